@@ -1,0 +1,48 @@
+# Helpers shared by every folder's CMakeLists.txt.
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+# vel_add_test(NAME <exe> LABEL <subsystem> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>])
+# One GoogleTest executable; each test case becomes a CTest test labelled with the subsystem.
+function(vel_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(props LABELS "${T_LABEL}")
+  if(T_ENV)
+    list(APPEND props ENVIRONMENT "${T_ENV}")
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ${props})
+endfunction()
+
+# vel_add_bench(NAME <exe> SOURCES <files...> [LIBS <targets...>])
+# Google Benchmark executables, built with the project and run by hand.
+function(vel_add_bench)
+  if(NOT VEL_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# vel_add_fuzzer(NAME <exe> SOURCES <files...> [LIBS <targets...>] CORPUS <dir>)
+# A libFuzzer target. In the normal build it is linked with a main that replays the seed corpus,
+# and that replay is a test; with -DVEL_FUZZ=ON (clang) it is a real fuzzer.
+function(vel_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS;LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  if(VEL_FUZZ)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${F_NAME} PRIVATE vel_fuzz_replay)
+    add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${F_CORPUS})
+    set_tests_properties(${F_NAME}.replay PROPERTIES LABELS "${F_LABEL}")
+  endif()
+endfunction()
