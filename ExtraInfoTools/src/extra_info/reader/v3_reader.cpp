@@ -1,0 +1,90 @@
+#include "extra_info/reader/v3_reader.h"
+
+#include <limits>
+#include <map>
+
+#include "extra_info/trailer_layout.h"
+#include "llog/llog.h"
+
+namespace extra_info {
+
+using namespace layout;
+
+int32_t V3Reader::Open() {
+  uint64_t file_size = 0;
+  if (int32_t rc = source_->Open(&file_size)) return rc;
+  const int64_t length = static_cast<int64_t>(file_size);
+  uint8_t tail[kV3TailSize];
+  if (int32_t rc = source_->Read(tail, kV3TailSize, length - kV3TailSize)) return rc;
+  const int64_t total = GetU32(tail + kV3TotalAt);
+  if (!HasMarker(tail + kV3MarkerAt, kMarker) || GetU32(tail + kV3VersionAt) != 3 || total == 0) {
+    return kNoTrailer;
+  }
+  if (total < kV3TailSize || total > length || total > std::numeric_limits<int32_t>::max()) {
+    LLOG(WARNING) << "damaged trailer: total length " << total << " in a source of " << length << " bytes.";
+    return kNoTrailer;
+  }
+  const int64_t base = length - total;
+
+  // Newest frame first, so the first occurrence of a type found is the current one.
+  std::map<uint8_t, FrameInfo> found;
+  int64_t cursor = length - kV3TailSize;
+  while (length - cursor < total) {
+    if (cursor - kV3HeaderSize < base) {
+      LLOG(ERROR) << "damaged trailer: frame header before the trailer's start.";
+      return -1;
+    }
+    uint8_t header[kV3HeaderSize];
+    if (int32_t rc = source_->Read(header, kV3HeaderSize, cursor - kV3HeaderSize)) return rc;
+    cursor -= kV3HeaderSize;
+    const int64_t size = GetU32(header + 2);
+    if (size > std::numeric_limits<int32_t>::max() || cursor - size < base) {
+      LLOG(ERROR) << "damaged trailer: frame of type " << int(header[1]) << " and size " << size
+                  << " runs past the trailer's start.";
+      return -1;
+    }
+    cursor -= size;
+    FrameInfo frame;
+    frame.aux = header[0];
+    frame.type = header[1];
+    frame.offset = static_cast<int32_t>(cursor - base);
+    frame.size = static_cast<int32_t>(size);
+    found.emplace(frame.type, frame);
+  }
+
+  state_->version = 3;
+  state_->total = static_cast<int32_t>(total);
+  state_->base = base;
+  for (const auto& entry : found) state_->frames.emplace(entry);  // earlier entries stay
+  return 0;
+}
+
+int32_t V3Reader::ReadFrame(uint8_t type, std::istream& stream) {
+  FramePosition position = Locate(type, 0, 0);
+  if (!position.error.empty()) {
+    LLOG(ERROR) << position.error;
+    return -1;
+  }
+  stream.seekg(position.absolute);
+  return 0;
+}
+
+int32_t V3Reader::ReadFrame(uint8_t type, void* buffer, int32_t length, int32_t offset) {
+  FramePosition position = Locate(type, length, offset);
+  if (!position.error.empty()) {
+    LLOG(ERROR) << position.error;
+    return -1;
+  }
+  return source_->Read(buffer, length, position.absolute);
+}
+
+int32_t V3Reader::ReadExtraInfo(void* buffer, uint8_t length) {
+  if (state_->total <= 0) {
+    LLOG(ERROR) << "no extra info found.";
+    return -1;
+  }
+  if (length > state_->total) return -1;
+  return source_->Read(buffer, length, state_->base);
+}
+
+}  // namespace extra_info

@@ -1,0 +1,131 @@
+#include "LocalHttpServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace vel_testing {
+namespace {
+
+constexpr char kType[] = "application/octet-stream";
+
+// One "bytes=a-b" range within a body of `size` bytes.
+bool ParseRange(const std::string& header, size_t size, size_t* first, size_t* last) {
+  unsigned long long a = 0, b = 0;
+  if (std::sscanf(header.c_str(), "bytes=%llu-%llu", &a, &b) != 2 || a > b || a >= size) return false;
+  *first = a;
+  *last = b < size ? b : size - 1;
+  return true;
+}
+
+void SendChunked(httplib::Response& res, std::shared_ptr<const std::string> body, size_t from, size_t count) {
+  res.set_chunked_content_provider(kType, [body, from, count](size_t, httplib::DataSink& sink) {
+    if (count > 0) sink.write(body->data() + from, count);
+    sink.done();
+    return true;
+  });
+}
+
+}  // namespace
+
+LocalHttpServer::LocalHttpServer() : shared_(std::make_shared<Shared>()), server_(std::make_unique<httplib::Server>()) {
+  auto shared = shared_;
+  server_->Get(R"(/.*)", [shared](const httplib::Request& req, httplib::Response& res) {
+    std::shared_ptr<const std::string> body;
+    Mode mode;
+    {
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      ++shared->requests;
+      if (req.method == "GET") shared->ranges.push_back(req.get_header_value("Range"));
+      mode = shared->mode;
+      auto it = shared->files.find(req.path);
+      if (it != shared->files.end()) body = it->second;
+    }
+    if (!body || mode == Mode::kNotFound) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return;
+    }
+    const bool head = req.method == "HEAD";
+    const std::string range = req.get_header_value("Range");
+    switch (mode) {
+      case Mode::kNotFound:
+        return;
+      case Mode::kRanges:
+        res.set_content(*body, kType);  // the server cuts the asked range itself
+        return;
+      case Mode::kIgnoreRange:
+        res.status = 200;
+        if (head) {
+          res.set_content(*body, kType);
+        } else {
+          SendChunked(res, body, 0, body->size());  // sent whole, so no range is applied
+        }
+        return;
+      case Mode::kNoContentLength: {
+        size_t first = 0, last = 0;
+        if (!head && ParseRange(range, body->size(), &first, &last)) {
+          res.status = 206;
+          res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                              std::to_string(body->size()));
+          SendChunked(res, body, first, last - first + 1);
+        } else {
+          res.status = 200;
+          SendChunked(res, body, 0, head ? 0 : body->size());
+        }
+        return;
+      }
+      case Mode::kStall:
+        res.set_content_provider(body->size(), kType, [shared](size_t, size_t, httplib::DataSink& sink) {
+          std::unique_lock<std::mutex> lock(shared->mutex);
+          while (!shared->released && sink.is_writable()) {
+            shared->released_cv.wait_for(lock, std::chrono::milliseconds(20));
+          }
+          return false;  // gives up without a byte
+        });
+        return;
+    }
+  });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("cannot bind a port on 127.0.0.1");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+LocalHttpServer::~LocalHttpServer() {
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->released = true;
+  }
+  shared_->released_cv.notify_all();
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void LocalHttpServer::Serve(const std::string& path, std::vector<uint8_t> bytes) {
+  auto body = std::make_shared<const std::string>(bytes.begin(), bytes.end());
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->files[path] = std::move(body);
+}
+
+void LocalHttpServer::SetMode(Mode mode) {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->mode = mode;
+}
+
+std::string LocalHttpServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> LocalHttpServer::RangeHeaders() const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->ranges;
+}
+
+int LocalHttpServer::requests() const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->requests;
+}
+
+}  // namespace vel_testing
