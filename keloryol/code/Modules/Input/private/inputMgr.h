@@ -1,0 +1,15 @@
+#pragma once
+//------------------------------------------------------------------------------
+/**
+    @class Oryol::_priv::inputMgr
+    @brief the input manager the Input facade creates
+*/
+#include "Input/private/qt/qtInputMgr.h"
+
+namespace Oryol {
+namespace _priv {
+
+class inputMgr final : public qtInputMgr { };
+
+} // namespace _priv
+} // namespace Oryol
