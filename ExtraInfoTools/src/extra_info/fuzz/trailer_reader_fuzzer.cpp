@@ -1,0 +1,60 @@
+// Fuzzes the trailer readers with arbitrary file bytes, then rewrites frames of whatever
+// was read and checks that a fresh reader finds exactly what the writer's index says.
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "extra_info/io_tool.h"
+#include "extra_info/memory_source.h"
+
+namespace {
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Every indexed frame must lie inside the source and read back.
+void ReadEveryFrame(extra_info::IOTool& tool, size_t source_size) {
+  for (int type = 0; type < 256; ++type) {
+    extra_info::FrameInfo info;
+    if (tool.ReadFrameInfo(uint8_t(type), info) != 0) continue;
+    const int64_t start = tool.GetBaseOffset() + info.offset;
+    Require(info.offset >= 0 && info.size >= 0 && start + info.size <= int64_t(source_size));
+    std::vector<uint8_t> payload(size_t(info.size) + 1);
+    Require(tool.ReadFrame(uint8_t(type), payload.data(), info.size, 0) == 0);
+    Require(tool.ReadFrame(uint8_t(type), payload.data(), info.size + 1, 0) == -1);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  extra_info::MemorySource source(data, int32_t(size));
+  extra_info::IOTool tool(&source);
+  if (tool.SetupReader() != 0) return 0;
+  ReadEveryFrame(tool, size);
+
+  // Rewrite the metadata frame and erase one frame chosen by the input.
+  const uint8_t payload[] = {1, 2, 3, 4, 5, 6, 7};
+  extra_info::FrameInfo info;
+  info.type = 1;
+  info.aux = 1;
+  if (tool.WriteFrameCurrentVersion(info, payload, int32_t(size % sizeof(payload)) + 1) != 0) return 0;
+  if (size > 0 && tool.EraseFrame(data[0] % 8) != 0) return 0;
+
+  uint64_t new_size = 0;
+  source.Open(&new_size);
+  ReadEveryFrame(tool, new_size);
+  extra_info::IOTool fresh(&source);
+  Require(fresh.SetupReader() == 0);
+  for (int type = 0; type < 256; ++type) {
+    extra_info::FrameInfo mine, found;
+    if (tool.ReadFrameInfo(uint8_t(type), mine) != 0) continue;
+    Require(fresh.ReadFrameInfo(uint8_t(type), found) == 0);
+    Require(tool.GetBaseOffset() + mine.offset == fresh.GetBaseOffset() + found.offset);
+    Require(mine.size == found.size);
+  }
+  return 0;
+}
