@@ -50,11 +50,10 @@ namespace {
 class CheckDeathTest : public testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-    // The line number the probe function records when it runs; the probes start at fixed lines.
-    static std::string Line(int offset) { return std::to_string(offset); }
+    static std::string Line(int line) { return std::to_string(line); }
 };
 
-// Lines of the probes above (kept in step with the file).
+// Lines of the checks in the probes above; the first test keeps them in step with the file.
 constexpr int kStreamFalseLine = 16;
 constexpr int kStreamCondLine = 21;
 constexpr int kEqLine = 26;

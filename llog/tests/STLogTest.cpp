@@ -36,14 +36,20 @@ TEST(STLogTest, LongMessagesAreCutTo1023Bytes) {
 }
 
 TEST(STLogTest, SetupSendsLinesToTheFileOnce) {
+    // In a forked child (the path is made before the fork): the set-up lasts for the rest of the
+    // process.
+    GTEST_FLAG_SET(death_test_style, "fast");
     const std::string path = llogtest::TempDir() + "/stlog.log";
-    STLog::Instance().setup(path.c_str());
-    testing::internal::CaptureStderr();
-    STLOGE(nullptr, "into file");
-    STLog::Instance().setup(path.c_str());
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "log instance have inited\n");
-    EXPECT_TRUE(std::regex_match(llogtest::ReadAll(path), std::regex(PrefixPattern() + "E vel:  into file\n")));
+    EXPECT_EXIT(
+        {
+            STLog::Instance().setup(path.c_str());
+            STLOGE(nullptr, "into file");
+            STLog::Instance().setup(path.c_str());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^log instance have inited\n$");
+    EXPECT_TRUE(std::regex_match(llogtest::ReadAll(path),
+                                 std::regex("\\[[0-9 :.-]+\\]  [0-9]+ [0-9]+ E vel:  into file\n")));
 }
 
 TEST(STLogTest, SetupFailureKeepsTheConsole) {

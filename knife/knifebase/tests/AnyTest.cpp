@@ -26,6 +26,10 @@ TEST(AnyTest, CastGivesAReferenceToTheHeldValue) {
     EXPECT_EQ(any.AnyCast<int>(), 42);
     const knife::Any& constAny = any;
     EXPECT_EQ(constAny.AnyCast<int>(), 42);
+
+    knife::Any literal("text");
+    EXPECT_TRUE(literal.Is<const char*>());
+    EXPECT_STREQ(literal.AnyCast<const char*>(), "text");
 }
 
 TEST(AnyTest, CopiesAreIndependent) {

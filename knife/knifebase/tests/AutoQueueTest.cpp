@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -41,21 +43,26 @@ TEST(AutoQueueTest, CapacityOneWorksAtMostOneItemAhead) {
 
 TEST(AutoQueueTest, DestructionWaitsForTheProducerCallInProgress) {
     knifetest::Gate inCall, release;
-    auto finishedCalls = std::make_shared<std::atomic<int>>(0);
+    std::atomic<bool> callReturned{false};
+    std::thread opener;
     {
-        knife::AutoQueue<int> queue(8, [&, finishedCalls](bool*) {
-            if (*finishedCalls == 1) {
+        knife::AutoQueue<int> queue(8, [&, calls = 0](bool*) mutable {
+            if (++calls == 2) {
                 inCall.Open();
                 release.Wait();
+                callReturned = true;
             }
-            return ++*finishedCalls;
+            return calls;
         });
         EXPECT_EQ(queue.Next(), 1);
         inCall.Wait();
-        std::thread opener([&] { release.Open(); });
-        opener.detach();
-    }  // joins the producer after the call in progress
-    EXPECT_EQ(*finishedCalls, 2);
+        opener = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            release.Open();
+        });
+    }  // joins the producer, whose call ends only when the gate opens
+    EXPECT_TRUE(callReturned);
+    opener.join();
 }
 
 TEST(AutoQueueTest, DestructionWithAFullQueueDropsItems) {

@@ -15,8 +15,10 @@ class Any {
 public:
     Any() = default;
 
+    // Arrays and functions are held as pointers (a string literal becomes const char*).
     template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, Any>>>
-    Any(const T& value) : holder_(new Derived<T>(value)), type_(&typeid(T)) {}  // NOLINT: implicit by design
+    Any(const T& value)  // NOLINT: implicit by design
+        : holder_(new Derived<std::decay_t<const T>>(value)), type_(&typeid(std::decay_t<const T>)) {}
 
     Any(const Any& other) : holder_(other.holder_ ? other.holder_->Clone() : nullptr), type_(other.type_) {}
     Any(Any&& other) noexcept : holder_(std::move(other.holder_)), type_(other.type_) { other.type_ = &typeid(void); }
