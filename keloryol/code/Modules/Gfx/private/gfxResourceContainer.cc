@@ -2,7 +2,9 @@
 //  gfxResourceContainer.cc
 //------------------------------------------------------------------------------
 #include "Gfx/private/gfxResourceContainer.h"
+#include "Core/AppContext.h"
 #include "Core/Assertion.h"
+#include "Core/Core.h"
 #include "Core/Log.h"
 
 namespace Oryol {
@@ -24,9 +26,10 @@ gfxResourceContainer::setFactory(std::unique_ptr<gfxFactory> f) {
 
 //------------------------------------------------------------------------------
 void
-gfxResourceContainer::setup(const GfxSetup& setup, const gfxPointers& ptrs, RunLoop* runLoop) {
+gfxResourceContainer::setup(const GfxSetup& setup, const gfxPointers& ptrs) {
     o_assert(!this->IsValid());
     o_assert2(this->factory, "no resource factory");
+    o_assert2(this->appContext && this->appContext->GetCore()->IsValid(), "no set-up core module");
     this->pointers = ptrs;
     this->pendingLoaders.Reserve(128);
     this->pendingDestroys.Reserve(128);
@@ -39,12 +42,9 @@ gfxResourceContainer::setup(const GfxSetup& setup, const gfxPointers& ptrs, RunL
 
     this->factory->setup(this->pointers);
 
-    this->postRunLoop = runLoop;
-    if (this->postRunLoop) {
-        this->runLoopId = this->postRunLoop->Add([this]() {
-            this->update();
-        });
-    }
+    this->runLoopId = this->appContext->GetCore()->PostRunLoop()->Add([this]() {
+        this->update();
+    });
 
     this->labelStack.Reserve(setup.ResourceLabelStackCapacity);
     this->registry.Setup(setup.ResourceRegistryCapacity);
@@ -56,10 +56,11 @@ gfxResourceContainer::setup(const GfxSetup& setup, const gfxPointers& ptrs, RunL
 void
 gfxResourceContainer::discard() {
     o_assert(this->IsValid());
-    if (this->postRunLoop && (RunLoop::InvalidId != this->runLoopId)) {
-        this->postRunLoop->Remove(this->runLoopId);
+    // the core module may already be gone when its context shuts down
+    Core* core = this->appContext ? this->appContext->GetCore() : nullptr;
+    if (core && core->IsValid() && (RunLoop::InvalidId != this->runLoopId)) {
+        core->PostRunLoop()->Remove(this->runLoopId);
     }
-    this->postRunLoop = nullptr;
     this->runLoopId = RunLoop::InvalidId;
     for (auto& loader : this->pendingLoaders) {
         loader->Cancel();

@@ -26,6 +26,9 @@
 #include "Resource/ResourceRegistry.h"
 
 namespace Oryol {
+
+class AppContext;
+
 namespace _priv {
 
 class gfxResourceContainer {
@@ -39,9 +42,9 @@ public:
     void setFactory(std::unique_ptr<gfxFactory> f);
     gfxFactory* getFactory() const { return this->factory.get(); }
 
-    /// set up pools, factory and registry; the per-frame step is registered on postRunLoop
-    /// (the post run loop of the context's core module; may be null when the owner calls update() itself)
-    void setup(const GfxSetup& setup, const gfxPointers& ptrs, RunLoop* postRunLoop);
+    /// set up pools, factory and registry; the per-frame step goes on the post run loop
+    /// of appContext's core module (set appContext first)
+    void setup(const GfxSetup& setup, const gfxPointers& ptrs);
     /// tear down (destroy the resources with DestroyResources(ResourceLabel::All) first)
     void discard();
     bool IsValid() const { return this->valid; }
@@ -93,6 +96,8 @@ public:
     Oryol::_priv::texturePool texturePool;
     Oryol::_priv::pipelinePool pipelinePool;
     Oryol::_priv::renderPassPool renderPassPool;
+    /// the owning context (not owned), set by the graphics module before setup
+    AppContext* appContext = nullptr;
 
 private:
     template<class POOL, class SETUP, class INIT> Id create(POOL& pool, const SETUP& setup, INIT&& init);
@@ -101,7 +106,6 @@ private:
 
     bool valid = false;
     std::unique_ptr<gfxFactory> factory;
-    RunLoop* postRunLoop = nullptr;
     RunLoop::Id runLoopId = RunLoop::InvalidId;
     Array<Ptr<ResourceLoader>> pendingLoaders;
     Array<Id> pendingDestroys;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Core/AppContext.h"
 #include "Gfx/private/gfxResourceContainer.h"
 #include "Resource/tests/LogCapture.h"
 
@@ -77,12 +78,19 @@ public:
     void Cancel() override { this->cancelled = true; }
 };
 
+// a context whose core module has its run loops, as on a render thread
+struct testContext {
+    AppContext context;
+    testContext() { this->context.GetCore()->Setup(); }
+    RunLoop* postRunLoop() { return this->context.GetCore()->PostRunLoop(); }
+};
+
 class GfxResourceContainerTest : public ::testing::Test {
 protected:
     std::vector<std::string> calls;
     fakeFactory* factory = nullptr;
+    testContext ctx;
     gfxResourceContainer container;
-    RunLoop postRunLoop;
 
     void SetUp() override {
         this->setupWith(GfxSetup());
@@ -98,7 +106,8 @@ protected:
         ptrs.texturePool = &this->container.texturePool;
         ptrs.pipelinePool = &this->container.pipelinePool;
         ptrs.renderPassPool = &this->container.renderPassPool;
-        this->container.setup(setup, ptrs, &this->postRunLoop);
+        this->container.appContext = &this->ctx.context;
+        this->container.setup(setup, ptrs);
     }
     void TearDown() override {
         if (this->container.IsValid()) {
@@ -261,8 +270,8 @@ TEST_F(GfxResourceContainerTest, QueriesAndPerFrameStep) {
     const Id tex = this->container.Create(TextureSetup::RenderTarget2D(2, 2));
     const Id pass = this->container.Create(PassSetup::From(tex));
     // the per-frame step runs from the post run loop
-    this->postRunLoop.Run();
-    this->postRunLoop.Run();
+    this->ctx.postRunLoop()->Run();
+    this->ctx.postRunLoop()->Run();
     EXPECT_EQ(2, this->container.QueryResourceInfo(tex).Age);
     // render-pass ages are not advanced by the per-frame step
     EXPECT_EQ(0, this->container.QueryResourceInfo(pass).Age);
@@ -303,16 +312,21 @@ TEST_F(GfxResourceContainerTest, LoadersRunUntilDone) {
     this->container.discard();
     EXPECT_TRUE(pending->cancelled);
     EXPECT_FALSE(this->factory->isValid());
+    // the per-frame step left the post run loop with the container
+    this->ctx.postRunLoop()->Run();
+    this->ctx.postRunLoop()->Run();
 }
 
 //------------------------------------------------------------------------------
 TEST(GfxResourceContainerPoolTest, ExhaustedPoolAnswersInvalidId) {
     std::vector<std::string> calls;
+    testContext ctx;
     gfxResourceContainer container;
     container.setFactory(std::make_unique<fakeFactory>(calls));
+    container.appContext = &ctx.context;
     GfxSetup setup;
     setup.ResourcePoolSize[GfxResourceType::Mesh] = 2;
-    container.setup(setup, gfxPointers(), nullptr);
+    container.setup(setup, gfxPointers());
 
     const Id a = container.Create(MeshSetup::FromData());
     const Id b = container.Create(MeshSetup::FromData());
@@ -339,10 +353,17 @@ TEST(GfxResourceContainerPoolTest, ExhaustedPoolAnswersInvalidId) {
 
 TEST(GfxResourceContainerDeathTest, MisuseAborts) {
     std::vector<std::string> calls;
+    gfxResourceContainer unattached;
+    unattached.setFactory(std::make_unique<fakeFactory>(calls));
+    EXPECT_DEATH({ ResourceTest::reportToStderr(); unattached.setup(GfxSetup(), gfxPointers()); },
+                 "no set-up core module");
+
+    testContext ctx;
     gfxResourceContainer container;
     container.setFactory(std::make_unique<fakeFactory>(calls));
-    container.setup(GfxSetup(), gfxPointers(), nullptr);
-    EXPECT_DEATH({ ResourceTest::reportToStderr(); container.setup(GfxSetup(), gfxPointers(), nullptr); },
+    container.appContext = &ctx.context;
+    container.setup(GfxSetup(), gfxPointers());
+    EXPECT_DEATH({ ResourceTest::reportToStderr(); container.setup(GfxSetup(), gfxPointers()); },
                  "ORYOL ASSERT: !this->IsValid\\(\\)");
     EXPECT_DEATH({ ResourceTest::reportToStderr(); container.failedAsync(Id(0, 0, GfxResourceType::Shader)); },
                  "Invalid resource type for async creation!");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <mutex>
 
 #define ORYOL_GL_FUNC(type, name) type oryolgl_##name = nullptr;
 #include "Gfx/private/gl/glFunctionList.inc"
@@ -14,8 +15,8 @@
 namespace Oryol {
 namespace _priv {
 
-bool glExt_ARB_debug_output = false;
-bool glExt_EXT_texture_filter_anisotropic = false;
+std::atomic<bool> glExt_ARB_debug_output{false};
+std::atomic<bool> glExt_EXT_texture_filter_anisotropic{false};
 
 namespace {
 // The system library is held only while the table is filled; the engine links
@@ -68,12 +69,17 @@ glNoteExtension(const char* name) {
 //------------------------------------------------------------------------------
 int
 loadGLFunctions() {
-    systemGLLibrary = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
-    loadGLEntryPoints();
-    if (systemGLLibrary) {
-        dlclose(systemGLLibrary);
-        systemGLLibrary = nullptr;
-    }
+    // Every render thread's display set-up gets here; the entry points do not
+    // depend on the context, so the table is written once and only read after.
+    static std::once_flag tableOnce;
+    std::call_once(tableOnce, [] {
+        systemGLLibrary = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+        loadGLEntryPoints();
+        if (systemGLLibrary) {
+            dlclose(systemGLLibrary);
+            systemGLLibrary = nullptr;
+        }
+    });
 
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);

@@ -14,6 +14,7 @@
     Include Qt's OpenGL headers before this one (or not at all in the same
     translation unit): they declare members under the OpenGL names.
 */
+#include <atomic>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -44,10 +45,11 @@ namespace Oryol {
 namespace _priv {
 
 /// set when the current context lists the extension of the same name (nothing reads them)
-extern bool glExt_ARB_debug_output;
-extern bool glExt_EXT_texture_filter_anisotropic;
+extern std::atomic<bool> glExt_ARB_debug_output;
+extern std::atomic<bool> glExt_EXT_texture_filter_anisotropic;
 
-/// fill the entry-point table and check that the current context is GL 3.3 or newer (1), else 0
+/// fill the entry-point table (once per process) and check that the current
+/// context is GL 3.3 or newer (1), else 0
 int loadGLFunctions();
 /// fill the entry-point table from the current context (used by loadGLFunctions)
 void loadGLEntryPoints();
