@@ -3,16 +3,33 @@
 //------------------------------------------------------------------------------
 #include "Input/Input.h"
 #include "Input/private/inputMgr.h"
+#include "Core/AppContext.h"
 #include "Core/Assertion.h"
 
 namespace Oryol {
+
+namespace {
+// every AppContext of a program that uses the input module gets a facade
+Input* createInput(AppContext*) {
+    return new Input();
+}
+void destroyInput(Input* input) {
+    delete input;
+}
+struct inputRegistrar {
+    inputRegistrar() {
+        AppContext::SetInputFactory(&createInput, &destroyInput);
+    }
+} registrar;
+} // anonymous namespace
 
 //------------------------------------------------------------------------------
 Input::Input() = default;
 
 //------------------------------------------------------------------------------
 Input::~Input() {
-    // the owner discards before it deletes; never leave a manager hooked up
+    // the owner discards before it deletes; never leave a manager hooked up to
+    // the bridge (the discard copes with a core that is already gone)
     if (this->mgr) {
         this->Discard();
     }

@@ -2,6 +2,8 @@
 //  inputMgrBase.cc
 //------------------------------------------------------------------------------
 #include "Input/private/inputMgrBase.h"
+#include "Core/AppContext.h"
+#include "Core/Assertion.h"
 
 namespace Oryol {
 namespace _priv {
@@ -57,6 +59,20 @@ inputMgrBase::reset() {
             pad.reset();
         }
     }
+}
+
+//------------------------------------------------------------------------------
+Gfx*
+inputMgrBase::gfx() const {
+    o_assert(this->appContext);
+    return this->appContext->GetGfx();
+}
+
+//------------------------------------------------------------------------------
+Core*
+inputMgrBase::core() const {
+    o_assert(this->appContext);
+    return this->appContext->GetCore();
 }
 
 //------------------------------------------------------------------------------

@@ -1,12 +1,10 @@
 //------------------------------------------------------------------------------
-//  qtInputMgr.cc
+//  qtInputBackend.cc
 //------------------------------------------------------------------------------
-#include "Input/private/qt/qtInputMgr.h"
+#include "Input/private/qt/qtInputBackend.h"
 #include "Core/AppContext.h"
 #include "Core/Assertion.h"
 #include "Core/Core.h"
-#include "Core/private/qt/qtBridge.h"
-#include "Gfx/Gfx.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -19,7 +17,8 @@ namespace _priv {
 
 namespace {
 
-// shared by every manager; its content never changes once filled
+// shared by every manager of the process; filled once, only read afterwards,
+// so the key closures of several render threads need no lock
 std::map<int, int> qtKeyTable;
 std::once_flag qtKeyTableOnce;
 
@@ -88,35 +87,20 @@ fillKeyTable() {
 } // anonymous namespace
 
 //------------------------------------------------------------------------------
-// the base's module accessors live here, with the rest that needs the AppContext
-Gfx*
-inputMgrBase::gfx() const {
-    o_assert(this->appContext);
-    return this->appContext->GetGfx();
-}
-
-//------------------------------------------------------------------------------
-Core*
-inputMgrBase::core() const {
-    o_assert(this->appContext);
-    return this->appContext->GetCore();
-}
-
-//------------------------------------------------------------------------------
-qtInputMgr::qtInputMgr() :
-alive(this, [](qtInputMgr*) { }) {
+qtInputBackend::qtInputBackend() :
+alive(this, [](qtInputBackend*) { }) {
     std::call_once(qtKeyTableOnce, fillKeyTable);
 }
 
 //------------------------------------------------------------------------------
-qtInputMgr::~qtInputMgr() {
+qtInputBackend::~qtInputBackend() {
     // closures still queued for this manager find the token expired
     this->alive.reset();
 }
 
 //------------------------------------------------------------------------------
 Key::Code
-qtInputMgr::mapKey(int qtKey) {
+qtInputBackend::mapKey(int qtKey) {
     std::call_once(qtKeyTableOnce, fillKeyTable);
     auto it = qtKeyTable.find(qtKey);
     return it != qtKeyTable.end() ? Key::Code(it->second) : Key::InvalidKey;
@@ -124,7 +108,7 @@ qtInputMgr::mapKey(int qtKey) {
 
 //------------------------------------------------------------------------------
 MouseButton::Code
-qtInputMgr::mapButton(int qtButton) {
+qtInputBackend::mapButton(int qtButton) {
     switch (qtButton) {
         case Qt::LeftButton: return MouseButton::Left;
         case Qt::MiddleButton: return MouseButton::Middle;
@@ -135,30 +119,52 @@ qtInputMgr::mapButton(int qtButton) {
 
 //------------------------------------------------------------------------------
 glm::vec2
-qtInputMgr::framebufferPosition(int x, int y, double devicePixelRatio) {
+qtInputBackend::framebufferPosition(int x, int y, double devicePixelRatio) {
     // std::round rounds halves away from zero
     return glm::vec2(float(std::round(x * devicePixelRatio)), float(std::round(y * devicePixelRatio)));
 }
 
 //------------------------------------------------------------------------------
 glm::vec2
-qtInputMgr::wheelNotches(int angleX, int angleY) {
+qtInputBackend::wheelNotches(int angleX, int angleY) {
     const double sx = angleX / 120.0;
     const double sy = angleY / 120.0;
     return glm::vec2(float(sx), float(sy));
 }
 
 //------------------------------------------------------------------------------
+qtBridge*
+qtInputBackend::bridge() const {
+    if (!this->appContext) {
+        return nullptr;
+    }
+    const Ptr<PlatformData>& platformData = this->appContext->GetPlatformData();
+    return platformData ? platformData->bridge : nullptr;
+}
+
+//------------------------------------------------------------------------------
+double
+qtInputBackend::devicePixelRatio() const {
+    // the ratio the Qt display copies into its display attributes every frame
+    qtBridge* b = this->bridge();
+    if (!b) {
+        return 1.0;
+    }
+    int width = 0, height = 0;
+    double ratio = 1.0;
+    b->getSize(&width, &height, &ratio);
+    return ratio;
+}
+
+//------------------------------------------------------------------------------
 void
-qtInputMgr::setup(const InputSetup& setup) {
+qtInputBackend::setup(const InputSetup& setup) {
     inputMgrBase::setup(setup);
     std::call_once(qtKeyTableOnce, fillKeyTable);
     this->keyboard.attached = true;
     this->mouse.attached = true;
-
-    const Ptr<PlatformData>& platformData = this->appContext->GetPlatformData();
-    if (platformData && platformData->bridge) {
-        platformData->bridge->setInputMgr(this);
+    if (qtBridge* b = this->bridge()) {
+        b->setInputMgr(this);
     }
     this->resetCallbackId = this->core()->PostRunLoop()->Add([this]() {
         this->reset();
@@ -167,53 +173,39 @@ qtInputMgr::setup(const InputSetup& setup) {
 
 //------------------------------------------------------------------------------
 void
-qtInputMgr::discard() {
-    if (this->resetCallbackId != 0) {
-        this->core()->PostRunLoop()->Remove(this->resetCallbackId);
-        this->resetCallbackId = 0;
+qtInputBackend::discard() {
+    Core* c = this->appContext ? this->appContext->GetCore() : nullptr;
+    if (this->resetCallbackId != 0 && c && c->IsValid()) {
+        c->PostRunLoop()->Remove(this->resetCallbackId);
     }
-    this->unhookBridge();
+    this->resetCallbackId = 0;
+    if (qtBridge* b = this->bridge()) {
+        b->setInputMgr(nullptr);
+    }
     inputMgrBase::discard();
 }
 
 //------------------------------------------------------------------------------
-void
-qtInputMgr::unhookBridge() {
-    if (this->appContext) {
-        const Ptr<PlatformData>& platformData = this->appContext->GetPlatformData();
-        if (platformData && platformData->bridge) {
-            platformData->bridge->setInputMgr(nullptr);
-        }
-    }
-}
-
-//------------------------------------------------------------------------------
 template<class FUNC> void
-qtInputMgr::post(FUNC&& fn) {
-    std::weak_ptr<qtInputMgr> token = this->alive;
+qtInputBackend::post(FUNC&& fn) {
+    std::weak_ptr<qtInputBackend> token = this->alive;
     this->core()->PostClosure([token, fn]() {
-        if (std::shared_ptr<qtInputMgr> mgr = token.lock()) {
+        if (std::shared_ptr<qtInputBackend> mgr = token.lock()) {
             fn(*mgr);
         }
     }, 0);
 }
 
 //------------------------------------------------------------------------------
-glm::vec2
-qtInputMgr::toFramebuffer(int x, int y) const {
-    return framebufferPosition(x, y, this->gfx()->DisplayAttrs().DevicePixelRatio);
-}
-
-//------------------------------------------------------------------------------
 void
-qtInputMgr::onMouseEvent(int32_t kind, QInputEvent* event) {
+qtInputBackend::onMouseEvent(int kind, QInputEvent* event) {
     if (kind == MouseWheel) {
         const QPoint angle = static_cast<QWheelEvent*>(event)->angleDelta();
         if (angle.x() == 0 && angle.y() == 0) {
             return;
         }
         const glm::vec2 notches = wheelNotches(angle.x(), angle.y());
-        this->post([notches](qtInputMgr& mgr) {
+        this->post([notches](qtInputBackend& mgr) {
             mgr.mouse.onScroll(notches);
         });
         return;
@@ -230,39 +222,40 @@ qtInputMgr::onMouseEvent(int32_t kind, QInputEvent* event) {
     const int y = mouseEvent->pos().y();
     switch (kind) {
         case MousePress:
-            this->post([x, y, btn](qtInputMgr& mgr) {
-                mgr.mouse.onButtonDown(btn, mgr.toFramebuffer(x, y));
+            this->post([x, y, btn](qtInputBackend& mgr) {
+                mgr.mouse.onButtonDown(btn, framebufferPosition(x, y, mgr.devicePixelRatio()));
             });
             break;
         case MouseRelease:
-            this->post([x, y, btn](qtInputMgr& mgr) {
-                mgr.mouse.onButtonUp(btn, mgr.toFramebuffer(x, y));
+            this->post([x, y, btn](qtInputBackend& mgr) {
+                mgr.mouse.onButtonUp(btn, framebufferPosition(x, y, mgr.devicePixelRatio()));
             });
             break;
         case MouseDoubleClick:
-            this->post([btn](qtInputMgr& mgr) {
+            this->post([btn](qtInputBackend& mgr) {
                 mgr.mouse.onDoubleClick(btn);
             });
             break;
-        case MouseMoveKind:
-            this->post([x, y](qtInputMgr& mgr) {
-                mgr.mouse.onPosMov(mgr.toFramebuffer(x, y));
-            });
-            break;
         default:
+            this->post([x, y](qtInputBackend& mgr) {
+                mgr.mouse.onPosMov(framebufferPosition(x, y, mgr.devicePixelRatio()));
+            });
             break;
     }
 }
 
 //------------------------------------------------------------------------------
 void
-qtInputMgr::onKeyEvent(int32_t kind, QKeyEvent* event) {
+qtInputBackend::onKeyEvent(int kind, QKeyEvent* event) {
+    if (kind != KeyPress && kind != KeyRelease) {
+        return;
+    }
     const int qtKey = event->key();
-    this->post([qtKey, kind](qtInputMgr& mgr) {
+    this->post([qtKey, kind](qtInputBackend& mgr) {
         const Key::Code key = mapKey(qtKey);
         if (kind == KeyPress) {
             mgr.keyboard.onKeyDown(key);
-        } else if (kind == KeyRelease) {
+        } else {
             mgr.keyboard.onKeyUp(key);
         }
     });
