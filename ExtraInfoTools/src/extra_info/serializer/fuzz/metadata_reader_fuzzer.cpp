@@ -1,5 +1,6 @@
 // Feeds one input to every metadata reader: the protobuf message and gyro payload, the JSON
-// document and the oldest camera's records, and rewrites what decoded through a container.
+// document, the oldest camera's records and the offset text, and rewrites what decoded
+// through a container.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "extra_info/serializer/gyro_data_parser.h"
 #include "extra_info/serializer/metadata_container.h"
 #include "extra_info/serializer/mica_v1_serializer.h"
+#include "extra_info/serializer/offset_text.h"
 #include "llog/llog.h"
 
 namespace {
@@ -48,5 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   extra_info::MetadataMap values;
   extra_info::MicaV1PhotoSerializer().Deserialize(payload, &values);
   extra_info::MicaV1VideoSerializer().Deserialize(payload, &values);
+
+  extra_info::OffsetParams params;
+  if (extra_info::ParseOffsetText(payload, &params)) extra_info::FormatOffsetText(params, 3);
+  extra_info::ParseBase64OffsetText(payload, &params);
   return 0;
 }
