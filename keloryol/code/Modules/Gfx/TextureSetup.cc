@@ -23,16 +23,24 @@ TextureSetup::FromFile(const Oryol::Locator& loc, const TextureSetup& blueprint,
 
 //------------------------------------------------------------------------------
 TextureSetup
-TextureSetup::fromPixelData(TextureType::Code type, int w, int h, int d, int numMipMaps, int numFaces,
-                            PixelFormat::Code fmt, const TextureSetup& blueprint) {
+TextureSetup::shaped(const TextureSetup& blueprint, TextureType::Code type, int w, int h, int d, int numMipMaps,
+                     PixelFormat::Code fmt) {
     TextureSetup setup(blueprint);
-    setup.setupFromPixelData = true;
     setup.Type = type;
     setup.Width = w;
     setup.Height = h;
     setup.Depth = d;
     setup.NumMipMaps = numMipMaps;
     setup.ColorFormat = fmt;
+    return setup;
+}
+
+//------------------------------------------------------------------------------
+TextureSetup
+TextureSetup::fromPixelData(TextureType::Code type, int w, int h, int d, int numMipMaps, int numFaces,
+                            PixelFormat::Code fmt, const TextureSetup& blueprint) {
+    TextureSetup setup = shaped(blueprint, type, w, h, d, numMipMaps, fmt);
+    setup.setupFromPixelData = true;
     setup.ImageData.NumFaces = numFaces;
     setup.ImageData.NumMipMaps = numMipMaps;
     return setup;
@@ -62,14 +70,8 @@ TextureSetup::FromPixelDataArray(int w, int h, int layers, int numMipMaps, Pixel
 TextureSetup
 TextureSetup::empty(TextureType::Code type, int w, int h, int d, int numMipMaps,
                     PixelFormat::Code fmt, Usage::Code usage, const TextureSetup& blueprint) {
-    TextureSetup setup(blueprint);
+    TextureSetup setup = shaped(blueprint, type, w, h, d, numMipMaps, fmt);
     setup.setupEmpty = true;
-    setup.Type = type;
-    setup.Width = w;
-    setup.Height = h;
-    setup.Depth = d;
-    setup.NumMipMaps = numMipMaps;
-    setup.ColorFormat = fmt;
     setup.TextureUsage = usage;
     return setup;
 }
@@ -98,13 +100,8 @@ TextureSetup::EmptyArray(int w, int h, int layers, int numMipMaps, PixelFormat::
 TextureSetup
 TextureSetup::renderTarget(TextureType::Code type, int w, int h, int d,
                            PixelFormat::Code colorFmt, PixelFormat::Code depthFmt) {
-    TextureSetup setup;
-    setup.Type = type;
+    TextureSetup setup = shaped(TextureSetup(), type, w, h, d, 1, colorFmt);
     setup.IsRenderTarget = true;
-    setup.Width = w;
-    setup.Height = h;
-    setup.Depth = d;
-    setup.ColorFormat = colorFmt;
     setup.DepthFormat = depthFmt;
     setup.Sampler.WrapU = TextureWrapMode::ClampToEdge;
     setup.Sampler.WrapV = TextureWrapMode::ClampToEdge;
@@ -136,13 +133,8 @@ TextureSetup
 TextureSetup::FromNativeTexture(int w, int h, int numMipMaps, TextureType::Code type, PixelFormat::Code fmt,
                                 Usage::Code usage, intptr_t h0, intptr_t h1) {
     o_assert((numMipMaps > 0) && (numMipMaps < GfxConfig::MaxNumTextureMipMaps));
-    TextureSetup setup;
+    TextureSetup setup = shaped(TextureSetup(), type, w, h, 1, numMipMaps, fmt);
     setup.setupFromNativeTexture = true;
-    setup.Type = type;
-    setup.Width = w;
-    setup.Height = h;
-    setup.NumMipMaps = numMipMaps;
-    setup.ColorFormat = fmt;
     setup.TextureUsage = usage;
     setup.NativeHandle[0] = h0;
     setup.NativeHandle[1] = h1;

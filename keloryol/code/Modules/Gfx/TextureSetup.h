@@ -82,6 +82,9 @@ public:
     ImageDataAttrs ImageData;
 
 private:
+    /// a copy of blueprint with type, size, mip count and colour format
+    static TextureSetup shaped(const TextureSetup& blueprint, TextureType::Code type, int w, int h, int d,
+                               int numMipMaps, PixelFormat::Code fmt);
     static TextureSetup fromPixelData(TextureType::Code type, int w, int h, int d, int numMipMaps, int numFaces,
                                       PixelFormat::Code fmt, const TextureSetup& blueprint);
     static TextureSetup empty(TextureType::Code type, int w, int h, int d, int numMipMaps,

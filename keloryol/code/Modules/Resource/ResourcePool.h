@@ -53,6 +53,7 @@ public:
     RESOURCE* Lookup(const Id& id);
     /// the slot of an id in any state, else null
     RESOURCE* Get(const Id& id);
+    const RESOURCE* Get(const Id& id) const;
     /// whether the id's slot holds the id
     bool Contains(const Id& id) const;
     /// number of queued free slot indices
@@ -165,6 +166,14 @@ ResourcePool<RESOURCE>::Lookup(const Id& id) {
 //------------------------------------------------------------------------------
 template<class RESOURCE> RESOURCE*
 ResourcePool<RESOURCE>::Get(const Id& id) {
+    if (this->Contains(id)) {
+        return &this->slots[id.SlotIndex];
+    }
+    return nullptr;
+}
+
+template<class RESOURCE> const RESOURCE*
+ResourcePool<RESOURCE>::Get(const Id& id) const {
     if (this->Contains(id)) {
         return &this->slots[id.SlotIndex];
     }

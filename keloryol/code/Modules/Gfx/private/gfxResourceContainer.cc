@@ -2,6 +2,7 @@
 //  gfxResourceContainer.cc
 //------------------------------------------------------------------------------
 #include "Gfx/private/gfxResourceContainer.h"
+#include <cstdlib>
 #include "Core/AppContext.h"
 #include "Core/Assertion.h"
 #include "Core/Core.h"
@@ -273,44 +274,39 @@ gfxResourceContainer::update() {
 }
 
 //------------------------------------------------------------------------------
+namespace {
+// call func with the pool of a resource type code; other codes are a failed assertion
+template<class CONTAINER, class FUNC> auto
+withPool(CONTAINER& c, int type, FUNC&& func) -> decltype(func(c.meshPool)) {
+    switch (type) {
+        case GfxResourceType::Texture:      return func(c.texturePool);
+        case GfxResourceType::Mesh:         return func(c.meshPool);
+        case GfxResourceType::Shader:       return func(c.shaderPool);
+        case GfxResourceType::Pipeline:     return func(c.pipelinePool);
+        case GfxResourceType::RenderPass:   return func(c.renderPassPool);
+        default:
+            o_assert(false);
+            std::abort();
+    }
+}
+
+void destroyObjects(gfxFactory& f, texture& res) { f.destroyTexture(res); }
+void destroyObjects(gfxFactory& f, mesh& res) { f.destroyMesh(res); }
+void destroyObjects(gfxFactory& f, shader& res) { f.destroyShader(res); }
+void destroyObjects(gfxFactory& f, pipeline& res) { f.destroyPipeline(res); }
+void destroyObjects(gfxFactory& f, renderPass& res) { f.destroyRenderPass(res); }
+} // anonymous namespace
+
 void
 gfxResourceContainer::destroyResource(const Id& resId) {
     o_assert_dbg(this->valid);
-    switch (resId.Type) {
-        case GfxResourceType::Texture:
-            if (texture* res = this->texturePool.Lookup(resId)) {
-                this->factory->destroyTexture(*res);
-            }
-            this->texturePool.Unassign(resId);
-            break;
-        case GfxResourceType::Mesh:
-            if (mesh* res = this->meshPool.Lookup(resId)) {
-                this->factory->destroyMesh(*res);
-            }
-            this->meshPool.Unassign(resId);
-            break;
-        case GfxResourceType::Shader:
-            if (shader* res = this->shaderPool.Lookup(resId)) {
-                this->factory->destroyShader(*res);
-            }
-            this->shaderPool.Unassign(resId);
-            break;
-        case GfxResourceType::Pipeline:
-            if (pipeline* res = this->pipelinePool.Lookup(resId)) {
-                this->factory->destroyPipeline(*res);
-            }
-            this->pipelinePool.Unassign(resId);
-            break;
-        case GfxResourceType::RenderPass:
-            if (renderPass* res = this->renderPassPool.Lookup(resId)) {
-                this->factory->destroyRenderPass(*res);
-            }
-            this->renderPassPool.Unassign(resId);
-            break;
-        default:
-            o_assert(false);
-            break;
-    }
+    withPool(*this, resId.Type, [this, &resId](auto& pool) {
+        // only a Valid resource owns GL objects
+        if (auto* res = pool.Lookup(resId)) {
+            destroyObjects(*this->factory, *res);
+        }
+        pool.Unassign(resId);
+    });
 }
 
 //------------------------------------------------------------------------------
@@ -346,62 +342,33 @@ gfxResourceContainer::DestroyPending() {
 //------------------------------------------------------------------------------
 int
 gfxResourceContainer::QueryFreeSlots(GfxResourceType::Code type) const {
-    switch (type) {
-        case GfxResourceType::Texture:      return this->texturePool.GetNumFreeSlots();
-        case GfxResourceType::Mesh:         return this->meshPool.GetNumFreeSlots();
-        case GfxResourceType::Shader:       return this->shaderPool.GetNumFreeSlots();
-        case GfxResourceType::Pipeline:     return this->pipelinePool.GetNumFreeSlots();
-        case GfxResourceType::RenderPass:   return this->renderPassPool.GetNumFreeSlots();
-        default:
-            o_assert(false);
-            return 0;
-    }
+    return withPool(*this, type, [](const auto& pool) {
+        return pool.GetNumFreeSlots();
+    });
 }
 
 //------------------------------------------------------------------------------
-namespace {
-template<class POOL> ResourceInfo
-queryInfo(POOL& pool, const Id& resId) {
-    ResourceInfo info;
-    if (auto* res = pool.Get(resId)) {
-        info.State = res->State;
-        info.Age = pool.GetAge(resId);
-    }
-    return info;
-}
-} // anonymous namespace
-
 ResourceInfo
 gfxResourceContainer::QueryResourceInfo(const Id& resId) const {
     if (!resId.IsValid()) {
         return ResourceInfo();
     }
-    auto* self = const_cast<gfxResourceContainer*>(this);
-    switch (resId.Type) {
-        case GfxResourceType::Texture:      return queryInfo(self->texturePool, resId);
-        case GfxResourceType::Mesh:         return queryInfo(self->meshPool, resId);
-        case GfxResourceType::Shader:       return queryInfo(self->shaderPool, resId);
-        case GfxResourceType::Pipeline:     return queryInfo(self->pipelinePool, resId);
-        case GfxResourceType::RenderPass:   return queryInfo(self->renderPassPool, resId);
-        default:
-            o_assert(false);
-            return ResourceInfo();
-    }
+    return withPool(*this, resId.Type, [&resId](const auto& pool) {
+        ResourceInfo info;
+        if (const auto* res = pool.Get(resId)) {
+            info.State = res->State;
+            info.Age = pool.GetAge(resId);
+        }
+        return info;
+    });
 }
 
 //------------------------------------------------------------------------------
 ResourcePoolInfo
 gfxResourceContainer::QueryPoolInfo(GfxResourceType::Code type) const {
-    switch (type) {
-        case GfxResourceType::Texture:      return this->texturePool.QueryPoolInfo();
-        case GfxResourceType::Mesh:         return this->meshPool.QueryPoolInfo();
-        case GfxResourceType::Shader:       return this->shaderPool.QueryPoolInfo();
-        case GfxResourceType::Pipeline:     return this->pipelinePool.QueryPoolInfo();
-        case GfxResourceType::RenderPass:   return this->renderPassPool.QueryPoolInfo();
-        default:
-            o_assert(false);
-            return ResourcePoolInfo();
-    }
+    return withPool(*this, type, [](const auto& pool) {
+        return pool.QueryPoolInfo();
+    });
 }
 
 } // namespace _priv

@@ -369,5 +369,9 @@ TEST(GfxResourceContainerDeathTest, MisuseAborts) {
                  "Invalid resource type for async creation!");
     EXPECT_DEATH({ ResourceTest::reportToStderr(); container.QueryFreeSlots(GfxResourceType::Code(9)); },
                  "ORYOL ASSERT: false");
+    EXPECT_DEATH({ ResourceTest::reportToStderr(); container.destroyResource(Id(0, 0, 7)); },
+                 "ORYOL ASSERT: false");
+    EXPECT_DEATH({ ResourceTest::reportToStderr(); container.QueryResourceInfo(Id(0, 0, 5)); },
+                 "ORYOL ASSERT: false");
     container.discard();
 }

@@ -85,6 +85,13 @@ TEST_F(GLTest, LoaderAcceptsTheCoreContext) {
 
 //------------------------------------------------------------------------------
 namespace {
+// inside a death-test child (a new process): a current context, nothing set up yet
+void enterFreshProcess() {
+    if (!glTestContext::makeCurrent() || !loadGLFunctions() || glCaps::IsValid()) {
+        std::exit(2);
+    }
+}
+
 // the copy-count draws without a vertex array object bound: a real GL draw
 // call fails with GL_INVALID_OPERATION on a core context
 GLenum drawCopiesWithoutVertexArray() {
@@ -99,9 +106,7 @@ TEST_F(GLTest, CopyDrawsNeedThePerCopyFlag) {
     // in a fresh process the capabilities are not set up: the flag is off and nothing is drawn
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT({
-        if (!glTestContext::makeCurrent() || !loadGLFunctions() || glCaps::IsValid()) {
-            std::exit(2);
-        }
+        enterFreshProcess();
         std::exit((GL_NO_ERROR == drawCopiesWithoutVertexArray()) ? 0 : 1);
     }, ::testing::ExitedWithCode(0), "");
 
@@ -122,9 +127,7 @@ TEST_F(GLTest, CapabilitiesAreProbedOnce) {
     // a fresh process, so that this set-up is the first one
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT({
-        if (!glTestContext::makeCurrent() || !loadGLFunctions() || glCaps::IsValid()) {
-            std::exit(2);
-        }
+        enterFreshProcess();
         startCapture();
         glCaps::Setup(glCaps::GL_3_3);
         const std::string log = stopCapture();
