@@ -179,7 +179,8 @@ LooperImpl::loop() {
 //------------------------------------------------------------------------------
 void
 LooperImpl::quit() {
-    o_assert(mThreadID == std::this_thread::get_id());
+    namespace this_thread = std::this_thread;
+    o_assert(mThreadID == this_thread::get_id());
     this->mQuit = true;
     ev_break(this->evLoop, EVBREAK_ALL);
 }

@@ -126,6 +126,7 @@ qtBridge::removeUpdateListener(UpdateListener* listener) {
 //------------------------------------------------------------------------------
 void
 qtBridge::forwardMouseEvent(int type, QInputEvent* event) {
+    std::lock_guard<std::mutex> lock(this->inputMutex_);
     if (this->inputMgr_) {
         this->inputMgr_->onMouseEvent(type, event);
     }
@@ -134,6 +135,7 @@ qtBridge::forwardMouseEvent(int type, QInputEvent* event) {
 //------------------------------------------------------------------------------
 void
 qtBridge::forwardKeyEvent(int type, QKeyEvent* event) {
+    std::lock_guard<std::mutex> lock(this->inputMutex_);
     if (this->inputMgr_) {
         this->inputMgr_->onKeyEvent(type, event);
     }
@@ -142,6 +144,7 @@ qtBridge::forwardKeyEvent(int type, QKeyEvent* event) {
 //------------------------------------------------------------------------------
 void
 qtBridge::setInputMgr(qtInputMgr* mgr) {
+    std::lock_guard<std::mutex> lock(this->inputMutex_);
     this->inputMgr_ = mgr;
 }
 

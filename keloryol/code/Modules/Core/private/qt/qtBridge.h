@@ -8,7 +8,8 @@
     to make it current on the render thread, and two framebuffers: the render
     thread draws into the back one, present() swaps. The GUI thread holds the
     bridge mutex from lockFrontFramebuffer to unlockFrontFramebuffer, so a
-    swap or resize waits for the paint. A thread never holds both mutexes.
+    swap or resize waits for the paint. A thread never holds two of the
+    bridge mutexes at once.
 */
 #include <mutex>
 #include <vector>
@@ -99,7 +100,7 @@ public:
     void present();
     void destroyDisplay();
 
-    // input manager
+    // input manager (render thread); once this returns, no forwarded event is still inside the old one
     void setInputMgr(qtInputMgr* mgr);
 
     /// the OpenGL 3.3 core functions of the bridge's context (null until the display exists)
@@ -127,6 +128,9 @@ private:
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     std::mutex listenerMutex_;
     std::vector<UpdateListener*> listeners_;
+    // held around every forwarded event, so the render thread cannot take the
+    // manager away while the GUI thread is inside it
+    std::mutex inputMutex_;
     qtInputMgr* inputMgr_ = nullptr;
 };
 
