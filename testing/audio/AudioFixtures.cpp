@@ -1,0 +1,142 @@
+#include "AudioFixtures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+namespace vel_testing {
+
+AudioTempDir::AudioTempDir() {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = std::filesystem::temp_directory_path() / ("vel_audio_" + std::to_string(rd()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+AudioTempDir::~AudioTempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool RunFfmpeg(const std::string& args) {
+  const std::string command = "ffmpeg -nostdin -hide_banner -v error -y " + args;
+  return std::system(command.c_str()) == 0;
+}
+
+std::vector<uint8_t> Lavfi(const std::string& source, int rate, int channels, const std::string& rawFormat,
+                           double seconds) {
+  AudioTempDir dir;
+  const std::string out = dir.File("lavfi.raw");
+  std::ostringstream args;
+  args << "-f lavfi -i \"" << source << "\" -t " << seconds << " -ar " << rate << " -ac " << channels << " -f "
+       << rawFormat << " " << out;
+  if (!RunFfmpeg(args.str())) throw std::runtime_error("ffmpeg failed: " + args.str());
+  return ReadBytes(out);
+}
+
+std::shared_ptr<AVFrame> MakeFrame(const uint8_t* interleaved, int samples, AVSampleFormat packed,
+                                   AVSampleFormat format, int rate, uint64_t layout, int64_t pts) {
+  std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+  frame->format = format;
+  frame->nb_samples = samples;
+  frame->sample_rate = rate;
+  av_channel_layout_from_mask(&frame->ch_layout, layout);
+  frame->pts = pts;
+  frame->time_base = AVRational{1, 1000};
+  if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::runtime_error("av_frame_get_buffer");
+  const int channels = frame->ch_layout.nb_channels;
+  const int bytes = av_get_bytes_per_sample(packed);
+  if (av_get_bytes_per_sample(format) != bytes) throw std::runtime_error("formats differ in sample size");
+  if (!av_sample_fmt_is_planar(format) || channels == 1) {
+    std::memcpy(frame->extended_data[0], interleaved, static_cast<size_t>(samples) * channels * bytes);
+  } else {
+    for (int s = 0; s < samples; ++s)
+      for (int c = 0; c < channels; ++c)
+        std::memcpy(frame->extended_data[c] + s * bytes, interleaved + (s * channels + c) * bytes, bytes);
+  }
+  return frame;
+}
+
+std::vector<std::shared_ptr<AVFrame>> MakeFrames(const std::vector<uint8_t>& interleaved, AVSampleFormat packed,
+                                                 AVSampleFormat format, int rate, uint64_t layout, int frameSize) {
+  AVChannelLayout ch{};
+  av_channel_layout_from_mask(&ch, layout);
+  const int stride = av_get_bytes_per_sample(packed) * ch.nb_channels;
+  const int total = static_cast<int>(interleaved.size()) / stride;
+  std::vector<std::shared_ptr<AVFrame>> frames;
+  for (int start = 0; start < total; start += frameSize) {
+    const int n = std::min(frameSize, total - start);
+    frames.push_back(MakeFrame(interleaved.data() + static_cast<size_t>(start) * stride, n, packed, format, rate,
+                               layout, static_cast<int64_t>(start) * 1000 / rate));
+  }
+  return frames;
+}
+
+std::vector<uint8_t> Interleave(const std::vector<std::shared_ptr<AVFrame>>& frames) {
+  std::vector<uint8_t> out;
+  for (const auto& frame : frames) {
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const int channels = frame->ch_layout.nb_channels;
+    const int bytes = av_get_bytes_per_sample(format);
+    const size_t base = out.size();
+    out.resize(base + static_cast<size_t>(frame->nb_samples) * channels * bytes);
+    if (!av_sample_fmt_is_planar(format) || channels == 1) {
+      std::memcpy(out.data() + base, frame->extended_data[0], static_cast<size_t>(frame->nb_samples) * channels * bytes);
+    } else {
+      for (int s = 0; s < frame->nb_samples; ++s)
+        for (int c = 0; c < channels; ++c)
+          std::memcpy(out.data() + base + (s * channels + c) * bytes, frame->extended_data[c] + s * bytes, bytes);
+    }
+  }
+  return out;
+}
+
+std::vector<float> AsFloats(const std::vector<uint8_t>& bytes) {
+  std::vector<float> v(bytes.size() / sizeof(float));
+  std::memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
+  return v;
+}
+
+std::vector<int16_t> AsS16(const std::vector<uint8_t>& bytes) {
+  std::vector<int16_t> v(bytes.size() / sizeof(int16_t));
+  std::memcpy(v.data(), bytes.data(), v.size() * sizeof(int16_t));
+  return v;
+}
+
+double MaxAbsDiff(const std::vector<float>& a, const std::vector<float>& b) {
+  double worst = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) worst = std::max(worst, std::fabs(double(a[i]) - b[i]));
+  return worst;
+}
+
+int MaxAbsDiff(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  int worst = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  return worst;
+}
+
+}  // namespace vel_testing
