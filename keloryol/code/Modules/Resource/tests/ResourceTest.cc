@@ -145,6 +145,24 @@ TEST(ResourceRegistryTest, RemoveInterleavedLabels) {
     }
 }
 
+TEST(ResourceRegistryTest, LocatorRegisteredTwiceLosesOnlyTheRemovedEntry) {
+    // asynchronous creation registers without a lookup, so one shared locator can name two entries
+    for (uint32_t removeFirst : { 1u, 2u }) {
+        ResourceRegistry reg;
+        reg.Setup(8);
+        reg.Add(Locator("tex"), Id(0, 0, 0), ResourceLabel(1));
+        reg.Add(Locator("other"), Id(1, 1, 0), ResourceLabel(3));
+        reg.Add(Locator("tex"), Id(2, 2, 0), ResourceLabel(2));
+        const Id kept = (1u == removeFirst) ? Id(2, 2, 0) : Id(0, 0, 0);
+        ASSERT_EQ(1, reg.Remove(ResourceLabel(removeFirst)).Size());
+        EXPECT_EQ(kept, reg.Lookup(Locator("tex"))) << removeFirst;
+        EXPECT_EQ(Id(1, 1, 0), reg.Lookup(Locator("other")));
+        ASSERT_EQ(1, reg.Remove(ResourceLabel(3 - removeFirst)).Size());
+        EXPECT_FALSE(reg.Lookup(Locator("tex")).IsValid());
+        EXPECT_EQ(Id(1, 1, 0), reg.Lookup(Locator("other")));
+    }
+}
+
 TEST(ResourceRegistryDeathTest, RegisteringAnIdTwiceAborts) {
     ResourceRegistry reg;
     reg.Setup(8);
