@@ -84,7 +84,13 @@ panDetector::detect(const touchEvent& ev) {
             return gestureState::none;
         case touchEvent::moved:
             if (this->startEvent.type != touchEvent::invalid) {
-                this->position = ev.findPoint(this->startEvent.points[0].identifier)->pos;
+                const touchEvent::point* p = ev.findPoint(this->startEvent.points[0].identifier);
+                if (!p) {
+                    // repeated identifiers can pass the same-touches test; give up the pan
+                    this->reset();
+                    return gestureState::none;
+                }
+                this->position = p->pos;
                 if (this->panning) {
                     return gestureState::move;
                 }
@@ -96,8 +102,12 @@ panDetector::detect(const touchEvent& ev) {
             return gestureState::none;
         case touchEvent::ended:
             if (this->panning) {
-                this->position = ev.findPoint(this->startEvent.points[0].identifier)->pos;
+                const touchEvent::point* p = ev.findPoint(this->startEvent.points[0].identifier);
                 this->reset();
+                if (!p) {
+                    return gestureState::none;
+                }
+                this->position = p->pos;
                 return gestureState::end;
             }
             this->reset();
@@ -135,8 +145,14 @@ pinchDetector::detect(const touchEvent& newEvent) {
         case touchEvent::moved:
         case touchEvent::ended:
             if (this->startEvent.type != touchEvent::invalid) {
-                this->position0 = newEvent.findPoint(this->startEvent.points[0].identifier)->pos;
-                this->position1 = newEvent.findPoint(this->startEvent.points[1].identifier)->pos;
+                const touchEvent::point* p0 = newEvent.findPoint(this->startEvent.points[0].identifier);
+                const touchEvent::point* p1 = newEvent.findPoint(this->startEvent.points[1].identifier);
+                if (!p0 || !p1) {
+                    this->reset();
+                    return gestureState::none;
+                }
+                this->position0 = p0->pos;
+                this->position1 = p1->pos;
                 if (newEvent.type == touchEvent::ended) {
                     this->reset();
                     return gestureState::end;

@@ -34,7 +34,8 @@ public:
 
     /// the point with that identifier, null when none
     const point* findPoint(uint64_t identifier) const {
-        for (int i = 0; i < this->numTouches; i++) {
+        const int num = this->numTouches < MaxNumPoints ? this->numTouches : MaxNumPoints;
+        for (int i = 0; i < num; i++) {
             if (this->points[i].identifier == identifier) {
                 return &this->points[i];
             }
@@ -46,7 +47,8 @@ public:
         if (other.numTouches != this->numTouches) {
             return false;
         }
-        for (int i = 0; i < other.numTouches; i++) {
+        const int num = other.numTouches < MaxNumPoints ? other.numTouches : MaxNumPoints;
+        for (int i = 0; i < num; i++) {
             if (!this->findPoint(other.points[i].identifier)) {
                 return false;
             }

@@ -118,6 +118,23 @@ TEST(PinchDetector, StartMoveEnd) {
     EXPECT_EQ(touchEvent::invalid, pinch.startEvent.type);
 }
 
+//------------------------------------------------------------------------------
+TEST(PinchDetector, RepeatedIdentifiersAreDropped) {
+    // both contacts of the move carry id 2: they pass the same-touches test,
+    // but contact 1 of the start is not there
+    pinchDetector pinch;
+    pinch.detect(touch(began, 0, {{0.0f, 0.0f}, {100.0f, 0.0f}}));
+    touchEvent bad = touch(moved, 10, {{1.0f, 0.0f}, {99.0f, 0.0f}});
+    bad.points[0].identifier = 2;
+    EXPECT_EQ(gestureState::none, pinch.detect(bad));
+    EXPECT_EQ(touchEvent::invalid, pinch.startEvent.type);
+    // an overstated contact count reads no further than the eight points
+    touchEvent many = touch(began, 20, {{0.0f, 0.0f}, {1.0f, 0.0f}});
+    many.numTouches = 1000;
+    EXPECT_EQ(nullptr, many.findPoint(77));
+    EXPECT_EQ(gestureState::none, pinch.detect(many));
+}
+
 TEST(PinchDetectorDeathTest, EmptyInputAborts) {
     pinchDetector pinch;
     EXPECT_DEATH({
