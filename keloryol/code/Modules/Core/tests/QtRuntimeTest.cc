@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
@@ -333,4 +336,57 @@ TEST(OryolWidget, ARendererSetBeforeShowIsAttachedByTheFirstResize) {
     EXPECT_EQ(widget.GetRenderer(), nullptr);
     app->StopMainLoop();
     delete app;
+}
+
+//------------------------------------------------------------------------------
+namespace {
+struct RecordingInput : public _priv::qtInputMgr {
+    std::vector<std::pair<char, int>> events;
+    void onMouseEvent(int type, QInputEvent*) override { events.emplace_back('m', type); }
+    void onKeyEvent(int type, QKeyEvent*) override { events.emplace_back('k', type); }
+};
+struct ParentWidget : public QWidget {
+    std::vector<QEvent::Type> got;
+    void mousePressEvent(QMouseEvent* e) override { got.push_back(e->type()); }
+    void mouseReleaseEvent(QMouseEvent* e) override { got.push_back(e->type()); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { got.push_back(e->type()); }
+    void mouseMoveEvent(QMouseEvent* e) override { got.push_back(e->type()); }
+    void wheelEvent(QWheelEvent* e) override { got.push_back(e->type()); }
+    void keyPressEvent(QKeyEvent* e) override { got.push_back(e->type()); }
+    void keyReleaseEvent(QKeyEvent* e) override { got.push_back(e->type()); }
+};
+} // namespace
+
+TEST(OryolWidget, ForwardsInputThroughTheBridgeAndPassesClicksAndKeysOnToItsParent) {
+    App app;
+    RecordingInput input;
+    app.GetBridge()->setInputMgr(&input);
+    ParentWidget parent;
+    OryolWidget* widget = new OryolWidget(&parent);
+    widget->resize(40, 40);
+    parent.resize(60, 60);
+    parent.show();
+    // initializeGL switches mouse tracking on, so moves arrive without a pressed button
+    ASSERT_TRUE(pumpUntil([&] { return widget->isValid(); }));
+    EXPECT_TRUE(widget->hasMouseTracking());
+    widget->SetRenderer(&app);
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QWheelEvent wheel(at, at, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QKeyEvent keyDown(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QKeyEvent keyUp(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    for (QEvent* e : std::vector<QEvent*>{&press, &move, &release, &dbl, &wheel, &keyDown, &keyUp}) {
+        QApplication::sendEvent(widget, e);
+    }
+    EXPECT_EQ(input.events, (std::vector<std::pair<char, int>>{{'m', 0}, {'m', 3}, {'m', 1}, {'m', 2}, {'m', 4}, {'k', 0}, {'k', 1}}));
+    EXPECT_EQ(parent.got, (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                                      QEvent::KeyPress, QEvent::KeyRelease}));
+    // without an input manager nothing is forwarded
+    app.GetBridge()->setInputMgr(nullptr);
+    QApplication::sendEvent(widget, &move);
+    EXPECT_EQ(input.events.size(), 7u);
+    widget->RemoveRenderer();
 }
