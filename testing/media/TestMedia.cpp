@@ -1,0 +1,300 @@
+#include "TestMedia.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/spherical.h>
+#include <libavutil/stereo3d.h>
+}
+
+extern char** environ;
+
+namespace vel_testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "test media: %s\n", what.c_str());
+    std::abort();
+}
+
+std::string CacheDir() {
+    static const std::string dir = [] {
+        std::string d = VEL_TEST_MEDIA_DIR;
+        std::error_code ec;
+        fs::create_directories(d, ec);
+        if (ec) Fail("cannot make " + d + ": " + ec.message());
+        return d;
+    }();
+    return dir;
+}
+
+struct Recipe {
+    const char* file;
+    std::vector<std::string> ffmpegArgs;  // inputs and outputs options, "OUT" stands for the output
+};
+
+const std::vector<std::string> kVideoSource = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30"};
+const std::vector<std::string> kStereoSource = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"};
+const std::vector<std::string> kGop = {"-g", "15", "-keyint_min", "15", "-sc_threshold", "0", "-bf", "2"};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+void RunFFmpeg(const std::vector<std::string>& args, const std::string& out) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    for (const std::string& a : args) argv.push_back(a == "OUT" ? out : a);
+    int code = 0;
+    RunProgram(argv, &code);
+    if (code != 0) Fail("ffmpeg failed making " + out);
+}
+
+// Copies every stream of `in` into a new MP4, adding stream side data the ffmpeg command of
+// this FFmpeg version cannot write.
+void RemuxWithSideData(const std::string& in, const std::string& out, bool rotate, bool spherical) {
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, in.c_str(), nullptr, nullptr) < 0) Fail("cannot open " + in);
+    avformat_find_stream_info(input, nullptr);
+    AVFormatContext* output = nullptr;
+    if (avformat_alloc_output_context2(&output, nullptr, "mp4", out.c_str()) < 0) Fail("no mp4 muxer");
+    output->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;  // sv3d and st3d are unofficial boxes
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream* src = input->streams[i];
+        AVStream* dst = avformat_new_stream(output, nullptr);
+        avcodec_parameters_copy(dst->codecpar, src->codecpar);
+        dst->codecpar->codec_tag = 0;
+        dst->time_base = src->time_base;
+        if (src->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (rotate) {
+            auto* matrix = reinterpret_cast<int32_t*>(
+                av_stream_new_side_data(dst, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
+            // av_display_rotation_set takes counter-clockwise degrees.
+            av_display_rotation_set(matrix, -TestMediaFacts::kRotationDegrees);
+        }
+        if (spherical) {
+            size_t size = 0;
+            AVSphericalMapping* mapping = av_spherical_alloc(&size);
+            mapping->projection = AV_SPHERICAL_EQUIRECTANGULAR;
+            av_stream_add_side_data(dst, AV_PKT_DATA_SPHERICAL, reinterpret_cast<uint8_t*>(mapping), size);
+            AVStereo3D* stereo = av_stereo3d_alloc();
+            stereo->type = AV_STEREO3D_TOPBOTTOM;
+            av_stream_add_side_data(dst, AV_PKT_DATA_STEREO3D, reinterpret_cast<uint8_t*>(stereo), sizeof(*stereo));
+        }
+    }
+    if (avio_open(&output->pb, out.c_str(), AVIO_FLAG_WRITE) < 0) Fail("cannot write " + out);
+    if (avformat_write_header(output, nullptr) < 0) Fail("cannot write header of " + out);
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(input, packet) >= 0) {
+        av_packet_rescale_ts(packet, input->streams[packet->stream_index]->time_base,
+                             output->streams[packet->stream_index]->time_base);
+        packet->pos = -1;
+        if (av_interleaved_write_frame(output, packet) < 0) Fail("cannot write packet of " + out);
+    }
+    av_packet_free(&packet);
+    av_write_trailer(output);
+    avio_closep(&output->pb);
+    avformat_free_context(output);
+    avformat_close_input(&input);
+}
+
+void CopyPrefix(const std::string& in, const std::string& out, double fraction) {
+    std::ifstream src(in, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
+    std::ofstream dst(out, std::ios::binary);
+    dst.write(bytes.data(), static_cast<std::streamsize>(bytes.size() * fraction));
+    if (!dst) Fail("cannot write " + out);
+}
+
+void Make(TestMedia media, const std::string& out) {
+    switch (media) {
+        case TestMedia::kH264:
+            // faststart puts the index first, so a cut keeps the index and loses media data.
+            return RunFFmpeg(Join({kVideoSource, kStereoSource,
+                                   {"-t", "2", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"},
+                                   kGop, {"-c:a", "aac", "-ac", "2", "-b:a", "96k", "-movflags", "+faststart", "OUT"}}),
+                             out);
+        case TestMedia::kHevc:
+            return RunFFmpeg(Join({kVideoSource, kStereoSource,
+                                   {"-t", "2", "-c:v", "libx265", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                                    "-x265-params", "log-level=error:keyint=15:min-keyint=15:scenecut=0:bframes=2",
+                                    "-tag:v", "hvc1", "-c:a", "aac", "-ac", "2", "OUT"}}),
+                             out);
+        case TestMedia::kAnnexB:
+            return RunFFmpeg(Join({kVideoSource, {"-t", "1", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+                                                  "yuv420p"},
+                                   kGop, {"-f", "h264", "OUT"}}),
+                             out);
+        case TestMedia::kRotated:
+            return RemuxWithSideData(TestMediaPath(TestMedia::kH264), out, true, false);
+        case TestMedia::kSpherical:
+            return RemuxWithSideData(TestMediaPath(TestMedia::kH264), out, false, true);
+        case TestMedia::kLens0:
+        case TestMedia::kLens1: {
+            const std::string source = media == TestMedia::kLens0 ? "testsrc2=size=320x240:rate=30"
+                                                                   : "smptebars=size=320x240:rate=30";
+            return RunFFmpeg(Join({{"-f", "lavfi", "-i", source, "-t", "1", "-c:v", "libx264", "-preset", "veryfast",
+                                    "-pix_fmt", "yuv420p"},
+                                   kGop, {"OUT"}}),
+                             out);
+        }
+        case TestMedia::kMonoAudio:
+            return RunFFmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100", "-t", "2", "-c:a", "aac",
+                              "-ac", "1", "OUT"},
+                             out);
+        case TestMedia::kTruncated:
+            return CopyPrefix(TestMediaPath(TestMedia::kH264), out, 0.5);
+        case TestMedia::kUhdH264:
+            return RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=3840x1920:rate=30", "-t", "3", "-c:v", "libx264",
+                              "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "30", "OUT"},
+                             out);
+    }
+    Fail("unknown media");
+}
+
+const char* FileName(TestMedia media) {
+    switch (media) {
+        case TestMedia::kH264: return "h264_aac.mp4";
+        case TestMedia::kHevc: return "hevc_aac.mp4";
+        case TestMedia::kAnnexB: return "annexb.h264";
+        case TestMedia::kRotated: return "rotated90.mp4";
+        case TestMedia::kSpherical: return "spherical.mp4";
+        case TestMedia::kLens0: return "lens0.mp4";
+        case TestMedia::kLens1: return "lens1.mp4";
+        case TestMedia::kMonoAudio: return "mono44k.m4a";
+        case TestMedia::kTruncated: return "truncated.mp4";
+        case TestMedia::kUhdH264: return "uhd_3840x1920.mp4";
+    }
+    return "unknown";
+}
+
+// Serialises generation across the processes of one test run.
+class CacheLock {
+public:
+    CacheLock() {
+        fd_ = ::open((CacheDir() + "/.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) Fail("cannot lock the media cache");
+    }
+    ~CacheLock() {
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+std::string TestMediaPath(TestMedia media) {
+    static std::recursive_mutex mutex;  // kRotated and others make kH264 first
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const std::string path = CacheDir() + "/" + FileName(media);
+    if (fs::exists(path)) return path;
+    CacheLock fileLock;
+    if (fs::exists(path)) return path;
+    // The temporary keeps the extension so ffmpeg picks the same container.
+    const std::string tempPath = CacheDir() + "/.part" + std::to_string(::getpid()) + "_" + FileName(media);
+    Make(media, tempPath);
+    std::error_code ec;
+    fs::rename(tempPath, path, ec);
+    if (ec) Fail("cannot rename " + tempPath + ": " + ec.message());
+    return path;
+}
+
+std::string RunProgram(const std::vector<std::string>& argv, int* exitCode) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) Fail("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string output;
+    if (spawned == 0) {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0) output.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (spawned != 0) {
+        status = 127;
+    } else {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    }
+    if (exitCode) *exitCode = status;
+    return output;
+}
+
+std::vector<ProbeRecord> Probe(const std::string& path, const std::string& section, const std::string& entries,
+                               const std::string& selectStreams) {
+    std::vector<std::string> argv = {"ffprobe", "-v", "error"};
+    if (!selectStreams.empty()) {
+        argv.push_back("-select_streams");
+        argv.push_back(selectStreams);
+    }
+    if (section == "frame") argv.push_back("-show_frames");
+    argv.insert(argv.end(), {"-show_entries", section + "=" + entries, "-of", "compact=p=0", path});
+    int code = 0;
+    const std::string text = RunProgram(argv, &code);
+    if (code != 0) Fail("ffprobe failed on " + path);
+    std::vector<ProbeRecord> records;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        ProbeRecord record;
+        std::istringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, '|')) {
+            const size_t eq = field.find('=');
+            if (eq != std::string::npos) record[field.substr(0, eq)] = field.substr(eq + 1);
+        }
+        records.push_back(record);
+    }
+    return records;
+}
+
+std::string WriteCacheFile(const std::string& name, const std::string& content) {
+    const std::string path = CacheDir() + "/" + name;
+    const std::string temp = CacheDir() + "/.part" + std::to_string(::getpid()) + "_" + name;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << content;
+        if (!out) Fail("cannot write " + temp);
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) Fail("cannot rename " + temp + ": " + ec.message());
+    return path;
+}
+
+}  // namespace vel_testing
