@@ -35,26 +35,6 @@ weighting(weighting_) {
 }
 
 //------------------------------------------------------------------------------
-void
-LeastSquaresVelocityTrackerStrategy::clear() {
-    this->index = 0;
-    this->movements[0].ids.clearAll();
-}
-
-//------------------------------------------------------------------------------
-void
-LeastSquaresVelocityTrackerStrategy::clearPointers(const std::set<int64_t>& ids) {
-    this->movements[this->index].ids.removeAll(ids);
-}
-
-//------------------------------------------------------------------------------
-void
-LeastSquaresVelocityTrackerStrategy::addMovement(int64_t time, const PointerIdSet& ids, const glm::vec2* positions) {
-    this->index = (this->index + 1) % HistorySize;
-    this->movements[this->index].set(time, ids, positions);
-}
-
-//------------------------------------------------------------------------------
 float
 LeastSquaresVelocityTrackerStrategy::chooseWeight(uint32_t k) const {
     const VelocityMovement& newest = this->movements[this->index];

@@ -9,7 +9,7 @@
 namespace Oryol {
 namespace _priv {
 
-class LeastSquaresVelocityTrackerStrategy : public VelocityTrackerStrategy {
+class LeastSquaresVelocityTrackerStrategy : public VelocityHistoryStrategy {
 public:
     enum Weighting : int32_t {
         WeightingNone = 0,
@@ -17,14 +17,10 @@ public:
         WeightingCentral,
         WeightingRecent,
     };
-    static constexpr uint32_t HistorySize = 20;
     static constexpr int64_t HorizonNs = 300000000;
 
     LeastSquaresVelocityTrackerStrategy(int32_t degree, Weighting weighting = WeightingNone);
 
-    void clear() override;
-    void clearPointers(const std::set<int64_t>& ids) override;
-    void addMovement(int64_t time, const PointerIdSet& ids, const glm::vec2* positions) override;
     bool getEstimator(int64_t id, VelocityEstimator* outEstimator) const override;
 
     /// fit n coefficients to m weighted samples; false when the columns are dependent
@@ -34,11 +30,8 @@ public:
     float chooseWeight(uint32_t k) const;
 
 private:
-
     int32_t degree;
     Weighting weighting;
-    uint32_t index = 0;
-    VelocityMovement movements[HistorySize];
 };
 
 } // namespace _priv

@@ -7,26 +7,6 @@ namespace Oryol {
 namespace _priv {
 
 //------------------------------------------------------------------------------
-void
-LegacyVelocityTrackerStrategy::clear() {
-    this->index = 0;
-    this->movements[0].ids.clearAll();
-}
-
-//------------------------------------------------------------------------------
-void
-LegacyVelocityTrackerStrategy::clearPointers(const std::set<int64_t>& ids) {
-    this->movements[this->index].ids.removeAll(ids);
-}
-
-//------------------------------------------------------------------------------
-void
-LegacyVelocityTrackerStrategy::addMovement(int64_t time, const PointerIdSet& ids, const glm::vec2* positions) {
-    this->index = (this->index + 1) % HistorySize;
-    this->movements[this->index].set(time, ids, positions);
-}
-
-//------------------------------------------------------------------------------
 bool
 LegacyVelocityTrackerStrategy::getEstimator(int64_t id, VelocityEstimator* out) const {
     out->clear();

@@ -46,5 +46,30 @@ struct VelocityMovement {
     }
 };
 
+/// a strategy over a ring of the last HistorySize movements (least squares, legacy)
+class VelocityHistoryStrategy : public VelocityTrackerStrategy {
+public:
+    static constexpr uint32_t HistorySize = 20;
+
+    /// restart the ring at slot 0 with an empty set
+    void clear() override {
+        this->index = 0;
+        this->movements[0].ids.clearAll();
+    }
+    /// forget the pointers in the newest movement only
+    void clearPointers(const std::set<int64_t>& ids) override {
+        this->movements[this->index].ids.removeAll(ids);
+    }
+    /// the movement goes into the next slot of the ring
+    void addMovement(int64_t time, const PointerIdSet& ids, const glm::vec2* positions) override {
+        this->index = (this->index + 1) % HistorySize;
+        this->movements[this->index].set(time, ids, positions);
+    }
+
+protected:
+    uint32_t index = 0;
+    VelocityMovement movements[HistorySize];
+};
+
 } // namespace _priv
 } // namespace Oryol
