@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,17 +19,38 @@ using std::chrono::nanoseconds;
 
 namespace {
 
-// the schedule's clock in tests: moves only when told to
-struct FakeClock {
-    Clock::TimePoint now = Clock::TimePoint(std::chrono::seconds(1000));
-    Core::ClockFunc func() {
-        return [this] { return this->now; };
-    }
-};
-
 int64_t intervalNs(double ms) {
     return int64_t(ms * 1000000.0);
 }
+
+// A periodic schedule on a clock that moves only when told to. Each run first catches
+// the clock up to its target (the timer fired on time), then calls body(run index),
+// which moves the clock by the run's duration and returns false to stop.
+struct FakeSchedule {
+    Clock::TimePoint now = Clock::TimePoint(std::chrono::seconds(1000));
+    const Clock::TimePoint t0 = now;
+    Core core;
+    std::shared_ptr<Message> handle;
+    std::vector<int64_t> targetsNs;  // the target of runs 1, 2, ..., counted from the first run's start
+
+    void run(double intervalMs, const std::function<bool(int)>& body) {
+        core.SetClock([this] { return this->now; });
+        core.Setup();
+        int runs = 0;
+        handle = core.PostInterval([&] {
+            Clock::TimePoint t;
+            if (handle->Find("executeTime", &t)) {
+                targetsNs.push_back((t - t0).count());
+                now = std::max(now, t);
+            }
+            if (!body(runs++)) {
+                core.QuitLoop();
+            }
+        }, intervalMs);
+        core.RunLooper();
+        core.Discard();
+    }
+};
 
 } // namespace
 
@@ -81,10 +103,6 @@ TEST(Core, ClosuresFromTwoThreadsKeepEachThreadsOrder) {
 }
 
 TEST(Core, IntervalTargetsDoNotDriftOver300TicksWithJitterAndSlowClosures) {
-    FakeClock clock;
-    Core core;
-    core.SetClock(clock.func());
-    core.Setup();
     const double intervalMs = 16.67;
     const int64_t step = intervalNs(intervalMs);
     uint32_t lcg = 12345;
@@ -92,64 +110,29 @@ TEST(Core, IntervalTargetsDoNotDriftOver300TicksWithJitterAndSlowClosures) {
         lcg = lcg * 1664525u + 1013904223u;
         return lo + int64_t((lcg >> 8) % uint32_t(hi - lo));
     };
-    std::shared_ptr<Message> handle;
-    Clock::TimePoint first;
-    std::vector<Clock::TimePoint> targets;
-    int runs = 0;
-    handle = core.PostInterval([&] {
-        if (0 == runs) {
-            first = clock.now;  // the clock still reads the run's start
-        }
-        else {
-            Clock::TimePoint t;
-            ASSERT_TRUE(handle->Find("executeTime", &t));
-            targets.push_back(t);
-        }
-        runs++;
-        if (300 == runs) {
-            core.QuitLoop();
-            return;
-        }
-        // the run ends anywhere from 0.95 ms before to 0.95 ms after the next target:
+    FakeSchedule s;
+    s.run(intervalMs, [&](int run) {
+        // each run ends anywhere from 0.95 ms before to 0.95 ms after the next target:
         // short or long runs and late timers must not move the schedule
-        const Clock::TimePoint nextTarget = first + nanoseconds(step * runs);
-        clock.now = nextTarget + nanoseconds(random(-950000, 950000));
-    }, intervalMs);
-    core.RunLooper();
-    core.Discard();
-    ASSERT_EQ(runs, 300);
-    ASSERT_EQ(targets.size(), 299u);
-    for (size_t n = 0; n < targets.size(); n++) {
-        EXPECT_EQ((targets[n] - first).count(), int64_t(n + 1) * step) << "run " << n + 1;
+        s.now = s.t0 + nanoseconds(step * (run + 1) + random(-950000, 950000));
+        return run + 1 < 300;
+    });
+    ASSERT_EQ(s.targetsNs.size(), 299u);
+    for (size_t n = 0; n < s.targetsNs.size(); n++) {
+        EXPECT_EQ(s.targetsNs[n], int64_t(n + 1) * step) << "run " << n + 1;
     }
 }
 
 TEST(Core, AnIntervalThatFellBehindSkipsMissedTargetsInsteadOfBursting) {
-    FakeClock clock;
-    Core core;
-    core.SetClock(clock.func());
-    core.Setup();
-    std::shared_ptr<Message> handle;
-    const Clock::TimePoint t0 = clock.now;
-    std::vector<int64_t> targetsMs;
-    int runs = 0;
-    handle = core.PostInterval([&] {
-        Clock::TimePoint t;
-        if (handle->Find("executeTime", &t)) {
-            targetsMs.push_back(std::chrono::duration_cast<milliseconds>(t - t0).count());
-            clock.now = std::max(clock.now, t);  // the timer fired on time
-        }
-        runs++;
+    FakeSchedule s;
+    s.run(10.0, [&](int run) {
         // run 1 (due at 10 ms) takes 35 ms, every other run 1 ms
-        clock.now += milliseconds(2 == runs ? 35 : 1);
-        if (6 == runs) {
-            core.QuitLoop();
-        }
-    }, 10.0);
-    core.RunLooper();
-    core.Discard();
+        s.now += milliseconds(1 == run ? 35 : 1);
+        return run < 5;
+    });
     // the late run ended at 45 ms: the next starts at once with that as its target, then 10 ms steps
-    EXPECT_EQ(targetsMs, (std::vector<int64_t>{10, 45, 55, 65, 75}));
+    const int64_t ms = 1000000;
+    EXPECT_EQ(s.targetsNs, (std::vector<int64_t>{10 * ms, 45 * ms, 55 * ms, 65 * ms, 75 * ms}));
 }
 
 TEST(Core, NextIntervalStepTable) {
@@ -180,35 +163,18 @@ TEST(Core, NextIntervalStepTable) {
 }
 
 TEST(Core, ANewIntervalValueAppliesFromTheNextRearm) {
-    FakeClock clock;
-    Core core;
-    core.SetClock(clock.func());
-    core.Setup();
-    std::shared_ptr<Message> handle;
-    const Clock::TimePoint t0 = clock.now;
-    std::vector<int64_t> targetsNs;
-    int runs = 0;
-    handle = core.PostInterval([&] {
-        Clock::TimePoint t;
-        if (handle->Find("executeTime", &t)) {
-            targetsNs.push_back((t - t0).count());
-            clock.now = std::max(clock.now, t);
-        }
-        runs++;
-        if (2 == runs) {
+    FakeSchedule s;
+    s.run(16.67, [&](int run) {
+        if (1 == run) {
             // like a frame-rate change: a closure between ticks puts the new period
-            core.PostClosure([&] { handle->Put("interval", 33.33); }, 0);
+            s.core.PostClosure([&] { s.handle->Put("interval", 33.33); }, 0);
         }
-        if (5 == runs) {
-            core.QuitLoop();
-        }
-        clock.now += microseconds(200);
-    }, 16.67);
-    core.RunLooper();
-    core.Discard();
+        s.now += microseconds(200);
+        return run < 4;
+    });
     const int64_t a = intervalNs(16.67), b = intervalNs(33.33);
     // run 2 was planned before the change and keeps its time; the one after it is 33.33 ms later
-    EXPECT_EQ(targetsNs, (std::vector<int64_t>{a, 2 * a, 2 * a + b, 2 * a + 2 * b}));
+    EXPECT_EQ(s.targetsNs, (std::vector<int64_t>{a, 2 * a, 2 * a + b, 2 * a + 2 * b}));
 }
 
 TEST(Core, ClosuresHeldBackForAnEventRunAfterItIsSignalled) {

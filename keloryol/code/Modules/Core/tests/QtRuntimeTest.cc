@@ -281,6 +281,18 @@ TEST_F(BridgeFixture, ASecondWidgetOfTheSameShareGroupIsReused) {
     bridge->createDisplay(qtBridge::DisplayParam());
 }
 
+TEST_F(BridgeFixture, AnAppWhoseBridgeKnowsGLAtTheFirstTickEntersInitWithoutBlocking) {
+    OryolTest::LogCapture log;
+    app.StartMainLoop();
+    ASSERT_TRUE(pumpUntil([&] { return log.Count("<= App::StartMainLoopForWindowApp()\n") == 1; }));
+    app.StopMainLoop();
+    EXPECT_EQ(log.Count("App::onFrame(): state 'Init' is blocked, switching to Blocked state!\n"), 0);
+    const std::vector<std::string> states = {
+        "App::onFrame(): Switching to app state 'Init'\n", "App::onFrame(): Switching to app state 'Running'\n",
+        "App::onFrame(): Switching to app state 'Cleanup'\n", "App::onFrame(): Switching to app state 'Destroy'\n"};
+    EXPECT_EQ(log.Only(states), states);
+}
+
 //------------------------------------------------------------------------------
 TEST(OryolWidget, ShowsTheColourThatTheAppDrawsOnItsRenderThread) {
     OryolTest::LogCapture log;

@@ -15,6 +15,12 @@ namespace _priv {
 
 //------------------------------------------------------------------------------
 qtBridge::~qtBridge() {
+    this->deleteContext();
+}
+
+//------------------------------------------------------------------------------
+void
+qtBridge::deleteContext() {
     delete this->context_;
     this->context_ = nullptr;
     if (this->surface_) {
@@ -167,13 +173,7 @@ void
 qtBridge::discard() {
     Log::Info("qtBridge discard\n");
     this->app_ = nullptr;
-    delete this->context_;
-    this->context_ = nullptr;
-    if (this->surface_) {
-        this->surface_->destroy();
-        delete this->surface_;
-        this->surface_ = nullptr;
-    }
+    this->deleteContext();
 }
 
 //------------------------------------------------------------------------------

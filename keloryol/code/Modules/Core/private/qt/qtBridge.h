@@ -113,6 +113,8 @@ public:
 private:
     void createFBO(const DisplayParam& param, int width, int height, FBO& fbo);
     void destroyFBO(FBO& fbo);
+    /// delete the shared context and its offscreen surface (GUI thread)
+    void deleteContext();
 
     App* app_ = nullptr;
     QOpenGLContext* widgetContext_ = nullptr;
