@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "footage/Image.h"
+
+namespace vel {
+namespace testing {
+
+enum class VideoCodec { kH264, kHevc };
+
+struct VideoStreamSpec {
+  int width = 0;
+  int height = 0;
+  int fps = 30;
+  VideoCodec codec = VideoCodec::kH264;
+  int quality = 23;  // constant rate factor
+  bool audio = true;  // 48 kHz stereo
+};
+
+// The one step of the generator that turns pictures and sound into a file: an MP4 container
+// (whatever the file's extension), one video stream and optionally one 48 kHz stereo stream.
+// Frames arrive in order, audio in any chunking; Finish flushes and closes the file.
+class VideoFileEncoder {
+ public:
+  virtual ~VideoFileEncoder() = default;
+  virtual bool Open(const std::string& path, const VideoStreamSpec& spec, std::string* error) = 0;
+  virtual bool WriteVideo(const Image& frame, std::string* error) = 0;
+  // Interleaved stereo samples in [-1, 1].
+  virtual bool WriteAudio(const float* samples, int frameCount, std::string* error) = 0;
+  virtual bool Finish(std::string* error) = 0;
+};
+
+// The encoder the generator uses.
+std::unique_ptr<VideoFileEncoder> MakeVideoFileEncoder();
+
+}  // namespace testing
+}  // namespace vel
