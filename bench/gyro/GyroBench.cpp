@@ -1,8 +1,13 @@
+#include <malloc.h>
+
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "gyrostab/FootageFilterBase_FIR.h"
 #include "gyrostab/GyroSample.h"
+#include "gyrostab/GyroStabilizer.h"
 #include "gyrostab/OrientationAKF.h"
 #include "motion/MotionGenerator.h"
 
@@ -29,6 +34,36 @@ void BM_KalmanFilterUpdate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
 }
 BENCHMARK(BM_KalmanFilterUpdate)->Unit(benchmark::kMillisecond);
+
+// Ten minutes of 1 kHz gyro data loaded the way the render core loads a file: one batch into the
+// gravity-smoothing stabiliser with the reverse pass, then the footage filter read every 50 ms and
+// smoothed. Reports the heap the stabiliser and the footage filter hold afterwards.
+void BM_LoadAndSmoothTenMinutesAt1kHz(benchmark::State& state) {
+  const std::vector<GyroSample> samples = Trace(600, 1000);
+  size_t heldBytes = 0;
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    auto stabilizer = std::make_unique<vel::Stabilizer::GyroStabilizer>(5, 8, 1);
+    stabilizer->SetWindowSize(static_cast<int>(samples.size()));
+    stabilizer->FeedSamples(samples, true, false);
+    const std::shared_ptr<vel::FootageFilterBase_FIR> footage = vel::FootageFilterBase_FIR::Create(0);
+    footage->SetInterval(0.05);
+    for (double t = samples.front().Time(); t <= samples.back().Time(); t += 0.05) {
+      Eigen::Quaterniond q;
+      stabilizer->GetOrientation(q, t);
+      footage->AddSample(q, t);
+    }
+    footage->Smooth();
+    heldBytes = mallinfo2().uordblks - before;
+    Eigen::Quaterniond q;
+    footage->GetOrientation(q, 300.0);
+    benchmark::DoNotOptimize(q.coeffs().data());
+  }
+  state.counters["held_MiB"] = static_cast<double>(heldBytes) / (1024.0 * 1024.0);
+  state.counters["samples"] = static_cast<double>(samples.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
+}
+BENCHMARK(BM_LoadAndSmoothTenMinutesAt1kHz)->Unit(benchmark::kSecond)->Iterations(2);
 
 }  // namespace
 

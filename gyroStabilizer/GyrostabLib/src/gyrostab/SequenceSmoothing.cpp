@@ -17,9 +17,25 @@ Eigen::Vector3d IntervalRotation(const GyroSample& earlier, const GyroSample& la
   return -earlier.Gyro() * (later.Time() - earlier.Time());
 }
 
-}  // namespace
+// The turn over the interval from sample k to k+1; false when there is none to apply.
+struct IntervalTurn {
+  bool turns = false;
+  Eigen::Quaterniond q = Eigen::Quaterniond::Identity();
+};
 
-bool GravityWindowMean(const std::vector<GyroSample>& samples, int i, int h, Eigen::Vector3d& mean) {
+IntervalTurn TurnOfInterval(const std::vector<GyroSample>& samples, int k) {
+  IntervalTurn turn;
+  const Eigen::Vector3d u = IntervalRotation(samples[k], samples[k + 1]);
+  if (u.norm() > 0) {
+    turn.turns = true;
+    turn.q = RotationVectorToQuaternion(u);
+  }
+  return turn;
+}
+
+// The window mean about sample i; turnOf(k) gives the turn of the interval from k to k+1.
+template <typename TurnOf>
+bool WindowMean(const std::vector<GyroSample>& samples, int i, int h, Eigen::Vector3d& mean, TurnOf turnOf) {
   const int n = static_cast<int>(samples.size());
   if (i < 0 || i >= n) return false;
   const int f = std::min({h, i, n - 1 - i});
@@ -29,20 +45,30 @@ bool GravityWindowMean(const std::vector<GyroSample>& samples, int i, int h, Eig
   Eigen::Quaterniond left = Eigen::Quaterniond::Identity();
   Eigen::Quaterniond right = Eigen::Quaterniond::Identity();
   for (int k = 1; k <= f; ++k) {
-    const Eigen::Vector3d uL = IntervalRotation(samples[i - k], samples[i - k + 1]);
-    if (uL.norm() > 0) left = left * RotationVectorToQuaternion(uL);
+    const IntervalTurn& l = turnOf(i - k);
+    if (l.turns) left = left * l.q;
     sum += RotateByQuaternion(left, samples[i - k].Accel());
-    const Eigen::Vector3d uR = IntervalRotation(samples[i + k - 1], samples[i + k]);
-    if (uR.norm() > 0) right = RotationVectorToQuaternion(uR) * right;
+    const IntervalTurn& r = turnOf(i + k - 1);
+    if (r.turns) right = r.q * right;
     sum += RotateByQuaternion(right.conjugate(), samples[i + k].Accel());
   }
   mean = sum / (2.0 * f + 1.0);
   return true;
 }
 
+}  // namespace
+
+bool GravityWindowMean(const std::vector<GyroSample>& samples, int i, int h, Eigen::Vector3d& mean) {
+  return WindowMean(samples, i, h, mean, [&samples](int k) { return TurnOfInterval(samples, k); });
+}
+
 void SmoothGravityWindow(std::vector<GyroSample>& samples, int h) {
+  // Every interval's turn serves up to 2h windows: work it out once.
+  std::vector<IntervalTurn> turns(samples.empty() ? 0 : samples.size() - 1);
+  for (size_t k = 0; k < turns.size(); ++k) turns[k] = TurnOfInterval(samples, static_cast<int>(k));
   std::vector<Eigen::Vector3d> means(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) GravityWindowMean(samples, static_cast<int>(i), h, means[i]);
+  for (size_t i = 0; i < samples.size(); ++i)
+    WindowMean(samples, static_cast<int>(i), h, means[i], [&turns](int k) -> const IntervalTurn& { return turns[k]; });
   for (size_t i = 0; i < samples.size(); ++i) samples[i].SetAccel(means[i]);
 }
 
