@@ -400,7 +400,8 @@ TEST(GyroStabilizerImpl, ResetForgetsTheStreamingWindow) {
 
   GyroStabilizerImpl reused(kNoAlignment, 6, 1);
   reused.centredWindow = 11;
-  for (int i = 0; i < 7; ++i) reused.PushCentredSample(Sample(5 + i * 0.01, Eigen::Vector3d(1, 1, 1), Eigen::Vector3d(3, 3, 3)), true);
+  for (int i = 0; i < 7; ++i)
+    reused.PushCentredSample(Sample(5 + i * 0.01, Eigen::Vector3d(1, 1, 1), Eigen::Vector3d(3, 3, 3)), true);
   reused.useFIR = true;
   reused.lookupMode = 0;
   EXPECT_EQ(reused.Reset(), 0);

@@ -28,6 +28,14 @@ class FootageFilterBase_FIR {
   static std::shared_ptr<FootageFilterBase_FIR> Create(int kind);
 
  protected:
+  // Stores a positive interval and its rate into the given fields; 0 and no change otherwise.
+  static double StoreInterval(double seconds, double& interval, double& rate) {
+    if (!(seconds > 0)) return 0;
+    interval = seconds;
+    rate = 1.0 / seconds;
+    return rate;
+  }
+
   // Index of the stored segment holding time, for times strictly inside the stored range: a
   // rate-based estimate, checked and bisected when the samples are off the interval.
   static int FindStoredSegment(const std::vector<double>& times, double rate, double time);

@@ -20,12 +20,7 @@ void FootageMotionFilter_FIR::SetMode(unsigned int newMode) {
   times.clear();
 }
 
-double FootageMotionFilter_FIR::SetInterval(double seconds) {
-  if (!(seconds > 0)) return 0;
-  interval = seconds;
-  rate = 1.0 / seconds;
-  return rate;
-}
+double FootageMotionFilter_FIR::SetInterval(double seconds) { return StoreInterval(seconds, interval, rate); }
 
 void FootageMotionFilter_FIR::GetOrientationMatrix(Eigen::Matrix3d& out, double time) {
   // Mode 4 smooths no direction, and nothing is known before the first sample.

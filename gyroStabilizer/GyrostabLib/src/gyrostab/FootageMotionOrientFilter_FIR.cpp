@@ -9,12 +9,7 @@ FootageMotionOrientFilter_FIR::FootageMotionOrientFilter_FIR() = default;
 
 void FootageMotionOrientFilter_FIR::SetMode(unsigned int newMode) { mode = newMode; }
 
-double FootageMotionOrientFilter_FIR::SetInterval(double seconds) {
-  if (!(seconds > 0)) return 0;
-  interval = seconds;
-  rate = 1.0 / seconds;
-  return rate;
-}
+double FootageMotionOrientFilter_FIR::SetInterval(double seconds) { return StoreInterval(seconds, interval, rate); }
 
 void FootageMotionOrientFilter_FIR::GetOrientation(Eigen::Quaterniond& out, double time) {
   // Nothing is known before the first sample.
