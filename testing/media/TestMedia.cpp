@@ -87,8 +87,9 @@ void RemuxWithSideData(const std::string& in, const std::string& out, bool rotat
         if (rotate) {
             auto* matrix = reinterpret_cast<int32_t*>(
                 av_stream_new_side_data(dst, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
-            // av_display_rotation_set takes counter-clockwise degrees.
-            av_display_rotation_set(matrix, -TestMediaFacts::kRotationDegrees);
+            // Through the MP4 box this reads back as -90 (ffprobe "rotation=-90"), which players
+            // and the "rotate" tag of older FFmpeg show as 90 degrees clockwise.
+            av_display_rotation_set(matrix, TestMediaFacts::kRotationDegrees);
         }
         if (spherical) {
             size_t size = 0;
@@ -175,7 +176,7 @@ const char* FileName(TestMedia media) {
         case TestMedia::kH264: return "h264_aac.mp4";
         case TestMedia::kHevc: return "hevc_aac.mp4";
         case TestMedia::kAnnexB: return "annexb.h264";
-        case TestMedia::kRotated: return "rotated90.mp4";
+        case TestMedia::kRotated: return "rotated90cw.mp4";
         case TestMedia::kSpherical: return "spherical.mp4";
         case TestMedia::kLens0: return "lens0.mp4";
         case TestMedia::kLens1: return "lens1.mp4";
