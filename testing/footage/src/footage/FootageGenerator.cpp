@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 
 #include "extra_info/serializer/metadata_keys.h"
@@ -195,15 +196,21 @@ bool FootageGenerator::MakeVideo(const std::string& folder, FootageResult* resul
   }
 
   std::vector<Image> pictures;
+  std::vector<Image> next;
   std::vector<Image> first;
   std::vector<float> tone;
   int64_t audioDone = 0;
+  RenderFrame(0, &pictures);
+  first = pictures;
   for (int k = 0; k < FrameCount(); ++k) {
-    RenderFrame(k, &pictures);
-    if (k == 0) first = pictures;
-    for (size_t f = 0; f < encoders.size(); ++f) {
-      if (!encoders[f]->WriteVideo(pictures[f], error)) return false;
-    }
+    // The next frame is drawn while this one is encoded.
+    std::future<void> drawing;
+    if (k + 1 < FrameCount()) drawing = std::async(std::launch::async, [&, k] { RenderFrame(k + 1, &next); });
+    bool written = true;
+    for (size_t f = 0; f < encoders.size() && written; ++f) written = encoders[f]->WriteVideo(pictures[f], error);
+    if (drawing.valid()) drawing.get();
+    if (!written) return false;
+    std::swap(pictures, next);
     if (config_.audio) {
       // A 440 Hz tone on the left and 660 Hz on the right, frame by frame.
       const int64_t audioEnd = int64_t(std::llround(48000.0 * (k + 1) / config_.fps));
