@@ -22,28 +22,33 @@ std::string AbufferArgs(AVRational timeBase, int sampleRate, int sampleFormat, u
     return args;
 }
 
-int RestrictSink(AVFilterContext* sink, int sampleFormat, uint64_t channelLayout, int sampleRate,
-                 SinkRestriction* failed) {
+int CreateRestrictedSink(AVFilterGraph* graph, const std::string& name, int sampleFormat, uint64_t channelLayout,
+                         int sampleRate, AVFilterContext** sink, SinkStep* failed) {
+    *failed = SinkStep::kCreate;
+    int ret = avfilter_graph_create_filter(sink, avfilter_get_by_name("abuffersink"), name.c_str(), nullptr, nullptr,
+                                           graph);
+    if (ret < 0) return ret;
     const int formats[] = {sampleFormat, -1};
-    int ret = av_opt_set_int_list(sink, "sample_fmts", formats, -1, AV_OPT_SEARCH_CHILDREN);
-    if (ret < 0) {
-        *failed = SinkRestriction::kSampleFormat;
-        return ret;
-    }
+    *failed = SinkStep::kSampleFormat;
+    ret = av_opt_set_int_list(*sink, "sample_fmts", formats, -1, AV_OPT_SEARCH_CHILDREN);
+    if (ret < 0) return ret;
     // FFmpeg 5 takes layouts by name; the mask is converted here.
-    ret = av_opt_set(sink, "ch_layouts", ChannelLayoutName(channelLayout).c_str(), AV_OPT_SEARCH_CHILDREN);
-    if (ret < 0) {
-        *failed = SinkRestriction::kChannelLayout;
-        return ret;
-    }
+    *failed = SinkStep::kChannelLayout;
+    ret = av_opt_set(*sink, "ch_layouts", ChannelLayoutName(channelLayout).c_str(), AV_OPT_SEARCH_CHILDREN);
+    if (ret < 0) return ret;
     const int rates[] = {sampleRate, -1};
-    ret = av_opt_set_int_list(sink, "sample_rates", rates, -1, AV_OPT_SEARCH_CHILDREN);
-    if (ret < 0) {
-        *failed = SinkRestriction::kSampleRate;
-        return ret;
-    }
-    *failed = SinkRestriction::kNone;
-    return 0;
+    *failed = SinkStep::kSampleRate;
+    return av_opt_set_int_list(*sink, "sample_rates", rates, -1, AV_OPT_SEARCH_CHILDREN);
+}
+
+AVFilterInOut* NewInOut(const std::string& name, AVFilterContext* context, AVFilterInOut* next) {
+    AVFilterInOut* entry = avfilter_inout_alloc();
+    if (!entry) return nullptr;
+    entry->name = av_strdup(name.c_str());
+    entry->filter_ctx = context;
+    entry->pad_idx = 0;
+    entry->next = next;
+    return entry;
 }
 
 std::string SinkOutputText(AVFilterContext* sink) {

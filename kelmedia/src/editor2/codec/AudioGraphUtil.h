@@ -18,11 +18,15 @@ namespace vel {
 // "time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=0x%llx"
 std::string AbufferArgs(AVRational timeBase, int sampleRate, int sampleFormat, uint64_t channelLayout);
 
-enum class SinkRestriction { kNone, kSampleFormat, kChannelLayout, kSampleRate };
-// Restricts the sink to one format, layout and rate. On failure returns the FFmpeg code and the
-// restriction that failed.
-int RestrictSink(AVFilterContext* sink, int sampleFormat, uint64_t channelLayout, int sampleRate,
-                 SinkRestriction* failed);
+// The steps of making a sink, in order; callers name their errors by step.
+enum class SinkStep { kCreate = 0, kSampleFormat, kChannelLayout, kSampleRate };
+// Creates the abuffersink `name` in the graph, restricted to one format, layout and rate. On
+// failure returns the FFmpeg code and the step that failed.
+int CreateRestrictedSink(AVFilterGraph* graph, const std::string& name, int sampleFormat, uint64_t channelLayout,
+                         int sampleRate, AVFilterContext** sink, SinkStep* failed);
+
+// A link-list entry for pad 0 of the filter context.
+AVFilterInOut* NewInOut(const std::string& name, AVFilterContext* context, AVFilterInOut* next);
 
 // "srate:<rate>Hz fmt: <format> chlayout:<layout>" of the configured sink's input.
 std::string SinkOutputText(AVFilterContext* sink);

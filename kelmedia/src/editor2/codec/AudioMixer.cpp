@@ -91,33 +91,18 @@ void AudioMixer::Init() {
             error_ = NewAVError(ret, "AudioMixer create abuffer");
             return;
         }
-        input.output = avfilter_inout_alloc();
-        input.output->name = av_strdup(input.name.c_str());
-        input.output->filter_ctx = input.srcCtx;
-        input.output->pad_idx = 0;
-        input.output->next = (it == inputs_.rbegin()) ? nullptr : (*(it - 1))->output;
+        input.output = NewInOut(input.name, input.srcCtx, it == inputs_.rbegin() ? nullptr : (*(it - 1))->output);
     }
 
-    abuffersink_ = avfilter_get_by_name("abuffersink");
-    int ret = avfilter_graph_create_filter(&sinkCtx_, abuffersink_, sinkName_.c_str(), nullptr, nullptr, graph_);
+    static const char* const kSinkErrors[] = {"AudioMixer create abuffersink", "AudioMixer set sink sample format",
+                                              "AudioMixer set sink channel layouts", "AudioMixer set sink sample rate"};
+    SinkStep failed = SinkStep::kCreate;
+    int ret = CreateRestrictedSink(graph_, sinkName_, sampleFormat_, channelLayout_, sampleRate_, &sinkCtx_, &failed);
     if (ret < 0) {
-        error_ = NewAVError(ret, "AudioMixer create abuffersink");
+        error_ = NewAVError(ret, kSinkErrors[static_cast<int>(failed)]);
         return;
     }
-    SinkRestriction failed = SinkRestriction::kNone;
-    ret = RestrictSink(sinkCtx_, sampleFormat_, channelLayout_, sampleRate_, &failed);
-    if (ret < 0) {
-        const char* what = failed == SinkRestriction::kSampleFormat    ? "AudioMixer set sink sample format"
-                           : failed == SinkRestriction::kChannelLayout ? "AudioMixer set sink channel layouts"
-                                                                       : "AudioMixer set sink sample rate";
-        error_ = NewAVError(ret, what);
-        return;
-    }
-    sinkInput_ = avfilter_inout_alloc();
-    sinkInput_->name = av_strdup(sinkName_.c_str());
-    sinkInput_->filter_ctx = sinkCtx_;
-    sinkInput_->pad_idx = 0;
-    sinkInput_->next = nullptr;
+    sinkInput_ = NewInOut(sinkName_, sinkCtx_, nullptr);
 
     const std::string desc = GenFilterDesc();
     LLOG(INFO) << "filter desc: " << desc;

@@ -75,7 +75,6 @@ private:
     int sampleFormat_;
     uint64_t channelLayout_;
     std::string sinkName_ = "out";
-    const AVFilter* abuffersink_ = nullptr;
     AVFilterContext* sinkCtx_ = nullptr;
     AVFilterInOut* sinkInput_ = nullptr;
     AVFilterGraph* graph_ = nullptr;

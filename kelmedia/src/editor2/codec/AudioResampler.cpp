@@ -108,19 +108,36 @@ int AudioResampler::Convert(const AVFrame* input, std::vector<std::shared_ptr<AV
     const int64_t delay = swr_get_delay(swr_, outRate_);
     if (delay > 0 && pts != AV_NOPTS_VALUE) pts -= delay * unitsPerSecond_ / outRate_;
 
-    const int capacity = swr_get_out_samples(swr_, input->nb_samples);
+    return ConvertAndDeliver(input, input, pts, out);
+}
+
+int AudioResampler::Drain(std::vector<std::shared_ptr<AVFrame>>& out) {
+    if (!swr_) return 0;
+    const int ret = ConvertAndDeliver(nullptr, lastOutput_.get(), nextPts_, out);
+    if (ret < 0) return ret;
+    if (frameSize_ > 0) {
+        // Deliver keeps up to one full frame waiting; at the end everything goes out.
+        while (PendingSamples() > 0) out.push_back(CutFrame());
+    }
+    return 0;
+}
+
+int AudioResampler::ConvertAndDeliver(const AVFrame* input, const AVFrame* propsFrom, int64_t pts,
+                                      std::vector<std::shared_ptr<AVFrame>>& out) {
+    const int inSamples = input ? input->nb_samples : 0;
+    const int capacity = swr_get_out_samples(swr_, inSamples);
     if (capacity < 0) {
         LLOG(ERROR) << "AudioResampler: swr_get_out_samples failed: " << AVErr2Str(capacity);
         return capacity;
     }
     if (capacity == 0) return 0;
-    std::shared_ptr<AVFrame> dst = NewOutputFrame(input, capacity);
+    std::shared_ptr<AVFrame> dst = NewOutputFrame(propsFrom, capacity);
     if (!dst) {
         LLOG(ERROR) << "AudioResampler: cannot allocate an output frame of " << capacity << " samples";
         return AVERROR(ENOMEM);
     }
     const int outSamples = swr_convert(swr_, dst->extended_data, capacity,
-                                       const_cast<const uint8_t**>(input->extended_data), input->nb_samples);
+                                       input ? const_cast<const uint8_t**>(input->extended_data) : nullptr, inSamples);
     if (outSamples < 0) {
         LLOG(ERROR) << "AudioResampler: swr_convert failed: " << AVErr2Str(outSamples);
         return outSamples;
@@ -131,33 +148,6 @@ int AudioResampler::Convert(const AVFrame* input, std::vector<std::shared_ptr<AV
     nextPts_ = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pts + outSamples * unitsPerSecond_ / outRate_;
     lastOutput_ = dst;
     Deliver(dst, out);
-    return 0;
-}
-
-int AudioResampler::Drain(std::vector<std::shared_ptr<AVFrame>>& out) {
-    if (!swr_) return 0;
-    const int capacity = swr_get_out_samples(swr_, 0);
-    if (capacity > 0) {
-        std::shared_ptr<AVFrame> dst = NewOutputFrame(lastOutput_.get(), capacity);
-        if (!dst) {
-            LLOG(ERROR) << "AudioResampler: cannot allocate an output frame of " << capacity << " samples";
-            return AVERROR(ENOMEM);
-        }
-        const int outSamples = swr_convert(swr_, dst->extended_data, capacity, nullptr, 0);
-        if (outSamples < 0) {
-            LLOG(ERROR) << "AudioResampler: swr_convert failed while draining: " << AVErr2Str(outSamples);
-            return outSamples;
-        }
-        CHECK_OP(outSamples, dst->nb_samples, <=);
-        dst->nb_samples = outSamples;
-        dst->pts = nextPts_;
-        if (nextPts_ != AV_NOPTS_VALUE) nextPts_ += outSamples * unitsPerSecond_ / outRate_;
-        Deliver(dst, out);
-    }
-    if (frameSize_ > 0) {
-        // Deliver keeps up to one full frame waiting; at the end everything goes out.
-        while (PendingSamples() > 0) out.push_back(CutFrame());
-    }
     return 0;
 }
 

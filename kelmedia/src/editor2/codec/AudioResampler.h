@@ -48,6 +48,9 @@ private:
 
     int SetupConverter(const AVFrame* input);
     std::shared_ptr<AVFrame> NewOutputFrame(const AVFrame* propsFrom, int samples);
+    // Converts the input (null: what the converter still holds) into one frame stamped `pts`.
+    int ConvertAndDeliver(const AVFrame* input, const AVFrame* propsFrom, int64_t pts,
+                          std::vector<std::shared_ptr<AVFrame>>& out);
     void Deliver(const std::shared_ptr<AVFrame>& converted, std::vector<std::shared_ptr<AVFrame>>& out);
     int64_t PendingSamples() const;
     // One frame of frameSize_ samples from the pending list; missing samples at the end (only

@@ -93,33 +93,18 @@ void SisoFilter::Init(int sampleRate, uint64_t channelLayout, int sampleFormat,
         return;
     }
     avfilter_inout_free(&outputs_);
-    outputs_ = avfilter_inout_alloc();
-    outputs_->name = av_strdup(srcName_.c_str());
-    outputs_->filter_ctx = srcCtx_;
-    outputs_->pad_idx = 0;
-    outputs_->next = nullptr;
+    outputs_ = NewInOut(srcName_, srcCtx_, nullptr);
 
-    abuffersink_ = avfilter_get_by_name("abuffersink");
-    ret = avfilter_graph_create_filter(&sinkCtx_, abuffersink_, sinkName_.c_str(), nullptr, nullptr, graph_);
+    static const char* const kSinkErrors[] = {"SisoFilter create abuffersink", "SisoFilter set sink sample format",
+                                              "SisoFilter set sink channel layouts", "SisoFilter set sink sample rate"};
+    SinkStep failed = SinkStep::kCreate;
+    ret = CreateRestrictedSink(graph_, sinkName_, sampleFormat, channelLayout, sampleRate, &sinkCtx_, &failed);
     if (ret < 0) {
-        error_ = NewAVError(ret, "SisoFilter create abuffersink");
-        return;
-    }
-    SinkRestriction failed = SinkRestriction::kNone;
-    ret = RestrictSink(sinkCtx_, sampleFormat, channelLayout, sampleRate, &failed);
-    if (ret < 0) {
-        const char* what = failed == SinkRestriction::kSampleFormat    ? "SisoFilter set sink sample format"
-                           : failed == SinkRestriction::kChannelLayout ? "SisoFilter set sink channel layouts"
-                                                                       : "SisoFilter set sink sample rate";
-        error_ = NewAVError(ret, what);
+        error_ = NewAVError(ret, kSinkErrors[static_cast<int>(failed)]);
         return;
     }
     avfilter_inout_free(&inputs_);
-    inputs_ = avfilter_inout_alloc();
-    inputs_->name = av_strdup(sinkName_.c_str());
-    inputs_->filter_ctx = sinkCtx_;
-    inputs_->pad_idx = 0;
-    inputs_->next = nullptr;
+    inputs_ = NewInOut(sinkName_, sinkCtx_, nullptr);
 
     const std::string desc = GenFilterDesc();
     LLOG(INFO) << "filter desc: " << desc;

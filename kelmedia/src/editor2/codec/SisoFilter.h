@@ -45,7 +45,6 @@ private:
     AVFilterContext* srcCtx_ = nullptr;
     AVFilterInOut* outputs_ = nullptr;
     std::string sinkName_ = "out";
-    const AVFilter* abuffersink_ = nullptr;
     AVFilterContext* sinkCtx_ = nullptr;
     AVFilterInOut* inputs_ = nullptr;
     AVFilterGraph* graph_ = nullptr;
