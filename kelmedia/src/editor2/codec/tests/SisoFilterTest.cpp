@@ -141,6 +141,23 @@ TEST(SisoFilterTest, VolumeThenFadeChainMatchesFfmpeg) {
                         "volume=1.25,afade=t=in:st=0:d=0.5");
 }
 
+// The layout mask goes into abuffer as "channel_layout=0x..." and comes back as the same mask.
+TEST(SisoFilterTest, MultichannelLayoutsKeepTheirMask) {
+    for (uint64_t layout : {uint64_t(AV_CH_LAYOUT_5POINT1), uint64_t(AV_CH_LAYOUT_5POINT1_BACK),
+                            uint64_t(AV_CH_LAYOUT_7POINT1), uint64_t(AV_CH_LAYOUT_QUAD)}) {
+        SCOPED_TRACE(layout);
+        const int channels = av_popcount64(layout);
+        std::vector<uint8_t> pcm(960 * channels * sizeof(float), 0);
+        const Frames in = vel_testing::MakeFrames(pcm, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, layout, 960);
+        AudioVolume volume(0.5, kMs);
+        const Samples out = RunAll(volume, Wrap(in));
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0]->GetFrame()->ch_layout.order, AV_CHANNEL_ORDER_NATIVE);
+        EXPECT_EQ(out[0]->GetFrame()->ch_layout.u.mask, layout);
+        EXPECT_EQ(out[0]->GetFrame()->nb_samples, 960);
+    }
+}
+
 TEST(SisoFilterTest, OutputCarriesTheLastMetaAndMillisecondTimestamps) {
     const auto input = vel_testing::Lavfi("sine=frequency=300:sample_rate=44100", 44100, 1, "f32le", 0.2);
     // Timestamps counted in samples: the filter hands them back in milliseconds.
