@@ -119,7 +119,9 @@ void CheckFile(const FootageGenerator& g, const FileCase& c, const FootageResult
                           key::kCreationTime}) {
       EXPECT_EQ(Value(read, k), Value(given.metadata, k)) << k;
     }
-    if (!video) EXPECT_EQ(Value(read, key::kGyro), Value(given.metadata, key::kGyro));
+    if (!video) {
+      EXPECT_EQ(Value(read, key::kGyro), Value(given.metadata, key::kGyro));
+    }
   }
   EXPECT_EQ(Value(read, key::kOffset), result.offsetText);
   EXPECT_EQ(Value(read, key::kCameraType), g.Config().camera);

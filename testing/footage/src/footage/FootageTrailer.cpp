@@ -52,16 +52,17 @@ int32_t GyroDataTypeFor(int gyroCode) {
 namespace {
 
 bool WriteFrames(extra_info::IOTool& tool, const TrailerContent& content, int version, std::string* error) {
-  std::string metadata;
+  // Readers take the metadata of a version-2 trailer (aux byte 2) as the JSON document.
+  std::shared_ptr<extra_info::MetadataSerializer> serializer;
   if (version == 3) {
-    extra_info::MetadataContainer container(std::make_shared<extra_info::CppPbSerializer>());
-    for (const auto& [key, value] : content.metadata) container.Set(key, value);
-    container.Serialize(&metadata);
+    serializer = std::make_shared<extra_info::CppPbSerializer>();
   } else {
-    extra_info::MetadataContainer container(std::make_shared<extra_info::CppJsonSerializer>());
-    for (const auto& [key, value] : content.metadata) container.Set(key, value);
-    container.Serialize(&metadata);
+    serializer = std::make_shared<extra_info::CppJsonSerializer>();
   }
+  extra_info::MetadataContainer container(serializer);
+  for (const auto& [key, value] : content.metadata) container.Set(key, value);
+  std::string metadata;
+  container.Serialize(&metadata);
   // A version-2 trailer needs its metadata frame before the gyroscope frame.
   if (!Write(tool, kMetadata, version == 3 ? kProtobufAux : 0, metadata.data(), metadata.size(), version, error)) {
     return false;
