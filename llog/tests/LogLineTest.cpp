@@ -132,7 +132,7 @@ TEST(LogLineTest, DayLogFilePathAndDataDir) {
 
     setenv("XDG_DATA_HOME", "/xdg", 1);
     EXPECT_EQ(llog::LocalDataDir("Velmora", "Studio"), "/xdg/Velmora/Studio");
-    setenv("XDG_DATA_HOME", "relative", 1);  // ignored: the base directory spec wants absolute paths
+    setenv("XDG_DATA_HOME", "relative", 1);  // ignored: XDG base directories must be absolute
     setenv("HOME", "/home/u", 1);
     EXPECT_EQ(llog::LocalDataDir("Velmora", ""), "/home/u/.local/share/Velmora");
     unsetenv("XDG_DATA_HOME");
