@@ -56,10 +56,8 @@ std::string LensOffset::ToText() const {
   return extra_info::FormatOffsetLenses(values, uint32_t(width), uint32_t(height), uint32_t(lensCode), 3);
 }
 
-FisheyeLens::FisheyeLens(const CameraSpec& camera, const LensPose& pose, int index, int width, int height)
+FisheyeLens::FisheyeLens(const CameraSpec& camera, const LensPose& pose, int index)
     : poly_(camera.poly), halfFov_(camera.fov * 0.5), pose_(pose) {
-  (void)width;
-  (void)height;
   polyAtEdge_ = 0;
   for (int i = 4; i >= 0; --i) polyAtEdge_ = polyAtEdge_ * halfFov_ + poly_[i];
   // Lens frame: the lens's own turn (pitch about Y plus the quarter turn, yaw about Z, roll
@@ -128,7 +126,7 @@ bool FisheyeLens::Unproject(double x, double y, Eigen::Vector3d* direction) cons
 
 LensRig::LensRig(const CameraSpec& camera, const LensOffset& offset) : camera_(camera), offset_(offset) {
   for (int i = 0; i < 2; ++i) {
-    lenses_.emplace_back(camera, offset.lenses[i], i, offset.width, offset.height);
+    lenses_.emplace_back(camera, offset.lenses[i], i);
   }
   orientation_ = camera.orientationKind == 1 ? RotY(180.0) : Eigen::Matrix3d::Identity();
 }

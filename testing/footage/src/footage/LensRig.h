@@ -48,7 +48,7 @@ Eigen::Matrix3d RotZ(double degrees);
 // and lens 1 along +Z for an offset without turns, Y up.
 class FisheyeLens {
  public:
-  FisheyeLens(const CameraSpec& camera, const LensPose& pose, int index, int width, int height);
+  FisheyeLens(const CameraSpec& camera, const LensPose& pose, int index);
 
   // Image radius in pixels at polar angle theta (degrees); the circle edge at half the field
   // of view lies at exactly `radius`.
