@@ -130,12 +130,12 @@ void Make(TestMedia media, const std::string& out) {
         case TestMedia::kH264:
             // faststart puts the index first, so a cut keeps the index and loses media data.
             return RunFFmpeg(Join({kVideoSource, kStereoSource,
-                                   {"-t", "2", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"},
+                                   {"-t", "4", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"},
                                    kGop, {"-c:a", "aac", "-ac", "2", "-b:a", "96k", "-movflags", "+faststart", "OUT"}}),
                              out);
         case TestMedia::kHevc:
             return RunFFmpeg(Join({kVideoSource, kStereoSource,
-                                   {"-t", "2", "-c:v", "libx265", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                                   {"-t", "4", "-c:v", "libx265", "-preset", "veryfast", "-pix_fmt", "yuv420p",
                                     "-x265-params", "log-level=error:keyint=15:min-keyint=15:scenecut=0:bframes=2",
                                     "-tag:v", "hvc1", "-c:a", "aac", "-ac", "2", "OUT"}}),
                              out);
@@ -173,15 +173,15 @@ void Make(TestMedia media, const std::string& out) {
 
 const char* FileName(TestMedia media) {
     switch (media) {
-        case TestMedia::kH264: return "h264_aac.mp4";
-        case TestMedia::kHevc: return "hevc_aac.mp4";
+        case TestMedia::kH264: return "h264_aac_4s.mp4";
+        case TestMedia::kHevc: return "hevc_aac_4s.mp4";
         case TestMedia::kAnnexB: return "annexb.h264";
-        case TestMedia::kRotated: return "rotated90cw.mp4";
-        case TestMedia::kSpherical: return "spherical.mp4";
+        case TestMedia::kRotated: return "rotated90cw_4s.mp4";
+        case TestMedia::kSpherical: return "spherical_4s.mp4";
         case TestMedia::kLens0: return "lens0.mp4";
         case TestMedia::kLens1: return "lens1.mp4";
         case TestMedia::kMonoAudio: return "mono44k.m4a";
-        case TestMedia::kTruncated: return "truncated.mp4";
+        case TestMedia::kTruncated: return "truncated_4s.mp4";
         case TestMedia::kUhdH264: return "uhd_3840x1920.mp4";
     }
     return "unknown";

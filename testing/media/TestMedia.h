@@ -1,7 +1,7 @@
 #pragma once
 
 // Media files for tests and benchmarks, made on first use and cached in the build tree:
-//   kH264       2 s 320x240 30 fps H.264 (B-frames, 15-frame GOP) + 48 kHz stereo AAC, MP4
+//   kH264       4 s 320x240 30 fps H.264 (B-frames, 15-frame GOP) + 48 kHz stereo AAC, MP4
 //   kHevc       the same with HEVC video
 //   kAnnexB     raw H.264 Annex-B elementary stream (.h264), 1 s
 //   kRotated    kH264's streams with a display matrix that rotates the picture by 90 degrees
@@ -30,7 +30,7 @@ struct TestMediaFacts {
     static constexpr int kHeight = 240;
     static constexpr int kFps = 30;
     static constexpr int kGop = 15;
-    static constexpr int kDurationMs = 2000;
+    static constexpr int kDurationMs = 4000;  // kH264 and kHevc
     static constexpr int kAudioRate = 48000;
     static constexpr int kMonoRate = 44100;
     static constexpr int kRotationDegrees = 90;  // clockwise, as players turn the picture

@@ -137,6 +137,8 @@ int Demuxer::NextPacket(std::shared_ptr<AVPacket>& packet) {
 int Demuxer::Seek(int streamIndex, int64_t timestamp, int flags) {
     eof_ = false;
     if (!formatContext_) return AVERROR(EINVAL);
+    // av_seek_frame indexes the stream array without a bounds check; -1 means the default stream.
+    if (streamIndex < -1 || streamIndex >= static_cast<int>(formatContext_->nb_streams)) return AVERROR(EINVAL);
     return av_seek_frame(formatContext_, streamIndex, timestamp, flags);
 }
 

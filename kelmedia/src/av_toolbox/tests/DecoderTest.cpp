@@ -62,7 +62,7 @@ TEST_F(DecoderTest, DecodesEveryFrameInPresentationOrder) {
     std::vector<int64_t> expected;
     for (auto& r : vel_testing::Probe(path, "frame", "pts", "v:0")) expected.push_back(std::stoll(r["pts"]));
     EXPECT_EQ(pts, expected);
-    EXPECT_EQ(int(pts.size()), vel_testing::TestMediaFacts::kFps * 2);
+    EXPECT_EQ(int(pts.size()), vel_testing::TestMediaFacts::kFps * vel_testing::TestMediaFacts::kDurationMs / 1000);
 
     decoder.Flush();
     decoder.Close();
@@ -147,7 +147,7 @@ TEST_F(DecoderTest, ScreenshotIsTheKeyFrameBeforeTheTime) {
     vel::VideoParser cut(TestMediaPath(TestMedia::kTruncated));
     ASSERT_TRUE(cut.Open());
     std::shared_ptr<AVFrame> none;
-    const int ret = cut.ScreenshotAt(1900, none);
+    const int ret = cut.ScreenshotAt(3900, none);
     EXPECT_TRUE(ret == -3 || ret == -2) << ret;
     EXPECT_FALSE(none);
 

@@ -146,8 +146,8 @@ TEST_F(DemuxerTest, PicksStreamsAndAnswersQuestionsLikeFFprobe) {
     EXPECT_EQ(demuxer.GetStream(unsigned(streams.size())), nullptr);
     EXPECT_EQ(demuxer.GetDataStream(), nullptr);
     EXPECT_EQ(demuxer.FindBestStream(AVMEDIA_TYPE_AUDIO), demuxer.GetAudioStream());
-    EXPECT_NEAR(double(demuxer.GetVideoDurationMs()), 2000, 40);
-    EXPECT_NEAR(double(demuxer.GetAudioDurationMs()), 2000, 40);
+    EXPECT_NEAR(double(demuxer.GetVideoDurationMs()), vel_testing::TestMediaFacts::kDurationMs, 40);
+    EXPECT_NEAR(double(demuxer.GetAudioDurationMs()), vel_testing::TestMediaFacts::kDurationMs, 40);
     auto format = Probe(path, "format", "duration,bit_rate");
     ASSERT_EQ(format.size(), 1u);
     EXPECT_EQ(demuxer.GetDurationMs(), int64_t(std::stod(format[0]["duration"]) * 1000));
@@ -198,7 +198,7 @@ TEST_F(DemuxerTest, SeekLandsOnTheKeyFrameFFprobeReports) {
         if (p.stream == video->index && p.key) keys.push_back(p.pts);
     }
     ASSERT_GE(keys.size(), 3u);
-    for (int64_t targetMs : {0, 700, 1100, 1990}) {
+    for (int64_t targetMs : {0, 700, 1100, 3990}) {
         const int64_t target = av_rescale_q(targetMs, AVRational{1, 1000}, video->time_base);
         ASSERT_GE(demuxer.Seek(video->index, target, AVSEEK_FLAG_BACKWARD), 0);
         std::shared_ptr<AVPacket> packet;
@@ -212,6 +212,9 @@ TEST_F(DemuxerTest, SeekLandsOnTheKeyFrameFFprobeReports) {
         EXPECT_EQ(packet->pts, expected) << targetMs;
         EXPECT_TRUE(packet->flags & AV_PKT_FLAG_KEY);
     }
+    // A stream that does not exist is an error, not a crash.
+    EXPECT_EQ(demuxer.Seek(demuxer.GetStreamCount(), 0, 0), AVERROR(EINVAL));
+    EXPECT_EQ(demuxer.Seek(-2, 0, 0), AVERROR(EINVAL));
 }
 
 TEST_F(DemuxerTest, DamagedAndNonMediaFilesGiveErrors) {
