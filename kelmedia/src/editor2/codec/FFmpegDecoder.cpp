@@ -1,0 +1,335 @@
+#include "editor2/codec/FFmpegDecoder.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+}
+
+#include "av_toolbox/codec_util.h"
+#include "av_toolbox/decoder.h"
+#include "av_toolbox/packet_util.h"
+#include "editor2/utils/Extradata.h"
+#include "llog/llog.h"
+
+namespace vel {
+
+const char kFFmpegDecoderErrorDomain[] = VEL_MEDIA_ERROR_DOMAIN("FFmpegDecoder");
+
+namespace {
+
+template <typename T>
+bool Lookup(const OutputSettings& settings, OutputSettingKey key, T& value) {
+    auto it = settings.find(key);
+    if (it == settings.end()) return false;
+    value = any_cast<T>(it->second);
+    return true;
+}
+
+}  // namespace
+
+FFmpegDecoder::FFmpegDecoder() = default;
+
+FFmpegDecoder::~FFmpegDecoder() {
+    LLOG(INFO) << "destructed";
+    error_.reset();
+    detectPackets_.clear();
+    pendingPackets_.clear();
+    decoder_.reset();
+    codecContext_.reset();
+    settings_.clear();
+}
+
+std::shared_ptr<Error> FFmpegDecoder::Open(const OutputSettings& settings) {
+    OutputSettings working = settings;
+    std::shared_ptr<Error> error = DoOpen(working);
+    while (error) {
+        if (!hwDecodeDetecting_) return error;
+        std::ostringstream text;
+        text << *error;
+        LLOG(ERROR) << "hardware decoder detecting finish, not support resolution: " << codecContext_->width << "x"
+                    << codecContext_->height << " is not supported, failed open: " << text.str()
+                    << "switch to software decoding";
+        working = settings;
+        working[OutputSettingKey::kEnableVideoHwaccel] = false;
+        Reset();
+        error = DoOpen(working);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Error> FFmpegDecoder::DoOpen(const OutputSettings& settings) {
+    settings_ = settings;
+    if (auto error = InitCodecContext(settings)) {
+        error_ = error;
+        return error;
+    }
+    decoder_ = std::make_unique<Decoder>(codecContext_);
+    const int ret = decoder_->Open();
+    if (ret != 0) {
+        error_ = NewAVError(ret, "Open Decoder");
+        return error_;
+    }
+    LLOG(VERBOSE) << "Open FFmpegDecoder:" << GetCodecName();
+    return nullptr;
+}
+
+std::shared_ptr<Error> FFmpegDecoder::InitCodecContext(const OutputSettings& settings) {
+    AVCodecID codec = AV_CODEC_ID_H264;
+    if (!Lookup(settings, OutputSettingKey::kCodecID, codec)) LLOG(INFO) << "no codecID set, use H264 default.";
+    if (!Lookup(settings, OutputSettingKey::kEnableVideoHwaccel, enableHwaccel_)) {
+        enableHwaccel_ = true;
+        LLOG(INFO) << "no enableHwaccel set, use true default.";
+    }
+    copyHwaccel_ = false;
+    const bool nvidiaCodec = codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC;
+    if (enableHwaccel_ && nvidiaCodec) {
+        if (!Lookup(settings, OutputSettingKey::kCopyVideoHwaccel, copyHwaccel_)) {
+            copyHwaccel_ = false;
+            LLOG(INFO) << "no copyHwaccel set, use false default.";
+        }
+        void* cudaContext = nullptr;
+        if (!copyHwaccel_ && Lookup(settings, OutputSettingKey::kVideoHwaccelContext, cudaContext)) {
+            externalHwaccelContext_ = cudaContext;
+            LLOG(INFO) << "use external hwaccel context: " << cudaContext;
+        }
+    }
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec);
+    const bool video = descriptor && descriptor->type == AVMEDIA_TYPE_VIDEO;
+    if (enableHwaccel_ && video) {
+        codecContext_ = NewCuvidDecodeContext(codec, copyHwaccel_, externalHwaccelContext_);
+        bool autoSwitch = true;
+        Lookup(settings, OutputSettingKey::kAutoSwitchToSoftware, autoSwitch);
+        if (!codecContext_ && autoSwitch) {
+            // No hardware decoder for this codec: software is what the switch would end in anyway.
+            LLOG(INFO) << "no hardware decoder for codec " << descriptor->name << ", decode in software";
+            codecContext_ = NewAVDecodeContextFromID(codec);
+            enableHwaccel_ = false;
+            copyHwaccel_ = false;
+        }
+    } else {
+        codecContext_ = NewAVDecodeContextFromID(codec);
+        enableHwaccel_ = false;
+        copyHwaccel_ = false;
+    }
+    if (!codecContext_) return NewError(-1, kFFmpegDecoderErrorDomain);
+
+    for (const auto& [key, value] : settings) ParseSetting(key, value);
+
+    if (autoSwitchToSoftware_ && enableHwaccel_ && video) {
+        hwDecodeDetecting_ = true;
+        LLOG(INFO) << "hw decode detecting enabled";
+    }
+    if (codecContext_->codec && std::strcmp(codecContext_->codec->name, "h264_videotoolboxasync") == 0) {
+        CodecOutputColorSpace space = kAuto;
+        Lookup(settings, OutputSettingKey::kCodecOutputColorSpace, space);
+        if (space == kAuto) {
+            av_opt_set(codecContext_->priv_data, "cv_pix_fmt_type", "auto", 0);
+            LLOG(INFO) << "codec output color space set to auto";
+        } else if (space == kVideoRange) {
+            av_opt_set(codecContext_->priv_data, "cv_pix_fmt_type", "kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange", 0);
+            LLOG(INFO) << "codec output color space set to video range";
+        } else if (space == kFullRange) {
+            av_opt_set(codecContext_->priv_data, "cv_pix_fmt_type", "kCVPixelFormatType_420YpCbCr8BiPlanarFullRange", 0);
+            LLOG(INFO) << "codec output color space set to full range";
+        }
+    }
+    return nullptr;
+}
+
+void FFmpegDecoder::ParseSetting(OutputSettingKey key, const any& value) {
+    switch (key) {
+        case OutputSettingKey::kCodecID: {
+            const AVCodecDescriptor* d = avcodec_descriptor_get(any_cast<AVCodecID>(value));
+            LLOG(VERBOSE) << "FFmpegDecoder set codec:" << (d ? d->name : "unknown") << ".";
+            break;
+        }
+        case OutputSettingKey::kEnableVideoHwaccel:
+            LLOG(VERBOSE) << "FFmpegDecoder set enableHwaccel:" << (any_cast<bool>(value) ? 1 : 0);
+            break;
+        case OutputSettingKey::kCopyVideoHwaccel:
+            LLOG(VERBOSE) << "FFmpegDecoder set copyHwaccel:" << (any_cast<bool>(value) ? 1 : 0);
+            break;
+        case OutputSettingKey::kDecodeThreads:
+            codecContext_->thread_count = any_cast<int>(value);
+            LLOG(VERBOSE) << "FFmpegDecoder set threads:" << codecContext_->thread_count;
+            break;
+        case OutputSettingKey::kExtradata: {
+            const Extradata extradata = any_cast<Extradata>(value);
+            av_freep(&codecContext_->extradata);
+            codecContext_->extradata_size = 0;
+            codecContext_->extradata =
+                static_cast<uint8_t*>(av_mallocz(size_t(extradata.size) + AV_INPUT_BUFFER_PADDING_SIZE));
+            LLOG_CHECK(codecContext_->extradata != nullptr) << "av_mallocz extradata failed.";
+            if (extradata.size > 0) std::memcpy(codecContext_->extradata, extradata.data, size_t(extradata.size));
+            codecContext_->extradata_size = extradata.size;
+            LLOG(VERBOSE) << "FFmpegDecoder set extradata.";
+            break;
+        }
+        case OutputSettingKey::kSharedEglContext:
+            LLOG(VERBOSE) << "FFmpegDecoder set sharedEglContext:" << any_cast<void*>(value);
+            break;
+        case OutputSettingKey::kMaxOutputFrameCount: {
+            const int count = any_cast<int>(value);
+            if (count >= 1) {
+                maxOutFrameCount_ = count;
+                LLOG(VERBOSE) << "FFmepgDecoder set max out frame count: " << count;
+            }
+            break;
+        }
+        case OutputSettingKey::kVideoWidth:
+            codecContext_->width = any_cast<int>(value);
+            LLOG(VERBOSE) << "FFmpegDecoder set video width:" << codecContext_->width;
+            break;
+        case OutputSettingKey::kVideoHeight:
+            codecContext_->height = any_cast<int>(value);
+            LLOG(VERBOSE) << "FFmpegDecoder set video height:" << codecContext_->height;
+            break;
+        case OutputSettingKey::kVideoFrameRate: {
+            const AVRational rate = any_cast<AVRational>(value);
+            codecContext_->framerate = rate;
+            LLOG(VERBOSE) << "FFmpegDecoder set video framerate: " << double(rate.num) / rate.den;
+            break;
+        }
+        case OutputSettingKey::kAutoSwitchToSoftware:
+            autoSwitchToSoftware_ = any_cast<bool>(value);
+            LLOG(VERBOSE) << "FFmpegDecoder auto switch to software decoding: " << autoSwitchToSoftware_;
+            break;
+        default:
+            break;
+    }
+}
+
+std::shared_ptr<Error> FFmpegDecoder::DecodePacket(const std::shared_ptr<AVPacket>& packet,
+                                                   std::vector<std::shared_ptr<MediaSample>>* samples, int maxCount) {
+    if (error_) return error_;
+    std::shared_ptr<AVPacket> kept;
+    if (hwDecodeDetecting_ && packet) kept = ClonePacket(packet);
+    std::shared_ptr<Error> error = DoDecodePacket(packet, samples, maxCount);
+    if (!error) {
+        if (hwDecodeDetecting_) {
+            if (!samples->empty()) {
+                hwDecodeDetecting_ = false;
+                detectPackets_.clear();
+                LLOG(INFO) << "hardware decode detecting finish, it works";
+            } else if (kept) {
+                detectPackets_.push_back(kept);
+            }
+        }
+        return nullptr;
+    }
+    if (!hwDecodeDetecting_) return error;
+
+    LLOG(ERROR) << "hardware decoding detecting finish, it failed: " << *error << ", switch to software decoding";
+    std::vector<std::shared_ptr<AVPacket>> replay = detectPackets_;
+    OutputSettings settings = settings_;
+    Reset();
+    settings[OutputSettingKey::kEnableVideoHwaccel] = false;
+    if (auto openError = Open(settings)) {
+        LLOG(ERROR) << "open decoder failed while switch to software decoder" << *openError;
+        return openError;
+    }
+    pendingPackets_.insert(pendingPackets_.end(), replay.begin(), replay.end());
+    return DoDecodePacket(kept, samples, maxCount);
+}
+
+std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPacket>& packet,
+                                                     std::vector<std::shared_ptr<MediaSample>>* samples,
+                                                     int maxCount) {
+    const size_t limit = size_t(maxCount == 0 ? maxOutFrameCount_ : maxCount);
+    if (draining_) {
+        LLOG(ERROR) << "Draining output buffer, can't feed packet any more";
+        return NewError(-3, kFFmpegDecoderErrorDomain);
+    }
+    if (packet) pendingPackets_.push_back(packet);
+    while (samples->size() < limit) {
+        if (!receivePending_) {
+            if (pendingPackets_.empty()) return nullptr;
+            std::shared_ptr<AVPacket> next = pendingPackets_.front();
+            pendingPackets_.pop_front();
+            const int sent = decoder_->SendPacket(next);
+            if (sent < 0) return NewAVError(sent, "Send Packet");
+        }
+        for (;;) {
+            std::shared_ptr<AVFrame> frame;
+            const int ret = decoder_->ReceiveFrame(frame);
+            if (ret == 0) {
+                samples->push_back(std::make_shared<MediaSample>(frame));
+                if (samples->size() >= limit) {
+                    receivePending_ = true;
+                    return nullptr;
+                }
+                continue;
+            }
+            if (ret == AVERROR(EAGAIN)) {
+                receivePending_ = false;
+                break;
+            }
+            return NewAVError(ret, "Receive Frame");
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Error> FFmpegDecoder::SendEOF(std::shared_ptr<MediaSample>* sample) {
+    if (error_) return error_;
+    if (!draining_) {
+        std::vector<std::shared_ptr<MediaSample>> samples;
+        if (auto error = DecodePacket(nullptr, &samples, 1)) return error;
+        if (!samples.empty()) {
+            *sample = samples.front();
+            return nullptr;
+        }
+        draining_ = true;
+        const int ret = decoder_->SendEOF();
+        if (ret != 0) return NewAVError(ret, "Send EOF");
+    }
+    std::shared_ptr<AVFrame> frame;
+    const int ret = decoder_->ReceiveFrame(frame);
+    if (ret == 0) {
+        *sample = std::make_shared<MediaSample>(frame);
+        return nullptr;
+    }
+    if (ret == AVERROR_EOF) {
+        sample->reset();
+        return nullptr;
+    }
+    return NewAVError(ret, "EOF receive frame");
+}
+
+void FFmpegDecoder::Flush() {
+    if (error_) return;
+    draining_ = false;
+    detectPackets_.clear();
+    pendingPackets_.clear();
+    if (decoder_) decoder_->Flush();
+}
+
+bool FFmpegDecoder::NeedPacket() const { return pendingPackets_.empty() && !receivePending_; }
+
+int FFmpegDecoder::GetPixelFormat() const {
+    if (error_ || !codecContext_) return -1;
+    return codecContext_->pix_fmt;
+}
+
+const char* FFmpegDecoder::GetCodecName() const {
+    return codecContext_ && codecContext_->codec ? codecContext_->codec->name : "";
+}
+
+void FFmpegDecoder::Reset() {
+    codecContext_.reset();
+    decoder_.reset();
+    pendingPackets_.clear();
+    detectPackets_.clear();
+    receivePending_ = false;
+    copyHwaccel_ = false;
+    draining_ = false;
+    hwDecodeDetecting_ = false;
+    enableHwaccel_ = true;
+    autoSwitchToSoftware_ = true;
+    maxOutFrameCount_ = INT_MAX;
+    error_.reset();
+}
+
+}  // namespace vel

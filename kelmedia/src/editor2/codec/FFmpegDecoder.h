@@ -1,0 +1,71 @@
+// Decodes the packets of one track into frame samples: NVIDIA hardware decoding on probation
+// first (with packets kept so a failed hardware start loses nothing), software otherwise.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "editor2/MediaSample.h"
+#include "editor2/utils/Error.h"
+#include "editor2/utils/SettingKeys.h"
+
+namespace vel {
+
+class Decoder;
+
+extern const char kFFmpegDecoderErrorDomain[];
+
+class FFmpegDecoder {
+public:
+    FFmpegDecoder();
+    ~FFmpegDecoder();
+    FFmpegDecoder(const FFmpegDecoder&) = delete;
+    FFmpegDecoder& operator=(const FFmpegDecoder&) = delete;
+
+    std::shared_ptr<Error> Open(const OutputSettings& settings);
+    // Appends at most maxCount samples (0: the configured maximum); a null packet queues nothing.
+    std::shared_ptr<Error> DecodePacket(const std::shared_ptr<AVPacket>& packet,
+                                        std::vector<std::shared_ptr<MediaSample>>* samples, int maxCount);
+    // One frame per call while draining; a null sample once nothing is left.
+    std::shared_ptr<Error> SendEOF(std::shared_ptr<MediaSample>* sample);
+    void Flush();
+    bool NeedPacket() const;
+    int GetPixelFormat() const;
+
+    // State, for tests and logs.
+    bool IsHwaccelEnabled() const { return enableHwaccel_; }
+    bool IsHwDecodeDetecting() const { return hwDecodeDetecting_; }
+    const char* GetCodecName() const;
+
+private:
+    std::shared_ptr<Error> DoOpen(const OutputSettings& settings);
+    std::shared_ptr<Error> InitCodecContext(const OutputSettings& settings);
+    void ParseSetting(OutputSettingKey key, const any& value);
+    std::shared_ptr<Error> DoDecodePacket(const std::shared_ptr<AVPacket>& packet,
+                                          std::vector<std::shared_ptr<MediaSample>>* samples, int maxCount);
+    void Reset();
+
+    OutputSettings settings_;
+    std::shared_ptr<AVCodecContext> codecContext_;
+    std::unique_ptr<Decoder> decoder_;
+    std::list<std::shared_ptr<AVPacket>> pendingPackets_;
+    bool receivePending_ = false;
+    bool enableHwaccel_ = true;
+    bool copyHwaccel_ = false;
+    bool draining_ = false;
+    int32_t maxOutFrameCount_ = INT_MAX;
+    bool autoSwitchToSoftware_ = true;
+    bool hwDecodeDetecting_ = false;
+    std::vector<std::shared_ptr<AVPacket>> detectPackets_;
+    std::shared_ptr<Error> error_;
+    void* externalHwaccelContext_ = nullptr;
+};
+
+}  // namespace vel

@@ -1,0 +1,234 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <thread>
+
+#include "CutOffHttpServer.h"
+#include "ReaderTestUtil.h"
+#include "editor2/codec/FFmpegDecoder.h"
+#include "editor2/utils/Extradata.h"
+
+namespace {
+
+using reader_test::CaptureAll;
+using reader_test::OpenAsset;
+using reader_test::ProbedFramePts;
+using reader_test::TrackOf;
+using testing::HasSubstr;
+using vel::OutputSettingKey;
+using vel_testing::TestMedia;
+using vel_testing::TestMediaPath;
+
+struct Reading {
+    explicit Reading(const std::string& url, vel::OutputSettings settings = {}) {
+        asset = OpenAsset(url);
+        reader = std::make_shared<vel::MediaAssetReader>(asset);
+        video = TrackOf(asset, AVMEDIA_TYPE_VIDEO);
+        audio = TrackOf(asset, AVMEDIA_TYPE_AUDIO);
+        if (video) videoOut = std::make_shared<vel::MediaAssetReaderFrameOutput>(video, settings);
+        if (audio) audioOut = std::make_shared<vel::MediaAssetReaderFrameOutput>(audio, settings);
+    }
+    void Start(bool withAudio) {
+        reader->AddOutput(videoOut);
+        if (withAudio) reader->AddOutput(audioOut);
+        ASSERT_EQ(reader->StartReading(), nullptr);
+    }
+    std::shared_ptr<vel::MediaAsset> asset;
+    std::shared_ptr<vel::MediaAssetReader> reader;
+    std::shared_ptr<vel::MediaAssetTrack> video;
+    std::shared_ptr<vel::MediaAssetTrack> audio;
+    std::shared_ptr<vel::MediaAssetReaderFrameOutput> videoOut;
+    std::shared_ptr<vel::MediaAssetReaderFrameOutput> audioOut;
+};
+
+TEST(FrameOutputTest, FramesAndTimesInOrderLikeFFprobe) {
+    for (TestMedia media : {TestMedia::kH264, TestMedia::kHevc}) {
+        const std::string path = TestMediaPath(media);
+        Reading r(path);
+        r.Start(true);
+        std::vector<int64_t> videoPts;
+        std::vector<int64_t> audioPts;
+        ASSERT_EQ(reader_test::PullAll(*r.videoOut, videoPts), nullptr);
+        ASSERT_EQ(reader_test::PullAll(*r.audioOut, audioPts), nullptr);
+        EXPECT_EQ(videoPts, ProbedFramePts(path, "v:0"));
+        EXPECT_EQ(audioPts, ProbedFramePts(path, "a:0"));
+        EXPECT_EQ(r.videoOut->GetFormat(), AV_PIX_FMT_YUV420P);
+
+        // Drained: every further pull is the end, without an error.
+        std::shared_ptr<vel::MediaSample> sample;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(r.videoOut->NextSample(sample), nullptr);
+            EXPECT_FALSE(sample);
+        }
+        EXPECT_TRUE(r.videoOut->IsEnd());
+    }
+}
+
+TEST(FrameOutputTest, SettingsComeFromTheTrack) {
+    Reading r(TestMediaPath(TestMedia::kH264),
+              {{OutputSettingKey::kCodecID, AV_CODEC_ID_MPEG4}, {OutputSettingKey::kVideoFrameRate, AVRational{25, 1}}});
+    const auto& s = r.videoOut->GetSettings();
+    EXPECT_EQ(vel::any_cast<AVCodecID>(s.at(OutputSettingKey::kCodecID)), AV_CODEC_ID_H264);
+    EXPECT_EQ(vel::any_cast<AVRational>(s.at(OutputSettingKey::kVideoFrameRate)).num, 25);
+    EXPECT_EQ(vel::any_cast<int>(s.at(OutputSettingKey::kVideoWidth)), vel_testing::TestMediaFacts::kWidth);
+    EXPECT_EQ(vel::any_cast<vel::Extradata>(s.at(OutputSettingKey::kExtradata)).size, int32_t(r.video->extradata.size()));
+    EXPECT_EQ(s.count(OutputSettingKey::kVideoWidth), 1u);
+    EXPECT_EQ(r.audioOut->GetSettings().count(OutputSettingKey::kVideoWidth), 0u);
+}
+
+TEST(FrameOutputTest, SeekThenNextSampleToTimeInEachMode) {
+    const std::string path = TestMediaPath(TestMedia::kH264);
+    const std::vector<int64_t> frames = ProbedFramePts(path, "v:0");
+    ASSERT_GT(frames.size(), 40u);
+    const int64_t step = frames[1] - frames[0];
+    struct Case {
+        const char* name;
+        int64_t target;
+        vel::SampleSearchMode mode;
+        int64_t expected;  // -1: no sample
+    };
+    const int64_t between = frames[37] + step / 2;
+    const int64_t afterEnd = frames.back() + 10 * step;
+    const Case cases[] = {
+        {"exact", frames[37], vel::kPreviousOnly, frames[37]},
+        {"between next-or-previous", between, vel::kNextOrPrevious, frames[38]},
+        {"between next-only", between, vel::kNextOnly, frames[38]},
+        {"between previous-or-next", between, vel::kPreviousOrNext, frames[37]},
+        {"between previous-only", between, vel::kPreviousOnly, frames[37]},
+        {"after end next-only", afterEnd, vel::kNextOnly, -1},
+        {"after end next-or-previous", afterEnd, vel::kNextOrPrevious, frames.back()},
+    };
+    Reading r(path);
+    r.Start(false);
+    // First read to the end, so the first seek also starts from an ended track.
+    std::vector<int64_t> all;
+    ASSERT_EQ(reader_test::PullAll(*r.videoOut, all), nullptr);
+    for (const Case& c : cases) {
+        ASSERT_EQ(r.reader->SeekTo(r.video->trackId, c.target, AVSEEK_FLAG_BACKWARD), nullptr) << c.name;
+        std::shared_ptr<vel::MediaSample> sample = std::make_shared<vel::MediaSample>(std::shared_ptr<AVFrame>());
+        std::shared_ptr<vel::Error> error;
+        const std::string log = CaptureAll([&] { error = r.videoOut->NextSampleToTime(sample, c.target, c.mode); });
+        EXPECT_THAT(log, HasSubstr("NextSampleToTime: met discontinous packet")) << c.name;
+        EXPECT_THAT(log, HasSubstr("NextSampleToTime, flush decoder")) << c.name;
+        EXPECT_EQ(error, nullptr) << c.name;
+        if (c.expected < 0) {
+            EXPECT_FALSE(sample) << c.name;
+        } else {
+            ASSERT_TRUE(sample) << c.name;
+            EXPECT_EQ(sample->GetFrame()->pts, c.expected) << c.name;
+        }
+    }
+
+    // Positioning a fresh output before its first frame.
+    for (vel::SampleSearchMode mode : {vel::kPreviousOnly, vel::kPreviousOrNext}) {
+        Reading fresh(path);
+        fresh.Start(false);
+        std::shared_ptr<vel::MediaSample> sample;
+        auto error = fresh.videoOut->NextSampleToTime(sample, frames[0] - step, mode);
+        if (mode == vel::kPreviousOnly) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->desc, "no sample timestamp smaller than target");
+            EXPECT_STREQ(error->domain, vel::kMediaAssetReaderFrameOutputErrorDomain);
+            EXPECT_FALSE(sample);
+        } else {
+            EXPECT_EQ(error, nullptr);
+            ASSERT_TRUE(sample);
+            EXPECT_EQ(sample->GetFrame()->pts, frames[0]);
+        }
+    }
+
+    // Continuing forward without a seek: nothing dropped, no flush, the frames between skipped.
+    ASSERT_EQ(r.reader->SeekTo(r.video->trackId, frames[30], AVSEEK_FLAG_BACKWARD), nullptr);
+    std::shared_ptr<vel::MediaSample> sample;
+    CaptureAll([&] { ASSERT_EQ(r.videoOut->NextSampleToTime(sample, frames[31], vel::kNextOnly), nullptr); });
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->GetFrame()->pts, frames[31]);
+    const std::string log = CaptureAll([&] {
+        ASSERT_EQ(r.videoOut->NextSampleToTime(sample, frames[40], vel::kNextOnly), nullptr);
+    });
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->GetFrame()->pts, frames[40]);
+    EXPECT_THAT(log, testing::Not(HasSubstr("flush decoder")));
+    ASSERT_EQ(r.videoOut->NextSample(sample), nullptr);
+    EXPECT_EQ(sample->GetFrame()->pts, frames[41]);
+}
+
+TEST(FrameOutputTest, PlainPullAcrossADiscontinuityFlushesAndGoesOn) {
+    const std::string path = TestMediaPath(TestMedia::kH264);
+    const std::vector<int64_t> frames = ProbedFramePts(path, "v:0");
+    Reading r(path);
+    r.Start(false);
+    std::shared_ptr<vel::MediaSample> sample;
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(r.videoOut->NextSample(sample), nullptr);
+    ASSERT_EQ(r.reader->SeekTo(r.video->trackId, 0, AVSEEK_FLAG_BACKWARD), nullptr);
+    std::shared_ptr<vel::Error> error;
+    const std::string log = CaptureAll([&] { error = r.videoOut->NextSample(sample); });
+    ASSERT_EQ(error, nullptr);
+    EXPECT_THAT(log, HasSubstr("met discontinuity sample, flush decoder"));
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->GetFrame()->pts, frames[0]);
+}
+
+TEST(FrameOutputTest, VideoAndAudioPulledFromTwoThreads) {
+    const std::string path = TestMediaPath(TestMedia::kH264);
+    Reading r(path);
+    r.Start(true);
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    auto pull = [start](std::shared_ptr<vel::MediaAssetReaderFrameOutput> out) {
+        start.wait();
+        std::vector<int64_t> pts;
+        EXPECT_EQ(reader_test::PullAll(*out, pts), nullptr);
+        return pts;
+    };
+    auto videoPts = std::async(std::launch::async, pull, r.videoOut);
+    auto audioPts = std::async(std::launch::async, pull, r.audioOut);
+    go.set_value();
+    EXPECT_EQ(videoPts.get(), ProbedFramePts(path, "v:0"));
+    EXPECT_EQ(audioPts.get(), ProbedFramePts(path, "a:0"));
+}
+
+TEST(FrameOutputTest, MidFileReadErrorIsReportedAfterTheDecodedFrames) {
+    const std::string path = TestMediaPath(TestMedia::kH264);
+    const std::vector<int64_t> frames = ProbedFramePts(path, "v:0");
+    const size_t size = vel_testing::RunProgram({"cat", path}).size();
+    vel_testing::CutOffHttpServer server(path, size * 6 / 10);
+    std::shared_ptr<vel::Error> error;
+    std::vector<int64_t> pts;
+    std::string log = CaptureAll([&] {
+        Reading r(server.Url());
+        r.Start(false);
+        error = reader_test::PullAll(*r.videoOut, pts);
+        EXPECT_EQ(r.reader->GetStatus(), vel::MediaAssetReader::kFailed);
+        // It stays an error; it never turns into a clean end.
+        std::shared_ptr<vel::MediaSample> sample;
+        EXPECT_EQ(r.videoOut->NextSample(sample), error);
+    });
+    ASSERT_TRUE(error) << "a cut-off read must not look like the end of the track";
+    EXPECT_NE(error->code, AVERROR_EOF);
+    EXPECT_THAT(error->desc, HasSubstr("(read packet)"));
+    // The frames decodable before the cut came out first, in order (B-frames whose later
+    // reference lies past the cut cannot be among them).
+    ASSERT_GT(pts.size(), frames.size() / 3);
+    ASSERT_LT(pts.size(), frames.size());
+    EXPECT_TRUE(std::is_sorted(pts.begin(), pts.end()));
+    EXPECT_TRUE(std::includes(frames.begin(), frames.end(), pts.begin(), pts.end()));
+    EXPECT_TRUE(std::equal(frames.begin(), frames.begin() + vel_testing::TestMediaFacts::kGop, pts.begin()));
+}
+
+TEST(FrameOutputTest, DecoderOpenErrorReachesStartReading) {
+    Reading r(TestMediaPath(TestMedia::kH264), {{OutputSettingKey::kAutoSwitchToSoftware, false}});
+    CaptureAll([&] { r.reader->AddOutput(r.videoOut); });
+    auto error = r.reader->StartReading();
+    ASSERT_TRUE(error);
+    EXPECT_THAT(error->desc, HasSubstr("(Open Decoder)"));
+    EXPECT_EQ(r.videoOut->GetFormat(), -1);
+    r.videoOut->Flush();
+    std::shared_ptr<vel::MediaSample> sample;
+    EXPECT_EQ(r.videoOut->NextSample(sample), error);
+    EXPECT_EQ(r.videoOut->NextSampleToTime(sample, 0, vel::kNextOnly), error);
+}
+
+}  // namespace

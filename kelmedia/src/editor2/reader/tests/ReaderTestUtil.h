@@ -1,0 +1,62 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestMedia.h"
+#include "av_toolbox/ffmpeg_util.h"
+#include "editor2/MediaAsset.h"
+#include "editor2/reader/MediaAssetReader.h"
+#include "editor2/reader/MediaAssetReaderOutput.h"
+
+namespace reader_test {
+
+inline std::string CaptureAll(const std::function<void()>& body) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    body();
+    std::string all = testing::internal::GetCapturedStdout();
+    all += testing::internal::GetCapturedStderr();
+    return all;
+}
+
+inline int Count(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+inline std::shared_ptr<vel::MediaAsset> OpenAsset(const std::string& path) {
+    vel::InitFFmpeg();
+    auto asset = std::make_shared<vel::MediaAsset>(path);
+    auto error = asset->Open();
+    EXPECT_EQ(error, nullptr) << path;
+    return asset;
+}
+
+inline std::shared_ptr<vel::MediaAssetTrack> TrackOf(const std::shared_ptr<vel::MediaAsset>& asset, AVMediaType type) {
+    auto tracks = asset->GetTracksOfType(type);
+    return tracks.empty() ? nullptr : tracks.front();
+}
+
+// Frame times of a stream as ffprobe decodes them (v:0 or a:0), in presentation order.
+inline std::vector<int64_t> ProbedFramePts(const std::string& path, const std::string& stream) {
+    std::vector<int64_t> pts;
+    for (auto& r : vel_testing::Probe(path, "frame", "pts", stream)) pts.push_back(std::stoll(r["pts"]));
+    return pts;
+}
+
+// Pulls frames until the end (null sample) or an error; returns the error.
+inline std::shared_ptr<vel::Error> PullAll(vel::MediaAssetReaderOutput& output, std::vector<int64_t>& pts) {
+    for (;;) {
+        std::shared_ptr<vel::MediaSample> sample;
+        auto error = output.NextSample(sample);
+        if (error) return error;
+        if (!sample) return nullptr;
+        pts.push_back(sample->GetFrame() ? sample->GetFrame()->pts : sample->GetPacket()->pts);
+    }
+}
+
+}  // namespace reader_test
