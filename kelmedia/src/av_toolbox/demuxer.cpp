@@ -216,26 +216,22 @@ std::map<std::string, std::string> Demuxer::GetAllMetadata() const {
     return all;
 }
 
-namespace {
-
-bool FirstIntOfSideData(const AVStream* st, AVPacketSideDataType type, int* out) {
-    if (!st) return false;
+bool GetStreamSideDataInt(const AVStream* stream, AVPacketSideDataType type, int* value) {
+    if (!stream) return false;
     size_t size = 0;
-    const uint8_t* data = av_stream_get_side_data(st, type, &size);
+    const uint8_t* data = av_stream_get_side_data(stream, type, &size);
     if (!data || size < sizeof(int)) return false;
-    if (out) *out = *reinterpret_cast<const int*>(data);
+    if (value) *value = *reinterpret_cast<const int*>(data);
     return true;
 }
 
-}  // namespace
-
-bool Demuxer::HasSphericalSideData() const { return FirstIntOfSideData(GetVideoStream(), AV_PKT_DATA_SPHERICAL, nullptr); }
-bool Demuxer::HasStereo3DSideData() const { return FirstIntOfSideData(GetVideoStream(), AV_PKT_DATA_STEREO3D, nullptr); }
+bool Demuxer::HasSphericalSideData() const { return GetStreamSideDataInt(GetVideoStream(), AV_PKT_DATA_SPHERICAL, nullptr); }
+bool Demuxer::HasStereo3DSideData() const { return GetStreamSideDataInt(GetVideoStream(), AV_PKT_DATA_STEREO3D, nullptr); }
 bool Demuxer::GetSphericalProjection(int* projection) const {
-    return FirstIntOfSideData(GetVideoStream(), AV_PKT_DATA_SPHERICAL, projection);
+    return GetStreamSideDataInt(GetVideoStream(), AV_PKT_DATA_SPHERICAL, projection);
 }
 bool Demuxer::GetStereo3DType(int* type) const {
-    return FirstIntOfSideData(GetVideoStream(), AV_PKT_DATA_STEREO3D, type);
+    return GetStreamSideDataInt(GetVideoStream(), AV_PKT_DATA_STEREO3D, type);
 }
 
 }  // namespace vel

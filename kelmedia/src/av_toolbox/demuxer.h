@@ -16,6 +16,10 @@ namespace vel {
 
 class BSFFilter;
 
+// The first int of a stream's side data of that type (the projection of AVSphericalMapping, the
+// type of AVStereo3D), stored through `value` when it is not null; false when there is none.
+bool GetStreamSideDataInt(const AVStream* stream, AVPacketSideDataType type, int* value);
+
 // A caller's byte stream behind FFmpeg's own I/O (input for the demuxer, output for the muxer).
 class AVIOSource {
 public:

@@ -37,14 +37,6 @@ double RotationOf(const AVStream* stream) {
     return Normalise(value);
 }
 
-bool FirstIntOfSideData(const AVStream* stream, AVPacketSideDataType type, int32_t& out) {
-    size_t size = 0;
-    const uint8_t* data = av_stream_get_side_data(stream, type, &size);
-    if (!data || size < sizeof(int)) return false;
-    out = *reinterpret_cast<const int*>(data);
-    return true;
-}
-
 }  // namespace
 
 MediaAssetTrack::MediaAssetTrack(const AVStream* stream) {
@@ -66,8 +58,8 @@ MediaAssetTrack::MediaAssetTrack(const AVStream* stream) {
     codecParameters = avcodec_parameters_alloc();
     avcodec_parameters_copy(codecParameters, par);
     rotate = RotationOf(stream);
-    hasSpherical = FirstIntOfSideData(stream, AV_PKT_DATA_SPHERICAL, sphericalProjection);
-    hasStereo3D = FirstIntOfSideData(stream, AV_PKT_DATA_STEREO3D, stereo3DType);
+    hasSpherical = GetStreamSideDataInt(stream, AV_PKT_DATA_SPHERICAL, &sphericalProjection);
+    hasStereo3D = GetStreamSideDataInt(stream, AV_PKT_DATA_STEREO3D, &stereo3DType);
 }
 
 MediaAssetTrack::~MediaAssetTrack() { avcodec_parameters_free(&codecParameters); }
