@@ -232,3 +232,38 @@ TEST(FrameOutputTest, DecoderOpenErrorReachesStartReading) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameOutputTest, CudaFramesOfAFullRangeTrackAreMarkedFullRangeOnce) {
+    AVFormatContext* fc = avformat_alloc_context();
+    AVStream* st = avformat_new_stream(fc, nullptr);
+    st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    st->codecpar->codec_id = AV_CODEC_ID_H264;
+    st->codecpar->format = AV_PIX_FMT_YUVJ420P;
+    auto track = std::make_shared<vel::MediaAssetTrack>(st);
+    avformat_free_context(fc);
+    vel::MediaAssetReaderFrameOutput output(track, {});
+
+    auto cudaFrame = [](AVColorRange range) {
+        std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+        frame->format = AV_PIX_FMT_CUDA;
+        frame->color_range = range;
+        return std::make_shared<vel::MediaSample>(frame);
+    };
+    auto first = cudaFrame(AVCOL_RANGE_MPEG);
+    auto second = cudaFrame(AVCOL_RANGE_MPEG);
+    auto unspecified = cudaFrame(AVCOL_RANGE_UNSPECIFIED);
+    const std::string log = CaptureAll([&] {
+        output.PostProcessOutSample(first);
+        output.PostProcessOutSample(second);
+        output.PostProcessOutSample(unspecified);
+        output.PostProcessOutSample(nullptr);
+    });
+    EXPECT_EQ(first->GetFrame()->color_range, AVCOL_RANGE_JPEG);
+    EXPECT_EQ(second->GetFrame()->color_range, AVCOL_RANGE_JPEG);
+    EXPECT_EQ(unspecified->GetFrame()->color_range, AVCOL_RANGE_UNSPECIFIED);
+    EXPECT_EQ(reader_test::Count(log, "fix cuda frame color range to AVCOL_RANGE_JPEG"), 1);
+}
+
+}  // namespace
