@@ -4,26 +4,16 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include "MatrixAssert.h"
 #include "Engine/Base/OrthographicCamera.h"
 #include "Engine/Base/PerspectiveCamera.h"
 
 using namespace Oryol;
+using SceneTest::near;
 
 namespace {
 const glm::vec3 Up(0.0f, 1.0f, 0.0f);
 const float Pi = 3.14159265358979f;
-
-::testing::AssertionResult near(const glm::mat4& a, const glm::mat4& b, float eps = 1e-5f) {
-    for (int c = 0; c < 4; c++) {
-        for (int r = 0; r < 4; r++) {
-            if (std::fabs(a[c][r] - b[c][r]) > eps * std::max(1.0f, std::fabs(b[c][r]))) {
-                return ::testing::AssertionFailure() << "differ at [" << c << "][" << r << "]: "
-                                                     << a[c][r] << " vs " << b[c][r];
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 } // namespace
 
 //------------------------------------------------------------------------------

@@ -5,36 +5,17 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/epsilon.hpp>
+#include "MatrixAssert.h"
 #include "Engine/Base/Object3D.h"
 #include "Engine/Base/PerspectiveCamera.h"
 #include "Resource/tests/LogCapture.h"
 
 using namespace Oryol;
+using SceneTest::near;
 
 namespace {
 const glm::vec3 Up(0.0f, 1.0f, 0.0f);
 const float Pi = 3.14159265358979f;
-
-::testing::AssertionResult near(const glm::mat4& a, const glm::mat4& b, float eps = 1e-5f) {
-    for (int c = 0; c < 4; c++) {
-        for (int r = 0; r < 4; r++) {
-            if (std::fabs(a[c][r] - b[c][r]) > eps) {
-                return ::testing::AssertionFailure() << "differ at [" << c << "][" << r << "]: "
-                                                     << a[c][r] << " vs " << b[c][r];
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult near(const glm::vec3& a, const glm::vec3& b, float eps = 1e-5f) {
-    if (glm::all(glm::epsilonEqual(a, b, eps))) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs ("
-                                         << b.x << ", " << b.y << ", " << b.z << ")";
-}
 
 glm::vec3 apply(const glm::mat4& m, const glm::vec3& v, float w) {
     return glm::vec3(m * glm::vec4(v, w));
