@@ -4,20 +4,19 @@
     @file Gfx/private/resource.h
     @brief the pooled resource classes of the graphics module
 
-    These are the slot types of the five resource pools. The GL back end
-    puts its objects into them by deriving its classes from the bases of
-    resourceBase.h and making these derive from those.
+    These are the slot types of the five resource pools: the common members
+    of resourceBase.h plus the GL back end's objects (glResource.h).
 */
-#include "Gfx/private/resourceBase.h"
+#include "Gfx/private/gl/glResource.h"
 
 namespace Oryol {
 namespace _priv {
 
-class mesh : public meshBase { };
-class texture : public textureBase { };
-class shader : public shaderBase { };
-class pipeline : public pipelineBase { };
-class renderPass : public renderPassBase { };
+class mesh : public glMesh { };
+class texture : public glTexture { };
+class shader : public glShader { };
+class pipeline : public glPipeline { };
+class renderPass : public glRenderPass { };
 
 } // namespace _priv
 } // namespace Oryol
