@@ -1,0 +1,33 @@
+// Helpers of the writer tests: output folders, MP4 fragment listing, decoding a written file back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace writertest {
+
+// A new empty folder under /tmp for one test's output.
+std::string NewOutputDir();
+
+// One track run of a movie fragment: the track and its sample count.
+struct FragmentRun {
+    uint32_t trackId = 0;
+    uint32_t sampleCount = 0;
+};
+struct Mp4Layout {
+    bool hasMvex = false;                         // the movie header announces fragments
+    std::vector<std::vector<FragmentRun>> moofs;  // one entry per movie fragment, in file order
+};
+// Walks the top-level boxes of an MP4 file and the runs inside each moof.
+Mp4Layout ReadMp4Layout(const std::string& path);
+
+// A decoded video frame: its time in the stream's time base and its mean luma.
+struct DecodedFrame {
+    int64_t pts = 0;
+    double meanLuma = 0;
+};
+// Demuxes and decodes the first video stream; timeBase receives the stream's time base.
+std::vector<DecodedFrame> DecodeVideo(const std::string& path, int* timeBaseNum, int* timeBaseDen);
+
+}  // namespace writertest
