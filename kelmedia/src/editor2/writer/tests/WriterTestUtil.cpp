@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "EncoderTestUtil.h"
-#include "av_toolbox/codec_util.h"
-#include "av_toolbox/decoder.h"
-#include "av_toolbox/demuxer.h"
+#include "editor2/MediaAsset.h"
+#include "editor2/reader/MediaAssetReader.h"
+#include "editor2/reader/MediaAssetReaderOutput.h"
 
 namespace writertest {
 namespace {
@@ -79,31 +79,23 @@ Mp4Layout ReadMp4Layout(const std::string& path) {
 
 std::vector<DecodedFrame> DecodeVideo(const std::string& path, int* timeBaseNum, int* timeBaseDen) {
     std::vector<DecodedFrame> frames;
-    vel::Demuxer demuxer(path);
-    if (demuxer.Open() != 0) return frames;
-    AVStream* st = demuxer.GetVideoStream();
-    if (!st) return frames;
-    *timeBaseNum = st->time_base.num;
-    *timeBaseDen = st->time_base.den;
-    auto ctx = vel::NewAVDecodeContextFromID(st->codecpar->codec_id);
-    avcodec_parameters_to_context(ctx.get(), st->codecpar);
-    vel::Decoder decoder(ctx);
-    if (decoder.Open() < 0) return frames;
-
-    auto drain = [&] {
-        std::shared_ptr<AVFrame> frame;
-        while (decoder.ReceiveFrame(frame) == 0) {
-            frames.push_back({frame->best_effort_timestamp, encodertest::MeanLuma(*frame)});
-        }
-    };
-    std::shared_ptr<AVPacket> packet;
-    while (demuxer.NextPacket(packet) == 0) {
-        if (packet->stream_index != st->index) continue;
-        decoder.SendPacket(packet);
-        drain();
+    auto asset = std::make_shared<vel::MediaAsset>(path);
+    if (asset->Open() != nullptr) return frames;
+    const auto tracks = asset->GetTracksOfType(AVMEDIA_TYPE_VIDEO);
+    if (tracks.empty()) return frames;
+    *timeBaseNum = tracks[0]->timeBase.num;
+    *timeBaseDen = tracks[0]->timeBase.den;
+    auto reader = std::make_shared<vel::MediaAssetReader>(asset);
+    auto output = std::make_shared<vel::MediaAssetReaderFrameOutput>(
+        tracks[0], vel::OutputSettings{{vel::OutputSettingKey::kEnableVideoHwaccel, false}});
+    reader->AddOutput(output);
+    if (reader->StartReading() != nullptr) return frames;
+    while (true) {
+        std::shared_ptr<vel::MediaSample> sample;
+        if (output->NextSample(sample) != nullptr || !sample) break;
+        const auto frame = sample->GetFrame();
+        frames.push_back({frame->pts, encodertest::MeanLuma(*frame)});
     }
-    decoder.SendEOF();
-    drain();
     return frames;
 }
 

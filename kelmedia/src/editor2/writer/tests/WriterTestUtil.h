@@ -27,7 +27,8 @@ struct DecodedFrame {
     int64_t pts = 0;
     double meanLuma = 0;
 };
-// Demuxes and decodes the first video stream; timeBase receives the stream's time base.
+// Reads the first video track through the media asset reader (software decoding); the time base
+// is the track's.
 std::vector<DecodedFrame> DecodeVideo(const std::string& path, int* timeBaseNum, int* timeBaseDen);
 
 }  // namespace writertest
