@@ -26,6 +26,17 @@ void destroyGfx(Gfx* gfx) {
     delete gfx;
 }
 const bool gfxFactoryRegistered = (AppContext::SetGfxFactory(&createGfx, &destroyGfx), true);
+
+// look up the ids before the first invalid one (null for ids that name no live resource);
+// answers how many there were
+template<class POOL, class RES> int
+lookupLeading(POOL& pool, const Id* ids, int maxIds, RES** out) {
+    int num = 0;
+    for (; (num < maxIds) && ids[num].IsValid(); num++) {
+        out[num] = pool.Lookup(ids[num]);
+    }
+    return num;
+}
 } // anonymous namespace
 
 //------------------------------------------------------------------------------
@@ -323,35 +334,16 @@ Gfx::ApplyDrawState(const DrawState& drawState) {
     pipeline* pip = res.pipelinePool.Lookup(drawState.Pipeline);
 
     mesh* meshes[GfxConfig::MaxNumInputMeshes];
-    int numMeshes = 0;
-    for (; numMeshes < GfxConfig::MaxNumInputMeshes; numMeshes++) {
-        if (!drawState.Mesh[numMeshes].IsValid()) {
-            break;
-        }
-        meshes[numMeshes] = res.meshPool.Lookup(drawState.Mesh[numMeshes]);
-    }
+    const int numMeshes = lookupLeading(res.meshPool, drawState.Mesh, GfxConfig::MaxNumInputMeshes, meshes);
     s->renderer.applyDrawState(pip, meshes, numMeshes);
 
     texture* vsTextures[GfxConfig::MaxNumVertexTextures];
-    int numVSTextures = 0;
-    for (; numVSTextures < GfxConfig::MaxNumVertexTextures; numVSTextures++) {
-        if (!drawState.VSTexture[numVSTextures].IsValid()) {
-            break;
-        }
-        vsTextures[numVSTextures] = res.texturePool.Lookup(drawState.VSTexture[numVSTextures]);
-    }
+    const int numVSTextures = lookupLeading(res.texturePool, drawState.VSTexture, GfxConfig::MaxNumVertexTextures, vsTextures);
     if (numVSTextures > 0) {
         s->renderer.applyTextures(ShaderStage::VS, vsTextures, numVSTextures);
     }
-
     texture* fsTextures[GfxConfig::MaxNumFragmentTextures];
-    int numFSTextures = 0;
-    for (; numFSTextures < GfxConfig::MaxNumFragmentTextures; numFSTextures++) {
-        if (!drawState.FSTexture[numFSTextures].IsValid()) {
-            break;
-        }
-        fsTextures[numFSTextures] = res.texturePool.Lookup(drawState.FSTexture[numFSTextures]);
-    }
+    const int numFSTextures = lookupLeading(res.texturePool, drawState.FSTexture, GfxConfig::MaxNumFragmentTextures, fsTextures);
     if (numFSTextures > 0) {
         s->renderer.applyTextures(ShaderStage::FS, fsTextures, numFSTextures);
     }

@@ -13,6 +13,17 @@
 namespace Oryol {
 namespace _priv {
 
+namespace {
+void enableCap(GLenum cap, bool enable) {
+    if (enable) {
+        glEnable(cap);
+    }
+    else {
+        glDisable(cap);
+    }
+}
+} // anonymous namespace
+
 //------------------------------------------------------------------------------
 glRenderer::glRenderer() {
     for (int i = 0; i < VertexAttr::NumVertexAttrs; i++) {
@@ -309,14 +320,21 @@ glRenderer::endPass() {
 }
 
 //------------------------------------------------------------------------------
-void
-glRenderer::applyViewPort(int x, int y, int width, int height, bool originTopLeft) {
-    o_assert_dbg(this->valid);
+glRenderer::rect
+glRenderer::passRect(int x, int y, int width, int height, bool originTopLeft) const {
     rect r;
     r.x = x;
     r.y = originTopLeft ? (this->rpAttrs.FramebufferHeight - (y + height)) : y;
     r.w = width;
     r.h = height;
+    return r;
+}
+
+//------------------------------------------------------------------------------
+void
+glRenderer::applyViewPort(int x, int y, int width, int height, bool originTopLeft) {
+    o_assert_dbg(this->valid);
+    const rect r = this->passRect(x, y, width, height, originTopLeft);
     if (r != this->viewport) {
         this->viewport = r;
         glViewport(r.x, r.y, r.w, r.h);
@@ -327,11 +345,7 @@ glRenderer::applyViewPort(int x, int y, int width, int height, bool originTopLef
 void
 glRenderer::applyScissorRect(int x, int y, int width, int height, bool originTopLeft) {
     o_assert_dbg(this->valid);
-    rect r;
-    r.x = x;
-    r.y = originTopLeft ? (this->rpAttrs.FramebufferHeight - (y + height)) : y;
-    r.w = width;
-    r.h = height;
+    const rect r = this->passRect(x, y, width, height, originTopLeft);
     if (r != this->scissor) {
         this->scissor = r;
         glScissor(r.x, r.y, r.w, r.h);
@@ -371,12 +385,7 @@ glRenderer::applyDepthStencilState(const DepthStencilState& dss) {
             glDepthMask(dss.DepthWriteEnabled ? GL_TRUE : GL_FALSE);
         }
         if (dss.StencilEnabled != cache.StencilEnabled) {
-            if (dss.StencilEnabled) {
-                glEnable(GL_STENCIL_TEST);
-            }
-            else {
-                glDisable(GL_STENCIL_TEST);
-            }
+            enableCap(GL_STENCIL_TEST, dss.StencilEnabled);
         }
     }
     // the reference and the masks live in the common word but belong to both
@@ -401,12 +410,7 @@ glRenderer::applyBlendState(const BlendState& bs) {
         return;
     }
     if (bs.BlendEnabled != cache.BlendEnabled) {
-        if (bs.BlendEnabled) {
-            glEnable(GL_BLEND);
-        }
-        else {
-            glDisable(GL_BLEND);
-        }
+        enableCap(GL_BLEND, bs.BlendEnabled);
     }
     if ((bs.SrcFactorRGB != cache.SrcFactorRGB) || (bs.DstFactorRGB != cache.DstFactorRGB) ||
         (bs.SrcFactorAlpha != cache.SrcFactorAlpha) || (bs.DstFactorAlpha != cache.DstFactorAlpha)) {
@@ -451,39 +455,19 @@ glRenderer::applyRasterizerState(const RasterizerState& rs) {
         return;
     }
     if (rs.CullFaceEnabled != cache.CullFaceEnabled) {
-        if (rs.CullFaceEnabled) {
-            glEnable(GL_CULL_FACE);
-        }
-        else {
-            glDisable(GL_CULL_FACE);
-        }
+        enableCap(GL_CULL_FACE, rs.CullFaceEnabled);
     }
     if (rs.CullFace != cache.CullFace) {
         glCullFace(glTypes::cullFaceTable[rs.CullFace]);
     }
     if (rs.ScissorTestEnabled != cache.ScissorTestEnabled) {
-        if (rs.ScissorTestEnabled) {
-            glEnable(GL_SCISSOR_TEST);
-        }
-        else {
-            glDisable(GL_SCISSOR_TEST);
-        }
+        enableCap(GL_SCISSOR_TEST, rs.ScissorTestEnabled);
     }
     if (rs.DitherEnabled != cache.DitherEnabled) {
-        if (rs.DitherEnabled) {
-            glEnable(GL_DITHER);
-        }
-        else {
-            glDisable(GL_DITHER);
-        }
+        enableCap(GL_DITHER, rs.DitherEnabled);
     }
     if (rs.SampleCount != cache.SampleCount) {
-        if (rs.SampleCount > 1) {
-            glEnable(GL_MULTISAMPLE);
-        }
-        else {
-            glDisable(GL_MULTISAMPLE);
-        }
+        enableCap(GL_MULTISAMPLE, rs.SampleCount > 1);
     }
     cache = rs;
 }

@@ -79,6 +79,8 @@ private:
         bool operator==(const rect& r) const { return x == r.x && y == r.y && w == r.w && h == r.h; }
         bool operator!=(const rect& r) const { return !(*this == r); }
     };
+    /// a rectangle of the current pass in GL's bottom-up coordinates
+    rect passRect(int x, int y, int width, int height, bool originTopLeft) const;
     void setupDepthStencilState();
     void setupBlendState();
     void setupRasterizerState();
