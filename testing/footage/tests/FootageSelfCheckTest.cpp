@@ -69,7 +69,6 @@ TEST(FootageSelfCheckFiles, PhotoAndVideoFramesTraceBackToTheScene) {
   vel_testing::TempDir dir;
   FootageConfig config = SmallConfig("Velmora Mica", PictureLayout::kSideBySide);
   config.duration = 0.5;
-  config.quality = 18;
   const FootageGenerator g(config);
   FootageResult photo, video;
   std::string error;

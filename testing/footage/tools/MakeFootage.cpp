@@ -5,6 +5,7 @@
 #include <string>
 
 #include "footage/FootageGenerator.h"
+#include "llog/llog.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
+  // The media layer's progress lines would bury the file names this tool prints.
+  llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, "ERROR");
   try {
     const FootageGenerator generator(config);
     FootageResult result;

@@ -186,7 +186,6 @@ bool FootageGenerator::MakeVideo(const std::string& folder, FootageResult* resul
   spec.height = renderer_.FileHeight();
   spec.fps = config_.fps;
   spec.codec = config_.codec;
-  spec.quality = config_.quality;
   spec.audio = config_.audio;
   std::vector<std::unique_ptr<VideoFileEncoder>> encoders;
   for (const std::string& name : names) {

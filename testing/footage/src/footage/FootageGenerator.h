@@ -28,7 +28,6 @@ struct FootageConfig {
   int fps = 30;
   double duration = 5.0;  // seconds
   VideoCodec codec = VideoCodec::kH264;
-  int quality = 23;
   bool audio = true;
   int trailerVersion = 3;
   NameStyle names = NameStyle::kCamera;

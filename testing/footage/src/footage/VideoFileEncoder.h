@@ -15,7 +15,6 @@ struct VideoStreamSpec {
   int height = 0;
   int fps = 30;
   VideoCodec codec = VideoCodec::kH264;
-  int quality = 23;  // constant rate factor
   bool audio = true;  // 48 kHz stereo
 };
 
@@ -32,7 +31,7 @@ class VideoFileEncoder {
   virtual bool Finish(std::string* error) = 0;
 };
 
-// The encoder the generator uses.
+// The encoder the generator uses: the media layer's writer (x264 or x265 at preset ultrafast).
 std::unique_ptr<VideoFileEncoder> MakeVideoFileEncoder();
 
 }  // namespace testing

@@ -1,0 +1,154 @@
+// The footage encoder over the media layer's own writer: one frame input for the pictures, one
+// for the sound, both muxed into MP4.
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include "av_toolbox/frame_util.h"
+#include "av_toolbox/scaler.h"
+#include "editor2/MediaSample.h"
+#include "editor2/writer/MediaAssetWriter.h"
+#include "editor2/writer/MediaAssetWriterFrameInput.h"
+#include "footage/VideoFileEncoder.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace vel {
+namespace testing {
+namespace {
+
+constexpr int kAudioRate = 48000;
+constexpr int kAudioFrame = 1024;  // AAC's frame length
+
+bool Check(const std::shared_ptr<Error>& e, const char* what, std::string* error) {
+  if (!e) return true;
+  *error = std::string(what) + ": " + (e->domain ? e->domain : "") + " " + std::to_string(e->code) + " " + e->desc;
+  return false;
+}
+
+class WriterVideoFileEncoder : public VideoFileEncoder {
+ public:
+  ~WriterVideoFileEncoder() override {
+    // A writer that started must be finished before it goes.
+    if (writer_ && started_) writer_->FinishWriting();
+  }
+
+  bool Open(const std::string& path, const VideoStreamSpec& spec, std::string* error) override {
+    spec_ = spec;
+    InputSettings video;
+    video[InputSettingKey::kCodecID] = spec.codec == VideoCodec::kH264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC;
+    video[InputSettingKey::kEnableVideoHwaccel] = false;
+    video[InputSettingKey::kTimebase] = AVRational{1, spec.fps};
+    video[InputSettingKey::kOutStreamTimebase] = AVRational{1, spec.fps * 1000};
+    video[InputSettingKey::kVideoFramerate] = AVRational{spec.fps, 1};
+    video[InputSettingKey::kVideoPixelFormat] = AV_PIX_FMT_YUV420P;
+    video[InputSettingKey::kVideoWidth] = spec.width;
+    video[InputSettingKey::kVideoHeight] = spec.height;
+    video[InputSettingKey::kVideoPreset] = std::string("ultrafast");
+    video[InputSettingKey::kVideoGopSize] = spec.fps;
+    writer_ = std::make_shared<MediaAssetWriter>(path, "mp4", InputSettings{});
+    videoInput_ = std::make_shared<MediaAssetWriterFrameInput>(video);
+    writer_->AddInput(videoInput_);
+    if (spec.audio) {
+      InputSettings audio;
+      audio[InputSettingKey::kCodecID] = AV_CODEC_ID_AAC;
+      audio[InputSettingKey::kTimebase] = AVRational{1, kAudioRate};
+      audio[InputSettingKey::kAudioSampleFormat] = AV_SAMPLE_FMT_FLTP;
+      audio[InputSettingKey::kAudioSampleRate] = kAudioRate;
+      audio[InputSettingKey::kAudioChannelLayout] = static_cast<unsigned long long>(AV_CH_LAYOUT_STEREO);
+      audio[InputSettingKey::kAudioBitrate] = 128000;
+      audioInput_ = std::make_shared<MediaAssetWriterFrameInput>(audio);
+      writer_->AddInput(audioInput_);
+    }
+    if (!Check(writer_->StartWriting(), "start writing", error)) return false;
+    started_ = true;
+    scaler_ = std::make_unique<Scaler>(spec.width, spec.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR);
+    return true;
+  }
+
+  bool WriteVideo(const Image& image, std::string* error) override {
+    if (image.width != spec_.width || image.height != spec_.height) {
+      *error = "frame size differs from the stream";
+      return false;
+    }
+    auto rgb = NewVideoAVFrame(image.width, image.height, AV_PIX_FMT_RGB24, 32);
+    if (!rgb) {
+      *error = "no memory for a frame";
+      return false;
+    }
+    for (int y = 0; y < image.height; ++y) {
+      std::memcpy(rgb->data[0] + size_t(y) * rgb->linesize[0], image.Pixel(0, y), size_t(image.width) * 3);
+    }
+    std::shared_ptr<AVFrame> yuv;
+    const int rc = scaler_->ScaleFrame(rgb, yuv);
+    if (rc < 0 || !yuv) {
+      *error = "pixel conversion failed: " + std::to_string(rc);
+      return false;
+    }
+    yuv->pts = videoPts_++;
+    return Check(videoInput_->AppendFrame(std::make_shared<MediaSample>(yuv)), "encode video", error);
+  }
+
+  bool WriteAudio(const float* samples, int frameCount, std::string* error) override {
+    if (!audioInput_) return true;
+    pending_.insert(pending_.end(), samples, samples + size_t(frameCount) * 2);
+    while (pending_.size() >= size_t(kAudioFrame) * 2) {
+      if (!EncodeAudioChunk(error)) return false;
+    }
+    return true;
+  }
+
+  bool Finish(std::string* error) override {
+    if (audioInput_ && !pending_.empty()) {
+      pending_.resize(size_t(kAudioFrame) * 2, 0.0f);
+      if (!EncodeAudioChunk(error)) return false;
+    }
+    started_ = false;
+    return Check(writer_->FinishWriting(), "finish writing", error);
+  }
+
+ private:
+  bool EncodeAudioChunk(std::string* error) {
+    auto frame = NewAVFrame();
+    frame->format = AV_SAMPLE_FMT_FLTP;
+    frame->sample_rate = kAudioRate;
+    frame->nb_samples = kAudioFrame;
+    av_channel_layout_default(&frame->ch_layout, 2);
+    if (av_frame_get_buffer(frame.get(), 0) < 0) {
+      *error = "no memory for sound";
+      return false;
+    }
+    auto* left = reinterpret_cast<float*>(frame->data[0]);
+    auto* right = reinterpret_cast<float*>(frame->data[1]);
+    for (int i = 0; i < kAudioFrame; ++i) {
+      left[i] = pending_[size_t(i) * 2];
+      right[i] = pending_[size_t(i) * 2 + 1];
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + kAudioFrame * 2);
+    frame->pts = audioPts_;
+    audioPts_ += kAudioFrame;
+    return Check(audioInput_->AppendFrame(std::make_shared<MediaSample>(frame)), "encode sound", error);
+  }
+
+  VideoStreamSpec spec_;
+  std::shared_ptr<MediaAssetWriter> writer_;
+  std::shared_ptr<MediaAssetWriterFrameInput> videoInput_;
+  std::shared_ptr<MediaAssetWriterFrameInput> audioInput_;
+  std::unique_ptr<Scaler> scaler_;
+  bool started_ = false;
+  int64_t videoPts_ = 0;
+  int64_t audioPts_ = 0;
+  std::vector<float> pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<VideoFileEncoder> MakeVideoFileEncoder() { return std::make_unique<WriterVideoFileEncoder>(); }
+
+}  // namespace testing
+}  // namespace vel
