@@ -181,17 +181,17 @@ bool FootageGenerator::MakeVideo(const std::string& folder, FootageResult* resul
   result->firstFrameTimestamp = FirstFrameTimestamp();
   result->frameCount = FrameCount();
 
-  VideoStreamSpec spec;
-  spec.width = renderer_.FileWidth();
-  spec.height = renderer_.FileHeight();
-  spec.fps = config_.fps;
-  spec.codec = config_.codec;
-  spec.audio = config_.audio;
+  VideoStreamSpec stream;
+  stream.width = renderer_.FileWidth();
+  stream.height = renderer_.FileHeight();
+  stream.fps = config_.fps;
+  stream.codec = config_.codec;
+  stream.audio = config_.audio;
   std::vector<std::unique_ptr<VideoFileEncoder>> encoders;
   for (const std::string& name : names) {
     result->files.push_back((std::filesystem::path(folder) / name).string());
     encoders.push_back(MakeVideoFileEncoder());
-    if (!encoders.back()->Open(result->files.back(), spec, error)) return false;
+    if (!encoders.back()->Open(result->files.back(), stream, error)) return false;
   }
 
   std::vector<Image> pictures;

@@ -24,7 +24,7 @@ struct VideoStreamSpec {
 class VideoFileEncoder {
  public:
   virtual ~VideoFileEncoder() = default;
-  virtual bool Open(const std::string& path, const VideoStreamSpec& spec, std::string* error) = 0;
+  virtual bool Open(const std::string& path, const VideoStreamSpec& stream, std::string* error) = 0;
   virtual bool WriteVideo(const Image& frame, std::string* error) = 0;
   // Interleaved stereo samples in [-1, 1].
   virtual bool WriteAudio(const float* samples, int frameCount, std::string* error) = 0;

@@ -38,23 +38,23 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
     if (writer_ && started_) writer_->FinishWriting();
   }
 
-  bool Open(const std::string& path, const VideoStreamSpec& spec, std::string* error) override {
-    spec_ = spec;
+  bool Open(const std::string& path, const VideoStreamSpec& stream, std::string* error) override {
+    stream_ = stream;
     InputSettings video;
-    video[InputSettingKey::kCodecID] = spec.codec == VideoCodec::kH264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC;
+    video[InputSettingKey::kCodecID] = stream.codec == VideoCodec::kH264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC;
     video[InputSettingKey::kEnableVideoHwaccel] = false;
-    video[InputSettingKey::kTimebase] = AVRational{1, spec.fps};
-    video[InputSettingKey::kOutStreamTimebase] = AVRational{1, spec.fps * 1000};
-    video[InputSettingKey::kVideoFramerate] = AVRational{spec.fps, 1};
+    video[InputSettingKey::kTimebase] = AVRational{1, stream.fps};
+    video[InputSettingKey::kOutStreamTimebase] = AVRational{1, stream.fps * 1000};
+    video[InputSettingKey::kVideoFramerate] = AVRational{stream.fps, 1};
     video[InputSettingKey::kVideoPixelFormat] = AV_PIX_FMT_YUV420P;
-    video[InputSettingKey::kVideoWidth] = spec.width;
-    video[InputSettingKey::kVideoHeight] = spec.height;
+    video[InputSettingKey::kVideoWidth] = stream.width;
+    video[InputSettingKey::kVideoHeight] = stream.height;
     video[InputSettingKey::kVideoPreset] = std::string("ultrafast");
-    video[InputSettingKey::kVideoGopSize] = spec.fps;
+    video[InputSettingKey::kVideoGopSize] = stream.fps;
     writer_ = std::make_shared<MediaAssetWriter>(path, "mp4", InputSettings{});
     videoInput_ = std::make_shared<MediaAssetWriterFrameInput>(video);
     writer_->AddInput(videoInput_);
-    if (spec.audio) {
+    if (stream.audio) {
       InputSettings audio;
       audio[InputSettingKey::kCodecID] = AV_CODEC_ID_AAC;
       audio[InputSettingKey::kTimebase] = AVRational{1, kAudioRate};
@@ -67,12 +67,12 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
     }
     if (!Check(writer_->StartWriting(), "start writing", error)) return false;
     started_ = true;
-    scaler_ = std::make_unique<Scaler>(spec.width, spec.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR);
+    scaler_ = std::make_unique<Scaler>(stream.width, stream.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR);
     return true;
   }
 
   bool WriteVideo(const Image& image, std::string* error) override {
-    if (image.width != spec_.width || image.height != spec_.height) {
+    if (image.width != stream_.width || image.height != stream_.height) {
       *error = "frame size differs from the stream";
       return false;
     }
@@ -135,7 +135,7 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
     return Check(audioInput_->AppendFrame(std::make_shared<MediaSample>(frame)), "encode sound", error);
   }
 
-  VideoStreamSpec spec_;
+  VideoStreamSpec stream_;
   std::shared_ptr<MediaAssetWriter> writer_;
   std::shared_ptr<MediaAssetWriterFrameInput> videoInput_;
   std::shared_ptr<MediaAssetWriterFrameInput> audioInput_;
