@@ -524,6 +524,25 @@ TEST_F(GfxModule, MeshFactoryQuadEmptyAndStreamBuffers) {
     }, OryolTest::Quote("Only one data update allowed per buffer and frame!"));
 }
 
+TEST_F(GfxModule, ABufferThatGLCannotMakeIsFailedNotValid) {
+    OryolTest::LogCapture log;
+    MeshSetup setup = MeshSetup::FromData();
+    setup.Layout = VertexLayout({ { VertexAttr::Position, VertexFormat::Float4 } });
+    setup.NumVertices = 1;
+    setup.IndexType = IndexType::Index16;
+    setup.NumIndices = -1;
+    setup.Locator = Locator("negative.indices");
+    const float vertex[4] = { };
+    const Id msh = gfx->CreateMesh(setup, vertex, sizeof(vertex));
+    EXPECT_EQ(gfx->QueryResourceInfo(msh).State, ResourceState::Failed);
+    EXPECT_EQ(log.Count("glMeshFactory: GL error 0x501 while creating a buffer of -2 bytes for resource 'negative.indices'\n"), 1);
+    const mesh* slot = state()->resourceContainer.meshPool.Get(msh);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->buffers[mesh::vb].glBuffers[0], 0u);  // the vertex buffer made first is released
+    EXPECT_EQ(slot->buffers[mesh::ib].glBuffers[0], 0u);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
 TEST_F(GfxModule, TextureFactoryFiltersNativeHandlesAndUnsupportedFormats) {
     TextureSetup setup = TextureSetup::Empty2D(4, 4, 1, PixelFormat::RGBA8, Usage::Immutable);
     setup.Sampler.MinFilter = TextureFilterMode::LinearMipmapLinear;

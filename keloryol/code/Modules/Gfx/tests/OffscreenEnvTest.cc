@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+#include "Core/App.h"
 #include "Core/AppContext.h"
 #include "Core/Core.h"
 #include "Core/tests/TestUtil.h"
@@ -14,6 +15,7 @@
 #include "Gfx/private/gfxState.h"
 #include <QOpenGLContext>
 #include <QSurface>
+#include "Core/private/qt/qtBridge.h"
 #include "Gfx/private/gl/glLoader.h"
 #include "gfxTestEnv.h"
 #include "gfxTestScene.h"
@@ -175,4 +177,26 @@ TEST(OffscreenEnv, TheSixteenthEnvironmentFailsSoftlyAndTheSurfacesComeBack) {
     }
     OffscreenEnv again;
     EXPECT_TRUE(again.IsValid());
+}
+
+//------------------------------------------------------------------------------
+TEST(OffscreenEnv, PresentingOffscreenNeverTouchesTheAppsBridge) {
+    struct Listener : public _priv::qtBridge::UpdateListener {
+        int calls = 0;
+        void onContentUpdate() override { calls++; }
+    } listener;
+    App app;  // its platform data carries a bridge
+    ASSERT_NE(app.GetAppContext()->GetPlatformData()->bridge, nullptr);
+    app.GetBridge()->addUpdateListener(&listener);
+    app.core()->Setup();
+    Gfx* gfx = app.gfx();
+    gfx->Setup(GfxSetup::Offscreen(nullptr, 0));
+    ASSERT_TRUE(gfx->IsValid());
+    gfx->BeginPass();
+    gfx->EndPass();
+    gfx->CommitFrame();
+    EXPECT_EQ(listener.calls, 0);
+    gfx->Discard();
+    app.core()->Discard();
+    app.GetBridge()->removeUpdateListener(&listener);
 }

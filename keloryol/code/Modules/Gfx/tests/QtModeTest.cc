@@ -11,7 +11,10 @@
 #include "Core/App.h"
 #include "Core/private/qt/OryolWidget.h"
 #include "Core/tests/TestUtil.h"
+#include "Core/private/qt/qtBridge.h"
 #include "Gfx/Gfx.h"
+#include "Gfx/OffscreenEnv.h"
+#include <QOpenGLContext>
 #include "gfxTestEnv.h"
 #include "gfxTestScene.h"
 
@@ -104,6 +107,13 @@ TEST(QtMode, TheWidgetShowsTheSceneAndFollowsAResize) {
     image = widget.grabFramebuffer();
     ASSERT_EQ(image.width(), 200);
     expectScene(image);
+
+    // an environment with the App as parent joins the share group of the App's context
+    {
+        OffscreenEnv env(app->GetAppContext());
+        EXPECT_TRUE(env.IsShared());
+        EXPECT_EQ(QOpenGLContext::currentContext()->shareGroup(), app->GetBridge()->context()->shareGroup());
+    }
 
     widget.RemoveRenderer();
     app->StopMainLoop();
