@@ -33,9 +33,13 @@ void SetPrivateOptionInt(AVCodecContext* ctx, const char* name, int64_t value) {
     if (ctx->codec && ctx->codec->priv_class && ctx->priv_data) av_opt_set_int(ctx->priv_data, name, value, 0);
 }
 
-std::shared_ptr<Error> NotOpenError() {
-    return NewError(-1, kFFmpegEncoderErrorDomain, "encoder is not open");
+// A text option of the codec, logged as "FFmpegEncoder set <name>:<value>".
+void SetTextOption(AVCodecContext* ctx, const char* name, const std::string& value) {
+    SetPrivateOption(ctx, name, value);
+    LLOG(VERBOSE) << "FFmpegEncoder set " << name << ":" << value;
 }
+
+std::shared_ptr<Error> NotOpenError() { return NewError(-1, kFFmpegEncoderErrorDomain, "encoder is not open"); }
 
 }  // namespace
 
@@ -53,8 +57,8 @@ std::shared_ptr<Error> FFmpegEncoder::Open(const InputSettings& settings) {
     std::shared_ptr<Error> initError = InitCodecContext(settings);
     if (initError) {
         LLOG(ERROR) << "err:" << *initError;
-        error_ = NewError(-3, kFFmpegEncoderErrorDomain,
-                          "open encoder failed while init context(" + initError->desc + ")");
+        error_ =
+            NewError(-3, kFFmpegEncoderErrorDomain, "open encoder failed while init context(" + initError->desc + ")");
         return error_;
     }
 
@@ -222,34 +226,22 @@ void FFmpegEncoder::ParseSetting(InputSettingKey key, const any& value) {
             ctx->thread_count = any_cast<int>(value);
             LLOG(VERBOSE) << "FFmpegEncoder set threads:" << ctx->thread_count;
             break;
-        case InputSettingKey::kVideoPreset: {
-            const std::string text = any_cast<std::string>(value);
-            SetPrivateOption(ctx, "preset", text);
-            LLOG(VERBOSE) << "FFmpegEncoder set preset:" << text;
+        case InputSettingKey::kVideoPreset:
+            SetTextOption(ctx, "preset", any_cast<std::string>(value));
             break;
-        }
-        case InputSettingKey::kVideoTune: {
-            const std::string text = any_cast<std::string>(value);
-            SetPrivateOption(ctx, "tune", text);
-            LLOG(VERBOSE) << "FFmpegEncoder set tune:" << text;
+        case InputSettingKey::kVideoTune:
+            SetTextOption(ctx, "tune", any_cast<std::string>(value));
             break;
-        }
-        case InputSettingKey::kVideoProfile: {
-            const std::string text = any_cast<std::string>(value);
-            SetPrivateOption(ctx, "profile", text);
-            LLOG(VERBOSE) << "FFmpegEncoder set profile:" << text;
+        case InputSettingKey::kVideoProfile:
+            SetTextOption(ctx, "profile", any_cast<std::string>(value));
             break;
-        }
         case InputSettingKey::kVideoLevel:
             ctx->level = any_cast<int>(value);
             LLOG(VERBOSE) << "FFmpegEncoder set level:" << ctx->level;
             break;
-        case InputSettingKey::kVideoCoder: {
-            const std::string text = any_cast<std::string>(value);
-            SetPrivateOption(ctx, "coder", text);
-            LLOG(VERBOSE) << "FFmpegEncoder set coder:" << text;
+        case InputSettingKey::kVideoCoder:
+            SetTextOption(ctx, "coder", any_cast<std::string>(value));
             break;
-        }
         case InputSettingKey::kVideoQscale: {
             const int qscale = any_cast<int>(value);
             ctx->flags |= AV_CODEC_FLAG_QSCALE;
@@ -316,8 +308,8 @@ std::shared_ptr<Error> FFmpegEncoder::BindHwaccelContext(const HwaccelContext* e
     } else {
         AVDictionary* options = nullptr;
         if (externalCudaContext_) {
-            av_dict_set_int(&options, "cuda_context", static_cast<int64_t>(reinterpret_cast<intptr_t>(externalCudaContext_)),
-                            0);
+            av_dict_set_int(&options, "cuda_context",
+                            static_cast<int64_t>(reinterpret_cast<intptr_t>(externalCudaContext_)), 0);
         }
         const int ret = av_hwdevice_ctx_create(&deviceRef, AV_HWDEVICE_TYPE_CUDA, "cuvid", options, 0);
         av_dict_free(&options);

@@ -11,8 +11,7 @@ extern "C" {
 
 namespace vel {
 
-MediaAssetWriter::MediaAssetWriter(const std::string& url, const std::string& formatName,
-                                   const InputSettings& settings)
+MediaAssetWriter::MediaAssetWriter(const std::string& url, const std::string& formatName, const InputSettings& settings)
     : settings_(settings) {
     InitFFmpeg();
     muxer_ = std::make_shared<Muxer>(NewOutputAVFormatContext(formatName, url));
@@ -44,7 +43,8 @@ void MediaAssetWriter::ParseSetting(InputSettingKey key, const any& value) {
             // description is left untouched.
             av_opt_set(ctx->priv_data, "movflags", "frag_custom+empty_moov", 0);
             muxer_->fragmented_ = true;
-            LLOG(INFO) << "output fragmented mp4: " << "yes";
+            LLOG(INFO) << "output fragmented mp4: "
+                       << "yes";
             break;
         }
         default:

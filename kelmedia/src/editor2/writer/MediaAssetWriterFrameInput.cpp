@@ -13,7 +13,9 @@ constexpr int32_t kDefaultFramesPerFragment = 90;
 
 MediaAssetWriterFrameInput::MediaAssetWriterFrameInput(const InputSettings& settings) : inputSettings_(settings) {
     auto itr = inputSettings_.find(InputSettingKey::kTimebase);
+    // clang-format off: the check's condition text is read as written
     CHECK_MSG(itr!= inputSettings_.end(), "MediaAssetWriterFrameInput: timebase must be set in setting.");
+    // clang-format on
     timebase_ = any_cast<AVRational>(itr->second);
     encoder_ = std::make_shared<FFmpegEncoder>();
 }

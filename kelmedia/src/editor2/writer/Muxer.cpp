@@ -60,8 +60,8 @@ int CloseOutput(AVFormatContext* ctx, bool customSource) {
 std::shared_ptr<AVFormatContext> NewOutputAVFormatContext(const std::string& formatName, const std::string& url) {
     InitFFmpeg();
     AVFormatContext* ctx = nullptr;
-    const int ret = avformat_alloc_output_context2(&ctx, nullptr, formatName.empty() ? nullptr : formatName.c_str(),
-                                                   url.c_str());
+    const int ret =
+        avformat_alloc_output_context2(&ctx, nullptr, formatName.empty() ? nullptr : formatName.c_str(), url.c_str());
     CHECK_MSG(ret >= 0, "");
     return std::shared_ptr<AVFormatContext>(ctx, [](AVFormatContext* c) { avformat_free_context(c); });
 }
@@ -104,9 +104,8 @@ std::shared_ptr<AVStream> NewVideoAVStream(int width, int height, AVRational fra
     return st;
 }
 
-std::shared_ptr<AVStream> NewAudioAVStream(int sampleFormat, uint64_t channelLayout, int channelCount,
-                                           int sampleRate, const uint8_t* extradata, int extradataSize,
-                                           AVRational timeBase) {
+std::shared_ptr<AVStream> NewAudioAVStream(int sampleFormat, uint64_t channelLayout, int channelCount, int sampleRate,
+                                           const uint8_t* extradata, int extradataSize, AVRational timeBase) {
     auto st = NewAVStream();
     AVCodecParameters* par = st->codecpar;
     par->codec_type = AVMEDIA_TYPE_AUDIO;
@@ -248,8 +247,8 @@ void Muxer::set_panorama_video_metadata(std::shared_ptr<AVStream>& st, const std
                                         const std::string& stereo) {
     CHECK_MSG(st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO,
               "panorama video metadata must be injected into video type stream");
-    LLOG(VERBOSE) << "set video stream:" << st->index << " panorama video metadata," << " spherical_type:" << projection
-                  << ", stereo_type:" << stereo;
+    LLOG(VERBOSE) << "set video stream:" << st->index << " panorama video metadata,"
+                  << " spherical_type:" << projection << ", stereo_type:" << stereo;
     // FFmpeg's MP4 muxer writes the st3d and sv3d boxes only at this compliance level.
     formatContext_->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
     const bool tiled = projection == "tiled equirectangular";

@@ -30,9 +30,8 @@ std::shared_ptr<AVStream> NewVideoAVStream(int width, int height, AVRational fra
 std::shared_ptr<AVStream> NewVideoAVStream(int width, int height, AVRational frameRate, AVRational timeBase,
                                            AVCodecID codecId, int pixelFormat, const uint8_t* extradata,
                                            int extradataSize);
-std::shared_ptr<AVStream> NewAudioAVStream(int sampleFormat, uint64_t channelLayout, int channelCount,
-                                           int sampleRate, const uint8_t* extradata, int extradataSize,
-                                           AVRational timeBase);
+std::shared_ptr<AVStream> NewAudioAVStream(int sampleFormat, uint64_t channelLayout, int channelCount, int sampleRate,
+                                           const uint8_t* extradata, int extradataSize, AVRational timeBase);
 
 class Muxer {
 public:

@@ -29,7 +29,8 @@ std::shared_ptr<AVFrame> MakeVideoFrame(int width, int height, int index, int64_
         for (int x = barX; x < std::min(width, barX + 4); ++x) row[x] = 235;
     }
     for (int plane = 1; plane < 3; ++plane) {
-        for (int y = 0; y < height / 2; ++y) std::memset(frame->data[plane] + y * frame->linesize[plane], 128, width / 2);
+        for (int y = 0; y < height / 2; ++y)
+            std::memset(frame->data[plane] + y * frame->linesize[plane], 128, width / 2);
     }
     frame->pts = pts;
     return frame;
@@ -85,6 +86,15 @@ vel::InputSettings AudioSettings() {
     settings[K::kAudioChannelLayout] = static_cast<unsigned long long>(AV_CH_LAYOUT_STEREO);
     settings[K::kAudioBitrate] = 128000;
     return settings;
+}
+
+std::string RegexLiteral(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 }  // namespace encodertest

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,5 +25,8 @@ std::shared_ptr<AVFrame> MakeAudioFrame(int samples, int sampleRate, int64_t fir
 vel::InputSettings VideoSettings(AVCodecID codec, int width, int height, AVRational frameRate, AVRational timeBase);
 // AAC, 48 kHz stereo float-planar, 128 kb/s, time base 1/48000.
 vel::InputSettings AudioSettings();
+
+// The text escaped for a death test's expression.
+std::string RegexLiteral(const std::string& text);
 
 }  // namespace encodertest

@@ -44,16 +44,6 @@ using vel::InputSettings;
 using vel::KELPacket;
 using Packets = std::vector<std::shared_ptr<KELPacket>>;
 
-// Escapes a literal for a death test's expression.
-std::string Literal(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 constexpr int kW = 160;
 constexpr int kH = 96;
 
@@ -73,7 +63,7 @@ struct DurationCase {
     AVCodecID codec;
     const char* encoderName;
     AVRational frameRate;
-    int64_t duration;         // one frame in 1/30000
+    int64_t duration;          // one frame in 1/30000
     AVRational codecTimeBase;  // after open
 };
 
@@ -85,8 +75,7 @@ TEST_P(PacketDurationTest, EveryPacketLastsOneFrameInTheSettingsTimeBase) {
     ASSERT_EQ(encoder.Open(encodertest::VideoSettings(c.codec, kW, kH, c.frameRate, {1, 30000})), nullptr);
     auto ctx = encoder.GetCodecContext();
     EXPECT_STREQ(ctx->codec->name, c.encoderName);
-    EXPECT_EQ(av_cmp_q(ctx->time_base, c.codecTimeBase), 0)
-        << ctx->time_base.num << "/" << ctx->time_base.den;
+    EXPECT_EQ(av_cmp_q(ctx->time_base, c.codecTimeBase), 0) << ctx->time_base.num << "/" << ctx->time_base.den;
     EXPECT_TRUE(ctx->flags & AV_CODEC_FLAG_GLOBAL_HEADER);
     EXPECT_GT(ctx->extradata_size, 0);
 
@@ -101,12 +90,11 @@ TEST_P(PacketDurationTest, EveryPacketLastsOneFrameInTheSettingsTimeBase) {
     for (int i = 0; i < 12; ++i) EXPECT_EQ(pts[i], i * c.duration);  // timestamps pass through
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codecs, PacketDurationTest,
-    testing::Values(DurationCase{AV_CODEC_ID_H264, "libx264", {30, 1}, 1000, {1, 30}},
-                    DurationCase{AV_CODEC_ID_H264, "libx264", {30000, 1001}, 1001, {1001, 30000}},
-                    DurationCase{AV_CODEC_ID_HEVC, "libx265", {30, 1}, 1000, {1, 30000}},
-                    DurationCase{AV_CODEC_ID_HEVC, "libx265", {30000, 1001}, 1001, {1, 30000}}));
+INSTANTIATE_TEST_SUITE_P(Codecs, PacketDurationTest,
+                         testing::Values(DurationCase{AV_CODEC_ID_H264, "libx264", {30, 1}, 1000, {1, 30}},
+                                         DurationCase{AV_CODEC_ID_H264, "libx264", {30000, 1001}, 1001, {1001, 30000}},
+                                         DurationCase{AV_CODEC_ID_HEVC, "libx265", {30, 1}, 1000, {1, 30000}},
+                                         DurationCase{AV_CODEC_ID_HEVC, "libx265", {30000, 1001}, 1001, {1, 30000}}));
 
 TEST(FFmpegEncoderTest, DelayedPacketsComeWithEndOfStream) {
     auto settings = encodertest::VideoSettings(AV_CODEC_ID_H264, kW, kH, {30, 1}, {1, 30000});
@@ -208,8 +196,8 @@ TEST(FFmpegEncoderTest, AlbumCompatibleClampsTheH264LevelInTheExtradata) {
         auto ctx = encoder.GetCodecContext();
         ASSERT_GE(ctx->extradata_size, 8);
         const uint8_t* d = ctx->extradata;
-        ASSERT_EQ(d[3], 1);              // 00 00 00 01
-        ASSERT_EQ(d[4] & 0x1f, 7);       // sequence parameter set
+        ASSERT_EQ(d[3], 1);         // 00 00 00 01
+        ASSERT_EQ(d[4] & 0x1f, 7);  // sequence parameter set
         EXPECT_EQ(d[7], c.expected) << "level " << c.level;
         Packets packets = EncodeAll(encoder, 3, 1000);
         EXPECT_EQ(packets.size(), 3u);
@@ -219,14 +207,14 @@ TEST(FFmpegEncoderTest, AlbumCompatibleClampsTheH264LevelInTheExtradata) {
 TEST(FFmpegEncoderTest, LevelFixReadsOnlyBytesThatExist) {
     struct Case {
         std::vector<uint8_t> bytes;
-        int changedIndex;  // -1: no byte changes
+        int changedIndex;   // -1: no byte changes
         const char* error;  // null: success
     };
     const std::vector<Case> cases = {
         {{0, 0, 0, 1, 0x67, 0x64, 0x00, 0x33, 0xac}, 7, nullptr},  // level 51 -> 50
         {{0, 0, 1, 0x67, 0x64, 0x00, 0x34, 0xac}, 6, nullptr},     // level 52 -> 50
-        {{0, 0, 0, 1, 0x67, 0x64, 0x00, 0x32}, -1, nullptr},        // level 50 stays
-        {{0, 0, 0, 1, 0x67, 0x64, 0x00, 0x1f}, -1, nullptr},        // level 31 stays
+        {{0, 0, 0, 1, 0x67, 0x64, 0x00, 0x32}, -1, nullptr},       // level 50 stays
+        {{0, 0, 0, 1, 0x67, 0x64, 0x00, 0x1f}, -1, nullptr},       // level 31 stays
         {{0, 0, 2, 0x67, 0x64, 0x00, 0x33, 0xac}, -1, "extradata not found nalu splitter."},
         {{0, 0, 0, 1, 0x67, 0x64, 0x00}, -1, "extradata too short for sps level."},
         {{0, 0, 1, 0x67, 0x64, 0x00}, -1, "extradata too short for sps level."},
@@ -335,7 +323,8 @@ TEST(FFmpegEncoderDeathTest, MissingSettingsAndNullFramesEndTheProcess) {
     const Case cases[] = {
         {InputSettingKey::kTimebase, "inputSettings.find(InputSettingKey::kTimebase) != inputSettings.end()",
          "FFmpegEncoder: timebase must be set in setting."},
-        {InputSettingKey::kVideoFramerate, "inputSettings.find(InputSettingKey::kVideoFramerate) != inputSettings.end()",
+        {InputSettingKey::kVideoFramerate,
+         "inputSettings.find(InputSettingKey::kVideoFramerate) != inputSettings.end()",
          "FFmpegEncoder: framerate must be set."},
         {InputSettingKey::kVideoHeight, "inputSettings.find(InputSettingKey::kVideoHeight) != inputSettings.end()",
          "FFmpegEncoder: height must be set."},
@@ -348,7 +337,7 @@ TEST(FFmpegEncoderDeathTest, MissingSettingsAndNullFramesEndTheProcess) {
                 FFmpegEncoder encoder;
                 encoder.Open(settings);
             },
-            Literal(std::string("CHECK_MSG(") + c.condition + ") failed: " + c.message));
+            encodertest::RegexLiteral(std::string("CHECK_MSG(") + c.condition + ") failed: " + c.message));
     }
     // An empty map: H.264 on NVIDIA's encoder is chosen, then the missing time base ends it.
     EXPECT_DEATH(
@@ -356,7 +345,8 @@ TEST(FFmpegEncoderDeathTest, MissingSettingsAndNullFramesEndTheProcess) {
             FFmpegEncoder encoder;
             encoder.Open(InputSettings{});
         },
-        Literal("CHECK_MSG(inputSettings.find(InputSettingKey::kTimebase) != inputSettings.end()) failed"));
+        encodertest::RegexLiteral(
+            "CHECK_MSG(inputSettings.find(InputSettingKey::kTimebase) != inputSettings.end()) failed"));
     EXPECT_DEATH(
         {
             FFmpegEncoder encoder;
@@ -364,7 +354,7 @@ TEST(FFmpegEncoderDeathTest, MissingSettingsAndNullFramesEndTheProcess) {
             Packets packets;
             encoder.EncodeFrame(nullptr, packets);
         },
-        Literal("CHECK_MSG(in_frame != nullptr) failed"));
+        encodertest::RegexLiteral("CHECK_MSG(in_frame != nullptr) failed"));
 }
 
 }  // namespace

@@ -25,15 +25,6 @@ using vel::MediaSample;
 constexpr int kW = 160;
 constexpr int kH = 96;
 
-std::string Literal(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 InputSettings VideoInputSettings(AVCodecID codec, AVRational frameRate) {
     auto settings = encodertest::VideoSettings(codec, kW, kH, frameRate, {1, 30000});
     settings[InputSettingKey::kOutStreamTimebase] = AVRational{1, 30000};
@@ -76,8 +67,7 @@ TEST_P(WrittenFileTest, PacketDurationsAndTimesInTheFile) {
     EXPECT_EQ(streams[0].at("time_base"), "1/30000");
     EXPECT_EQ(streams[0].at("nb_frames"), "15");
     EXPECT_EQ(streams[0].at("width"), std::to_string(kW));
-    EXPECT_EQ(streams[0].at("avg_frame_rate"),
-              std::to_string(c.frameRate.num) + "/" + std::to_string(c.frameRate.den));
+    EXPECT_EQ(streams[0].at("avg_frame_rate"), std::to_string(c.frameRate.num) + "/" + std::to_string(c.frameRate.den));
     const auto packets = vel_testing::Probe(path, "packet", "duration", "v:0");
     ASSERT_EQ(packets.size(), 15u);
     for (const auto& packet : packets) EXPECT_EQ(packet.at("duration"), std::to_string(c.duration));
@@ -227,12 +217,11 @@ TEST_P(FragmentTest, FragmentsStartAtTheFrameCounts) {
     EXPECT_EQ(vel_testing::Probe(path, "packet", "pts", "v:0").size(), static_cast<size_t>(c.frames));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, FragmentTest,
-    testing::Values(FragmentCase{true, "mp4", 0, 200, {90, 90, 20}, true},
-                    FragmentCase{true, "mp4", 30, 100, {30, 30, 30, 10}, false},
-                    FragmentCase{false, "mp4", 30, 100, {}, false},
-                    FragmentCase{true, "mov", 30, 100, {}, false}));
+INSTANTIATE_TEST_SUITE_P(Layouts, FragmentTest,
+                         testing::Values(FragmentCase{true, "mp4", 0, 200, {90, 90, 20}, true},
+                                         FragmentCase{true, "mp4", 30, 100, {30, 30, 30, 10}, false},
+                                         FragmentCase{false, "mp4", 30, 100, {}, false},
+                                         FragmentCase{true, "mov", 30, 100, {}, false}));
 
 // A video input and an audio input of one writer: 90 video frames and 141 audio frames of 1024
 // samples (3 s each).
@@ -372,15 +361,17 @@ TEST(MediaAssetWriterDeathTest, DestroyingAWriterThatIsWritingEndsTheProcess) {
             input->AppendFrame(VideoSample(0, 1000));
             writer.reset();
         },
-        Literal("CHECK_MSG(writingFinished_) failed: You must FinishWriting if you have started writing."));
+        encodertest::RegexLiteral(
+            "CHECK_MSG(writingFinished_) failed: You must FinishWriting if you have started writing."));
     EXPECT_DEATH(
         {
             auto settings = VideoInputSettings(AV_CODEC_ID_H264, {30, 1});
             settings.erase(InputSettingKey::kTimebase);
             MediaAssetWriterFrameInput input(settings);
         },
-        Literal("CHECK_MSG(itr!= inputSettings_.end()) failed: MediaAssetWriterFrameInput: timebase must be set in "
-                "setting."));
+        encodertest::RegexLiteral(
+            "CHECK_MSG(itr!= inputSettings_.end()) failed: MediaAssetWriterFrameInput: timebase must be set in "
+            "setting."));
 }
 
 }  // namespace

@@ -22,15 +22,6 @@ namespace {
 
 using vel::Muxer;
 
-std::string Literal(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 std::string Tag(const AVStream* st, const char* key) {
     const AVDictionaryEntry* entry = av_dict_get(st->metadata, key, nullptr, 0);
     return entry ? entry->value : "<none>";
@@ -54,7 +45,7 @@ struct PanoramaCase {
     const char* mappingTag;
     int sphericalProjection;  // -1: no spherical side data
     uint32_t boundLeftRight;
-    int stereoType;  // -1: no stereo side data
+    int stereoType;         // -1: no stereo side data
     const char* errorLine;  // null: nothing logged at ERROR
 };
 
@@ -132,8 +123,8 @@ TEST(MuxerTest, SpatialAudioTagAndStreamLookup) {
 
 TEST(MuxerTest, StandaloneStreamDescriptions) {
     const uint8_t extradata[] = {0, 0, 0, 1, 0x67, 0x64};
-    auto video = vel::NewVideoAVStream(3840, 1920, {30, 1}, {1, 30000}, AV_CODEC_ID_H264, AV_PIX_FMT_YUV420P,
-                                       extradata, sizeof extradata);
+    auto video = vel::NewVideoAVStream(3840, 1920, {30, 1}, {1, 30000}, AV_CODEC_ID_H264, AV_PIX_FMT_YUV420P, extradata,
+                                       sizeof extradata);
     EXPECT_EQ(video->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
     EXPECT_EQ(video->codecpar->width, 3840);
     EXPECT_EQ(video->codecpar->format, AV_PIX_FMT_YUV420P);
@@ -279,16 +270,19 @@ TEST(MuxerDeathTest, WrongStreamTypesAndUnknownFormatsEndTheProcess) {
             MuxerWithStream m(AVMEDIA_TYPE_AUDIO);
             m.muxer->set_panorama_video_metadata(m.stream, "equirectangular", "mono");
         },
-        Literal("CHECK_MSG(st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) failed: panorama video metadata must be "
-                "injected into video type stream"));
+        encodertest::RegexLiteral(
+            "CHECK_MSG(st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) failed: panorama video metadata must be "
+            "injected into video type stream"));
     EXPECT_DEATH(
         {
             MuxerWithStream m(AVMEDIA_TYPE_VIDEO);
             m.muxer->set_spatial_audio(m.stream);
         },
-        Literal("CHECK_MSG(st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) failed: spatial audio metadata must be "
-                "injected into audio type stream"));
-    EXPECT_DEATH(vel::NewOutputAVFormatContext("no-such-format", "/tmp/x.bin"), Literal("CHECK_MSG(ret >= 0) failed"));
+        encodertest::RegexLiteral(
+            "CHECK_MSG(st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) failed: spatial audio metadata must be "
+            "injected into audio type stream"));
+    EXPECT_DEATH(vel::NewOutputAVFormatContext("no-such-format", "/tmp/x.bin"),
+                 encodertest::RegexLiteral("CHECK_MSG(ret >= 0) failed"));
 }
 
 }  // namespace
