@@ -43,12 +43,7 @@ public:
         }
     }
     /// make room for n more elements
-    void Reserve(int n) {
-        const int needed = this->buffer.size() + n;
-        if (this->buffer.capacity < needed) {
-            this->buffer.alloc(needed, 0);
-        }
-    }
+    void Reserve(int n) { this->buffer.reserve(n, 0); }
 
     int Size() const { return this->buffer.size(); }
     bool Empty() const { return this->buffer.size() == 0; }
@@ -137,13 +132,7 @@ private:
             }
         }
     }
-    void growIfFull() {
-        if (this->buffer.size() == this->buffer.capacity) {
-            const int growBy = _priv::containerGrowBy(this->buffer.capacity, this->minGrow, this->maxGrow);
-            o_assert2(growBy > 0, "fixed-capacity container is full");
-            this->buffer.alloc(this->buffer.capacity + growBy, 0);
-        }
-    }
+    void growIfFull() { this->buffer.growIfFull(this->minGrow, this->maxGrow, false); }
 
     _priv::elementBuffer<TYPE> buffer;
     int minGrow = DefaultMinGrow;

@@ -31,12 +31,7 @@ public:
         this->maxGrow = maxGrow_;
     }
     /// make room for n more pairs, half of it in front of the pairs
-    void Reserve(int n) {
-        const int needed = this->buffer.size() + n;
-        if (this->buffer.capacity < needed) {
-            this->buffer.alloc(needed, n >> 1);
-        }
-    }
+    void Reserve(int n) { this->buffer.reserve(n, n >> 1); }
     int Size() const { return this->buffer.size(); }
     bool Empty() const { return this->buffer.size() == 0; }
     int Capacity() const { return this->buffer.capacity; }
@@ -103,30 +98,13 @@ public:
 
 private:
     int lowerBoundIndex(const KEY& key) const {
-        int lo = 0;
-        int hi = this->buffer.size();
-        while (lo < hi) {
-            const int mid = lo + ((hi - lo) >> 1);
-            if (this->buffer[mid].key < key) {
-                lo = mid + 1;
-            }
-            else {
-                hi = mid;
-            }
-        }
-        return lo;
+        return this->buffer.lowerBound([&key](const pair_t& kvp) { return kvp.key < key; });
     }
     pair_t* findPair(const KEY& key) {
         const int index = this->lowerBoundIndex(key);
         return this->buffer.buf ? this->buffer.buf + this->buffer.start + index : nullptr;
     }
-    void growIfFull() {
-        if (this->buffer.size() == this->buffer.capacity) {
-            const int growBy = _priv::containerGrowBy(this->buffer.capacity, this->minGrow, this->maxGrow);
-            o_assert2(growBy > 0, "fixed-capacity container is full");
-            this->buffer.alloc(this->buffer.capacity + growBy, growBy >> 1);
-        }
-    }
+    void growIfFull() { this->buffer.growIfFull(this->minGrow, this->maxGrow, true); }
 
     _priv::elementBuffer<pair_t> buffer;
     int minGrow = DefaultMinGrow;

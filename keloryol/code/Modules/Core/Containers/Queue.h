@@ -31,12 +31,7 @@ public:
             this->buffer.alloc(n, 0);
         }
     }
-    void Reserve(int n) {
-        const int needed = this->buffer.size() + n;
-        if (this->buffer.capacity < needed) {
-            this->buffer.alloc(needed, 0);
-        }
-    }
+    void Reserve(int n) { this->buffer.reserve(n, 0); }
     int Size() const { return this->buffer.size(); }
     bool Empty() const { return this->buffer.size() == 0; }
     int Capacity() const { return this->buffer.capacity; }
@@ -77,9 +72,7 @@ private:
                 this->buffer.moveToFront();
             }
             else {
-                const int growBy = _priv::containerGrowBy(this->buffer.capacity, this->minGrow, this->maxGrow);
-                o_assert2(growBy > 0, "fixed-capacity container is full");
-                this->buffer.alloc(this->buffer.capacity + growBy, 0);
+                this->buffer.growIfFull(this->minGrow, this->maxGrow, false);
             }
         }
     }

@@ -23,12 +23,7 @@ public:
         this->minGrow = minGrow_;
         this->maxGrow = maxGrow_;
     }
-    void Reserve(int n) {
-        const int needed = this->buffer.size() + n;
-        if (this->buffer.capacity < needed) {
-            this->buffer.alloc(needed, 0);
-        }
-    }
+    void Reserve(int n) { this->buffer.reserve(n, 0); }
     int Size() const { return this->buffer.size(); }
     bool Empty() const { return this->buffer.size() == 0; }
     int Capacity() const { return this->buffer.capacity; }
@@ -36,11 +31,7 @@ public:
 
     /// insert a value at its sorted place; a duplicate is a fatal error
     void Add(const TYPE& value) {
-        if (this->buffer.size() == this->buffer.capacity) {
-            const int growBy = _priv::containerGrowBy(this->buffer.capacity, this->minGrow, this->maxGrow);
-            o_assert2(growBy > 0, "fixed-capacity container is full");
-            this->buffer.alloc(this->buffer.capacity + growBy, 0);
-        }
+        this->buffer.growIfFull(this->minGrow, this->maxGrow, false);
         const int index = this->LowerBound(value);
         if ((index < this->buffer.size()) && !(value < this->buffer[index])) {
             o_error("Trying to insert duplicate element!\n");
@@ -71,18 +62,7 @@ public:
 
     /// index of the first value not less than value
     int LowerBound(const TYPE& value) const {
-        int lo = 0;
-        int hi = this->buffer.size();
-        while (lo < hi) {
-            const int mid = lo + ((hi - lo) >> 1);
-            if (this->buffer[mid] < value) {
-                lo = mid + 1;
-            }
-            else {
-                hi = mid;
-            }
-        }
-        return lo;
+        return this->buffer.lowerBound([&value](const TYPE& elm) { return elm < value; });
     }
 
     const TYPE* begin() const { return this->buffer._begin(); }

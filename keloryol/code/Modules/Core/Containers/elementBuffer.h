@@ -15,6 +15,18 @@
 namespace Oryol {
 namespace _priv {
 
+/// growth amount shared by the containers: half the capacity clamped to [minGrow, maxGrow]
+inline int containerGrowBy(int capacity, int minGrow, int maxGrow) {
+    int growBy = capacity >> 1;
+    if (growBy < minGrow) {
+        growBy = minGrow;
+    }
+    else if (growBy > maxGrow) {
+        growBy = maxGrow;
+    }
+    return growBy;
+}
+
 template<class TYPE> class elementBuffer {
 public:
     elementBuffer() = default;
@@ -198,6 +210,41 @@ public:
         this->buf[--this->end].~TYPE();
     }
 
+    /// make room for n more elements; a new block puts frontSpareOnGrowth slots in front
+    void reserve(int n, int frontSpareOnGrowth) {
+        const int needed = this->size() + n;
+        if (this->capacity < needed) {
+            this->alloc(needed, frontSpareOnGrowth);
+        }
+    }
+
+    /// grow a full buffer by containerGrowBy; a full fixed-capacity buffer is a fatal error.
+    /// centred puts half the new room in front of the elements
+    void growIfFull(int minGrow, int maxGrow, bool centred) {
+        if (this->size() == this->capacity) {
+            const int growBy = containerGrowBy(this->capacity, minGrow, maxGrow);
+            o_assert2(growBy > 0, "fixed-capacity container is full");
+            this->alloc(this->capacity + growBy, centred ? (growBy >> 1) : 0);
+        }
+    }
+
+    /// index of the first element for which before(element) is false; the elements must be
+    /// ordered so that all those before come first
+    template<class BEFORE> int lowerBound(BEFORE before) const {
+        int lo = 0;
+        int hi = this->size();
+        while (lo < hi) {
+            const int mid = lo + ((hi - lo) >> 1);
+            if (before((*this)[mid])) {
+                lo = mid + 1;
+            }
+            else {
+                hi = mid;
+            }
+        }
+        return lo;
+    }
+
     /// move the live elements down to slot 0 (start becomes 0)
     void moveToFront() {
         const int num = this->size();
@@ -252,18 +299,6 @@ private:
         rhs.capacity = rhs.start = rhs.end = 0;
     }
 };
-
-/// growth amount shared by the containers: half the capacity clamped to [minGrow, maxGrow]
-inline int containerGrowBy(int capacity, int minGrow, int maxGrow) {
-    int growBy = capacity >> 1;
-    if (growBy < minGrow) {
-        growBy = minGrow;
-    }
-    else if (growBy > maxGrow) {
-        growBy = maxGrow;
-    }
-    return growBy;
-}
 
 } // namespace _priv
 } // namespace Oryol
