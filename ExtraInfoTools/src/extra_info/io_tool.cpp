@@ -7,6 +7,25 @@
 #include "llog/llog.h"
 
 namespace extra_info {
+namespace {
+
+// Keeps the reader or writer in `slot` when it serves `version`; otherwise the old one goes
+// before one of that version is made over the source and the state. -1 for other versions.
+template <class V2, class V3, class Base>
+int32_t UseVersion(std::unique_ptr<Base>* slot, int32_t version, IOSource* source, TrailerInfo* state) {
+  if (*slot && (*slot)->Version() == version) return 0;
+  slot->reset();
+  if (version == 2) {
+    *slot = std::make_unique<V2>(source, state);
+  } else if (version == 3) {
+    *slot = std::make_unique<V3>(source, state);
+  } else {
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 IOTool::IOTool(IOSource* source) : source_(source) {}
 
@@ -23,29 +42,11 @@ int32_t IOTool::SetupReader() {
 }
 
 int32_t IOTool::SetupReaderForVersion(int32_t version) {
-  if (reader_ && reader_->Version() == version) return 0;
-  reader_.reset();
-  if (version == 2) {
-    reader_ = std::make_unique<V2Reader>(source_, &state_);
-  } else if (version == 3) {
-    reader_ = std::make_unique<V3Reader>(source_, &state_);
-  } else {
-    return -1;
-  }
-  return 0;
+  return UseVersion<V2Reader, V3Reader>(&reader_, version, source_, &state_);
 }
 
 int32_t IOTool::SetupWriter(int32_t version) {
-  if (writer_ && writer_->Version() == version) return 0;
-  writer_.reset();
-  if (version == 2) {
-    writer_ = std::make_unique<V2Writer>(source_, &state_);
-  } else if (version == 3) {
-    writer_ = std::make_unique<V3Writer>(source_, &state_);
-  } else {
-    return -1;
-  }
-  return 0;
+  return UseVersion<V2Writer, V3Writer>(&writer_, version, source_, &state_);
 }
 
 int32_t IOTool::ReadFrameInfo(uint8_t type, FrameInfo& info) {
