@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
+#include "TempDir.h"
 #include "extra_info/serializer/cpp_pb_serializer.h"
 #include "extra_info/serializer/gyro_data_parser.h"
 
@@ -130,9 +129,8 @@ TEST(GyroDataParserTest, RepeatToCountLaysCopiesEndToEnd) {
 TEST(GyroDataParserTest, DumpWritesOneLinePerSampleRelativeToTheStart) {
   GyroDataParser parser(90);
   ASSERT_TRUE(parser.Parse(Pack({At(100, 0.1), At(110)}, 3)));
-  char dir_template[] = "/tmp/gyrodumpXXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string path = std::string(dir_template) + "/gyro.txt";
+  const vel_testing::TempDir dir;
+  const std::string path = dir.File("gyro.txt");
   parser.DumpToFile(path);
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -141,8 +139,6 @@ TEST(GyroDataParserTest, DumpWritesOneLinePerSampleRelativeToTheStart) {
             "10_0.10000000000000001_1.1000000000000001_2.1000000000000001_3.1000000000000001_"
             "4.0999999999999996_5.0999999999999996\n"
             "20_0_1_2_3_4_5\n");
-  std::remove(path.c_str());
-  rmdir(dir_template);
   parser.DumpToFile("/nonexistent-dir/gyro.txt");  // nothing happens
 }
 
