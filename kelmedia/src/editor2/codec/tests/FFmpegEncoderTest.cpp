@@ -313,6 +313,20 @@ TEST(FFmpegEncoderTest, CallsBeforeOpenReturnAnError) {
     EXPECT_TRUE(packets.empty());
 }
 
+TEST(HwaccelContextTest, HoldsOneReferenceOfItsOwn) {
+    AVBufferRef* ref = av_buffer_alloc(16);
+    ASSERT_NE(ref, nullptr);
+    {
+        auto shared = std::make_shared<vel::HwaccelContext>(ref);
+        EXPECT_EQ(av_buffer_get_ref_count(ref), 2);
+        EXPECT_EQ(shared->GetContextRef()->data, ref->data);
+        EXPECT_NE(shared->GetContextRef(), ref);
+    }
+    EXPECT_EQ(av_buffer_get_ref_count(ref), 1);
+    av_buffer_unref(&ref);
+    EXPECT_EQ(vel::HwaccelContext(nullptr).GetContextRef(), nullptr);
+}
+
 TEST(FFmpegEncoderDeathTest, MissingSettingsAndNullFramesEndTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
