@@ -164,30 +164,38 @@ void BM_WriterVersusFFmpeg(benchmark::State& state) {
     double ffmpegSeconds = 0;
     int64_t writerFrames = 0;
     int64_t ffmpegFrames = 0;
+    bool failed = false;
+    int iteration = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
-        const int64_t written = EncodeWithWriter(frames, dir + "/writer.mp4");
-        writerSeconds += Seconds(start);
-        if (written < 0) {
-            state.SkipWithError("writer failed");
-            break;
-        }
-        writerFrames += written;
-
-        start = Clock::now();
-        const bool ok = EncodeWithFFmpeg(raw, dir + "/ffmpeg.mp4");
-        ffmpegSeconds += Seconds(start);
+        auto runWriter = [&] {
+            const auto start = Clock::now();
+            const int64_t written = EncodeWithWriter(frames, dir + "/writer.mp4");
+            writerSeconds += Seconds(start);
+            if (written < 0) return false;
+            writerFrames += written;
+            return true;
+        };
+        auto runFFmpeg = [&] {
+            const auto start = Clock::now();
+            const bool ok = EncodeWithFFmpeg(raw, dir + "/ffmpeg.mp4");
+            ffmpegSeconds += Seconds(start);
+            if (ok) ffmpegFrames += int64_t(kDistinctFrames) * kLoops;
+            return ok;
+        };
+        // Alternate which side goes first, so that a change in the machine's load hits both.
+        const bool writerFirst = iteration++ % 2 == 0;
+        const bool ok = writerFirst ? runWriter() && runFFmpeg() : runFFmpeg() && runWriter();
         if (!ok) {
-            state.SkipWithError("ffmpeg failed");
+            state.SkipWithError("writer or ffmpeg failed");
+            failed = true;
             break;
         }
-        ffmpegFrames += int64_t(kDistinctFrames) * kLoops;
     }
     std::remove(raw.c_str());
     std::remove((dir + "/writer.mp4").c_str());
     std::remove((dir + "/ffmpeg.mp4").c_str());
     std::remove(dir.c_str());
-    if (writerSeconds <= 0 || ffmpegSeconds <= 0) return;
+    if (failed || writerSeconds <= 0 || ffmpegSeconds <= 0) return;
     const double writerFps = writerFrames / writerSeconds;
     const double ffmpegFps = ffmpegFrames / ffmpegSeconds;
     state.counters["writer_fps"] = writerFps;
@@ -195,7 +203,7 @@ void BM_WriterVersusFFmpeg(benchmark::State& state) {
     state.counters["writer_over_ffmpeg"] = writerFps / ffmpegFps;
     state.counters["frames"] = double(writerFrames) / double(state.iterations());
 }
-BENCHMARK(BM_WriterVersusFFmpeg)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriterVersusFFmpeg)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
