@@ -197,6 +197,16 @@ glRenderer::bindTexture(int unit, uint32_t glTarget, uint32_t glTexture) {
 }
 
 //------------------------------------------------------------------------------
+void
+glRenderer::disableScissorTest() {
+    // clears and framebuffer blits honour the scissor test
+    if (this->rasterizerState.ScissorTestEnabled) {
+        this->rasterizerState.ScissorTestEnabled = false;
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+//------------------------------------------------------------------------------
 int32_t
 glRenderer::framebufferBinding() {
     GLint fb = 0;
@@ -251,10 +261,7 @@ glRenderer::beginPass(renderPass* pass, const PassAction* action) {
     }
 
     // clears must reach every pixel and channel
-    if (this->rasterizerState.ScissorTestEnabled) {
-        this->rasterizerState.ScissorTestEnabled = false;
-        glDisable(GL_SCISSOR_TEST);
-    }
+    this->disableScissorTest();
     if (PixelChannel::RGBA != this->blendState.ColorWriteMask) {
         this->blendState.ColorWriteMask = PixelChannel::RGBA;
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -305,6 +312,7 @@ glRenderer::endPass() {
         pass->colorTextures[0]->glMSAARenderbuffer) {
         const int w = pass->colorTextures[0]->textureAttrs.Width;
         const int h = pass->colorTextures[0]->textureAttrs.Height;
+        this->disableScissorTest();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, pass->glFramebuffer);
         for (int i = 0; (i < GfxConfig::MaxNumColorAttachments) && pass->colorTextures[i]; i++) {
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pass->glMSAAResolveFramebuffers[i]);
@@ -677,6 +685,7 @@ glRenderer::blit(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY
                  renderPass* srcPass, renderPass* dstPass) {
     o_assert_dbg(this->valid);
     o_assert(srcPass != nullptr || dstPass != nullptr);
+    this->disableScissorTest();
     const GLint prevFramebuffer = framebufferBinding();
     GLint defaultFramebuffer = 0;
     if ((nullptr == srcPass) || (nullptr == dstPass)) {

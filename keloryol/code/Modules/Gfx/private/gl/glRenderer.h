@@ -92,6 +92,8 @@ private:
     void applyRasterizerState(const RasterizerState& rs);
     void applyVertexAttrs(const pipeline* pip, mesh** meshes);
     void updateBuffer(mesh* msh, int bufIndex, const void* data, int numBytes);
+    /// scissor test off through the cache (before clears, resolves and blits)
+    void disableScissorTest();
     /// the current framebuffer binding (to restore it)
     static int32_t framebufferBinding();
 
