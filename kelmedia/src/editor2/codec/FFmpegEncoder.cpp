@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "av_toolbox/codec_util.h"
+#include "av_toolbox/ffmpeg_util.h"
 #include "editor2/codec/Encoder.h"
 #include "llog/llog.h"
 
@@ -43,7 +44,7 @@ std::shared_ptr<Error> NotOpenError() { return NewError(-1, kFFmpegEncoderErrorD
 
 }  // namespace
 
-FFmpegEncoder::FFmpegEncoder() = default;
+FFmpegEncoder::FFmpegEncoder() { InitFFmpeg(); }
 
 FFmpegEncoder::~FFmpegEncoder() {
     error_.reset();
