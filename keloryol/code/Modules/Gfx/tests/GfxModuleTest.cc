@@ -665,55 +665,51 @@ TEST_F(GfxModule, ClearsReachEveryPixelAndChannelAfterAScissoredMaskedPipeline) 
     EXPECT_TRUE(Near(Rgba{ px[0], px[1], px[2], px[3] }, rgba(blue))) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]) << " " << int(px[3]);
 }
 
-TEST_F(GfxModule, TheMultisampleResolveCoversThePassAfterAScissoredPipeline) {
+namespace {
+// a pass cleared to blue with the scene drawn through a scissored pipeline into its 2x2 corner
+class ScissoredScene : public GfxModule {
+protected:
+    static constexpr int w = 16;
+    static constexpr int h = 16;
+    Id drawScissored(int samples) {
+        EXPECT_TRUE(this->scene.Create(gfx, samples));
+        PipelineSetup pipSetup = PipelineSetup::FromLayoutAndShader(MeshSetup::FullScreenQuad().Layout, scene.shader);
+        pipSetup.RasterizerState.ScissorTestEnabled = true;
+        pipSetup.RasterizerState.SampleCount = samples;
+        const Id pip = gfx->CreatePipeline(pipSetup);
+        const Id pass = makePass(w, h, samples);
+        gfx->BeginPassById(pass, PassAction::Clear(blue));
+        gfx->ApplyScissorRect(0, 0, 2, 2);
+        DrawState ds;
+        ds.Pipeline = pip;
+        ds.Mesh[0] = scene.quad;
+        ds.FSTexture[0] = scene.texture;
+        gfx->ApplyDrawState(ds);
+        gfx->ApplyUniformBlock(ShaderStage::FS, 0, 0, &scene.params, sizeof(scene.params));
+        gfx->Draw(0);
+        gfx->EndPass();
+        return pass;
+    }
+    void expectCornerOnBlue(const Id& pass) {
+        const std::vector<uint8_t> px = read(pass, w, h);
+        EXPECT_TRUE(Near(PixelAt(px.data(), w, 1, 1), TestScene::Expected(0)));
+        EXPECT_TRUE(Near(PixelAt(px.data(), w, 12, 12), rgba(blue)));
+    }
     TestScene scene;
-    ASSERT_TRUE(scene.Create(gfx, 4));
-    PipelineSetup pipSetup = PipelineSetup::FromLayoutAndShader(MeshSetup::FullScreenQuad().Layout, scene.shader);
-    pipSetup.RasterizerState.ScissorTestEnabled = true;
-    pipSetup.RasterizerState.SampleCount = 4;
-    const Id pip = gfx->CreatePipeline(pipSetup);
-    const int w = 16, h = 16;
-    const Id pass = makePass(w, h, 4);
-    gfx->BeginPassById(pass, PassAction::Clear(blue));
-    gfx->ApplyScissorRect(0, 0, 2, 2);
-    DrawState ds;
-    ds.Pipeline = pip;
-    ds.Mesh[0] = scene.quad;
-    ds.FSTexture[0] = scene.texture;
-    gfx->ApplyDrawState(ds);
-    gfx->ApplyUniformBlock(ShaderStage::FS, 0, 0, &scene.params, sizeof(scene.params));
-    gfx->Draw(0);
-    gfx->EndPass();
-    const std::vector<uint8_t> px = read(pass, w, h);
-    EXPECT_TRUE(Near(PixelAt(px.data(), w, 1, 1), TestScene::Expected(0)));
-    EXPECT_TRUE(Near(PixelAt(px.data(), w, 12, 12), rgba(blue)));
+};
+} // namespace
+
+TEST_F(ScissoredScene, TheMultisampleResolveCoversThePassAfterAScissoredPipeline) {
+    expectCornerOnBlue(drawScissored(4));
 }
 
-TEST_F(GfxModule, ABlitAfterAScissoredPipelineCopiesTheWholeRectangle) {
-    TestScene scene;
-    ASSERT_TRUE(scene.Create(gfx));
-    PipelineSetup pipSetup = PipelineSetup::FromLayoutAndShader(MeshSetup::FullScreenQuad().Layout, scene.shader);
-    pipSetup.RasterizerState.ScissorTestEnabled = true;
-    const Id pip = gfx->CreatePipeline(pipSetup);
-    const int w = 16, h = 16;
-    const Id src = makePass(w, h);
+TEST_F(ScissoredScene, ABlitAfterAScissoredPipelineCopiesTheWholeRectangle) {
     const Id dst = makePass(w, h);
     gfx->BeginPassById(dst, PassAction::Clear(black));
     gfx->EndPass();
-    gfx->BeginPassById(src, PassAction::Clear(blue));
-    gfx->ApplyScissorRect(0, 0, 2, 2);
-    DrawState ds;
-    ds.Pipeline = pip;
-    ds.Mesh[0] = scene.quad;
-    ds.FSTexture[0] = scene.texture;
-    gfx->ApplyDrawState(ds);
-    gfx->ApplyUniformBlock(ShaderStage::FS, 0, 0, &scene.params, sizeof(scene.params));
-    gfx->Draw(0);
-    gfx->EndPass();
+    const Id src = drawScissored(1);
     gfx->Blit(0, 0, w, h, 0, 0, w, h, src, dst);
-    const std::vector<uint8_t> px = read(dst, w, h);
-    EXPECT_TRUE(Near(PixelAt(px.data(), w, 1, 1), TestScene::Expected(0)));
-    EXPECT_TRUE(Near(PixelAt(px.data(), w, 12, 12), rgba(blue)));
+    expectCornerOnBlue(dst);
 }
 
 TEST_F(GfxModule, DrawsWithACopyCountUseTheInstancedCalls) {
