@@ -72,7 +72,8 @@ Gfx::Setup(const GfxSetup& setup) {
     ptrs.pipelinePool = &s->resourceContainer.pipelinePool;
     ptrs.renderPassPool = &s->resourceContainer.renderPassPool;
 
-    if (!s->displayManager.SetupDisplay(setup, ptrs)) {
+    s->displayManager.SetupDisplay(setup, ptrs);
+    if (!s->displayManager.IsDisplayValid()) {
         // no display (already logged): the module stays not set up
         delete s;
         return;
