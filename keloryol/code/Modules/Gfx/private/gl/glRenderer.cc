@@ -363,17 +363,17 @@ glRenderer::applyScissorRect(int x, int y, int width, int height, bool originTop
 //------------------------------------------------------------------------------
 void
 glRenderer::applyStencilFace(uint32_t glFace, const StencilState& state, const StencilState& cur,
-                             const DepthStencilState& dss, bool force) {
+                             const DepthStencilState& dss) {
     const DepthStencilState& cache = this->depthStencilState;
-    if (force || (state.CmpFunc != cur.CmpFunc) || (dss.StencilReadMask != cache.StencilReadMask) ||
+    if ((state.CmpFunc != cur.CmpFunc) || (dss.StencilReadMask != cache.StencilReadMask) ||
         (dss.StencilRef != cache.StencilRef)) {
         glStencilFuncSeparate(glFace, glTypes::compareFuncTable[state.CmpFunc], dss.StencilRef, dss.StencilReadMask);
     }
-    if (force || (state.FailOp != cur.FailOp) || (state.DepthFailOp != cur.DepthFailOp) || (state.PassOp != cur.PassOp)) {
+    if ((state.FailOp != cur.FailOp) || (state.DepthFailOp != cur.DepthFailOp) || (state.PassOp != cur.PassOp)) {
         glStencilOpSeparate(glFace, glTypes::stencilOpTable[state.FailOp], glTypes::stencilOpTable[state.DepthFailOp],
                             glTypes::stencilOpTable[state.PassOp]);
     }
-    if (force || (dss.StencilWriteMask != cache.StencilWriteMask)) {
+    if ((dss.StencilWriteMask != cache.StencilWriteMask)) {
         glStencilMaskSeparate(glFace, dss.StencilWriteMask);
     }
 }
@@ -402,10 +402,10 @@ glRenderer::applyDepthStencilState(const DepthStencilState& dss) {
                                       (dss.StencilReadMask != cache.StencilReadMask) ||
                                       (dss.StencilWriteMask != cache.StencilWriteMask);
     if (commonStencilChanged || (dss.StencilFront != cache.StencilFront)) {
-        this->applyStencilFace(GL_FRONT, dss.StencilFront, cache.StencilFront, dss, false);
+        this->applyStencilFace(GL_FRONT, dss.StencilFront, cache.StencilFront, dss);
     }
     if (commonStencilChanged || (dss.StencilBack != cache.StencilBack)) {
-        this->applyStencilFace(GL_BACK, dss.StencilBack, cache.StencilBack, dss, false);
+        this->applyStencilFace(GL_BACK, dss.StencilBack, cache.StencilBack, dss);
     }
     cache = dss;
 }

@@ -86,7 +86,7 @@ private:
     void setupRasterizerState();
     void applyDepthStencilState(const DepthStencilState& dss);
     void applyStencilFace(uint32_t glFace, const StencilState& state, const StencilState& cur,
-                          const DepthStencilState& dss, bool force);
+                          const DepthStencilState& dss);
     void applyBlendState(const BlendState& bs);
     void applyBlendColor(const float color[4]);
     void applyRasterizerState(const RasterizerState& rs);
