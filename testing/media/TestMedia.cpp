@@ -187,20 +187,26 @@ const char* FileName(TestMedia media) {
     return "unknown";
 }
 
-// Serialises generation across the processes of one test run.
+// Serialises generation across the processes of one test run. Re-entrant within the process
+// (callers hold TestMediaPath's mutex): a file made from another one takes the lock again, and a
+// second flock on a new descriptor would wait for the first for ever.
 class CacheLock {
 public:
     CacheLock() {
+        if (depth_++ > 0) return;
         fd_ = ::open((CacheDir() + "/.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
         if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) Fail("cannot lock the media cache");
     }
     ~CacheLock() {
+        if (--depth_ > 0) return;
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
+        fd_ = -1;
     }
 
 private:
-    int fd_ = -1;
+    static inline int depth_ = 0;
+    static inline int fd_ = -1;
 };
 
 }  // namespace
