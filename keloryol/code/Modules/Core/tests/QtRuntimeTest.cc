@@ -10,7 +10,6 @@
 #include <QOpenGLFunctions_3_3_Core>
 #include <QSurfaceFormat>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <set>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "Core/private/qt/OryolWidget.h"
 #include "Core/private/qt/qtBridge.h"
 #include "Core/private/qt/qtPlatform.h"
+#include "QtTestEnvironment.h"
 #include "TestUtil.h"
 
 using namespace Oryol;
@@ -26,35 +26,11 @@ using Oryol::_priv::qtBridge;
 
 namespace {
 
-// the process set-up a program's main does around its QApplication
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        PlatformPreSetup();
-        static int argc = 1;
-        static char name[] = "oryol_core_gl_tests";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-        PlatformSetup();
-    }
-    void TearDown() override {
-        delete app;
-        app = nullptr;
-    }
-    QApplication* app = nullptr;
-};
-::testing::Environment* const qtEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+// one QApplication for the program, set up as a program's main does
+::testing::Environment* const qtEnv = vel_testing::AddQtTestEnvironment("oryol_core_gl_tests");
 
 bool pumpUntil(const std::function<bool()>& cond, int timeoutMs = 15000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return vel_testing::PumpUntil(cond, timeoutMs);
 }
 
 // frame n is drawn as red n % 256, green n / 256, blue 128

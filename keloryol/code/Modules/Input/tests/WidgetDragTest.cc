@@ -5,8 +5,8 @@
 //------------------------------------------------------------------------------
 #include "Core/App.h"
 #include "Core/private/qt/OryolWidget.h"
-#include "Core/private/qt/qtPlatform.h"
 #include "Input/Input.h"
+#include "QtTestEnvironment.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -21,22 +21,10 @@ using T = InputEvent::TypeCode;
 
 namespace {
 
-/// one QApplication for the process; the widget is scaled by two so that the
-/// pixel-ratio mapping is part of the path
-QApplication*
-application() {
-    static QApplication* app = [] {
-        qputenv("QT_SCALE_FACTOR", "2");
-        PlatformPreSetup();
-        static int argc = 1;
-        static char name[] = "oryol_input_qt_tests";
-        static char* argv[] = {name, nullptr};
-        QApplication* a = new QApplication(argc, argv);
-        PlatformSetup();
-        return a;
-    }();
-    return app;
-}
+// the widget is scaled by two so that the pixel-ratio mapping is part of the
+// path; Qt reads the factor when the program's QApplication is made
+const bool scaledByTwo = qputenv("QT_SCALE_FACTOR", "2");
+::testing::Environment* const qtEnv = vel_testing::AddQtTestEnvironment("oryol_input_qt_tests");
 
 /// records every input event on the render thread
 class RecordingApp : public App {
@@ -93,7 +81,6 @@ sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt:
 
 //------------------------------------------------------------------------------
 TEST(OryolWidgetInput, ScriptedDragEndsInFling) {
-    application();
     OryolWidget widget;
     widget.setGeometry(0, 0, 320, 240);
     RecordingApp app;

@@ -2,7 +2,8 @@
 //  One Qt application for the whole test program.
 //------------------------------------------------------------------------------
 #include "RenderTestEnv.h"
+#include "QtTestEnvironment.h"
 
 namespace {
-::testing::Environment* const qtEnv = ::testing::AddGlobalTestEnvironment(new RenderTest::QtEnvironment);
+::testing::Environment* const qtEnv = vel_testing::AddQtTestEnvironment("oryol_engine_render_tests");
 } // namespace
