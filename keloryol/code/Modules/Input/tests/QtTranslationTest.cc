@@ -5,11 +5,14 @@
 //------------------------------------------------------------------------------
 #include "Input/Input.h"
 #include "Input/private/inputMgr.h"
+#include "Core/App.h"
 #include "Core/AppContext.h"
 #include "Core/Core.h"
 #include "Core/private/qt/qtBridge.h"
+#include "Gfx/Gfx.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <vector>
@@ -23,46 +26,60 @@ namespace {
 class QtBackend : public testing::Test {
 protected:
     void SetUp() override {
-        Ptr<PlatformData> pd(new PlatformData());
-        pd->bridge = &this->bridge;
-        this->ctx.SetPlatformData(pd);
-        this->ctx.GetCore()->Setup();
-        this->ctx.GetInput()->Setup(&this->ctx);
-        this->ctx.GetInput()->SubscribeEvents([this](const InputEvent& e) {
+        this->ctx->GetCore()->Setup();
+        this->ctx->GetInput()->Setup(this->ctx);
+        this->ctx->GetInput()->SubscribeEvents([this](const InputEvent& e) {
             this->events.push_back(e);
         });
     }
     void TearDown() override {
-        if (this->ctx.GetInput()->IsValid()) {
-            this->ctx.GetInput()->Discard();
+        if (this->ctx->GetInput()->IsValid()) {
+            this->ctx->GetInput()->Discard();
         }
-        this->ctx.GetCore()->Discard();
+        if (this->ctx->GetGfx()->IsValid()) {
+            this->ctx->GetGfx()->Discard();
+        }
+        this->ctx->GetCore()->Discard();
+    }
+    /// graphics on the App's bridge, driven on this thread, with a plain GL
+    /// context standing in for the widget's
+    void setupDisplay(double devicePixelRatio) {
+        ASSERT_TRUE(this->widgetContext.create());
+        this->bridge->notifyGLInited(&this->widgetContext, 400, 300, devicePixelRatio);
+        this->ctx->GetGfx()->Setup(GfxSetup::Window(400, 300, "input"));
+        ASSERT_TRUE(this->ctx->GetGfx()->IsValid());
+    }
+    /// the start of a frame: the graphics module takes the bridge's display attributes
+    void beginFrame() {
+        this->ctx->GetCore()->PreRunLoop()->Run();
     }
     inputMgr& mgr() {
-        return *this->ctx.GetInput()->Manager();
+        return *this->ctx->GetInput()->Manager();
     }
     /// run the closures posted so far, as the render thread would
     void runPosted() {
-        Core* core = this->ctx.GetCore();
+        Core* core = this->ctx->GetCore();
         core->PostClosure([core] { core->QuitLoop(); }, 0);
         core->RunLooper();
     }
     void mouse(int kind, QEvent::Type type, QPoint pos, Qt::MouseButton button) {
         QMouseEvent e(type, QPointF(pos), button, button, Qt::NoModifier);
-        this->bridge.forwardMouseEvent(kind, &e);
+        this->bridge->forwardMouseEvent(kind, &e);
     }
     void wheel(QPoint angle) {
         QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-        this->bridge.forwardMouseEvent(4, &e);
+        this->bridge->forwardMouseEvent(4, &e);
     }
     void key(int kind, int qtKey) {
         QKeyEvent e(kind == 0 ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, Qt::NoModifier);
-        this->bridge.forwardKeyEvent(kind, &e);
+        this->bridge->forwardKeyEvent(kind, &e);
     }
 
-    qtBridge bridge;
-    AppContext ctx;
+    App app;
+    AppContext* ctx = app.GetAppContext();
+    qtBridge* bridge = app.GetBridge();
+    QOpenGLContext widgetContext;
     std::vector<InputEvent> events;
 };
 
@@ -140,15 +157,16 @@ TEST(QtMapping, ButtonsWheelAndPixelRatio) {
 
 //------------------------------------------------------------------------------
 TEST_F(QtBackend, MouseEventsReachTheHandlersAsFramebufferPixels) {
-    this->bridge.resize(800, 600, 2.0);
+    this->setupDisplay(2.0);
     this->mouse(0, QEvent::MouseButtonPress, QPoint(10, 20), Qt::LeftButton);
     this->mouse(0, QEvent::MouseButtonPress, QPoint(10, 20), Qt::BackButton);   // ignored
     EXPECT_TRUE(this->events.empty());                                           // nothing before the render thread runs
     glm::vec2 pressedAt(0.0f);
-    this->ctx.GetCore()->PostClosure([this, &pressedAt] {
+    this->ctx->GetCore()->PostClosure([this, &pressedAt] {
         pressedAt = this->mgr().mouse.position;
-        // the ratio is read when each closure runs
-        this->bridge.resize(800, 600, 1.5);
+        // the ratio is read when each closure runs: a frame with another ratio
+        this->bridge->resize(400, 300, 1.5);
+        this->beginFrame();
     }, 0);
     this->mouse(3, QEvent::MouseMove, QPoint(3, 3), Qt::NoButton);
     this->mouse(2, QEvent::MouseButtonDblClick, QPoint(90, 90), Qt::RightButton);
@@ -171,6 +189,37 @@ TEST_F(QtBackend, MouseEventsReachTheHandlersAsFramebufferPixels) {
     EXPECT_EQ(MouseButton::Middle, this->events[4].Button);
     // the double click did not move the mouse
     EXPECT_EQ(glm::vec2(5, 5), this->mgr().mouse.position);
+}
+
+//------------------------------------------------------------------------------
+TEST_F(QtBackend, RatioComesFromTheDisplayAttributes) {
+    this->setupDisplay(2.0);
+    // the widget moved to another screen; until the next frame the display keeps its ratio
+    this->bridge->resize(400, 300, 3.0);
+    this->mouse(3, QEvent::MouseMove, QPoint(10, 20), Qt::NoButton);
+    glm::vec2 before(0.0f);
+    double ratioBefore = 0.0;
+    this->ctx->GetCore()->PostClosure([this, &before, &ratioBefore] {
+        before = this->mgr().mouse.position;
+        ratioBefore = this->ctx->GetGfx()->DisplayAttrs().DevicePixelRatio;
+        this->beginFrame();
+    }, 0);
+    this->mouse(3, QEvent::MouseMove, QPoint(10, 20), Qt::NoButton);
+    this->runPosted();
+    EXPECT_EQ(2.0, ratioBefore);
+    EXPECT_EQ(glm::vec2(20, 40), before);
+    EXPECT_EQ(3.0, this->ctx->GetGfx()->DisplayAttrs().DevicePixelRatio);
+    EXPECT_EQ(glm::vec2(30, 60), this->mgr().mouse.position);
+}
+
+//------------------------------------------------------------------------------
+TEST_F(QtBackend, WithoutAGraphicsModuleWidgetPixelsStay) {
+    // no display, no framebuffer to scale to, whatever the widget's ratio
+    this->bridge->resize(400, 300, 2.0);
+    this->mouse(3, QEvent::MouseMove, QPoint(10, 20), Qt::NoButton);
+    this->runPosted();
+    EXPECT_FALSE(this->ctx->GetGfx()->IsValid());
+    EXPECT_EQ(glm::vec2(10, 20), this->mgr().mouse.position);
 }
 
 //------------------------------------------------------------------------------
@@ -199,12 +248,12 @@ TEST_F(QtBackend, KeysAndTheFrameReset) {
     EXPECT_EQ(T::KeyDown, this->events[2].Type);
     EXPECT_EQ(Key::InvalidKey, this->events[2].KeyCode);
 
-    Input* input = this->ctx.GetInput();
+    Input* input = this->ctx->GetInput();
     EXPECT_TRUE(input->KeyDown(Key::Enter));
     EXPECT_TRUE(input->KeyUp(Key::Enter));
     EXPECT_FALSE(input->KeyPressed(Key::Enter));
     // the reset runs on the post-run loop, after the frame
-    this->ctx.GetCore()->PostRunLoop()->Run();
+    this->ctx->GetCore()->PostRunLoop()->Run();
     EXPECT_FALSE(input->KeyDown(Key::Enter));
     EXPECT_FALSE(input->KeyUp(Key::Enter));
     EXPECT_TRUE(input->KeyboardAttached());
@@ -215,12 +264,12 @@ TEST_F(QtBackend, KeysAndTheFrameReset) {
 //------------------------------------------------------------------------------
 TEST_F(QtBackend, DiscardUnhooksAndStrandsQueuedClosures) {
     this->key(0, Qt::Key_A);
-    this->ctx.GetInput()->Discard();
+    this->ctx->GetInput()->Discard();
     // the bridge no longer forwards, and the closure already queued finds no manager
     this->key(0, Qt::Key_B);
     this->runPosted();
     EXPECT_TRUE(this->events.empty());
-    EXPECT_FALSE(this->ctx.GetInput()->IsValid());
+    EXPECT_FALSE(this->ctx->GetInput()->IsValid());
 }
 
 //------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 //------------------------------------------------------------------------------
 #include "Core/App.h"
 #include "Core/private/qt/OryolWidget.h"
+#include "Gfx/Gfx.h"
 #include "Input/Input.h"
 #include "QtTestEnvironment.h"
 #include <QApplication>
@@ -30,6 +31,8 @@ const bool scaledByTwo = qputenv("QT_SCALE_FACTOR", "2");
 class RecordingApp : public App {
 public:
     AppState::Code OnInit() override {
+        // the framebuffer's pixel ratio comes from the display attributes
+        this->gfx()->Setup(GfxSetup::Window(320, 240, "input"));
         this->input()->Setup(this->GetAppContext());
         this->subscription = this->input()->SubscribeEvents([this](const InputEvent& e) {
             std::lock_guard<std::mutex> lock(this->mutex);
@@ -45,6 +48,7 @@ public:
     AppState::Code OnCleanup() override {
         this->input()->UnsubscribeEvents(this->subscription);
         this->input()->Discard();
+        this->gfx()->Discard();
         return App::OnCleanup();
     }
     std::vector<InputEvent> take(size_t count, int timeoutMs) {

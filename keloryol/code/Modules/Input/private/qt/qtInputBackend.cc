@@ -5,6 +5,7 @@
 #include "Core/AppContext.h"
 #include "Core/Assertion.h"
 #include "Core/Core.h"
+#include "Gfx/Gfx.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -145,15 +146,10 @@ qtInputBackend::bridge() const {
 //------------------------------------------------------------------------------
 double
 qtInputBackend::devicePixelRatio() const {
-    // the ratio the Qt display copies into its display attributes every frame
-    qtBridge* b = this->bridge();
-    if (!b) {
-        return 1.0;
-    }
-    int width = 0, height = 0;
-    double ratio = 1.0;
-    b->getSize(&width, &height, &ratio);
-    return ratio;
+    // the display attributes of the current frame; without a set-up graphics
+    // module there is no framebuffer to scale to
+    const Gfx* g = this->gfx();
+    return (g && g->IsValid()) ? g->DisplayAttrs().DevicePixelRatio : 1.0;
 }
 
 //------------------------------------------------------------------------------

@@ -60,7 +60,8 @@ public:
     /// wheel angle delta to notches
     static glm::vec2 wheelNotches(int angleX, int angleY);
 
-    /// the device pixel ratio of the display (render thread)
+    /// the device pixel ratio of the graphics module's display attributes,
+    /// 1 while no graphics module is set up (render thread)
     double devicePixelRatio() const;
 
     int32_t resetCallbackId = 0;
