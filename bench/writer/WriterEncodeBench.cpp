@@ -2,7 +2,6 @@
 // `ffmpeg` (rawvideo input) at the same codec settings, in one run. Reports both frame rates and
 // writer/ffmpeg; the goal is a ratio of at least 0.95.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "TestMedia.h"
 #include "av_toolbox/ffmpeg_util.h"
 #include "av_toolbox/frame_util.h"
@@ -154,9 +154,8 @@ bool EncodeWithFFmpeg(const std::string& raw, const std::string& path) {
 void BM_WriterVersusFFmpeg(benchmark::State& state) {
     vel::InitFFmpeg();
     llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, "WARNING");
-    char pattern[] = "/tmp/velwriterbenchXXXXXX";
-    const std::string dir = mkdtemp(pattern) ? pattern : "/tmp";
-    const std::string raw = dir + "/frames.yuv";
+    const vel_testing::TempDir dir;
+    const std::string raw = dir.File("frames.yuv");
     const auto frames = MakeFrames();
     WriteRaw(frames, raw);
 
@@ -169,7 +168,7 @@ void BM_WriterVersusFFmpeg(benchmark::State& state) {
     for (auto _ : state) {
         auto runWriter = [&] {
             const auto start = Clock::now();
-            const int64_t written = EncodeWithWriter(frames, dir + "/writer.mp4");
+            const int64_t written = EncodeWithWriter(frames, dir.File("writer.mp4"));
             writerSeconds += Seconds(start);
             if (written < 0) return false;
             writerFrames += written;
@@ -177,7 +176,7 @@ void BM_WriterVersusFFmpeg(benchmark::State& state) {
         };
         auto runFFmpeg = [&] {
             const auto start = Clock::now();
-            const bool ok = EncodeWithFFmpeg(raw, dir + "/ffmpeg.mp4");
+            const bool ok = EncodeWithFFmpeg(raw, dir.File("ffmpeg.mp4"));
             ffmpegSeconds += Seconds(start);
             if (ok) ffmpegFrames += int64_t(kDistinctFrames) * kLoops;
             return ok;
@@ -191,10 +190,6 @@ void BM_WriterVersusFFmpeg(benchmark::State& state) {
             break;
         }
     }
-    std::remove(raw.c_str());
-    std::remove((dir + "/writer.mp4").c_str());
-    std::remove((dir + "/ffmpeg.mp4").c_str());
-    std::remove(dir.c_str());
     if (failed || writerSeconds <= 0 || ffmpegSeconds <= 0) return;
     const double writerFps = writerFrames / writerSeconds;
     const double ffmpegFps = ffmpegFrames / ffmpegSeconds;

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,33 +13,6 @@ extern "C" {
 
 namespace vel_testing {
 
-AudioTempDir::AudioTempDir() {
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = std::filesystem::temp_directory_path() / ("vel_audio_" + std::to_string(rd()));
-    if (std::filesystem::create_directory(candidate)) {
-      path_ = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot create a temporary folder");
-}
-
-AudioTempDir::~AudioTempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 bool RunFfmpeg(const std::string& args) {
   const std::string command = "ffmpeg -nostdin -hide_banner -v error -y " + args;
   return std::system(command.c_str()) == 0;
@@ -49,13 +20,13 @@ bool RunFfmpeg(const std::string& args) {
 
 std::vector<uint8_t> Lavfi(const std::string& source, int rate, int channels, const std::string& rawFormat,
                            double seconds) {
-  AudioTempDir dir;
+  TempDir dir;
   const std::string out = dir.File("lavfi.raw");
   std::ostringstream args;
   args << "-f lavfi -i \"" << source << "\" -t " << seconds << " -ar " << rate << " -ac " << channels << " -f "
        << rawFormat << " " << out;
   if (!RunFfmpeg(args.str())) throw std::runtime_error("ffmpeg failed: " + args.str());
-  return ReadBytes(out);
+  return ReadFileBytes(out);
 }
 
 std::shared_ptr<AVFrame> MakeFrame(const uint8_t* interleaved, int samples, AVSampleFormat packed,

@@ -4,10 +4,11 @@
 // comparison of converted output with ffmpeg's own.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "TempDir.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -16,21 +17,10 @@ extern "C" {
 
 namespace vel_testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class AudioTempDir {
- public:
-  AudioTempDir();
-  ~AudioTempDir();
-  AudioTempDir(const AudioTempDir&) = delete;
-  AudioTempDir& operator=(const AudioTempDir&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Older names of the shared temporary-folder helpers, kept for the audio tests.
+using AudioTempDir = TempDir;
+inline std::vector<uint8_t> ReadBytes(const std::string& path) { return ReadFileBytes(path); }
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) { WriteFileBytes(path, bytes); }
 
 // Runs "ffmpeg -nostdin -hide_banner -v error -y <args>"; true when it exits with 0.
 bool RunFfmpeg(const std::string& args);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "EncoderTestUtil.h"
+#include "TempDir.h"
 #include "TestMedia.h"
 #include "WriterTestUtil.h"
 #include "editor2/writer/MediaAssetWriterFrameInput.h"
@@ -58,7 +59,8 @@ class WrittenFileTest : public testing::TestWithParam<CodecCase> {};
 
 TEST_P(WrittenFileTest, PacketDurationsAndTimesInTheFile) {
     const CodecCase& c = GetParam();
-    const std::string path = writertest::NewOutputDir() + "/out.mp4";
+    const vel_testing::TempDir dir;
+    const std::string path = dir.File("out.mp4");
     WriteVideo(path, {}, VideoInputSettings(c.codec, c.frameRate), 15, c.duration);
 
     const auto streams = vel_testing::Probe(path, "stream", "codec_name,time_base,avg_frame_rate,nb_frames,width");
@@ -91,12 +93,12 @@ INSTANTIATE_TEST_SUITE_P(Codecs, WrittenFileTest,
                                          CodecCase{AV_CODEC_ID_HEVC, "hevc", {30000, 1001}, 1001}));
 
 TEST(MediaAssetWriterTest, ClampedLevelReachesTheFile) {
-    const std::string dir = writertest::NewOutputDir();
+    const vel_testing::TempDir dir;
     for (bool force : {true, false}) {
         auto settings = VideoInputSettings(AV_CODEC_ID_H264, {30, 1});
         settings[InputSettingKey::kVideoLevel] = 51;
         settings[InputSettingKey::kForceVideotoolbox4KAlbumCompatible] = force;
-        const std::string path = dir + (force ? "/forced.mp4" : "/plain.mp4");
+        const std::string path = dir.File(force ? "forced.mp4" : "plain.mp4");
         WriteVideo(path, {}, settings, 3, 1000);
         const auto streams = vel_testing::Probe(path, "stream", "level");
         ASSERT_EQ(streams.size(), 1u);
@@ -107,12 +109,12 @@ TEST(MediaAssetWriterTest, ClampedLevelReachesTheFile) {
 TEST(MediaAssetWriterTest, QscaleSetsTheQualityOfTheFile) {
     // FFmpeg's MPEG-4 encoder follows fixed quality (libx264 rates by CRF): a finer scale gives a
     // clearly larger stream.
-    const std::string dir = writertest::NewOutputDir();
+    const vel_testing::TempDir dir;
     std::map<int, long> bitRates;
     for (int qscale : {2, 20}) {
         auto settings = VideoInputSettings(AV_CODEC_ID_MPEG4, {30, 1});
         settings[InputSettingKey::kVideoQscale] = qscale;
-        const std::string path = dir + "/q" + std::to_string(qscale) + ".mp4";
+        const std::string path = dir.File("q" + std::to_string(qscale) + ".mp4");
         WriteVideo(path, {}, settings, 10, 1000);
         const auto streams = vel_testing::Probe(path, "stream", "codec_name,bit_rate");
         ASSERT_EQ(streams.size(), 1u);
@@ -123,7 +125,8 @@ TEST(MediaAssetWriterTest, QscaleSetsTheQualityOfTheFile) {
 }
 
 TEST(MediaAssetWriterTest, PanoramaMarksAndTagsInTheFile) {
-    const std::string path = writertest::NewOutputDir() + "/panorama.mp4";
+    const vel_testing::TempDir dir;
+    const std::string path = dir.File("panorama.mp4");
     InputSettings writerSettings;
     // Inserted in this order, applied in tag order.
     writerSettings[InputSettingKey::kMetadata] =
@@ -161,7 +164,8 @@ TEST(MediaAssetWriterTest, PanoramaMarksAndTagsInTheFile) {
 }
 
 TEST(MediaAssetWriterTest, NoMarksWithoutBothTexts) {
-    const std::string path = writertest::NewOutputDir() + "/flat.mp4";
+    const vel_testing::TempDir dir;
+    const std::string path = dir.File("flat.mp4");
     auto settings = VideoInputSettings(AV_CODEC_ID_H264, {30, 1});
     settings[InputSettingKey::kSphericalProjection] = std::string("equirectangular");
     WriteVideo(path, {}, settings, 3, 1000);
@@ -188,7 +192,8 @@ class FragmentTest : public testing::TestWithParam<FragmentCase> {};
 
 TEST_P(FragmentTest, FragmentsStartAtTheFrameCounts) {
     const FragmentCase& c = GetParam();
-    const std::string path = writertest::NewOutputDir() + "/frag." + c.format;
+    const vel_testing::TempDir dir;
+    const std::string path = dir.File(std::string("frag.") + c.format);
     InputSettings writerSettings;
     writerSettings[InputSettingKey::kFragmentedMp4] = c.fragmented;
     auto settings = VideoInputSettings(AV_CODEC_ID_H264, {30, 1});
@@ -258,7 +263,8 @@ std::map<std::string, long> PacketsPerType(const std::string& path) {
 }
 
 TEST(MediaAssetWriterTest, AudioNeverEndsAFragment) {
-    const std::string path = writertest::NewOutputDir() + "/av.mp4";
+    const vel_testing::TempDir dir;
+    const std::string path = dir.File("av.mp4");
     AudioVideoWriter av(path, true);
     ASSERT_EQ(av.writer->StartWriting(), nullptr);
     // In time order, so that the interleaving releases packets as they come.
@@ -282,7 +288,8 @@ TEST(MediaAssetWriterTest, AudioNeverEndsAFragment) {
 }
 
 TEST(MediaAssetWriterTest, InputsAppendFromTheirOwnThreads) {
-    const std::string path = writertest::NewOutputDir() + "/threads.mp4";
+    const vel_testing::TempDir dir;
+    const std::string path = dir.File("threads.mp4");
     AudioVideoWriter av(path, false);
     ASSERT_EQ(av.writer->StartWriting(), nullptr);
     std::thread videoThread([&] {
@@ -302,7 +309,8 @@ TEST(MediaAssetWriterTest, InputsAppendFromTheirOwnThreads) {
 }
 
 TEST(MediaAssetWriterTest, FailedStartLeavesAWriterThatMayBeFinishedAndDestroyed) {
-    const std::string path = writertest::NewOutputDir() + "/never.mp4";
+    const vel_testing::TempDir dir;
+    const std::string path = dir.File("never.mp4");
     auto writer = std::make_shared<MediaAssetWriter>(path, "mp4", InputSettings{});
     auto failing = VideoInputSettings(AV_CODEC_ID_MPEG4, {30, 1});
     failing[InputSettingKey::kEnableVideoHwaccel] = true;  // no NVIDIA encoder for MPEG-4
@@ -344,17 +352,18 @@ TEST(MediaAssetWriterTest, UnwritableOutputFailsTheStart) {
 TEST(MediaAssetWriterTest, UnknownWriterKeysAreLoggedAndIgnored) {
     InputSettings settings;
     settings[InputSettingKey::kVideoWidth] = 5;
+    const vel_testing::TempDir dir;
     testing::internal::CaptureStderr();
-    MediaAssetWriter writer(writertest::NewOutputDir() + "/x.mp4", "mp4", settings);
+    MediaAssetWriter writer(dir.File("x.mp4"), "mp4", settings);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("invalid key: kVideoWidth"), std::string::npos);
 }
 
 TEST(MediaAssetWriterDeathTest, DestroyingAWriterThatIsWritingEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string dir = writertest::NewOutputDir();
+    const vel_testing::TempDir dir;
     EXPECT_DEATH(
         {
-            auto writer = std::make_shared<MediaAssetWriter>(dir + "/cut.mp4", "mp4", InputSettings{});
+            auto writer = std::make_shared<MediaAssetWriter>(dir.File("cut.mp4"), "mp4", InputSettings{});
             auto input = std::make_shared<MediaAssetWriterFrameInput>(VideoInputSettings(AV_CODEC_ID_H264, {30, 1}));
             writer->AddInput(input);
             if (writer->StartWriting() != nullptr) return;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 extern "C" {
@@ -14,6 +13,7 @@ extern "C" {
 }
 
 #include "EncoderTestUtil.h"
+#include "TempDir.h"
 #include "TestMedia.h"
 #include "WriterTestUtil.h"
 #include "editor2/codec/FFmpegEncoder.h"
@@ -157,7 +157,8 @@ struct EncodedClip {
 };
 
 TEST(MuxerTest, PacketsAreRescaledToTheStreamTimeBase) {
-    const std::string path = writertest::NewOutputDir() + "/rescale.mp4";
+    const vel_testing::TempDir dir;
+    const std::string path = dir.File("rescale.mp4");
     EncodedClip clip;
     ASSERT_EQ(clip.packets.size(), 2u);
     MuxerWithStream m(AVMEDIA_TYPE_VIDEO, path);
@@ -195,13 +196,13 @@ TEST(MuxerTest, NothingIsWrittenWhenTheOutputIsNotOpen) {
 
 TEST(MuxerTest, OutputGoesOnlyThroughTheFileProtocol) {
     EncodedClip clip;
-    const std::string dir = writertest::NewOutputDir();
+    const vel_testing::TempDir dir;
     struct Case {
         std::string url;
         bool opens;
     };
     for (const Case& c : {Case{"http://127.0.0.1:9/out.mp4", false}, Case{"tcp://127.0.0.1:9", false},
-                          Case{"file:" + dir + "/prefixed.mp4", true}, Case{dir + "/plain.mp4", true}}) {
+                          Case{"file:" + dir.File("prefixed.mp4"), true}, Case{dir.File("plain.mp4"), true}}) {
         MuxerWithStream m(AVMEDIA_TYPE_VIDEO, c.url);
         avcodec_parameters_from_context(m.stream->codecpar, clip.codec.get());
         const int ret = m.muxer->Open(nullptr);
@@ -255,8 +256,9 @@ TEST(MuxerTest, CallersByteSinkReceivesTheWholeFile) {
     ASSERT_GT(sink->bytes.size(), 16u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sink->bytes[4]), 4), "ftyp");
 
-    const std::string path = writertest::NewOutputDir() + "/sink.mp4";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(sink->bytes.data()), sink->bytes.size());
+    const vel_testing::TempDir dir;
+    const std::string path = dir.File("sink.mp4");
+    vel_testing::WriteFileBytes(path, sink->bytes);
     const auto streams = vel_testing::Probe(path, "stream", "codec_name,nb_frames");
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].at("codec_name"), "h264");

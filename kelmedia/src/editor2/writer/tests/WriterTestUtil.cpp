@@ -1,11 +1,7 @@
 #include "WriterTestUtil.h"
 
-#include <stdlib.h>
-
-#include <fstream>
-#include <iterator>
-
 #include "EncoderTestUtil.h"
+#include "TempDir.h"
 #include "editor2/MediaAsset.h"
 #include "editor2/reader/MediaAssetReader.h"
 #include "editor2/reader/MediaAssetReaderOutput.h"
@@ -46,15 +42,8 @@ std::vector<Box> Children(const std::vector<uint8_t>& d, size_t begin, size_t en
 
 }  // namespace
 
-std::string NewOutputDir() {
-    char pattern[] = "/tmp/velwriterXXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "/tmp";
-}
-
 Mp4Layout ReadMp4Layout(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> d = vel_testing::ReadFileBytes(path);
     Mp4Layout layout;
     for (const Box& top : Children(d, 0, d.size())) {
         if (top.type == "moov") {

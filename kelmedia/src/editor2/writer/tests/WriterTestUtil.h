@@ -1,4 +1,4 @@
-// Helpers of the writer tests: output folders, MP4 fragment listing, decoding a written file back.
+// Helpers of the writer tests: MP4 fragment listing, decoding a written file back.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +6,6 @@
 #include <vector>
 
 namespace writertest {
-
-// A new empty folder under /tmp for one test's output.
-std::string NewOutputDir();
 
 // One track run of a movie fragment: the track and its sample count.
 struct FragmentRun {
