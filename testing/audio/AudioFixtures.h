@@ -17,11 +17,6 @@ extern "C" {
 
 namespace vel_testing {
 
-// Older names of the shared temporary-folder helpers, kept for the audio tests.
-using AudioTempDir = TempDir;
-inline std::vector<uint8_t> ReadBytes(const std::string& path) { return ReadFileBytes(path); }
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) { WriteFileBytes(path, bytes); }
-
 // Runs "ffmpeg -nostdin -hide_banner -v error -y <args>"; true when it exits with 0.
 bool RunFfmpeg(const std::string& args);
 // Raw PCM of a lavfi source, e.g. Lavfi("sine=frequency=440", 48000, 2, "f32le", 1.0).

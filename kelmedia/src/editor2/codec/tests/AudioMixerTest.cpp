@@ -93,13 +93,13 @@ struct MixCase {
 TEST(AudioMixerTest, MatchesFfmpegAmix) {
     for (const MixCase& c : {MixCase{"same format", 48000, 2, 0.5}, MixCase{"44.1 kHz mono", 44100, 1, 1.25}}) {
         SCOPED_TRACE(c.name);
-        vel_testing::AudioTempDir dir;
+        vel_testing::TempDir dir;
         const auto a = vel_testing::Lavfi("sine=frequency=440:sample_rate=48000", 48000, 2, "f32le", 1.0);
         // Longer, so that the shorter first track decides the end whatever the resampler holds back.
         const auto b = vel_testing::Lavfi("sine=frequency=660:sample_rate=" + std::to_string(c.rate2), c.rate2,
                                           c.channels2, "f32le", 1.2);
-        vel_testing::WriteBytes(dir.File("a.raw"), a);
-        vel_testing::WriteBytes(dir.File("b.raw"), b);
+        vel_testing::WriteFileBytes(dir.File("a.raw"), a);
+        vel_testing::WriteFileBytes(dir.File("b.raw"), b);
         std::ostringstream weight;
         weight << c.weight2;
         ASSERT_TRUE(vel_testing::RunFfmpeg(
@@ -108,7 +108,7 @@ TEST(AudioMixerTest, MatchesFfmpegAmix) {
             " -filter_complex \"[1:a]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo[b];"
             "[0:a]aformat=sample_fmts=fltp[a];[a][b]amix=inputs=2:duration=shortest:weights=1 " +
             weight.str() + "\" -f s16le " + dir.File("ref.raw")));
-        const auto want = vel_testing::AsS16(vel_testing::ReadBytes(dir.File("ref.raw")));
+        const auto want = vel_testing::AsS16(vel_testing::ReadFileBytes(dir.File("ref.raw")));
 
         const Frames fa = vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
         const uint64_t layout2 = c.channels2 == 1 ? AV_CH_LAYOUT_MONO : AV_CH_LAYOUT_STEREO;

@@ -106,12 +106,12 @@ TEST(SisoFilterTest, EndMarkerBeforeAnyFrameGivesNothing) {
 
 // Our graph and ffmpeg's -af on the same 48 kHz stereo s16 input, compared sample by sample.
 void ExpectMatchesFfmpeg(const std::vector<std::shared_ptr<SisoFilter>>& filters, const std::string& af) {
-    vel_testing::AudioTempDir dir;
+    vel_testing::TempDir dir;
     const auto input = vel_testing::Lavfi("sine=frequency=300:sample_rate=48000", 48000, 2, "s16le", 1.2);
-    vel_testing::WriteBytes(dir.File("in.raw"), input);
+    vel_testing::WriteFileBytes(dir.File("in.raw"), input);
     ASSERT_TRUE(vel_testing::RunFfmpeg("-f s16le -ar 48000 -ac 2 -i " + dir.File("in.raw") + " -af " + af +
                                        " -f s16le " + dir.File("ref.raw")));
-    const auto want = vel_testing::AsS16(vel_testing::ReadBytes(dir.File("ref.raw")));
+    const auto want = vel_testing::AsS16(vel_testing::ReadFileBytes(dir.File("ref.raw")));
 
     // 960 samples are 20 ms exactly, so millisecond timestamps lose nothing.
     const Frames in = vel_testing::MakeFrames(input, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16, 48000,
