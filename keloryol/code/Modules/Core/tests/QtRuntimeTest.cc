@@ -295,10 +295,14 @@ TEST(OryolWidget, ShowsTheColourThatTheAppDrawsOnItsRenderThread) {
     EXPECT_EQ(first.pixel(0, 0), frameColour(n));
     EXPECT_EQ(first.pixel(159, 119), frameColour(n));
 
-    const int later = app->frames + 5;
-    ASSERT_TRUE(pumpUntil([&] { return app->frames >= later; }));
-    const int m = frameOf(widget.grabFramebuffer().pixel(80, 60));
-    EXPECT_GT(m, n);  // the colour changes from frame to frame
+    // the colour changes from frame to frame (waiting for the widget, not for a frame count: a
+    // loaded machine may draw several frames before the widget repaints)
+    int m = n;
+    EXPECT_TRUE(pumpUntil([&] {
+        m = frameOf(widget.grabFramebuffer().pixel(80, 60));
+        return m > n;
+    }));
+    EXPECT_GT(m, n);
 
     widget.RemoveRenderer();
     app->StopMainLoop();

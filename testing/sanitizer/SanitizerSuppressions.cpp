@@ -1,4 +1,6 @@
-// Linked into test programs of an address-sanitizer build: LeakSanitizer reads these at exit.
+// Linked into test programs of sanitizer builds: the sanitizers read these at start and at exit.
+// Only what the libraries below do on their own threads or keep until exit is listed; our code's
+// reports stay on.
 
 extern "C" const char* __lsan_default_suppressions() {
     return
@@ -16,4 +18,19 @@ extern "C" const char* __lsan_default_suppressions() {
         "leak:Oryol::stringAtomBuffer::allocChunk\n"
         "leak:Oryol::Set<Oryol::stringAtomTable::Entry>::Add\n"
         "leak:Oryol::PlatformSetup\n";
+}
+
+extern "C" const char* __tsan_default_suppressions() {
+    return
+        // Uninstrumented libraries whose own locks and atomics the race detector can't see.
+        "race:libQt5Core.so\n"
+        "race:libQt5Gui.so\n"
+        "race:libQt5Widgets.so\n"
+        "race:libQt5XcbQpa.so\n"
+        "race:swrast_dri.so\n"
+        "race:libLLVM\n"
+        "race:libx265.so\n"
+        "race:libopenal.so\n"
+        "race:libtbb.so\n"
+        "deadlock:libgdal.so\n";
 }
