@@ -125,7 +125,60 @@ void CopyPrefix(const std::string& in, const std::string& out, double fraction) 
     if (!dst) Fail("cannot write " + out);
 }
 
+// The frame index as 16 blocks of 16 pixels across: bit b is light in the top half and dark in
+// the bottom half, or the other way round.
+constexpr int kCodeBits = 16;
+constexpr int kCodeBlock = 16;
+const char kFrameCodeFilter[] =
+    "format=yuv420p,geq=lum='if(eq(lt(Y,64),mod(floor(N/pow(2,floor(X/16))),2)),235,16)':cb=128:cr=128";
+
+bool IsCoded(TestMedia media) {
+    switch (media) {
+        case TestMedia::kCoded24:
+        case TestMedia::kCoded25:
+        case TestMedia::kCoded2997:
+        case TestMedia::kCoded30:
+        case TestMedia::kCoded5994:
+        case TestMedia::kCoded100:
+        case TestMedia::kCoded120:
+        case TestMedia::kCodedLens0:
+        case TestMedia::kCodedLens1:
+        case TestMedia::kCodedLens1Tb90k:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MakeCoded(TestMedia media, const std::string& out) {
+    const CodedFacts facts = CodedFactsOf(media);
+    const std::string rate = std::to_string(facts.fpsNum) + "/" + std::to_string(facts.fpsDen);
+    std::string video = "color=c=black:s=256x128:r=" + rate + "," + kFrameCodeFilter;
+    const bool late = facts.firstIndex > 0;
+    if (late) {
+        video += ",trim=start_frame=" + std::to_string(facts.firstIndex) + ":end_frame=" + std::to_string(facts.endIndex);
+    }
+    std::vector<std::string> args = {"-f", "lavfi", "-i", video};
+    if (facts.audioRate > 0) {
+        args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=" + std::to_string(facts.audioRate)});
+    }
+    if (!late) args.insert(args.end(), {"-t", "6"});
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "1000",
+                             "-force_key_frames", "expr:gte(t,n_forced)", "-sc_threshold", "0",
+                             "-video_track_timescale", std::to_string(facts.timeBaseDen)});
+    if (facts.audioRate > 0) args.insert(args.end(), {"-c:a", "aac", "-ac", "2", "-b:a", "96k"});
+    if (late) {
+        // Keep the first picture's time instead of moving it to 0; the movie time scale makes the
+        // empty edit at the start exact.
+        args.insert(args.end(), {"-copyts", "-fps_mode", "passthrough", "-movie_timescale",
+                                 std::to_string(facts.timeBaseDen)});
+    }
+    args.push_back("OUT");
+    RunFFmpeg(args, out);
+}
+
 void Make(TestMedia media, const std::string& out) {
+    if (IsCoded(media)) return MakeCoded(media, out);
     switch (media) {
         case TestMedia::kH264:
             // faststart puts the index first, so a cut keeps the index and loses media data.
@@ -167,6 +220,10 @@ void Make(TestMedia media, const std::string& out) {
             return RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=3840x1920:rate=30", "-t", "3", "-c:v", "libx264",
                               "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "30", "OUT"},
                              out);
+        case TestMedia::kStillJpeg:
+            return RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=256x128:rate=1", "-frames:v", "1", "OUT"}, out);
+        default:
+            break;
     }
     Fail("unknown media");
 }
@@ -183,6 +240,17 @@ const char* FileName(TestMedia media) {
         case TestMedia::kMonoAudio: return "mono44k.m4a";
         case TestMedia::kTruncated: return "truncated_4s.mp4";
         case TestMedia::kUhdH264: return "uhd_3840x1920.mp4";
+        case TestMedia::kCoded24: return "coded_24fps_44k.mp4";
+        case TestMedia::kCoded25: return "coded_25fps_48k.mp4";
+        case TestMedia::kCoded2997: return "coded_2997fps_48k.mp4";
+        case TestMedia::kCoded30: return "coded_30fps_48k.mp4";
+        case TestMedia::kCoded5994: return "coded_5994fps_44k.mp4";
+        case TestMedia::kCoded100: return "coded_100fps_silent.mp4";
+        case TestMedia::kCoded120: return "coded_120fps_48k.mp4";
+        case TestMedia::kCodedLens0: return "coded_lens0.mp4";
+        case TestMedia::kCodedLens1: return "coded_lens1_late.mp4";
+        case TestMedia::kCodedLens1Tb90k: return "coded_lens1_late_tb90k.mp4";
+        case TestMedia::kStillJpeg: return "still_256x128.jpg";
     }
     return "unknown";
 }
@@ -225,6 +293,59 @@ std::string TestMediaPath(TestMedia media) {
     fs::rename(tempPath, path, ec);
     if (ec) Fail("cannot rename " + tempPath + ": " + ec.message());
     return path;
+}
+
+CodedFacts CodedFactsOf(TestMedia media) {
+    auto make = [](int num, int den, int audioRate, int timeBaseDen) {
+        CodedFacts f;
+        f.fpsNum = num;
+        f.fpsDen = den;
+        f.audioRate = audioRate;
+        f.timeBaseDen = timeBaseDen;
+        // Pictures whose time is below 6 s.
+        f.endIndex = static_cast<int>((6LL * num + den - 1) / den);
+        return f;
+    };
+    switch (media) {
+        case TestMedia::kCoded24: return make(24, 1, 44100, 12288);
+        case TestMedia::kCoded25: return make(25, 1, 48000, 12800);
+        case TestMedia::kCoded2997: return make(30000, 1001, 48000, 30000);
+        case TestMedia::kCoded30:
+        case TestMedia::kCodedLens0: return make(30, 1, 48000, 15360);
+        case TestMedia::kCoded5994: return make(60000, 1001, 44100, 60000);
+        case TestMedia::kCoded100: return make(100, 1, 0, 12800);
+        case TestMedia::kCoded120: return make(120, 1, 48000, 15360);
+        case TestMedia::kCodedLens1:
+        case TestMedia::kCodedLens1Tb90k: {
+            CodedFacts f = make(30, 1, 0, media == TestMedia::kCodedLens1 ? 15360 : 90000);
+            f.firstIndex = 1;
+            f.endIndex = 150;
+            return f;
+        }
+        default:
+            Fail("not a coded media file");
+    }
+}
+
+int ReadFrameIndex(const uint8_t* luma, int linesize, int width, int height) {
+    if (!luma || width < kCodeBits * kCodeBlock || height < CodedFacts::kHeight) return -1;
+    auto mean = [&](int x0, int y0) {
+        // The middle of the block, away from edges the encoder smears.
+        int sum = 0;
+        for (int y = y0 + 4; y < y0 + 12; ++y) {
+            for (int x = x0 + 4; x < x0 + 12; ++x) sum += luma[static_cast<size_t>(y) * linesize + x];
+        }
+        return sum / 64;
+    };
+    int index = 0;
+    for (int bit = 0; bit < kCodeBits; ++bit) {
+        const int top = mean(bit * kCodeBlock, 24);
+        const int bottom = mean(bit * kCodeBlock, 88);
+        const bool set = top > 128;
+        if (set == (bottom > 128)) return -1;
+        if (set) index |= 1 << bit;
+    }
+    return index;
 }
 
 std::string RunProgram(const std::vector<std::string>& argv, int* exitCode) {

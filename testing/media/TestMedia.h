@@ -10,16 +10,49 @@
 //   kMonoAudio  2 s 44.1 kHz mono AAC, audio only (.m4a)
 //   kTruncated  kH264 cut off in the middle of its media data (its index is intact)
 //   kUhdH264    3 s 3840x1920 30 fps H.264, for benchmarks
+//   kCoded*     6 s 256x128 H.264 whose every picture carries its frame index as a block code
+//               (see ReadFrameIndex), one key frame per second (the first frame at or after each
+//               whole second), B-frames; frame rate and audio as CodedFactsOf tells:
+//               kCoded24 (44.1 kHz), kCoded25, kCoded2997 (30000/1001), kCoded30 (48 kHz each),
+//               kCoded5994 (60000/1001, 44.1 kHz), kCoded100 (no audio), kCoded120 (48 kHz)
+//   kCodedLens0       a lens file: the kCoded30 pictures with 48 kHz audio
+//   kCodedLens1       its partner: starts one frame later (first index 1, pts one frame) and ends
+//                     at 5 s, no audio; same time base as kCodedLens0
+//   kCodedLens1Tb90k  kCodedLens1 in the time base 1/90000
+//   kStillJpeg  one 256x128 JPEG picture
 // Files are written under a temporary name and renamed into place, so test processes that run
 // at the same time never see half a file.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace vel_testing {
 
-enum class TestMedia { kH264, kHevc, kAnnexB, kRotated, kSpherical, kLens0, kLens1, kMonoAudio, kTruncated, kUhdH264 };
+enum class TestMedia {
+    kH264,
+    kHevc,
+    kAnnexB,
+    kRotated,
+    kSpherical,
+    kLens0,
+    kLens1,
+    kMonoAudio,
+    kTruncated,
+    kUhdH264,
+    kCoded24,
+    kCoded25,
+    kCoded2997,
+    kCoded30,
+    kCoded5994,
+    kCoded100,
+    kCoded120,
+    kCodedLens0,
+    kCodedLens1,
+    kCodedLens1Tb90k,
+    kStillJpeg,
+};
 
 // Absolute path of the file; made when missing. Aborts with a message when it cannot be made.
 std::string TestMediaPath(TestMedia media);
@@ -35,6 +68,23 @@ struct TestMediaFacts {
     static constexpr int kMonoRate = 44100;
     static constexpr int kRotationDegrees = 90;  // clockwise, as players turn the picture
 };
+
+// What the generator fixes for one of the kCoded* files.
+struct CodedFacts {
+    int fpsNum = 0;
+    int fpsDen = 1;
+    int audioRate = 0;     // 0: no audio track
+    int firstIndex = 0;    // frame index of the first picture; its pts is firstIndex frames
+    int endIndex = 0;      // one past the last picture's index
+    int timeBaseDen = 0;   // video time base 1/timeBaseDen
+    static constexpr int kWidth = 256;
+    static constexpr int kHeight = 128;
+};
+CodedFacts CodedFactsOf(TestMedia media);
+
+// The frame index a kCoded* picture carries, read from its 8-bit luma plane (YUV 4:2:0 planar or
+// semi-planar frames); -1 when the picture holds no readable code.
+int ReadFrameIndex(const uint8_t* luma, int linesize, int width, int height);
 
 // Runs a program (no shell) and returns its standard output; exitCode receives its status.
 std::string RunProgram(const std::vector<std::string>& argv, int* exitCode = nullptr);
