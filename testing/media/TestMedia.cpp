@@ -129,8 +129,10 @@ void CopyPrefix(const std::string& in, const std::string& out, double fraction) 
 // the bottom half, or the other way round.
 constexpr int kCodeBits = 16;
 constexpr int kCodeBlock = 16;
-const char kFrameCodeFilter[] =
-    "format=yuv420p,geq=lum='if(eq(lt(Y,64),mod(floor(N/pow(2,floor(X/16))),2)),235,16)':cb=128:cr=128";
+std::string FrameCodeFilter(int mark) {
+    return "format=yuv420p,geq=lum='if(eq(lt(Y,64),mod(floor((N+" + std::to_string(mark) +
+           ")/pow(2,floor(X/16))),2)),235,16)':cb=128:cr=128";
+}
 
 bool IsCoded(TestMedia media) {
     switch (media) {
@@ -153,7 +155,7 @@ bool IsCoded(TestMedia media) {
 void MakeCoded(TestMedia media, const std::string& out) {
     const CodedFacts facts = CodedFactsOf(media);
     const std::string rate = std::to_string(facts.fpsNum) + "/" + std::to_string(facts.fpsDen);
-    std::string video = "color=c=black:s=256x128:r=" + rate + "," + kFrameCodeFilter;
+    std::string video = "color=c=black:s=256x128:r=" + rate + "," + FrameCodeFilter(facts.codeMark);
     const bool late = facts.firstIndex > 0;
     if (late) {
         video += ",trim=start_frame=" + std::to_string(facts.firstIndex) + ":end_frame=" + std::to_string(facts.endIndex);
@@ -320,6 +322,7 @@ CodedFacts CodedFactsOf(TestMedia media) {
             CodedFacts f = make(30, 1, 0, media == TestMedia::kCodedLens1 ? 15360 : 90000);
             f.firstIndex = 1;
             f.endIndex = 150;
+            f.codeMark = CodedFacts::kSecondLensMark;
             return f;
         }
         default:

@@ -17,7 +17,8 @@
 //               kCoded5994 (60000/1001, 44.1 kHz), kCoded100 (no audio), kCoded120 (48 kHz)
 //   kCodedLens0       a lens file: the kCoded30 pictures with 48 kHz audio
 //   kCodedLens1       its partner: starts one frame later (first index 1, pts one frame) and ends
-//                     at 5 s, no audio; same time base as kCodedLens0
+//                     at 5 s, no audio; same time base as kCodedLens0; its codes carry
+//                     CodedFacts::kSecondLensMark on top of the index
 //   kCodedLens1Tb90k  kCodedLens1 in the time base 1/90000
 //   kStillJpeg  one 256x128 JPEG picture
 // Files are written under a temporary name and renamed into place, so test processes that run
@@ -77,12 +78,14 @@ struct CodedFacts {
     int firstIndex = 0;    // frame index of the first picture; its pts is firstIndex frames
     int endIndex = 0;      // one past the last picture's index
     int timeBaseDen = 0;   // video time base 1/timeBaseDen
+    int codeMark = 0;      // added to every index in the code: tells the second lens file apart
+    static constexpr int kSecondLensMark = 1 << 15;
     static constexpr int kWidth = 256;
     static constexpr int kHeight = 128;
 };
 CodedFacts CodedFactsOf(TestMedia media);
 
-// The frame index a kCoded* picture carries, read from its 8-bit luma plane (YUV 4:2:0 planar or
+// The frame index (plus the file's codeMark) a kCoded* picture carries, read from its 8-bit luma plane (YUV 4:2:0 planar or
 // semi-planar frames); -1 when the picture holds no readable code.
 int ReadFrameIndex(const uint8_t* luma, int linesize, int width, int height);
 

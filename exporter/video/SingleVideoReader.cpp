@@ -1,0 +1,127 @@
+#include "exporter/video/SingleVideoReader.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+}
+
+#include "av_toolbox/ffmpeg_util.h"
+#include "llog/llog.h"
+
+namespace vel {
+
+const char kSingleVideoReaderErrorDomain[] = "SingleVideoReader";
+
+namespace {
+constexpr AVRational kMs{1, 1000};
+}  // namespace
+
+SingleVideoReader::SingleVideoReader(const std::string& path, bool withAudio)
+    : withAudio_(withAudio), hasRange_(false), path_(path) {}
+
+SingleVideoReader::SingleVideoReader(const std::string& path, int64_t startMs, int64_t endMs, bool withAudio)
+    : withAudio_(withAudio), hasRange_(true), path_(path), startMs_(startMs), endMs_(endMs) {}
+
+std::shared_ptr<Error> SingleVideoReader::Init(bool softwareDecoding) {
+    InitFFmpeg();
+    asset_ = std::make_shared<MediaAsset>(path_);
+    if (auto error = asset_->Open()) {
+        LLOG(ERROR) << "asset load failed ~~~~";
+        return error;
+    }
+    auto videoTracks = asset_->GetTracksOfType(AVMEDIA_TYPE_VIDEO);
+    if (videoTracks.empty()) {
+        LLOG(ERROR) << "asset can not find video track ~~~~";
+        return NewError(222, kSingleVideoReaderErrorDomain, "no video tracks");
+    }
+    videoTrack_ = videoTracks.front();
+    if (withAudio_) {
+        auto audioTracks = asset_->GetTracksOfType(AVMEDIA_TYPE_AUDIO);
+        if (audioTracks.empty()) {
+            LLOG(INFO) << "asset can not find audio track ~~~~";
+        } else {
+            audioTrack_ = audioTracks.front();
+        }
+    }
+    reader_ = std::make_shared<MediaAssetReader>(asset_);
+    if (hasRange_) {
+        // A failed seek leaves the reader where it stands; the first read still skips to the start.
+        reader_->SeekTo(videoTrack_->trackId, av_rescale_q(startMs_, kMs, videoTrack_->timeBase), AVSEEK_FLAG_BACKWARD);
+    }
+    OutputSettings videoSettings;
+    videoSettings[OutputSettingKey::kEnableVideoHwaccel] = !softwareDecoding;
+    videoSettings[OutputSettingKey::kCopyVideoHwaccel] = false;
+    if (outputSettingCallback_) outputSettingCallback_(videoSettings);
+    videoOutput_ = std::make_shared<MediaAssetReaderFrameOutput>(videoTrack_, videoSettings);
+    reader_->AddOutput(videoOutput_);
+    if (audioTrack_) {
+        audioOutput_ = std::make_shared<MediaAssetReaderFrameOutput>(audioTrack_, OutputSettings());
+        reader_->AddOutput(audioOutput_);
+    }
+    if (auto error = reader_->StartReading()) {
+        LLOG(ERROR) << "start reader video failed ~~~~";
+        return error;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Error> SingleVideoReader::ReadSample(const std::shared_ptr<MediaAssetReaderFrameOutput>& output,
+                                                     bool& firstPending, std::shared_ptr<MediaSample>& sample) {
+    sample.reset();
+    if (!output) return nullptr;
+    if (hasRange_ && firstPending) {
+        // Drops the frames between the key frame the seek found and the start.
+        firstPending = false;
+        const int64_t target = av_rescale_q(startMs_, kMs, output->GetTrack()->timeBase);
+        return output->NextSampleToTime(sample, target, kNextOnly);
+    }
+    return output->NextSample(sample);
+}
+
+std::shared_ptr<Error> SingleVideoReader::ReadVideoSample(std::shared_ptr<MediaSample>& sample) {
+    return ReadSample(videoOutput_, firstVideoReadPending_, sample);
+}
+
+std::shared_ptr<Error> SingleVideoReader::ReadAudioSample(std::shared_ptr<MediaSample>& sample) {
+    return ReadSample(audioOutput_, firstAudioReadPending_, sample);
+}
+
+std::shared_ptr<Error> SingleVideoReader::TrackStep(const std::shared_ptr<MediaAssetReaderFrameOutput>& output,
+                                                    bool& firstPending, int type, UnitClock& clock, bool hasRange,
+                                                    int64_t endMs, std::shared_ptr<MediaUnit>& unit) {
+    const bool video = type == MediaUnit::kVideo;
+    std::shared_ptr<MediaSample> sample;
+    if (auto error = ReadSample(output, firstPending, sample)) return error;
+    const int64_t time = sample ? FrameTimeMs(*sample, output->GetTrack()->timeBase) : 0;
+    if (!sample || (hasRange && time > endMs)) {
+        video ? clock.EndVideo() : clock.EndAudio();
+        return nullptr;
+    }
+    (video ? clock.lastVideoMs : clock.lastAudioMs) = time;
+    unit = std::make_shared<MediaUnit>(type, time);
+    unit->samples.push_back(sample);
+    return nullptr;
+}
+
+std::shared_ptr<Error> SingleVideoReader::AudioStep(UnitClock& clock, bool hasRange, int64_t endMs,
+                                                    std::shared_ptr<MediaUnit>& unit) {
+    return TrackStep(audioOutput_, firstAudioReadPending_, MediaUnit::kAudio, clock, hasRange, endMs, unit);
+}
+
+std::shared_ptr<Error> SingleVideoReader::NextUnit(std::shared_ptr<MediaUnit>& unit) {
+    while (!clock_.Ended()) {
+        std::shared_ptr<MediaUnit> next;
+        auto error = clock_.AudioTurn()
+                         ? AudioStep(clock_, hasRange_, endMs_, next)
+                         : TrackStep(videoOutput_, firstVideoReadPending_, MediaUnit::kVideo, clock_, hasRange_, endMs_,
+                                     next);
+        if (error) return error;
+        if (next) {
+            unit = next;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace vel

@@ -1,0 +1,61 @@
+// Reads one media file of an export clip: its first video track and, when asked, its first audio
+// track, interleaved by time, within the clip's range.
+#pragma once
+
+#include <string>
+
+#include "editor2/reader/MediaAssetReader.h"
+#include "editor2/reader/MediaAssetReaderOutput.h"
+#include "exporter/video/VideoReader.h"
+
+namespace vel {
+
+extern const char kSingleVideoReaderErrorDomain[];
+
+class SingleVideoReader : public VideoReader {
+public:
+    SingleVideoReader(const std::string& path, bool withAudio);
+    // Units from the first frame at or after startMs up to the last one at or before endMs.
+    SingleVideoReader(const std::string& path, int64_t startMs, int64_t endMs, bool withAudio);
+
+    std::shared_ptr<Error> Init(bool softwareDecoding) override;
+    std::shared_ptr<Error> NextUnit(std::shared_ptr<MediaUnit>& unit) override;
+    std::shared_ptr<MediaAssetTrack> GetVideoTrack() override { return videoTrack_; }
+    std::shared_ptr<MediaAssetTrack> GetAudioTrack() override { return audioTrack_; }
+
+    // The next decoded sample of the track, or none at its end.
+    std::shared_ptr<Error> ReadVideoSample(std::shared_ptr<MediaSample>& sample);
+    std::shared_ptr<Error> ReadAudioSample(std::shared_ptr<MediaSample>& sample);
+
+    // The video decoding output, for inspection; empty before Init.
+    std::shared_ptr<MediaAssetReaderFrameOutput> GetVideoOutput() const { return videoOutput_; }
+
+    // The audio step of NextUnit on the caller's clock and end: sets `unit` to the next audio
+    // unit, or marks the audio ended and leaves it.
+    std::shared_ptr<Error> AudioStep(UnitClock& clock, bool hasRange, int64_t endMs, std::shared_ptr<MediaUnit>& unit);
+
+private:
+    std::shared_ptr<Error> ReadSample(const std::shared_ptr<MediaAssetReaderFrameOutput>& output, bool& firstPending,
+                                      std::shared_ptr<MediaSample>& sample);
+    // One step of NextUnit on one track: the next unit of `type`, or the end of that track.
+    std::shared_ptr<Error> TrackStep(const std::shared_ptr<MediaAssetReaderFrameOutput>& output, bool& firstPending,
+                                     int type, UnitClock& clock, bool hasRange, int64_t endMs,
+                                     std::shared_ptr<MediaUnit>& unit);
+
+    bool withAudio_;
+    bool hasRange_;
+    std::string path_;
+    int64_t startMs_ = 0;
+    int64_t endMs_ = 0;
+    UnitClock clock_;
+    bool firstVideoReadPending_ = true;
+    bool firstAudioReadPending_ = true;
+    std::shared_ptr<MediaAsset> asset_;
+    std::shared_ptr<MediaAssetReader> reader_;
+    std::shared_ptr<MediaAssetTrack> videoTrack_;
+    std::shared_ptr<MediaAssetReaderFrameOutput> videoOutput_;
+    std::shared_ptr<MediaAssetTrack> audioTrack_;
+    std::shared_ptr<MediaAssetReaderFrameOutput> audioOutput_;
+};
+
+}  // namespace vel

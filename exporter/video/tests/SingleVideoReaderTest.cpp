@@ -1,0 +1,205 @@
+#include <map>
+
+#include "ReaderTestUtil.h"
+#include "exporter/video/SingleVideoReader.h"
+
+namespace export_reader_test {
+namespace {
+
+using vel::MediaUnit;
+using vel::OutputSettingKey;
+using vel::SingleVideoReader;
+
+struct Probed {
+    std::vector<int64_t> video;
+    std::vector<int64_t> audio;
+};
+
+// ffprobe's decoding of each file, once per process.
+const Probed& ProbeOnce(TestMedia media) {
+    static std::map<TestMedia, Probed> cache;
+    auto it = cache.find(media);
+    if (it != cache.end()) return it->second;
+    const std::string path = vel_testing::TestMediaPath(media);
+    Probed probed;
+    probed.video = ProbedTimesMs(path, "v:0");
+    if (vel_testing::CodedFactsOf(media).audioRate > 0) probed.audio = ProbedTimesMs(path, "a:0");
+    return cache.emplace(media, probed).first->second;
+}
+
+// Audio goes when it is behind the video, video when the audio has caught up (equal times
+// included) or has run out; a track that has run out is skipped.
+void ExpectInterleavedByTime(const Pulled& pulled, size_t expectedAudio, const std::string& what) {
+    int64_t lastVideo = 0;
+    int64_t lastAudio = 0;
+    size_t videoSeen = 0;
+    size_t audioSeen = 0;
+    for (const auto& unit : pulled.units) {
+        if (unit->type == MediaUnit::kAudio) {
+            const bool videoDone = videoSeen == pulled.videoTimes.size();
+            EXPECT_TRUE(lastAudio < lastVideo || videoDone) << what << ": audio " << unit->time << " after audio "
+                                                            << lastAudio << " and video " << lastVideo;
+            lastAudio = unit->time;
+            ++audioSeen;
+        } else {
+            const bool audioDone = audioSeen == expectedAudio;
+            EXPECT_TRUE(lastAudio >= lastVideo || audioDone) << what << ": video " << unit->time << " after audio "
+                                                             << lastAudio << " and video " << lastVideo;
+            lastVideo = unit->time;
+            ++videoSeen;
+        }
+    }
+}
+
+struct TrimCase {
+    TestMedia media;
+    const char* name;
+    bool frameAtFiveSeconds;
+};
+
+TEST(SingleVideoReaderTest, TrimStartsAtTheFirstFrameAtOrAfterTheStartAndKeepsTheEnd) {
+    const std::vector<TrimCase> files = {
+        {TestMedia::kCoded24, "24 fps", true},     {TestMedia::kCoded25, "25 fps", true},
+        {TestMedia::kCoded2997, "29.97 fps", false}, {TestMedia::kCoded30, "30 fps", true},
+        {TestMedia::kCoded5994, "59.94 fps", false}, {TestMedia::kCoded100, "100 fps", true},
+        {TestMedia::kCoded120, "120 fps", true},
+    };
+    const std::vector<std::pair<int64_t, int64_t>> ranges = {{2000, 5000}, {2450, 4321}};
+    for (const TrimCase& file : files) {
+        const Probed& probed = ProbeOnce(file.media);
+        for (const auto& [start, end] : ranges) {
+            const std::string what = std::string(file.name) + " " + std::to_string(start) + "-" + std::to_string(end);
+            SingleVideoReader reader(vel_testing::TestMediaPath(file.media), start, end, true);
+            ASSERT_EQ(reader.Init(true), nullptr) << what;
+            const Pulled pulled = PullAll(reader);
+
+            const std::vector<int64_t> video = Within(probed.video, start, end);
+            const std::vector<int64_t> audio = Within(probed.audio, start, end);
+            ASSERT_FALSE(video.empty());
+            EXPECT_EQ(pulled.videoTimes, video) << what;
+            EXPECT_EQ(pulled.audioTimes, audio) << what;
+            if (end == 5000 && file.frameAtFiveSeconds) {
+                ASSERT_FALSE(pulled.videoTimes.empty());
+                EXPECT_EQ(pulled.videoTimes.back(), 5000) << what;
+            }
+            // The pictures are the ones at those times, not the key frame's neighbours.
+            for (const auto& unit : pulled.units) {
+                ASSERT_EQ(unit->samples.size(), 1u);
+                if (unit->type != MediaUnit::kVideo) continue;
+                const auto at = std::find(probed.video.begin(), probed.video.end(), unit->time);
+                ASSERT_NE(at, probed.video.end());
+                EXPECT_EQ(FrameIndex(unit->samples[0]), at - probed.video.begin()) << what << " at " << unit->time;
+            }
+            ExpectInterleavedByTime(pulled, audio.size(), what);
+        }
+    }
+}
+
+TEST(SingleVideoReaderTest, AudioUpToTheEndStillComesOutAfterTheVideoHasEnded) {
+    const TestMedia media = TestMedia::kCoded30;
+    const Probed& probed = ProbeOnce(media);
+    const int64_t end = 5999;  // past the last picture (5967), before the last audio frames
+    SingleVideoReader reader(vel_testing::TestMediaPath(media), 2000, end, true);
+    ASSERT_EQ(reader.Init(true), nullptr);
+    const Pulled pulled = PullAll(reader);
+    EXPECT_EQ(pulled.videoTimes, Within(probed.video, 2000, end));
+    const std::vector<int64_t> audio = Within(probed.audio, 2000, end);
+    EXPECT_EQ(pulled.audioTimes, audio);
+    ASSERT_FALSE(pulled.videoTimes.empty());
+    const int64_t lastVideo = pulled.videoTimes.back();
+    ASSERT_EQ(pulled.units.back()->type, MediaUnit::kAudio);
+    size_t audioAfterVideo = 0;
+    for (auto it = pulled.units.rbegin(); it != pulled.units.rend() && (*it)->type == MediaUnit::kAudio; ++it) {
+        EXPECT_GT((*it)->time, lastVideo);
+        ++audioAfterVideo;
+    }
+    EXPECT_GE(audioAfterVideo, 1u);
+    ExpectInterleavedByTime(pulled, audio.size(), "30 fps to 5999");
+}
+
+TEST(SingleVideoReaderTest, WithoutARangeReadsTheWholeFileVideoFirst) {
+    const TestMedia media = TestMedia::kCoded25;
+    const Probed& probed = ProbeOnce(media);
+    SingleVideoReader reader(vel_testing::TestMediaPath(media), true);
+    ASSERT_EQ(reader.Init(false), nullptr);  // hardware asked for: falls back where there is none
+    ASSERT_NE(reader.GetAudioTrack(), nullptr);
+    EXPECT_EQ(reader.GetVideoTrack()->frameRate.num, 25);
+    const Pulled pulled = PullAll(reader);
+    ASSERT_FALSE(pulled.units.empty());
+    EXPECT_EQ(pulled.units.front()->type, MediaUnit::kVideo);
+    EXPECT_EQ(pulled.videoTimes, probed.video);
+    EXPECT_EQ(pulled.audioTimes, probed.audio);
+    ExpectInterleavedByTime(pulled, probed.audio.size(), "whole 25 fps file");
+}
+
+TEST(SingleVideoReaderTest, FileWithoutAudioLogsOnceAndEndsAfterItsLastVideoUnit) {
+    const TestMedia media = TestMedia::kCoded100;
+    const Probed& probed = ProbeOnce(media);
+    SingleVideoReader reader(vel_testing::TestMediaPath(media), 1000, 3000, true);
+    Pulled pulled;
+    const std::string log = CaptureAll([&] {
+        ASSERT_EQ(reader.Init(true), nullptr);
+        pulled = PullAll(reader);
+    });
+    EXPECT_EQ(Count(log, "asset can not find audio track ~~~~"), 1) << log;
+    EXPECT_EQ(reader.GetAudioTrack(), nullptr);
+    EXPECT_TRUE(pulled.audioTimes.empty());
+    EXPECT_EQ(pulled.videoTimes, Within(probed.video, 1000, 3000));
+    EXPECT_EQ(pulled.units.size(), pulled.videoTimes.size());
+    EXPECT_EQ(pulled.videoTimes.back(), 3000);
+}
+
+TEST(SingleVideoReaderTest, AudioOnlyFileHasNoVideoTracks) {
+    SingleVideoReader reader(vel_testing::TestMediaPath(TestMedia::kMonoAudio), 0, 1000, true);
+    std::shared_ptr<vel::Error> error;
+    const std::string log = CaptureAll([&] { error = reader.Init(true); });
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, 222);
+    EXPECT_STREQ(error->domain, "SingleVideoReader");
+    EXPECT_EQ(error->desc, "no video tracks");
+    EXPECT_EQ(Count(log, "asset can not find video track ~~~~"), 1) << log;
+}
+
+TEST(SingleVideoReaderTest, UnreadableFilesFailInitWithTheOpenError) {
+    const std::vector<std::string> paths = {
+        vel_testing::WriteCacheFile("export_reader_not_media.mp4", "this is not a media file"),
+        "/nonexistent/folder/clip.mp4",
+    };
+    for (const std::string& path : paths) {
+        SingleVideoReader reader(path, 0, 1000, true);
+        std::shared_ptr<vel::Error> error;
+        const std::string log = CaptureAll([&] { error = reader.Init(true); });
+        ASSERT_NE(error, nullptr) << path;
+        EXPECT_EQ(Count(log, "asset load failed ~~~~"), 1) << log;
+        EXPECT_EQ(reader.GetVideoTrack(), nullptr);
+    }
+}
+
+TEST(SingleVideoReaderTest, DecoderSettingsHoldTheTwoHardwareEntriesAndTheCallbacksChanges) {
+    const std::string path = vel_testing::TestMediaPath(TestMedia::kCoded30);
+    for (bool softwareDecoding : {true, false}) {
+        SingleVideoReader reader(path, 0, 1000, true);
+        int calls = 0;
+        reader.SetOutputSettingCallback([&](vel::OutputSettings& settings) {
+            ++calls;
+            EXPECT_EQ(settings.size(), 2u);
+            EXPECT_EQ(vel::any_cast<bool>(settings.at(OutputSettingKey::kEnableVideoHwaccel)), !softwareDecoding);
+            EXPECT_FALSE(vel::any_cast<bool>(settings.at(OutputSettingKey::kCopyVideoHwaccel)));
+            settings.erase(OutputSettingKey::kCopyVideoHwaccel);
+            settings[OutputSettingKey::kDecodeThreads] = 2;
+        });
+        ASSERT_EQ(reader.Init(softwareDecoding), nullptr);
+        EXPECT_EQ(calls, 1);  // video only
+        const vel::OutputSettings& used = reader.GetVideoOutput()->GetSettings();
+        EXPECT_EQ(used.count(OutputSettingKey::kCopyVideoHwaccel), 0u);
+        EXPECT_EQ(vel::any_cast<int>(used.at(OutputSettingKey::kDecodeThreads)), 2);
+        std::shared_ptr<MediaUnit> unit;
+        ASSERT_EQ(reader.NextUnit(unit), nullptr);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->type, MediaUnit::kVideo);
+        EXPECT_EQ(FrameIndex(unit->samples[0]), 0);
+    }
+}
+
+}  // namespace
+}  // namespace export_reader_test
