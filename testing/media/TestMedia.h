@@ -17,8 +17,9 @@
 //               kCoded5994 (60000/1001, 44.1 kHz), kCoded100 (no audio), kCoded120 (48 kHz)
 //   kCodedLens0       a lens file: the kCoded30 pictures with 48 kHz audio
 //   kCodedLens1       its partner: starts one frame later (first index 1, pts one frame) and ends
-//                     at 5 s, no audio; same time base as kCodedLens0; its codes carry
-//                     CodedFacts::kSecondLensMark on top of the index
+//                     at 5 s, no audio; key frames a second apart from its first picture; same
+//                     time base as kCodedLens0; its codes carry CodedFacts::kSecondLensMark on
+//                     top of the index
 //   kCodedLens1Tb90k  kCodedLens1 in the time base 1/90000
 //   kStillJpeg  one 256x128 JPEG picture
 // Files are written under a temporary name and renamed into place, so test processes that run
