@@ -68,14 +68,7 @@ private:
 
 }  // namespace
 
-FisheyeImageModel::FisheyeImageModel(const LensRecord& record)
-    : lensId(record.lensId),
-      c0(record.c0),
-      c1(record.c1),
-      c2(record.c2),
-      c3(record.c3),
-      c4(record.c4),
-      fov(record.fov) {}
+FisheyeImageModel::FisheyeImageModel(const LensRecord& record) : LensRecord(record) {}
 
 namespace {
 

@@ -13,8 +13,9 @@
 
 namespace kelrender {
 
-// One lens: its polynomial from the camera table and its calibration from the offset text.
-struct FisheyeImageModel {
+// One lens: its record from the camera table (lens id, polynomial, field of view) followed by its
+// calibration from the offset text.
+struct FisheyeImageModel : LensRecord {
     explicit FisheyeImageModel(const LensRecord& record);
 
     // Lens-frame direction (optical axis +Z) -> normalised coordinates of the whole input picture.
@@ -29,13 +30,6 @@ struct FisheyeImageModel {
     bool operator==(const FisheyeImageModel& other) const;
     bool operator!=(const FisheyeImageModel& other) const { return !(*this == other); }
 
-    int32_t lensId = 0;
-    float c0 = 0.0f;
-    float c1 = 0.0f;
-    float c2 = 0.0f;
-    float c3 = 0.0f;
-    float c4 = 0.0f;
-    float fov = 0.0f;      // degrees
     float centerX = 0.0f;  // pixels of the whole input picture
     float centerY = 0.0f;
     float radius = 0.0f;   // pixels at half the field of view
@@ -45,6 +39,7 @@ struct FisheyeImageModel {
     int32_t width = 0;     // the whole input picture
     int32_t height = 0;
 };
+static_assert(sizeof(FisheyeImageModel) == 15 * 4, "a lens is fifteen 4-byte values");
 
 class FisheyeModel {
 public:
