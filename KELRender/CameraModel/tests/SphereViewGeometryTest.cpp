@@ -76,6 +76,32 @@ TEST(SphereViewGeometryTest, PointsBehindTheCameraHaveNoScreenPosition) {
     EXPECT_NEAR(screen.y, 0.25f, 1e-6f);
 }
 
+TEST(SphereViewGeometryTest, ProjectionDefaultsAndZoomNarrowTheFrustum) {
+    const CameraProjection d;
+    EXPECT_FLOAT_EQ(d.fov, 1.6580628f);
+    EXPECT_EQ(d.aspect, 1.0f);
+    EXPECT_EQ(d.near, 0.001f);
+    EXPECT_EQ(d.far, 1000.0f);
+    EXPECT_EQ(d.zoom, 1.0f);
+
+    // At 90 degrees a point 45 degrees off the axis sits on the viewport's edge; zoom 2 doubles its
+    // distance from the centre, and the aspect ratio widens the view.
+    const glm::vec3 point = glm::normalize(glm::vec3(0.5f, 0.5f, -1.0f));
+    glm::vec2 screen;
+    ASSERT_TRUE(kelrender::ProjectToViewport(point, Pose(0, 0, 0, 0), CameraProjection(kPi / 2, 1, 0.001f, 1000, 1),
+                                             &screen));
+    EXPECT_NEAR(screen.x, 0.75f, 1e-6f);
+    EXPECT_NEAR(screen.y, 0.25f, 1e-6f);
+    ASSERT_TRUE(kelrender::ProjectToViewport(point, Pose(0, 0, 0, 0), CameraProjection(kPi / 2, 1, 0.001f, 1000, 2),
+                                             &screen));
+    EXPECT_NEAR(screen.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(screen.y, 0.0f, 1e-6f);
+    ASSERT_TRUE(kelrender::ProjectToViewport(point, Pose(0, 0, 0, 0), CameraProjection(kPi / 2, 2, 0.001f, 1000, 1),
+                                             &screen));
+    EXPECT_NEAR(screen.x, 0.625f, 1e-6f);
+    EXPECT_NEAR(screen.y, 0.25f, 1e-6f);
+}
+
 TEST(SphereViewGeometryTest, ProjectingAPickedPointGivesTheScreenPositionBack) {
     const std::vector<CameraOrientation> poses = {
         Pose(0, 0, 0, 0),           Pose(0.7f, -0.3f, 0, 0.6f),   Pose(-2.5f, 1.2f, 0.3f, 0.6f),
