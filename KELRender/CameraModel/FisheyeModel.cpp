@@ -66,12 +66,6 @@ private:
     std::vector<float> values_;
 };
 
-}  // namespace
-
-FisheyeImageModel::FisheyeImageModel(const LensRecord& record) : LensRecord(record) {}
-
-namespace {
-
 // radius * P(theta) / P(fov / 2), so that the circle edge lies at exactly `radius`.
 double RadiusAtDegrees(const FisheyeImageModel& l, double theta) {
     const auto poly = [&l](double t) { return (((double(l.c4) * t + l.c3) * t + l.c2) * t + l.c1) * t + l.c0; };
@@ -79,6 +73,8 @@ double RadiusAtDegrees(const FisheyeImageModel& l, double theta) {
 }
 
 }  // namespace
+
+FisheyeImageModel::FisheyeImageModel(const LensRecord& record) : LensRecord(record) {}
 
 float FisheyeImageModel::RadiusAt(float theta) const { return static_cast<float>(RadiusAtDegrees(*this, theta)); }
 
