@@ -1,0 +1,64 @@
+// The built-in camera table: which lens, stitch settings and gyroscope axes belong to a lens code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace kelrender {
+
+// One lens of a camera model: the radius polynomial (theta in degrees) and the field of view.
+struct LensRecord {
+    int32_t lensId = 0;
+    float c0 = 0.0f;
+    float c1 = 0.0f;
+    float c2 = 0.0f;
+    float c3 = 0.0f;
+    float c4 = 0.0f;
+    float fov = 0.0f;  // degrees
+};
+static_assert(sizeof(LensRecord) == 28, "a lens record is seven 4-byte values");
+
+// What an offset text does not carry: the lenses' polynomials and the stitch settings.
+struct LensGroup {
+    int32_t cameraType = 0;
+    bool mirror = false;      // lens 0 is stored mirrored horizontally
+    bool blendTaper = false;
+    double seamBlendAngle = 0.0;  // degrees
+    std::vector<LensRecord> lenses;
+};
+
+// One camera model. Records live in a process-wide table built once and never changed; lookups
+// hand out pointers into it (nullptr for none).
+class VelmoCamera {
+public:
+    VelmoCamera(std::string name, LensGroup lensGroup, int32_t gyroCode, const glm::mat3& gyroMatrix,
+                int32_t orientationKind);
+
+    const std::string& GetName() const { return name_; }
+    const LensGroup& GetLensGroup() const { return lensGroup_; }
+    const std::vector<LensRecord>& GetLenses() const { return lensGroup_.lenses; }
+    int32_t GetGyroCode() const { return gyroCode_; }
+    // Raw accelerometer vector (a, b, c) of a sample -> camera axes, as gyroMatrix * (a, b, c).
+    const glm::mat3& GetGyroMatrix() const { return gyroMatrix_; }
+    int32_t GetOrientationKind() const { return orientationKind_; }
+
+    // A lens code holds the lens id in its low byte and the camera type in the next one; a type
+    // byte of 0 matches any camera type.
+    static const VelmoCamera* CameraByLensType(int32_t lensCode);
+    static const LensGroup* LensGroupByLensType(int32_t lensCode);
+    static const LensGroup* ExtraLensGroupByLensType(int32_t lensCode);
+    // Exact name, else any name holding "wisp" in any letter case.
+    static const VelmoCamera* CameraByName(const std::string& name);
+
+private:
+    std::string name_;
+    LensGroup lensGroup_;
+    int32_t gyroCode_ = 0;
+    glm::mat3 gyroMatrix_;
+    int32_t orientationKind_ = 0;
+};
+
+}  // namespace kelrender

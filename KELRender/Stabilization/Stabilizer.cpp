@@ -1,0 +1,7 @@
+#include "Stabilization/Stabilizer.h"
+
+namespace kelrender {
+
+Stabilizer::~Stabilizer() = default;
+
+}  // namespace kelrender
