@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QStyleOption>
+
+#include "widgets/common/StyledBackground.h"
 
 namespace studio {
 
@@ -83,10 +83,7 @@ void ToastWidget::onFadeOutAnimationFinished() {
 
 // Lets the style sheet paint the background.
 void ToastWidget::paintEvent(QPaintEvent*) {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    paintStyledBackground(this);
 }
 
 }  // namespace studio

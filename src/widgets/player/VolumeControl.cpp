@@ -1,12 +1,11 @@
 #include "widgets/player/VolumeControl.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QSlider>
-#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include "widgets/common/CustomButton.h"
+#include "widgets/common/StyledBackground.h"
 
 namespace studio {
 
@@ -80,10 +79,7 @@ void VolumeControl::onMuteClicked() {
 
 // Lets the application style sheet paint the background.
 void VolumeControl::paintEvent(QPaintEvent*) {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    paintStyledBackground(this);
 }
 
 }  // namespace studio
