@@ -137,7 +137,7 @@ TEST(CustomMessageBox, StandardButtonCaptions) {
         {QMessageBox::Apply, "Apply"},
         {QMessageBox::Reset, "Reset"},
         {QMessageBox::RestoreDefaults, "RestoreDefaults"},
-        {QMessageBox::StandardButton(0x40000000), "Unknown"},
+        {QMessageBox::Escape, "Unknown"},
     };
     for (const auto& c : captions) {
         EXPECT_EQ(CustomMessageBox::standardButtonText(c.first), QString::fromLatin1(c.second)) << c.second;
