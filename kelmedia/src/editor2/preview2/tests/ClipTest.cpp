@@ -25,6 +25,31 @@ std::shared_ptr<FileClip> Video(int64_t srcStart, int64_t srcEnd, const std::vec
                                       minScale, 1.0, 0, 0);
 }
 
+// A media time mapped near a clip's edges: clamped (INFO line) or refused (ERROR line).
+struct EdgeCase {
+    double media;
+    bool ok;
+    double src;
+    const char* line;  // nullptr: none expected
+};
+
+template <typename ClipT>
+void CheckMediaToSource(const ClipT& clip, const std::vector<EdgeCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.media);
+        double src = -1;
+        bool ok = false;
+        const Logged logged = CaptureLog([&] { ok = clip.AccurateMapMediaTimeToSrcTime(c.media, &src); });
+        EXPECT_EQ(ok, c.ok);
+        if (ok) {
+            EXPECT_DOUBLE_EQ(src, c.src);
+        }
+        if (c.line) {
+            EXPECT_NE((ok ? logged.out : logged.err).find(c.line), std::string::npos) << logged.out << logged.err;
+        }
+    }
+}
+
 struct ScaleCase {
     const char* name;
     int64_t srcStart;
@@ -105,30 +130,17 @@ TEST(FileClipTest, MediaAndSourceTimesMapBothWaysThroughSegments) {
 TEST(FileClipTest, MediaTimesNearTheEdgesAreClampedAndFarOnesRefused) {
     auto clip = Video(2000, 7000);
     clip->SetMediaStart(1000);  // media 1000..6000
-    struct Case {
-        double media;
-        bool ok;
-        double src;
-        const char* line;
-    };
-    const std::vector<Case> cases = {
-        {950, true, 2000, "file clip: map media time to src time, round media time to file clip start time: 950 -> 1000"},
-        {850, false, 0, "FileClip: map media time 850 failed, clip media time range: 1000~6000"},
-        {6050, true, 7000, "file clip: map media time to src time, round media time to file clip end time: 6050 -> 6000"},
-        {6150, false, 0, "FileClip: map media time 6150 failed, clip media time range: 1000~6000"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.media);
-        double src = -1;
-        bool ok = false;
-        const Logged logged = CaptureLog([&] { ok = clip->AccurateMapMediaTimeToSrcTime(c.media, &src); });
-        EXPECT_EQ(ok, c.ok);
-        if (ok) {
-            EXPECT_DOUBLE_EQ(src, c.src);
-        }
-        // Clamps are INFO lines, refusals ERROR lines.
-        EXPECT_NE((ok ? logged.out : logged.err).find(c.line), std::string::npos) << logged.out << logged.err;
-    }
+    CheckMediaToSource(*clip,
+                       {
+                           {950, true, 2000,
+                            "file clip: map media time to src time, round media time to file clip start time: 950 -> "
+                            "1000"},
+                           {850, false, 0, "FileClip: map media time 850 failed, clip media time range: 1000~6000"},
+                           {6050, true, 7000,
+                            "file clip: map media time to src time, round media time to file clip end time: 6050 -> "
+                            "6000"},
+                           {6150, false, 0, "FileClip: map media time 6150 failed, clip media time range: 1000~6000"},
+                       });
     EXPECT_EQ(clip->MapMediaTimeToSrcTimeMs(850), std::numeric_limits<int64_t>::min());
 
     // Source times outside the clip never fail: they land on the clip's media edges.
@@ -358,33 +370,18 @@ TEST(ClipTest, TypeNamesPrint) {
 TEST(ImageClipTest, OffsetsIntoTheClipMapBothWays) {
     vel::ImageClip clip("/photo.jpg", 3000, 30, 0);
     clip.SetMediaStart(1000);
-    struct Case {
-        double media;
-        bool ok;
-        double src;
-        const char* line;
-    };
-    const std::vector<Case> cases = {
-        {1500, true, 500, nullptr},
-        {950, true, 0, "ImageClip: map media time, round input media time 950.000000 to media start time: "
-                       "1000.000000, mapped src time: 0"},
-        {4050, true, 3000, "to media end time: 4000.000000, mapped src time: 3000.000000"},
-        {850, false, 0, "ImageClip: map media time 850.000000 failed, clip media time range: 1000.000000~4000.000000"},
-        {4150, false, 0, "ImageClip: map media time 4150.000000 failed"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.media);
-        double src = -1;
-        bool ok = false;
-        const Logged logged = CaptureLog([&] { ok = clip.AccurateMapMediaTimeToSrcTime(c.media, &src); });
-        EXPECT_EQ(ok, c.ok);
-        if (ok) {
-            EXPECT_DOUBLE_EQ(src, c.src);
-        }
-        if (c.line) {
-            EXPECT_TRUE(logged.Has(c.line)) << logged.out << logged.err;
-        }
-    }
+    CheckMediaToSource(clip,
+                       {
+                           {1500, true, 500, nullptr},
+                           {950, true, 0,
+                            "ImageClip: map media time, round input media time 950.000000 to media start time: "
+                            "1000.000000, mapped src time: 0"},
+                           {4050, true, 3000, "to media end time: 4000.000000, mapped src time: 3000.000000"},
+                           {850, false, 0,
+                            "ImageClip: map media time 850.000000 failed, clip media time range: "
+                            "1000.000000~4000.000000"},
+                           {4150, false, 0, "ImageClip: map media time 4150.000000 failed"},
+                       });
     struct Back {
         double src;
         bool ok;
