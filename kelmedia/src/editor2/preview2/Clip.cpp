@@ -3,7 +3,6 @@
 #include <cmath>
 #include <iomanip>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
