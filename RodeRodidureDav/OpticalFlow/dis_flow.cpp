@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace cv {
@@ -37,11 +38,7 @@ inline PatchSample samplePatch(const uchar* I1_ext, int w_ext, int i, int j, flo
           fy * (1.0f - fx), fy * fx};
 }
 
-// PSZ is the patch size when known at compile time (0: use psz), so the common 8 x 8 patch gets
-// fully unrolled, vectorisable rows.
-template <int PSZ>
-inline float patchSSD(const uchar* I0, int w, const PatchSample& s, int w_ext, int psz_rt, bool mean_norm) {
-  const int psz = PSZ > 0 ? PSZ : psz_rt;
+inline float patchSSDGeneric(const uchar* I0, int w, const PatchSample& s, int w_ext, int psz, bool mean_norm) {
   float sum_sq = 0.0f, sum = 0.0f;
   for (int r = 0; r < psz; ++r) {
     const uchar* a = s.I1 + size_t(r) * w_ext;
@@ -56,12 +53,10 @@ inline float patchSSD(const uchar* I0, int w, const PatchSample& s, int w_ext, i
   return mean_norm ? sum_sq - sum * sum / float(psz * psz) : sum_sq;
 }
 
-template <int PSZ>
-inline float patchDescentTerms(const uchar* I0, const short* I0x, const short* I0y, int w, const PatchSample& s,
-                               int w_ext, int psz_rt, bool mean_norm, float x_grad_sum, float y_grad_sum, float& dUx,
-                               float& dUy) {
-  const int psz = PSZ > 0 ? PSZ : psz_rt;
-  float sum_sq = 0.0f, sum = 0.0f, sx = 0.0f, sy = 0.0f;
+inline float patchDescentGeneric(const uchar* I0, const short* I0x, const short* I0y, int w, const PatchSample& s,
+                                 int w_ext, int psz, float& sum, float& sx, float& sy) {
+  float sum_sq = 0.0f;
+  sum = sx = sy = 0.0f;
   for (int r = 0; r < psz; ++r) {
     const uchar* a = s.I1 + size_t(r) * w_ext;
     const uchar* b = a + w_ext;
@@ -73,6 +68,106 @@ inline float patchDescentTerms(const uchar* I0, const short* I0x, const short* I
       sx += diff * I0x[o + c];
       sy += diff * I0y[o + c];
     }
+  }
+  return sum_sq;
+}
+
+#if CV_SIMD128
+// The common 8 x 8 patch, one row as two vectors of four.
+inline void load8(const uchar* p, cv::v_float32x4& lo, cv::v_float32x4& hi) {
+  cv::v_uint32x4 l, h;
+  cv::v_expand(cv::v_load_expand(p), l, h);
+  lo = cv::v_cvt_f32(cv::v_reinterpret_as_s32(l));
+  hi = cv::v_cvt_f32(cv::v_reinterpret_as_s32(h));
+}
+
+inline void load8(const short* p, cv::v_float32x4& lo, cv::v_float32x4& hi) {
+  cv::v_int32x4 l, h;
+  cv::v_expand(cv::v_load(p), l, h);
+  lo = cv::v_cvt_f32(l);
+  hi = cv::v_cvt_f32(h);
+}
+
+struct Weights8 {
+  cv::v_float32x4 w00, w01, w10, w11;
+  explicit Weights8(const PatchSample& s)
+      : w00(cv::v_setall_f32(s.w00)), w01(cv::v_setall_f32(s.w01)), w10(cv::v_setall_f32(s.w10)),
+        w11(cv::v_setall_f32(s.w11)) {}
+};
+
+// Differences between the displaced I1 patch and I0 on row r.
+inline void diff8(const Weights8& wt, const uchar* a, const uchar* b, const uchar* z, cv::v_float32x4& lo,
+                  cv::v_float32x4& hi) {
+  cv::v_float32x4 a0l, a0h, a1l, a1h, b0l, b0h, b1l, b1h, zl, zh;
+  load8(a, a0l, a0h);
+  load8(a + 1, a1l, a1h);
+  load8(b, b0l, b0h);
+  load8(b + 1, b1l, b1h);
+  load8(z, zl, zh);
+  lo = cv::v_muladd(wt.w00, a0l, cv::v_muladd(wt.w01, a1l, cv::v_muladd(wt.w10, b0l, wt.w11 * b1l))) - zl;
+  hi = cv::v_muladd(wt.w00, a0h, cv::v_muladd(wt.w01, a1h, cv::v_muladd(wt.w10, b0h, wt.w11 * b1h))) - zh;
+}
+
+inline float patchSSD8(const uchar* I0, int w, const PatchSample& s, int w_ext, bool mean_norm) {
+  const Weights8 wt(s);
+  cv::v_float32x4 sq = cv::v_setzero_f32(), sum = cv::v_setzero_f32();
+  for (int r = 0; r < 8; ++r) {
+    const uchar* a = s.I1 + size_t(r) * w_ext;
+    cv::v_float32x4 lo, hi;
+    diff8(wt, a, a + w_ext, I0 + size_t(r) * w, lo, hi);
+    sq = cv::v_muladd(lo, lo, cv::v_muladd(hi, hi, sq));
+    sum += lo + hi;
+  }
+  const float sum_sq = cv::v_reduce_sum(sq);
+  if (!mean_norm) return sum_sq;
+  const float total = cv::v_reduce_sum(sum);
+  return sum_sq - total * total / 64.0f;
+}
+
+inline float patchDescent8(const uchar* I0, const short* I0x, const short* I0y, int w, const PatchSample& s,
+                           int w_ext, float& sum, float& sx, float& sy) {
+  const Weights8 wt(s);
+  cv::v_float32x4 vsq = cv::v_setzero_f32(), vsum = cv::v_setzero_f32();
+  cv::v_float32x4 vsx = cv::v_setzero_f32(), vsy = cv::v_setzero_f32();
+  for (int r = 0; r < 8; ++r) {
+    const uchar* a = s.I1 + size_t(r) * w_ext;
+    const size_t o = size_t(r) * w;
+    cv::v_float32x4 lo, hi, gl, gh;
+    diff8(wt, a, a + w_ext, I0 + o, lo, hi);
+    vsq = cv::v_muladd(lo, lo, cv::v_muladd(hi, hi, vsq));
+    vsum += lo + hi;
+    load8(I0x + o, gl, gh);
+    vsx = cv::v_muladd(lo, gl, cv::v_muladd(hi, gh, vsx));
+    load8(I0y + o, gl, gh);
+    vsy = cv::v_muladd(lo, gl, cv::v_muladd(hi, gh, vsy));
+  }
+  sum = cv::v_reduce_sum(vsum);
+  sx = cv::v_reduce_sum(vsx);
+  sy = cv::v_reduce_sum(vsy);
+  return cv::v_reduce_sum(vsq);
+}
+#endif
+
+// Patch distance at a displacement (sum of squared differences, mean-normalised on request).
+inline float patchSSD(const uchar* I0, int w, const PatchSample& s, int w_ext, int psz, bool mean_norm) {
+#if CV_SIMD128
+  if (psz == 8) return patchSSD8(I0, w, s, w_ext, mean_norm);
+#endif
+  return patchSSDGeneric(I0, w, s, w_ext, psz, mean_norm);
+}
+
+// Patch distance and the descent vector (dUx, dUy) at a displacement.
+inline float patchDescentTerms(const uchar* I0, const short* I0x, const short* I0y, int w, const PatchSample& s,
+                               int w_ext, int psz, bool mean_norm, float x_grad_sum, float y_grad_sum, float& dUx,
+                               float& dUy) {
+  float sum, sx, sy, sum_sq;
+#if CV_SIMD128
+  if (psz == 8) {
+    sum_sq = patchDescent8(I0, I0x, I0y, w, s, w_ext, sum, sx, sy);
+  } else
+#endif
+  {
+    sum_sq = patchDescentGeneric(I0, I0x, I0y, w, s, w_ext, psz, sum, sx, sy);
   }
   if (mean_norm) {
     const float n = float(psz * psz);
@@ -449,7 +544,7 @@ void DISOpticalFlowImpl::PatchInverseSearch_ParBody::searchStripe(int stripe) co
   const auto ssd = [&](int i, int j, float u, float v) {
     const PatchSample s = samplePatch(I1_ptr, w_ext, i, j, u, v, psz, bsz, w, h);
     const uchar* I0p = I0_ptr + size_t(i) * w + j;
-    return psz == 8 ? patchSSD<8>(I0p, w, s, w_ext, psz, mean_norm) : patchSSD<0>(I0p, w, s, w_ext, psz, mean_norm);
+    return patchSSD(I0p, w, s, w_ext, psz, mean_norm);
   };
 
   for (int pass = 0; pass < num_iter; ++pass) {
@@ -497,10 +592,8 @@ void DISOpticalFlowImpl::PatchInverseSearch_ParBody::searchStripe(int stripe) co
         for (int t = 0; t < inner_iter; ++t) {
           const PatchSample s = samplePatch(I1_ptr, w_ext, i, j, cur_x, cur_y, psz, bsz, w, h);
           float dUx, dUy;
-          const float d = psz == 8 ? patchDescentTerms<8>(I0p, I0xp, I0yp, w, s, w_ext, psz, mean_norm, x_ptr[idx],
-                                                          y_ptr[idx], dUx, dUy)
-                                   : patchDescentTerms<0>(I0p, I0xp, I0yp, w, s, w_ext, psz, mean_norm, x_ptr[idx],
-                                                          y_ptr[idx], dUx, dUy);
+          const float d = patchDescentTerms(I0p, I0xp, I0yp, w, s, w_ext, psz, mean_norm, x_ptr[idx], y_ptr[idx],
+                                            dUx, dUy);
           cur_x -= invH11 * dUx + invH12 * dUy;
           cur_y -= invH12 * dUx + invH22 * dUy;
           if (d >= prev_ssd) break;
