@@ -146,6 +146,19 @@ FlowPair BlockPair(const std::string& name, cv::Size size, cv::Point2d backgroun
   return p;
 }
 
+// Sensor noise of its own in each frame (standard deviation 2 levels), as a video has.
+void AddNoise(FlowPair* pair, uint32_t seed) {
+  cv::RNG rng(seed);
+  for (cv::Mat* picture : {&pair->first, &pair->second}) {
+    cv::Mat noise(picture->size(), CV_16SC3);
+    rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(2));
+    cv::Mat sum;
+    cv::add(*picture, noise, sum, cv::noArray(), CV_16SC3);
+    sum.convertTo(*picture, CV_8UC3);
+  }
+  CompletePair(pair);
+}
+
 }  // namespace
 
 FlowPair ShiftPair(cv::Size size, cv::Point2f shift) {
@@ -215,7 +228,9 @@ PatchSequence MovingPatchSequence(cv::Size size, int frames) {
   const int side = std::max(8, int(std::lround(size.height * 0.3)));
   for (int k = 0; k < frames; ++k) {
     const cv::Rect patch(size.width / 4 + 6 * k, int(std::lround(size.height * 0.35)), side, side);
-    s.pairs.push_back(BlockPair("moving patch " + std::to_string(k), size, s.backgroundFlow, patch, s.patchFlow));
+    FlowPair pair = BlockPair("moving patch " + std::to_string(k), size, s.backgroundFlow, patch, s.patchFlow);
+    AddNoise(&pair, 1000u + uint32_t(k));
+    s.pairs.push_back(std::move(pair));
     s.patchInFirst.push_back(patch);
     // Pixels whose point lies in the moved patch.
     const int x0 = int(std::ceil(patch.x + s.patchFlow.x)), y0 = int(std::ceil(patch.y + s.patchFlow.y));

@@ -39,7 +39,8 @@ FlowPair OccludedBlockPair(cv::Size size);
 std::vector<FlowPair> TexturedPairs(cv::Size size);
 
 // Frames of a video seen as pairs: a still background with a constant flow between first and
-// second, and a patch with its own texture and its own flow that moves across the frames.
+// second, and a patch with its own texture and its own flow that moves across the frames. Each
+// frame has sensor noise of its own.
 struct PatchSequence {
   std::vector<FlowPair> pairs;
   std::vector<cv::Rect> patchInFirst;   // the patch in each pair's first picture
