@@ -102,7 +102,6 @@ TEST(DisFlowLevels, CoarsestScaleFollowsWidthPatchAndMask) {
     SCOPED_TRACE(::testing::Message() << c.size << (c.masked ? " masked" : " plain"));
     cv::Ptr<LevelProbe> dis = cv::makePtr<LevelProbe>();
     ApplyMedium(*dis);
-    dis->setVariationalRefinementIterations(0);
     cv::Mat I0(c.size, CV_8U), I1(c.size, CV_8U);
     cv::randu(I0, 0, 256);
     cv::randu(I1, 0, 256);
