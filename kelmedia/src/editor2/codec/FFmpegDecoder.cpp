@@ -249,7 +249,13 @@ std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPac
             std::shared_ptr<AVPacket> next = pendingPackets_.front();
             pendingPackets_.pop_front();
             const int sent = decoder_->SendPacket(next);
-            if (sent < 0) return NewAVError(sent, "Send Packet");
+            if (sent == AVERROR_INVALIDDATA) {
+                // The codec has dropped the damaged packet; it recovers at the next key frame.
+                WarnDamaged(next.get());
+            } else if (sent < 0) {
+                return NewAVError(sent, "Send Packet");
+            }
+            lastSent_ = next;
         }
         for (;;) {
             std::shared_ptr<AVFrame> frame;
@@ -263,6 +269,12 @@ std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPac
                 continue;
             }
             if (ret == AVERROR(EAGAIN)) {
+                receivePending_ = false;
+                break;
+            }
+            if (ret == AVERROR_INVALIDDATA) {
+                // A frame thread reports the damage late; go on with the next packet.
+                WarnDamaged(lastSent_.get());
                 receivePending_ = false;
                 break;
             }
@@ -303,7 +315,17 @@ void FFmpegDecoder::Flush() {
     draining_ = false;
     detectPackets_.clear();
     pendingPackets_.clear();
+    lastSent_.reset();
     if (decoder_) decoder_->Flush();
+}
+
+void FFmpegDecoder::WarnDamaged(const AVPacket* packet) const {
+    if (!packet) {
+        LLOG(WARNING) << "drop damaged packet";
+        return;
+    }
+    const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    LLOG(WARNING) << "drop damaged packet of stream " << packet->stream_index << " at pts " << time;
 }
 
 bool FFmpegDecoder::NeedPacket() const { return pendingPackets_.empty() && !receivePending_; }
@@ -322,6 +344,7 @@ void FFmpegDecoder::Reset() {
     decoder_.reset();
     pendingPackets_.clear();
     detectPackets_.clear();
+    lastSent_.reset();
     receivePending_ = false;
     copyHwaccel_ = false;
     draining_ = false;

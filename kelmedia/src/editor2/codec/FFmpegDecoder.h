@@ -31,6 +31,7 @@ public:
 
     std::shared_ptr<Error> Open(const OutputSettings& settings);
     // Appends at most maxCount samples (0: the configured maximum); a null packet queues nothing.
+    // A packet that the codec refuses as damaged is dropped with a warning, not returned as an error.
     std::shared_ptr<Error> DecodePacket(const std::shared_ptr<AVPacket>& packet,
                                         std::vector<std::shared_ptr<MediaSample>>* samples, int maxCount);
     // One frame per call while draining; a null sample once nothing is left.
@@ -51,6 +52,7 @@ private:
     std::shared_ptr<Error> DoDecodePacket(const std::shared_ptr<AVPacket>& packet,
                                           std::vector<std::shared_ptr<MediaSample>>* samples, int maxCount);
     void Reset();
+    void WarnDamaged(const AVPacket* packet) const;
 
     OutputSettings settings_;
     std::shared_ptr<AVCodecContext> codecContext_;
@@ -66,6 +68,8 @@ private:
     std::vector<std::shared_ptr<AVPacket>> detectPackets_;
     std::shared_ptr<Error> error_;
     void* externalHwaccelContext_ = nullptr;
+    // The packet sent last, to name it when the codec reports its damage late.
+    std::shared_ptr<AVPacket> lastSent_;
 };
 
 }  // namespace vel

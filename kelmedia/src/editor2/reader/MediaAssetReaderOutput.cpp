@@ -176,7 +176,9 @@ std::shared_ptr<Error> MediaAssetReaderFrameOutput::NextSample(std::shared_ptr<M
 
         std::shared_ptr<MediaSample> packet;
         bool needed = decoder_->NeedPacket();
-        if (needed) {
+        // After a read error nothing more is pulled: the decoder gives up what it holds, then
+        // the error ends the read.
+        if (needed && !readError_) {
             std::shared_ptr<Error> error = MediaAssetReaderOutput::NextSample(packet);
             if (error == kDiscontinuousPacketError) {
                 LLOG(INFO) << "met discontinuity sample, flush decoder";

@@ -15,33 +15,12 @@ namespace {
 using reader_test::CaptureAll;
 using reader_test::OpenAsset;
 using reader_test::ProbedFramePts;
+using reader_test::Reading;
 using reader_test::TrackOf;
 using testing::HasSubstr;
 using vel::OutputSettingKey;
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
-
-struct Reading {
-    explicit Reading(const std::string& url, vel::OutputSettings settings = {}) {
-        asset = OpenAsset(url);
-        reader = std::make_shared<vel::MediaAssetReader>(asset);
-        video = TrackOf(asset, AVMEDIA_TYPE_VIDEO);
-        audio = TrackOf(asset, AVMEDIA_TYPE_AUDIO);
-        if (video) videoOut = std::make_shared<vel::MediaAssetReaderFrameOutput>(video, settings);
-        if (audio) audioOut = std::make_shared<vel::MediaAssetReaderFrameOutput>(audio, settings);
-    }
-    void Start(bool withAudio) {
-        reader->AddOutput(videoOut);
-        if (withAudio) reader->AddOutput(audioOut);
-        ASSERT_EQ(reader->StartReading(), nullptr);
-    }
-    std::shared_ptr<vel::MediaAsset> asset;
-    std::shared_ptr<vel::MediaAssetReader> reader;
-    std::shared_ptr<vel::MediaAssetTrack> video;
-    std::shared_ptr<vel::MediaAssetTrack> audio;
-    std::shared_ptr<vel::MediaAssetReaderFrameOutput> videoOut;
-    std::shared_ptr<vel::MediaAssetReaderFrameOutput> audioOut;
-};
 
 TEST(FrameOutputTest, FramesAndTimesInOrderLikeFFprobe) {
     for (TestMedia media : {TestMedia::kH264, TestMedia::kHevc}) {
