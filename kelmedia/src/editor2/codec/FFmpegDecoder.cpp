@@ -41,6 +41,16 @@ FFmpegDecoder::~FFmpegDecoder() {
     settings_.clear();
 }
 
+void FFmpegDecoder::SetStreamParameters(const AVCodecParameters* parameters, AVRational packetTimeBase) {
+    streamParameters_.reset();
+    if (parameters) {
+        streamParameters_.reset(avcodec_parameters_alloc(), [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
+        LLOG_CHECK(streamParameters_ != nullptr) << "avcodec_parameters_alloc failed.";
+        if (avcodec_parameters_copy(streamParameters_.get(), parameters) < 0) streamParameters_.reset();
+    }
+    packetTimeBase_ = packetTimeBase;
+}
+
 std::shared_ptr<Error> FFmpegDecoder::Open(const OutputSettings& settings) {
     OutputSettings working = settings;
     std::shared_ptr<Error> error = DoOpen(working);
@@ -114,6 +124,14 @@ std::shared_ptr<Error> FFmpegDecoder::InitCodecContext(const OutputSettings& set
         copyHwaccel_ = false;
     }
     if (!codecContext_) return NewError(-1, kFFmpegDecoderErrorDomain);
+
+    // Without the stream's own parameters, PCM and other raw formats cannot open, and the
+    // codec cannot move the first timestamp past the encoder delay it trims.
+    if (streamParameters_ && streamParameters_->codec_id == codec) {
+        const int ret = avcodec_parameters_to_context(codecContext_.get(), streamParameters_.get());
+        if (ret < 0) return NewAVError(ret, "Stream Parameters");
+    }
+    if (packetTimeBase_.num > 0 && packetTimeBase_.den > 0) codecContext_->pkt_timebase = packetTimeBase_;
 
     for (const auto& [key, value] : settings) ParseSetting(key, value);
 

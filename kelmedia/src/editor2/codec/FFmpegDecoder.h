@@ -29,6 +29,11 @@ public:
     FFmpegDecoder(const FFmpegDecoder&) = delete;
     FFmpegDecoder& operator=(const FFmpegDecoder&) = delete;
 
+    // The stream's full codec parameters (sample rate, channel layout, format, block align ...)
+    // and its packet time base, applied to the codec context before the settings at every open.
+    // Parameters of another codec than the one opened are not applied.
+    void SetStreamParameters(const AVCodecParameters* parameters, AVRational packetTimeBase);
+
     std::shared_ptr<Error> Open(const OutputSettings& settings);
     // Appends at most maxCount samples (0: the configured maximum); a null packet queues nothing.
     // A packet that the codec refuses as damaged is dropped with a warning, not returned as an error.
@@ -68,6 +73,8 @@ private:
     std::vector<std::shared_ptr<AVPacket>> detectPackets_;
     std::shared_ptr<Error> error_;
     void* externalHwaccelContext_ = nullptr;
+    std::shared_ptr<AVCodecParameters> streamParameters_;
+    AVRational packetTimeBase_{0, 1};
     // The packet sent last, to name it when the codec reports its damage late.
     std::shared_ptr<AVPacket> lastSent_;
 };

@@ -139,6 +139,7 @@ MediaAssetReaderFrameOutput::MediaAssetReaderFrameOutput(const std::shared_ptr<M
         settings_[OutputSettingKey::kVideoFrameRate] = track->frameRate;
     }
     decoder_ = std::make_unique<FFmpegDecoder>();
+    decoder_->SetStreamParameters(track->codecParameters, track->timeBase);
 }
 
 MediaAssetReaderFrameOutput::~MediaAssetReaderFrameOutput() { decoder_.reset(); }
