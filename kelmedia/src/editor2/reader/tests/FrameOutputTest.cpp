@@ -134,6 +134,32 @@ TEST(FrameOutputTest, SeekThenNextSampleToTimeInEachMode) {
     EXPECT_EQ(sample->GetFrame()->pts, frames[41]);
 }
 
+TEST(FrameOutputTest, PositioningBetweenTwoFramesLosesNoFrameAfterTheReturnedOne) {
+    const std::string path = TestMediaPath(TestMedia::kH264);
+    const std::vector<int64_t> frames = ProbedFramePts(path, "v:0");
+    ASSERT_GT(frames.size(), 40u);
+    const int64_t half = (frames[1] - frames[0]) / 2;
+    Reading r(path);
+    r.Start(false);
+    // Between frames in the middle, and between the last two (where the last frame was lost).
+    for (size_t before : {size_t(37), frames.size() - 2}) {
+        for (vel::SampleSearchMode mode : {vel::kNextOrPrevious, vel::kNextOnly, vel::kPreviousOrNext, vel::kPreviousOnly}) {
+            const int64_t target = frames[before] + half;
+            ASSERT_EQ(r.reader->SeekTo(r.video->trackId, target, AVSEEK_FLAG_BACKWARD), nullptr);
+            std::shared_ptr<vel::MediaSample> sample;
+            CaptureAll([&] { ASSERT_EQ(r.videoOut->NextSampleToTime(sample, target, mode), nullptr); });
+            ASSERT_TRUE(sample) << "mode " << mode;
+            const bool previous = mode == vel::kPreviousOrNext || mode == vel::kPreviousOnly;
+            const size_t returned = previous ? before : before + 1;
+            EXPECT_EQ(sample->GetFrame()->pts, frames[returned]) << "mode " << mode;
+            std::vector<int64_t> rest;
+            ASSERT_EQ(reader_test::PullAll(*r.videoOut, rest), nullptr);
+            EXPECT_EQ(rest, std::vector<int64_t>(frames.begin() + long(returned) + 1, frames.end()))
+                << "mode " << mode << " after frame " << returned;
+        }
+    }
+}
+
 TEST(FrameOutputTest, PlainPullAcrossADiscontinuityFlushesAndGoesOn) {
     const std::string path = TestMediaPath(TestMedia::kH264);
     const std::vector<int64_t> frames = ProbedFramePts(path, "v:0");
