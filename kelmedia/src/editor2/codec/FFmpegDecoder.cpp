@@ -1,6 +1,7 @@
 #include "editor2/codec/FFmpegDecoder.h"
 
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -19,6 +20,17 @@ const char kFFmpegDecoderErrorDomain[] = VEL_MEDIA_ERROR_DOMAIN("FFmpegDecoder")
 
 namespace {
 
+std::mutex highFpsMutex;
+std::vector<HighFpsResolution> highFpsResolutions;
+
+void RecordHighFps(int width, int height, bool supported) {
+    std::lock_guard<std::mutex> lock(highFpsMutex);
+    for (const HighFpsResolution& r : highFpsResolutions) {
+        if (r.width == width && r.height == height) return;
+    }
+    highFpsResolutions.push_back({width, height, supported});
+}
+
 template <typename T>
 bool Lookup(const OutputSettings& settings, OutputSettingKey key, T& value) {
     auto it = settings.find(key);
@@ -28,6 +40,11 @@ bool Lookup(const OutputSettings& settings, OutputSettingKey key, T& value) {
 }
 
 }  // namespace
+
+std::vector<HighFpsResolution> HighFpsResolutions() {
+    std::lock_guard<std::mutex> lock(highFpsMutex);
+    return highFpsResolutions;
+}
 
 FFmpegDecoder::FFmpegDecoder() = default;
 
@@ -55,6 +72,18 @@ std::shared_ptr<Error> FFmpegDecoder::Open(const OutputSettings& settings) {
     OutputSettings working = settings;
     std::shared_ptr<Error> error = DoOpen(working);
     while (error) {
+        if (highFpsModeDetecting_) {
+            const int width = codecContext_ ? codecContext_->width : 0;
+            const int height = codecContext_ ? codecContext_->height : 0;
+            LLOG(INFO) << "high fps mode for resolution: " << width << "x" << height
+                       << " is not supported, failed open: " << *error;
+            RecordHighFps(width, height, false);
+            working = settings;
+            working[kHighFpsModeDetectKey] = false;
+            Reset();
+            error = DoOpen(working);
+            continue;
+        }
         if (!hwDecodeDetecting_) return error;
         std::ostringstream text;
         text << *error;
@@ -135,7 +164,9 @@ std::shared_ptr<Error> FFmpegDecoder::InitCodecContext(const OutputSettings& set
 
     for (const auto& [key, value] : settings) ParseSetting(key, value);
 
-    if (autoSwitchToSoftware_ && enableHwaccel_ && video) {
+    highFpsModeDetecting_ = false;
+    Lookup(settings, kHighFpsModeDetectKey, highFpsModeDetecting_);
+    if (autoSwitchToSoftware_ && enableHwaccel_ && video && !highFpsModeDetecting_) {
         hwDecodeDetecting_ = true;
         LLOG(INFO) << "hw decode detecting enabled";
     }
@@ -222,6 +253,10 @@ void FFmpegDecoder::ParseSetting(OutputSettingKey key, const any& value) {
 std::shared_ptr<Error> FFmpegDecoder::DecodePacket(const std::shared_ptr<AVPacket>& packet,
                                                    std::vector<std::shared_ptr<MediaSample>>* samples, int maxCount) {
     if (error_) return error_;
+    if (highFpsModeDetecting_) {
+        if (auto error = HighFpsDecodingDetect(packet)) return error;
+        LLOG_CHECK(!highFpsModeDetecting_);
+    }
     std::shared_ptr<AVPacket> kept;
     if (hwDecodeDetecting_ && packet) kept = ClonePacket(packet);
     std::shared_ptr<Error> error = DoDecodePacket(packet, samples, maxCount);
@@ -250,6 +285,33 @@ std::shared_ptr<Error> FFmpegDecoder::DecodePacket(const std::shared_ptr<AVPacke
     }
     pendingPackets_.insert(pendingPackets_.end(), replay.begin(), replay.end());
     return DoDecodePacket(kept, samples, maxCount);
+}
+
+std::shared_ptr<Error> FFmpegDecoder::HighFpsDecodingDetect(const std::shared_ptr<AVPacket>& packet) {
+    OutputSettings settings = settings_;
+    settings[kHighFpsModeDetectKey] = false;
+    if (packet) {
+        const int width = codecContext_->width;
+        const int height = codecContext_->height;
+        if (decoder_->SendPacket(ClonePacket(packet)) < 0) {
+            LLOG(INFO) << "high fps mode for resolution: " << width << "x" << height << " is not supported";
+            RecordHighFps(width, height, false);
+        } else {
+            if (decoder_->SendEOF() == 0) {
+                std::shared_ptr<AVFrame> unused;
+                decoder_->ReceiveFrame(unused);
+            }
+            LLOG(INFO) << "high fps mode for resolution: " << width << "x" << height << " can work";
+            RecordHighFps(width, height, true);
+            settings[OutputSettingKey::kVideoFrameRate] = codecContext_->framerate;
+        }
+    }
+    Reset();
+    if (auto error = Open(settings)) {
+        LLOG(ERROR) << "bad luck, open decoder failed after detected high fps mode" << *error;
+        return error;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPacket>& packet,
@@ -367,6 +429,7 @@ void FFmpegDecoder::Reset() {
     copyHwaccel_ = false;
     draining_ = false;
     hwDecodeDetecting_ = false;
+    highFpsModeDetecting_ = false;
     enableHwaccel_ = true;
     autoSwitchToSoftware_ = true;
     maxOutFrameCount_ = INT_MAX;

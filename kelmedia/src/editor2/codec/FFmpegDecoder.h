@@ -22,6 +22,18 @@ class Decoder;
 
 extern const char kFFmpegDecoderErrorDomain[];
 
+// Settings key 12 (bool): probe on the first packet whether the resolution decodes in high frame
+// rate mode, then reopen without the probe. Nothing in the system sets it yet.
+constexpr OutputSettingKey kHighFpsModeDetectKey = static_cast<OutputSettingKey>(12);
+
+// What the high frame rate probe found, one entry per resolution, process-wide.
+struct HighFpsResolution {
+    int width;
+    int height;
+    bool supported;
+};
+std::vector<HighFpsResolution> HighFpsResolutions();
+
 class FFmpegDecoder {
 public:
     FFmpegDecoder();
@@ -48,6 +60,7 @@ public:
     // State, for tests and logs.
     bool IsHwaccelEnabled() const { return enableHwaccel_; }
     bool IsHwDecodeDetecting() const { return hwDecodeDetecting_; }
+    bool IsHighFpsModeDetecting() const { return highFpsModeDetecting_; }
     const char* GetCodecName() const;
 
 private:
@@ -57,6 +70,8 @@ private:
     std::shared_ptr<Error> DoDecodePacket(const std::shared_ptr<AVPacket>& packet,
                                           std::vector<std::shared_ptr<MediaSample>>* samples, int maxCount);
     void Reset();
+    // The probe of key 12 on the first packet: always ends with a reopen without the probe.
+    std::shared_ptr<Error> HighFpsDecodingDetect(const std::shared_ptr<AVPacket>& packet);
     void WarnDamaged(const AVPacket* packet) const;
 
     OutputSettings settings_;
@@ -70,6 +85,7 @@ private:
     int32_t maxOutFrameCount_ = INT_MAX;
     bool autoSwitchToSoftware_ = true;
     bool hwDecodeDetecting_ = false;
+    bool highFpsModeDetecting_ = false;
     std::vector<std::shared_ptr<AVPacket>> detectPackets_;
     std::shared_ptr<Error> error_;
     void* externalHwaccelContext_ = nullptr;
