@@ -1,5 +1,6 @@
 #include "editor2/codec/FFmpegDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -328,10 +329,12 @@ std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPac
             if (pendingPackets_.empty()) return nullptr;
             std::shared_ptr<AVPacket> next = pendingPackets_.front();
             pendingPackets_.pop_front();
+            NoteGapBefore(*next);
             const int sent = decoder_->SendPacket(next);
             if (sent == AVERROR_INVALIDDATA) {
                 // The codec has dropped the damaged packet; it recovers at the next key frame.
                 WarnDamaged(next.get());
+                StartReordering();
             } else if (sent < 0) {
                 return NewAVError(sent, "Send Packet");
             }
@@ -341,6 +344,8 @@ std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPac
             std::shared_ptr<AVFrame> frame;
             const int ret = decoder_->ReceiveFrame(frame);
             if (ret == 0) {
+                frame = Reorder(frame);
+                if (!frame) continue;
                 samples->push_back(std::make_shared<MediaSample>(frame));
                 if (samples->size() >= limit) {
                     receivePending_ = true;
@@ -355,6 +360,7 @@ std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPac
             if (ret == AVERROR_INVALIDDATA) {
                 // A frame thread reports the damage late; go on with the next packet.
                 WarnDamaged(lastSent_.get());
+                StartReordering();
                 receivePending_ = false;
                 break;
             }
@@ -377,17 +383,66 @@ std::shared_ptr<Error> FFmpegDecoder::SendEOF(std::shared_ptr<MediaSample>* samp
         const int ret = decoder_->SendEOF();
         if (ret != 0) return NewAVError(ret, "Send EOF");
     }
-    std::shared_ptr<AVFrame> frame;
-    const int ret = decoder_->ReceiveFrame(frame);
-    if (ret == 0) {
-        *sample = std::make_shared<MediaSample>(frame);
-        return nullptr;
+    for (;;) {
+        std::shared_ptr<AVFrame> frame;
+        const int ret = decoder_->ReceiveFrame(frame);
+        if (ret == 0) {
+            frame = Reorder(frame);
+            if (!frame) continue;
+            *sample = std::make_shared<MediaSample>(frame);
+            return nullptr;
+        }
+        if (ret == AVERROR_EOF) {
+            frame = TakeHeldFrame();
+            if (frame) {
+                *sample = std::make_shared<MediaSample>(frame);
+            } else {
+                sample->reset();
+            }
+            return nullptr;
+        }
+        return NewAVError(ret, "EOF receive frame");
     }
-    if (ret == AVERROR_EOF) {
-        sample->reset();
-        return nullptr;
+}
+
+void FFmpegDecoder::NoteGapBefore(const AVPacket& packet) {
+    // A decode timestamp past the end of the previous packet: a packet went missing on the way
+    // (dropped as damaged before it got here).
+    if (packet.dts != AV_NOPTS_VALUE && lastDts_ != AV_NOPTS_VALUE && lastDuration_ > 0 &&
+        packet.dts > lastDts_ + lastDuration_) {
+        StartReordering();
     }
-    return NewAVError(ret, "EOF receive frame");
+    lastDts_ = packet.dts;
+    lastDuration_ = packet.duration;
+}
+
+void FFmpegDecoder::StartReordering() {
+    if (reorderFrames_) return;
+    reorderFrames_ = true;
+    LLOG(INFO) << "packets missing: frames are put back in time order from here";
+}
+
+std::shared_ptr<AVFrame> FFmpegDecoder::Reorder(const std::shared_ptr<AVFrame>& frame) {
+    if (!reorderFrames_) return frame;
+    // When a key frame is lost, the H.264 decoder can hand out the frames it delays from before
+    // the loss after newer ones. Holding as many frames as the codec reorders sorts them again.
+    heldFrames_.emplace(frame->pts == AV_NOPTS_VALUE ? INT64_MIN : frame->pts, frame);
+    if (heldFrames_.size() <= size_t(std::max(0, codecContext_->has_b_frames))) return nullptr;
+    return TakeHeldFrame();
+}
+
+std::shared_ptr<AVFrame> FFmpegDecoder::TakeHeldFrame() {
+    if (heldFrames_.empty()) return nullptr;
+    std::shared_ptr<AVFrame> first = heldFrames_.begin()->second;
+    heldFrames_.erase(heldFrames_.begin());
+    return first;
+}
+
+void FFmpegDecoder::ForgetOrder() {
+    heldFrames_.clear();
+    reorderFrames_ = false;
+    lastDts_ = AV_NOPTS_VALUE;
+    lastDuration_ = 0;
 }
 
 void FFmpegDecoder::Flush() {
@@ -396,6 +451,7 @@ void FFmpegDecoder::Flush() {
     detectPackets_.clear();
     pendingPackets_.clear();
     lastSent_.reset();
+    ForgetOrder();
     if (decoder_) decoder_->Flush();
 }
 
@@ -425,6 +481,7 @@ void FFmpegDecoder::Reset() {
     pendingPackets_.clear();
     detectPackets_.clear();
     lastSent_.reset();
+    ForgetOrder();
     receivePending_ = false;
     copyHwaccel_ = false;
     draining_ = false;

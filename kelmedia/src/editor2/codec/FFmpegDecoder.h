@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,12 @@ private:
     // The probe of key 12 on the first packet: always ends with a reopen without the probe.
     std::shared_ptr<Error> HighFpsDecodingDetect(const std::shared_ptr<AVPacket>& packet);
     void WarnDamaged(const AVPacket* packet) const;
+    void NoteGapBefore(const AVPacket& packet);
+    void StartReordering();
+    // The frame to hand out now, or null while it is held back to restore the time order.
+    std::shared_ptr<AVFrame> Reorder(const std::shared_ptr<AVFrame>& frame);
+    std::shared_ptr<AVFrame> TakeHeldFrame();
+    void ForgetOrder();
 
     OutputSettings settings_;
     std::shared_ptr<AVCodecContext> codecContext_;
@@ -93,6 +100,11 @@ private:
     AVRational packetTimeBase_{0, 1};
     // The packet sent last, to name it when the codec reports its damage late.
     std::shared_ptr<AVPacket> lastSent_;
+    // After a missing packet, decoded frames wait here, by time, until they are in order.
+    bool reorderFrames_ = false;
+    std::multimap<int64_t, std::shared_ptr<AVFrame>> heldFrames_;
+    int64_t lastDts_ = AV_NOPTS_VALUE;
+    int64_t lastDuration_ = 0;
 };
 
 }  // namespace vel
