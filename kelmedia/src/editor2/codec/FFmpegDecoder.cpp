@@ -342,10 +342,8 @@ std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPac
         }
         for (;;) {
             std::shared_ptr<AVFrame> frame;
-            const int ret = decoder_->ReceiveFrame(frame);
+            const int ret = ReceiveInOrder(frame);
             if (ret == 0) {
-                frame = Reorder(frame);
-                if (!frame) continue;
                 samples->push_back(std::make_shared<MediaSample>(frame));
                 if (samples->size() >= limit) {
                     receivePending_ = true;
@@ -383,25 +381,30 @@ std::shared_ptr<Error> FFmpegDecoder::SendEOF(std::shared_ptr<MediaSample>* samp
         const int ret = decoder_->SendEOF();
         if (ret != 0) return NewAVError(ret, "Send EOF");
     }
-    for (;;) {
-        std::shared_ptr<AVFrame> frame;
-        const int ret = decoder_->ReceiveFrame(frame);
-        if (ret == 0) {
-            frame = Reorder(frame);
-            if (!frame) continue;
+    std::shared_ptr<AVFrame> frame;
+    const int ret = ReceiveInOrder(frame);
+    if (ret == 0) {
+        *sample = std::make_shared<MediaSample>(frame);
+        return nullptr;
+    }
+    if (ret == AVERROR_EOF) {
+        frame = TakeHeldFrame();
+        if (frame) {
             *sample = std::make_shared<MediaSample>(frame);
-            return nullptr;
+        } else {
+            sample->reset();
         }
-        if (ret == AVERROR_EOF) {
-            frame = TakeHeldFrame();
-            if (frame) {
-                *sample = std::make_shared<MediaSample>(frame);
-            } else {
-                sample->reset();
-            }
-            return nullptr;
-        }
-        return NewAVError(ret, "EOF receive frame");
+        return nullptr;
+    }
+    return NewAVError(ret, "EOF receive frame");
+}
+
+int FFmpegDecoder::ReceiveInOrder(std::shared_ptr<AVFrame>& frame) {
+    for (;;) {
+        const int ret = decoder_->ReceiveFrame(frame);
+        if (ret != 0) return ret;
+        frame = Reorder(frame);
+        if (frame) return 0;
     }
 }
 

@@ -79,6 +79,8 @@ private:
     // The frame to hand out now, or null while it is held back to restore the time order.
     std::shared_ptr<AVFrame> Reorder(const std::shared_ptr<AVFrame>& frame);
     std::shared_ptr<AVFrame> TakeHeldFrame();
+    // The codec's next frame in time order; FFmpeg's result code (0 with a frame).
+    int ReceiveInOrder(std::shared_ptr<AVFrame>& frame);
     void ForgetOrder();
 
     OutputSettings settings_;
