@@ -30,7 +30,7 @@ int Decoder::SendPacket(const std::shared_ptr<AVPacket>& in_pkt) {
     const int ret = avcodec_send_packet(dec_ctx_.get(), in_pkt.get());
     if (ret == AVERROR(EAGAIN)) {
         STLOGV(kTag, "send_packet error EAGAIN");
-    } else if (ret != 0) {
+    } else if (ret != 0 && ret != AVERROR_INVALIDDATA) {  // damaged input: the caller decides
         STLOGE(kTag, "send_packet err, code:%d, desc:%s", ret, AVErrorString(ret).c_str());
     }
     return ret;
@@ -43,7 +43,7 @@ int Decoder::ReceiveFrame(std::shared_ptr<AVFrame>& frame) {
     const int ret = avcodec_receive_frame(dec_ctx_.get(), fresh.get());
     if (ret == 0) {
         frame = fresh;
-    } else if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
+    } else if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF && ret != AVERROR_INVALIDDATA) {
         STLOGE(kTag, "receive frame err, code%d , desc:%s", ret, AVErrorString(ret).c_str());
     }
     return ret;

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cmath>
+
 extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/mem.h>
@@ -111,27 +113,42 @@ int Demuxer::NextPacket(std::shared_ptr<AVPacket>& packet) {
         packet.reset();
         return AVERROR(EINVAL);
     }
-    const int ret = ReadPacket(packet);
-    if (!bsf_) return ret;
-    if (ret != 0) {
-        if (ret != AVERROR_EOF || eof_) return ret;
-        eof_ = true;
-        STLOGV(kTag, "ReadPacket eof.");
-    } else {
-        if (packet->stream_index != videoIndex_) return 0;
-        const int sent = bsf_->SendPacket(packet);
-        if (sent != 0) STLOGW(kTag, "bsf_filter, send pkt err:%s", AVErrorString(sent).c_str());
-    }
-    packet = NewPacket();
-    const int received = bsf_->ReceivePacket(packet);
-    if (received == 0) return 0;
-    if (received == AVERROR_EOF) {
-        STLOGV(kTag, "filter receive pkt eof");
+    for (;;) {
+        const int ret = ReadPacket(packet);
+        if (!bsf_) return ret;
+        int64_t sentTime = AV_NOPTS_VALUE;
+        if (ret != 0) {
+            if (ret != AVERROR_EOF || eof_) return ret;
+            eof_ = true;
+            STLOGV(kTag, "ReadPacket eof.");
+        } else {
+            if (packet->stream_index != videoIndex_) return 0;
+            sentTime = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            const int sent = bsf_->SendPacket(packet);
+            if (sent != 0) STLOGW(kTag, "bsf_filter, send pkt err:%s", AVErrorString(sent).c_str());
+        }
+        packet = NewPacket();
+        const int received = bsf_->ReceivePacket(packet);
+        if (received == 0) return 0;
+        if (received == AVERROR_EOF) {
+            STLOGV(kTag, "filter receive pkt eof");
+            return received;
+        }
+        if (eof_) return AVERROR_EOF;
+        if (received == AVERROR(EAGAIN)) continue;  // the filter wants more input
+        if (received == AVERROR_INVALIDDATA) {
+            // Damaged bytes in one packet are not the end of the track: skip it, as a decoder
+            // would, and the next key frame brings the picture back.
+            const AVStream* stream = formatContext_->streams[videoIndex_];
+            const double seconds =
+                sentTime == AV_NOPTS_VALUE ? NAN : double(sentTime) * av_q2d(stream->time_base);
+            STLOGW(kTag, "drop damaged packet of stream %d at %.3f s (pts %lld): %s", videoIndex_, seconds,
+                   static_cast<long long>(sentTime), AVErrorString(received).c_str());
+            continue;
+        }
+        STLOGE(kTag, "filter receive pkt err, code:%d, %s", received, AVErrorString(received).c_str());
         return received;
     }
-    if (eof_) return AVERROR_EOF;
-    STLOGE(kTag, "filter receive pkt err, code:%d, %s", received, AVErrorString(received).c_str());
-    return received;
 }
 
 int Demuxer::Seek(int streamIndex, int64_t timestamp, int flags) {

@@ -45,7 +45,8 @@ public:
     // for a local path, http/https/tcp/tls for an http(s) URL.
     int Open(const std::map<std::string, std::string>* options = nullptr,
              const std::shared_ptr<AVIOSource>& source = nullptr);
-    // 0 with a packet, AVERROR_EOF at the end, another negative code on failure.
+    // 0 with a packet, AVERROR_EOF at the end, another negative code on failure. A video packet
+    // that the Annex-B filter refuses as damaged is dropped with a warning and reading goes on.
     int NextPacket(std::shared_ptr<AVPacket>& packet);
     int Seek(int streamIndex, int64_t timestamp, int flags);
     void Close();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "BlockedThread.h"
 #include "Gate.h"
 #include "knife/AutoQueue.h"
 
@@ -56,8 +57,9 @@ TEST(AutoQueueTest, DestructionWaitsForTheProducerCallInProgress) {
         });
         EXPECT_EQ(queue.Next(), 1);
         inCall.Wait();
-        opener = std::thread([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The gate opens only once this thread is blocked in the destructor's join.
+        opener = std::thread([&, owner = knifetest::CurrentThreadId()] {
+            EXPECT_TRUE(knifetest::WaitUntilBlockedInFutex(owner));
             release.Open();
         });
     }  // joins the producer, whose call ends only when the gate opens

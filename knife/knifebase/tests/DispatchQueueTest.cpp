@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "BlockedThread.h"
 #include "Gate.h"
 #include "knife/DispatchQueue.h"
 
@@ -136,9 +137,15 @@ TEST(DispatchQueueTest, DestructionDropsTasksThatHaveNotStarted) {
     auto tracker = std::make_shared<int>(0);
     for (int i = 0; i < 9; ++i) queue->Dispatch([&ran, tracker] { ++ran; });
     started.Wait();
-    std::thread destroyer([&] { queue.reset(); });
-    // Give the destructor time to raise its quit flag before the running task ends.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<pid_t> destroyerId{0};
+    std::thread destroyer([&] {
+        destroyerId = knifetest::CurrentThreadId();
+        queue.reset();
+    });
+    // The destructor's only wait is its join of the worker, after it has raised its quit flag:
+    // the running task ends only then.
+    while (destroyerId == 0) std::this_thread::yield();
+    ASSERT_TRUE(knifetest::WaitUntilBlockedInFutex(destroyerId));
     release.Open();
     destroyer.join();
     EXPECT_TRUE(finished);

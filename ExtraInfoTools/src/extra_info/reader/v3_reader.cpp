@@ -1,7 +1,9 @@
 #include "extra_info/reader/v3_reader.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include "extra_info/trailer_layout.h"
 #include "llog/llog.h"
@@ -9,6 +11,13 @@
 namespace extra_info {
 
 using namespace layout;
+
+namespace {
+// Far above the handful of frames any camera writes; a longer chain is damage.
+constexpr int32_t kV3MaxFrames = 4096;
+// Bytes read at once while walking the headers back from the tail.
+constexpr int64_t kV3WalkWindow = 8192;
+}  // namespace
 
 int32_t V3Reader::Open() {
   uint64_t file_size = 0;
@@ -26,16 +35,29 @@ int32_t V3Reader::Open() {
   }
   const int64_t base = length - total;
 
-  // Newest frame first, so the first occurrence of a type found is the current one.
+  // Newest frame first, so the first occurrence of a type found is the current one. Headers are
+  // read through a window that ends at the cursor, so a chain of small frames costs a few reads.
   std::map<uint8_t, FrameInfo> found;
+  std::vector<uint8_t> window;
+  int64_t window_start = 0;  // absolute offset of window[0]
   int64_t cursor = length - kV3TailSize;
+  int32_t headers = 0;
   while (length - cursor < total) {
     if (cursor - kV3HeaderSize < base) {
       LLOG(ERROR) << "damaged trailer: frame header before the trailer's start.";
       return -1;
     }
-    uint8_t header[kV3HeaderSize];
-    if (int32_t rc = source_->Read(header, kV3HeaderSize, cursor - kV3HeaderSize)) return rc;
+    if (++headers > kV3MaxFrames) {
+      LLOG(ERROR) << "too many frames in trailer";
+      return -1;
+    }
+    if (cursor - kV3HeaderSize < window_start || cursor > window_start + int64_t(window.size())) {
+      const int64_t start = std::max(base, cursor - kV3WalkWindow);
+      window.resize(static_cast<size_t>(cursor - start));
+      if (int32_t rc = source_->Read(window.data(), static_cast<int32_t>(window.size()), start)) return rc;
+      window_start = start;
+    }
+    const uint8_t* header = window.data() + (cursor - kV3HeaderSize - window_start);
     cursor -= kV3HeaderSize;
     const int64_t size = GetU32(header + 2);
     if (size > std::numeric_limits<int32_t>::max() || cursor - size < base) {

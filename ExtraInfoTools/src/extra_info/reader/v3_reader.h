@@ -11,7 +11,8 @@ class V3Reader : public IReader {
 
   int32_t Version() override { return 3; }
   // kNoTrailer when the tail is missing or its total cannot fit the file; -1 when a frame
-  // header points outside the trailer. The state is changed only by a successful walk.
+  // header points outside the trailer or the chain holds more than 4096 frames. The state is
+  // changed only by a successful walk.
   int32_t Open() override;
   int32_t ReadFrame(uint8_t type, std::istream& stream) override;
   int32_t ReadFrame(uint8_t type, void* buffer, int32_t length, int32_t offset) override;

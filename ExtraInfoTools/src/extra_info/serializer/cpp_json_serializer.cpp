@@ -45,8 +45,8 @@ const std::vector<Member>& Members() {
       {key::kCreationTime, kInfo, "creationTime", Kind::kTime, {}},
       {key::kExportTime, kInfo, "exportTime", Kind::kTime, {}},
       {key::kGps, kInfo, "gps", Kind::kRecord, {{"latitude", "longitude", "altitude"}, 0}},
-      // The gyroscope sample layout: an int64 timestamp (0 here), then the six readings.
-      {key::kGyro, kInfo, "gyro", Kind::kRecord, {{"gx", "gy", "gz", "ax", "ay", "az"}, 8}},
+      // The gyroscope sample layout: an int64 timestamp (0 here), the accelerations, the rates.
+      {key::kGyro, kInfo, "gyro", Kind::kRecord, {{"ax", "ay", "az", "gx", "gy", "gz"}, 8}},
       {key::kOrientation, kInfo, "orientation", Kind::kRecord, {{"x", "y", "z", "w"}, 0}},
       {key::kFilter, kExtraData, "filter", Kind::kText, {}},
       {key::kBefilter, kExtraData, "befilter", Kind::kText, {}},

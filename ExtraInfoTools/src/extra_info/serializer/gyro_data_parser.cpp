@@ -8,8 +8,8 @@
 namespace extra_info {
 
 std::ostream& operator<<(std::ostream& out, const GyroSample& sample) {
-  return out << sample.timestamp << "_" << sample.gx << "_" << sample.gy << "_" << sample.gz
-             << "_" << sample.ax << "_" << sample.ay << "_" << sample.az;
+  return out << sample.timestamp << "_" << sample.ax << "_" << sample.ay << "_" << sample.az
+             << "_" << sample.gx << "_" << sample.gy << "_" << sample.gz;
 }
 
 GyroDataParser::GyroDataParser(int64_t start_timestamp) : start_timestamp_(start_timestamp) {}

@@ -10,16 +10,18 @@
 
 namespace extra_info {
 
-// One gyroscope sample as it lies in a frame: 56 bytes, packed, little-endian.
+// One gyroscope sample as it lies in a frame: 56 bytes, packed, little-endian. The render core
+// and the stabiliser read the accelerations before the angular rates, so the file has them so.
 struct GyroSample {
   int64_t timestamp;
-  double gx, gy, gz;  // angular rates
   double ax, ay, az;  // accelerations
+  double gx, gy, gz;  // angular rates
 };
 constexpr size_t kGyroSampleSize = 56;
 static_assert(sizeof(GyroSample) == kGyroSampleSize, "gyro sample layout");
 
-// Absolute timestamp, then "_" and each of the six readings in the stream's number format.
+// Absolute timestamp, then "_" and each of the six readings in field order, in the stream's
+// number format.
 std::ostream& operator<<(std::ostream& out, const GyroSample& sample);
 
 // The samples of a gyroscope frame with a read cursor. The raw form takes the payload as

@@ -80,7 +80,13 @@ bool MicaV1PhotoSerializer::Deserialize(const std::string& payload, MetadataMap*
   float accel[3];
   float rates[3];
   if (ReadAt(payload, kFixedFieldsAt, &accel) && ReadAt(payload, kPhotoGyroRatesAt, &rates)) {
-    const GyroSample sample{0, rates[0], rates[1], rates[2], accel[0], accel[1], accel[2]};
+    GyroSample sample{};
+    sample.ax = accel[0];
+    sample.ay = accel[1];
+    sample.az = accel[2];
+    sample.gx = rates[0];
+    sample.gy = rates[1];
+    sample.gz = rates[2];
     (*values)[metadata_key::kGyro] = PodValue(sample);
   }
   return true;

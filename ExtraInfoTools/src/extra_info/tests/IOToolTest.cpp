@@ -70,8 +70,9 @@ TEST(IOToolTest, SparseFourGigabyteFileReadsOnlyTheTrailer) {
   ASSERT_EQ(0, tool.SetupReader());
   EXPECT_EQ(media, tool.GetBaseOffset());
   EXPECT_GE(source.lowest_read_offset(), media);
-  // Two tail probes and one header per frame.
-  EXPECT_EQ(72 + 72 + 4 * 6, source.bytes_read());
+  // Two tail probes, then the headers through a window that stays inside the trailer.
+  EXPECT_LE(source.reads(), 2 + 4);
+  EXPECT_LE(source.bytes_read(), int64_t(72 + trailer.size()));
 
   FrameInfo info;
   ASSERT_EQ(0, tool.ReadFrameInfo(3, info));

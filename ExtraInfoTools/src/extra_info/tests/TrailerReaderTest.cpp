@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <sstream>
 
 #include "InstrumentedSource.h"
@@ -102,6 +105,45 @@ TEST(V3ReaderTest, TailOnlyIndexesNothing) {
   EXPECT_EQ(1000, tool.GetBaseOffset());
   FrameInfo info;
   EXPECT_EQ(-1, tool.ReadFrameInfo(1, info));
+}
+
+TEST(V3ReaderTest, LongChainOfEmptyFramesEndsAtOnceWithFewReads) {
+  // A sparse file whose tail declares a 1 GiB trailer: every header before it reads as an empty
+  // frame, so only a bound on the chain ends the walk.
+  TempDir dir;
+  const std::string path = dir.File("huge-trailer.velv");
+  constexpr int64_t kTrailer = int64_t(1) << 30;
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(0, ::ftruncate(fileno(f), kTrailer - 72));
+    ASSERT_EQ(0, std::fseek(f, 0, SEEK_END));
+    const Bytes tail = V3Tail(uint32_t(kTrailer));
+    ASSERT_EQ(tail.size(), std::fwrite(tail.data(), 1, tail.size(), f));
+    ASSERT_EQ(0, std::fclose(f));
+  }
+  extra_info::FileSource file(path);
+  InstrumentedSource source(&file);
+  IOTool tool(&source);
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(-1, tool.SetupReader());
+  const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("too many frames in trailer"), std::string::npos) << log;
+  EXPECT_EQ(0, tool.GetVersion());
+  EXPECT_LE(source.reads(), 16);
+  EXPECT_LE(source.bytes_read(), 64 * 1024);
+
+  // A chain of exactly 4096 empty frames is still a trailer.
+  const Bytes headers(4096 * 6, 0);
+  MemorySource memory = Source(Concat(Concat(kMedia, headers), V3Tail(uint32_t(headers.size() + 72))));
+  InstrumentedSource counted(&memory);
+  IOTool ok(&counted);
+  EXPECT_EQ(0, ok.SetupReader());
+  FrameInfo info;
+  ASSERT_EQ(0, ok.ReadFrameInfo(0, info));
+  EXPECT_EQ(info.size, 0);
+  EXPECT_LE(counted.reads(), 16);
 }
 
 TEST(V2ReaderTest, GyroBlockComesFirst) {

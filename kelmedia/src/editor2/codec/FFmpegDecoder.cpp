@@ -1,6 +1,8 @@
 #include "editor2/codec/FFmpegDecoder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -19,6 +21,17 @@ const char kFFmpegDecoderErrorDomain[] = VEL_MEDIA_ERROR_DOMAIN("FFmpegDecoder")
 
 namespace {
 
+std::mutex highFpsMutex;
+std::vector<HighFpsResolution> highFpsResolutions;
+
+void RecordHighFps(int width, int height, bool supported) {
+    std::lock_guard<std::mutex> lock(highFpsMutex);
+    for (const HighFpsResolution& r : highFpsResolutions) {
+        if (r.width == width && r.height == height) return;
+    }
+    highFpsResolutions.push_back({width, height, supported});
+}
+
 template <typename T>
 bool Lookup(const OutputSettings& settings, OutputSettingKey key, T& value) {
     auto it = settings.find(key);
@@ -28,6 +41,11 @@ bool Lookup(const OutputSettings& settings, OutputSettingKey key, T& value) {
 }
 
 }  // namespace
+
+std::vector<HighFpsResolution> HighFpsResolutions() {
+    std::lock_guard<std::mutex> lock(highFpsMutex);
+    return highFpsResolutions;
+}
 
 FFmpegDecoder::FFmpegDecoder() = default;
 
@@ -41,10 +59,32 @@ FFmpegDecoder::~FFmpegDecoder() {
     settings_.clear();
 }
 
+void FFmpegDecoder::SetStreamParameters(const AVCodecParameters* parameters, AVRational packetTimeBase) {
+    streamParameters_.reset();
+    if (parameters) {
+        streamParameters_.reset(avcodec_parameters_alloc(), [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
+        LLOG_CHECK(streamParameters_ != nullptr) << "avcodec_parameters_alloc failed.";
+        if (avcodec_parameters_copy(streamParameters_.get(), parameters) < 0) streamParameters_.reset();
+    }
+    packetTimeBase_ = packetTimeBase;
+}
+
 std::shared_ptr<Error> FFmpegDecoder::Open(const OutputSettings& settings) {
     OutputSettings working = settings;
     std::shared_ptr<Error> error = DoOpen(working);
     while (error) {
+        if (highFpsModeDetecting_) {
+            const int width = codecContext_ ? codecContext_->width : 0;
+            const int height = codecContext_ ? codecContext_->height : 0;
+            LLOG(INFO) << "high fps mode for resolution: " << width << "x" << height
+                       << " is not supported, failed open: " << *error;
+            RecordHighFps(width, height, false);
+            working = settings;
+            working[kHighFpsModeDetectKey] = false;
+            Reset();
+            error = DoOpen(working);
+            continue;
+        }
         if (!hwDecodeDetecting_) return error;
         std::ostringstream text;
         text << *error;
@@ -115,9 +155,19 @@ std::shared_ptr<Error> FFmpegDecoder::InitCodecContext(const OutputSettings& set
     }
     if (!codecContext_) return NewError(-1, kFFmpegDecoderErrorDomain);
 
+    // Without the stream's own parameters, PCM and other raw formats cannot open, and the
+    // codec cannot move the first timestamp past the encoder delay it trims.
+    if (streamParameters_ && streamParameters_->codec_id == codec) {
+        const int ret = avcodec_parameters_to_context(codecContext_.get(), streamParameters_.get());
+        if (ret < 0) return NewAVError(ret, "Stream Parameters");
+    }
+    if (packetTimeBase_.num > 0 && packetTimeBase_.den > 0) codecContext_->pkt_timebase = packetTimeBase_;
+
     for (const auto& [key, value] : settings) ParseSetting(key, value);
 
-    if (autoSwitchToSoftware_ && enableHwaccel_ && video) {
+    highFpsModeDetecting_ = false;
+    Lookup(settings, kHighFpsModeDetectKey, highFpsModeDetecting_);
+    if (autoSwitchToSoftware_ && enableHwaccel_ && video && !highFpsModeDetecting_) {
         hwDecodeDetecting_ = true;
         LLOG(INFO) << "hw decode detecting enabled";
     }
@@ -204,6 +254,10 @@ void FFmpegDecoder::ParseSetting(OutputSettingKey key, const any& value) {
 std::shared_ptr<Error> FFmpegDecoder::DecodePacket(const std::shared_ptr<AVPacket>& packet,
                                                    std::vector<std::shared_ptr<MediaSample>>* samples, int maxCount) {
     if (error_) return error_;
+    if (highFpsModeDetecting_) {
+        if (auto error = HighFpsDecodingDetect(packet)) return error;
+        LLOG_CHECK(!highFpsModeDetecting_);
+    }
     std::shared_ptr<AVPacket> kept;
     if (hwDecodeDetecting_ && packet) kept = ClonePacket(packet);
     std::shared_ptr<Error> error = DoDecodePacket(packet, samples, maxCount);
@@ -234,6 +288,33 @@ std::shared_ptr<Error> FFmpegDecoder::DecodePacket(const std::shared_ptr<AVPacke
     return DoDecodePacket(kept, samples, maxCount);
 }
 
+std::shared_ptr<Error> FFmpegDecoder::HighFpsDecodingDetect(const std::shared_ptr<AVPacket>& packet) {
+    OutputSettings settings = settings_;
+    settings[kHighFpsModeDetectKey] = false;
+    if (packet) {
+        const int width = codecContext_->width;
+        const int height = codecContext_->height;
+        if (decoder_->SendPacket(ClonePacket(packet)) < 0) {
+            LLOG(INFO) << "high fps mode for resolution: " << width << "x" << height << " is not supported";
+            RecordHighFps(width, height, false);
+        } else {
+            if (decoder_->SendEOF() == 0) {
+                std::shared_ptr<AVFrame> unused;
+                decoder_->ReceiveFrame(unused);
+            }
+            LLOG(INFO) << "high fps mode for resolution: " << width << "x" << height << " can work";
+            RecordHighFps(width, height, true);
+            settings[OutputSettingKey::kVideoFrameRate] = codecContext_->framerate;
+        }
+    }
+    Reset();
+    if (auto error = Open(settings)) {
+        LLOG(ERROR) << "bad luck, open decoder failed after detected high fps mode" << *error;
+        return error;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPacket>& packet,
                                                      std::vector<std::shared_ptr<MediaSample>>* samples,
                                                      int maxCount) {
@@ -248,12 +329,20 @@ std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPac
             if (pendingPackets_.empty()) return nullptr;
             std::shared_ptr<AVPacket> next = pendingPackets_.front();
             pendingPackets_.pop_front();
+            NoteGapBefore(*next);
             const int sent = decoder_->SendPacket(next);
-            if (sent < 0) return NewAVError(sent, "Send Packet");
+            if (sent == AVERROR_INVALIDDATA) {
+                // The codec has dropped the damaged packet; it recovers at the next key frame.
+                WarnDamaged(next.get());
+                StartReordering();
+            } else if (sent < 0) {
+                return NewAVError(sent, "Send Packet");
+            }
+            lastSent_ = next;
         }
         for (;;) {
             std::shared_ptr<AVFrame> frame;
-            const int ret = decoder_->ReceiveFrame(frame);
+            const int ret = ReceiveInOrder(frame);
             if (ret == 0) {
                 samples->push_back(std::make_shared<MediaSample>(frame));
                 if (samples->size() >= limit) {
@@ -263,6 +352,13 @@ std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPac
                 continue;
             }
             if (ret == AVERROR(EAGAIN)) {
+                receivePending_ = false;
+                break;
+            }
+            if (ret == AVERROR_INVALIDDATA) {
+                // A frame thread reports the damage late; go on with the next packet.
+                WarnDamaged(lastSent_.get());
+                StartReordering();
                 receivePending_ = false;
                 break;
             }
@@ -286,16 +382,70 @@ std::shared_ptr<Error> FFmpegDecoder::SendEOF(std::shared_ptr<MediaSample>* samp
         if (ret != 0) return NewAVError(ret, "Send EOF");
     }
     std::shared_ptr<AVFrame> frame;
-    const int ret = decoder_->ReceiveFrame(frame);
+    const int ret = ReceiveInOrder(frame);
     if (ret == 0) {
         *sample = std::make_shared<MediaSample>(frame);
         return nullptr;
     }
     if (ret == AVERROR_EOF) {
-        sample->reset();
+        frame = TakeHeldFrame();
+        if (frame) {
+            *sample = std::make_shared<MediaSample>(frame);
+        } else {
+            sample->reset();
+        }
         return nullptr;
     }
     return NewAVError(ret, "EOF receive frame");
+}
+
+int FFmpegDecoder::ReceiveInOrder(std::shared_ptr<AVFrame>& frame) {
+    for (;;) {
+        const int ret = decoder_->ReceiveFrame(frame);
+        if (ret != 0) return ret;
+        frame = Reorder(frame);
+        if (frame) return 0;
+    }
+}
+
+void FFmpegDecoder::NoteGapBefore(const AVPacket& packet) {
+    // A decode timestamp past the end of the previous packet: a packet went missing on the way
+    // (dropped as damaged before it got here).
+    if (packet.dts != AV_NOPTS_VALUE && lastDts_ != AV_NOPTS_VALUE && lastDuration_ > 0 &&
+        packet.dts > lastDts_ + lastDuration_) {
+        StartReordering();
+    }
+    lastDts_ = packet.dts;
+    lastDuration_ = packet.duration;
+}
+
+void FFmpegDecoder::StartReordering() {
+    if (reorderFrames_) return;
+    reorderFrames_ = true;
+    LLOG(INFO) << "packets missing: frames are put back in time order from here";
+}
+
+std::shared_ptr<AVFrame> FFmpegDecoder::Reorder(const std::shared_ptr<AVFrame>& frame) {
+    if (!reorderFrames_) return frame;
+    // When a key frame is lost, the H.264 decoder can hand out the frames it delays from before
+    // the loss after newer ones. Holding as many frames as the codec reorders sorts them again.
+    heldFrames_.emplace(frame->pts == AV_NOPTS_VALUE ? INT64_MIN : frame->pts, frame);
+    if (heldFrames_.size() <= size_t(std::max(0, codecContext_->has_b_frames))) return nullptr;
+    return TakeHeldFrame();
+}
+
+std::shared_ptr<AVFrame> FFmpegDecoder::TakeHeldFrame() {
+    if (heldFrames_.empty()) return nullptr;
+    std::shared_ptr<AVFrame> first = heldFrames_.begin()->second;
+    heldFrames_.erase(heldFrames_.begin());
+    return first;
+}
+
+void FFmpegDecoder::ForgetOrder() {
+    heldFrames_.clear();
+    reorderFrames_ = false;
+    lastDts_ = AV_NOPTS_VALUE;
+    lastDuration_ = 0;
 }
 
 void FFmpegDecoder::Flush() {
@@ -303,7 +453,18 @@ void FFmpegDecoder::Flush() {
     draining_ = false;
     detectPackets_.clear();
     pendingPackets_.clear();
+    lastSent_.reset();
+    ForgetOrder();
     if (decoder_) decoder_->Flush();
+}
+
+void FFmpegDecoder::WarnDamaged(const AVPacket* packet) const {
+    if (!packet) {
+        LLOG(WARNING) << "drop damaged packet";
+        return;
+    }
+    const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    LLOG(WARNING) << "drop damaged packet of stream " << packet->stream_index << " at pts " << time;
 }
 
 bool FFmpegDecoder::NeedPacket() const { return pendingPackets_.empty() && !receivePending_; }
@@ -322,10 +483,13 @@ void FFmpegDecoder::Reset() {
     decoder_.reset();
     pendingPackets_.clear();
     detectPackets_.clear();
+    lastSent_.reset();
+    ForgetOrder();
     receivePending_ = false;
     copyHwaccel_ = false;
     draining_ = false;
     hwDecodeDetecting_ = false;
+    highFpsModeDetecting_ = false;
     enableHwaccel_ = true;
     autoSwitchToSoftware_ = true;
     maxOutFrameCount_ = INT_MAX;

@@ -139,6 +139,7 @@ MediaAssetReaderFrameOutput::MediaAssetReaderFrameOutput(const std::shared_ptr<M
         settings_[OutputSettingKey::kVideoFrameRate] = track->frameRate;
     }
     decoder_ = std::make_unique<FFmpegDecoder>();
+    decoder_->SetStreamParameters(track->codecParameters, track->timeBase);
 }
 
 MediaAssetReaderFrameOutput::~MediaAssetReaderFrameOutput() { decoder_.reset(); }
@@ -176,7 +177,9 @@ std::shared_ptr<Error> MediaAssetReaderFrameOutput::NextSample(std::shared_ptr<M
 
         std::shared_ptr<MediaSample> packet;
         bool needed = decoder_->NeedPacket();
-        if (needed) {
+        // After a read error nothing more is pulled: the decoder gives up what it holds, then
+        // the error ends the read.
+        if (needed && !readError_) {
             std::shared_ptr<Error> error = MediaAssetReaderOutput::NextSample(packet);
             if (error == kDiscontinuousPacketError) {
                 LLOG(INFO) << "met discontinuity sample, flush decoder";
@@ -227,6 +230,7 @@ std::shared_ptr<Error> MediaAssetReaderFrameOutput::NextSampleToTime(std::shared
     if (dropped) {
         LLOG(INFO) << "NextSampleToTime, flush decoder";
         decoder_->Flush();
+        frames_.clear();  // a frame kept from the last positioning belongs to the old place
         decoderEnded_ = false;
         readError_.reset();
     }
@@ -247,29 +251,35 @@ std::shared_ptr<Error> MediaAssetReaderFrameOutput::NextSampleToTime(std::shared
         sample.reset();
         return nullptr;
     }
+    std::shared_ptr<Error> error;
     if (later && later->GetFrame()->pts == target) {
         sample = later;
-        return nullptr;
+    } else {
+        switch (mode) {
+            case kNextOrPrevious:
+                sample = later ? later : earlier;
+                break;
+            case kNextOnly:
+                sample = later;
+                break;
+            case kPreviousOrNext:
+                sample = earlier ? earlier : later;
+                break;
+            case kPreviousOnly:
+                if (earlier) {
+                    sample = earlier;
+                } else {
+                    sample.reset();
+                    error = NewError(-1, kMediaAssetReaderFrameOutputErrorDomain,
+                                     "no sample timestamp smaller than target");
+                }
+                break;
+        }
     }
-    switch (mode) {
-        case kNextOrPrevious:
-            sample = later ? later : earlier;
-            return nullptr;
-        case kNextOnly:
-            sample = later;
-            return nullptr;
-        case kPreviousOrNext:
-            sample = earlier ? earlier : later;
-            return nullptr;
-        case kPreviousOnly:
-            if (earlier) {
-                sample = earlier;
-                return nullptr;
-            }
-            sample.reset();
-            return NewError(-1, kMediaAssetReaderFrameOutputErrorDomain, "no sample timestamp smaller than target");
-    }
-    return nullptr;
+    // The later frame is already decoded: when it was not handed out, the next pull starts with
+    // it, so positioning on an earlier frame loses nothing.
+    if (later && sample != later) frames_.push_front(later);
+    return error;
 }
 
 void MediaAssetReaderFrameOutput::PostProcessOutSample(const std::shared_ptr<MediaSample>& sample) {

@@ -75,6 +75,8 @@ public:
     // Opens the decoder on first use and keeps its result.
     std::shared_ptr<Error> GetError() override;
 
+    // Positions the output at `target` (track time base) and returns the frame the mode picks. A
+    // decoded later frame that is not returned is handed out by the next NextSample.
     std::shared_ptr<Error> NextSampleToTime(std::shared_ptr<MediaSample>& sample, int64_t target,
                                             SampleSearchMode mode);
     void PostProcessOutSample(const std::shared_ptr<MediaSample>& sample);

@@ -50,7 +50,8 @@ TEST(CppJsonSerializerTest, ReadsEveryMemberOfTheDocument) {
   EXPECT_EQ(v.at("creation_time").ToString(), PodBytes<uint64_t>(42));
   EXPECT_EQ(v.at("export_time").ToString(), PodBytes<uint64_t>(~0ull));
   EXPECT_EQ(v.at("gps").ToString(), PodBytes(std::array<double, 3>{1, 2.5, -3}));
-  EXPECT_EQ(v.at("gyro").ToString(), PodBytes(GyroSample{0, 1, 2, 3, 4, 5, 6}));
+  // Each named reading in its own slot of the sample: accelerations, then angular rates.
+  EXPECT_EQ(v.at("gyro").ToString(), PodBytes(GyroSample{0, 4, 5, 6, 1, 2, 3}));
   EXPECT_EQ(v.at("orientation").ToString(), PodBytes(std::array<double, 4>{0.5, 1, 2, 3}));
   EXPECT_EQ(v.at("filter").ToString(), "warm");
   EXPECT_EQ(v.at("befilter").ToString(), "");
@@ -60,7 +61,7 @@ TEST(CppJsonSerializerTest, ReadsEveryMemberOfTheDocument) {
   EXPECT_EQ(v.at("gyro_calibrate_mode").ToString(), Bytes({1}));
 }
 
-TEST(CppJsonSerializerTest, SkipsWhatThePartLeavesOut) {
+TEST(CppJsonSerializerTest, SkipsMembersOfTheWrongKindOrEmpty) {
   struct Case {
     const char* doc;
     const char* absent_key;
@@ -128,7 +129,7 @@ TEST(CppJsonSerializerTest, WritesTheDocumentCompactAndSorted) {
   values["creation_time"] = MetadataValue(int32_t{42});
   values["export_time"] = MetadataValue(~uint64_t{0});
   values["gps"] = PodValue(std::array<double, 3>{1, 2, 3});
-  values["gyro"] = PodValue(GyroSample{99, 1, 2, 3, 4, 5, 6});
+  values["gyro"] = PodValue(GyroSample{99, 4, 5, 6, 1, 2, 3});
   values["orientation"] = PodValue(std::array<double, 4>{0, 0, 0, 1});
   values["euler"] = PodValue(std::array<double, 3>{0.5, 0, 0});
   values["rm_purple"] = MetadataValue(Bytes({2}));

@@ -20,18 +20,25 @@ std::vector<uint8_t> Pack(const std::vector<GyroSample>& samples, size_t extra_b
 
 GyroSample At(int64_t t, double g = 0) { return GyroSample{t, g, g + 1, g + 2, g + 3, g + 4, g + 5}; }
 
-TEST(GyroSampleTest, LayoutIsTimestampThenRatesThenAccelerations) {
-  const GyroSample s{0x0102030405060708, 1, 2, 3, 4, 5, 6};
+TEST(GyroSampleTest, LayoutIsTimestampThenAccelerationsThenRates) {
+  GyroSample s{};
+  s.timestamp = 0x0102030405060708;
+  s.ax = 1;
+  s.ay = 2;
+  s.az = 3;
+  s.gx = 4;
+  s.gy = 5;
+  s.gz = 6;
   uint8_t raw[kGyroSampleSize];
   std::memcpy(raw, &s, sizeof raw);
   EXPECT_EQ(raw[0], 0x08);
   double value;
   std::memcpy(&value, raw + 8, 8);
-  EXPECT_EQ(value, 1.0);  // gx
+  EXPECT_EQ(value, 1.0);  // ax
   std::memcpy(&value, raw + 32, 8);
-  EXPECT_EQ(value, 4.0);  // ax
+  EXPECT_EQ(value, 4.0);  // gx
   std::memcpy(&value, raw + 48, 8);
-  EXPECT_EQ(value, 6.0);  // az
+  EXPECT_EQ(value, 6.0);  // gz
   std::ostringstream out;
   out << s;
   EXPECT_EQ(out.str(), "72623859790382856_1_2_3_4_5_6");
@@ -82,7 +89,7 @@ TEST(GyroDataParserTest, DecodingFormTakesSamplesTimeAndTypeFromTheDecoder) {
   EXPECT_EQ(parser.DataType(), 2);
   GyroSample s;
   ASSERT_TRUE(parser.NextSample(&s));
-  EXPECT_EQ(s.gx, 0.5);
+  EXPECT_EQ(s.ax, 0.5);
 
   EXPECT_FALSE(parser.Parse({0x0A, 0x7F}));
   EXPECT_EQ(parser.Count(), 2);  // a failed parse changes nothing

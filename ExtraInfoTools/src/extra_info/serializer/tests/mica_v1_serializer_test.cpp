@@ -57,8 +57,12 @@ TEST(MicaV1SerializerTest, PhotoRecordGivesOffsetGyroAndSerial) {
   ASSERT_EQ(values.size(), 3u);
   EXPECT_EQ(values.at("offset").ToString(), kTwoLensOffset);
   EXPECT_TRUE(IsValidOffsetText(values.at("offset").ToString()));
-  // Angular rates first, then the accelerations, each widened to a double.
-  EXPECT_EQ(values.at("gyro").ToString(), PodBytes(GyroSample{0, 1, 2, 3.5, 4, 5, 6}));
+  // The accelerations (at 96) and the angular rates (at 108) in their own slots, widened.
+  const GyroSample gyro = values.at("gyro").As<GyroSample>();
+  EXPECT_EQ(values.at("gyro").Size(), kGyroSampleSize);
+  EXPECT_EQ(gyro.timestamp, 0);
+  EXPECT_EQ((std::array<double, 3>{gyro.ax, gyro.ay, gyro.az}), (std::array<double, 3>{4, 5, 6}));
+  EXPECT_EQ((std::array<double, 3>{gyro.gx, gyro.gy, gyro.gz}), (std::array<double, 3>{1, 2, 3.5}));
   EXPECT_EQ(values.at("serial_number").ToString(), "ABCDEFGHIJKLMNOPQRST");
 }
 

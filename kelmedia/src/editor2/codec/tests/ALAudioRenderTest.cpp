@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include "PollUntil.h"
 
 namespace vel {
 namespace {
@@ -36,24 +41,37 @@ TEST(ALAudioRenderTest, FirstBlockSetsTheBufferDuration) {
 }
 
 // Latency = buffer duration x buffers queued and not processed; the playing one counts in full.
+// The device plays in real time, so after t seconds at most floor(t) one-second buffers can be
+// done: the checks bound the latency by that instead of assuming how fast this thread runs.
 TEST(ALAudioRenderTest, LatencyCountsQueuedBuffers) {
     ALAudioRender render;
     render.Configure(kChannels, kRate);
     EXPECT_EQ(render.GetLantencyUs(), 0);
     const auto block = Block(kOneSecond);
+    auto expectQueued = [&](int queued, std::chrono::steady_clock::time_point since) {
+        const int latency = render.GetLantencyUs();
+        const auto played = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - since);
+        EXPECT_EQ(latency % 1000000, 0);
+        EXPECT_LE(latency, queued * 1000000);
+        EXPECT_GE(latency, std::max<int64_t>(0, queued - played.count()) * 1000000);
+        return latency;
+    };
+    auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(render.Write(block.data(), kOneSecond));
-    EXPECT_EQ(render.GetLantencyUs(), 4000000);
-    // The first buffer finishes after one second; the second is still playing for another.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+    expectQueued(4, start);
+    // The first buffer finishes; pausing then keeps the rest queued.
+    ASSERT_TRUE(PollUntil([&] { return render.GetLantencyUs() < 4000000; }));
     render.Pause();
-    EXPECT_EQ(render.GetLantencyUs(), 3000000);
+    const int paused = expectQueued(4, start);
+    EXPECT_LE(paused, 3000000);
+    EXPECT_GT(paused, 0);
     render.Rewind();
     EXPECT_EQ(render.GetLantencyUs(), 0);
-    // Buffers are free again: four more blocks queue at once.
-    const auto start = std::chrono::steady_clock::now();
+    // Buffers are free again: four more blocks queue without waiting for one to be played (a
+    // wait would give up after half a second, shorter than one buffer).
+    start = std::chrono::steady_clock::now();
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(render.Write(block.data(), kOneSecond));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
-    EXPECT_EQ(render.GetLantencyUs(), 4000000);
+    expectQueued(4, start);
     render.Stop();
     EXPECT_EQ(render.GetLantencyUs(), 0);
 }
@@ -96,9 +114,8 @@ TEST(ALAudioRenderTest, WritingWhilePausedQueuesAndPlays) {
     const auto block = Block(kOneSecond / 10);
     ASSERT_TRUE(render.Write(block.data(), kOneSecond / 10));
     ASSERT_TRUE(render.Write(block.data(), kOneSecond / 10));
-    // The source plays on its own: after 400 ms both buffers are done.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(render.GetLantencyUs(), 0);
+    // The source plays on its own: both buffers get done.
+    EXPECT_TRUE(PollUntil([&] { return render.GetLantencyUs() == 0; }));
     render.Stop();
 }
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "PollUntil.h"
+
 namespace vel {
 namespace {
 
@@ -69,16 +71,20 @@ TEST(ALAudioRenderWaveTest, PlayedAudioReachesTheDeviceWithPaddedTail) {
         ASSERT_TRUE(render.Write(reinterpret_cast<const unsigned char*>(&tone[b * kBlock * 2]), kBlock * 4));
     // A short last block: queued as a full buffer whose tail is silence.
     ASSERT_TRUE(render.Write(reinterpret_cast<const unsigned char*>(&tone[5 * kBlock * 2]), 1000 * 4));
-    while (render.GetLantencyUs() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    render.Stop();
-
-    const auto out = WaveSamples(path);
-    // Find where the tone starts in the device output.
+    ASSERT_TRUE(PollUntil([&] { return render.GetLantencyUs() == 0; }));
+    // The writer keeps mixing (silence now) into the file: wait until the tone and its padded
+    // tail have reached it.
+    std::vector<int16_t> out;
     size_t start = 0;
-    while (start < out.size() && out[start] == 0) ++start;
-    start &= ~size_t(1);
-    ASSERT_LT(start + tone.size(), out.size());
+    const size_t wanted = tone.size() + (kBlock - 1000) * 2;
+    ASSERT_TRUE(PollUntil([&] {
+        out = WaveSamples(path);
+        start = 0;
+        while (start < out.size() && out[start] == 0) ++start;
+        start &= ~size_t(1);
+        return start < out.size() && out.size() >= start + wanted;
+    }));
+    render.Stop();
     // Gain 1, same rate, no dither: the tone arrives sample for sample.
     int worst = 0;
     for (size_t i = 0; i < tone.size(); ++i) worst = std::max(worst, std::abs(int(out[start + i]) - int(tone[i])));

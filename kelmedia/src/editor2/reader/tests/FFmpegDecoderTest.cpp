@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ReaderTestUtil.h"
+#include "TempDir.h"
 #include "av_toolbox/demuxer.h"
 #include "editor2/codec/FFmpegDecoder.h"
 #include "editor2/utils/Extradata.h"
@@ -158,6 +159,46 @@ TEST(FFmpegDecoderTest, CountLimitsPendingReceiveAndDraining) {
     decoder.Flush();
     EXPECT_EQ(decoder.DecodePacket(input.NextVideoPacket(), &more, 1), nullptr);
     EXPECT_EQ(decoder.GetPixelFormat(), AV_PIX_FMT_YUV420P);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FFmpegDecoderTest, HighFpsProbeOnTheFirstPacketRecordsTheResolutionOnceAndDecodesEveryFrame) {
+    vel_testing::TempDir dir;
+    const std::string path = reader_test::MakeWithFFmpeg(
+        dir.File("small.mp4"),
+        {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=60", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const std::vector<int64_t> probed = reader_test::ProbedFramePts(path, "v:0");
+    auto recorded = [] {
+        int n = 0;
+        for (const vel::HighFpsResolution& r : vel::HighFpsResolutions()) {
+            if (r.width == 176 && r.height == 144) {
+                EXPECT_TRUE(r.supported);
+                ++n;
+            }
+        }
+        return n;
+    };
+    EXPECT_EQ(recorded(), 0);
+    for (int run = 0; run < 2; ++run) {
+        std::vector<int64_t> pts;
+        std::string log = CaptureAll([&] {
+            // In software: a hardware decoder that cannot open ends the probe at the open.
+            reader_test::Reading r(path, {{vel::kHighFpsModeDetectKey, true},
+                                          {OutputSettingKey::kEnableVideoHwaccel, false}});
+            r.Start(false);
+            EXPECT_TRUE(r.videoOut->GetDecoder()->IsHighFpsModeDetecting());
+            EXPECT_EQ(reader_test::PullAll(*r.videoOut, pts), nullptr);
+            EXPECT_FALSE(r.videoOut->GetDecoder()->IsHighFpsModeDetecting());
+        });
+        EXPECT_EQ(reader_test::Count(log, "high fps mode for resolution: 176x144 can work"), 1) << log;
+        // No hardware probation while the probe runs.
+        EXPECT_THAT(log, testing::Not(HasSubstr("hw decode detecting enabled")));
+        EXPECT_EQ(pts, probed);
+        EXPECT_EQ(recorded(), 1);
+    }
 }
 
 }  // namespace

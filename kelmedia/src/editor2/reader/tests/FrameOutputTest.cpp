@@ -15,33 +15,12 @@ namespace {
 using reader_test::CaptureAll;
 using reader_test::OpenAsset;
 using reader_test::ProbedFramePts;
+using reader_test::Reading;
 using reader_test::TrackOf;
 using testing::HasSubstr;
 using vel::OutputSettingKey;
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
-
-struct Reading {
-    explicit Reading(const std::string& url, vel::OutputSettings settings = {}) {
-        asset = OpenAsset(url);
-        reader = std::make_shared<vel::MediaAssetReader>(asset);
-        video = TrackOf(asset, AVMEDIA_TYPE_VIDEO);
-        audio = TrackOf(asset, AVMEDIA_TYPE_AUDIO);
-        if (video) videoOut = std::make_shared<vel::MediaAssetReaderFrameOutput>(video, settings);
-        if (audio) audioOut = std::make_shared<vel::MediaAssetReaderFrameOutput>(audio, settings);
-    }
-    void Start(bool withAudio) {
-        reader->AddOutput(videoOut);
-        if (withAudio) reader->AddOutput(audioOut);
-        ASSERT_EQ(reader->StartReading(), nullptr);
-    }
-    std::shared_ptr<vel::MediaAsset> asset;
-    std::shared_ptr<vel::MediaAssetReader> reader;
-    std::shared_ptr<vel::MediaAssetTrack> video;
-    std::shared_ptr<vel::MediaAssetTrack> audio;
-    std::shared_ptr<vel::MediaAssetReaderFrameOutput> videoOut;
-    std::shared_ptr<vel::MediaAssetReaderFrameOutput> audioOut;
-};
 
 TEST(FrameOutputTest, FramesAndTimesInOrderLikeFFprobe) {
     for (TestMedia media : {TestMedia::kH264, TestMedia::kHevc}) {
@@ -153,6 +132,32 @@ TEST(FrameOutputTest, SeekThenNextSampleToTimeInEachMode) {
     EXPECT_THAT(log, testing::Not(HasSubstr("flush decoder")));
     ASSERT_EQ(r.videoOut->NextSample(sample), nullptr);
     EXPECT_EQ(sample->GetFrame()->pts, frames[41]);
+}
+
+TEST(FrameOutputTest, PositioningBetweenTwoFramesLosesNoFrameAfterTheReturnedOne) {
+    const std::string path = TestMediaPath(TestMedia::kH264);
+    const std::vector<int64_t> frames = ProbedFramePts(path, "v:0");
+    ASSERT_GT(frames.size(), 40u);
+    const int64_t half = (frames[1] - frames[0]) / 2;
+    Reading r(path);
+    r.Start(false);
+    // Between frames in the middle, and between the last two (where the last frame was lost).
+    for (size_t before : {size_t(37), frames.size() - 2}) {
+        for (vel::SampleSearchMode mode : {vel::kNextOrPrevious, vel::kNextOnly, vel::kPreviousOrNext, vel::kPreviousOnly}) {
+            const int64_t target = frames[before] + half;
+            ASSERT_EQ(r.reader->SeekTo(r.video->trackId, target, AVSEEK_FLAG_BACKWARD), nullptr);
+            std::shared_ptr<vel::MediaSample> sample;
+            CaptureAll([&] { ASSERT_EQ(r.videoOut->NextSampleToTime(sample, target, mode), nullptr); });
+            ASSERT_TRUE(sample) << "mode " << mode;
+            const bool previous = mode == vel::kPreviousOrNext || mode == vel::kPreviousOnly;
+            const size_t returned = previous ? before : before + 1;
+            EXPECT_EQ(sample->GetFrame()->pts, frames[returned]) << "mode " << mode;
+            std::vector<int64_t> rest;
+            ASSERT_EQ(reader_test::PullAll(*r.videoOut, rest), nullptr);
+            EXPECT_EQ(rest, std::vector<int64_t>(frames.begin() + long(returned) + 1, frames.end()))
+                << "mode " << mode << " after frame " << returned;
+        }
+    }
 }
 
 TEST(FrameOutputTest, PlainPullAcrossADiscontinuityFlushesAndGoesOn) {

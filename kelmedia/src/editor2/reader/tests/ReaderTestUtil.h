@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,40 @@ inline std::shared_ptr<vel::Error> PullAll(vel::MediaAssetReaderOutput& output, 
         if (!sample) return nullptr;
         pts.push_back(sample->GetFrame() ? sample->GetFrame()->pts : sample->GetPacket()->pts);
     }
+}
+
+// A reader over one file with a frame output per track (video and audio when present).
+struct Reading {
+    explicit Reading(const std::string& url, vel::OutputSettings settings = {}) {
+        asset = OpenAsset(url);
+        reader = std::make_shared<vel::MediaAssetReader>(asset);
+        video = TrackOf(asset, AVMEDIA_TYPE_VIDEO);
+        audio = TrackOf(asset, AVMEDIA_TYPE_AUDIO);
+        if (video) videoOut = std::make_shared<vel::MediaAssetReaderFrameOutput>(video, settings);
+        if (audio) audioOut = std::make_shared<vel::MediaAssetReaderFrameOutput>(audio, settings);
+    }
+    void Start(bool withAudio) {
+        if (videoOut) reader->AddOutput(videoOut);
+        if (audioOut && (withAudio || !videoOut)) reader->AddOutput(audioOut);
+        ASSERT_EQ(reader->StartReading(), nullptr);
+    }
+    std::shared_ptr<vel::MediaAsset> asset;
+    std::shared_ptr<vel::MediaAssetReader> reader;
+    std::shared_ptr<vel::MediaAssetTrack> video;
+    std::shared_ptr<vel::MediaAssetTrack> audio;
+    std::shared_ptr<vel::MediaAssetReaderFrameOutput> videoOut;
+    std::shared_ptr<vel::MediaAssetReaderFrameOutput> audioOut;
+};
+
+// Runs the ffmpeg command with `args` and the output path `out`; fails the test when it fails.
+inline std::string MakeWithFFmpeg(const std::string& out, std::vector<std::string> args) {
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-nostdin", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(out);
+    int exitCode = -1;
+    vel_testing::RunProgram(argv, &exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    return out;
 }
 
 }  // namespace reader_test

@@ -277,6 +277,7 @@ TEST(QtBackendLifetime, ContextDeletedWithoutDiscard) {
     // the owner forgot Discard: the facade still unhooks the bridge when the
     // context goes, although the core module is already gone then
     qtBridge bridge;
+    std::vector<InputEvent> events;
     {
         AppContext ctx;
         Ptr<PlatformData> pd(new PlatformData());
@@ -284,9 +285,19 @@ TEST(QtBackendLifetime, ContextDeletedWithoutDiscard) {
         ctx.SetPlatformData(pd);
         ctx.GetCore()->Setup();
         ctx.GetInput()->Setup(&ctx);
+        ctx.GetInput()->SubscribeEvents([&events](const InputEvent& e) { events.push_back(e); });
+        // while hooked, a key press is translated on the render thread
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+        bridge.forwardKeyEvent(0, &press);
+        Core* core = ctx.GetCore();
+        core->PostClosure([core] { core->QuitLoop(); }, 0);
+        core->RunLooper();
         ctx.GetCore()->Discard();
     }
-    QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
-    bridge.forwardKeyEvent(0, &e);   // no manager: nothing happens
-    SUCCEED();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(T::KeyDown, events[0].Type);
+    EXPECT_EQ(Key::A, events[0].KeyCode);
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier);
+    bridge.forwardKeyEvent(0, &e);   // no manager: nothing is translated any more
+    EXPECT_EQ(1u, events.size());
 }
