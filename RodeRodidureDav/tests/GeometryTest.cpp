@@ -211,10 +211,24 @@ TEST(GeometryTest, ParallelRemapAgreesWithOpenCvWrapRemap) {
         const std::unique_ptr<uint8_t[]> fresh =
             vel::remapWrapU8ParallelNew(image.data, map.ptr<float>(), w, h, mapW, mapH, 3, 0);
         EXPECT_EQ(0, std::memcmp(ours.data, fresh.get(), ours.total() * 3));
-        // Each output pixel is the per-pixel sampler's value rounded to nearest.
-        float v[3];
-        vel::sampleViaMapU8(image.data, map.ptr<float>(), 17, mapH - 1, v, w, h, mapW, mapH, 3, 0);
-        EXPECT_EQ(static_cast<uint8_t>(v[1] + 0.5f), ours.at<cv::Vec3b>(mapH - 1, 17)[1]);
+        // Each output byte is the per-pixel sampler's value rounded to nearest.
+        int differing = 0;
+        for (int y = 0; y < mapH; ++y)
+            for (int x = 0; x < mapW; ++x) {
+                float v[3];
+                vel::sampleViaMapU8(image.data, map.ptr<float>(), static_cast<float>(x), static_cast<float>(y), v, w,
+                                    h, mapW, mapH, 3, 0);
+                for (int k = 0; k < 3; ++k) differing += static_cast<uint8_t>(v[k] + 0.5f) != ours.at<cv::Vec3b>(y, x)[k];
+            }
+        EXPECT_EQ(0, differing);
+        // The same table in fractions of (w - 1, h - 1).
+        cv::Mat fractions;
+        cv::multiply(map, cv::Scalar(1.0 / (w - 1), 1.0 / (h - 1)), fractions);
+        const std::unique_ptr<uint8_t[]> normalised =
+            vel::remapWrapU8ParallelNew(image.data, fractions.ptr<float>(), w, h, mapW, mapH, 3, 1);
+        cv::Mat fromFractions(mapH, mapW, CV_8UC3, normalised.get());
+        cv::minMaxLoc(cv::abs(fromFractions.reshape(1) - expected.reshape(1)), nullptr, &worst);
+        EXPECT_LE(worst, 2.0);
     }
 }
 

@@ -93,14 +93,32 @@ inline bool mapPosition(const float* map, float x, float y, int mapWidth, int ma
     return true;
 }
 
+// The table read at its own pixel (i, row): the wrapped bilinear sample with weights 1, 0, 0, 0,
+// so a non-finite neighbour still makes the position non-finite exactly as the sampler does.
+inline void tableAt(const float* map, int i, int row, int mapWidth, int mapHeight, float uv[2]) {
+    const size_t rowStart = static_cast<size_t>(row) * static_cast<size_t>(mapWidth);
+    const size_t nextRowStart = row + 1 == mapHeight ? 0 : rowStart + static_cast<size_t>(mapWidth);
+    const size_t right = i + 1 == mapWidth ? 0 : static_cast<size_t>(i) + 1;
+    const float* p00 = map + (rowStart + static_cast<size_t>(i)) * 2;
+    const float* p10 = map + (rowStart + right) * 2;
+    const float* p01 = map + (nextRowStart + static_cast<size_t>(i)) * 2;
+    const float* p11 = map + (nextRowStart + right) * 2;
+    for (int k = 0; k < 2; ++k) uv[k] = 1.0f * p00[k] + 0.0f * p10[k] + 0.0f * p01[k] + 0.0f * p11[k];
+}
+
 void remapRows(const uint8_t* image, const float* map, uint8_t* out, int imageWidth, int imageHeight, int mapWidth,
                int mapHeight, int stride, int normalised, int firstRow, int lastRow) {
+    const float scaleX = static_cast<float>(imageWidth - 1);
+    const float scaleY = static_cast<float>(imageHeight - 1);
     for (int row = firstRow; row < lastRow; ++row) {
         uint8_t* dst = out + static_cast<size_t>(row) * static_cast<size_t>(mapWidth) * static_cast<size_t>(stride);
         for (int i = 0; i < mapWidth; ++i, dst += stride) {
-            float uv[2] = {0, 0};
-            mapPosition(map, static_cast<float>(i), static_cast<float>(row), mapWidth, mapHeight, imageWidth,
-                        imageHeight, normalised, uv);
+            float uv[2];
+            tableAt(map, i, row, mapWidth, mapHeight, uv);
+            if (normalised == 1) {
+                uv[0] *= scaleX;
+                uv[1] *= scaleY;
+            }
             const WrapCell cell = wrapCell(uv[0], uv[1], imageWidth, imageHeight, stride);
             for (int k = 0; k < stride; ++k) dst[k] = static_cast<uint8_t>(weighted(image, cell, k) + 0.5f);
         }
