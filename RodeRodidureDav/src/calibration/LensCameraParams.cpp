@@ -10,6 +10,17 @@
 
 namespace vel {
 
+namespace {
+// One entry per lens, each filled by the per-lens getter.
+template <class T, class Getter>
+int perLens(std::vector<T>& out, int lenses, Getter get) {
+    out.clear();
+    out.resize(static_cast<size_t>(lenses));
+    for (int i = 0; i < lenses; ++i) get(out[static_cast<size_t>(i)], i);
+    return 1;
+}
+}  // namespace
+
 namespace detail {
 int fitEvenDistortion(const std::vector<float>& polynomial, std::vector<float>& distortion, float fovDegrees,
                       double stepDegrees) {
@@ -55,10 +66,7 @@ int LensOffset::getNormalizedPolynomial(std::vector<float>& polynomial, int inde
 }
 
 int LensOffset::getNormalizedPolynomials(std::vector<std::vector<float>>& polynomials) const {
-    polynomials.clear();
-    polynomials.resize(static_cast<size_t>(lenses()));
-    for (int i = 0; i < lenses(); ++i) getNormalizedPolynomial(polynomials[static_cast<size_t>(i)], i);
-    return 1;
+    return perLens(polynomials, lenses(), [this](auto& value, int i) { getNormalizedPolynomial(value, i); });
 }
 
 int LensOffset::getFocalLength(float& focal, int index) const {
@@ -71,9 +79,7 @@ int LensOffset::getFocalLength(float& focal, int index) const {
 }
 
 int LensOffset::getFocalLengths(std::vector<float>& focals) const {
-    focals.resize(static_cast<size_t>(lenses()));
-    for (int i = 0; i < lenses(); ++i) getFocalLength(focals[static_cast<size_t>(i)], i);
-    return 1;
+    return perLens(focals, lenses(), [this](auto& value, int i) { getFocalLength(value, i); });
 }
 
 int LensOffset::getCameraMatrix(cv::Mat& matrix, int index) const {
@@ -89,10 +95,7 @@ int LensOffset::getCameraMatrix(cv::Mat& matrix, int index) const {
 }
 
 int LensOffset::getCameraMatrices(std::vector<cv::Mat>& matrices) const {
-    matrices.clear();
-    matrices.resize(static_cast<size_t>(lenses()));
-    for (int i = 0; i < lenses(); ++i) getCameraMatrix(matrices[static_cast<size_t>(i)], i);
-    return 1;
+    return perLens(matrices, lenses(), [this](auto& value, int i) { getCameraMatrix(value, i); });
 }
 
 int LensOffset::getRelativeRotation(cv::Mat& matrix, int index) const {
@@ -114,10 +117,7 @@ int LensOffset::getRelativeRotation(cv::Mat& matrix, int index) const {
 }
 
 int LensOffset::getRelativeRotations(std::vector<cv::Mat>& matrices) const {
-    matrices.clear();
-    matrices.resize(static_cast<size_t>(lenses()));
-    for (int i = 0; i < lenses(); ++i) getRelativeRotation(matrices[static_cast<size_t>(i)], i);
-    return 1;
+    return perLens(matrices, lenses(), [this](auto& value, int i) { getRelativeRotation(value, i); });
 }
 
 int LensOffset::getFisheyeDistortion(std::vector<float>& distortion, int index) const {
@@ -130,10 +130,7 @@ int LensOffset::getFisheyeDistortion(std::vector<float>& distortion, int index) 
 }
 
 int LensOffset::getFisheyeDistortions(std::vector<std::vector<float>>& distortions) const {
-    distortions.clear();
-    distortions.resize(static_cast<size_t>(lenses()));
-    for (int i = 0; i < lenses(); ++i) getFisheyeDistortion(distortions[static_cast<size_t>(i)], i);
-    return 1;
+    return perLens(distortions, lenses(), [this](auto& value, int i) { getFisheyeDistortion(value, i); });
 }
 
 void LensOffset::printCameraParams() const {

@@ -30,6 +30,13 @@ int packLensCode(int offsetCode, int lensType) {
 
 }  // namespace
 
+template <class T>
+int LensOffset::lensValue(T& out, const std::vector<T>& values, int index) const {
+    if (!hasLens(index)) return 0;
+    out = valueAt(values, index);
+    return 1;
+}
+
 std::vector<std::string> splitOffsetText(const std::string& text, const std::string& delimiters) {
     std::vector<std::string> out;
     for (std::string_view token : offset_text::splitViews(text, delimiters)) out.emplace_back(token);
@@ -69,15 +76,19 @@ void LensOffset::parse() {
     }
 }
 
+void LensOffset::readCircleAndAngles(const std::vector<std::string_view>& tokens, size_t at, size_t lens) {
+    radius_[lens] = readFloat(tokenAt(tokens, at));
+    centreX_[lens] = readFloat(tokenAt(tokens, at + 1));
+    centreY_[lens] = readFloat(tokenAt(tokens, at + 2));
+    yaw_[lens] = readFloat(tokenAt(tokens, at + 3));
+    pitch_[lens] = readFloat(tokenAt(tokens, at + 4));
+    roll_[lens] = readFloat(tokenAt(tokens, at + 5));
+}
+
 void LensOffset::parseTwoLenses(const std::vector<std::string_view>& tokens) {
     for (size_t i = 0; i < 2; ++i) {
         const size_t at = 1 + 6 * i;
-        radius_[i] = readFloat(tokenAt(tokens, at));
-        centreX_[i] = readFloat(tokenAt(tokens, at + 1));
-        centreY_[i] = readFloat(tokenAt(tokens, at + 2));
-        yaw_[i] = readFloat(tokenAt(tokens, at + 3));
-        pitch_[i] = readFloat(tokenAt(tokens, at + 4));
-        roll_[i] = readFloat(tokenAt(tokens, at + 5));
+        readCircleAndAngles(tokens, at, i);
     }
     const int width = readInt(tokenAt(tokens, 13));
     const int height = readInt(tokenAt(tokens, 14));
@@ -91,12 +102,7 @@ void LensOffset::parseTwoLenses(const std::vector<std::string_view>& tokens) {
 void LensOffset::parseLensBlocks(const std::vector<std::string_view>& tokens, int stride) {
     for (size_t i = 0; i < static_cast<size_t>(lensCount_); ++i) {
         const size_t at = 1 + static_cast<size_t>(stride) * i;
-        radius_[i] = readFloat(tokenAt(tokens, at));
-        centreX_[i] = readFloat(tokenAt(tokens, at + 1));
-        centreY_[i] = readFloat(tokenAt(tokens, at + 2));
-        yaw_[i] = readFloat(tokenAt(tokens, at + 3));
-        pitch_[i] = readFloat(tokenAt(tokens, at + 4));
-        roll_[i] = readFloat(tokenAt(tokens, at + 5));
+        readCircleAndAngles(tokens, at, i);
         widths_[i] = readInt(tokenAt(tokens, at + 6));
         heights_[i] = readInt(tokenAt(tokens, at + 7));
         lensTypes_[i] = readInt(tokenAt(tokens, at + 8));
@@ -182,11 +188,7 @@ int LensOffset::getLensTypes(std::vector<int>& types) const {
     types = lensTypes_;
     return 1;
 }
-int LensOffset::getLensType(int& type, int index) const {
-    if (!hasLens(index)) return 0;
-    type = valueAt(lensTypes_, index);
-    return 1;
-}
+int LensOffset::getLensType(int& type, int index) const { return lensValue(type, lensTypes_, index); }
 
 void LensOffset::setImageSizes(std::vector<int> widths, std::vector<int> heights) {
     widths_ = std::move(widths);
@@ -255,10 +257,6 @@ int LensOffset::getExtraParams(std::vector<Extra>& extras) const {
     extras = extras_;
     return 1;
 }
-int LensOffset::getExtraParam(Extra& extra, int index) const {
-    if (!hasLens(index)) return 0;
-    extra = valueAt(extras_, index);
-    return 1;
-}
+int LensOffset::getExtraParam(Extra& extra, int index) const { return lensValue(extra, extras_, index); }
 
 }  // namespace vel

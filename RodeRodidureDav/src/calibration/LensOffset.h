@@ -82,6 +82,11 @@ private:
     int lenses() const { return lensCount_ > 0 ? lensCount_ : 0; }
     bool hasLens(int index) const { return index >= 0 && index < lensCount_; }
     float scaleOf(int index) const;
+    // One lens's entry of a per-lens array; 0 and `out` untouched for an index outside the lenses.
+    template <class T>
+    int lensValue(T& out, const std::vector<T>& values, int index) const;
+    // Radius, centre x, centre y, yaw, pitch and roll of one lens from the tokens at `at`.
+    void readCircleAndAngles(const std::vector<std::string_view>& tokens, size_t at, size_t lens);
     void parseTwoLenses(const std::vector<std::string_view>& tokens);
     void parseLensBlocks(const std::vector<std::string_view>& tokens, int stride);
     void appendLensBlock(int lens, bool withExtras);
