@@ -106,8 +106,11 @@ inline void tableAt(const float* map, int i, int row, int mapWidth, int mapHeigh
     for (int k = 0; k < 2; ++k) uv[k] = 1.0f * p00[k] + 0.0f * p10[k] + 0.0f * p01[k] + 0.0f * p11[k];
 }
 
+// kChannels > 0 fixes the pixel stride at compile time for the common counts; 0 reads `stride`.
+template <int kChannels>
 void remapRows(const uint8_t* image, const float* map, uint8_t* out, int imageWidth, int imageHeight, int mapWidth,
-               int mapHeight, int stride, int normalised, int firstRow, int lastRow) {
+               int mapHeight, int runtimeStride, int normalised, int firstRow, int lastRow) {
+    const int stride = kChannels > 0 ? kChannels : runtimeStride;
     const float scaleX = static_cast<float>(imageWidth - 1);
     const float scaleY = static_cast<float>(imageHeight - 1);
     for (int row = firstRow; row < lastRow; ++row) {
@@ -134,8 +137,10 @@ void remapParallel(const uint8_t* image, const float* map, uint8_t* out, int ima
     std::future<void> tasks[6];
     for (int b = 0; b < 6; ++b)
         tasks[b] = std::async([=] {
-            remapRows(image, map, out, imageWidth, imageHeight, mapWidth, mapHeight, stride, normalised,
-                      bands[b].first, bands[b].last);
+            auto rows = stride == 3 ? remapRows<3> : stride == 1 ? remapRows<1> : stride == 4 ? remapRows<4>
+                                                                                            : remapRows<0>;
+            rows(image, map, out, imageWidth, imageHeight, mapWidth, mapHeight, stride, normalised, bands[b].first,
+                 bands[b].last);
         });
     for (std::future<void>& task : tasks) task.get();
 }
