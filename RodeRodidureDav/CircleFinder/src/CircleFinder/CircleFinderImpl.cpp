@@ -319,7 +319,7 @@ CircleFinderImpl::Ring CircleFinderImpl::ringFor(int regionCols, int regionRows,
 }
 
 cv::Mat CircleFinderImpl::ringMask(int cols, int rows, const Ring& ring) {
-  cv::Mat mask = cv::Mat::zeros(rows, cols, CV_8UC1);
+  cv::Mat mask = cv::Mat(rows, cols, CV_8UC1, cv::Scalar(0));
   const int e = cols / 2;
   const int f = rows / 2;
   const float h2 = float(ring.h * ring.h);
@@ -392,7 +392,7 @@ void CircleFinderImpl::find(const cv::Mat& frame, float slot[3], int index) cons
     cv::Mat cut;
     if (padded) {
       // The frame is the lower half of a picture twice its height; the upper half is black.
-      cut = cv::Mat::zeros(h, w, CV_8UC1);
+      cut = cv::Mat(h, w, CV_8UC1, cv::Scalar(0));
       const int top = std::max(y0, frame.rows);
       const int bottom = y0 + h;
       if (bottom > top) {

@@ -116,8 +116,8 @@ void CircleFinderImpl::keepInnerEdges(const cv::Mat& region, cv::Mat& edges) {
   // result does not depend on how the two threads interleave.
   const cv::Mat before = edges.clone();
   const int rows = region.rows, cols = region.cols;
-  cv::Mat clearedByColumns = cv::Mat::zeros(rows, cols, CV_8UC1);
-  cv::Mat clearedByRows = cv::Mat::zeros(rows, cols, CV_8UC1);
+  cv::Mat clearedByColumns = cv::Mat(rows, cols, CV_8UC1, cv::Scalar(0));
+  cv::Mat clearedByRows = cv::Mat(rows, cols, CV_8UC1, cv::Scalar(0));
   auto anyInward = [&](int r, int c, int dr, int dc) {
     for (int k = 3; k <= 11; ++k) {
       if (At(before, r + k * dr, c + k * dc) != 0) return true;
@@ -156,7 +156,7 @@ void CircleFinderImpl::keepInnerEdges(const cv::Mat& region, cv::Mat& edges) {
 void CircleFinderImpl::radialGradient(const cv::Mat& region, cv::Mat& out, const cv::Mat& maskIn,
                                       int direction) const {
   const cv::Mat mask = MaskOrOnes(region, maskIn);
-  out = cv::Mat::zeros(region.size(), CV_8UC1);
+  out = cv::Mat(region.size(), CV_8UC1, cv::Scalar(0));
   const int rows = region.rows, cols = region.cols;
   auto put = [&](int r, int c, int o, int d) {
     if (mask.ptr<uint8_t>(r)[c] == 0 || d < 2 || o < minOuterBrightness_) return;
@@ -194,7 +194,7 @@ namespace {
 void MarkAlong(const cv::Mat& gradient, cv::Mat& out, double threshold, const cv::Mat& maskIn, int direction,
                bool maximaOnly) {
   const cv::Mat mask = maskIn.empty() ? cv::Mat(gradient.size(), CV_8UC1, cv::Scalar(1)) : maskIn;
-  out = cv::Mat::zeros(gradient.size(), CV_8UC1);
+  out = cv::Mat(gradient.size(), CV_8UC1, cv::Scalar(0));
   if (direction != 1 && direction != 2) return;
   const int dr = direction == 2 ? 1 : 0, dc = direction == 1 ? 1 : 0;
   const int along = direction == 1 ? gradient.cols : gradient.rows;
@@ -239,7 +239,7 @@ void CircleFinderImpl::collectRisingPoints(const cv::Mat& image, std::vector<cv:
 
 void CircleFinderImpl::polarityMap(const cv::Mat& region, cv::Mat& out, const cv::Mat& maskIn) {
   const cv::Mat mask = MaskOrOnes(region, maskIn);
-  out = cv::Mat::zeros(region.size(), CV_8UC1);
+  out = cv::Mat(region.size(), CV_8UC1, cv::Scalar(0));
   ForBothBands(region.rows, region.cols, [&](int r, int c, bool top, bool left) {
     if (mask.ptr<uint8_t>(r)[c] != 0 && region.ptr<uint8_t>(r)[c] != 0 && RisesInward(region, r, c, top, left)) {
       out.ptr<uint8_t>(r)[c] = 255;

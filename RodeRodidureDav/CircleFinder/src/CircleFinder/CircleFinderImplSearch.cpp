@@ -152,11 +152,21 @@ void CircleFinderImpl::refineCircle(const std::vector<cv::Point2f>& points, doub
   cv::Mat jacobian, residuals;
   for (int step = 0; step < 5; ++step) {
     weightCircleResiduals(points, radius, centerX, centerY, jacobian, residuals);
-    const cv::Mat normal = jacobian.t() * jacobian + 1e-6 * cv::Mat::eye(3, 3, CV_64F);
-    const cv::Mat delta = -(normal.inv(cv::DECOMP_LU) * jacobian.t() * residuals);
-    radius += delta.at<double>(0);
-    centerX += delta.at<double>(1);
-    centerY += delta.at<double>(2);
+    // Normal equations by hand: 3 x 3, and no matrix expressions on the region threads.
+    cv::Matx33d normal = cv::Matx33d::eye() * 1e-6;
+    cv::Vec3d gradient;
+    for (int j = 0; j < jacobian.rows; ++j) {
+      const double* row = jacobian.ptr<double>(j);
+      const double e = residuals.at<double>(j);
+      for (int a = 0; a < 3; ++a) {
+        gradient[a] += row[a] * e;
+        for (int b = 0; b < 3; ++b) normal(a, b) += row[a] * row[b];
+      }
+    }
+    const cv::Vec3d delta = -(normal.inv(cv::DECOMP_LU) * gradient);
+    radius += delta[0];
+    centerX += delta[1];
+    centerY += delta[2];
   }
 }
 
