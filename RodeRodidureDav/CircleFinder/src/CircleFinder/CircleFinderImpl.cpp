@@ -1,6 +1,7 @@
 #include "CircleFinder/CircleFinderImpl.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -416,9 +417,12 @@ void CircleFinderImpl::find(const cv::Mat& frame, float slot[3], int index) cons
 
     const Ring ring = ringFor(region8.cols, region8.rows, cols > rows, region[0]);
     cv::Mat mask = ringMask(region8.cols, region8.rows, ring);
-    // In padding mode the upper half is no picture, and the middle rows, which the polarity
-    // filters leave alone, hold the straight edge where the picture starts.
-    if (padded) mask.rowRange(0, std::min(mask.rows, region8.rows / 2 + 2)).setTo(0);
+    if (padded) {
+      // No rim lies in the black padding, nor on the straight edge where the picture starts;
+      // that edge falls on the middle rows, which the polarity filters leave as they are.
+      const int pictureTop = int(std::ceil(float(frame.rows - y0) * s)) + 2;
+      if (pictureTop > 0) mask.rowRange(0, std::min(mask.rows, pictureTop)).setTo(0);
+    }
     const int threshold = otsuThreshold(region8, mask);
     cv::Mat edges;
     cv::Canny(region8, edges, threshold, 0.9 * threshold, 3, false);
