@@ -1,0 +1,41 @@
+// Dual-fisheye test frames with known lens circles, made by the footage generator.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "footage/CameraTable.h"
+#include "footage/LensRig.h"
+
+namespace circletest {
+
+// A lens circle in pixel-index coordinates (pixel i centred at i).
+struct TrueCircle {
+  double x = 0;
+  double y = 0;
+  double radius = 0;
+};
+
+struct LensFrame {
+  cv::Mat rgb;  // 8-bit, R G B order
+  std::array<TrueCircle, 2> circles;  // left lens first
+};
+
+// A camera of the table, or one with the given lens id (and the Dot's projection) for lens
+// types no camera of the table carries.
+vel::testing::CameraSpec CameraWithLens(int lensId);
+
+// The realistic offset of the generator for the camera at width x height; `leftRadius` > 0
+// replaces the left circle's radius.
+vel::testing::LensOffset OffsetFor(const vel::testing::CameraSpec& camera, int width, int height,
+                                   double leftRadius = 0);
+
+// One frame of the scene through the camera's lenses, slightly turned.
+LensFrame RenderLensFrame(const vel::testing::CameraSpec& camera, const vel::testing::LensOffset& offset);
+
+// The lower half of a frame (rows height/2 to height - 1) with its circles moved up with it.
+LensFrame LowerHalf(const LensFrame& frame);
+
+}  // namespace circletest
