@@ -29,18 +29,19 @@ public:
     // The music is input 0 when there is any; the clip audio is the last input.
     std::shared_ptr<Error> Init(const std::vector<std::shared_ptr<ExporterFileClip>>& music, double musicWeight);
 
-    // Clip audio at `timeMs`; the music is read up to one frame past it first.
+    // Clip audio at `timeMs`; the music is read up to one frame past it first. An empty sample ends
+    // the clip audio: its last samples, with the music under them, are mixed out, and the mix ends.
     std::shared_ptr<Error> Mix(int64_t timeMs, const std::shared_ptr<MediaSample>& sample);
     // One frame of silence in place of clip audio.
     std::shared_ptr<Error> MixSilence(int64_t timeMs);
     void TakeFrames(std::vector<std::shared_ptr<MediaSample>>& frames);
 
-    // The mixer input of the clip audio; ending it (AddFrame with an empty sample) writes its tail.
-    int ClipInputIndex() const { return clipIndex_; }
     // Time in ms of the last music unit fed.
     int64_t NextMusicTime() const { return nextMusicTime_; }
 
 private:
+    std::shared_ptr<Error> FeedMusicUnit(bool* ended);
+
     int outSampleRate_;
     int outSampleFormat_;
     uint64_t outChannelLayout_;

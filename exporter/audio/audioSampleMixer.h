@@ -58,6 +58,8 @@ public:
     std::shared_ptr<Error> AddFrame(int index, const std::shared_ptr<MediaSample>& sample);
     // Appends the mixed frames collected so far, in order, and forgets them.
     void TakeFrames(std::vector<std::shared_ptr<MediaSample>>& frames);
+    // Samples of the input handed to the graph so far, in its declared rate.
+    int64_t FedSamples(int index) const { return inputs_.at(index)->samplesFed; }
 
 private:
     std::string FilterDescription() const;
