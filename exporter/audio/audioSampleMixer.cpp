@@ -136,7 +136,9 @@ std::shared_ptr<Error> AudioSampleMixer::Feed(Input& input, std::vector<std::sha
 }
 
 std::shared_ptr<Error> AudioSampleMixer::AddFrame(int index, const std::shared_ptr<MediaSample>& sample) {
+    LLOG_CHECK(graph_ != nullptr) << "AudioSampleMixer: Init must run before AddFrame";
     Input& input = *inputs_.at(index);
+    // An ended input takes nothing more.
     if (input.ended) return nullptr;
     std::vector<std::shared_ptr<AVFrame>> converted;
     if (sample) {
