@@ -90,11 +90,8 @@ TEST(AudioSampleMixerTest, ClipAudioAloneMatchesFfmpeg) {
         dir, "-f f32le -ar 48000 -ac 2 -i " + dir.File("clip.raw"),
         "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo,amix=inputs=1:duration=shortest:weights=1,"
         "afade=t=out:st=1:d=2:curve=tri");
-    ASSERT_EQ(reference.size(), 3u * 48000 * 2);
-    // The clip's every sample comes out; the last frame is filled up with silence.
-    EXPECT_GE(mixed.size(), reference.size());
-    EXPECT_LT(mixed.size(), reference.size() + 1024 * 2);
-    EXPECT_GE(mixtest::DifferenceDb(reference, mixed), 60.0);
+    // The clip's every sample comes out.
+    mixtest::ExpectMatchesReference(reference, mixed, 3.0);
 }
 
 TEST(AudioSampleMixerTest, ClipAudioWithMusicAt44kMatchesFfmpeg) {
@@ -117,10 +114,7 @@ TEST(AudioSampleMixerTest, ClipAudioWithMusicAt44kMatchesFfmpeg) {
         "[1:a]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[m];"
         "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo[c];"
         "[m][c]amix=inputs=2:duration=shortest:weights=0.3 0.7,afade=t=out:st=1:d=2:curve=tri");
-    ASSERT_EQ(reference.size(), 3u * 48000 * 2);
-    EXPECT_GE(mixed.size(), reference.size());
-    EXPECT_LT(mixed.size(), reference.size() + 1024 * 2);
-    EXPECT_GE(mixtest::DifferenceDb(reference, mixed), 60.0);
+    mixtest::ExpectMatchesReference(reference, mixed, 3.0);
 }
 
 TEST(AudioSampleMixerTest, AnInputEndedEarlyEndsTheMixWithItsLastPartialFrame) {

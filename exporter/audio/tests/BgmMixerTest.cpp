@@ -231,15 +231,9 @@ TEST(BgmMixerTest, MusicUnderClipAudioMatchesFfmpegAndStaysOneFrameAhead) {
         "[1:a]apad,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[m];"
         "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo[c];"
         "[m][c]amix=inputs=2:duration=shortest:weights=0.4 0.6,afade=t=out:st=2:d=2:curve=tri");
-    ASSERT_EQ(reference.size(), 3u * 48000 * 2);
-    EXPECT_GE(out.size(), reference.size());
-    EXPECT_LT(out.size(), reference.size() + 1024 * 2);
     // The reader seeks to the clip's start, past the file's priming frame, so the music's first
     // frame decodes without it; from the second music frame on both decode alike.
-    const size_t skip = 2048 * 2;
-    EXPECT_GE(mixtest::DifferenceDb(std::vector<float>(reference.begin() + skip, reference.end()),
-                                    std::vector<float>(out.begin() + skip, out.end())),
-              60.0);
+    mixtest::ExpectMatchesReference(reference, out, 3.0, 2048);
 }
 
 }  // namespace

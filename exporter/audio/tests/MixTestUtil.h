@@ -69,6 +69,19 @@ inline double DifferenceDb(const std::vector<float>& reference, const std::vecto
     return 10 * std::log10(signal / noise);
 }
 
+// The mix holds all of the reference's `seconds` of stereo audio (its last frame filled up with
+// silence) and lies at least 60 dB from it, from sample `skip` on.
+inline void ExpectMatchesReference(const std::vector<float>& reference, const std::vector<float>& mixed,
+                                   double seconds, size_t skip = 0) {
+    ASSERT_EQ(reference.size(), static_cast<size_t>(seconds * 48000) * 2);
+    EXPECT_GE(mixed.size(), reference.size());
+    EXPECT_LT(mixed.size(), reference.size() + 1024 * 2);
+    ASSERT_GE(mixed.size(), skip * 2);
+    EXPECT_GE(DifferenceDb(std::vector<float>(reference.begin() + skip * 2, reference.end()),
+                           std::vector<float>(mixed.begin() + skip * 2, mixed.end())),
+              60.0);
+}
+
 inline std::string CaptureStdout(const std::function<void()>& body) {
     testing::internal::CaptureStdout();
     body();
