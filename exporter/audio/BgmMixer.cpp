@@ -42,11 +42,10 @@ std::shared_ptr<Error> BgmMixer::Init(const std::vector<std::shared_ptr<Exporter
     return mixer_->Init();
 }
 
-std::shared_ptr<Error> BgmMixer::FeedMusicUnit(bool* ended) {
+std::shared_ptr<Error> BgmMixer::FeedMusicUnit() {
     std::shared_ptr<MediaUnit> unit;
     if (auto error = musicReader_->Read(unit)) return error;
     if (!unit) {
-        *ended = true;
         musicReader_.reset();
         return mixer_->AddFrame(musicIndex_, nullptr);
     }
@@ -60,16 +59,15 @@ std::shared_ptr<Error> BgmMixer::FeedMusicUnit(bool* ended) {
 }
 
 std::shared_ptr<Error> BgmMixer::Mix(int64_t timeMs, const std::shared_ptr<MediaSample>& sample) {
-    bool musicEnded = false;
-    while (musicReader_ && !musicEnded && nextMusicTime_ <= timeMs) {
-        if (auto error = FeedMusicUnit(&musicEnded)) return error;
+    while (musicReader_ && nextMusicTime_ <= timeMs) {
+        if (auto error = FeedMusicUnit()) return error;
     }
     if (auto error = mixer_->AddFrame(clipIndex_, sample)) return error;
     if (sample || !musicReader_) return nullptr;
     // The clip's tail only leaves the mix with as much music under it; the music's converter holds
     // some back, so read on until the music has caught up.
-    while (musicReader_ && !musicEnded && mixer_->FedSamples(musicIndex_) < mixer_->FedSamples(clipIndex_)) {
-        if (auto error = FeedMusicUnit(&musicEnded)) return error;
+    while (musicReader_ && mixer_->FedSamples(musicIndex_) < mixer_->FedSamples(clipIndex_)) {
+        if (auto error = FeedMusicUnit()) return error;
     }
     return nullptr;
 }

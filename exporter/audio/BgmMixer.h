@@ -40,7 +40,8 @@ public:
     int64_t NextMusicTime() const { return nextMusicTime_; }
 
 private:
-    std::shared_ptr<Error> FeedMusicUnit(bool* ended);
+    // Reads one music unit and feeds it; a music stream that ends ends its input.
+    std::shared_ptr<Error> FeedMusicUnit();
 
     int outSampleRate_;
     int outSampleFormat_;
