@@ -1,0 +1,400 @@
+// The export writer: its settings maps for every job setting, and files written through it from
+// synthetic frames and a tone, checked with ffprobe and a walk over the MP4's top-level boxes.
+#include "exporter/video/VideoWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <typeindex>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include "AudioFixtures.h"
+#include "TempDir.h"
+#include "TestMedia.h"
+#include "av_toolbox/frame_util.h"
+
+namespace {
+
+using vel::ExporterInfo;
+using vel::InputSettingKey;
+using vel::InputSettings;
+using vel::MediaSample;
+using vel::VideoWriter;
+
+constexpr int kW = 192;
+constexpr int kH = 96;
+constexpr AVRational kFrameRate{30, 1};
+constexpr AVRational kVideoTimeBase{1, 30000};
+constexpr AVRational kAudioTimeBase{1, 48000};
+
+std::shared_ptr<ExporterInfo> SoftwareJob(const std::string& path) {
+    auto info = std::make_shared<ExporterInfo>();
+    info->outputPath = path;
+    info->width = kW;
+    info->height = kH;
+    info->videoBitrate = 400000;
+    info->fps = 30;
+    info->softwareEncoding = true;
+    return info;
+}
+
+// An NV12 picture: a soft gradient that drifts a little each frame, so no frame looks like a cut.
+std::shared_ptr<MediaSample> VideoFrame(int index) {
+    auto frame = vel::NewVideoAVFrame(kW, kH, AV_PIX_FMT_NV12, 32);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(60 + (x + y + index) % 96);
+    }
+    for (int y = 0; y < kH / 2; ++y) std::memset(frame->data[1] + y * frame->linesize[1], 128, kW);
+    frame->pts = index * 1000;  // 1/30000 per 1/30 s
+    return std::make_shared<MediaSample>(frame);
+}
+
+// 48 kHz stereo planar float frames of 1024 samples: a tone over a little noise.
+std::vector<std::shared_ptr<MediaSample>> ToneFrames(double seconds) {
+    const auto pcm = vel_testing::Lavfi("sine=frequency=440,volume=0.5[a];anoisesrc=a=0.05[b];[a][b]amix=weights=1 1",
+                                        48000, 2, "f32le", seconds);
+    std::vector<std::shared_ptr<MediaSample>> samples;
+    auto frames = vel_testing::MakeFrames(pcm, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i]->nb_samples != 1024) break;
+        frames[i]->pts = static_cast<int64_t>(i) * 1024;
+        samples.push_back(std::make_shared<MediaSample>(frames[i]));
+    }
+    return samples;
+}
+
+// The exporter's calls: video input, audio input (unless left out), start, frames, finish.
+void WriteJob(const std::shared_ptr<ExporterInfo>& info, int frames, bool withAudio,
+              const vel::InputSettingsCallback& videoCallback = nullptr,
+              const vel::InputSettingsCallback& writerCallback = nullptr) {
+    VideoWriter writer(info);
+    if (videoCallback) writer.SetVideoInputSettingsCallback(videoCallback);
+    if (writerCallback) writer.SetWriterSettingsCallback(writerCallback);
+    writer.SetupVideoInput(AV_PIX_FMT_NV12, !info->softwareEncoding, &kVideoTimeBase, &kFrameRate);
+    if (withAudio) writer.SetupAudioInput(AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 64000, &kAudioTimeBase);
+    auto error = writer.Start();
+    ASSERT_EQ(error, nullptr) << *error;
+    const auto tone = ToneFrames(frames / 30.0 + 0.1);
+    size_t audio = 0;
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_EQ(writer.AppendVideo(VideoFrame(i)), nullptr);
+        // Audio up to the end of this video frame.
+        while (audio < tone.size() && static_cast<int64_t>(audio) * 1024 * 30 < (i + 1) * 48000LL) {
+            auto audioError = writer.AppendAudio(tone[audio++]);
+            ASSERT_EQ(audioError, nullptr) << *audioError;
+        }
+    }
+    error = writer.Finish();
+    ASSERT_EQ(error, nullptr) << *error;
+}
+
+std::vector<std::string> TopLevelBoxes(const std::string& path) {
+    const std::vector<uint8_t> d = vel_testing::ReadFileBytes(path);
+    std::vector<std::string> boxes;
+    size_t at = 0;
+    while (at + 8 <= d.size()) {
+        uint64_t size = (uint64_t(d[at]) << 24) | (uint64_t(d[at + 1]) << 16) | (uint64_t(d[at + 2]) << 8) | d[at + 3];
+        if (size == 1 && at + 16 <= d.size()) {
+            size = 0;
+            for (int i = 0; i < 8; ++i) size = (size << 8) | d[at + 8 + i];
+        } else if (size == 0) {
+            size = d.size() - at;
+        }
+        boxes.emplace_back(reinterpret_cast<const char*>(&d[at + 4]), 4);
+        if (size < 8) break;
+        at += size;
+    }
+    return boxes;
+}
+
+// Key, value type and value of every entry, for comparing whole maps.
+struct Entry {
+    std::type_index type;
+    std::string value;
+    bool operator==(const Entry& o) const { return type == o.type && value == o.value; }
+};
+using EntryMap = std::map<InputSettingKey, Entry>;
+
+std::ostream& operator<<(std::ostream& os, const EntryMap& map) {
+    for (const auto& [key, entry] : map) os << key << "(" << entry.type.name() << ")=" << entry.value << " ";
+    return os;
+}
+
+template <typename T>
+Entry Typed(const std::string& value) {
+    return Entry{std::type_index(typeid(T)), value};
+}
+
+std::string Text(const vel::any& value) {
+    const std::type_index type(value.type());
+    if (type == typeid(bool)) return vel::any_cast<bool>(value) ? "true" : "false";
+    if (type == typeid(int)) return std::to_string(vel::any_cast<int>(value));
+    if (type == typeid(unsigned long long)) return std::to_string(vel::any_cast<unsigned long long>(value));
+    if (type == typeid(AVCodecID)) return std::to_string(vel::any_cast<AVCodecID>(value));
+    if (type == typeid(AVPixelFormat)) return std::to_string(vel::any_cast<AVPixelFormat>(value));
+    if (type == typeid(AVSampleFormat)) return std::to_string(vel::any_cast<AVSampleFormat>(value));
+    if (type == typeid(std::string)) return vel::any_cast<std::string>(value);
+    if (type == typeid(AVRational)) {
+        const auto r = vel::any_cast<AVRational>(value);
+        return std::to_string(r.num) + "/" + std::to_string(r.den);
+    }
+    if (type == typeid(std::map<std::string, std::string>)) {
+        std::string text;
+        for (const auto& [k, v] : vel::any_cast<std::map<std::string, std::string>>(value)) text += k + "=" + v + ";";
+        return text;
+    }
+    return "?";
+}
+
+EntryMap Entries(const InputSettings& settings) {
+    EntryMap map;
+    for (const auto& [key, value] : settings) map.emplace(key, Entry{std::type_index(value.type()), Text(value)});
+    return map;
+}
+
+TEST(VideoWriterTest, VideoSettingsForEveryJobSetting) {
+    for (int combination = 0; combination < 16; ++combination) {
+        const bool software = combination & 1;
+        const bool compatible = combination & 2;
+        const bool preset = combination & 4;
+        const bool spherical = combination & 8;
+        auto info = SoftwareJob("unused.mp4");
+        info->softwareEncoding = software;
+        info->forceCompatibleProfile = compatible;
+        info->sphericalMetadata = spherical;
+        if (preset) info->encoderPreset = std::make_shared<std::string>("slow");
+
+        EntryMap expected{
+            {InputSettingKey::kCodecID, Typed<AVCodecID>(std::to_string(AV_CODEC_ID_H264))},
+            {InputSettingKey::kVideoWidth, Typed<int>(std::to_string(kW))},
+            {InputSettingKey::kVideoHeight, Typed<int>(std::to_string(kH))},
+            {InputSettingKey::kVideoBitrate, Typed<int>("400000")},
+            {InputSettingKey::kVideoLevel, Typed<int>("41")},
+            {InputSettingKey::kVideoGopSize, Typed<int>("30")},
+            {InputSettingKey::kEnableVideoHwaccel, Typed<bool>(software ? "false" : "true")},
+            {InputSettingKey::kVideoThreads, Typed<int>("0")},
+            {InputSettingKey::kTimebase, Typed<AVRational>("1/30000")},
+            {InputSettingKey::kVideoFramerate, Typed<AVRational>("30/1")},
+            {InputSettingKey::kVideoPixelFormat,
+             Typed<AVPixelFormat>(std::to_string(software ? AV_PIX_FMT_NV12 : AV_PIX_FMT_VIDEOTOOLBOX))},
+        };
+        if (compatible && software) {
+            expected.insert_or_assign(InputSettingKey::kVideoProfile, Typed<std::string>("high"));
+            expected.insert_or_assign(InputSettingKey::kVideoLevel, Typed<int>("50"));
+        }
+        if (compatible && !software) {
+            expected.insert_or_assign(InputSettingKey::kForceVideotoolbox4KAlbumCompatible, Typed<bool>("true"));
+        }
+        if (software) {
+            expected.insert_or_assign(InputSettingKey::kVideoPreset, Typed<std::string>(preset ? "slow" : "veryfast"));
+        }
+        if (spherical) {
+            expected.insert_or_assign(InputSettingKey::kSphericalProjection, Typed<std::string>("equirectangular"));
+            expected.insert_or_assign(InputSettingKey::kStereoType, Typed<std::string>("mono"));
+        }
+
+        VideoWriter writer(info);
+        EntryMap seen;
+        int calls = 0;
+        writer.SetVideoInputSettingsCallback([&](InputSettings& settings) {
+            ++calls;
+            seen = Entries(settings);
+        });
+        writer.SetupVideoInput(software ? AV_PIX_FMT_NV12 : AV_PIX_FMT_VIDEOTOOLBOX, !software, &kVideoTimeBase,
+                               &kFrameRate);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(seen, expected) << "software " << software << " compatible " << compatible << " preset " << preset
+                                  << " spherical " << spherical << "\nseen:     " << seen
+                                  << "\nexpected: " << expected;
+    }
+}
+
+TEST(VideoWriterTest, ContainerSettingsForEveryFragmentModeAndTagSet) {
+    const vel_testing::TempDir dir;
+    struct Tags {
+        const char* make;
+        const char* model;
+        const char* comment;
+        const char* expected;  // the kMetadata entry as text, empty when there is none
+    };
+    const Tags tagSets[] = {{nullptr, nullptr, nullptr, ""},
+                            {"Velmora", nullptr, nullptr, "make=Velmora;"},
+                            {nullptr, nullptr, "shot at dawn", "comment=shot at dawn;"},
+                            {"Velmora", "ARC X", "shot at dawn", "comment=shot at dawn;make=Velmora;model=ARC X;"}};
+    int file = 0;
+    for (int fragmented : {0, 1, 2}) {
+        for (const Tags& tags : tagSets) {
+            auto info = SoftwareJob(dir.File("c" + std::to_string(file++) + ".mp4"));
+            info->fragmentedMp4 = fragmented;
+            if (tags.make) info->make = std::make_shared<std::string>(tags.make);
+            if (tags.model) info->model = std::make_shared<std::string>(tags.model);
+            if (tags.comment) info->comment = std::make_shared<std::string>(tags.comment);
+            EntryMap expected{{InputSettingKey::kFragmentedMp4, Typed<bool>(fragmented == 1 ? "true" : "false")}};
+            if (*tags.expected) {
+                expected.emplace(InputSettingKey::kMetadata,
+                                 Typed<std::map<std::string, std::string>>(tags.expected));
+            }
+            EntryMap seen;
+            WriteJob(info, 2, false, nullptr, [&](InputSettings& settings) { seen = Entries(settings); });
+            EXPECT_EQ(seen, expected) << "fragmented " << fragmented << "\nseen:     " << seen
+                                      << "\nexpected: " << expected;
+        }
+    }
+}
+
+TEST(VideoWriterTest, CallbackChangesReachTheEncoderAndTheFile) {
+    const vel_testing::TempDir dir;
+    auto info = SoftwareJob(dir.File("changed.mp4"));
+    WriteJob(
+        info, 30, false, [](InputSettings& settings) { settings[InputSettingKey::kVideoGopSize] = 10; },
+        [](InputSettings& settings) {
+            settings[InputSettingKey::kMetadata] = std::map<std::string, std::string>{{"title", "from the studio"}};
+        });
+    std::vector<int> keys;
+    const auto frames = vel_testing::Probe(info->outputPath, "frame", "key_frame", "v:0");
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].at("key_frame") == "1") keys.push_back(static_cast<int>(i));
+    }
+    EXPECT_EQ(keys, (std::vector<int>{0, 10, 20}));
+    const auto tags = vel_testing::Probe(info->outputPath, "format_tags", "title");
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].at("tag:title"), "from the studio");
+}
+
+struct Probed {
+    std::map<std::string, std::string> video;
+    std::map<std::string, std::string> audio;
+    std::vector<int> keyFrames;
+    int frameCount = 0;
+    std::map<std::string, std::string> sideData;
+};
+
+Probed ProbeFile(const std::string& path) {
+    Probed p;
+    const auto video = vel_testing::Probe(path, "stream", "codec_name,profile,level,width,height", "v:0");
+    if (!video.empty()) p.video = video[0];
+    const auto audio = vel_testing::Probe(path, "stream", "codec_name,sample_rate,channels,bit_rate", "a:0");
+    if (!audio.empty()) p.audio = audio[0];
+    const auto frames = vel_testing::Probe(path, "frame", "key_frame", "v:0");
+    p.frameCount = static_cast<int>(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].at("key_frame") == "1") p.keyFrames.push_back(static_cast<int>(i));
+    }
+    for (const auto& record : vel_testing::Probe(path, "stream_side_data", "side_data_type,projection,type", "v:0")) {
+        for (const auto& [k, v] : record) p.sideData[k] = v;
+    }
+    return p;
+}
+
+TEST(VideoWriterTest, WrittenFileCarriesTheExportSettings) {
+    const vel_testing::TempDir dir;
+    auto info = SoftwareJob(dir.File("plain.mp4"));
+    info->make = std::make_shared<std::string>("Velmora");
+    info->model = std::make_shared<std::string>("ARC X");
+    info->comment = std::make_shared<std::string>("shot at dawn");
+    const std::string log = [&] {
+        testing::internal::CaptureStdout();
+        WriteJob(info, 75, true);
+        return testing::internal::GetCapturedStdout();
+    }();
+
+    const Probed p = ProbeFile(info->outputPath);
+    EXPECT_EQ(p.video.at("codec_name"), "h264");
+    EXPECT_EQ(p.video.at("level"), "41");
+    EXPECT_EQ(p.video.at("width"), std::to_string(kW));
+    EXPECT_EQ(p.frameCount, 75);
+    EXPECT_EQ(p.keyFrames, (std::vector<int>{0, 30, 60}));
+    EXPECT_EQ(p.audio.at("codec_name"), "aac");
+    EXPECT_EQ(p.audio.at("sample_rate"), "48000");
+    EXPECT_EQ(p.audio.at("channels"), "2");
+    EXPECT_NEAR(std::stod(p.audio.at("bit_rate")), 64000, 64000 * 0.15);
+    EXPECT_TRUE(p.sideData.empty()) << "no spherical marks unless asked";
+
+    const auto boxes = TopLevelBoxes(info->outputPath);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moof"), 0);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moov"), 1);
+
+    // All three tags reach the container; FFmpeg's MP4 muxer keeps only the comment among them.
+    for (const char* line : {"set metadata: comment=shot at dawn", "set metadata: make=Velmora",
+                             "set metadata: model=ARC X"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    const auto tags = vel_testing::Probe(info->outputPath, "format_tags", "comment");
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].at("tag:comment"), "shot at dawn");
+}
+
+TEST(VideoWriterTest, CompatibleProfileAndSphericalMarks) {
+    const vel_testing::TempDir dir;
+    auto info = SoftwareJob(dir.File("compatible.mp4"));
+    info->forceCompatibleProfile = true;
+    info->sphericalMetadata = true;
+    WriteJob(info, 31, true);
+    const Probed p = ProbeFile(info->outputPath);
+    EXPECT_EQ(p.video.at("profile"), "High");
+    EXPECT_EQ(p.video.at("level"), "50");
+    EXPECT_EQ(p.keyFrames, (std::vector<int>{0, 30}));
+    EXPECT_EQ(p.sideData.at("projection"), "equirectangular");
+    EXPECT_EQ(p.sideData.at("type"), "2D");
+}
+
+TEST(VideoWriterTest, OnlyFragmentModeOneWritesMovieFragments) {
+    const vel_testing::TempDir dir;
+    for (int fragmented : {0, 1, 2}) {
+        auto info = SoftwareJob(dir.File("f" + std::to_string(fragmented) + ".mp4"));
+        info->fragmentedMp4 = fragmented;
+        WriteJob(info, 100, true);
+        const auto boxes = TopLevelBoxes(info->outputPath);
+        const auto moofs = std::count(boxes.begin(), boxes.end(), "moof");
+        if (fragmented == 1) {
+            EXPECT_GE(moofs, 2) << "fragment mode 1";
+        } else {
+            EXPECT_EQ(moofs, 0) << "fragment mode " << fragmented;
+        }
+        // Every mode gives a file that decodes to all its frames.
+        EXPECT_EQ(ProbeFile(info->outputPath).frameCount, 100) << "fragment mode " << fragmented;
+    }
+}
+
+TEST(VideoWriterTest, AudioWithoutAnAudioInputIsDroppedQuietly) {
+    const vel_testing::TempDir dir;
+    auto info = SoftwareJob(dir.File("silent.mp4"));
+    VideoWriter writer(info);
+    writer.SetupVideoInput(AV_PIX_FMT_NV12, false, &kVideoTimeBase, &kFrameRate);
+    ASSERT_EQ(writer.Start(), nullptr);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(writer.AppendVideo(VideoFrame(i)), nullptr);
+        EXPECT_EQ(writer.AppendAudio(ToneFrames(0.1).front()), nullptr);
+    }
+    ASSERT_EQ(writer.Finish(), nullptr);
+    // A second finish, as the error step does after a failed one, leaves the file as it was.
+    const auto before = vel_testing::ReadFileBytes(info->outputPath);
+    writer.Finish();
+    EXPECT_EQ(vel_testing::ReadFileBytes(info->outputPath), before);
+    EXPECT_TRUE(vel_testing::Probe(info->outputPath, "stream", "codec_type", "a").empty());
+    EXPECT_EQ(ProbeFile(info->outputPath).frameCount, 5);
+}
+
+TEST(VideoWriterTest, HardwareEncodingFailsToStartWithTheEncoderError) {
+    // No NVIDIA encoder can open here: Start hands back the encoder's own error.
+    const vel_testing::TempDir dir;
+    auto info = SoftwareJob(dir.File("hardware.mp4"));
+    info->softwareEncoding = false;
+    VideoWriter writer(info);
+    writer.SetupVideoInput(AV_PIX_FMT_VIDEOTOOLBOX, true, &kVideoTimeBase, &kFrameRate);
+    writer.SetupAudioInput(AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 64000, &kAudioTimeBase);
+    const auto error = writer.Start();
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->domain, vel::kFFmpegEncoderErrorDomain);
+    EXPECT_NE(error->desc.find("open encoder failed"), std::string::npos) << error->desc;
+    // Dropping a writer whose start failed is quiet.
+}
+
+}  // namespace
