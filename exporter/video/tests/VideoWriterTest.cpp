@@ -321,14 +321,15 @@ TEST(VideoWriterTest, WrittenFileCarriesTheExportSettings) {
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moof"), 0);
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moov"), 1);
 
-    // All three tags reach the container; FFmpeg's MP4 muxer keeps only the comment among them.
     for (const char* line : {"set metadata: comment=shot at dawn", "set metadata: make=Velmora",
                              "set metadata: model=ARC X"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
-    const auto tags = vel_testing::Probe(info->outputPath, "format_tags", "comment");
+    const auto tags = vel_testing::Probe(info->outputPath, "format_tags", "comment,make,model");
     ASSERT_EQ(tags.size(), 1u);
     EXPECT_EQ(tags[0].at("tag:comment"), "shot at dawn");
+    EXPECT_EQ(tags[0].at("tag:make"), "Velmora");
+    EXPECT_EQ(tags[0].at("tag:model"), "ARC X");
 }
 
 TEST(VideoWriterTest, CompatibleProfileAndSphericalMarks) {

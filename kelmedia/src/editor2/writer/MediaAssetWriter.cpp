@@ -1,6 +1,7 @@
 #include "editor2/writer/MediaAssetWriter.h"
 
 #include <map>
+#include <string>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -62,6 +63,11 @@ std::shared_ptr<Error> MediaAssetWriter::StartWriting() {
         std::shared_ptr<Error> error = input->Init(muxer_);
         if (error) return error;
     }
+    AVFormatContext* ctx = muxer_->formatContext_.get();
+    // MP4 mode keeps only the tags it has a box for and drops the rest ("make", "model")
+    // without a word; metadata keys carry every tag.
+    if (ctx->oformat && std::string(ctx->oformat->name) == "mp4" && av_dict_count(ctx->metadata) > 0)
+        av_opt_set(ctx->priv_data, "movflags", "+use_metadata_tags", 0);
     const int ret = muxer_->Open(nullptr);
     if (ret != 0) return NewAVError(ret, "");
     writingFinished_ = false;

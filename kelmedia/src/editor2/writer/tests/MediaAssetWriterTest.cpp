@@ -156,10 +156,11 @@ TEST(MediaAssetWriterTest, PanoramaMarksAndTagsInTheFile) {
     }
     EXPECT_EQ(marks["projection"], "equirectangular");
     EXPECT_EQ(marks["stereo"], "2D");
-    // FFmpeg's MP4 muxer stores the tags it knows (comment, title); "make" is not one of them.
-    const auto format = vel_testing::Probe(path, "format_tags", "comment,title");
+    // Every tag reaches the file, also those MP4 has no box of its own for ("make").
+    const auto format = vel_testing::Probe(path, "format_tags", "comment,make,title");
     ASSERT_EQ(format.size(), 1u);
     EXPECT_EQ(format[0].at("tag:comment"), "x");
+    EXPECT_EQ(format[0].at("tag:make"), "y");
     EXPECT_EQ(format[0].at("tag:title"), "t");
 }
 
