@@ -184,7 +184,7 @@ TEST_F(FileClipFrameReaderTest, ReaderSettingsReachTheDecoderUnderTheirDecoderKe
     const vel::OutputSettings options = {
         {OutputSettingKey::kEnableVideoHwaccel, false},
         {OutputSettingKey::kCopyVideoHwaccel, false},
-        {OutputSettingKey::kDecodeThreads, 2},
+        {OutputSettingKey::kDecodeThreads, 1},
         {OutputSettingKey::kExtradata, vel::Extradata(reinterpret_cast<const uint8_t*>("nope"), 4)},
         {OutputSettingKey::kMaxOutputFrameCount, 3},
         {static_cast<OutputSettingKey>(20), static_cast<void*>(nullptr)},
@@ -205,7 +205,7 @@ TEST_F(FileClipFrameReaderTest, ReaderSettingsReachTheDecoderUnderTheirDecoderKe
     ASSERT_EQ(solo.prepareError, nullptr);
     const vel::OutputSettings& seen = solo.reader->GetOutput()->GetSettings();
     EXPECT_EQ(seen.count(OutputSettingKey::kMaxOutputFrameCount), 0u);
-    EXPECT_EQ(vel::any_cast<int>(seen.at(OutputSettingKey::kDecodeThreads)), 2);
+    EXPECT_EQ(vel::any_cast<int>(seen.at(OutputSettingKey::kDecodeThreads)), 1);
     EXPECT_EQ(vel::any_cast<vel::CodecOutputColorSpace>(seen.at(OutputSettingKey::kCodecOutputColorSpace)), vel::kAuto);
     const auto extradata = vel::any_cast<vel::Extradata>(seen.at(OutputSettingKey::kExtradata));
     EXPECT_NE(extradata.size, 4);
