@@ -83,14 +83,21 @@ int64_t ReadAllGroups(const std::vector<std::string>& files) {
     }
 }
 
-void BM_DualLensGroupsVersusFFmpeg(benchmark::State& state) {
+// FFmpeg and the log quiet, and the lens files; none (the run marked failed) when they cannot be made.
+std::vector<std::string> SetUpLensFiles(benchmark::State& state) {
     vel::InitFFmpeg();
     llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, "WARNING");
-    const std::vector<std::string> files = LensFiles();
+    std::vector<std::string> files = LensFiles();
     if (files.size() != 2) {
         state.SkipWithError("footage could not be made");
-        return;
+        files.clear();
     }
+    return files;
+}
+
+void BM_DualLensGroupsVersusFFmpeg(benchmark::State& state) {
+    const std::vector<std::string> files = SetUpLensFiles(state);
+    if (files.empty()) return;
     const int64_t frames =
         std::stoll(vel_testing::Probe(files[0], "stream", "nb_frames", "v:0").at(0).at("nb_frames"));
     double readerSeconds = 0;
@@ -130,13 +137,8 @@ BENCHMARK(BM_DualLensGroupsVersusFFmpeg)->Iterations(3)->Unit(benchmark::kMillis
 
 // Seek to a moment between key frames, then the first group there.
 void BM_SeekToFirstGroup(benchmark::State& state) {
-    vel::InitFFmpeg();
-    llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, "WARNING");
-    const std::vector<std::string> files = LensFiles();
-    if (files.size() != 2) {
-        state.SkipWithError("footage could not be made");
-        return;
-    }
+    const std::vector<std::string> files = SetUpLensFiles(state);
+    if (files.empty()) return;
     vel::SourceManager manager;
     vel::VideoTrackReader reader(&manager, DualTrack(files), kSettings);
     const double targets[] = {1500, 400, 2600, 900};
