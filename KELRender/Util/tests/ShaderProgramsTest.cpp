@@ -261,6 +261,18 @@ protected:
     Oryol::Id coords1_, coords2_, white_, black_, halves_;
 };
 
+// The seam-blend runs: the one-image source with its taper flag on and off, and the two-image
+// source, whose taper follows no flag.
+struct BlendRun {
+    bool twoImages;
+    float taperFlag;
+    bool taper;  // what the program must do
+    std::string Name() const {
+        return std::string(twoImages ? "two images" : "one image") + (taperFlag > 0 ? ", taper on" : "");
+    }
+};
+const BlendRun kBlendRuns[] = {{false, 1, true}, {false, 0, false}, {true, 0, true}};
+
 Oryol::VertexLayout PlaneLayout() {
     Oryol::VertexLayout layout;
     layout.Add(VertexAttr::Position, VertexFormat::Float3).Add(VertexAttr::TexCoord0, VertexFormat::Float2);
@@ -406,13 +418,8 @@ TEST_F(StitchProgramTest, DoubleStitchLooksUpBothLensesAndBlendsAcrossTheSeam) {
     // Seam weights, untouched by stabiliser and orientation: white lens 0 over black lens 1.
     const glm::mat4 one(1.0f);
     b = DoubleStitchBlock(blend, one, one, mvp);
-    struct Run {
-        bool twoImages;
-        float taperFlag;
-        bool taper;
-    };
-    for (const Run& run : {Run{false, 1, true}, Run{false, 0, false}, Run{true, 0, true}}) {
-        SCOPED_TRACE(std::string(run.twoImages ? "two images" : "one image") + (run.taperFlag > 0 ? ", taper on" : ""));
+    for (const BlendRun& run : kBlendRuns) {
+        SCOPED_TRACE(run.Name());
         const Picture read = run.twoImages
                                  ? Draw(DoubleFisheye2TexturesStitchProgram(), BuildPlane(columns, rows, PlaneLayout(), glm::mat3(1.0f)),
                                         b.data(), 384, glm::vec4(0, run.taperFlag, float(blend), 0), {white_, black_}, columns + 1, rows + 1)
@@ -486,13 +493,8 @@ TEST_F(StitchProgramTest, DynamicDoubleStitchBlendsWithTheSCurveAndTheTaperFloor
         v.texcoord1 = glm::vec2(0.75f, 0.5f);  // lens 1: the black half
         return v;
     };
-    struct Run {
-        bool twoImages;
-        float taperFlag;
-        bool taper;
-    };
-    for (const Run& run : {Run{false, 1, true}, Run{false, 0, false}, Run{true, 0, true}}) {
-        SCOPED_TRACE(std::string(run.twoImages ? "two images" : "one image") + (run.taperFlag > 0 ? ", taper on" : ""));
+    for (const BlendRun& run : kBlendRuns) {
+        SCOPED_TRACE(run.Name());
         const glm::vec4 fs(1, run.taperFlag, float(blend), 0);
         const Picture read =
             run.twoImages ? Draw(DynamicVertexDoubleFisheye2TexturesStitchProgram(), PassThroughMesh(layout, columns, rows, at),
