@@ -63,6 +63,9 @@ TEST(RenderModel, NewModelIsEmptyAndUninitialised) {
 class RenderModelInit : public kelrender_test::GlTest {};
 
 TEST_F(RenderModelInit, OnInitRunsOncePerContext) {
+    // A second context, which must outlive the model that ends up in it.
+    Oryol::OffscreenEnv other(ctx);
+    ASSERT_TRUE(other.IsValid());
     CountingModel model;
     model.Init(ctx);
     model.Init(ctx);
@@ -71,8 +74,6 @@ TEST_F(RenderModelInit, OnInitRunsOncePerContext) {
     EXPECT_TRUE(model.GetScene().IsInited());
     EXPECT_EQ(ctx, model.GetScene().GetAppContext());
 
-    Oryol::OffscreenEnv other(ctx);
-    ASSERT_TRUE(other.IsValid());
     model.Init(other.appContext);
     EXPECT_EQ(2, model.onInits);
     EXPECT_EQ(other.appContext, model.GetScene().GetAppContext());

@@ -450,9 +450,10 @@ TEST_F(StitchProgramTest, DynamicSingleStitchShowsThePictureUpToTheLimitAngle) {
     const double limit = 1.0;
     // Straight ahead, just inside and just past the limit, and far past it.
     const double angles[] = {0.0, limit - 0.01, limit + 0.01, 2.5, 0.4};
+    const auto angleAt = [&](int j) { return angles[(j + 4) % 5]; };  // column 1 takes the first
     const auto at = [&](int i, int j) {
         PassThroughVertex v;
-        const double a = angles[(j - 1) % 5];
+        const double a = angleAt(j);
         v.pos = glm::vec4(float(std::sin(a)) * 0.6f, float(std::sin(a)) * 0.8f, float(-std::cos(a)), 1.0f);
         v.texcoord0 = glm::vec2(0.1f * j, 0.3f);
         return v;
@@ -460,7 +461,7 @@ TEST_F(StitchProgramTest, DynamicSingleStitchShowsThePictureUpToTheLimitAngle) {
     const Picture read = Draw(DynamicVertexSingleFisheyeStitchProgram(), PassThroughMesh(layout, columns, rows, at),
                               nullptr, 0, glm::vec4(float(limit), 0, 0, 0), {coords1_}, columns + 1, rows + 1);
     Check(read, columns, rows, [&](int i, int j) {
-        const double a = angles[(j - 1) % 5];
+        const double a = angleAt(j);
         return a > limit ? Expect{Expect::kBlack} : Expect{Expect::kTexel, glm::dvec2(0.1 * j, 0.3), 1};
     });
     // A direction exactly at the limit still shows the picture.
@@ -485,9 +486,10 @@ TEST_F(StitchProgramTest, DynamicDoubleStitchBlendsWithTheSCurveAndTheTaperFloor
                         float(-std::cos(91 / kDeg)), 1.0f);
     const glm::vec4 cases[] = {OnEquator(87.5), OnEquator(90), OnEquator(92.5), low, glm::vec4(0, -1, 0, 1),
                                OnEquator(89), low};
+    const auto caseAt = [&](int j) { return cases[(j + 6) % 7]; };  // column 1 takes the first
     const auto at = [&](int i, int j) {
         PassThroughVertex v;
-        v.pos = cases[(j - 1) % 7];
+        v.pos = caseAt(j);
         v.alpha = 0.5f;
         v.texcoord0 = glm::vec2(0.25f, 0.5f);  // lens 0: the white half, mirrored or not
         v.texcoord1 = glm::vec2(0.75f, 0.5f);  // lens 1: the black half
@@ -502,7 +504,7 @@ TEST_F(StitchProgramTest, DynamicDoubleStitchBlendsWithTheSCurveAndTheTaperFloor
                           : Draw(DynamicVertexDoubleFisheyeStitchProgram(), PassThroughMesh(layout, columns, rows, at),
                                  nullptr, 0, fs, {halves_}, columns + 1, rows + 1);
         Check(read, columns, rows, [&](int i, int j) {
-            return Expect{Expect::kGrey, {}, 0, 255 * BlendWeight(glm::dvec3(cases[(j - 1) % 7]), blend, run.taper)};
+            return Expect{Expect::kGrey, {}, 0, 255 * BlendWeight(glm::dvec3(caseAt(j)), blend, run.taper)};
         });
         // Straight down the band is 5 degrees wide and the weight is still one half.
         EXPECT_NEAR(127.5, read.at(5, 1).r, 1.5);
