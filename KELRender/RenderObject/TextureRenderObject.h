@@ -20,7 +20,7 @@ public:
     ~TextureRenderObject() override;
 
     virtual int GetTextureCount();
-    // Exactly GetTextureCount() frames: UpdateTexture of the one frame; any other count is refused.
+    // Exactly one frame: UpdateTexture of that frame; any other count is refused.
     virtual bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time);
     virtual bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) = 0;
 

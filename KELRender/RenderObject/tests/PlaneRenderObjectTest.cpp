@@ -8,6 +8,7 @@
 #include "Engine/Base/OrthographicCamera.h"
 #include "Engine/Render/RenderPassPool.h"
 #include "GlTestSupport.h"
+#include "Util/ShaderPrograms.h"
 
 namespace kelrender {
 namespace {
@@ -22,6 +23,19 @@ public:
         return 5;
     }
     int renders = 0;
+};
+
+// Sets up nothing but the program it is given.
+class ProgramProbe : public TextureRenderObject {
+public:
+    explicit ProgramProbe(const Oryol::ShaderSetup& setup) : TextureRenderObject("probe"), program(setup) {}
+    int Setup() override {
+        shader = CreateProgram(program);
+        return shader.IsValid() ? 0 : -1;
+    }
+    bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>&, double) override { return true; }
+    Oryol::ShaderSetup program;
+    Oryol::Id shader;
 };
 
 class PlaneRenderObjectTest : public kelrender_test::GlTest {
@@ -112,6 +126,25 @@ TEST_F(PlaneRenderObjectTest, ProgramThatCannotBeBuiltFailsSetupAndSkipsOwnDraw)
     object->RemoveChild(child);
     gfx->DestroyResources(filler);
     gfx->CommitFrameWithoutPresent();
+}
+
+// A program that does not compile fails the set-up; equal programs are not shared by name, so one
+// object's end does not take another's program with it.
+TEST_F(PlaneRenderObjectTest, ProgramsFailOnCompileErrorsAndLiveWithTheirObject) {
+    Oryol::ShaderSetup broken = NormalProgram();
+    broken.SetProgramFromSources(Oryol::ShaderLang::GLSL330, "#version 330\nvoid main() { undefined(); }\n",
+                                 "#version 330\nvoid main() {}\n");
+    ProgramProbe failing(broken);
+    EXPECT_EQ(-1, failing.Init(ctx));
+
+    auto first = std::make_unique<ProgramProbe>(NormalProgram());
+    ProgramProbe second(NormalProgram());
+    ASSERT_EQ(0, first->Init(ctx));
+    ASSERT_EQ(0, second.Init(ctx));
+    EXPECT_NE(first->shader, second.shader);
+    first.reset();
+    gfx->CommitFrameWithoutPresent();
+    EXPECT_EQ(Oryol::ResourceState::Valid, gfx->QueryResourceInfo(second.shader).State);
 }
 
 }  // namespace
