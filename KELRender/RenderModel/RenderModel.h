@@ -1,0 +1,83 @@
+// A node of the render model tree: owns an engine scene with its render objects and a camera,
+// takes the texture frames of one moment and draws its scene into a rectangle of the current
+// render target. Everything that touches the scene runs on the render thread of its host.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "Base/RenderModelType.h"
+#include "Engine/Render/Scene.h"
+#include "Filters/FilterObject.h"
+#include "Media/TextureFrame.h"
+
+namespace Oryol {
+class AppContext;
+class Camera;
+class Gfx;
+class InteractionDispatcher;
+}  // namespace Oryol
+
+namespace kelrender {
+
+class CompositeRenderModel;
+
+class RenderModel : public std::enable_shared_from_this<RenderModel> {
+public:
+    // Kinds a model draws as: 1 letterboxed by its aspect ratio, 2 the sphere view.
+    static constexpr int kKindFlat = 1;
+    static constexpr int kKindSphere = 2;
+
+    explicit RenderModel(const RenderModelType& type);
+    virtual ~RenderModel();
+    RenderModel(const RenderModel&) = delete;
+    RenderModel& operator=(const RenderModel&) = delete;
+
+    virtual void UpdateModel(const RenderModelType& type) = 0;
+    virtual bool SupportModel(const RenderModelType& type) = 0;
+    virtual int GetTextureCount() = 0;
+    virtual bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) = 0;
+    // Draws the scene into the viewport (x, y, width, height in pixels), letterboxed for a flat kind.
+    virtual void Draw(const glm::vec4& viewport);
+    virtual Oryol::Camera* GetCamera() = 0;
+    virtual CompositeRenderModel* GetComposite() { return nullptr; }
+    virtual void AttachInteraction(Oryol::InteractionDispatcher* dispatcher) {}
+    virtual void DetachInteraction(Oryol::InteractionDispatcher* dispatcher) {}
+    virtual void AdjustInteraction(Oryol::InteractionDispatcher* dispatcher, const glm::vec4& rect, int order) {}
+    virtual int GetKind() { return kKindFlat; }
+    // Width / height the picture wants; 0 fills the viewport.
+    virtual float GetAspectRatio() { return 0.0f; }
+
+    // Once per Init with a new context: sets up the scene, then OnInit creates the render objects.
+    void Init(Oryol::AppContext* context);
+    bool IsInited() const { return inited_; }
+    const RenderModelType& GetRenderModelType() const { return renderModelType_; }
+    Oryol::Scene& GetScene() { return scene_; }
+    // Requires an initialised model.
+    Oryol::Gfx* gfx() const;
+    const std::vector<std::shared_ptr<FilterObject>>& GetFilters() const { return filters_; }
+    void SetFilters(const std::vector<std::shared_ptr<FilterObject>>& filters) { filters_ = filters; }
+    const std::set<int32_t>& GetFeatureTags() const { return featureTags_; }
+
+    // The rectangle Draw uses inside a viewport, for a kind and an aspect ratio.
+    static glm::vec4 DrawRect(const glm::vec4& viewport, int kind, float aspectRatio);
+
+protected:
+    virtual void OnInit() = 0;
+    // The full viewport, before every draw.
+    virtual void SetViewport(const glm::vec4& viewport) {}
+    virtual void AfterDraw() {}
+
+    Oryol::AppContext* appContext_ = nullptr;
+    Oryol::Scene scene_;
+    RenderModelType renderModelType_;
+    bool inited_ = false;
+    std::vector<std::shared_ptr<FilterObject>> filters_;
+    std::set<int32_t> featureTags_;
+};
+
+}  // namespace kelrender

@@ -1,0 +1,7 @@
+#include "RenderObject/StabilizerObjectFeature.h"
+
+namespace kelrender {
+
+BaseStabilizerObjectFeature::~BaseStabilizerObjectFeature() = default;
+
+}  // namespace kelrender

@@ -1,0 +1,38 @@
+// Hands a fisheye render object its stabiliser and whether to use it. The object only reads what
+// is stored here while drawing; the render models set it on the render thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Stabilization/Stabilizer.h"
+
+namespace kelrender {
+
+class StabilizerObjectFeature {
+public:
+    virtual ~StabilizerObjectFeature() = default;
+    virtual void SetStabilizationEnabled(int enabled) = 0;
+    virtual void SetStabilizer(const std::shared_ptr<Stabilizer>& stabilizer) = 0;
+    virtual int IsStabilizationEnabled() = 0;
+    virtual std::shared_ptr<Stabilizer> GetStabilizer() = 0;
+};
+
+class BaseStabilizerObjectFeature : public StabilizerObjectFeature {
+public:
+    ~BaseStabilizerObjectFeature() override;
+    void SetStabilizationEnabled(int enabled) override { enabled_ = enabled; }
+    void SetStabilizer(const std::shared_ptr<Stabilizer>& stabilizer) override { stabilizer_ = stabilizer; }
+    int IsStabilizationEnabled() override { return enabled_; }
+    std::shared_ptr<Stabilizer> GetStabilizer() override { return stabilizer_; }
+
+protected:
+    // Only the low byte is meaningful to the drawing objects.
+    bool StabilizationOn() const { return (enabled_ & 0xff) != 0; }
+
+private:
+    int32_t enabled_ = 0;
+    std::shared_ptr<Stabilizer> stabilizer_;
+};
+
+}  // namespace kelrender
