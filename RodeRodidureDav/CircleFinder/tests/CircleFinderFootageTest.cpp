@@ -1,5 +1,6 @@
 // The lens circles of generator frames, found through the whole finder.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,12 +70,31 @@ TEST_P(CircleFinderOnFootage, FindsBothCircles) {
 INSTANTIATE_TEST_SUITE_P(LensFamilies, CircleFinderOnFootage,
                          ::testing::Values(LensCase{4, 0, true}, LensCase{16, 0, true}, LensCase{19, 0, true},
                                            LensCase{2, 0, true}, LensCase{11, 0, true}, LensCase{13, 0, true},
-                                           LensCase{32, 0, true}, LensCase{15, 0, true}, LensCase{23, 0, false},
+                                           LensCase{32, 0, true}, LensCase{15, 0, true},
+                                           // Not in padding mode: its plain edge filter leaves some
+                                           // 1400 edges of picture detail inside the rim beside 400
+                                           // on it; the refinement keeps them with small weights,
+                                           // which pull the half circle's centre 4 to 10 px down and
+                                           // its radius as much short.
+                                           LensCase{23, 0, false},
                                            // Small enough for the left region's radius window.
-                                           LensCase{28, 800, false}),
+                                           LensCase{28, 800, true}),
                          [](const ::testing::TestParamInfo<LensCase>& info) {
                            return "Lens" + std::to_string(info.param.lensId);
                          });
+
+// The long-run edge filter keeps the rim alike in all four quadrants, so that lens type 28 is
+// found whatever picture detail lies inside its rim.
+TEST(CircleFinderOnFootage, Lens28FoundWhateverTheSceneTurn) {
+  const auto camera = circletest::CameraWithLens(28);
+  const auto offset = circletest::OffsetFor(camera, 3840, 1920, 800);
+  for (const auto& [x, y] : {std::pair<double, double>{0, 0}, {10, 80}, {-12, 260}}) {
+    SCOPED_TRACE("turned " + std::to_string(x) + ", " + std::to_string(y));
+    const LensFrame frame =
+        circletest::RenderLensFrame(camera, offset, vel::testing::RotX(x) * vel::testing::RotY(y));
+    ExpectCircles(frame, FindCircles(frame, camera.LensCode(), 0, 7), 0.995);
+  }
+}
 
 // Lens type 3 looks for a radius of 2.8 to 4 times the lens range, far outside its ring in a
 // half-frame region: nothing is accepted there, and the corner comes back with radius 0.

@@ -119,6 +119,21 @@ TEST(PolarityFilters, LongRunSkipsTheRowStepOnlyTopLeft) {
   EXPECT_EQ(Filtered(CircleFinderImpl::filterEdgesLongRun, r, 5, 5), 255);
 }
 
+TEST(PolarityFilters, LongRunMeasuresTheRunAgainstTheOuterNeighbourInEveryQuadrant) {
+  // Darker picture detail 5 pixels inward, still brighter than outside the rim: a rim pixel
+  // stays in every quadrant. Measured against the first inner pixel it would go.
+  cv::Mat r = Dome();
+  r.at<uint8_t>(5, 10) = uint8_t(r.at<uint8_t>(5, 4) + 1);
+  ASSERT_LT(r.at<uint8_t>(5, 10), r.at<uint8_t>(5, 6));
+  for (const int flip : {2, 0, 1, -1}) {  // none, upside down, mirrored, both
+    cv::Mat turned = r.clone();
+    if (flip != 2) cv::flip(r, turned, flip);
+    const int row = flip == 0 || flip == -1 ? kSize - 1 - 5 : 5;
+    const int column = flip == 1 || flip == -1 ? kSize - 1 - 5 : 5;
+    EXPECT_EQ(Filtered(CircleFinderImpl::filterEdgesLongRun, turned, row, column), 255) << "flip " << flip;
+  }
+}
+
 TEST(PolarityFilters, SmallImagesReadNothingOutside) {
   // Runs reach 14 pixels inward: on a 9 x 9 picture they leave it, and count as 0 there.
   cv::Mat small(9, 9, CV_8UC1, cv::Scalar(0));

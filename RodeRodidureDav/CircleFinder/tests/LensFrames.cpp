@@ -27,13 +27,14 @@ LensOffset OffsetFor(const CameraSpec& camera, int width, int height, double lef
   return offset.Rounded();
 }
 
-LensFrame RenderLensFrame(const CameraSpec& camera, const LensOffset& offset) {
+Eigen::Matrix3d DefaultTurn() { return RotX(5) * RotY(35); }
+
+LensFrame RenderLensFrame(const CameraSpec& camera, const LensOffset& offset, const Eigen::Matrix3d& turn) {
   static const Scene scene(SceneOptions{2048, 1024, false, 0.0});
   const LensRig rig(camera, offset);
   const FisheyeRenderer renderer(rig, PictureLayout::kSideBySide);
   std::vector<Image> files;
-  // Slightly turned, so that the rims show varied content.
-  renderer.Render(scene, RotX(5) * RotY(35), 0.0, &files);
+  renderer.Render(scene, turn, 0.0, &files);
   LensFrame frame;
   frame.rgb = cv::Mat(files[0].height, files[0].width, CV_8UC3, files[0].rgb.data()).clone();
   for (int lens = 0; lens < 2; ++lens) {

@@ -32,8 +32,12 @@ vel::testing::CameraSpec CameraWithLens(int lensId);
 vel::testing::LensOffset OffsetFor(const vel::testing::CameraSpec& camera, int width, int height,
                                    double leftRadius = 0);
 
-// One frame of the scene through the camera's lenses, slightly turned.
-LensFrame RenderLensFrame(const vel::testing::CameraSpec& camera, const vel::testing::LensOffset& offset);
+// The scene slightly turned, so that the rims show varied content.
+Eigen::Matrix3d DefaultTurn();
+
+// One frame of the scene through the camera's lenses, turned by `turn`.
+LensFrame RenderLensFrame(const vel::testing::CameraSpec& camera, const vel::testing::LensOffset& offset,
+                          const Eigen::Matrix3d& turn = DefaultTurn());
 
 // The lower half of a frame (rows height/2 to height - 1) with its circles moved up with it.
 LensFrame LowerHalf(const LensFrame& frame);

@@ -100,8 +100,9 @@ void CircleFinderImpl::filterEdgesLongRun(const cv::Mat& region, cv::Mat& edges,
     } else {
       rowStep = R(r, c - 1) > R(r, c + 1);
       columnStep = R(r - 1, c) > R(r + 1, c);
-      rowReference = R(r, c - 1);
-      columnReference = R(r, c + 1);
+      // The outer neighbour, as in the other quadrants: measured against the first inner
+      // pixel, the run failed on any darker picture detail and kept about a tenth of the rim.
+      rowReference = columnReference = R(r, c + 1);
     }
     if (!rowStep || !columnStep) return false;
     for (int k = 1; k <= 14; ++k) {
