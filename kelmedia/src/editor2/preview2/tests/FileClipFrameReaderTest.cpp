@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include "CutOffHttpServer.h"
 #include "LogCapture.h"
 #include "ReaderFixtures.h"
 #include "av_toolbox/ffmpeg_util.h"
@@ -152,7 +153,11 @@ TEST_F(FileClipFrameReaderTest, StreamWithoutAverageFrameRateCountsAsThirty) {
 
 TEST_F(FileClipFrameReaderTest, ReadErrorIsReturnedOnEveryCallAndItsDecoderIsNotPooled) {
     vel::DecoderPool pool;
-    auto clip = Placed(MakeClip(TestMedia::kTruncated, 0, 4000, TrackType::VIDEO));
+    // A transfer that breaks off in the middle of the media data: a read error of the source,
+    // not damaged bytes that reading could skip.
+    const std::string path = vel_testing::TestMediaPath(TestMedia::kH264);
+    vel_testing::CutOffHttpServer server(path, vel_testing::RunProgram({"cat", path}).size() * 6 / 10);
+    auto clip = Placed(MakeClip(std::vector<std::string>{server.Url()}, 0, 4000, TrackType::VIDEO));
     SoloReader solo(clip, &pool);
     ASSERT_EQ(solo.prepareError, nullptr);
     std::shared_ptr<vel::Error> error;
