@@ -293,12 +293,16 @@ void RenderExporter::PerformComplete() {
     notifyState(kFinished, nullptr);
 }
 
-void RenderExporter::PerformCancel() {
+void RenderExporter::EndClipAndDrain() {
     if (renderQueue) {
         DispatchClipFinished();
         renderQueue->WaitEmpty();
     }
     if (writerQueue) writerQueue->WaitEmpty();
+}
+
+void RenderExporter::PerformCancel() {
+    EndClipAndDrain();
     if (writer) {
         lastError = writer->Finish();
         if (lastError) {
@@ -311,11 +315,7 @@ void RenderExporter::PerformCancel() {
 }
 
 void RenderExporter::PerformError() {
-    if (renderQueue) {
-        DispatchClipFinished();
-        renderQueue->WaitEmpty();
-    }
-    if (writerQueue) writerQueue->WaitEmpty();
+    EndClipAndDrain();
     if (writer) writer->Finish();
     LLOG(INFO) << "error..";
     notifyState(kError, lastError);

@@ -102,6 +102,8 @@ private:
     std::shared_ptr<Error> InitNextFileClip(const std::shared_ptr<ExporterFileClip>& clip);
 
     void DispatchClipFinished();
+    // The cancel and error steps: the current clip's finished callback, then both queues run dry.
+    void EndClipAndDrain();
     void RenderTask(const std::shared_ptr<MediaUnit>& unit);
     void WriterTask(const std::shared_ptr<MediaUnit>& unit);
     std::shared_ptr<Error> WriteUnit(const std::shared_ptr<MediaUnit>& unit);

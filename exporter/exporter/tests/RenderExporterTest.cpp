@@ -95,7 +95,6 @@ TEST(RenderExporterTest, OutputFramesShowTheExpectedSourceFramesForEachFrameStep
     }
 }
 
-
 TEST(RenderExporterTest, TwoClipsFollowEachOtherOnOneTimeline) {
     vel_testing::TempDir dir;
     Job job;
