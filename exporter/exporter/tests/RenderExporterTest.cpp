@@ -10,10 +10,11 @@
 #include <map>
 #include <thread>
 
-#include "ExportHarness.h"
 #include "CutOffHttpServer.h"
+#include "ExportHarness.h"
 #include "TempDir.h"
 #include "TestMedia.h"
+#include "editor2/codec/FFmpegEncoder.h"
 
 namespace {
 
@@ -223,7 +224,9 @@ TEST(RenderExporterTest, EveryFailureEndsWithOneStateAfterTheClipFinishedCallbac
         vel::Exporter::State state;
         std::function<void(const Job&, const std::shared_ptr<vel::Error>&)> checkError;
         std::vector<int> clipsFinished;
-        int framesWritten;  // -1: not looked at; -2: no file at all; -3: the file could not be closed
+        // -1: only checked for being closed; -2: no file at all; -3: not looked at (never started or
+        // not closable)
+        int framesWritten;
     };
     auto isError = [](int code, const char* domain, const char* desc) {
         return [=](const Job&, const std::shared_ptr<vel::Error>& error) {
@@ -252,7 +255,14 @@ TEST(RenderExporterTest, EveryFailureEndsWithOneStateAfterTheClipFinishedCallbac
          },
          {0}, -1},
         {"start fails", [](Job& job, Latch&) { job.info->outputPath = "/dev/full"; }, vel::Exporter::kError, any,
-         {}, -1},
+         {}, -3},
+        {"hardware encoding", [](Job& job, Latch&) { job.info->softwareEncoding = false; }, vel::Exporter::kError,
+         [](const Job& job, const std::shared_ptr<vel::Error>& error) {
+             ASSERT_NE(error, nullptr);
+             EXPECT_STREQ(error->domain, vel::kFFmpegEncoderErrorDomain);
+             EXPECT_EQ(job.render->calls(), 0);
+         },
+         {}, -3},
         {"failed finish",
          [](Job& job, Latch&) {
              // Everything stays in the muxer's buffer until the trailer, which the size limit refuses.
@@ -307,7 +317,7 @@ TEST(RenderExporterTest, EveryFailureEndsWithOneStateAfterTheClipFinishedCallbac
         c.checkError(job, outcome.error);
         EXPECT_EQ(outcome.clipsFinished, c.clipsFinished);
         EXPECT_EQ(outcome.clipsFinishedBeforeState, static_cast<int>(outcome.clipsFinished.size()));
-        if (job.info->outputPath == "/dev/full" || c.framesWritten == -3) continue;
+        if (c.framesWritten == -3) continue;
         if (c.framesWritten == -2) {
             EXPECT_FALSE(std::filesystem::exists(job.info->outputPath));
             continue;
