@@ -30,8 +30,8 @@ std::vector<std::shared_ptr<MediaSample>> VideoFrameInsert::Insert(const std::sh
     return {};
 }
 
-RenderComponent::RenderComponent(const std::shared_ptr<ExporterFileClip>& clip, const std::shared_ptr<FrameRender>& render,
-                                 const std::shared_ptr<ExporterInfo>& info)
+RenderComponent::RenderComponent(const std::shared_ptr<ExporterFileClip>& clip,
+                                 const std::shared_ptr<FrameRender>& render, const std::shared_ptr<ExporterInfo>& info)
     : info_(info), clip_(clip), render_(render) {}
 
 RenderComponent::~RenderComponent() = default;
@@ -133,8 +133,8 @@ std::shared_ptr<Error> RenderComponent::ActionAudioUnit(std::shared_ptr<MediaUni
         }
     }
     for (const auto& sample : samples) {
-        auto out = std::make_shared<MediaUnit>(MediaUnit::kAudio,
-                                               av_rescale_q(sample->GetFrame()->pts, audioTimeBase_, kMs));
+        auto out =
+            std::make_shared<MediaUnit>(MediaUnit::kAudio, av_rescale_q(sample->GetFrame()->pts, audioTimeBase_, kMs));
         out->samples.push_back(sample);
         outputs.push_back(out);
     }

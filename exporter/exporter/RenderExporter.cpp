@@ -50,8 +50,8 @@ int ExportFrameStep(AVRational sourceRate, int fps) {
     return std::max(1, static_cast<int>(source / fps + 0.5));
 }
 
-std::vector<std::shared_ptr<ExporterFileClip>> ExpandMusicClips(const std::vector<std::shared_ptr<ExporterFileClip>>& music,
-                                                                int64_t totalDuration) {
+std::vector<std::shared_ptr<ExporterFileClip>> ExpandMusicClips(
+    const std::vector<std::shared_ptr<ExporterFileClip>>& music, int64_t totalDuration) {
     std::vector<std::shared_ptr<ExporterFileClip>> expanded;
     for (const auto& clip : music) {
         if (!clip->loop) {
@@ -89,9 +89,13 @@ RenderExporter::~RenderExporter() {
     writerQueue.reset();
 }
 
-void RenderExporter::start() { PostEvent(kEventPrepare); }
+void RenderExporter::start() {
+    PostEvent(kEventPrepare);
+}
 
-void RenderExporter::cancel() { cancelRequested = true; }
+void RenderExporter::cancel() {
+    cancelRequested = true;
+}
 
 void RenderExporter::Release() {
     if (dispatcher) {
@@ -110,12 +114,18 @@ int64_t RenderExporter::estimateSize() {
 
 void RenderExporter::HandleEvent(const std::shared_ptr<Event>& event) {
     switch (event->GetType()) {
-        case kEventPrepare: return PerformPrepare();
-        case kEventCancel: return PerformCancel();
-        case kEventProcess: return PerformProcess();
-        case kEventComplete: return PerformComplete();
-        case kEventError: return PerformError();
-        default: LLOG(VERBOSE) << "unknown event: " << event->GetType();
+        case kEventPrepare:
+            return PerformPrepare();
+        case kEventCancel:
+            return PerformCancel();
+        case kEventProcess:
+            return PerformProcess();
+        case kEventComplete:
+            return PerformComplete();
+        case kEventError:
+            return PerformError();
+        default:
+            LLOG(VERBOSE) << "unknown event: " << event->GetType();
     }
 }
 
@@ -203,7 +213,8 @@ std::shared_ptr<Error> RenderExporter::InitNextFileClip(const std::shared_ptr<Ex
         reader = std::make_shared<ImageToVideoReader>(info->width, info->height, info->fps, clip->end);
     }
     if (outputSettingsCallback_) {
-        reader->SetOutputSettingCallback([this](OutputSettings& settings) { outputSettingsCallback_(clipIndex, settings); });
+        reader->SetOutputSettingCallback(
+            [this](OutputSettings& settings) { outputSettingsCallback_(clipIndex, settings); });
     }
     if (auto error = reader->Init(info->softwareDecoding)) return error;
     clipHasAudio = reader->GetAudioTrack() != nullptr;
@@ -267,9 +278,8 @@ void RenderExporter::PerformProcess() {
     }
 
     // Nothing to measure against in an export of no length: stay at 0 until the end.
-    const double done = totalDuration > 0
-                            ? static_cast<double>(ptsManager->VideoTimeMs()) / static_cast<double>(totalDuration)
-                            : 0.0;
+    const double done =
+        totalDuration > 0 ? static_cast<double>(ptsManager->VideoTimeMs()) / static_cast<double>(totalDuration) : 0.0;
     setProgress(std::min(1.0, done));
     PostEvent(kEventProcess);
 }

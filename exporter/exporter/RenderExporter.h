@@ -49,8 +49,8 @@ std::shared_ptr<Error> ResolveExportVideoRate(const ExporterInfo& info, ExportVi
 // Source frames per output frame: the rate ratio to the nearest integer, at least 1.
 int ExportFrameStep(AVRational sourceRate, int fps);
 // The music clips in play order: a looping clip is repeated to cover the export and ends the list.
-std::vector<std::shared_ptr<ExporterFileClip>> ExpandMusicClips(const std::vector<std::shared_ptr<ExporterFileClip>>& music,
-                                                                int64_t totalDuration);
+std::vector<std::shared_ptr<ExporterFileClip>> ExpandMusicClips(
+    const std::vector<std::shared_ptr<ExporterFileClip>>& music, int64_t totalDuration);
 
 class RenderExporter : public Exporter, public EventHandler, public std::enable_shared_from_this<RenderExporter> {
 public:
@@ -89,7 +89,9 @@ public:
     // Event thread, when a clip's reader builds its decoder settings.
     void setOutputSettingsCallback(const OutputSettingsCallback& callback) { outputSettingsCallback_ = callback; }
     // Event thread, once each, when the writer builds its encoder and container settings.
-    void setVideoInputSettingsCallback(const InputSettingsCallback& callback) { videoInputSettingsCallback_ = callback; }
+    void setVideoInputSettingsCallback(const InputSettingsCallback& callback) {
+        videoInputSettingsCallback_ = callback;
+    }
     void setWriterSettingsCallback(const InputSettingsCallback& callback) { writerSettingsCallback_ = callback; }
 
 private:

@@ -97,7 +97,7 @@ std::shared_ptr<vel::ExporterInfo> MakeInfo(const std::string& path, int fps) {
 }
 
 std::shared_ptr<vel::ExporterFileClip> Clip(const std::string& path, int64_t start, int64_t end,
-                                           std::vector<vel::SpeedSegment> segments) {
+                                            std::vector<vel::SpeedSegment> segments) {
     return std::make_shared<vel::ExporterFileClip>(path, start, end, std::move(segments));
 }
 

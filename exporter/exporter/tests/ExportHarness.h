@@ -61,8 +61,8 @@ public:
     std::shared_ptr<vel::MediaSample> RenderInsertFrame(const std::shared_ptr<vel::MediaSample>& entry) override;
 
     // Set before the job starts.
-    int failOnCall = 0;       // RenderUnit call N (from 1) returns `failure`
-    int badFrameOnCall = 0;   // RenderUnit call N returns a frame the encoder refuses
+    int failOnCall = 0;      // RenderUnit call N (from 1) returns `failure`
+    int badFrameOnCall = 0;  // RenderUnit call N returns a frame the encoder refuses
     std::shared_ptr<vel::Error> failure = vel::NewError(-7, "TestRender", "render failed");
     // Runs at the start of every RenderUnit call with the call number (from 1).
     std::function<void(int call)> onRender;
@@ -97,9 +97,9 @@ struct Outcome {
     vel::Exporter::State state = vel::Exporter::kError;
     std::shared_ptr<vel::Error> error;
     std::vector<double> progress;
-    std::vector<int> clipsFinished;       // in call order
+    std::vector<int> clipsFinished;  // in call order
     int clipsFinishedBeforeState = -1;
-    std::set<std::thread::id> eventThreads;   // every callback documented for the event thread
+    std::set<std::thread::id> eventThreads;  // every callback documented for the event thread
     std::set<std::thread::id> clipFinishedThreads;
 };
 
@@ -120,7 +120,7 @@ struct Job {
 // A software-encoded 256 x 256 export to `path` at `fps` (or the exact `frameRate` when given).
 std::shared_ptr<vel::ExporterInfo> MakeInfo(const std::string& path, int fps);
 std::shared_ptr<vel::ExporterFileClip> Clip(const std::string& path, int64_t start, int64_t end,
-                                           std::vector<vel::SpeedSegment> segments = {});
+                                            std::vector<vel::SpeedSegment> segments = {});
 // Runs the job to its end state and releases it.
 Outcome RunJob(Job& job);
 

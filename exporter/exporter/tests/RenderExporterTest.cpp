@@ -1,11 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -81,8 +80,8 @@ TEST(RenderExporterTest, OutputFramesShowTheExpectedSourceFramesForEachFrameStep
         {TestMedia::kCoded30, 30, 2000, 3000, 1}, {TestMedia::kCoded120, 30, 1500, 2500, 4},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "source " << static_cast<int>(c.media) << " step " << c.step << " from "
-                                          << c.start);
+        SCOPED_TRACE(::testing::Message()
+                     << "source " << static_cast<int>(c.media) << " step " << c.step << " from " << c.start);
         vel_testing::TempDir dir;
         Job job;
         job.info = MakeInfo(dir.File("out.mp4"), c.fps);
@@ -121,7 +120,8 @@ TEST(RenderExporterTest, StretchedSegmentsShowEachKeptPictureOncePerOutputFrame)
         int repeats;  // output frames per kept source picture inside the segment
     };
     // 120 fps bullet time exported at 60 fps: frame step 2 under a factor of 4.
-    const Case cases[] = {{TestMedia::kCoded30, 30, {2.0, 500, 1000}, 2}, {TestMedia::kCoded120, 60, {4.0, 250, 500}, 2}};
+    const Case cases[] = {{TestMedia::kCoded30, 30, {2.0, 500, 1000}, 2},
+                          {TestMedia::kCoded120, 60, {4.0, 250, 500}, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "factor " << c.segment.factor);
         vel_testing::TempDir dir;
@@ -135,7 +135,9 @@ TEST(RenderExporterTest, StretchedSegmentsShowEachKeptPictureOncePerOutputFrame)
         std::map<int, int> shown;  // source ms -> output frames inside the segment
         for (size_t i = 0; i < codes.size(); ++i) {
             ASSERT_GE(codes[i].first, 0) << "output frame " << i;
-            if (i > 0) EXPECT_GE(codes[i].first, codes[i - 1].first) << "output frame " << i;
+            if (i > 0) {
+                EXPECT_GE(codes[i].first, codes[i - 1].first) << "output frame " << i;
+            }
             if (codes[i].first > c.segment.start + 40 && codes[i].first < c.segment.end - 40) ++shown[codes[i].first];
         }
         ASSERT_GE(shown.size(), 4u) << "the stretched segment lost its video";
@@ -150,7 +152,8 @@ TEST(RenderExporterTest, AudioRunsAsLongAsTheVideo) {
         bool tone;
     };
     // 48 kHz, 44.1 kHz clip audio, and a clip without audio that the catch-up fills with silence.
-    const Case cases[] = {{TestMedia::kCoded30, 30, true}, {TestMedia::kCoded24, 24, true}, {TestMedia::kCoded100, 30, false}};
+    const Case cases[] = {
+        {TestMedia::kCoded30, 30, true}, {TestMedia::kCoded24, 24, true}, {TestMedia::kCoded100, 30, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "source " << static_cast<int>(c.media));
         vel_testing::TempDir dir;
@@ -244,25 +247,42 @@ TEST(RenderExporterTest, EveryFailureEndsWithOneStateAfterTheClipFinishedCallbac
     std::vector<Case> cases = {
         {"cancel before start",
          [](Job& job, Latch&) { job.beforeStart = [](vel::RenderExporter& e) { e.cancel(); }; },
-         vel::Exporter::kCancelled, none, {0}, 0},
-        {"render error", [](Job& job, Latch&) { job.render->failOnCall = 3; }, vel::Exporter::kError, isRenderFailure,
-         {0}, -1},
-        {"writer error on frame 3", [](Job& job, Latch&) { job.render->badFrameOnCall = 3; }, vel::Exporter::kError,
+         vel::Exporter::kCancelled,
+         none,
+         {0},
+         0},
+        {"render error",
+         [](Job& job, Latch&) { job.render->failOnCall = 3; },
+         vel::Exporter::kError,
+         isRenderFailure,
+         {0},
+         -1},
+        {"writer error on frame 3",
+         [](Job& job, Latch&) { job.render->badFrameOnCall = 3; },
+         vel::Exporter::kError,
          [](const Job&, const std::shared_ptr<vel::Error>& error) {
              ASSERT_NE(error, nullptr);
              EXPECT_STREQ(error->domain, vel::kFFmpegErrorDomain);
              EXPECT_THAT(error->desc, testing::HasSubstr("send frame"));
          },
-         {0}, -1},
-        {"start fails", [](Job& job, Latch&) { job.info->outputPath = "/dev/full"; }, vel::Exporter::kError, any,
-         {}, -3},
-        {"hardware encoding", [](Job& job, Latch&) { job.info->softwareEncoding = false; }, vel::Exporter::kError,
+         {0},
+         -1},
+        {"start fails",
+         [](Job& job, Latch&) { job.info->outputPath = "/dev/full"; },
+         vel::Exporter::kError,
+         any,
+         {},
+         -3},
+        {"hardware encoding",
+         [](Job& job, Latch&) { job.info->softwareEncoding = false; },
+         vel::Exporter::kError,
          [](const Job& job, const std::shared_ptr<vel::Error>& error) {
              ASSERT_NE(error, nullptr);
              EXPECT_STREQ(error->domain, vel::kFFmpegEncoderErrorDomain);
              EXPECT_EQ(job.render->calls(), 0);
          },
-         {}, -3},
+         {},
+         -3},
         {"failed finish",
          [](Job& job, Latch&) {
              // Everything stays in the muxer's buffer until the trailer, which the size limit refuses.
@@ -270,37 +290,69 @@ TEST(RenderExporterTest, EveryFailureEndsWithOneStateAfterTheClipFinishedCallbac
              job.info->videoBitrate = 200000;
              job.beforeStart = [](vel::RenderExporter&) { LimitFileSize(1024); };
          },
-         vel::Exporter::kError, any, {0, 1}, -3},
-        {"read error in clip 2", [&](Job& job, Latch&) { job.clips.push_back(Clip(server.Url(), 0, 6000)); },
-         vel::Exporter::kError, any, {0, 1}, 31},
+         vel::Exporter::kError,
+         any,
+         {0, 1},
+         -3},
+        {"read error in clip 2",
+         [&](Job& job, Latch&) { job.clips.push_back(Clip(server.Url(), 0, 6000)); },
+         vel::Exporter::kError,
+         any,
+         {0, 1},
+         31},
         {"set-up refusal for clip 2",
          [&](Job& job, Latch&) {
              job.clips.push_back(Clip(coded, 0, 1000));
              job.refuseSetup = {1};
          },
-         vel::Exporter::kError, isError(224, "RenderComponent", "configuration render failed!"), {0, 1}, 31},
-        {"no render set-up", [](Job& job, Latch&) { job.installRenderSetup = false; }, vel::Exporter::kError,
-         isError(224, "RenderComponent", "configuration render failed!"), {0}, 0},
+         vel::Exporter::kError,
+         isError(224, "RenderComponent", "configuration render failed!"),
+         {0, 1},
+         31},
+        {"no render set-up",
+         [](Job& job, Latch&) { job.installRenderSetup = false; },
+         vel::Exporter::kError,
+         isError(224, "RenderComponent", "configuration render failed!"),
+         {0},
+         0},
         {"late worker error",
          [](Job& job, Latch& gate) {
              // The failing render waits until the last unit was read and progress reached 1.
              job.info->renderQueueLength = 1000;
              job.render->failOnCall = 2;
              job.render->onRender = [&gate](int call) {
-                 if (call == 2) EXPECT_TRUE(gate.Wait());
+                 if (call == 2) {
+                     EXPECT_TRUE(gate.Wait());
+                 }
              };
              job.onProgress = [&gate](double x) {
                  if (x == 1.0) gate.CountDown();
              };
          },
-         vel::Exporter::kError, isRenderFailure, {0, 1}, -1},
-        {"no clips", [](Job& job, Latch&) { job.clips.clear(); }, vel::Exporter::kError,
-         isError(223, "RenderExporter", "no clips"), {}, -2},
-        {"no frame rate", [](Job& job, Latch&) { job.info->fps = 0; }, vel::Exporter::kError,
-         isError(223, "RenderExporter", "invalid frame rate"), {}, -2},
+         vel::Exporter::kError,
+         isRenderFailure,
+         {0, 1},
+         -1},
+        {"no clips",
+         [](Job& job, Latch&) { job.clips.clear(); },
+         vel::Exporter::kError,
+         isError(223, "RenderExporter", "no clips"),
+         {},
+         -2},
+        {"no frame rate",
+         [](Job& job, Latch&) { job.info->fps = 0; },
+         vel::Exporter::kError,
+         isError(223, "RenderExporter", "invalid frame rate"),
+         {},
+         -2},
         {"zero frame rate part",
-         [](Job& job, Latch&) { job.info->frameRate = std::make_shared<AVRational>(AVRational{30000, 0}); },
-         vel::Exporter::kError, isError(223, "RenderExporter", "invalid frame rate"), {}, -2},
+         [](Job& job, Latch&) {
+             job.info->frameRate = std::make_shared<AVRational>(AVRational{30000, 0});
+         },
+         vel::Exporter::kError,
+         isError(223, "RenderExporter", "invalid frame rate"),
+         {},
+         -2},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,8 +375,12 @@ TEST(RenderExporterTest, EveryFailureEndsWithOneStateAfterTheClipFinishedCallbac
             continue;
         }
         EXPECT_TRUE(FileIsReadable(job.info->outputPath)) << "the output was not closed";
-        if (c.framesWritten == 0) EXPECT_TRUE(vel_testing::Probe(job.info->outputPath, "packet", "pts", "v:0").empty());
-        if (c.framesWritten > 0) EXPECT_EQ(static_cast<int>(OutputCodes(job.info->outputPath).size()), c.framesWritten);
+        if (c.framesWritten == 0) {
+            EXPECT_TRUE(vel_testing::Probe(job.info->outputPath, "packet", "pts", "v:0").empty());
+        }
+        if (c.framesWritten > 0) {
+            EXPECT_EQ(static_cast<int>(OutputCodes(job.info->outputPath).size()), c.framesWritten);
+        }
     }
 }
 
@@ -400,10 +456,14 @@ TEST(RenderExporterTest, FrameRateTableFollowsFpsOrTheExactRate) {
     };
     auto exact = [](int num, int den) { return std::make_shared<AVRational>(AVRational{num, den}); };
     const Case cases[] = {
-        {30, nullptr, 30, 30000, 30000, 1000},      {25, nullptr, 25, 25000, 25000, 1000},
-        {24, nullptr, 24, 24000, 24000, 1001},      {50, nullptr, 50, 50000, 50000, 1001},
-        {60, nullptr, 60, 60000, 60000, 1001},      {0, exact(30000, 1001), 30, 30000, 30000, 1001},
-        {30, exact(60000, 1001), 60, 60000, 60000, 1001}, {0, exact(24, 1), 24, 24, 24, 1},
+        {30, nullptr, 30, 30000, 30000, 1000},
+        {25, nullptr, 25, 25000, 25000, 1000},
+        {24, nullptr, 24, 24000, 24000, 1001},
+        {50, nullptr, 50, 50000, 50000, 1001},
+        {60, nullptr, 60, 60000, 60000, 1001},
+        {0, exact(30000, 1001), 30, 30000, 30000, 1001},
+        {30, exact(60000, 1001), 60, 60000, 60000, 1001},
+        {0, exact(24, 1), 24, 24, 24, 1},
     };
     for (const Case& c : cases) {
         vel::ExporterInfo info;
@@ -437,9 +497,10 @@ TEST(RenderExporterTest, FrameStepIsTheRoundedRateRatioAtLeastOne) {
         int step;
     };
     const Case cases[] = {{{30000, 1001}, 30, 1}, {{60000, 1001}, 30, 2}, {{120000, 1001}, 30, 4}, {{100, 1}, 30, 3},
-                          {{25, 1}, 30, 1},       {{10, 1}, 30, 1},       {{30, 0}, 30, 1},       {{120, 1}, 60, 2}};
+                          {{25, 1}, 30, 1},       {{10, 1}, 30, 1},       {{30, 0}, 30, 1},        {{120, 1}, 60, 2}};
     for (const Case& c : cases) {
-        EXPECT_EQ(vel::ExportFrameStep(c.source, c.fps), c.step) << c.source.num << "/" << c.source.den << " to " << c.fps;
+        EXPECT_EQ(vel::ExportFrameStep(c.source, c.fps), c.step)
+            << c.source.num << "/" << c.source.den << " to " << c.fps;
     }
 }
 
