@@ -1,0 +1,144 @@
+#include "exporter/component/RenderComponent.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
+}
+
+#include "av_toolbox/frame_util.h"
+#include "llog/llog.h"
+
+namespace vel {
+
+const char kRenderComponentErrorDomain[] = "RenderComponent";
+
+namespace {
+
+constexpr AVRational kMs{1, 1000};
+constexpr int kUpdateFailed = 225;
+
+uint64_t ChannelMask(const AVFrame& frame) {
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_NATIVE) return frame.ch_layout.u.mask;
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, frame.ch_layout.nb_channels);
+    return layout.u.mask;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<MediaSample>> VideoFrameInsert::Insert(const std::shared_ptr<MediaSample>&, int) {
+    return {};
+}
+
+RenderComponent::RenderComponent(const std::shared_ptr<ExporterFileClip>& clip,
+                                 const std::shared_ptr<FrameRender>& render, const std::shared_ptr<ExporterInfo>& info)
+    : info_(info), clip_(clip), render_(render) {}
+
+RenderComponent::~RenderComponent() = default;
+
+void RenderComponent::InitVideoRebuild(const AVRational* timeBase, double frameStep) {
+    videoTimeBase_ = *timeBase;
+    videoRebuild_ = std::make_shared<VideoPtsRebuild>();
+    videoRebuild_->SetTimeBase(timeBase);
+    videoRebuild_->SetFps(static_cast<float>(info_->fps));
+    videoRebuild_->SetRate(frameStep);
+}
+
+void RenderComponent::InitAudioRebuild(int samplesPerFrame, int sampleRate, const AVRational* timeBase, bool silence) {
+    silenceAudio_ = silence;
+    audioTimeBase_ = *timeBase;
+    audioRebuild_ = std::make_shared<AudioPtsRebuild>();
+    audioRebuild_->SetTimeBase(timeBase);
+    audioRebuild_->SetFormat(samplesPerFrame, sampleRate);
+}
+
+std::shared_ptr<Error> RenderComponent::Init() {
+    for (const SpeedSegment& segment : clip_->getSpeedSegments()) {
+        const auto factor = static_cast<float>(segment.factor);
+        if (videoRebuild_) videoRebuild_->AddSegment(factor, segment.start, segment.end);
+        if (audioRebuild_) audioRebuild_->AddSegment(factor, segment.start, segment.end);
+    }
+    render_->Prepare();
+    frameInsert_ = std::make_shared<VideoFrameInsert>();
+    return nullptr;
+}
+
+std::shared_ptr<Error> RenderComponent::ActionUnit(std::shared_ptr<MediaUnit>& unit,
+                                                   std::vector<std::shared_ptr<MediaUnit>>& outputs) {
+    if (unit->type == MediaUnit::kVideo) return ActionVideoUnit(unit, outputs);
+    if (unit->type == MediaUnit::kAudio) return ActionAudioUnit(unit, outputs);
+    return nullptr;
+}
+
+std::shared_ptr<Error> RenderComponent::ActionVideoUnit(std::shared_ptr<MediaUnit>& unit,
+                                                        std::vector<std::shared_ptr<MediaUnit>>& outputs) {
+    const std::shared_ptr<RebuildTime> rebuilt = videoRebuild_->RebuildPtsTime(unit->time);
+    if (!rebuilt) return nullptr;
+    if (rebuilt->timestamps.empty()) {
+        if (render_->UpdateDiscardUnit(unit, rebuilt->speed, rebuilt->ratio)) return nullptr;
+        LLOG(INFO) << "update discard unit failed ~~~~";
+        return NewError(kUpdateFailed, kRenderComponentErrorDomain, "update discard unit");
+    }
+    const int64_t last = rebuilt->timestamps.back();
+    if (!unit->samples.empty()) {
+        const int64_t outputMs = startTimeMs_ + av_rescale_q(last, videoTimeBase_, kMs);
+        for (const auto& sample : unit->samples) {
+            if (auto meta = sample->GetMeta()) meta->mediaTimeMs = outputMs;
+        }
+        if (!render_->UpdateUnit(unit)) {
+            LLOG(INFO) << "update unit failed ~~~~";
+            return NewError(kUpdateFailed, kRenderComponentErrorDomain, "update unit");
+        }
+    }
+
+    std::shared_ptr<MediaSample> rendered;
+    if (auto error = render_->RenderUnit(unit->time, rendered)) return error;
+    if (!rendered || !rendered->GetFrame()) return nullptr;
+    if (!unit->samples.empty() && unit->samples.front()->GetFrame()) {
+        av_frame_copy_props(rendered->GetFrame().get(), unit->samples.front()->GetFrame().get());
+    }
+    // A stretched unit shows its one rendered picture at every output time it spans; each output
+    // gets a frame record of its own (same pixels) because the writer stamps it on its thread.
+    std::vector<int64_t> timestamps{last};
+    if (rebuilt->ratio > 1.0f) timestamps = rebuilt->timestamps;
+    for (size_t i = 0; i < timestamps.size(); ++i) {
+        std::shared_ptr<MediaSample> frame = rendered;
+        if (i > 0) {
+            frame = std::make_shared<MediaSample>(CloneAVFrame(rendered->GetFrame()));
+            frame->SetMeta(rendered->GetMeta());
+        }
+        frame->GetFrame()->pts = timestamps[i];
+        auto out = std::make_shared<MediaUnit>(MediaUnit::kVideo, av_rescale_q(timestamps[i], videoTimeBase_, kMs));
+        out->samples.push_back(frame);
+        outputs.push_back(out);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Error> RenderComponent::ActionAudioUnit(std::shared_ptr<MediaUnit>& unit,
+                                                        std::vector<std::shared_ptr<MediaUnit>>& outputs) {
+    if (!audioRebuild_) return nullptr;
+    const std::shared_ptr<RebuildTime> rebuilt = audioRebuild_->RebuildPtsTime(unit->time);
+    if (!rebuilt) return nullptr;
+    std::vector<std::shared_ptr<MediaSample>> samples;
+    if (rebuilt->ratio == 1.0f && !silenceAudio_) {
+        samples = unit->samples;
+    } else {
+        if (unit->samples.empty() || !unit->samples.front()->GetFrame()) return nullptr;
+        const AVFrame& shape = *unit->samples.front()->GetFrame();
+        for (int64_t pts : rebuilt->timestamps) {
+            auto silent = NewSilentAudioAVFrame(ChannelMask(shape), shape.sample_rate, shape.nb_samples, shape.format);
+            silent->pts = pts;
+            samples.push_back(std::make_shared<MediaSample>(silent));
+        }
+    }
+    for (const auto& sample : samples) {
+        auto out =
+            std::make_shared<MediaUnit>(MediaUnit::kAudio, av_rescale_q(sample->GetFrame()->pts, audioTimeBase_, kMs));
+        out->samples.push_back(sample);
+        outputs.push_back(out);
+    }
+    return nullptr;
+}
+
+}  // namespace vel

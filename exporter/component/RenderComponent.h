@@ -1,0 +1,68 @@
+// Turns the decoded units of one export clip into output units: video units are rendered by the
+// clip's frame renderer and stamped on the clip's output timeline, audio units pass through or
+// become silence, as the clip's speed segments and frame step decide.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+#include "editor2/utils/Error.h"
+#include "exporter/component/FrameRender.h"
+#include "exporter/util/ExporterFileClip.h"
+#include "exporter/util/ExporterInfo.h"
+#include "exporter/util/audioPtsRebuild.h"
+#include "exporter/util/videoPtsRebuild.h"
+#include "exporter/video/MediaUnit.h"
+
+namespace vel {
+
+extern const char kRenderComponentErrorDomain[];
+
+// Would make the frames that fill a stretched unit; this one makes none.
+class VideoFrameInsert {
+public:
+    std::vector<std::shared_ptr<MediaSample>> Insert(const std::shared_ptr<MediaSample>& frame, int count);
+};
+
+class RenderComponent {
+public:
+    RenderComponent(const std::shared_ptr<ExporterFileClip>& clip, const std::shared_ptr<FrameRender>& render,
+                    const std::shared_ptr<ExporterInfo>& info);
+    virtual ~RenderComponent();
+
+    // frameStep: source frames per output frame, at least 1.
+    void InitVideoRebuild(const AVRational* timeBase, double frameStep);
+    // Only for a clip with audio; silence replaces all of its sound.
+    void InitAudioRebuild(int samplesPerFrame, int sampleRate, const AVRational* timeBase, bool silence);
+    // Where the clip begins on the output timeline, in ms.
+    void SetStartTime(int64_t startMs) { startTimeMs_ = startMs; }
+
+    virtual std::shared_ptr<Error> Init();
+    // Appends zero or more output units for the unit; units of other types add nothing.
+    virtual std::shared_ptr<Error> ActionUnit(std::shared_ptr<MediaUnit>& unit,
+                                              std::vector<std::shared_ptr<MediaUnit>>& outputs);
+
+private:
+    std::shared_ptr<Error> ActionVideoUnit(std::shared_ptr<MediaUnit>& unit,
+                                           std::vector<std::shared_ptr<MediaUnit>>& outputs);
+    std::shared_ptr<Error> ActionAudioUnit(std::shared_ptr<MediaUnit>& unit,
+                                           std::vector<std::shared_ptr<MediaUnit>>& outputs);
+
+    bool silenceAudio_ = false;
+    int64_t startTimeMs_ = 0;
+    std::shared_ptr<ExporterInfo> info_;
+    std::shared_ptr<ExporterFileClip> clip_;
+    AVRational videoTimeBase_{1, 30000};
+    AVRational audioTimeBase_{1, 48000};
+    std::shared_ptr<FrameRender> render_;
+    std::shared_ptr<VideoPtsRebuild> videoRebuild_;
+    std::shared_ptr<AudioPtsRebuild> audioRebuild_;
+    std::shared_ptr<VideoFrameInsert> frameInsert_;
+};
+
+}  // namespace vel
