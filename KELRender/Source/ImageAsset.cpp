@@ -38,6 +38,8 @@ std::unique_ptr<extra_info::MetadataContainer> StoreWithOffset(const std::string
 
 }  // namespace
 
+ImageAsset::ImageAsset(const std::string& pathOrUri) : Asset(pathOrUri) {}
+ImageAsset::ImageAsset(const std::vector<uint8_t>& bytes) : Asset(bytes) {}
 ImageAsset::~ImageAsset() = default;
 
 bool ImageAsset::Load(int flags) {

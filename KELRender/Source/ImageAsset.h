@@ -15,7 +15,8 @@ namespace kelrender {
 
 class ImageAsset : public Asset {
 public:
-    using Asset::Asset;
+    explicit ImageAsset(const std::string& pathOrUri);
+    explicit ImageAsset(const std::vector<uint8_t>& bytes);
     ~ImageAsset() override;
 
     bool Load(int flags) override;

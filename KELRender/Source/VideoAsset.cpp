@@ -25,6 +25,8 @@ double Ratio(AVRational r) { return r.den == 0 ? 0.0 : static_cast<double>(r.num
 
 }  // namespace
 
+VideoAsset::VideoAsset(const std::string& pathOrUri) : Asset(pathOrUri) {}
+VideoAsset::VideoAsset(const std::vector<uint8_t>& bytes) : Asset(bytes) {}
 VideoAsset::~VideoAsset() = default;
 
 bool VideoAsset::Load(int flags) {

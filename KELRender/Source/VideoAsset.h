@@ -15,7 +15,8 @@ namespace kelrender {
 
 class VideoAsset : public Asset {
 public:
-    using Asset::Asset;
+    explicit VideoAsset(const std::string& pathOrUri);
+    explicit VideoAsset(const std::vector<uint8_t>& bytes);
     ~VideoAsset() override;
 
     // Opens the container afresh on every call; false when it does not open.
