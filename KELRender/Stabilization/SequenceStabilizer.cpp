@@ -1,6 +1,7 @@
 #include "Stabilization/SequenceStabilizer.h"
 
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include <glm/gtx/euler_angles.hpp>
@@ -90,7 +91,13 @@ void SequenceStabilizer::FeedChunk(const RawGyroItem* records, size_t count, int
     } else {
         for (const GyroSample& s : samples) gyroStabilizer_->InputGyroData(s);
         if (backwardPass_) {
-            for (auto it = samples.rbegin(); it != samples.rend(); ++it) gyroStabilizer_->InputGyroDataBackWard(*it);
+            // A window smaller than the chunk cannot take the reverse pass past its oldest
+            // orientation: the forward record stands for the rest.
+            try {
+                for (auto it = samples.rbegin(); it != samples.rend(); ++it) gyroStabilizer_->InputGyroDataBackWard(*it);
+            } catch (const std::exception& e) {
+                LLOG(ERROR) << "gyro reverse pass stopped: " << e.what();
+            }
         }
     }
     smoother_->Run(*gyroStabilizer_, a, b);
