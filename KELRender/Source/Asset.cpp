@@ -115,6 +115,17 @@ void Asset::ParseExtraMetadata() {
 
 void Asset::LoadGyroSample() {
     if (trailer_->GetVersion() < 2 || !metadata_ || metadata_->Has("gyro")) return;
+    if (trailer_->GetVersion() != 2) {
+        // Packed samples: the first one is the frame's first 56 bytes, whatever the frame's length.
+        extra_info::FrameInfo info;
+        if (trailer_->ReadFrameInfo(kGyroFrame, info) != 0 || info.size < static_cast<int32_t>(sizeof(RawGyroItem))) {
+            return;
+        }
+        RawGyroItem first{};
+        if (trailer_->ReadFrame(kGyroFrame, &first, sizeof(first), 0) != 0) return;
+        SetMetadata("gyro", extra_info::MetadataValue(&first, sizeof(first)));
+        return;
+    }
     std::vector<uint8_t> payload;
     if (!ReadFramePayload(kGyroFrame, payload, nullptr, nullptr)) return;
     const int64_t start =
@@ -231,7 +242,7 @@ std::shared_ptr<GyroRawData> Asset::GetGyroRawData(bool fileBacked) {
     }
     timeOffset = parser->StartTimestamp();
     return std::make_shared<FixedGyroRawData>(kind, timeOffset,
-                                              std::make_shared<MemoryBuffer<RawGyroItem>>(parser->Samples()));
+                                              std::make_shared<MemoryBuffer<RawGyroItem>>(std::move(parser->Samples())));
 }
 
 std::shared_ptr<ExposureRawData> Asset::GetExposureRawData(bool fileBacked) {

@@ -114,6 +114,7 @@ int GyroStabilizerImpl::PushCentredSample(const GyroSample& sample, bool aligned
   }
   if (centredFrames.empty() || centredSamples.empty()) {
     centredFrames.clear();
+    centredBefore = GravityFrame::Sum{{0, 0, 0}};
     centredFrames.push_back(GravityFrame::First(work.Accel()));
   } else {
     centredFrames.push_back(GravityFrame::Next(centredFrames.back(), &increments.back(), work.Accel()));
@@ -121,7 +122,7 @@ int GyroStabilizerImpl::PushCentredSample(const GyroSample& sample, bool aligned
   centredSamples.push_back(work);
   if (static_cast<int64_t>(centredSamples.size()) > centredWindow) {
     centredSamples.pop_front();
-    centredFrames.pop_front();
+    DropFirstCentredFrame();
     if (!increments.empty()) increments.pop_front();
   }
   if (centredSamples.size() % 2 == 1) StepMiddleOfWindow();
@@ -134,8 +135,13 @@ void GyroStabilizerImpl::StepMiddleOfWindow() {
   GyroSample middle = centredSamples[c];
   const int terms = static_cast<int>((n - 1) | 1);
   // A window of one is the reading itself.
-  if (terms > 1) middle.SetAccel(GravityFrame::Mean(centredFrames[0], centredFrames[terms - 1], centredFrames[c], terms));
+  if (terms > 1) middle.SetAccel(GravityFrame::Mean(centredBefore, centredFrames[terms - 1], centredFrames[c], terms));
   inputGyroData(middle, true);
+}
+
+void GyroStabilizerImpl::DropFirstCentredFrame() {
+  centredBefore = centredFrames.front().through;
+  centredFrames.pop_front();
 }
 
 int GyroStabilizerImpl::FlushCentredSamples() {
@@ -143,8 +149,8 @@ int GyroStabilizerImpl::FlushCentredSamples() {
   while (increments.size() > 1 && centredSamples.size() > 2) {
     centredSamples.pop_front();
     centredSamples.pop_front();
-    centredFrames.pop_front();
-    centredFrames.pop_front();
+    DropFirstCentredFrame();
+    DropFirstCentredFrame();
     increments.pop_front();
     increments.pop_front();
     StepMiddleOfWindow();
@@ -285,6 +291,7 @@ int GyroStabilizerImpl::Reset() {
   timestamps.clear();
   centredSamples.clear();
   centredFrames.clear();
+  centredBefore = GravityFrame::Sum{{0, 0, 0}};
   // The increments belong to the centred samples; stale ones would pair with the wrong samples.
   increments.clear();
   lookupMode = 1;

@@ -76,7 +76,8 @@ void SmoothGravityWindow(std::vector<GyroSample>& samples, int h) {
   for (size_t i = 0; i < n; ++i) {
     const int f = std::min({h, static_cast<int>(i), static_cast<int>(n - 1 - i)});
     if (f < 1) continue;
-    samples[i].SetAccel(GravityFrame::Mean(frames[i - f], frames[i + f], frames[i], 2 * f + 1));
+    const GravityFrame::Sum before = i - f == 0 ? GravityFrame::Sum{{0, 0, 0}} : frames[i - f - 1].through;
+    samples[i].SetAccel(GravityFrame::Mean(before, frames[i + f], frames[i], 2 * f + 1));
   }
 }
 
@@ -91,15 +92,13 @@ GravityFrame GravityFrame::Next(const GravityFrame& previous, const Eigen::Quate
   GravityFrame f;
   f.toSample = turn != nullptr ? (*turn * previous.toSample).normalized() : previous.toSample;
   const Eigen::Vector3d first = RotateByQuaternion(f.toSample.conjugate(), accel);
-  f.before = previous.through;
-  for (int c = 0; c < 3; ++c) f.through[c] = f.before[c] + first[c];
+  for (int c = 0; c < 3; ++c) f.through[c] = previous.through[c] + first[c];
   return f;
 }
 
-Eigen::Vector3d GravityFrame::Mean(const GravityFrame& first, const GravityFrame& last, const GravityFrame& middle,
-                                   int terms) {
+Eigen::Vector3d GravityFrame::Mean(const Sum& before, const GravityFrame& last, const GravityFrame& middle, int terms) {
   Eigen::Vector3d sum;
-  for (int c = 0; c < 3; ++c) sum[c] = static_cast<double>(last.through[c] - first.before[c]);
+  for (int c = 0; c < 3; ++c) sum[c] = static_cast<double>(last.through[c] - before[c]);
   return RotateByQuaternion(middle.toSample, sum) / static_cast<double>(terms);
 }
 
