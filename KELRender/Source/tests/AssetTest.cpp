@@ -332,6 +332,44 @@ TEST_F(SmallClip, HttpCameraFileStabiliserGetsItsSamples) {
     EXPECT_EQ(stabilizer->AsSequence()->GetLastFeedCount(), static_cast<int64_t>(result.trailers[0].gyro.size()));
     EXPECT_FALSE(stabilizer->AsSequence()->GetBackwardPass());
     EXPECT_GT(stabilizer->AsSequence()->GetLoadedEnd(), 0.4);
+
+    // A photo over HTTP: its Exif data is read from the bytes fetched once.
+    FootageResult photo;
+    ASSERT_TRUE(generator.MakePhoto(File("httpphoto"), &photo, &error)) << error;
+    server.Serve("/photo.velp", vel_testing::ReadFileBytes(photo.files[0]));
+    ImageAsset image(server.Url("/photo.velp"));
+    ASSERT_TRUE(image.Load(0x1031d));
+    EXPECT_EQ(image.GetOffset(), photo.offsetText);
+    EXPECT_EQ(image.GetWidth(), 128);
+    EXPECT_EQ(image.GetHeight(), 64);
+    EXPECT_TRUE(Source::CreateStabilizer(image));
+}
+
+TEST_F(SmallClip, SaveMetadataRewritesTheTrailer) {
+    const std::string offset = kelrender_test::SampleOffsetText("Velmora Arc2", 64, 32);
+    for (int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        const std::string path = File("save" + std::to_string(version) + ".velv");
+        kelrender_test::CopyWithTrailer(Clip("30"), path,
+                                        Metadata({{key::kOffset, MetadataValue(offset)},
+                                                  {key::kCameraType, MetadataValue("Velmora Arc2")},
+                                                  {key::kFwVersion, MetadataValue("v1.0.0")}}),
+                                        version);
+        {
+            VideoAsset asset(path);
+            ASSERT_TRUE(asset.Load(0x1));
+            asset.SetMetadata(key::kFwVersion, MetadataValue("v2.0.0"));
+            asset.RemoveMetadata(key::kOffset, Asset::kMetadata);
+            asset.SaveMetadata();
+        }
+        VideoAsset again(path);
+        ASSERT_TRUE(again.Load(0x11d));
+        EXPECT_EQ(again.GetTrailerVersion(), version);
+        EXPECT_EQ(again.MetadataText(key::kFwVersion), "v2.0.0");
+        EXPECT_EQ(again.GetOffset(), "");
+        EXPECT_EQ(again.MetadataText(key::kCameraType), "Velmora Arc2");
+        EXPECT_EQ(again.GetWidth(), 64);  // the pictures are untouched
+    }
 }
 
 TEST_F(SmallClip, TrailerlessMp4Variants) {

@@ -75,6 +75,17 @@ protected:
         delete dir_;
     }
 
+    // The clip's pictures (the file without its trailer) under a new name with the given trailer.
+    static std::string WithTrailer(const std::string& name, const vel::testing::TrailerContent& trailer) {
+        const std::string path = dir_->File(name);
+        std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(result_->files[0]);
+        bytes.resize(trailer.metadata.at(key::kFileSize).As<uint64_t>());
+        vel_testing::WriteFileBytes(path, bytes);
+        std::string error;
+        EXPECT_TRUE(vel::testing::AppendTrailer(path, trailer, 3, &error)) << error;
+        return path;
+    }
+
     // The worst difference over frame pairs between the stabiliser's turn from one frame to the
     // other, each at its mapped time, and the generator's.
     static double WorstPairError(Stabilizer& stabilizer) {
@@ -175,15 +186,7 @@ TEST_F(StabiliserFootage, MapTimeAndSmoothing) {
 TEST_F(StabiliserFootage, TimelapseIntervalSetsTheSmoothingStep) {
     vel::testing::TrailerContent t = result_->trailers[0];
     t.metadata[key::kTimelapseInterval] = extra_info::PodValue(uint32_t{2});
-    const std::string path = dir_->File("timelapse.velv");
-    {
-        std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(result_->files[0]);
-        bytes.resize(t.metadata.at(key::kFileSize).As<uint64_t>());
-        vel_testing::WriteFileBytes(path, bytes);
-        std::string error;
-        ASSERT_TRUE(vel::testing::AppendTrailer(path, t, 3, &error)) << error;
-    }
-    VideoAsset asset(path);
+    VideoAsset asset(WithTrailer("timelapse.velv", t));
     ASSERT_TRUE(asset.Load(0x11d));
     auto timelapse = asset.GetTimelapseRawData(false);
     ASSERT_TRUE(timelapse);
@@ -210,13 +213,7 @@ TEST_F(StabiliserFootage, GyroDelayNeedsASweepTime) {
         vel::testing::TrailerContent t = result_->trailers[0];
         if (r.delay) t.metadata[key::kGyroDelayTime] = extra_info::MetadataValue(4.5);
         if (r.sweep) t.metadata[key::kSweepTime] = extra_info::MetadataValue(12.0);
-        const std::string path = dir_->File("delay" + std::to_string(n++) + ".velv");
-        std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(result_->files[0]);
-        bytes.resize(t.metadata.at(key::kFileSize).As<uint64_t>());
-        vel_testing::WriteFileBytes(path, bytes);
-        std::string error;
-        ASSERT_TRUE(vel::testing::AppendTrailer(path, t, 3, &error)) << error;
-        VideoAsset asset(path);
+        VideoAsset asset(WithTrailer("delay" + std::to_string(n++) + ".velv", t));
         ASSERT_TRUE(asset.Load(0x11d));
         SequenceStabilizerOptions options;
         options.loadNow = false;
