@@ -22,7 +22,7 @@ std::shared_ptr<GyroRawData> Turning(int kind = 0, int n = 1000) {
     std::vector<RawGyroItem> items;
     for (int i = 0; i < n; ++i) items.push_back({2 * i, {0.0, 0.0, -1.0}, {0.0, 0.0, 0.3}});
     std::vector<uint8_t> bytes(items.size() * sizeof(RawGyroItem));
-    std::memcpy(bytes.data(), items.data(), bytes.size());
+    if (!items.empty()) std::memcpy(bytes.data(), items.data(), bytes.size());
     return std::make_shared<FixedGyroRawData>(kind, 0, std::make_shared<MemoryBuffer<RawGyroItem>>(bytes));
 }
 
