@@ -204,7 +204,8 @@ bool Asset::LoadContent() {
     return true;
 }
 
-bool Asset::IsLocalFile() const { return !inMemory_ && !uri_.IsHttp() && uri_.scheme.empty(); }
+// Everything but HTTP is read through a file source over the URI's path.
+bool Asset::IsLocalFile() const { return !inMemory_ && !uri_.IsHttp(); }
 
 template <class T>
 std::shared_ptr<RawDataBuffer<T>> Asset::FrameBuffer(uint8_t type, bool fileBacked) {

@@ -296,6 +296,13 @@ TEST_F(SmallClip, FileBackedBuffersReadTheFileItself) {
         std::filesystem::resize_file(path, 0);
         EXPECT_EQ(ReadAllGyro(*memoryGyro, 0).size(), 50u);
         EXPECT_EQ(ReadAllGyro(*fileGyro, 0).size(), version == 2 ? 50u : 0u);
+        // Named by a file URI: the same file, read by its path.
+        VideoAsset byUri("file://" + File("uri.velv"));
+        kelrender_test::CopyWithTrailer(Clip("30"), File("uri.velv"), t, version);
+        ASSERT_TRUE(byUri.Load(0x11d));
+        auto uriGyro = byUri.GetGyroRawData(true);
+        ASSERT_TRUE(uriGyro);
+        EXPECT_EQ(ReadAllGyro(*uriGyro, 7).size(), 50u);
         if (version == 3) {
             ASSERT_TRUE(fileExposure && fileTimelapse);
             EXPECT_EQ(fileExposure->ValueAt(40), 0.0);
