@@ -18,10 +18,22 @@ namespace {
 
 // Rotation vector (axis times angle) of the shortest rotation taking from onto to; zero when the
 // angle is not positive.
+// The angle is atan2(|from x to|, from . to), which needs neither vector normalised; the same turn
+// as the shortest-arc quaternion's axis and angle, without building the quaternion. Nearly opposite
+// vectors, whose axis the cross product no longer gives, still take the quaternion's choice.
 Eigen::Vector3d RotationErrorVector(const Eigen::Vector3d& from, const Eigen::Vector3d& to) {
-  const Eigen::AngleAxisd aa(Eigen::Quaterniond::FromTwoVectors(from, to));
-  if (aa.angle() > 0) return aa.angle() * aa.axis();
-  return Eigen::Vector3d::Zero();
+  const Eigen::Vector3d axis = from.cross(to);
+  const double d = from.dot(to);
+  if (d < 0 && d / std::sqrt(from.squaredNorm() * to.squaredNorm()) < -1 + 1e-12) {
+    const Eigen::AngleAxisd aa(Eigen::Quaterniond::FromTwoVectors(from, to));
+    if (aa.angle() > 0) return aa.angle() * aa.axis();
+    return Eigen::Vector3d::Zero();
+  }
+  const double n = axis.norm();
+  if (!(n > 0)) return Eigen::Vector3d::Zero();
+  const double angle = std::atan2(n, d);
+  if (!(angle > 0)) return Eigen::Vector3d::Zero();
+  return axis * (angle / n);
 }
 
 // The inverse of a symmetric matrix whose singular values are taken a machine epsilon larger. With
