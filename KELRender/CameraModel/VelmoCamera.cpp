@@ -180,6 +180,12 @@ const LensGroup* VelmoCamera::ExtraLensGroupByLensType(int32_t lensCode) {
     return nullptr;
 }
 
+int VelmoCamera::ExtraLensGroupIndex(int32_t lensCode) {
+    const LensGroup* group = ExtraLensGroupByLensType(lensCode);
+    if (group == nullptr) return -1;
+    return static_cast<int>(group - TheTable().extraGroups.data());
+}
+
 const VelmoCamera* VelmoCamera::CameraByName(const std::string& name) {
     const Table& t = TheTable();
     for (const VelmoCamera& c : t.cameras) {

@@ -50,6 +50,9 @@ public:
     static const VelmoCamera* CameraByLensType(int32_t lensCode);
     static const LensGroup* LensGroupByLensType(int32_t lensCode);
     static const LensGroup* ExtraLensGroupByLensType(int32_t lensCode);
+    // The position of that group among the accessory groups (0 to 3 are the protective cases),
+    // -1 for none.
+    static int ExtraLensGroupIndex(int32_t lensCode);
     // Exact name, else any name holding "wisp" in any letter case.
     static const VelmoCamera* CameraByName(const std::string& name);
 

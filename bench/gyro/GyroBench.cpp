@@ -1,5 +1,6 @@
 #include <malloc.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,32 @@ void BM_LoadAndSmoothTenMinutesAt1kHz(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
 }
 BENCHMARK(BM_LoadAndSmoothTenMinutesAt1kHz)->Unit(benchmark::kSecond)->Iterations(2);
+
+// The two ways the render core feeds a long recording, without the footage filter: one batch with
+// the reverse pass (data in memory), or batches of 65536 streamed through the centred gravity
+// window without it (data read from the file).
+void BM_FeedTenMinutesAt1kHz(benchmark::State& state) {
+  const std::vector<GyroSample> samples = Trace(600, 1000);
+  const bool streamed = state.range(0) != 0;
+  for (auto _ : state) {
+    auto stabilizer = std::make_unique<vel::Stabilizer::GyroStabilizer>(5, 8, 1);
+    stabilizer->SetWindowSize(static_cast<int>(samples.size()));
+    if (streamed) {
+      for (size_t start = 0; start < samples.size(); start += 65536) {
+        const size_t end = std::min(samples.size(), start + 65536);
+        for (size_t i = start; i < end; ++i) stabilizer->PushCentredSample(samples[i], false);
+        stabilizer->FlushCentredSamples();
+      }
+    } else {
+      stabilizer->FeedSamples(samples, true, false);
+    }
+    Eigen::Quaterniond q;
+    stabilizer->GetOrientation(q, 300.0);
+    benchmark::DoNotOptimize(q.coeffs().data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
+}
+BENCHMARK(BM_FeedTenMinutesAt1kHz)->Arg(0)->Arg(1)->ArgName("streamed")->Unit(benchmark::kSecond)->Iterations(2);
 
 }  // namespace
 

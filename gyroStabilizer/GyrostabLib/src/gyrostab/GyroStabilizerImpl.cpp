@@ -112,9 +112,17 @@ int GyroStabilizerImpl::PushCentredSample(const GyroSample& sample, bool aligned
     const Eigen::Vector3d r = -(previous.Gyro() + work.Gyro()) * 0.5 * dt;
     increments.push_back(r.norm() <= 1e-10 ? Eigen::Quaterniond::Identity() : RotationVectorToQuaternion(r));
   }
+  if (centredFrames.empty() || centredSamples.empty()) {
+    centredFrames.clear();
+    centredBefore = GravityFrame::Sum{{0, 0, 0}};
+    centredFrames.push_back(GravityFrame::First(work.Accel()));
+  } else {
+    centredFrames.push_back(GravityFrame::Next(centredFrames.back(), &increments.back(), work.Accel()));
+  }
   centredSamples.push_back(work);
   if (static_cast<int64_t>(centredSamples.size()) > centredWindow) {
     centredSamples.pop_front();
+    DropFirstCentredFrame();
     if (!increments.empty()) increments.pop_front();
   }
   if (centredSamples.size() % 2 == 1) StepMiddleOfWindow();
@@ -122,11 +130,18 @@ int GyroStabilizerImpl::PushCentredSample(const GyroSample& sample, bool aligned
 }
 
 void GyroStabilizerImpl::StepMiddleOfWindow() {
-  Eigen::Vector3d mean;
-  ChainedWindowMean(centredSamples, increments, mean);
-  GyroSample middle = centredSamples[(centredSamples.size() - 1) / 2];
-  middle.SetAccel(mean);
+  const size_t n = centredSamples.size();
+  const size_t c = (n - 1) / 2;
+  GyroSample middle = centredSamples[c];
+  const int terms = static_cast<int>((n - 1) | 1);
+  // A window of one is the reading itself.
+  if (terms > 1) middle.SetAccel(GravityFrame::Mean(centredBefore, centredFrames[terms - 1], centredFrames[c], terms));
   inputGyroData(middle, true);
+}
+
+void GyroStabilizerImpl::DropFirstCentredFrame() {
+  centredBefore = centredFrames.front().through;
+  centredFrames.pop_front();
 }
 
 int GyroStabilizerImpl::FlushCentredSamples() {
@@ -134,6 +149,8 @@ int GyroStabilizerImpl::FlushCentredSamples() {
   while (increments.size() > 1 && centredSamples.size() > 2) {
     centredSamples.pop_front();
     centredSamples.pop_front();
+    DropFirstCentredFrame();
+    DropFirstCentredFrame();
     increments.pop_front();
     increments.pop_front();
     StepMiddleOfWindow();
@@ -273,6 +290,8 @@ int GyroStabilizerImpl::Reset() {
   orientations.clear();
   timestamps.clear();
   centredSamples.clear();
+  centredFrames.clear();
+  centredBefore = GravityFrame::Sum{{0, 0, 0}};
   // The increments belong to the centred samples; stale ones would pair with the wrong samples.
   increments.clear();
   lookupMode = 1;

@@ -11,6 +11,7 @@
 #include "gyrostab/GyroFilterFIR.h"
 #include "gyrostab/GyroSample.h"
 #include "gyrostab/IGyroFilterBase.h"
+#include "gyrostab/SequenceSmoothing.h"
 
 namespace vel {
 namespace Stabilizer {
@@ -70,6 +71,11 @@ class GyroStabilizerImpl {
   int32_t windowSize = 50;
   std::deque<GyroSample> centredSamples;
   std::deque<Eigen::Quaterniond> increments;
+  // One per centred sample: its readings summed in a common frame, so each window mean costs the
+  // same whatever the window.
+  std::deque<GravityFrame> centredFrames;
+  // The running sum of the frames dropped from the front of the window.
+  GravityFrame::Sum centredBefore{{0, 0, 0}};
   int32_t centredWindow = 451;
   int32_t decimation = 1;
   int32_t pushCount = 0;
@@ -77,6 +83,7 @@ class GyroStabilizerImpl {
  private:
   Eigen::Quaterniond FilterQuaternion() const;
   void StepMiddleOfWindow();
+  void DropFirstCentredFrame();
   int LookupSegment(double time, int i, double ti, int n) const;
 };
 

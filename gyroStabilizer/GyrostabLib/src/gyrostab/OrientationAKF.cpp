@@ -1,6 +1,7 @@
 #include "gyrostab/OrientationAKF.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <Eigen/Geometry>
@@ -17,10 +18,37 @@ namespace {
 
 // Rotation vector (axis times angle) of the shortest rotation taking from onto to; zero when the
 // angle is not positive.
+// The angle is atan2(|from x to|, from . to), which needs neither vector normalised; the same turn
+// as the shortest-arc quaternion's axis and angle, without building the quaternion. Nearly opposite
+// vectors, whose axis the cross product no longer gives, still take the quaternion's choice.
 Eigen::Vector3d RotationErrorVector(const Eigen::Vector3d& from, const Eigen::Vector3d& to) {
-  const Eigen::AngleAxisd aa(Eigen::Quaterniond::FromTwoVectors(from, to));
-  if (aa.angle() > 0) return aa.angle() * aa.axis();
-  return Eigen::Vector3d::Zero();
+  const Eigen::Vector3d axis = from.cross(to);
+  const double d = from.dot(to);
+  if (d < 0 && d / std::sqrt(from.squaredNorm() * to.squaredNorm()) < -1 + 1e-12) {
+    const Eigen::AngleAxisd aa(Eigen::Quaterniond::FromTwoVectors(from, to));
+    if (aa.angle() > 0) return aa.angle() * aa.axis();
+    return Eigen::Vector3d::Zero();
+  }
+  const double n = axis.norm();
+  if (!(n > 0)) return Eigen::Vector3d::Zero();
+  const double angle = std::atan2(n, d);
+  if (!(angle > 0)) return Eigen::Vector3d::Zero();
+  return axis * (angle / n);
+}
+
+// The inverse of a symmetric matrix whose singular values are taken a machine epsilon larger. With
+// the measurement noise on its diagonal the matrix is far from singular, and the closed-form inverse
+// agrees with the singular value decomposition to rounding at a fraction of its cost; the
+// decomposition stays for matrices close to singular.
+Eigen::Matrix3d RegularisedInverse(const Eigen::Matrix3d& m) {
+  Eigen::Matrix3d inverse;
+  bool invertible = false;
+  double determinant = 0;
+  m.computeInverseAndDetWithCheck(inverse, determinant, invertible, 1e-6);
+  if (invertible) return inverse;
+  const Eigen::JacobiSVD<Eigen::Matrix3d> svd(m, Eigen::ComputeFullU | Eigen::ComputeFullV);
+  const Eigen::Vector3d inverseSigma = (svd.singularValues().array() + 2.220446049250313e-16).inverse().matrix();
+  return svd.matrixV() * inverseSigma.asDiagonal() * svd.matrixU().transpose();
 }
 
 }  // namespace
@@ -154,10 +182,14 @@ void OrientationAKF::Correct(const Eigen::Vector3d& reference, const Eigen::Vect
   const Eigen::Vector3d e = RotationErrorVector(orientation * reference, measured);
   innovation = e;
 
-  // Measurement Jacobian by finite differences of the measurement function.
+  // Measurement Jacobian by finite differences of the measurement function. The three small turns
+  // never change: made once.
+  static const std::array<Eigen::Matrix3d, 3> kNudges = {RotationVectorToMatrix(1e-7 * Eigen::Vector3d::Unit(0)),
+                                                        RotationVectorToMatrix(1e-7 * Eigen::Vector3d::Unit(1)),
+                                                        RotationVectorToMatrix(1e-7 * Eigen::Vector3d::Unit(2))};
   Eigen::Matrix3d jac;
   for (int i = 0; i < 3; ++i) {
-    const Eigen::Matrix3d perturbed = RotationVectorToMatrix(1e-7 * Eigen::Vector3d::Unit(i)) * orientation;
+    const Eigen::Matrix3d perturbed = kNudges[i] * orientation;
     jac.col(i) = (e - RotationErrorVector(perturbed * reference, measured)) * 1e7;
   }
   jacobian = jac;
@@ -165,11 +197,7 @@ void OrientationAKF::Correct(const Eigen::Vector3d& reference, const Eigen::Vect
   Eigen::Matrix3d& p = errorCovariance;
   const Eigen::Matrix3d s = jac * p * jac.transpose() + noise;
   const Eigen::Matrix3d sst = s * s.transpose();
-  const Eigen::JacobiSVD<Eigen::Matrix3d> svd(sst, Eigen::ComputeFullU | Eigen::ComputeFullV);
-  const Eigen::Vector3d inverseSigma =
-      (svd.singularValues().array() + 2.220446049250313e-16).inverse().matrix();
-  const Eigen::Matrix3d pseudoInverse = svd.matrixV() * inverseSigma.asDiagonal() * svd.matrixU().transpose();
-  gain = p * jac.transpose() * s.transpose() * pseudoInverse;
+  gain = p * jac.transpose() * s.transpose() * RegularisedInverse(sst);
 
   p = (Eigen::Matrix3d::Identity() - gain * jac) * p;
 

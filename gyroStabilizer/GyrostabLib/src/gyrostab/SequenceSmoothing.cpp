@@ -63,13 +63,43 @@ bool GravityWindowMean(const std::vector<GyroSample>& samples, int i, int h, Eig
 }
 
 void SmoothGravityWindow(std::vector<GyroSample>& samples, int h) {
-  // Every interval's turn serves up to 2h windows: work it out once.
-  std::vector<IntervalTurn> turns(samples.empty() ? 0 : samples.size() - 1);
-  for (size_t k = 0; k < turns.size(); ++k) turns[k] = TurnOfInterval(samples, static_cast<int>(k));
-  std::vector<Eigen::Vector3d> means(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i)
-    WindowMean(samples, static_cast<int>(i), h, means[i], [&turns](int k) -> const IntervalTurn& { return turns[k]; });
-  for (size_t i = 0; i < samples.size(); ++i) samples[i].SetAccel(means[i]);
+  const size_t n = samples.size();
+  if (n == 0) return;
+  std::vector<GravityFrame> frames;
+  frames.reserve(n);
+  frames.push_back(GravityFrame::First(samples[0].Accel()));
+  for (size_t k = 0; k + 1 < n; ++k) {
+    const IntervalTurn turn = TurnOfInterval(samples, static_cast<int>(k));
+    frames.push_back(GravityFrame::Next(frames.back(), turn.turns ? &turn.q : nullptr, samples[k + 1].Accel()));
+  }
+  // The frames hold every reading already, so the means can replace the readings in place.
+  for (size_t i = 0; i < n; ++i) {
+    const int f = std::min({h, static_cast<int>(i), static_cast<int>(n - 1 - i)});
+    if (f < 1) continue;
+    const GravityFrame::Sum before = i - f == 0 ? GravityFrame::Sum{{0, 0, 0}} : frames[i - f - 1].through;
+    samples[i].SetAccel(GravityFrame::Mean(before, frames[i + f], frames[i], 2 * f + 1));
+  }
+}
+
+GravityFrame GravityFrame::First(const Eigen::Vector3d& accel) {
+  GravityFrame f;
+  for (int c = 0; c < 3; ++c) f.through[c] = accel[c];
+  return f;
+}
+
+GravityFrame GravityFrame::Next(const GravityFrame& previous, const Eigen::Quaterniond* turn,
+                                const Eigen::Vector3d& accel) {
+  GravityFrame f;
+  f.toSample = turn != nullptr ? (*turn * previous.toSample).normalized() : previous.toSample;
+  const Eigen::Vector3d first = RotateByQuaternion(f.toSample.conjugate(), accel);
+  for (int c = 0; c < 3; ++c) f.through[c] = previous.through[c] + first[c];
+  return f;
+}
+
+Eigen::Vector3d GravityFrame::Mean(const Sum& before, const GravityFrame& last, const GravityFrame& middle, int terms) {
+  Eigen::Vector3d sum;
+  for (int c = 0; c < 3; ++c) sum[c] = static_cast<double>(last.through[c] - before[c]);
+  return RotateByQuaternion(middle.toSample, sum) / static_cast<double>(terms);
 }
 
 bool ChainedWindowMean(const std::deque<GyroSample>& samples, const std::deque<Eigen::Quaterniond>& increments,

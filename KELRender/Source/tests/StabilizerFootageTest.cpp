@@ -1,0 +1,255 @@
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+#include <glm/gtx/euler_angles.hpp>
+#include <gtest/gtest.h>
+
+#include "Source/ImageAsset.h"
+#include "Source/Source.h"
+#include "Source/VideoAsset.h"
+#include "SourceTestFiles.h"
+#include "TempDir.h"
+#include "extra_info/serializer/metadata_keys.h"
+#include "extra_info/serializer/metadata_value.h"
+#include "footage/FootageGenerator.h"
+#include "footage/SensorAxes.h"
+
+namespace kelrender {
+namespace {
+
+namespace key = extra_info::metadata_key;
+using vel::testing::FootageConfig;
+using vel::testing::FootageGenerator;
+using vel::testing::FootageResult;
+
+constexpr double kPi = 3.14159265358979323846;
+
+Eigen::Matrix3d ToEigen(const glm::mat4& m) {
+    Eigen::Matrix3d e;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) e(r, c) = m[c][r];
+    }
+    return e;
+}
+
+double AngleDegrees(const Eigen::Matrix3d& r) {
+    return Eigen::AngleAxisd(r).angle() * 180.0 / kPi;
+}
+
+// The stabiliser answers the inverse of qa * q * qb for the gyro library's world-to-sensor turn q;
+// the footage's camera turn is P q P^T. Between two frames the camera's turn is therefore the
+// stabiliser's, seen through the fixed change of axes P * Ra^T.
+Eigen::Matrix3d AxisChange() {
+    const glm::dmat4 a = glm::eulerAngleYXZ(kPi / 2, -kPi / 2, 0.0);
+    Eigen::Matrix3d ra;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) ra(r, c) = a[c][r];
+    }
+    return vel::testing::AlignedToCamera() * ra.transpose();
+}
+
+class StabiliserFootage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new vel_testing::TempDir();
+        FootageConfig config;
+        config.camera = "Velmora Arc2";
+        config.width = 128;
+        config.height = 64;
+        config.duration = 4.0;  // the pan starts after one second
+        config.audio = false;
+        config.scene = vel::testing::SceneOptions{256, 128, true, 40.0};
+        generator_ = new FootageGenerator(config);
+        result_ = new FootageResult();
+        std::string error;
+        ASSERT_TRUE(generator_->MakeVideo(dir_->File("clip"), result_, &error)) << error;
+        ASSERT_TRUE(generator_->MakePhoto(dir_->File("photo"), &photo_, &error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete generator_;
+        delete result_;
+        delete dir_;
+    }
+
+    // The clip's pictures (the file without its trailer) under a new name with the given trailer.
+    static std::string WithTrailer(const std::string& name, const vel::testing::TrailerContent& trailer) {
+        const std::string path = dir_->File(name);
+        std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(result_->files[0]);
+        bytes.resize(trailer.metadata.at(key::kFileSize).As<uint64_t>());
+        vel_testing::WriteFileBytes(path, bytes);
+        std::string error;
+        EXPECT_TRUE(vel::testing::AppendTrailer(path, trailer, 3, &error)) << error;
+        return path;
+    }
+
+    // The worst difference over frame pairs between the stabiliser's turn from one frame to the
+    // other, each at its mapped time, and the generator's.
+    static double WorstPairError(Stabilizer& stabilizer) {
+        const Eigen::Matrix3d a = AxisChange();
+        const int frames = generator_->FrameCount();
+        std::vector<Eigen::Matrix3d> g(frames);
+        for (int k = 0; k < frames; ++k) {
+            const double frameTime = 1000.0 * k / generator_->Config().fps;
+            g[k] = ToEigen(stabilizer.GetRotationMatrix(stabilizer.MapTime(frameTime)));
+        }
+        double worst = 0;
+        for (int i = 0; i < frames; i += 7) {
+            for (int j = i + 3; j < frames; j += 11) {
+                const Eigen::Matrix3d truth = generator_->FrameRotation(i) * generator_->FrameRotation(j).transpose();
+                const Eigen::Matrix3d estimate = a * (g[i].transpose() * g[j]) * a.transpose();
+                worst = std::max(worst, AngleDegrees(truth.transpose() * estimate));
+            }
+        }
+        return worst;
+    }
+
+    static vel_testing::TempDir* dir_;
+    static FootageGenerator* generator_;
+    static FootageResult* result_;
+    static FootageResult photo_;
+};
+vel_testing::TempDir* StabiliserFootage::dir_ = nullptr;
+FootageGenerator* StabiliserFootage::generator_ = nullptr;
+FootageResult* StabiliserFootage::result_ = nullptr;
+FootageResult StabiliserFootage::photo_;
+
+TEST_F(StabiliserFootage, SequenceFollowsTheCameraFileBackedAndInMemory) {
+    for (bool fileBacked : {true, false}) {
+        SCOPED_TRACE(fileBacked ? "file-backed" : "in memory");
+        VideoAsset asset(result_->files[0]);
+        ASSERT_TRUE(asset.Load(0x11d));
+        auto stabilizer = Source::CreateSequenceStabilizer(asset, fileBacked);
+        ASSERT_TRUE(stabilizer);
+        SequenceStabilizer* sequence = stabilizer->AsSequence();
+        ASSERT_TRUE(sequence);
+        EXPECT_EQ(sequence->GetBatchSize(), fileBacked ? 65536 : 0);
+        EXPECT_EQ(sequence->GetBackwardPass(), !fileBacked);
+        EXPECT_EQ(sequence->GetType(), 8);
+        EXPECT_EQ(sequence->GetTimeOffset(), result_->firstFrameTimestamp);
+        EXPECT_EQ(sequence->GetLastFeedCount(), static_cast<int64_t>(result_->trailers[0].gyro.size()));
+        const double worst = WorstPairError(*stabilizer);
+        EXPECT_LT(worst, 0.5);
+        // Loading again does nothing: the samples were consumed.
+        stabilizer->LoadData();
+        EXPECT_EQ(sequence->GetLastFeedCount(), static_cast<int64_t>(result_->trailers[0].gyro.size()));
+    }
+
+    // Chunks of a few hundred samples, with their seams, serve the same path.
+    VideoAsset asset(result_->files[0]);
+    ASSERT_TRUE(asset.Load(0x11d));
+    SequenceStabilizerOptions options;
+    options.fileBacked = true;
+    options.batchSize = 300;
+    auto chunked = Source::BuildSequenceStabilizer(asset, options);
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->AsSequence()->GetLastFeedCount(),
+              static_cast<int64_t>(result_->trailers[0].gyro.size() % 300));
+    EXPECT_LT(WorstPairError(*chunked), 0.5);
+}
+
+TEST_F(StabiliserFootage, MapTimeAndSmoothing) {
+    VideoAsset asset(result_->files[0]);
+    ASSERT_TRUE(asset.Load(0x11d));
+    SequenceStabilizerOptions options;
+    options.loadNow = false;
+    auto stabilizer = Source::BuildSequenceStabilizer(asset, options);
+    ASSERT_TRUE(stabilizer);
+    SequenceStabilizer& s = *stabilizer->AsSequence();
+    // Half the exposure back from the frame time (exposure 1/120 s).
+    EXPECT_NEAR(s.MapTime(100.0), 100.0 - 1000.0 / 240.0, 1e-9);
+    s.SetGyroDelay(3.0f);
+    EXPECT_NEAR(s.MapTime(100.0), 103.0 - 1000.0 / 240.0, 1e-9);
+    // Timelapse timing: the camera time of frame k (30 fps here) minus the first frame's time.
+    EXPECT_DOUBLE_EQ(s.SmoothingStep(), 0.05 * 30.0 * 1.0);
+    // Mode changes before loading run no smoother; the first rotation loads.
+    s.SetMode(2);
+    EXPECT_EQ(s.GetMode(), 2);
+    EXPECT_EQ(s.GetLastFeedCount(), 0);
+    const glm::quat q = s.GetRotation(500.0);
+    EXPECT_GT(s.GetLastFeedCount(), 0);
+    EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f);
+    s.SetMode(0);
+    const glm::quat plain = s.GetRotation(500.0);
+    s.SetMode(5);
+    EXPECT_DOUBLE_EQ(s.SmoothingStep(), 0.025 * 30.0);
+    // The smoothed view stays a rotation near the unsmoothed one for a hand-held clip.
+    const glm::quat smooth = s.GetRotation(500.0);
+    EXPECT_NEAR(glm::length(smooth), 1.0f, 1e-5f);
+    EXPECT_NE(plain, smooth);
+}
+
+// The file's timelapse interval and frame rate set how often the camera path is sampled.
+TEST_F(StabiliserFootage, TimelapseIntervalSetsTheSmoothingStep) {
+    vel::testing::TrailerContent t = result_->trailers[0];
+    t.metadata[key::kTimelapseInterval] = extra_info::PodValue(uint32_t{2});
+    VideoAsset asset(WithTrailer("timelapse.velv", t));
+    ASSERT_TRUE(asset.Load(0x11d));
+    auto timelapse = asset.GetTimelapseRawData(false);
+    ASSERT_TRUE(timelapse);
+    EXPECT_EQ(timelapse->GetFirstValue(), 2.0);
+    EXPECT_EQ(timelapse->GetSecondValue(), 30.0);
+    SequenceStabilizerOptions options;
+    options.autoMode = false;
+    options.mode = 1;
+    auto stabilizer = Source::BuildSequenceStabilizer(asset, options);
+    ASSERT_TRUE(stabilizer);
+    EXPECT_DOUBLE_EQ(stabilizer->AsSequence()->SmoothingStep(), 0.05 * 30.0 * 2.0);
+    EXPECT_GT(stabilizer->AsSequence()->GetLastFeedCount(), 0);
+}
+
+TEST_F(StabiliserFootage, GyroDelayNeedsASweepTime) {
+    struct Row {
+        bool delay;
+        bool sweep;
+        float expectedDelay;
+        float expectedSweep;
+    } rows[] = {{true, true, 4.5f, 12.0f}, {true, false, 0.0f, 0.0f}, {false, true, 0.0f, 0.0f}};
+    int n = 0;
+    for (const Row& r : rows) {
+        vel::testing::TrailerContent t = result_->trailers[0];
+        if (r.delay) t.metadata[key::kGyroDelayTime] = extra_info::MetadataValue(4.5);
+        if (r.sweep) t.metadata[key::kSweepTime] = extra_info::MetadataValue(12.0);
+        VideoAsset asset(WithTrailer("delay" + std::to_string(n++) + ".velv", t));
+        ASSERT_TRUE(asset.Load(0x11d));
+        SequenceStabilizerOptions options;
+        options.loadNow = false;
+        auto stabilizer = Source::BuildSequenceStabilizer(asset, options);
+        ASSERT_TRUE(stabilizer);
+        EXPECT_EQ(stabilizer->AsSequence()->GetGyroDelay(), r.expectedDelay);
+        EXPECT_EQ(stabilizer->AsSequence()->GetSweepTime(), r.expectedSweep);
+    }
+}
+
+TEST_F(StabiliserFootage, PhotoIsLevelledToTheGeneratorsTilt) {
+    ImageAsset asset(photo_.files[0]);
+    ASSERT_TRUE(asset.Load(0x1031d));
+    EXPECT_FALSE(Source::CreateSequenceStabilizer(asset, false));  // one sample is no sequence
+    auto stabilizer = Source::CreateStabilizer(asset);
+    ASSERT_TRUE(stabilizer);
+    ASSERT_TRUE(stabilizer->AsSingleGyro());
+    EXPECT_EQ(stabilizer->MapTime(123.0), 123.0);
+    const Eigen::Matrix3d pose = ToEigen(stabilizer->GetRotationMatrix(0.0));
+    EXPECT_TRUE(pose.isApprox(ToEigen(stabilizer->GetMatrix(999.0)), 1e-6));
+    // The camera's down direction, turned by the pose, points down again.
+    const Eigen::Vector3d down(0, -1, 0);
+    const Eigen::Vector3d cameraDown = generator_->PhotoRotation() * down;
+    const double error = std::acos(std::clamp((pose * cameraDown).normalized().dot(down), -1.0, 1.0)) * 180.0 / kPi;
+    EXPECT_LT(error, 0.5);
+    // A tilt was there to level.
+    EXPECT_GT(std::acos(std::clamp(cameraDown.dot(down), -1.0, 1.0)) * 180.0 / kPi, 1.0);
+
+    // The mode does not change the pose.
+    SingleGyroStabilizerOptions options;
+    options.mode = 3;
+    auto moded = Source::CreateSingleGyroStabilizer(asset, options);
+    ASSERT_TRUE(moded);
+    EXPECT_EQ(moded->GetMode(), 3);
+    EXPECT_TRUE(ToEigen(moded->GetRotationMatrix(0)).isApprox(pose, 1e-6));
+}
+
+}  // namespace
+}  // namespace kelrender

@@ -1,0 +1,143 @@
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <glm/gtx/euler_angles.hpp>
+#include <glm/gtx/quaternion.hpp>
+#include <gtest/gtest.h>
+
+#include "CameraModel/VelmoCamera.h"
+#include "Stabilization/SequenceStabilizer.h"
+#include "Stabilization/SingleGyroStabilizer.h"
+#include "gyrostab/GyroStabilizer.h"
+
+namespace kelrender {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Two seconds at 500 Hz of a camera turning slowly about one axis while gravity stays put.
+std::shared_ptr<GyroRawData> Turning(int kind = 0, int n = 1000) {
+    std::vector<RawGyroItem> items;
+    for (int i = 0; i < n; ++i) items.push_back({2 * i, {0.0, 0.0, -1.0}, {0.0, 0.0, 0.3}});
+    std::vector<uint8_t> bytes(items.size() * sizeof(RawGyroItem));
+    if (!items.empty()) std::memcpy(bytes.data(), items.data(), bytes.size());
+    return std::make_shared<FixedGyroRawData>(kind, 0, std::make_shared<MemoryBuffer<RawGyroItem>>(bytes));
+}
+
+std::shared_ptr<TimelapseRawData> Timelapse(double interval, double frameRate) {
+    std::vector<uint8_t> bytes(8 * 4, 0);
+    return std::make_shared<FixedTimelapseRawData>(interval, frameRate,
+                                                   std::make_shared<MemoryBuffer<RawTimelapseItem>>(bytes));
+}
+
+TEST(SequenceStabilizer, ModeZeroIsTheGyroTurnBetweenTheFixedAxes) {
+    auto gyro = Turning();
+    std::vector<GyroSample> samples;
+    for (int i = 0; i < 1000; ++i) {
+        samples.push_back(GyroSample::Make(Eigen::Vector3d(0, 0, -1), Eigen::Vector3d(0, 0, 0.3), 0.002 * i));
+    }
+    vel::Stabilizer::GyroStabilizer reference(0, 8, 1);
+    reference.SetWindowSize(1000);
+    reference.FeedSamples(samples, true, false);
+
+    SequenceStabilizer s(gyro, nullptr, nullptr, 0, 8);
+    for (double t : {100.0, 777.0, 1500.0}) {
+        Eigen::Quaterniond e;
+        reference.GetOrientation(e, t / 1000.0);
+        const glm::dquat q(e.w(), e.x(), e.y(), e.z());
+        const glm::dquat qa = glm::quat_cast(glm::eulerAngleYXZ(kPi / 2, -kPi / 2, 0.0));
+        const glm::dquat qb = glm::quat_cast(glm::eulerAngleYXZ(-kPi / 2, 0.0, -kPi / 2));
+        const glm::quat expected(glm::conjugate(qa * q * qb));
+        const glm::quat got = s.GetRotation(t);
+        EXPECT_NEAR(std::abs(glm::dot(got, expected)), 1.0f, 1e-6f) << t;
+        EXPECT_TRUE(glm::all(glm::epsilonEqual(glm::mat4_cast(got)[0], s.GetRotationMatrix(t)[0], 1e-6f)));
+    }
+    EXPECT_EQ(s.GetLastFeedCount(), 1000);
+    EXPECT_EQ(s.MapTime(40.0), 40.0);
+    s.SetGyroDelay(2.5f);
+    EXPECT_EQ(s.MapTime(40.0), 42.5);
+}
+
+TEST(SequenceStabilizer, SmoothingStepFollowsModeAndTimelapse) {
+    struct Row {
+        int mode;
+        double interval;  // < 0: no timelapse data
+        double frameRate;
+        double step;
+    } rows[] = {{0, -1, 0, 0.05}, {2, -1, 0, 0.05}, {5, -1, 0, 0.025}, {2, 0.5, 30, 0.75}, {5, 2, 30, 1.5}};
+    for (const Row& r : rows) {
+        SequenceStabilizer s(Turning(), nullptr, r.interval < 0 ? nullptr : Timelapse(r.interval, r.frameRate), r.mode, 8);
+        EXPECT_DOUBLE_EQ(s.SmoothingStep(), r.step) << r.mode << " " << r.interval;
+    }
+}
+
+// A zero interval or frame rate makes the nominal step 0; smoothing then falls back to the
+// default step instead of sampling the path for ever.
+TEST(SequenceStabilizer, ZeroTimelapseStepStillLoads) {
+    for (auto timelapse : {Timelapse(0.0, 30.0), Timelapse(1.0, 0.0)}) {
+        for (int type : {8, 6}) {
+            SequenceStabilizer s(Turning(), nullptr, timelapse, 2, type);
+            s.SetMode(3);  // before loading: nothing to smooth yet
+            s.LoadData();
+            EXPECT_EQ(s.GetLastFeedCount(), 1000);
+            EXPECT_NEAR(glm::length(s.GetRotation(800.0)), 1.0f, 1e-5f);
+            s.SetMode(2);
+            EXPECT_NEAR(glm::length(s.GetRotation(800.0)), 1.0f, 1e-5f);
+        }
+    }
+    FootageSmoother smoother(0, 2, std::nan(""));
+    EXPECT_EQ(smoother.GetStep(), 0.05);
+    FootageSmoother bullet(0, 5, -1.0);
+    EXPECT_EQ(bullet.GetStep(), 0.025);
+}
+
+TEST(SequenceStabilizer, BatchesWindowAndBulletTimeFeeding) {
+    SequenceStabilizer batched(Turning(), nullptr, nullptr, 0, 8);
+    batched.SetBatchSize(300);
+    batched.SetBackwardPass(0);
+    batched.LoadData();
+    EXPECT_EQ(batched.GetLastFeedCount(), 1000 % 300);
+    EXPECT_DOUBLE_EQ(batched.GetLoadedEnd(), 1.998);
+    EXPECT_DOUBLE_EQ(batched.GetLoadedStart(), 0.0);
+
+    SequenceStabilizer bullet(Turning(), nullptr, nullptr, 5, 6);
+    bullet.SetWindowSize(200);  // keeps the last 200 orientations
+    bullet.LoadData();
+    EXPECT_EQ(bullet.GetLastFeedCount(), 1000);
+    EXPECT_NEAR(glm::length(bullet.GetRotation(1900.0)), 1.0f, 1e-5f);
+
+    // At most one sample, or none: nothing to load.
+    SequenceStabilizer empty(Turning(0, 0), nullptr, nullptr, 0, 8);
+    empty.LoadData();
+    EXPECT_EQ(empty.GetLastFeedCount(), 0);
+    EXPECT_NEAR(glm::length(empty.GetRotation(10.0)), 1.0f, 1e-6f);
+}
+
+TEST(SingleGyroStabilizer, LevelsTheAccelerometerReading) {
+    const VelmoCamera* fourK = VelmoCamera::CameraByName("Velmora 4K");  // identity gyro matrix
+    struct Row {
+        double accel[3];
+        double angleDegrees;
+    } rows[] = {{{0, -9.8, 0}, 0.0}, {{0, 9.8, 0}, 180.0}, {{std::sin(0.2), -std::cos(0.2), 0}, 0.2 * 180 / kPi}};
+    for (const Row& r : rows) {
+        RawGyroItem item{0, {r.accel[0], r.accel[1], r.accel[2]}, {0, 0, 0}};
+        SingleGyroStabilizer s(item, fourK);
+        s.LoadData();
+        const glm::quat q = s.GetRotation(0);
+        EXPECT_NEAR(glm::degrees(glm::angle(q)), r.angleDegrees, 1e-3);
+        const glm::vec3 down = glm::mat3(s.GetRotationMatrix(55.0)) *
+                               glm::normalize(glm::vec3(float(r.accel[0]), float(r.accel[1]), float(r.accel[2])));
+        EXPECT_NEAR(down.y, -1.0f, 1e-5f);
+        s.SetMode(4);
+        EXPECT_EQ(s.GetMode(), 4);
+        EXPECT_NEAR(std::abs(glm::dot(s.GetQuaternion(1.0), q)), 1.0f, 1e-6f);
+        EXPECT_EQ(s.MapTime(12.5), 12.5);
+        EXPECT_EQ(s.AsSequence(), nullptr);
+        EXPECT_EQ(s.AsSingleGyro(), &s);
+    }
+}
+
+}  // namespace
+}  // namespace kelrender
