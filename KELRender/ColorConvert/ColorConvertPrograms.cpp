@@ -20,7 +20,7 @@ using Oryol::TextureType;
 using Oryol::VertexAttr;
 using Oryol::VertexFormat;
 
-enum Source { kQuadVertex, kNv12Fragment, kYuv420pFragment, kRectNv12Fragment };
+enum Source { kQuadVertex, kChromaCoord, kNv12Fragment, kYuv420pFragment, kRectNv12Fragment };
 
 const char* const kSources[] = {
     // kQuadVertex
@@ -32,14 +32,21 @@ const char* const kSources[] = {
     "    gl_Position = mat4(VSParam[0], VSParam[1], VSParam[2], VSParam[3]) * position;\n"
     "    uv = texcoord0;\n"
     "}\n",
+    // kChromaCoord: the chroma sample of a luma texel is the one at half its position, as in the
+    // rectangle program. Stretching the chroma plane over the picture instead would shift it for
+    // odd sizes, whose chroma planes are half the size rounded down.
+    "in vec2 uv;\n"
+    "vec2 chromaCoord(sampler2D luma, sampler2D chroma) {\n"
+    "    vec2 texel = floor(uv * vec2(textureSize(luma, 0)));\n"
+    "    return (floor(texel * 0.5) + 0.5) / vec2(textureSize(chroma, 0));\n"
+    "}\n",
     // kNv12Fragment
     "uniform vec4 FSParam[4];\n"
     "uniform sampler2D yTexture;\n"
     "uniform sampler2D uvTexture;\n"
-    "in vec2 uv;\n"
     "out vec4 fragColor;\n"
     "void main() {\n"
-    "    vec2 c = texture(uvTexture, uv).rg - vec2(0.50196);\n"
+    "    vec2 c = texture(uvTexture, chromaCoord(yTexture, uvTexture)).rg - vec2(0.50196);\n"
     "    vec4 yuv = vec4(texture(yTexture, uv).r, c, 1.0);\n"
     "    fragColor = mat4(FSParam[0], FSParam[1], FSParam[2], FSParam[3]) * yuv;\n"
     "}\n",
@@ -48,13 +55,13 @@ const char* const kSources[] = {
     "uniform sampler2D yTexture;\n"
     "uniform sampler2D uTexture;\n"
     "uniform sampler2D vTexture;\n"
-    "in vec2 uv;\n"
     "out vec4 fragColor;\n"
     "void main() {\n"
-    "    vec4 yuv = vec4(texture(yTexture, uv).r, texture(uTexture, uv).r - 0.50196,\n"
-    "                    texture(vTexture, uv).r - 0.50196, 1.0);\n"
-    "    vec4 c = mat4(FSParam[0], FSParam[1], FSParam[2], FSParam[3]) * yuv;\n"
-    "    fragColor = vec4(clamp(c.rgb, 0.0, 1.0), 1.0);\n"
+    "    vec2 c = chromaCoord(yTexture, uTexture);\n"
+    "    vec4 yuv = vec4(texture(yTexture, uv).r, texture(uTexture, c).r - 0.50196,\n"
+    "                    texture(vTexture, c).r - 0.50196, 1.0);\n"
+    "    vec4 rgb = mat4(FSParam[0], FSParam[1], FSParam[2], FSParam[3]) * yuv;\n"
+    "    fragColor = vec4(clamp(rgb.rgb, 0.0, 1.0), 1.0);\n"
     "}\n",
     // kRectNv12Fragment
     "uniform vec4 FSParam[4];\n"
@@ -78,7 +85,9 @@ Oryol::ShaderSetup Program(const Oryol::Locator& locator, Source fragment, Textu
     layout.Add(VertexAttr::Position, VertexFormat::Float4).Add(VertexAttr::TexCoord0, VertexFormat::Float2);
     setup.SetInputLayout(layout);
     const std::string vs = std::string(kGlslPrologue) + kSources[kQuadVertex];
-    const std::string fs = std::string(kGlslPrologue) + kSources[fragment];
+    std::string fs = kGlslPrologue;
+    if (type == TextureType::Texture2D) fs += kSources[kChromaCoord];
+    fs += kSources[fragment];
     setup.SetProgramFromSources(Oryol::ShaderLang::GLSL330, vs.c_str(), fs.c_str());
     setup.AddUniformBlock("VSParam", "VSParam", kMatrixBlockLayout, 64, ShaderStage::VS, 0);
     setup.AddUniformBlock("FSParam", "FSParam", kMatrixBlockLayout, 64, ShaderStage::FS, 0);
