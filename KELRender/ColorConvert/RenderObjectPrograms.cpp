@@ -12,22 +12,49 @@ using Oryol::TextureType;
 using Oryol::VertexAttr;
 using Oryol::VertexFormat;
 
-enum Source { kVertexA, kVertexB, kVertexC, kVertexD, kSeamWeight, kFragmentD1, kFragmentD2 };
+enum Source {
+    kMeshTransform,
+    kMeshTransformWithTexMatrix,
+    kCopyTransform,
+    kOneLensVertex,
+    kTwoLensVertex,
+    kSeamWeight,
+    kFragmentD1,
+    kFragmentD2
+};
 
 const char* const kSources[] = {
-    // kVertexA: one transform and a texture-coordinate matrix.
+    // kMeshTransform: one transform for the whole mesh.
+    "uniform vec4 VSParam[4];\n"
+    "mat4 transform() { return mat4(VSParam[0], VSParam[1], VSParam[2], VSParam[3]); }\n"
+    "vec2 lensCoord(vec2 t) { return t; }\n",
+    // kMeshTransformWithTexMatrix: and a texture-coordinate matrix.
     "uniform vec4 VSParam[8];\n"
+    "mat4 transform() { return mat4(VSParam[0], VSParam[1], VSParam[2], VSParam[3]); }\n"
+    "vec2 lensCoord(vec2 t) {\n"
+    "    return (mat4(VSParam[4], VSParam[5], VSParam[6], VSParam[7]) * vec4(t, 0.0, 1.0)).xy;\n"
+    "}\n",
+    // kCopyTransform: the view-projection times the model matrix of the drawn copy.
+    "uniform vec4 VSParam[4];\n"
+    "in vec4 instance0;\n"
+    "in vec4 instance1;\n"
+    "in vec4 instance2;\n"
+    "in vec4 instance3;\n"
+    "mat4 transform() {\n"
+    "    return mat4(VSParam[0], VSParam[1], VSParam[2], VSParam[3]) * mat4(instance0, instance1, instance2, instance3);\n"
+    "}\n"
+    "vec2 lensCoord(vec2 t) { return t; }\n",
+    // kOneLensVertex
     "in vec4 position;\n"
     "in vec2 texcoord0;\n"
     "out vec4 v_pos;\n"
     "out vec2 v_texcoord;\n"
     "void main() {\n"
-    "    gl_Position = mat4(VSParam[0], VSParam[1], VSParam[2], VSParam[3]) * position;\n"
+    "    gl_Position = transform() * position;\n"
     "    v_pos = position;\n"
-    "    v_texcoord = (mat4(VSParam[4], VSParam[5], VSParam[6], VSParam[7]) * vec4(texcoord0, 0.0, 1.0)).xy;\n"
+    "    v_texcoord = lensCoord(texcoord0);\n"
     "}\n",
-    // kVertexB
-    "uniform vec4 VSParam[4];\n"
+    // kTwoLensVertex
     "in vec4 position;\n"
     "in vec2 texcoord0;\n"
     "in vec2 texcoord1;\n"
@@ -35,42 +62,7 @@ const char* const kSources[] = {
     "out vec2 v_texcoord1;\n"
     "out vec2 v_texcoord2;\n"
     "void main() {\n"
-    "    gl_Position = mat4(VSParam[0], VSParam[1], VSParam[2], VSParam[3]) * position;\n"
-    "    v_pos = position;\n"
-    "    v_texcoord1 = texcoord0;\n"
-    "    v_texcoord2 = texcoord1;\n"
-    "}\n",
-    // kVertexC: a model matrix per copy.
-    "uniform vec4 VSParam[4];\n"
-    "in vec4 instance0;\n"
-    "in vec4 instance1;\n"
-    "in vec4 instance2;\n"
-    "in vec4 instance3;\n"
-    "in vec4 position;\n"
-    "in vec2 texcoord0;\n"
-    "out vec4 v_pos;\n"
-    "out vec2 v_texcoord;\n"
-    "void main() {\n"
-    "    mat4 model = mat4(instance0, instance1, instance2, instance3);\n"
-    "    gl_Position = (mat4(VSParam[0], VSParam[1], VSParam[2], VSParam[3]) * model) * position;\n"
-    "    v_pos = position;\n"
-    "    v_texcoord = texcoord0;\n"
-    "}\n",
-    // kVertexD
-    "uniform vec4 VSParam[4];\n"
-    "in vec4 instance0;\n"
-    "in vec4 instance1;\n"
-    "in vec4 instance2;\n"
-    "in vec4 instance3;\n"
-    "in vec4 position;\n"
-    "in vec2 texcoord0;\n"
-    "in vec2 texcoord1;\n"
-    "out vec4 v_pos;\n"
-    "out vec2 v_texcoord1;\n"
-    "out vec2 v_texcoord2;\n"
-    "void main() {\n"
-    "    mat4 model = mat4(instance0, instance1, instance2, instance3);\n"
-    "    gl_Position = (mat4(VSParam[0], VSParam[1], VSParam[2], VSParam[3]) * model) * position;\n"
+    "    gl_Position = transform() * position;\n"
     "    v_pos = position;\n"
     "    v_texcoord1 = texcoord0;\n"
     "    v_texcoord2 = texcoord1;\n"
@@ -161,7 +153,8 @@ Oryol::ShaderSetup Program(const char* name, const Oryol::VertexLayout& layout, 
 
 Oryol::ShaderSetup Single(const char* name, bool instanced) {
     Oryol::ShaderSetup setup =
-        Program(name, Layout(instanced, false), Glsl({instanced ? kVertexC : kVertexA}), SingleLensFragment(),
+        Program(name, Layout(instanced, false),
+                Glsl({instanced ? kCopyTransform : kMeshTransformWithTexMatrix, kOneLensVertex}), SingleLensFragment(),
                 instanced ? "_38" : "_19", instanced ? kMatrixVSParam : kNormalVSParam, "_37", kSingleLensFSParam);
     setup.AddTexture("samplerImage", TextureType::Texture2D, ShaderStage::FS, 0);
     return setup;
@@ -169,7 +162,7 @@ Oryol::ShaderSetup Single(const char* name, bool instanced) {
 
 Oryol::ShaderSetup Double(const char* name, bool instanced, bool twoTextures) {
     Oryol::ShaderSetup setup =
-        Program(name, Layout(instanced, true), Glsl({instanced ? kVertexD : kVertexB}),
+        Program(name, Layout(instanced, true), Glsl({instanced ? kCopyTransform : kMeshTransform, kTwoLensVertex}),
                 Glsl({kSeamWeight, twoTextures ? kFragmentD2 : kFragmentD1}), instanced ? "_38" : "_19",
                 kMatrixVSParam, "_93", twoTextures ? kSeamBlend2TexturesFSParam : kSeamBlendFSParam);
     if (twoTextures) {

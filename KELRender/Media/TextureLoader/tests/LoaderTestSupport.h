@@ -2,6 +2,7 @@
 // made or re-strided by hand, swscale's RGBA of a frame, and a GPU conversion read back.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,5 +44,9 @@ struct Difference {
     int y = 0;
 };
 Difference Compare(const Pixels& a, const Pixels& b, int width, int columns);
+
+// Everything the body logs.
+std::string CaptureLog(const std::function<void()>& body);
+int Count(const std::string& text, const std::string& needle);
 
 }  // namespace loader_test

@@ -13,6 +13,7 @@ namespace {
 using kelrender::TextureFrame;
 using kelrender::TextureFramePool;
 using loader_test::AllocFrame;
+using loader_test::CaptureLog;
 using loader_test::SampleOf;
 
 class FakeFrame : public TextureFrame {
@@ -70,14 +71,6 @@ std::vector<std::shared_ptr<TextureFrame>> LoadGroup(TextureFramePool& pool, con
     return frames;
 }
 
-std::string CaptureLog(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    body();
-    std::string all = testing::internal::GetCapturedStdout();
-    return all + testing::internal::GetCapturedStderr();
-}
-
 TEST(TextureFramePoolTest, SlotsAreFilledInTurnAndReusedWithoutNewFrames) {
     auto nv12 = std::make_shared<FakeLoader>(AV_PIX_FMT_NV12);
     auto rgb = std::make_shared<FakeLoader>(AV_PIX_FMT_RGB24);
@@ -120,10 +113,7 @@ TEST(TextureFramePoolTest, UnsupportedSamplesLeaveEmptyEntriesOncePerSlot) {
     const std::string log =
         CaptureLog([&] { frames = LoadGroup(pool, Group({AV_PIX_FMT_NV12, AV_PIX_FMT_YUV444P})); });
     EXPECT_EQ(AV_PIX_FMT_YUV444P, 5);
-    size_t at = 0;
-    int count = 0;
-    while ((at = log.find("Unsupported format 5", at)) != std::string::npos) ++count, ++at;
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(loader_test::Count(log, "Unsupported format 5"), 3);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_TRUE(frames[0]);
     EXPECT_FALSE(frames[1]);

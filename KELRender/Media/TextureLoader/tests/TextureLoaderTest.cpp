@@ -24,22 +24,10 @@ namespace {
 
 using kelrender::TextureFrame;
 using loader_test::AllocFrame;
+using loader_test::CaptureLog;
+using loader_test::Count;
 using loader_test::Pixels;
 using loader_test::SampleOf;
-
-std::string CaptureLog(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    body();
-    std::string all = testing::internal::GetCapturedStdout();
-    return all + testing::internal::GetCapturedStderr();
-}
-
-int Count(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
-}
 
 // A frame of one flat colour in every plane (Y, then U and V or UV).
 std::shared_ptr<AVFrame> FlatFrame(AVPixelFormat format, int width, int height, uint8_t y, uint8_t cb, uint8_t cr,
