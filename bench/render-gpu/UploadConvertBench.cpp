@@ -1,6 +1,7 @@
 // Upload + colour conversion of one decoded frame on the GPU (texture loader, pooled converter, a
 // pass of the frame's size, finished), against swscale converting the same frame to RGBA on the
-// CPU in the same run. Reported: gpu_ms and swscale_ms per frame and their ratio.
+// CPU in the same run. Reported per frame: gpu_ms (upload_ms of it for the upload) and swscale_ms,
+// and their ratio.
 // Run: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ./render_gpu_bench
 #include <benchmark/benchmark.h>
 
@@ -78,11 +79,13 @@ void BM_UploadConvert(benchmark::State& state) {
     int dstStride[4] = {width * 4, 0, 0, 0};
     const AVFrame* picture = sample->GetFrame().get();
 
+    double uploadTotal = 0;
     double gpuTotal = 0;
     double swsTotal = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         loader->LoadFrame(sample, frame);
+        const double upload = Ms(Clock::now() - start);
         auto converter = pool.Acquire(*frame);
         gfx->PushResourceLabel();
         frame->ConfigConverter(converter);
@@ -102,6 +105,7 @@ void BM_UploadConvert(benchmark::State& state) {
         const double cpu = Ms(Clock::now() - swsStart);
         benchmark::DoNotOptimize(rgba.data());
 
+        uploadTotal += upload;
         gpuTotal += gpu;
         swsTotal += cpu;
         state.SetIterationTime(gpu / 1000.0);
@@ -109,6 +113,7 @@ void BM_UploadConvert(benchmark::State& state) {
     sws_freeContext(sws);
     const double n = double(state.iterations());
     state.counters["gpu_ms"] = gpuTotal / n;
+    state.counters["upload_ms"] = uploadTotal / n;
     state.counters["swscale_ms"] = swsTotal / n;
     state.counters["swscale_per_gpu"] = swsTotal / gpuTotal;
     state.SetLabel(std::string(format == AV_PIX_FMT_NV12 ? "NV12 " : "YUV420P ") + std::to_string(width) + "x" +
