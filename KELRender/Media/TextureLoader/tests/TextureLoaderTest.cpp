@@ -332,6 +332,27 @@ TEST_F(DecodedFrameTest, TaggedFramesKeepTheirRangeAndMatrix) {
     EXPECT_EQ(Load(yuvFull.front())->GetFormat(), TextureFrame::YUV420P_FULL_RANGE);
 }
 
+TEST_F(TextureLoaderTest, RgbFramesWrapTheirTextureForTheEngine) {
+    for (AVPixelFormat f : {AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA}) {
+        auto frame = Load(AllocFrame(f, 24, 12));
+        kelrender::RgbTextureFrame* rgbFrame = frame->AsRgb();
+        ASSERT_NE(rgbFrame, nullptr);
+        EXPECT_FALSE(rgbFrame->GetTextureId().IsValid());
+        gfx->PushResourceLabel();
+        const Oryol::Id id = rgbFrame->CreateEngineTexture(gfx);
+        const Oryol::ResourceLabel label = gfx->PopResourceLabel();
+        const Oryol::ResourceInfo info = gfx->QueryResourceInfo(id);
+        EXPECT_EQ(info.State, Oryol::ResourceState::Valid) << av_get_pix_fmt_name(f);
+        EXPECT_EQ(gfx->QueryResourceNativeInfo(id).Texture,
+                  static_cast<kelrender::OpenGLRgbTextureFrame*>(rgbFrame)->GetGlTexture());
+        gfx->DestroyResources(label);
+        gfx->CommitFrameWithoutPresent();
+        EXPECT_NE(gfx->QueryResourceInfo(id).State, Oryol::ResourceState::Valid);
+        // The wrapper goes; the frame's texture stays.
+        EXPECT_TRUE(glIsTexture(static_cast<kelrender::OpenGLRgbTextureFrame*>(rgbFrame)->GetGlTexture()));
+    }
+}
+
 TEST_F(TextureLoaderTest, ConvertersOfTheWrongKindAreRefused) {
     auto nv12Frame = Load(AllocFrame(AV_PIX_FMT_NV12, 32, 16));
     auto yuvFrame = Load(AllocFrame(AV_PIX_FMT_YUV420P, 32, 16));
