@@ -333,10 +333,17 @@ TEST_F(DecodedFrameTest, TaggedFramesKeepTheirRangeAndMatrix) {
 }
 
 TEST_F(TextureLoaderTest, RgbFramesWrapTheirTextureForTheEngine) {
+    const kelrender_test::Picture pattern = kelrender_test::PatternPicture(24, 12);
     for (AVPixelFormat f : {AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA}) {
-        auto frame = Load(AllocFrame(f, 24, 12));
+        auto picture = AllocFrame(f, 24, 12);
+        const int bytes = f == AV_PIX_FMT_RGBA ? 4 : 3;
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 24; ++x) memcpy(picture->data[0] + y * picture->linesize[0] + x * bytes, &pattern.at(x, y), size_t(bytes));
+        }
+        auto frame = Load(picture);
         kelrender::RgbTextureFrame* rgbFrame = frame->AsRgb();
         ASSERT_NE(rgbFrame, nullptr);
+        EXPECT_EQ(ReadRgb(*static_cast<kelrender::OpenGLRgbTextureFrame*>(rgbFrame)), pattern.pixels) << av_get_pix_fmt_name(f);
         EXPECT_FALSE(rgbFrame->GetTextureId().IsValid());
         gfx->PushResourceLabel();
         const Oryol::Id id = rgbFrame->CreateEngineTexture(gfx);
