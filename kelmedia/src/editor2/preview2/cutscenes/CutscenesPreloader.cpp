@@ -161,8 +161,9 @@ bool CutscenesPreloader::ReadClipTail(int32_t k, const std::shared_ptr<ClipCache
             return false;
         }
         for (const auto& sample : group->samples) {
-            // Only the record moves to the outgoing clip's place; the encoder stamps its own
-            // frame times, and an image's frame is shared by all its samples.
+            // The samples move to the outgoing clip's place on the main track.
+            const auto frame = sample->GetFrame();
+            if (frame && frame->pts != AV_NOPTS_VALUE) frame->pts += offset;
             const auto meta = sample->GetMeta();
             meta->mediaTimeMs += offset;
             meta->clipIndex = origin->GetIndex();
