@@ -76,7 +76,7 @@ void BM_ColdTransitionPreparationVersusFFmpeg(benchmark::State& state) {
         const fs::path root = BenchRoot() / ("cold" + std::to_string(run++));
         fs::remove_all(root);
         std::unique_ptr<vel::CSVideoTrackReader> reader;
-        auto start = Clock::now();
+        const auto start = Clock::now();
         const int64_t encoded = PrepareCold(files, root, &manager, &reader);
         oursSeconds += Seconds(start);
         if (encoded <= 0) {
@@ -87,14 +87,10 @@ void BM_ColdTransitionPreparationVersusFFmpeg(benchmark::State& state) {
 
         const std::string from = std::to_string(kTailStartMs / 1000.0);
         const std::string length = std::to_string(kTailMs / 1000.0);
-        start = Clock::now();
-        int code = 0;
-        vel_testing::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-ss", from, "-i", files[0], "-ss", from, "-i",
-                                 files[1], "-map", "0:v", "-map", "1:v", "-t", length, "-c:v", "mjpeg", "-b:v", "60M",
-                                 "-pix_fmt", "yuvj420p", "-f", "null", "-"},
-                                &code);
-        ffmpegSeconds += Seconds(start);
-        if (code != 0) {
+        if (!preview_bench::RunTimed({"ffmpeg", "-nostdin", "-v", "error", "-ss", from, "-i", files[0], "-ss", from,
+                                      "-i", files[1], "-map", "0:v", "-map", "1:v", "-t", length, "-c:v", "mjpeg",
+                                      "-b:v", "60M", "-pix_fmt", "yuvj420p", "-f", "null", "-"},
+                                     &ffmpegSeconds)) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
@@ -141,7 +137,7 @@ void BM_CachedTailDecodingVersusFFmpeg(benchmark::State& state) {
     int64_t groups = 0;
     int64_t frames = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        const auto start = Clock::now();
         // From clip 1's start the stream begins with clip 0's whole cached tail.
         preloader.SetCurrentReadingClip(1, 0);
         for (;;) {
@@ -156,12 +152,9 @@ void BM_CachedTailDecodingVersusFFmpeg(benchmark::State& state) {
         }
         oursSeconds += Seconds(start);
 
-        start = Clock::now();
-        int code = 0;
-        vel_testing::RunProgram(
-            {"ffmpeg", "-nostdin", "-v", "error", "-f", "mjpeg", "-i", joined.string(), "-f", "null", "-"}, &code);
-        ffmpegSeconds += Seconds(start);
-        if (code != 0) {
+        if (!preview_bench::RunTimed(
+                {"ffmpeg", "-nostdin", "-v", "error", "-f", "mjpeg", "-i", joined.string(), "-f", "null", "-"},
+                &ffmpegSeconds)) {
             state.SkipWithError("ffmpeg failed");
             return;
         }

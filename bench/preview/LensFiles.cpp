@@ -1,8 +1,10 @@
 #include "LensFiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
+#include "TestMedia.h"
 #include "av_toolbox/ffmpeg_util.h"
 #include "footage/FootageGenerator.h"
 #include "llog/llog.h"
@@ -37,6 +39,14 @@ std::vector<std::string> LensFiles() {
     fs::rename(partial, dir);
     for (const auto& file : result.files) files.push_back((dir / fs::path(file).filename()).string());
     return files;
+}
+
+bool RunTimed(const std::vector<std::string>& argv, double* seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    int code = 0;
+    vel_testing::RunProgram(argv, &code);
+    *seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return code == 0;
 }
 
 std::vector<std::string> SetUpLensFiles(benchmark::State& state) {

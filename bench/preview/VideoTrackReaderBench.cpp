@@ -64,7 +64,7 @@ void BM_DualLensGroupsVersusFFmpeg(benchmark::State& state) {
     int64_t readerGroups = 0;
     int64_t ffmpegGroups = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        const auto start = Clock::now();
         const int64_t groups = ReadAllGroups(files);
         readerSeconds += Seconds(start);
         if (groups < 0) {
@@ -73,13 +73,9 @@ void BM_DualLensGroupsVersusFFmpeg(benchmark::State& state) {
         }
         readerGroups += groups;
 
-        start = Clock::now();
-        int code = 0;
-        vel_testing::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", files[0], "-i", files[1], "-map", "0:v",
-                                 "-map", "1:v", "-f", "null", "-"},
-                                &code);
-        ffmpegSeconds += Seconds(start);
-        if (code != 0) {
+        if (!preview_bench::RunTimed({"ffmpeg", "-nostdin", "-v", "error", "-i", files[0], "-i", files[1], "-map",
+                                      "0:v", "-map", "1:v", "-f", "null", "-"},
+                                     &ffmpegSeconds)) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
