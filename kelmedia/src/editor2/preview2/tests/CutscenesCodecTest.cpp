@@ -19,6 +19,7 @@ extern "C" {
 #include "editor2/preview2/cutscenes/CutscenesDecoder.h"
 #include "editor2/preview2/cutscenes/CutscenesEncoder.h"
 #include "knife/FileUtils.h"
+#include "knife/Random.h"
 
 namespace {
 
@@ -186,6 +187,56 @@ TEST_F(CutscenesCodecTest, EachFormatComesBackWithItsRangeAndCloseToTheSource) {
         const AVFrame& in = *converted->GetFrame();
         EXPECT_GT(Psnr(in, out), 35.0);
         ++n;
+    }
+}
+
+TEST_F(CutscenesCodecTest, AClipTailRoundTripsThroughTheCacheOfALaterRun) {
+    // The tail of a generated clip, as the file reader hands it out (YUV 4:2:0, video range).
+    preview_testing::SoloReader tail(preview_testing::MakeClip(vel_testing::TestMedia::kCoded30, 1000, 1300,
+                                                               vel::TrackType::VIDEO));
+    ASSERT_EQ(tail.prepareError, nullptr);
+    const auto source = tail.ReadAll();
+    ASSERT_GE(source.size(), 9u);
+    const std::string root = dir_.File("root");
+    auto item = std::make_shared<vel::CacheItem>();
+    item->uriGroup = {vel_testing::TestMediaPath(vel_testing::TestMedia::kCoded30)};
+    item->srcStartTimeMs = 1000;
+    item->srcEndTimeMs = 1300;
+    {
+        vel::CutscenesCacher cacher(root);
+        CutscenesEncoder encoder("mjpeg", 0);
+        for (const auto& sample : source) {
+            const std::string path = knife::JoinPath(cacher.GetCacheDir(), knife::NewUuidString());
+            ASSERT_EQ(encoder.Encode(sample, path), nullptr);
+            item->sampleGroupList.push_back({sample->GetMeta()->sourceTimeMs, 0, {path}});
+        }
+        ASSERT_EQ(encoder.CloseEncoder(), nullptr);
+        cacher.AddItem(item);
+        cacher.Save();
+    }
+    vel::CutscenesCacher later(root);
+    auto query = std::make_shared<vel::CacheItem>();
+    query->uriGroup = item->uriGroup;
+    query->srcStartTimeMs = 1000;
+    query->srcEndTimeMs = 1300;
+    ASSERT_TRUE(later.FindItem(query));
+    // Groups up to the query's end (the frame at 1300 ms itself stays out).
+    ASSERT_EQ(query->sampleGroupList.size(), source.size() - 1);
+    CutscenesDecoder decoder("mjpeg");
+    std::vector<std::shared_ptr<MediaSample>> decoded;
+    for (const auto& group : query->sampleGroupList) {
+        for (auto& frame : DecodeFile(decoder, group.pathList[0])) decoded.push_back(frame);
+    }
+    ASSERT_EQ(decoder.Flush(decoded), nullptr);
+    ASSERT_EQ(decoded.size(), query->sampleGroupList.size());
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        const AVFrame& in = *source[i]->GetFrame();
+        const AVFrame& out = *decoded[i]->GetFrame();
+        ASSERT_EQ(in.format, AV_PIX_FMT_YUV420P);
+        EXPECT_EQ(out.format, AV_PIX_FMT_YUV420P);
+        EXPECT_EQ(out.color_range, AVCOL_RANGE_MPEG);
+        EXPECT_GT(Psnr(in, out), 35.0) << i;
+        EXPECT_EQ(preview_testing::FrameIndexOf(decoded[i]), preview_testing::FrameIndexOf(source[i]));
     }
 }
 
