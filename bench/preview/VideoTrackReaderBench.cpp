@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LensFiles.h"
 #include "TestMedia.h"
 #include "av_toolbox/ffmpeg_util.h"
 #include "editor2/preview2/FileClip.h"
@@ -26,38 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-constexpr int kDurationS = 3;
-
-// The two lens files, made once and kept in the build tree.
-std::vector<std::string> LensFiles() {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::path(VEL_BENCH_MEDIA_DIR) / "lenses_3840x1920";
-    std::vector<std::string> files;
-    if (fs::exists(dir)) {
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            if (entry.path().extension() == ".mp4") files.push_back(entry.path().string());
-        }
-        std::sort(files.begin(), files.end());
-        if (files.size() == 2) return files;
-    }
-    vel::testing::FootageConfig config;
-    config.width = 3840;
-    config.height = 1920;
-    config.layout = vel::testing::PictureLayout::kPerLens;
-    config.names = vel::testing::NameStyle::kPlain;
-    config.duration = kDurationS;
-    const fs::path partial = dir.string() + ".partial";
-    fs::remove_all(partial);
-    fs::create_directories(partial);
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
-    std::string error;
-    if (!generator.MakeVideo(partial.string(), &result, &error)) return {};
-    fs::remove_all(dir);
-    fs::rename(partial, dir);
-    for (const auto& file : result.files) files.push_back((dir / fs::path(file).filename()).string());
-    return files;
-}
+using preview_bench::kDurationS;
+using preview_bench::SetUpLensFiles;
 
 const vel::OutputSettings kSettings = {{vel::OutputSettingKey::kEnableVideoHwaccel, false},
                                        {vel::OutputSettingKey::kDecodeThreads, 0}};
@@ -83,18 +54,6 @@ int64_t ReadAllGroups(const std::vector<std::string>& files) {
     }
 }
 
-// FFmpeg and the log quiet, and the lens files; none (the run marked failed) when they cannot be made.
-std::vector<std::string> SetUpLensFiles(benchmark::State& state) {
-    vel::InitFFmpeg();
-    llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, "WARNING");
-    std::vector<std::string> files = LensFiles();
-    if (files.size() != 2) {
-        state.SkipWithError("footage could not be made");
-        files.clear();
-    }
-    return files;
-}
-
 void BM_DualLensGroupsVersusFFmpeg(benchmark::State& state) {
     const std::vector<std::string> files = SetUpLensFiles(state);
     if (files.empty()) return;
@@ -105,7 +64,7 @@ void BM_DualLensGroupsVersusFFmpeg(benchmark::State& state) {
     int64_t readerGroups = 0;
     int64_t ffmpegGroups = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        const auto start = Clock::now();
         const int64_t groups = ReadAllGroups(files);
         readerSeconds += Seconds(start);
         if (groups < 0) {
@@ -114,13 +73,9 @@ void BM_DualLensGroupsVersusFFmpeg(benchmark::State& state) {
         }
         readerGroups += groups;
 
-        start = Clock::now();
-        int code = 0;
-        vel_testing::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", files[0], "-i", files[1], "-map", "0:v",
-                                 "-map", "1:v", "-f", "null", "-"},
-                                &code);
-        ffmpegSeconds += Seconds(start);
-        if (code != 0) {
+        if (!preview_bench::RunTimed({"ffmpeg", "-nostdin", "-v", "error", "-i", files[0], "-i", files[1], "-map",
+                                      "0:v", "-map", "1:v", "-f", "null", "-"},
+                                     &ffmpegSeconds)) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
