@@ -126,8 +126,8 @@ TEST(CoupleVideoReaderTest, InitFailuresReportTheFailingFile) {
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->code, 222);
         EXPECT_EQ(error->desc, "no video tracks");
-        EXPECT_EQ(Count(log, c.line), 1) << log;
-        EXPECT_EQ(Count(log, "Init failed ~~~~"), 1) << log;
+        EXPECT_EQ(CountOf(log, c.line), 1) << log;
+        EXPECT_EQ(CountOf(log, "Init failed ~~~~"), 1) << log;
     }
 }
 

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "LogCapture.h"
 #include "TestMedia.h"
 #include "exporter/video/VideoReader.h"
 
@@ -19,20 +20,8 @@ namespace export_reader_test {
 
 using vel_testing::TestMedia;
 
-inline std::string CaptureAll(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    body();
-    std::string all = testing::internal::GetCapturedStdout();
-    all += testing::internal::GetCapturedStderr();
-    return all;
-}
-
-inline int Count(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
-}
+using vel_testing::CaptureAll;
+using vel_testing::CountOf;
 
 // Frame times in ms of a stream (v:0, a:0) as ffprobe decodes them, in presentation order,
 // rounded to the nearest ms.

@@ -141,7 +141,7 @@ TEST(SingleVideoReaderTest, FileWithoutAudioLogsOnceAndEndsAfterItsLastVideoUnit
         ASSERT_EQ(reader.Init(true), nullptr);
         pulled = PullAll(reader);
     });
-    EXPECT_EQ(Count(log, "asset can not find audio track ~~~~"), 1) << log;
+    EXPECT_EQ(CountOf(log, "asset can not find audio track ~~~~"), 1) << log;
     EXPECT_EQ(reader.GetAudioTrack(), nullptr);
     EXPECT_TRUE(pulled.audioTimes.empty());
     EXPECT_EQ(pulled.videoTimes, Within(probed.video, 1000, 3000));
@@ -157,7 +157,7 @@ TEST(SingleVideoReaderTest, AudioOnlyFileHasNoVideoTracks) {
     EXPECT_EQ(error->code, 222);
     EXPECT_STREQ(error->domain, "SingleVideoReader");
     EXPECT_EQ(error->desc, "no video tracks");
-    EXPECT_EQ(Count(log, "asset can not find video track ~~~~"), 1) << log;
+    EXPECT_EQ(CountOf(log, "asset can not find video track ~~~~"), 1) << log;
 }
 
 TEST(SingleVideoReaderTest, UnreadableFilesFailInitWithTheOpenError) {
@@ -170,7 +170,7 @@ TEST(SingleVideoReaderTest, UnreadableFilesFailInitWithTheOpenError) {
         std::shared_ptr<vel::Error> error;
         const std::string log = CaptureAll([&] { error = reader.Init(true); });
         ASSERT_NE(error, nullptr) << path;
-        EXPECT_EQ(Count(log, "asset load failed ~~~~"), 1) << log;
+        EXPECT_EQ(CountOf(log, "asset load failed ~~~~"), 1) << log;
         EXPECT_EQ(reader.GetVideoTrack(), nullptr);
     }
 }

@@ -29,12 +29,6 @@ int FrameIndexOf(const std::shared_ptr<vel::MediaSample>& sample) {
     return vel_testing::ReadFrameIndex(frame->data[0], frame->linesize[0], frame->width, frame->height);
 }
 
-size_t CountOf(const std::string& log, const std::string& text) {
-    size_t count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
-    return count;
-}
-
 SoloReader::SoloReader(const std::shared_ptr<vel::FileClip>& clip, vel::DecoderPool* pool,
                        const vel::OutputSettings& options)
     : reader(std::make_unique<vel::FileClipFrameReader>(clip, pool, options)) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "TestMedia.h"
 #include "editor2/MediaSample.h"
 #include "editor2/preview2/FileClip.h"
@@ -27,8 +28,7 @@ std::shared_ptr<vel::RenderTrack> MakeTrack(vel::TrackType type, const std::vect
 
 // The picture's frame index (see vel_testing::ReadFrameIndex), -1 when unreadable.
 int FrameIndexOf(const std::shared_ptr<vel::MediaSample>& sample);
-// Occurrences of the text in the log.
-size_t CountOf(const std::string& log, const std::string& text);
+using vel_testing::CountOf;
 
 // One reader bound alone to a source of its own, prepared and connected.
 struct SoloReader {

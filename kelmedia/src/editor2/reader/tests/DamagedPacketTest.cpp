@@ -12,7 +12,7 @@
 namespace {
 
 using reader_test::CaptureAll;
-using reader_test::Count;
+using reader_test::CountOf;
 using reader_test::ProbedFramePts;
 using reader_test::Reading;
 using testing::HasSubstr;

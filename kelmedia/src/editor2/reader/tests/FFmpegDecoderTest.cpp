@@ -193,7 +193,7 @@ TEST(FFmpegDecoderTest, HighFpsProbeOnTheFirstPacketRecordsTheResolutionOnceAndD
             EXPECT_EQ(reader_test::PullAll(*r.videoOut, pts), nullptr);
             EXPECT_FALSE(r.videoOut->GetDecoder()->IsHighFpsModeDetecting());
         });
-        EXPECT_EQ(reader_test::Count(log, "high fps mode for resolution: 176x144 can work"), 1) << log;
+        EXPECT_EQ(reader_test::CountOf(log, "high fps mode for resolution: 176x144 can work"), 1) << log;
         // No hardware probation while the probe runs.
         EXPECT_THAT(log, testing::Not(HasSubstr("hw decode detecting enabled")));
         EXPECT_EQ(pts, probed);

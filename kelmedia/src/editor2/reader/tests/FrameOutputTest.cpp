@@ -268,7 +268,7 @@ TEST(FrameOutputTest, CudaFramesOfAFullRangeTrackAreMarkedFullRangeOnce) {
     EXPECT_EQ(first->GetFrame()->color_range, AVCOL_RANGE_JPEG);
     EXPECT_EQ(second->GetFrame()->color_range, AVCOL_RANGE_JPEG);
     EXPECT_EQ(unspecified->GetFrame()->color_range, AVCOL_RANGE_UNSPECIFIED);
-    EXPECT_EQ(reader_test::Count(log, "fix cuda frame color range to AVCOL_RANGE_JPEG"), 1);
+    EXPECT_EQ(reader_test::CountOf(log, "fix cuda frame color range to AVCOL_RANGE_JPEG"), 1);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace {
 
 using reader_test::CaptureAll;
-using reader_test::Count;
+using reader_test::CountOf;
 using reader_test::OpenAsset;
 using reader_test::TrackOf;
 using testing::HasSubstr;
@@ -54,7 +54,7 @@ TEST(MediaAssetReaderTest, UnreadTrackParksAtMost99PacketsFromAKeyPacket) {
     std::shared_ptr<vel::Error> error;
     const std::string log = CaptureAll([&] { error = reader_test::PullAll(*videoOut, videoPts); });
     ASSERT_EQ(error, nullptr);
-    EXPECT_EQ(Count(log, "add sink which has no ouput yet, id: " + std::to_string(f.audio->trackId)), 1);
+    EXPECT_EQ(CountOf(log, "add sink which has no ouput yet, id: " + std::to_string(f.audio->trackId)), 1);
     EXPECT_EQ(f.reader->GetStatus(), vel::MediaAssetReader::kCompleted);
     EXPECT_EQ(videoPts.size(), ProbedPackets(f.path, "v:0").size());
     EXPECT_TRUE(videoOut->IsEnd());

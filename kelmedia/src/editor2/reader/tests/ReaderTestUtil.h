@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "TestMedia.h"
 #include "av_toolbox/ffmpeg_util.h"
 #include "editor2/MediaAsset.h"
@@ -14,20 +15,8 @@
 
 namespace reader_test {
 
-inline std::string CaptureAll(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    body();
-    std::string all = testing::internal::GetCapturedStdout();
-    all += testing::internal::GetCapturedStderr();
-    return all;
-}
-
-inline int Count(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
-}
+using vel_testing::CaptureAll;
+using vel_testing::CountOf;
 
 inline std::shared_ptr<vel::MediaAsset> OpenAsset(const std::string& path) {
     vel::InitFFmpeg();

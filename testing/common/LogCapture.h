@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -26,6 +27,20 @@ Logged CaptureLog(F&& call) {
     logged.out = testing::internal::GetCapturedStdout();
     logged.err = testing::internal::GetCapturedStderr();
     return logged;
+}
+
+// Both streams in one text, standard output first.
+template <typename F>
+std::string CaptureAll(F&& call) {
+    const Logged logged = CaptureLog(std::forward<F>(call));
+    return logged.out + logged.err;
+}
+
+// How often `text` occurs in `log`.
+inline size_t CountOf(const std::string& log, const std::string& text) {
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+    return count;
 }
 
 }  // namespace vel_testing
