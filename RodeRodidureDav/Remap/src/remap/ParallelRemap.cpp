@@ -1,9 +1,16 @@
 #include "remap/ParallelRemap.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "llog/llog.h"
 #include "remap/PixelSampler.h"
@@ -12,21 +19,25 @@ namespace vel {
 
 namespace {
 
-// Pixels handled per step of a row: first the positions, indices and weights of the whole chunk
-// in plain loops the compiler turns into vector code, then the four-pixel blends.
+// Pixels handled per step of a row: first the positions, offsets and weights of the whole chunk
+// in plain loops the compiler turns into vector code, then the corner reads and the blends.
 constexpr int kChunk = 64;
 
 struct ChunkCells {
     alignas(32) float x[kChunk];
     alignas(32) float y[kChunk];
-    alignas(32) int x0[kChunk];
-    alignas(32) int x1[kChunk];
-    alignas(32) int y0[kChunk];
-    alignas(32) int y1[kChunk];
+    alignas(32) int top[kChunk];     // byte offset of the top-left corner
+    alignas(32) int bottom[kChunk];  // of the bottom-left corner
+    alignas(32) int right[kChunk];   // bytes from a left corner to its right neighbour
     alignas(32) float w00[kChunk];
     alignas(32) float w10[kChunk];
     alignas(32) float w01[kChunk];
     alignas(32) float w11[kChunk];
+    alignas(32) float p00[kChunk];
+    alignas(32) float p10[kChunk];
+    alignas(32) float p01[kChunk];
+    alignas(32) float p11[kChunk];
+    alignas(32) float sum[kChunk];
     alignas(32) uint8_t used[kChunk];
 };
 
@@ -35,15 +46,71 @@ inline void placeAxis(float* v, int count, int extent) {
     for (int k = 0; k < count; ++k) v[k] = detail::SamplerAxis<kWrap>::place(v[k], extent);
 }
 
-template <bool kWrap>
-inline void neighbours(const int* k0, int* k1, int count, int extent) {
-    for (int k = 0; k < count; ++k) k1[k] = detail::SamplerAxis<kWrap>::next(k0[k], extent);
+template <class T>
+inline T load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+#if defined(__SSE2__)
+// Four elements from p as floats; the fourth lane is whatever follows the pixel.
+inline __m128 loadFour(const uint8_t* p, uint8_t) {
+    const __m128i bytes = _mm_cvtsi32_si128(load<int>(p));
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+inline __m128 loadFour(const uint8_t* p, float) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
+
+// The first three lanes, truncated toward zero for bytes (the sums lie within 0 .. 255).
+inline void storeThree(__m128 v, uint8_t* o) {
+    const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(v), _mm_setzero_si128());
+    const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    std::memcpy(o, &bytes, 3);
+}
+inline void storeThree(__m128 v, float* o) {
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    std::memcpy(o, lanes, 3 * sizeof(float));
+}
+#endif
+
+// Blends one chunk of three-channel pixels; a pixel whose corners end within the last four
+// elements of the source reads them one by one.
+template <class T>
+inline void blendThree(const ChunkCells& c, int n, const uint8_t* base, size_t safeEnd, T* o) {
+    for (int k = 0; k < n; ++k, o += 3) {
+        if (!c.used[k]) continue;
+        const uint8_t* p00 = base + c.top[k];
+        const uint8_t* p01 = base + c.bottom[k];
+        const int dx = c.right[k];
+#if defined(__SSE2__)
+        if (static_cast<size_t>(std::max(c.top[k], c.bottom[k]) + std::max(dx, 0)) < safeEnd) {
+            // Channel-wise in the sampler's order: ((w00·p00 + w10·p10) + w01·p01) + w11·p11.
+            const __m128 s = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(c.w00[k]), loadFour(p00, T())),
+                                      _mm_mul_ps(_mm_set1_ps(c.w10[k]), loadFour(p00 + dx, T()))),
+                           _mm_mul_ps(_mm_set1_ps(c.w01[k]), loadFour(p01, T()))),
+                _mm_mul_ps(_mm_set1_ps(c.w11[k]), loadFour(p01 + dx, T())));
+            storeThree(s, o);
+            continue;
+        }
+#endif
+        const detail::SamplerWeights w{c.w00[k], c.w10[k], c.w01[k], c.w11[k]};
+        for (int ch = 0; ch < 3; ++ch) {
+            const size_t at = sizeof(T) * static_cast<size_t>(ch);
+            o[ch] = detail::samplerBlend<T>(w, load<T>(p00 + at), load<T>(p00 + dx + at), load<T>(p01 + at),
+                                            load<T>(p01 + dx + at));
+        }
+    }
 }
 
 // One band of rows for one sampler: the loop is built per sampler so no pixel pays an indirect
-// call, and every value equals what the sampler itself would write.
+// call, and every value equals what the sampler itself would write. A second build for AVX2
+// processors (chosen when the program loads) runs the chunk loops eight wide; it has no fused
+// multiply-add, so both builds round alike.
 template <class T, int N, bool kWrapX, bool kWrapY, bool kNormalised, bool kMasked>
-void remapBand(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int first, int last) {
+__attribute__((target_clones("avx2", "default"))) void remapBand(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int first, int last) {
     const int cols = dst.cols;
     last = std::min(last, dst.rows);
     if (first >= last || cols <= 0) return;
@@ -56,7 +123,10 @@ void remapBand(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::M
     const float lastCol = static_cast<float>(srcCols - 1);
     const float lastRow = static_cast<float>(srcRows - 1);
     const uint8_t* base = src.data;
-    const size_t step = src.step[0];
+    const int step = static_cast<int>(src.step[0]);
+    constexpr int kPixel = static_cast<int>(sizeof(T)) * N;
+    const size_t safeEnd = static_cast<size_t>(src.step[0]) * (srcRows - 1) + static_cast<size_t>(srcCols) * kPixel -
+                           sizeof(T) * 4;
     ChunkCells c;
 
     for (int i = first; i < last; ++i) {
@@ -79,43 +149,69 @@ void remapBand(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::M
             for (int k = 0; k < n; ++k) {
                 const float x = m[2 * k];
                 const float y = m[2 * k + 1];
-                c.x[k] = x;
-                c.y[k] = y;
+                c.x[k] = kNormalised ? x * lastCol : x;
+                c.y[k] = kNormalised ? y * lastRow : y;
                 c.used[k] = !(x == 0.0f && y == 0.0f);
             }
             if (kMasked)
                 for (int k = 0; k < n; ++k) c.used[k] &= maskRow[j0 + k] != 0;
-            if (kNormalised)
-                for (int k = 0; k < n; ++k) {
-                    c.x[k] *= lastCol;
-                    c.y[k] *= lastRow;
-                }
-            placeAxis<kWrapX>(c.x, n, srcCols);
-            placeAxis<kWrapY>(c.y, n, srcRows);
+            // A wrapping axis is brought into the image first: fmod only for points outside it.
+            if (kWrapX) placeAxis<true>(c.x, n, srcCols);
+            if (kWrapY) placeAxis<true>(c.y, n, srcRows);
             for (int k = 0; k < n; ++k) {
-                c.x0[k] = static_cast<int>(c.x[k]);
-                c.y0[k] = static_cast<int>(c.y[k]);
-            }
-            neighbours<kWrapX>(c.x0, c.x1, n, srcCols);
-            neighbours<kWrapY>(c.y0, c.y1, n, srcRows);
-            for (int k = 0; k < n; ++k) {
-                const detail::SamplerWeights w = detail::samplerWeights(c.x[k], c.y[k], c.x0[k], c.y0[k]);
-                c.w00[k] = w.w00;
-                c.w10[k] = w.w10;
-                c.w01[k] = w.w01;
-                c.w11[k] = w.w11;
+                const float x = kWrapX ? c.x[k] : detail::SamplerAxis<false>::place(c.x[k], srcCols);
+                const float y = kWrapY ? c.y[k] : detail::SamplerAxis<false>::place(c.y[k], srcRows);
+                const int x0 = static_cast<int>(x);
+                const int y0 = static_cast<int>(y);
+                const int x1 = detail::SamplerAxis<kWrapX>::next(x0, srcCols);
+                const int y1 = detail::SamplerAxis<kWrapY>::next(y0, srcRows);
+                c.top[k] = y0 * step + x0 * kPixel;
+                c.bottom[k] = y1 * step + x0 * kPixel;
+                c.right[k] = (x1 - x0) * kPixel;
+                const float a = 1.0f - x + static_cast<float>(x0);
+                const float b = 1.0f - y + static_cast<float>(y0);
+                const float w00 = a * b;
+                c.w00[k] = w00;
+                c.w10[k] = b - w00;
+                c.w01[k] = a - w00;
+                c.w11[k] = 1.0f - a - b + w00;
             }
             T* o = out + static_cast<size_t>(j0) * N;
-            for (int k = 0; k < n; ++k, o += N) {
-                if (!c.used[k]) continue;
-                const T* r0 = reinterpret_cast<const T*>(base + static_cast<size_t>(c.y0[k]) * step);
-                const T* r1 = reinterpret_cast<const T*>(base + static_cast<size_t>(c.y1[k]) * step);
-                const T* p00 = r0 + c.x0[k] * N;
-                const T* p10 = r0 + c.x1[k] * N;
-                const T* p01 = r1 + c.x0[k] * N;
-                const T* p11 = r1 + c.x1[k] * N;
-                const detail::SamplerWeights w{c.w00[k], c.w10[k], c.w01[k], c.w11[k]};
-                for (int ch = 0; ch < N; ++ch) o[ch] = detail::samplerBlend<T>(w, p00[ch], p10[ch], p01[ch], p11[ch]);
+            if constexpr (N == 1) {
+                // Every cell addresses the source, used or not, so the reads need no branch.
+                // Raw corner values first (plain loads), converted and blended in a vector loop.
+                using Raw = std::conditional_t<std::is_floating_point_v<T>, float, int>;
+                Raw* r00 = reinterpret_cast<Raw*>(c.p00);
+                Raw* r10 = reinterpret_cast<Raw*>(c.p10);
+                Raw* r01 = reinterpret_cast<Raw*>(c.p01);
+                Raw* r11 = reinterpret_cast<Raw*>(c.p11);
+                for (int k = 0; k < n; ++k) {
+                    const uint8_t* p0 = base + c.top[k];
+                    const uint8_t* p1 = base + c.bottom[k];
+                    r00[k] = load<T>(p0);
+                    r10[k] = load<T>(p0 + c.right[k]);
+                    r01[k] = load<T>(p1);
+                    r11[k] = load<T>(p1 + c.right[k]);
+                }
+                for (int k = 0; k < n; ++k)
+                    c.sum[k] = ((c.w00[k] * static_cast<float>(r00[k]) + c.w10[k] * static_cast<float>(r10[k])) +
+                                c.w01[k] * static_cast<float>(r01[k])) +
+                               c.w11[k] * static_cast<float>(r11[k]);
+                for (int k = 0; k < n; ++k) o[k] = c.used[k] ? static_cast<T>(c.sum[k]) : o[k];
+            } else if constexpr (N == 3) {
+                blendThree<T>(c, n, base, safeEnd, o);
+            } else {
+                for (int k = 0; k < n; ++k, o += N) {
+                    if (!c.used[k]) continue;
+                    const uint8_t* p0 = base + c.top[k];
+                    const uint8_t* p1 = base + c.bottom[k];
+                    const detail::SamplerWeights w{c.w00[k], c.w10[k], c.w01[k], c.w11[k]};
+                    for (int ch = 0; ch < N; ++ch) {
+                        const size_t at = sizeof(T) * static_cast<size_t>(ch);
+                        o[ch] = detail::samplerBlend<T>(w, load<T>(p0 + at), load<T>(p0 + c.right[k] + at),
+                                                        load<T>(p1 + at), load<T>(p1 + c.right[k] + at));
+                    }
+                }
             }
         }
     }
@@ -140,6 +236,7 @@ const char* refusal(const cv::Mat& src, const cv::Mat& dst, const cv::Mat& map, 
     if (src.empty() && !dst.empty()) return "empty source";
     if (map.empty() || map.type() != CV_32FC2) return "map empty or not CV_32FC2";
     if (src.dims > 2 || dst.dims > 2 || map.dims > 2) return "image with more than two dimensions";
+    if (static_cast<double>(src.step[0]) * src.rows >= 2147483647.0) return "source of 2 GiB or more";
     if (mask && (mask->type() != CV_8UC1 || mask->rows < dst.rows || mask->cols < dst.cols))
         return "mask not CV_8UC1 or smaller than the destination";
     if (borderCode < 0 || borderCode > 3 || coordinateCode < 0 || coordinateCode > 1) return "unknown border or coordinate code";
@@ -157,20 +254,30 @@ void remapParallel(const char* name, const cv::Mat& src, cv::Mat& dst, const cv:
     const BandFunction band = bandFor<T, N, kMasked>(borderCode + 4 * coordinateCode);
     const cv::Mat noMask;
     const cv::Mat& maskRef = mask ? *mask : noMask;
-    // Bands past the last row would be empty: no more threads than rows.
+    // Bands past the last row would be empty: no more threads than rows. The rows go out in
+    // blocks of a few rows from a shared counter, so a thread the system holds back does not hold
+    // up the call; the caller works as one of the threads.
     const int count = std::max(1, std::min(threads, std::max(dst.rows, 1)));
     const int height = (dst.rows + count - 1) / count;
+    const int block = std::max(1, std::min(height, 8));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (;;) {
+            const int first = next.fetch_add(block);
+            if (first >= dst.rows) return;
+            band(src, dst, map, maskRef, first, std::min(first + block, dst.rows));
+        }
+    };
     std::vector<std::thread> workers;
     workers.reserve(static_cast<size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        const int first = k * height;
-        const int last = first + height;
+    for (int k = 1; k < count; ++k) {
         try {
-            workers.emplace_back(band, std::cref(src), std::ref(dst), std::cref(map), std::cref(maskRef), first, last);
+            workers.emplace_back(work);
         } catch (const std::system_error&) {
-            band(src, dst, map, maskRef, first, last);  // no thread to be had: this band on the caller's
+            break;  // no more threads to be had: the ones running share the rows
         }
     }
+    work();
     for (std::thread& worker : workers) worker.join();
 }
 
