@@ -4,6 +4,7 @@
 // ours/OpenCV. The eight-band remap and a seam band render are timed beside them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -65,31 +66,38 @@ void BM_RemapVersusOpenCv(benchmark::State& state, RemapFunction remap, int type
     const cv::Mat map = PanoramaMap(0);
     cv::Mat ours(kHeight, kWidth, type, cv::Scalar::all(0));
     cv::Mat theirs;
-    double oursSeconds = 0;
-    double opencvSeconds = 0;
+    double oursSeconds = 0, opencvSeconds = 0;
+    double oursBest = 1e9, opencvBest = 1e9;
     for (auto _ : state) {
         auto start = Clock::now();
         remap(frame, ours, map, 0, 0, kThreads);
-        oursSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double oursTime = std::chrono::duration<double>(Clock::now() - start).count();
         benchmark::DoNotOptimize(ours.data);
 
         start = Clock::now();
         cv::remap(frame, theirs, map, cv::Mat(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        opencvSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double opencvTime = std::chrono::duration<double>(Clock::now() - start).count();
         benchmark::DoNotOptimize(theirs.data);
+        oursSeconds += oursTime;
+        opencvSeconds += opencvTime;
+        oursBest = std::min(oursBest, oursTime);
+        opencvBest = std::min(opencvBest, opencvTime);
     }
+    // Other work on the machine disturbs single calls: the best call of each is reported beside
+    // the mean.
     const double megapixels = static_cast<double>(state.iterations()) * kWidth * kHeight / 1e6;
     state.counters["ours_Mpix_per_s"] = megapixels / oursSeconds;
     state.counters["opencv_Mpix_per_s"] = megapixels / opencvSeconds;
     state.counters["ours_over_opencv"] = opencvSeconds / oursSeconds;
+    state.counters["best_ours_over_opencv"] = opencvBest / oursBest;
     state.counters["opencv_threads"] = cv::getNumThreads();
 }
 BENCHMARK_CAPTURE(BM_RemapVersusOpenCv, remapParallel8U, vel::remapParallel8U, CV_8UC1)
-    ->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RemapVersusOpenCv, remapParallel8UC3, vel::remapParallel8UC3, CV_8UC3)
-    ->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RemapVersusOpenCv, remapParallel32FC1, vel::remapParallel32FC1, CV_32FC1)
-    ->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EightBandRemap(benchmark::State& state) {
     const cv::Mat frame = Frame(CV_8UC3);

@@ -295,6 +295,20 @@ TEST(ParallelRemap, RowBandsCoverEveryRowForAnyThreadCount) {
     }
 }
 
+// Sources too small for a four-element read anywhere are read element by element.
+TEST(ParallelRemap, OnePixelSourcesStayInsideTheirBuffer) {
+    const cv::Mat bytes(1, 1, CV_8UC3, cv::Scalar(7, 8, 9));
+    const cv::Mat floats(1, 1, CV_32FC3, cv::Scalar(0.5, 1.5, 2.5));
+    const cv::Mat map(2, 3, CV_32FC2, cv::Scalar(0.25, 0.75));
+    for (int slot = 0; slot < 8; ++slot) {
+        cv::Mat b(2, 3, CV_8UC3, cv::Scalar::all(0)), f(2, 3, CV_32FC3, cv::Scalar::all(0));
+        vel::remapParallel8UC3(bytes, b, map, slot % 4, slot / 4, 4);
+        vel::remapParallel32FC3(floats, f, map, slot % 4, slot / 4, 4);
+        EXPECT_EQ(b.at<cv::Vec3b>(1, 2), cv::Vec3b(7, 8, 9)) << slot;
+        EXPECT_EQ(f.at<cv::Vec3f>(1, 2), cv::Vec3f(0.5f, 1.5f, 2.5f)) << slot;
+    }
+}
+
 TEST(ParallelRemap, RefusedCallsLeaveTheDestinationAlone) {
     const cv::Mat src8 = randomImage<uint8_t, 1>(8, 8, 1);
     const cv::Mat map(4, 4, CV_32FC2, cv::Scalar(2.5, 3.5));

@@ -78,14 +78,14 @@ inline void storeThree(__m128 v, float* o) {
 // Blends one chunk of three-channel pixels; a pixel whose corners end within the last four
 // elements of the source reads them one by one.
 template <class T>
-inline void blendThree(const ChunkCells& c, int n, const uint8_t* base, size_t safeEnd, T* o) {
+inline void blendThree(const ChunkCells& c, int n, const uint8_t* base, long long safeEnd, T* o) {
     for (int k = 0; k < n; ++k, o += 3) {
         if (!c.used[k]) continue;
         const uint8_t* p00 = base + c.top[k];
         const uint8_t* p01 = base + c.bottom[k];
         const int dx = c.right[k];
 #if defined(__SSE2__)
-        if (static_cast<size_t>(std::max(c.top[k], c.bottom[k]) + std::max(dx, 0)) < safeEnd) {
+        if (static_cast<long long>(std::max(c.top[k], c.bottom[k]) + std::max(dx, 0)) <= safeEnd) {
             // Channel-wise in the sampler's order: ((w00·p00 + w10·p10) + w01·p01) + w11·p11.
             const __m128 s = _mm_add_ps(
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(c.w00[k]), loadFour(p00, T())),
@@ -125,8 +125,9 @@ __attribute__((target_clones("avx2", "default"))) void remapBand(const cv::Mat& 
     const uint8_t* base = src.data;
     const int step = static_cast<int>(src.step[0]);
     constexpr int kPixel = static_cast<int>(sizeof(T)) * N;
-    const size_t safeEnd = static_cast<size_t>(src.step[0]) * (srcRows - 1) + static_cast<size_t>(srcCols) * kPixel -
-                           sizeof(T) * 4;
+    // Last offset at which four whole elements can be read inside the source (negative: none).
+    const long long safeEnd = static_cast<long long>(src.step[0]) * (srcRows - 1) +
+                              static_cast<long long>(srcCols) * kPixel - static_cast<long long>(sizeof(T)) * 4;
     ChunkCells c;
 
     for (int i = first; i < last; ++i) {
