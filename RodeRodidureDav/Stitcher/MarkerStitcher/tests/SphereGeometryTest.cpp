@@ -11,6 +11,7 @@
 #include "marker_stitcher/BandSampler.h"
 #include "marker_stitcher/PointMappings.h"
 #include "marker_stitcher/SphereGeometry.h"
+#include "remap/PixelSampler.h"
 
 namespace vel {
 namespace {
@@ -382,6 +383,59 @@ TEST(BandSampler, WindowEdgesThreadsAndUnsupportedInput) {
         cv::Mat odd(400, 400, type, cv::Scalar::all(50)), out(4, 8, type, cv::Scalar::all(3));
         sampler.sampleBand(odd, out, 0, table, 0.0036f);
         EXPECT_EQ(cv::countNonZero(out.reshape(1)), 0) << type;
+    }
+}
+
+}  // namespace
+}  // namespace vel
+
+namespace vel {
+namespace {
+
+// The map builders describe the same window as the band: sampling the lens through the band
+// map gives the band (up to the table's nearest-entry radius and truncation).
+TEST(BandSampler, BandMapAndPolarMapPointIntoTheLens) {
+    cv::Mat src(400, 400, CV_8UC1);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) src.at<uint8_t>(y, x) = static_cast<uint8_t>(100 + 80 * std::sin(x * 0.05) * std::cos(y * 0.04));
+    std::vector<float> table;
+    buildRadiusTable(table, 0.0036f, 4);
+    BandSampler sampler;
+    sampler.setOffset(twoLensOffset(0));
+    sampler.setLatitudeRange(60, 120);
+    sampler.setLongitudeRange(0, 360);
+    float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    rotateMatY(90, m);
+    sampler.setRotation(cv::Mat(3, 3, CV_32FC1, m).clone());
+    for (int lens = 0; lens < 2; ++lens) {
+        cv::Mat band(30, 180, CV_8UC1), map(30, 180, CV_32FC2, cv::Scalar(9, 9));
+        sampler.sampleBand(src, band, lens, table, 0.0036f);
+        sampler.buildBandMap(map, lens);
+        int seen = 0, close = 0;
+        for (int i = 0; i < map.rows; ++i)
+            for (int j = 0; j < map.cols; ++j) {
+                const cv::Vec2f p = map.at<cv::Vec2f>(i, j);
+                if (p == cv::Vec2f(0, 0)) continue;
+                cv::Vec<uint8_t, 1> v(uint8_t(0));
+                sampleBilinearClamp8U(src, p, v, 1);
+                ++seen;
+                close += std::abs(v[0] - band.at<uint8_t>(i, j)) <= 1;
+            }
+        EXPECT_GT(seen, static_cast<int>(map.total() / 2)) << lens;
+        EXPECT_GE(close, seen * 99 / 100) << lens;
+    }
+
+    // Polar view: the centre looks along the lens axis, the corners lie beyond the outer angle.
+    sampler.setRotation(cv::Mat());
+    sampler.setLatitudeRange(0, 0);
+    for (int lens = 0; lens < 2; ++lens) {
+        cv::Mat polar(101, 101, CV_32FC2, cv::Scalar(9, 9));
+        sampler.buildPolarMap(polar, lens);
+        const float axisShift = lensPolynomialF(0, 4) * 190 / lensPolynomialF(118, 4);
+        EXPECT_NEAR(polar.at<cv::Vec2f>(50, 50)[0], (200 + axisShift) / 400, 1e-4) << lens;
+        EXPECT_NEAR(polar.at<cv::Vec2f>(50, 50)[1], 0.5, 1e-4) << lens;
+        EXPECT_EQ(polar.at<cv::Vec2f>(0, 0), cv::Vec2f(0, 0)) << lens;
+        EXPECT_NE(polar.at<cv::Vec2f>(50, 90), cv::Vec2f(0, 0)) << lens;
     }
 }
 

@@ -100,6 +100,18 @@ bool BandSampler::rotateAndNormalise(float& x, float& y, float& z) const {
     return n > 0;
 }
 
+void BandSampler::mapDirection(const Lens& l, float x, float y, float z, cv::Vec2f& out) const {
+    rotateAndNormalise(x, y, z);
+    const float alpha = std::acos(z) / kDegree;
+    if (!(alpha < l.halfFov + 10.0f)) return;
+    const float rho = lensPolynomialF(alpha, l.type) * l.pixelScale;
+    const float psi = std::atan2(y, x);
+    const float px = rho * std::cos(psi) + l.cx;
+    const float py = rho * std::sin(psi) + l.cy;
+    if (px > 0 && px < static_cast<float>(l.width) && py > 0 && py < static_cast<float>(l.height))
+        out = cv::Vec2f(px / static_cast<float>(l.width), py / static_cast<float>(l.height));
+}
+
 namespace {
 
 // Direction of band pixel (i, j) of the window.
@@ -174,22 +186,13 @@ void BandSampler::buildBandMap(cv::Mat& map, int lens) {
     const bool inside = window(map.cols, w);
     map.setTo(cv::Scalar::all(0));
     if (!readLens(lens, l) || !inside) return;
-    const float limit = l.halfFov + 10.0f;
     detail::runRowBands(map.rows, threadCount_, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             auto* out = map.ptr<cv::Vec2f>(i);
             for (int j = 0; j < map.cols; ++j) {
                 float x, y, z;
                 bandDirection(w.rowOffset + i, w.colOffset + j, w.fullW, w.fullH, x, y, z);
-                rotateAndNormalise(x, y, z);
-                const float alpha = std::acos(z) / kDegree;
-                if (!(alpha < limit)) continue;
-                const float rho = lensPolynomialF(alpha, l.type) * l.pixelScale;
-                const float psi = std::atan2(y, x);
-                const float px = rho * std::cos(psi) + l.cx;
-                const float py = rho * std::sin(psi) + l.cy;
-                if (px > 0 && px < static_cast<float>(l.width) && py > 0 && py < static_cast<float>(l.height))
-                    out[j] = cv::Vec2f(px / static_cast<float>(l.width), py / static_cast<float>(l.height));
+                mapDirection(l, x, y, z, out[j]);
             }
         }
     });
@@ -205,7 +208,6 @@ void BandSampler::buildPolarMap(cv::Mat& map, int lens) {
     const float minA = latitudeMin_ * 0.5f;
     const float centre = static_cast<float>(map.cols - 1) * 0.5f;
     const float halfWidth = static_cast<float>(map.cols) * 0.5f;
-    const float limit = l.halfFov + 10.0f;
     detail::runRowBands(map.rows, threadCount_, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             auto* out = map.ptr<cv::Vec2f>(i);
@@ -219,16 +221,7 @@ void BandSampler::buildPolarMap(cv::Mat& map, int lens) {
                 float x = std::sin(theta) * std::cos(psi);
                 float y = std::sin(theta) * std::sin(psi);
                 float z = std::cos(theta);
-                rotateAndNormalise(x, y, z);
-                const float alpha = std::acos(z) / kDegree;
-                if (!(alpha < limit)) continue;
-                const float rho = lensPolynomialF(alpha, l.type) * l.pixelScale;
-                const float psi2 = std::atan2(y, x);
-                const float px = rho * std::cos(psi2) + l.cx;
-                const float py = rho * std::sin(psi2) + l.cy;
-                // Both lenses accept the whole image width.
-                if (px > 0 && px < static_cast<float>(l.width) && py > 0 && py < static_cast<float>(l.height))
-                    out[j] = cv::Vec2f(px / static_cast<float>(l.width), py / static_cast<float>(l.height));
+                mapDirection(l, x, y, z, out[j]);  // both lenses accept the whole image width
             }
         }
     });

@@ -50,6 +50,9 @@ private:
     bool readLens(int lens, Lens& out) const;
     bool window(int cols, Window& out);
     bool rotateAndNormalise(float& x, float& y, float& z) const;
+    // The normalised lens position of a direction by the lens polynomial, written only when the
+    // lens shows it inside its image.
+    void mapDirection(const Lens& l, float x, float y, float z, cv::Vec2f& out) const;
 
     std::string offsetText_;
     LensOffset offset_;
