@@ -378,6 +378,14 @@ TEST(BandSampler, WindowEdgesThreadsAndUnsupportedInput) {
     EXPECT_LE(cv::norm(cv::Vec3d(partial.at<cv::Vec3b>(0, 0)) - cv::Vec3d(10, 20, 30), cv::NORM_INF), 1);
     EXPECT_EQ(partial.at<cv::Vec3b>(10, 0), cv::Vec3b(0, 0, 0));
 
+    // A zero or negative step reaches no entry beyond the first: only the pole row (on the lens
+    // axis) may be drawn.
+    for (const float step : {0.0f, -0.0036f}) {
+        cv::Mat none(20, 40, CV_8UC3, cv::Scalar::all(3));
+        sampler.sampleBand(src, none, 0, table, step);
+        EXPECT_EQ(cv::countNonZero(none.rowRange(1, 20).reshape(1)), 0) << step;
+    }
+
     // Sources other than 8-bit with 1 or 3 channels leave the band at 0.
     for (const int type : {CV_8UC4, CV_16UC1, CV_32FC3}) {
         cv::Mat odd(400, 400, type, cv::Scalar::all(50)), out(4, 8, type, cv::Scalar::all(3));

@@ -152,8 +152,10 @@ void BandSampler::sampleBand(const cv::Mat& src, cv::Mat& dst, int lens, const s
                 rotateAndNormalise(x, y, z);
                 const float alpha = std::acos(z) / kDegree;
                 if (!(alpha < limit)) continue;
-                const size_t index = static_cast<size_t>(alpha / tableStep + 0.5f);
-                if (!(alpha / tableStep + 0.5f >= 0) || index >= tableSize) continue;  // past the table
+                const float entry = alpha / tableStep + 0.5f;
+                if (!(entry >= 0 && entry < static_cast<float>(tableSize))) continue;  // past the table
+                const size_t index = static_cast<size_t>(entry);
+                if (index >= tableSize) continue;
                 const float rho = radiusTable[index] * l.pixelScale;
                 const float q = std::sqrt(x * x + y * y);
                 float u, v;
