@@ -44,13 +44,6 @@ inline bool projectFloat(const float* m, float qx, float qy, float qz, float hal
 
 }  // namespace
 
-void multiplyMat3(float* m, const float* r) {
-    float a[9];
-    std::memcpy(a, m, sizeof a);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i * 3 + j] = a[i * 3] * r[j] + a[i * 3 + 1] * r[3 + j] + a[i * 3 + 2] * r[6 + j];
-}
-
 void rotateMatXd(float angleDegrees, float* m) { rotateD(angleDegrees, m, 0); }
 void rotateMatYd(float angleDegrees, float* m) { rotateD(angleDegrees, m, 1); }
 void rotateMatZd(float angleDegrees, float* m) { rotateD(angleDegrees, m, 2); }

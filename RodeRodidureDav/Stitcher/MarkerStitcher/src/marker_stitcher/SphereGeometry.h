@@ -6,18 +6,18 @@
 
 #include <opencv2/core.hpp>
 
+#include "calibration/Geometry.h"
 #include "calibration/LensOffset.h"
 #include "marker_stitcher/MarkerView.h"
 
 namespace vel {
 
 // M ← M · R(angle about the axis), angle in degrees taken modulo 360 and turned into radians in
-// double precision (the single-precision rotateMatX/Y/Z convert in float).
+// double precision (calibration's rotateMatX/Y/Z convert in float); the product is
+// multiplyMat3's (calibration/Geometry.h).
 void rotateMatXd(float angleDegrees, float* m);
 void rotateMatYd(float angleDegrees, float* m);
 void rotateMatZd(float angleDegrees, float* m);
-// M ← M · R, in float.
-void multiplyMat3(float* m, const float* r);
 
 // Planes (a, b, c, d): the points with a·x + b·y + c·z + d = 0. Single precision; a plane
 // parallel to the solved axis or containing the ray gives infinity or NaN unchecked.
