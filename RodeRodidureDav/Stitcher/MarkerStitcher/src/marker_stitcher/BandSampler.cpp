@@ -1,5 +1,6 @@
 #include "marker_stitcher/BandSampler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calibration/LensModel.h"
@@ -114,14 +115,37 @@ void BandSampler::mapDirection(const Lens& l, float x, float y, float z, cv::Vec
 
 namespace {
 
-// Direction of band pixel (i, j) of the window.
-inline void bandDirection(int row, int col, int fullW, int fullH, float& x, float& y, float& z) {
-    const float theta = static_cast<float>(static_cast<double>(row) * kPi / static_cast<double>(fullH - 1));
-    const float phi = kFullTurn - static_cast<float>(col) * kFullTurn / static_cast<float>(fullW);
-    x = std::sin(theta) * std::cos(phi);
-    y = std::sin(theta) * std::sin(phi);
-    z = std::cos(theta);
-}
+// The window's directions (sin θ cos φ, sin θ sin φ, cos θ): the turn φ of each column is the
+// same for every row, so its cosine and sine are taken once per call.
+class BandDirections {
+public:
+    BandDirections(int cols, int colOffset, int fullW, int rowOffset, int fullH)
+        : rowOffset_(rowOffset), fullH_(fullH), cosPhi_(static_cast<size_t>(std::max(cols, 0))),
+          sinPhi_(cosPhi_.size()) {
+        for (size_t j = 0; j < cosPhi_.size(); ++j) {
+            const float phi =
+                kFullTurn - static_cast<float>(colOffset + static_cast<int>(j)) * kFullTurn / static_cast<float>(fullW);
+            cosPhi_[j] = std::cos(phi);
+            sinPhi_[j] = std::sin(phi);
+        }
+    }
+    // Sine and cosine of row i's polar angle.
+    void row(int i, float& sinTheta, float& cosTheta) const {
+        const float theta =
+            static_cast<float>(static_cast<double>(rowOffset_ + i) * kPi / static_cast<double>(fullH_ - 1));
+        sinTheta = std::sin(theta);
+        cosTheta = std::cos(theta);
+    }
+    void at(int j, float sinTheta, float cosTheta, float& x, float& y, float& z) const {
+        x = sinTheta * cosPhi_[static_cast<size_t>(j)];
+        y = sinTheta * sinPhi_[static_cast<size_t>(j)];
+        z = cosTheta;
+    }
+
+private:
+    int rowOffset_, fullH_;
+    std::vector<float> cosPhi_, sinPhi_;
+};
 
 }  // namespace
 
@@ -142,13 +166,16 @@ void BandSampler::sampleBand(const cv::Mat& src, cv::Mat& dst, int lens, const s
     const float limit = l.halfFov + 10.0f;
     const bool mirror = lens == 0 && l.code == 5;
     const size_t tableSize = radiusTable.size();
+    const BandDirections directions(dst.cols, w.colOffset, w.fullW, w.rowOffset, w.fullH);
     const auto worker = [&](auto channels, int first, int last) {
         constexpr int N = decltype(channels)::value;
         for (int i = first; i < last; ++i) {
             auto* out = dst.ptr<cv::Vec<uint8_t, N>>(i);
+            float sinTheta, cosTheta;
+            directions.row(i, sinTheta, cosTheta);
             for (int j = 0; j < dst.cols; ++j) {
                 float x, y, z;
-                bandDirection(w.rowOffset + i, w.colOffset + j, w.fullW, w.fullH, x, y, z);
+                directions.at(j, sinTheta, cosTheta, x, y, z);
                 rotateAndNormalise(x, y, z);
                 const float alpha = std::acos(z) / kDegree;
                 if (!(alpha < limit)) continue;
@@ -188,12 +215,15 @@ void BandSampler::buildBandMap(cv::Mat& map, int lens) {
     const bool inside = window(map.cols, w);
     map.setTo(cv::Scalar::all(0));
     if (!readLens(lens, l) || !inside) return;
+    const BandDirections directions(map.cols, w.colOffset, w.fullW, w.rowOffset, w.fullH);
     detail::runRowBands(map.rows, threadCount_, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             auto* out = map.ptr<cv::Vec2f>(i);
+            float sinTheta, cosTheta;
+            directions.row(i, sinTheta, cosTheta);
             for (int j = 0; j < map.cols; ++j) {
                 float x, y, z;
-                bandDirection(w.rowOffset + i, w.colOffset + j, w.fullW, w.fullH, x, y, z);
+                directions.at(j, sinTheta, cosTheta, x, y, z);
                 mapDirection(l, x, y, z, out[j]);
             }
         }
