@@ -274,24 +274,28 @@ TEST(ParallelRemap, SmallerMapIsResampledWithWrappingColumns) {
     EXPECT_FLOAT_EQ(edge[0], 28.0f);  // half of column 7 (1.0) and half of column 0 (55.0)
 }
 
+// Every row and column is written once whatever the thread count, also across the column
+// tiles of wide rows.
 TEST(ParallelRemap, RowBandsCoverEveryRowForAnyThreadCount) {
     const cv::Mat src = randomImage<uint8_t, 3>(30, 40, 4);
-    for (const int rows : {10, 5, 0, 1, 33}) {
-        cv::Mat map(std::max(rows, 1), 17, CV_32FC2);  // a map is never empty
-        cv::RNG(rows).fill(map, cv::RNG::UNIFORM, 0.0, 29.0);
-        cv::Mat reference(rows, 17, CV_8UC3, cv::Scalar::all(1));
-        vel::remapParallel8UC3(src, reference, map, 3, 0, 1);
-        for (const int threads : {8, 3, 64, 0}) {
-            cv::Mat dst(rows, 17, CV_8UC3, cv::Scalar::all(1));
-            vel::remapParallel8UC3(src, dst, map, 3, 0, threads);
-            EXPECT_EQ(cv::norm(dst, reference, cv::NORM_INF), 0) << rows << " rows, " << threads << " threads";
-        }
-        for (int i = 0; i < rows; ++i)
-            for (int j = 0; j < 17; ++j)
-            {
-                const cv::Vec3b want = refSample<uint8_t, 3>(src, map.at<cv::Vec2f>(i, j), 3, cv::Vec3b(1, 1, 1), 3);
-                ASSERT_EQ(reference.at<cv::Vec3b>(i, j), want);
+    for (const int cols : {17, 1100}) {
+        for (const int rows : {10, 5, 0, 1, 33}) {
+            cv::Mat map(std::max(rows, 1), cols, CV_32FC2);  // a map is never empty
+            cv::RNG(rows).fill(map, cv::RNG::UNIFORM, 0.0, 29.0);
+            cv::Mat reference(rows, cols, CV_8UC3, cv::Scalar::all(1));
+            vel::remapParallel8UC3(src, reference, map, 3, 0, 1);
+            for (const int threads : {8, 3, 64, 0}) {
+                cv::Mat dst(rows, cols, CV_8UC3, cv::Scalar::all(1));
+                vel::remapParallel8UC3(src, dst, map, 3, 0, threads);
+                EXPECT_EQ(cv::norm(dst, reference, cv::NORM_INF), 0) << rows << " rows, " << threads << " threads";
             }
+            for (int i = 0; i < rows; ++i)
+                for (int j = 0; j < cols; ++j) {
+                    const cv::Vec3b want =
+                        refSample<uint8_t, 3>(src, map.at<cv::Vec2f>(i, j), 3, cv::Vec3b(1, 1, 1), 3);
+                    ASSERT_EQ(reference.at<cv::Vec3b>(i, j), want) << i << "," << j;
+                }
+        }
     }
 }
 

@@ -22,6 +22,7 @@ namespace {
 // Pixels handled per step of a row: first the positions, offsets and weights of the whole chunk
 // in plain loops the compiler turns into vector code, then the corner reads and the blends.
 constexpr int kChunk = 64;
+constexpr int kTile = 512;  // columns
 
 struct ChunkCells {
     alignas(32) float x[kChunk];
@@ -130,6 +131,11 @@ __attribute__((target_clones("avx2", "default"))) void remapBand(const cv::Mat& 
                               static_cast<long long>(srcCols) * kPixel - static_cast<long long>(sizeof(T)) * 4;
     ChunkCells c;
 
+    // With the map read directly, the band's rows go through in column tiles, so the source
+    // pixels that neighbouring rows share are still cached.
+    const int tile = sameSize ? kTile : cols;
+    for (int t0 = 0; t0 < cols; t0 += tile) {
+    const int t1 = std::min(cols, t0 + tile);
     for (int i = first; i < last; ++i) {
         const cv::Vec2f* mapRow;
         if (sameSize) {
@@ -144,8 +150,8 @@ __attribute__((target_clones("avx2", "default"))) void remapBand(const cv::Mat& 
         const uint8_t* maskRow = kMasked ? mask.ptr<uint8_t>(i) : nullptr;
         T* out = dst.ptr<T>(i);
 
-        for (int j0 = 0; j0 < cols; j0 += kChunk) {
-            const int n = std::min(kChunk, cols - j0);
+        for (int j0 = t0; j0 < t1; j0 += kChunk) {
+            const int n = std::min(kChunk, t1 - j0);
             const float* m = reinterpret_cast<const float*>(mapRow + j0);
             for (int k = 0; k < n; ++k) {
                 const float x = m[2 * k];
@@ -215,6 +221,7 @@ __attribute__((target_clones("avx2", "default"))) void remapBand(const cv::Mat& 
                 }
             }
         }
+    }
     }
 }
 
