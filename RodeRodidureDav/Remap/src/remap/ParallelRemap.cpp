@@ -24,6 +24,8 @@ namespace {
 constexpr int kChunk = 64;
 constexpr int kTile = 512;  // columns
 
+// Raw is the type the corner values are read into: float for float images, int otherwise.
+template <class Raw>
 struct ChunkCells {
     alignas(32) float x[kChunk];
     alignas(32) float y[kChunk];
@@ -34,10 +36,10 @@ struct ChunkCells {
     alignas(32) float w10[kChunk];
     alignas(32) float w01[kChunk];
     alignas(32) float w11[kChunk];
-    alignas(32) float p00[kChunk];
-    alignas(32) float p10[kChunk];
-    alignas(32) float p01[kChunk];
-    alignas(32) float p11[kChunk];
+    alignas(32) Raw p00[kChunk];
+    alignas(32) Raw p10[kChunk];
+    alignas(32) Raw p01[kChunk];
+    alignas(32) Raw p11[kChunk];
     alignas(32) float sum[kChunk];
     alignas(32) uint8_t used[kChunk];
 };
@@ -78,8 +80,8 @@ inline void storeThree(__m128 v, float* o) {
 
 // Blends one chunk of three-channel pixels; a pixel whose corners end within the last four
 // elements of the source reads them one by one.
-template <class T>
-inline void blendThree(const ChunkCells& c, int n, const uint8_t* base, long long safeEnd, T* o) {
+template <class T, class Cells>
+inline void blendThree(const Cells& c, int n, const uint8_t* base, long long safeEnd, T* o) {
     for (int k = 0; k < n; ++k, o += 3) {
         if (!c.used[k]) continue;
         const uint8_t* p00 = base + c.top[k];
@@ -129,7 +131,7 @@ __attribute__((target_clones("avx2", "default"))) void remapBand(const cv::Mat& 
     // Last offset at which four whole elements can be read inside the source (negative: none).
     const long long safeEnd = static_cast<long long>(src.step[0]) * (srcRows - 1) +
                               static_cast<long long>(srcCols) * kPixel - static_cast<long long>(sizeof(T)) * 4;
-    ChunkCells c;
+    ChunkCells<std::conditional_t<std::is_floating_point_v<T>, float, int>> c;
 
     // With the map read directly, the band's rows go through in column tiles, so the source
     // pixels that neighbouring rows share are still cached.
@@ -187,11 +189,10 @@ __attribute__((target_clones("avx2", "default"))) void remapBand(const cv::Mat& 
             if constexpr (N == 1) {
                 // Every cell addresses the source, used or not, so the reads need no branch.
                 // Raw corner values first (plain loads), converted and blended in a vector loop.
-                using Raw = std::conditional_t<std::is_floating_point_v<T>, float, int>;
-                Raw* r00 = reinterpret_cast<Raw*>(c.p00);
-                Raw* r10 = reinterpret_cast<Raw*>(c.p10);
-                Raw* r01 = reinterpret_cast<Raw*>(c.p01);
-                Raw* r11 = reinterpret_cast<Raw*>(c.p11);
+                auto* r00 = c.p00;
+                auto* r10 = c.p10;
+                auto* r01 = c.p01;
+                auto* r11 = c.p11;
                 for (int k = 0; k < n; ++k) {
                     const uint8_t* p0 = base + c.top[k];
                     const uint8_t* p1 = base + c.bottom[k];
