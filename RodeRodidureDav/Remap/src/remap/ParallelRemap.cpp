@@ -109,11 +109,9 @@ inline void blendThree(const Cells& c, int n, const uint8_t* base, long long saf
 }
 
 // One band of rows for one sampler: the loop is built per sampler so no pixel pays an indirect
-// call, and every value equals what the sampler itself would write. A second build for AVX2
-// processors (chosen when the program loads) runs the chunk loops eight wide; it has no fused
-// multiply-add, so both builds round alike.
+// call, and every value equals what the sampler itself would write.
 template <class T, int N, bool kWrapX, bool kWrapY, bool kNormalised, bool kMasked>
-__attribute__((target_clones("avx2", "default"))) void remapBand(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int first, int last) {
+__attribute__((always_inline)) inline void remapBandBody(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int first, int last) {
     const int cols = dst.cols;
     last = std::min(last, dst.rows);
     if (first >= last || cols <= 0) return;
@@ -226,10 +224,38 @@ __attribute__((target_clones("avx2", "default"))) void remapBand(const cv::Mat& 
     }
 }
 
+template <class T, int N, bool kWrapX, bool kWrapY, bool kNormalised, bool kMasked>
+void remapBand(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int first, int last) {
+    remapBandBody<T, N, kWrapX, kWrapY, kNormalised, kMasked>(src, dst, map, mask, first, last);
+}
+
+#if defined(__x86_64__)
+// The same loop built for AVX2 processors, which run the chunk loops eight wide. It has no fused
+// multiply-add, so both builds round alike; the choice is made when a remap starts.
+template <class T, int N, bool kWrapX, bool kWrapY, bool kNormalised, bool kMasked>
+__attribute__((target("avx2"))) void remapBandAvx2(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map,
+                                                   const cv::Mat& mask, int first, int last) {
+    remapBandBody<T, N, kWrapX, kWrapY, kNormalised, kMasked>(src, dst, map, mask, first, last);
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 using BandFunction = void (*)(const cv::Mat&, cv::Mat&, const cv::Mat&, const cv::Mat&, int, int);
 
 template <class T, int N, bool kMasked>
 BandFunction bandFor(int slot) {
+#if defined(__x86_64__)
+    static constexpr BandFunction kAvx2Bands[8] = {
+        remapBandAvx2<T, N, false, false, false, kMasked>, remapBandAvx2<T, N, false, true, false, kMasked>,
+        remapBandAvx2<T, N, true, false, false, kMasked>,  remapBandAvx2<T, N, true, true, false, kMasked>,
+        remapBandAvx2<T, N, false, false, true, kMasked>,  remapBandAvx2<T, N, false, true, true, kMasked>,
+        remapBandAvx2<T, N, true, false, true, kMasked>,   remapBandAvx2<T, N, true, true, true, kMasked>};
+    if (hasAvx2()) return kAvx2Bands[slot];
+#endif
     static constexpr BandFunction kBands[8] = {
         remapBand<T, N, false, false, false, kMasked>, remapBand<T, N, false, true, false, kMasked>,
         remapBand<T, N, true, false, false, kMasked>,  remapBand<T, N, true, true, false, kMasked>,
