@@ -14,14 +14,6 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 
-// m ← m · r, from a copy of m so the product may overwrite it.
-void multiplyRight(float* m, const float r[9]) {
-    float a[9];
-    std::memcpy(a, m, sizeof a);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i * 3 + j] = a[i * 3] * r[j] + a[i * 3 + 1] * r[3 + j] + a[i * 3 + 2] * r[6 + j];
-}
-
 void angleCosSin(float angleDegrees, float& c, float& s) {
     const float radians = std::fmod(angleDegrees, 360.0f) * kDegToRad;
     c = std::cos(radians);
@@ -151,25 +143,32 @@ size_t pixels(int width, int height) {
 
 }  // namespace
 
+void multiplyMat3(float* m, const float* r) {
+    float a[9];
+    std::memcpy(a, m, sizeof a);  // the product may overwrite m
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i * 3 + j] = a[i * 3] * r[j] + a[i * 3 + 1] * r[3 + j] + a[i * 3 + 2] * r[6 + j];
+}
+
 void rotateMatX(float angleDegrees, float* m) {
     float c, s;
     angleCosSin(angleDegrees, c, s);
     const float r[9] = {1, 0, 0, 0, c, -s, 0, s, c};
-    multiplyRight(m, r);
+    multiplyMat3(m, r);
 }
 
 void rotateMatY(float angleDegrees, float* m) {
     float c, s;
     angleCosSin(angleDegrees, c, s);
     const float r[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
-    multiplyRight(m, r);
+    multiplyMat3(m, r);
 }
 
 void rotateMatZ(float angleDegrees, float* m) {
     float c, s;
     angleCosSin(angleDegrees, c, s);
     const float r[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
-    multiplyRight(m, r);
+    multiplyMat3(m, r);
 }
 
 void sampleMax4U8(const cv::Mat& image, const cv::Point2f& point, uint8_t* out) {

@@ -9,6 +9,8 @@ namespace vel {
 
 // Rotations of a row-major 3x3 float matrix: m ← m · R(angle about the axis), the angle in
 // degrees. Applied in turn to the identity, Y(a), Z(b), X(c) give Ry(a)·Rz(b)·Rx(c).
+// m ← m · r for row-major 3x3 float matrices, in float.
+void multiplyMat3(float* m, const float* r);
 void rotateMatX(float angleDegrees, float* m);
 void rotateMatY(float angleDegrees, float* m);
 void rotateMatZ(float angleDegrees, float* m);
