@@ -34,7 +34,14 @@ constexpr int kVideo = 0;
 constexpr int kAudio = 1;
 constexpr auto kDeadline = std::chrono::seconds(20);
 
+// Threads of the process now. The first thread a process starts may bring a helper thread of the
+// runtime along (the race detector's), so one is started and joined before the first count.
 size_t ThreadCount() {
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
     size_t n = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         (void)entry;
