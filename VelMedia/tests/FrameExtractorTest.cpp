@@ -27,6 +27,7 @@ using vel_testing::CodedFacts;
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
 using velmedia_test::CaptureLog;
+using velmedia_test::CodeOf;
 using velmedia_test::CountOf;
 using velmedia_test::FileClipOf;
 
@@ -48,11 +49,6 @@ size_t ThreadCount() {
         ++n;
     }
     return n;
-}
-
-int CodeOf(const std::shared_ptr<vel::MediaSample>& sample) {
-    const AVFrame* frame = sample->GetFrame().get();
-    return vel_testing::ReadFrameIndex(frame->data[0], frame->linesize[0], frame->width, frame->height);
 }
 
 std::string Lens0() { return TestMediaPath(TestMedia::kCodedLens0); }

@@ -23,6 +23,7 @@ namespace {
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
 using velmedia_test::CaptureLog;
+using velmedia_test::CodeOf;
 using velmedia_test::CountOf;
 using velmedia_test::FileClipOf;
 using velmedia_test::FfmpegSamples;
@@ -60,11 +61,6 @@ struct ProbedVideo {
     }
     int64_t Ms(size_t index) const { return av_rescale_q(pts[index], timeBase, AVRational{1, 1000}); }
 };
-
-int CodeOf(const std::shared_ptr<vel::MediaSample>& sample) {
-    const AVFrame* frame = sample->GetFrame().get();
-    return vel_testing::ReadFrameIndex(frame->data[0], frame->linesize[0], frame->width, frame->height);
-}
 
 TEST(SingleFrameReaderVideo, EveryReadGivesTheFrameFfprobeHasForTheTime) {
     const std::string path = TestMediaPath(TestMedia::kCoded30);

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "TestMedia.h"
+#include "editor2/MediaSample.h"
 #include "editor2/preview2/FileClip.h"
 
 namespace velmedia_test {
@@ -17,6 +22,12 @@ namespace velmedia_test {
 // A clip over the files from their start, as the media source makes it.
 inline std::shared_ptr<vel::FileClip> FileClipOf(const std::vector<std::string>& paths, vel::TrackType type) {
     return std::make_shared<vel::FileClip>(paths, 0, 3600000, type, std::vector<vel::TimeScale>{}, 0, 0.0, 1.0, 0, 0);
+}
+
+// The frame index a picture of the coded test files carries (plus the file's mark).
+inline int CodeOf(const std::shared_ptr<vel::MediaSample>& sample) {
+    const AVFrame* frame = sample->GetFrame().get();
+    return vel_testing::ReadFrameIndex(frame->data[0], frame->linesize[0], frame->width, frame->height);
 }
 
 // Everything the body logs (INFO and below go to standard output, WARNING and ERROR to standard
