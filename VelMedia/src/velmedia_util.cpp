@@ -1,0 +1,126 @@
+#include "velmedia_util.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <regex>
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include "Source/Asset.h"
+#include "Source/OffsetConverter.h"
+#include "Source/VideoAsset.h"
+#include "calibration/OffsetConversion.h"
+#include "extra_info/serializer/metadata_value.h"
+#include "llog/llog.h"
+
+namespace velmedia {
+namespace {
+
+// Conversion codes of the lens-offset converter for the sensor's two window crops.
+constexpr unsigned int kCrop1520 = 8;
+constexpr unsigned int kCrop3040 = 10;
+
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    for (;;) {
+        const size_t end = text.find(separator, begin);
+        if (end == std::string::npos) {
+            parts.push_back(text.substr(begin));
+            return parts;
+        }
+        parts.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+}
+
+std::string Join(const std::vector<std::string>& parts, char separator) {
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
+bool CanOpen(const std::string& path) { return std::ifstream(path, std::ios::binary).is_open(); }
+
+// The little-endian int32 at `index` of the entry; 0 where the entry is too short.
+int32_t CropValue(const extra_info::MetadataValue& entry, size_t index) {
+    int32_t value = 0;
+    if (entry.Data() != nullptr && entry.Size() >= (index + 1) * sizeof(int32_t)) {
+        std::memcpy(&value, entry.Data() + index * sizeof(int32_t), sizeof(value));
+    }
+    return value;
+}
+
+std::string Converted(const std::string& offset, unsigned int code) {
+    std::string out;
+    vel::convertOffset(offset, out, code);
+    return out;
+}
+
+}  // namespace
+
+std::string LogFilePath() {
+    if (QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).isEmpty()) return {};
+    const QStringList homes = QStandardPaths::standardLocations(QStandardPaths::HomeLocation);
+    QString folder = (homes.isEmpty() ? QString() : homes.first()) + QDir::separator() + "velmora";
+    if (!QDir(folder).exists()) QDir().mkpath(folder);
+    return (folder + QDir::separator() + "velplugin.log").toStdString();
+}
+
+std::vector<std::string> ResolveSourceUrls(const std::string& path) {
+    if (path.empty()) return {};
+    static const std::regex kFileName(R"([\\/]+([^\\/]+)$)", std::regex::ECMAScript);
+    std::smatch match;
+    if (!std::regex_search(path, match, kFileName)) {
+        LLOG(ERROR) << "failed to retrive filename from url:" << path;
+        return {path};
+    }
+    const std::string name = match[1].str();
+    const std::string folder = path.substr(0, path.size() - name.size());
+    std::vector<std::string> parts = SplitAt(name, '_');
+    std::vector<std::string> urls{path};
+    if (parts.size() < 5) return urls;
+    std::string& lens = parts[parts.size() - 2];
+    if (lens == "00") {
+        lens = "10";
+        const std::string companion = folder + Join(parts, '_');
+        if (CanOpen(companion)) urls.push_back(companion);
+    } else if (lens == "10") {
+        lens = "00";
+        const std::string companion = folder + Join(parts, '_');
+        if (CanOpen(companion)) urls.insert(urls.begin(), companion);
+    }
+    return urls;
+}
+
+bool IsSupportedSourceName(const std::string& path) {
+    if (path.empty()) return false;
+    static const std::regex kVideoName(R"(^[\s\S]+\.(velv|mp4)$)", std::regex::ECMAScript);
+    return std::regex_match(path, kVideoName);
+}
+
+std::string ResolveRenderOffset(const std::string& offset, const std::shared_ptr<kelrender::Asset>& asset) {
+    if (offset.empty()) return {};
+    if (!asset || !asset->IsVideo()) return offset;
+    auto* video = dynamic_cast<kelrender::VideoAsset*>(asset.get());
+    const int fps = video ? static_cast<int>(video->GetFrameRate()) : 0;
+    if (!asset->HasMetadata("window_crop_info", kelrender::Asset::kMetadata)) return offset;
+    const extra_info::MetadataValue& crop = asset->GetMetadata("window_crop_info");
+    const int32_t width = CropValue(crop, 0);
+    const int32_t height = CropValue(crop, 2);
+    const std::string firmware = asset->MetadataText("fw_version");
+    if (fps == 100 || (width == 1520 && height == 1504)) return Converted(offset, kCrop1520);
+    if (width == 3040 && height == 2880) return Converted(offset, kCrop3040);
+    // Dotted numbers: "v1.9.0" is older than "v1.13.1", whatever the texts' byte order says.
+    if (!firmware.empty() && kelrender::CompareFirmwareVersions(firmware, "v1.13.1") >= 0) {
+        return Converted(offset, kCrop3040);
+    }
+    return offset;
+}
+
+}  // namespace velmedia

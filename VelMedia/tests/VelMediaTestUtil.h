@@ -1,0 +1,72 @@
+// Helpers shared by the media library's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include "TestMedia.h"
+#include "editor2/MediaSample.h"
+#include "editor2/preview2/FileClip.h"
+
+namespace velmedia_test {
+
+// A clip over the files from their start, as the media source makes it.
+inline std::shared_ptr<vel::FileClip> FileClipOf(const std::vector<std::string>& paths, vel::TrackType type) {
+    return std::make_shared<vel::FileClip>(paths, 0, 3600000, type, std::vector<vel::TimeScale>{}, 0, 0.0, 1.0, 0, 0);
+}
+
+// The frame index a picture of the coded test files carries (plus the file's mark).
+inline int CodeOf(const std::shared_ptr<vel::MediaSample>& sample) {
+    const AVFrame* frame = sample->GetFrame().get();
+    return vel_testing::ReadFrameIndex(frame->data[0], frame->linesize[0], frame->width, frame->height);
+}
+
+// Everything the body logs (INFO and below go to standard output, WARNING and ERROR to standard
+// error).
+inline std::string CaptureLog(const std::function<void()>& body) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    body();
+    std::string all = testing::internal::GetCapturedStdout();
+    all += testing::internal::GetCapturedStderr();
+    return all;
+}
+
+inline int CountOf(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// The first audio track as the ffmpeg command decodes it: 32-bit float samples, channels
+// interleaved.
+inline std::vector<float> FfmpegSamples(const std::string& path) {
+    int code = 0;
+    const std::string bytes =
+        vel_testing::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "f32le", "-"},
+                                &code);
+    EXPECT_EQ(code, 0) << path;
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// Runs the ffmpeg command with the arguments; fails the test when it fails.
+inline void RunFfmpeg(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int code = 0;
+    vel_testing::RunProgram(argv, &code);
+    ASSERT_EQ(code, 0) << "ffmpeg failed";
+}
+
+}  // namespace velmedia_test
