@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "LogCapture.h"
 #include "TestMedia.h"
 #include "editor2/MediaSample.h"
 #include "editor2/preview2/FileClip.h"
@@ -30,22 +31,9 @@ inline int CodeOf(const std::shared_ptr<vel::MediaSample>& sample) {
     return vel_testing::ReadFrameIndex(frame->data[0], frame->linesize[0], frame->width, frame->height);
 }
 
-// Everything the body logs (INFO and below go to standard output, WARNING and ERROR to standard
-// error).
-inline std::string CaptureLog(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    body();
-    std::string all = testing::internal::GetCapturedStdout();
-    all += testing::internal::GetCapturedStderr();
-    return all;
-}
-
-inline int CountOf(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
-}
+// Everything the body logs, both console streams in one text.
+inline std::string CaptureLog(const std::function<void()>& body) { return vel_testing::CaptureAll(body); }
+using vel_testing::CountOf;
 
 // The first audio track as the ffmpeg command decodes it: 32-bit float samples, channels
 // interleaved.

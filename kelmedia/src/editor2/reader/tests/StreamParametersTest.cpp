@@ -57,7 +57,9 @@ TEST(StreamParametersTest, EveryTrackDecodesWithTheTimesFFprobeFinds) {
         ASSERT_FALSE(audio.empty());
         EXPECT_EQ(audio.front(), audioProbed.front());
         EXPECT_EQ(audio, audioProbed);
-        if (c.video) EXPECT_EQ(video, ProbedFramePts(path, "v:0"));
+        if (c.video) {
+            EXPECT_EQ(video, ProbedFramePts(path, "v:0"));
+        }
     }
 }
 
