@@ -51,6 +51,11 @@ std::vector<AVPixelFormat> OryolTextureReader::GetSupportedPixelFormats() const 
     return {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_RGBA};
 }
 
+AVFrame* OryolTextureReader::Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFormat format, int alignment) {
+    if (!frame) frame = AllocVideoFrame(format, width_, height_, alignment);
+    return frame.get();
+}
+
 bool OryolTextureReader::ReadFrame(const std::shared_ptr<vel::MediaSample>& sample, const Oryol::Id& sourcePass) {
     if (!sample || !target_.IsValid()) return false;
     const int w = width_;
@@ -71,8 +76,8 @@ bool OryolTextureReader::ReadFrame(const std::shared_ptr<vel::MediaSample>& samp
 
     // RGBA with packed rows is read in place.
     const bool inPlace = format == AV_PIX_FMT_RGBA && frame->linesize[0] == 4 * w;
-    std::shared_ptr<AVFrame> rgba = inPlace ? frame : AllocVideoFrame(AV_PIX_FMT_RGBA, w, h, 1);
-    if (!rgba) return false;
+    AVFrame* rgba = inPlace ? frame.get() : Scratch(rgba_, AV_PIX_FMT_RGBA, 1);
+    if (rgba == nullptr) return false;
 
     target_.CopyFlipped(sourcePass);
     target_.GetGfx()->ReadPixels(0, 0, w, h, Oryol::PixelFormat::RGBA8, rgba->data[0], target_.GetPass(), 0);
@@ -88,8 +93,8 @@ bool OryolTextureReader::ReadFrame(const std::shared_ptr<vel::MediaSample>& samp
             return true;
         case AV_PIX_FMT_NV12:
             if (frame->color_range == AVCOL_RANGE_JPEG) {
-                std::shared_ptr<AVFrame> planar = AllocVideoFrame(AV_PIX_FMT_YUV420P, w, h, 32);
-                if (!planar) return false;
+                AVFrame* planar = Scratch(planar_, AV_PIX_FMT_YUV420P, 32);
+                if (planar == nullptr) return false;
                 libyuv::ABGRToJ420(src, srcStride, planar->data[0], planar->linesize[0], planar->data[1],
                                    planar->linesize[1], planar->data[2], planar->linesize[2], w, h);
                 libyuv::I420ToNV12(planar->data[0], planar->linesize[0], planar->data[1], planar->linesize[1],

@@ -18,7 +18,13 @@ public:
                    const Oryol::Id& sourcePass = Oryol::Id::InvalidId()) override;
 
 private:
+    // A scratch frame of the target size, made on first use and kept: a 4K picture's worth of fresh
+    // pages costs more than the conversion.
+    AVFrame* Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFormat format, int alignment);
+
     TextureReaderTarget target_;
+    std::shared_ptr<AVFrame> rgba_;
+    std::shared_ptr<AVFrame> planar_;
 };
 
 // Helpers the readers share.
