@@ -50,7 +50,7 @@ protected:
     Picture RgbaOf(const AVFrame& frame) {
         Picture p{frame.width, frame.height, std::vector<glm::u8vec4>(size_t(frame.width) * size_t(frame.height))};
         for (int y = 0; y < frame.height; ++y) {
-            memcpy(&p.at(0, y), frame.data[0] + y * frame.linesize[0], size_t(frame.width) * 4);
+            memcpy(static_cast<void*>(&p.at(0, y)), frame.data[0] + y * frame.linesize[0], size_t(frame.width) * 4);
         }
         return p;
     }
