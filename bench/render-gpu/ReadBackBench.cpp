@@ -3,16 +3,15 @@
 // RGBA picture into that format on the CPU in the same run. Reported per frame: readback_ms,
 // gl_read_ms (the blit and GL read alone, measured as an in-place RGBA read in the same
 // iteration), swscale_ms, and readback_per_swscale.
-// Run: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ./render_gpu_readback_bench
+// Run: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ./render_gpu_bench \
+//        --benchmark_filter=BM_ReadBack
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Core/private/qt/qtPlatform.h"
 #include "Gfx/Gfx.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Gfx/private/gl/glLoader.h"
@@ -113,13 +112,3 @@ void BM_ReadBack(benchmark::State& state) {
 BENCHMARK(BM_ReadBack)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    Oryol::PlatformPreSetup();
-    QApplication app(argc, argv);
-    Oryol::PlatformSetup();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
