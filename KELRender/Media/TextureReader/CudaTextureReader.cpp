@@ -31,11 +31,14 @@ std::string ErrorText(int error) {
 // Makes the reader's context current for a scope and restores the thread's previous one.
 class PushedContext {
 public:
-    explicit PushedContext(CUcontext context) { slots.Driver()->cuCtxPushCurrent_v2(context); }
+    explicit PushedContext(CUcontext context) : pushed_(slots.Driver()->cuCtxPushCurrent_v2(context) == 0) {}
     ~PushedContext() {
         CUcontext popped = nullptr;
-        slots.Driver()->cuCtxPopCurrent_v2(&popped);
+        if (pushed_) slots.Driver()->cuCtxPopCurrent_v2(&popped);
     }
+
+private:
+    bool pushed_;
 };
 
 // Maps the reader's resource for a scope and hands out its array.
