@@ -1,0 +1,38 @@
+// The reader that always works: reads the pass back as RGBA and converts on the CPU with libyuv.
+#pragma once
+
+#include "Media/TextureReader/TextureReader.h"
+#include "Media/TextureReader/TextureReaderTarget.h"
+
+struct AVFrame;
+
+namespace kelrender {
+
+class OryolTextureReader : public TextureReader {
+public:
+    void Init(Oryol::AppContext* context, int32_t width, int32_t height);
+
+    AVPixelFormat GetOutputPixelFormat() const override { return AV_PIX_FMT_YUV420P; }
+    std::vector<AVPixelFormat> GetSupportedPixelFormats() const override;
+    bool ReadFrame(const std::shared_ptr<vel::MediaSample>& sample,
+                   const Oryol::Id& sourcePass = Oryol::Id::InvalidId()) override;
+
+private:
+    // A scratch frame of the target size, made on first use and kept: a 4K picture's worth of fresh
+    // pages costs more than the conversion.
+    AVFrame* Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFormat format, int alignment);
+
+    TextureReaderTarget target_;
+    std::shared_ptr<AVFrame> rgba_;
+    std::shared_ptr<AVFrame> planar_;
+};
+
+// Helpers the readers share.
+// A frame of this format and size with its buffer (alignment as av_frame_get_buffer takes it), or
+// null when allocation fails.
+std::shared_ptr<AVFrame> AllocVideoFrame(AVPixelFormat format, int width, int height, int alignment);
+// Gives a frame without buffer the size and a buffer; false when allocation fails. A frame with a
+// buffer must already have this size.
+bool EnsureFrameBuffer(AVFrame* frame, int width, int height);
+
+}  // namespace kelrender
