@@ -174,7 +174,8 @@ MediaMetadata MetadataCache::resolveMetadata(const QString& path) {
         }
     }
 
-    meta.isPanorama = meta.width == 2 * meta.height || (meta.isVideo && meta.width == 2880 && meta.height == 2880) ||
+    // A file that gave no size is no panorama.
+    meta.isPanorama = (meta.width > 0 && meta.width == 2 * meta.height) || (meta.isVideo && meta.width == 2880 && meta.height == 2880) ||
                       meta.isRawDng;
     meta.isPanoramicVideo = meta.isVideo && !meta.isBulletTime && meta.isPanorama && meta.captureMode == 1;
 
