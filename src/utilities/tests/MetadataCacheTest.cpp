@@ -9,41 +9,17 @@
 
 #include "ShellTestSupport.h"
 #include "calibration/OffsetConversion.h"
-#include "extra_info/serializer/metadata_keys.h"
-#include "footage/CameraTable.h"
 #include "utilities/metadata_cache.h"
 #include "utilities/path_resolver.h"
 
 namespace {
 
-namespace key = extra_info::metadata_key;
-using extra_info::MetadataValue;
-using shell_testing::makePhoto;
-using shell_testing::makeVideo;
-using shell_testing::smallConfig;
+using shell_testing::offsetOf;
 using studio::MediaMetadata;
 using studio::MetadataCache;
 using studio::util::PathResolver;
 
-std::string converted(const std::string& offset, int code) {
-    if (code < 0) return offset;
-    std::string out;
-    vel::convertOffset(offset, out, unsigned(code));
-    return out;
-}
-
-MetadataValue cropInfo(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth, uint32_t dstHeight) {
-    const uint32_t words[4] = {srcWidth, srcHeight, dstWidth, dstHeight};
-    return MetadataValue(words, sizeof words);
-}
-
-// The sample offset of a camera with another lens type in the low byte of the lens code.
-std::string offsetWithLensType(const std::string& camera, int width, int height, int lensType) {
-    vel::testing::LensOffset offset =
-        vel::testing::SampleOffset(vel::testing::CameraByName(camera), width, height);
-    offset.lensCode = (offset.lensCode & ~0xFF) | lensType;
-    return offset.ToText();
-}
+using shell_testing::converted;
 
 QString q(const std::string& path) { return QString::fromStdString(path); }
 
@@ -65,105 +41,13 @@ struct Expected {
 
 class MetadataCacheTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = shell_testing::scratch("metadata_cache");
-        auto video = [](const vel::testing::FootageConfig& config, const std::string& sub) {
-            return makeVideo(config, dir_ + "/" + sub);
-        };
-        auto photo = [](const vel::testing::FootageConfig& config, const std::string& sub) {
-            return makePhoto(config, dir_ + "/" + sub);
-        };
-        auto config = [](const std::string& camera, int w, int h) {
-            vel::testing::FootageConfig c = smallConfig(camera, w, h);
-            c.duration = 0.2;
-            return c;
-        };
-
-        files_["4k"] = video(config("Velmora 4K", 640, 320), "4k")[0];
-
-        vel::testing::FootageConfig pair = config("Velmora ARC", 5760, 2880);
-        pair.layout = vel::testing::PictureLayout::kPerLens;
-        pair.duration = 1.0 / 15;
-        const auto pairFiles = video(pair, "pair");
-        files_["pair00"] = pairFiles[0];
-        files_["pair10"] = pairFiles[1];
-        const auto loneFiles = video(pair, "lone");
-        QFile::remove(q(loneFiles[0]));
-        files_["lone10"] = loneFiles[1];
-
-        vel::testing::FootageConfig bullet = config("Velmora ARC", 640, 320);
-        bullet.extraMetadata[key::kSubMediaType] = MetadataValue(int32_t(1));
-        files_["bullet"] = video(bullet, "bullet")[0];
-
-        vel::testing::FootageConfig kite = config("Velmora KITE", 640, 320);
-        kite.extraMetadata[key::kKiteStatusMode] = MetadataValue(int32_t(1));
-        files_["kite"] = video(kite, "kite")[0];
-        kite.extraMetadata[key::kOriginalOffset3d] = MetadataValue(offset3d());
-        files_["kite3d"] = video(kite, "kite3d")[0];
-
-        struct Crop {
-            const char* name;
-            uint32_t src, dst;
-            const char* firmware;
-        };
-        const Crop crops[] = {{"arc2_1504_old", 1520, 1504, "v1.9.0"}, {"arc2_1440_new", 1520, 1440, "v1.13.1"},
-                              {"arc2_1440_old", 1520, 1440, "v1.9.0"}, {"arc2_1440_none", 1520, 1440, nullptr},
-                              {"arc2_2880_none", 3040, 2880, nullptr}, {"arc2_other_new", 3840, 3840, "v1.13.1"}};
-        for (const Crop& crop : crops) {
-            vel::testing::FootageConfig arc2 = config("Velmora Arc2", 640, 320);
-            arc2.extraMetadata[key::kWindowCropInfo] = cropInfo(crop.src, crop.src, crop.dst, crop.dst);
-            if (crop.firmware) {
-                arc2.firmware = crop.firmware;
-            } else {
-                arc2.omitMetadata.push_back(key::kFwVersion);
-            }
-            files_[crop.name] = video(arc2, crop.name)[0];
-        }
-        vel::testing::FootageConfig fast = config("Velmora Arc2", 640, 320);
-        fast.fps = 100;
-        fast.duration = 0.1;
-        fast.extraMetadata[key::kWindowCropInfo] = cropInfo(3040, 3040, 2880, 2880);
-        files_["arc2_100fps"] = video(fast, "arc2_100fps")[0];
-        vel::testing::FootageConfig fastNoCrop = fast;
-        fastNoCrop.extraMetadata.clear();
-        files_["arc2_100fps_nocrop"] = video(fastNoCrop, "arc2_100fps_nocrop")[0];
-
-        vel::testing::FootageConfig arcx = config("Velmora Arc2", 640, 320);
-        arcx.names = vel::testing::NameStyle::kPlain;
-        arcx.omitMetadata.push_back(key::kCameraType);
-        arcx.exifModel = "Velmora ARC X";
-        files_["photo_arcx"] = photo(arcx, "photo_arcx")[0];
-        arcx.exifModel = "Someone Else";
-        files_["photo_unknown"] = photo(arcx, "photo_unknown")[0];
-
-        for (int type : {17, 27, 29, 24}) {
-            vel::testing::FootageConfig shell = config("Velmora Arc2", 640, 320);
-            shell.names = vel::testing::NameStyle::kPlain;
-            shell.extraMetadata[key::kOffset] =
-                MetadataValue(offsetWithLensType("Velmora Arc2", 640, 320, type));
-            files_["shell" + std::to_string(type)] = photo(shell, "shell" + std::to_string(type))[0];
-        }
-
-        files_["text"] = dir_ + "/notes.txt";
-        QFile text(q(files_["text"]));
-        text.open(QIODevice::WriteOnly);
-        text.write("not media");
-    }
-
     void SetUp() override { MetadataCache::instance()->clear(); }
 
-    static std::string offset3d() { return offsetWithLensType("Velmora KITE", 640, 320, 31); }
+    static std::string offset3d() { return shell_testing::kiteOffset3d(); }
 
-    static std::string dir_;
-    static std::map<std::string, std::string> files_;
+    std::map<std::string, std::string> files_ = shell_testing::generatedFootage();
+    std::string dir_ = shell_testing::scratch("metadata_cache");
 };
-
-std::string MetadataCacheTest::dir_;
-std::map<std::string, std::string> MetadataCacheTest::files_;
-
-std::string offsetOf(const std::string& camera, int w, int h) {
-    return vel::testing::SampleOffset(vel::testing::CameraByName(camera), w, h).ToText();
-}
 
 TEST_F(MetadataCacheTest, ResolvesTheFactsOfGeneratedFiles) {
     const std::string arc = offsetOf("Velmora ARC", 640, 320);
