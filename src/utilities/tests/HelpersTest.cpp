@@ -133,7 +133,9 @@ TEST(HelpersTest, SnapshotOfAStackedPhotoAndTheUnchangedCases) {
         Helpers::getSnapshot(q(row.path), kept, 0);
         EXPECT_EQ(kept.data, before.data) << row.label;
         EXPECT_EQ(kept.size(), cv::Size(4, 4)) << row.label;
-        if (row.line) EXPECT_EQ(log.count("V", row.line), 1) << row.label;
+        if (row.line) {
+            EXPECT_EQ(log.count("V", row.line), 1) << row.label;
+        }
     }
 }
 

@@ -148,7 +148,9 @@ TEST(ImageMetadataTest, GpsPositionsFromTheCameraMetadata) {
         const auto tags = tagsOf(target);
         for (const auto& tag : row.expected) EXPECT_EQ(tags.count(tag.first) ? tags.at(tag.first) : "-", tag.second)
             << tag.first;
-        if (!row.present) EXPECT_EQ(tags.count(lat), 0u);
+        if (!row.present) {
+            EXPECT_EQ(tags.count(lat), 0u);
+        }
         EXPECT_EQ(tags.count("Xmp.GPano.FullPanoWidthPixels") ? tags.at("Xmp.GPano.FullPanoWidthPixels") : "", "3000");
     }
 }
