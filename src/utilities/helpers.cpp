@@ -176,10 +176,15 @@ float Helpers::fileSizeMB(const QString& path) {
 
 void Helpers::getSnapshot(const QString& path, cv::Mat& image, int64_t timeMs) {
     if (path.isEmpty()) return;
-    if (PathResolver::isVideoFile(path)) {
-        videoSnapshot(path, image, timeMs);
-    } else {
-        pictureSnapshot(path, image);
+    // Runs on the GUI thread: nothing of OpenCV's may escape.
+    try {
+        if (PathResolver::isVideoFile(path)) {
+            videoSnapshot(path, image, timeMs);
+        } else {
+            pictureSnapshot(path, image);
+        }
+    } catch (const cv::Exception& e) {
+        LLOG(VERBOSE) << "Snapshot failed: " << e.what();
     }
 }
 

@@ -8,11 +8,10 @@
 #include "CameraModel/VelmoCamera.h"
 #include "Source/ImageAsset.h"
 #include "Source/VideoAsset.h"
-#include "calibration/LensOffset.h"
-#include "calibration/OffsetConversion.h"
 #include "extra_info/serializer/metadata_value.h"
 #include "llog/llog.h"
 #include "project/StabilizerFactory.h"
+#include "utilities/asset_facts.h"
 #include "utilities/metadata_writer.h"
 #include "utilities/offset_utils.h"
 #include "utilities/path_resolver.h"
@@ -23,10 +22,6 @@ namespace {
 
 using kelrender::Asset;
 using kelrender::VelmoCamera;
-
-bool isCamera(const Asset& asset, const char* name) {
-    return asset.GetCamera() != nullptr && asset.GetCamera() == VelmoCamera::CameraByName(name);
-}
 
 bool hasKey(Asset& asset, const char* key) { return asset.HasMetadata(key, Asset::kMetadata); }
 
@@ -39,7 +34,7 @@ int cameraIndex(const Asset& asset) {
     } kTable[] = {{"Velmora 4K", 0},    {"Velmora Mica", 1}, {"Velmora Wisp", 2}, {"Velmora Mica S", 3},
                   {"Velmora ARC", 4},   {"Velmora Arc2", 5}, {"Velmora KITE", 6}};
     for (const auto& row : kTable) {
-        if (isCamera(asset, row.name)) return row.index;
+        if (detail::isCameraModel(asset, row.name)) return row.index;
     }
     return 0;
 }
@@ -56,12 +51,6 @@ int cameraIndexFromModel(std::string model) {
     return -1;
 }
 
-std::string convert(const std::string& offset, unsigned code) {
-    std::string out;
-    vel::convertOffset(offset, out, code);
-    return out;
-}
-
 }  // namespace
 
 MetadataCache* MetadataCache::instance() {
@@ -70,10 +59,7 @@ MetadataCache* MetadataCache::instance() {
 }
 
 void MetadataCache::applyLensTypeFlags(MediaMetadata& meta, const std::string& offset) {
-    vel::LensOffset lens;
-    lens.setOffset(offset);
-    int type = 0;
-    lens.getLensType(type, 0);
+    const int type = detail::firstLensType(offset);
     meta.waterproofCase = type == 17 || type == 27;
     meta.divingCaseInAir = type == 29;
     meta.divingCaseInWater = type == 24;
@@ -120,9 +106,9 @@ MediaMetadata MetadataCache::resolveMetadata(const QString& path) {
     }
 
     if (asset) {
-        const bool arc = isCamera(*asset, "Velmora ARC");
-        const bool kite = isCamera(*asset, "Velmora KITE");
-        const bool cropped = meta.isVideo && (kite || isCamera(*asset, "Velmora Arc2"));
+        const bool arc = detail::isCameraModel(*asset, "Velmora ARC");
+        const bool kite = detail::isCameraModel(*asset, "Velmora KITE");
+        const bool cropped = meta.isVideo && (kite || detail::isCameraModel(*asset, "Velmora Arc2"));
         const bool bulletArc = arc && asset->IsBulletTime();
         const std::string assetOffset = asset->GetOffset();
         if (!assetOffset.empty()) {
@@ -130,13 +116,13 @@ MediaMetadata MetadataCache::resolveMetadata(const QString& path) {
             applyLensTypeFlags(meta, assetOffset);
             std::string working = assetOffset;
             if (cropped) working = OffsetHelper::cropOffset(asset, working);
-            if (bulletArc) working = convert(assetOffset, 0);
+            if (bulletArc) working = detail::convertedOffset(assetOffset, 0);
             meta.offset = working;
             if (hasKey(*asset, "original_offset")) {
                 const std::string original = textOf(*asset, "original_offset");
                 if (!original.empty()) {
                     if (bulletArc) {
-                        meta.originalOffset = convert(original, 0);
+                        meta.originalOffset = detail::convertedOffset(original, 0);
                     } else if (cropped) {
                         meta.originalOffset = OffsetHelper::cropOffset(asset, original);
                     } else {
@@ -151,7 +137,7 @@ MediaMetadata MetadataCache::resolveMetadata(const QString& path) {
         }
 
         if (hasKey(*asset, "camera_type") && asset->GetCamera() != nullptr) {
-            meta.steadylockCapable = arc || isCamera(*asset, "Velmora Arc2");
+            meta.steadylockCapable = arc || detail::isCameraModel(*asset, "Velmora Arc2");
             meta.cameraName = asset->GetCamera()->GetName();
             meta.cameraType = cameraIndex(*asset);
         } else if (!hasKey(*asset, "camera_type") && !meta.isVideo) {

@@ -3,13 +3,11 @@
 #include <QString>
 #include <cstring>
 
-#include "CameraModel/VelmoCamera.h"
 #include "Source/OffsetConverter.h"
 #include "Source/VideoAsset.h"
-#include "calibration/LensOffset.h"
-#include "calibration/OffsetConversion.h"
 #include "extra_info/serializer/metadata_value.h"
 #include "llog/llog.h"
+#include "utilities/asset_facts.h"
 #include "utilities/metadata_cache.h"
 #include "utilities/path_resolver.h"
 
@@ -19,21 +17,11 @@ namespace {
 
 using kelrender::Asset;
 
-bool isCamera(const Asset& asset, const char* name) {
-    return asset.GetCamera() != nullptr && asset.GetCamera() == kelrender::VelmoCamera::CameraByName(name);
-}
-
 uint32_t cropWord(const extra_info::MetadataValue& value, int index) {
     const uint64_t end = uint64_t(index + 1) * 4;
     if (value.Size() < end) return 0;
     const uint8_t* p = value.Data() + index * 4;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-std::string convert(const std::string& offset, unsigned code) {
-    std::string out;
-    vel::convertOffset(offset, out, code);
-    return out;
 }
 
 }  // namespace
@@ -63,7 +51,7 @@ std::string OffsetHelper::cropOffset(const std::shared_ptr<Asset>& asset, const 
     } else {
         code = newFirmware ? 10 : -1;
     }
-    const std::string result = code >= 0 ? convert(offset, unsigned(code)) : offset;
+    const std::string result = code >= 0 ? detail::convertedOffset(offset, unsigned(code)) : offset;
     LLOG(INFO) << "Original offset: " << offset << " Cropped offset: " << result;
     return result;
 }
@@ -73,24 +61,21 @@ std::string OffsetHelper::protectionCaseOffset(const std::string& offset, int ca
     if (!asset || offset.empty()) return std::string();
     MetadataCache::instance()->resolveMetadata(QString::fromLocal8Bit(asset->GetUri().c_str()));
     std::string result = offset;
-    vel::LensOffset lens;
-    lens.setOffset(offset);
-    int lensType = 0;
-    lens.getLensType(lensType, 0);
-    const bool arc = isCamera(*asset, "Velmora ARC");
-    const bool arc2 = isCamera(*asset, "Velmora Arc2");
+    const int lensType = detail::firstLensType(offset);
+    const bool arc = detail::isCameraModel(*asset, "Velmora ARC");
+    const bool arc2 = detail::isCameraModel(*asset, "Velmora Arc2");
     switch (caseType) {
     case 1:
-        if (arc && lensType != 17) result = convert(offset, 4);
-        if (arc2 && lensType != 27) result = convert(offset, 5);
+        if (arc && lensType != 17) result = detail::convertedOffset(offset, 4);
+        if (arc2 && lensType != 27) result = detail::convertedOffset(offset, 5);
         LLOG(INFO) << "use waterproof offset: " << result;
         break;
     case 3:
-        if (arc2 && lensType != 24) result = convert(offset, 6);
+        if (arc2 && lensType != 24) result = detail::convertedOffset(offset, 6);
         LLOG(INFO) << "use diving water offset: " << result;
         break;
     case 2:
-        if (arc2 && lensType != 29) result = convert(offset, 7);
+        if (arc2 && lensType != 29) result = detail::convertedOffset(offset, 7);
         LLOG(INFO) << "use diving air offset: " << result;
         break;
     default:
@@ -102,9 +87,9 @@ std::string OffsetHelper::protectionCaseOffset(const std::string& offset, int ca
 std::string OffsetHelper::convertAssetOffset(const std::string& offset, const std::shared_ptr<Asset>& asset) {
     if (!asset || offset.empty()) return std::string();
     if (!util::PathResolver::isDngFile(asset->GetUri())) return offset;
-    if (isCamera(*asset, "Velmora ARC")) return convert(offset, 3);
-    if (isCamera(*asset, "Velmora Arc2")) return convert(offset, 13);
-    if (isCamera(*asset, "Velmora Mica S")) return convert(offset, 15);
+    if (detail::isCameraModel(*asset, "Velmora ARC")) return detail::convertedOffset(offset, 3);
+    if (detail::isCameraModel(*asset, "Velmora Arc2")) return detail::convertedOffset(offset, 13);
+    if (detail::isCameraModel(*asset, "Velmora Mica S")) return detail::convertedOffset(offset, 15);
     return offset;
 }
 

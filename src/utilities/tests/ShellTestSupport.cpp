@@ -1,6 +1,12 @@
 #include "ShellTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QFile>
 #include <mutex>
 #include <array>
@@ -116,9 +122,8 @@ MetadataValue cropInfo(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth,
     return MetadataValue(words, sizeof words);
 }
 
-std::map<std::string, std::string> makeFootage() {
+std::map<std::string, std::string> makeFootage(const std::string& dir_) {
     std::map<std::string, std::string> files_;
-    const std::string dir_ = scratch("footage");
     auto video = [&](const vel::testing::FootageConfig& config, const std::string& sub) {
         return makeVideo(config, dir_ + "/" + sub);
     };
@@ -213,6 +218,15 @@ std::map<std::string, std::string> makeFootage() {
 
 }  // namespace
 
+std::map<std::string, std::string> sharedFootage();
+
+const std::map<std::string, std::string>& generatedFootage() {
+    static std::once_flag once;
+    static std::map<std::string, std::string> files;
+    std::call_once(once, [] { files = sharedFootage(); });
+    return files;
+}
+
 std::string converted(const std::string& offset, int code) {
     if (code < 0) return offset;
     std::string out;
@@ -232,10 +246,28 @@ std::string offsetWithLensType(const std::string& camera, int width, int height,
 
 std::string kiteOffset3d() { return offsetWithLensType("Velmora KITE", 640, 320, 31); }
 
-const std::map<std::string, std::string>& generatedFootage() {
-    static std::once_flag once;
-    static std::map<std::string, std::string> files;
-    std::call_once(once, [] { files = makeFootage(); });
+// Every test runs in a process of its own: the files are made once per build of the test
+// program, beside it, by whichever process comes first; the others wait on the lock.
+std::map<std::string, std::string> sharedFootage() {
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString folder =
+        program.absolutePath() + "/shell_footage_" + QString::number(program.lastModified().toSecsSinceEpoch());
+    QDir().mkpath(folder);
+    const int lock = open((folder + ".lock").toLocal8Bit().constData(), O_CREAT | O_RDWR, 0644);
+    flock(lock, LOCK_EX);
+    std::map<std::string, std::string> files;
+    const std::string index = (folder + "/index.txt").toStdString();
+    std::ifstream in(index);
+    for (std::string name, path; in >> name >> std::ws && std::getline(in, path);) files[name] = path;
+    if (files.empty()) {
+        files = makeFootage(folder.toStdString());
+        std::ofstream out(index + ".part");
+        for (const auto& file : files) out << file.first << " " << file.second << "\n";
+        out.close();
+        std::rename((index + ".part").c_str(), index.c_str());
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
     return files;
 }
 
