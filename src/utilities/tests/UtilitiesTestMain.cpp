@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit().constData(), 1);
     QDir(home.path()).mkpath("Desktop");
+    // Qt's own event dispatcher instead of glib's: the race detector cannot see glib's locks, and
+    // Qt's libraries are on its list of uninstrumented ones.
+    setenv("QT_NO_GLIB", "1", 1);
     studio::StudioApplication application(argc, argv);
     application.setOrganizationName("Velmora");
     application.setApplicationName("Velmora Studio for ARC X");
