@@ -260,6 +260,14 @@ std::map<std::string, std::string> sharedFootage() {
     std::ifstream in(index);
     for (std::string name, path; in >> name >> std::ws && std::getline(in, path);) files[name] = path;
     if (files.empty()) {
+        // Files of earlier builds of the program go.
+        const QString current = QFileInfo(folder).fileName();
+        for (const QFileInfo& old : QDir(program.absolutePath()).entryInfoList({"shell_footage_*"}, QDir::AllEntries)) {
+            if (old.fileName() != current && old.fileName() != current + ".lock") {
+                if (old.isDir()) QDir(old.absoluteFilePath()).removeRecursively();
+                else QFile::remove(old.absoluteFilePath());
+            }
+        }
         files = makeFootage(folder.toStdString());
         std::ofstream out(index + ".part");
         for (const auto& file : files) out << file.first << " " << file.second << "\n";
