@@ -151,6 +151,8 @@ extra_info::MetadataMap FootageGenerator::BaseMetadata(FootageKind kind, int str
     m[key::kFrameRate] = MetadataValue(int32_t(config_.fps));
     m[key::kTotalTime] = PodValue(uint32_t(std::lround(config_.duration * 1000)));
   }
+  for (const auto& extra : config_.extraMetadata) m[extra.first] = extra.second;
+  for (const std::string& omitted : config_.omitMetadata) m.erase(omitted);
   return m;
 }
 
@@ -265,7 +267,11 @@ bool FootageGenerator::MakePhoto(const std::string& folder, FootageResult* resul
   for (size_t f = 0; f < names.size(); ++f) {
     const std::string path = (std::filesystem::path(folder) / names[f]).string();
     result->files.push_back(path);
-    const std::vector<uint8_t> jpeg = EncodeJpeg(pictures[f], config_.jpegQuality);
+    std::vector<uint8_t> jpeg = EncodeJpeg(pictures[f], config_.jpegQuality);
+    if (!config_.exifModel.empty()) {
+      const std::vector<uint8_t> exif = ExifModelSegment(config_.exifModel);
+      jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());  // right after SOI
+    }
     {
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));

@@ -41,6 +41,12 @@ struct FootageConfig {
   SceneOptions scene{0, 0, true, 40.0};  // a width of 0 picks the picture width
   int jpegQuality = 95;
   int threads = 0;
+  // Camera metadata written over the camera's own keys (or beside them), and keys left out, in
+  // every file of the recording.
+  extra_info::MetadataMap extraMetadata;
+  std::vector<std::string> omitMetadata;
+  // Photos: the Exif model text the JPEG carries; empty writes no Exif.
+  std::string exifModel;
 };
 
 // A realistic, slightly imperfect offset: circles a little off the half centres, lens 1 turned by

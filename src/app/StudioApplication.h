@@ -1,0 +1,44 @@
+// The application object: the current file with the keyframe names that belong to it, the
+// previewer mode, the main window and the project manager. GUI thread only.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <memory>
+
+namespace studio {
+
+class ProjectManager;
+class ProjectSettings;
+
+class StudioApplication : public QApplication {
+    Q_OBJECT
+public:
+    StudioApplication(int& argc, char** argv);
+    ~StudioApplication() override;
+
+    QString currentFile() const { return currentFile_; }
+    // A different path clears the copied and then the selected keyframe name.
+    void setCurrentFile(const QString& path);
+    QString selectedKeyframe() const { return selectedKeyframe_; }
+    void setSelectedKeyframe(const QString& name) { selectedKeyframe_ = name; }
+    QString copiedKeyframe() const { return copiedKeyframe_; }
+    void setCopiedKeyframe(const QString& name) { copiedKeyframe_ = name; }
+    int previewerMode() const { return previewerMode_; }
+    void setPreviewerMode(int mode) { previewerMode_ = mode; }
+    QWidget* mainWindow() const { return mainWindow_; }
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+    std::shared_ptr<ProjectManager> projectManager() const { return projectManager_; }
+    // The current file's project settings; empty without a current file.
+    std::shared_ptr<ProjectSettings> currentProject() const;
+
+private:
+    QWidget* mainWindow_ = nullptr;
+    QString currentFile_;
+    QString selectedKeyframe_;
+    QString copiedKeyframe_;
+    int previewerMode_ = 0;
+    std::shared_ptr<ProjectManager> projectManager_;
+};
+
+}  // namespace studio

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <QStandardPaths>
+
+#include "app/StudioApplication.h"
+#include "models/ProjectManager.h"
+
+namespace {
+
+studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
+
+TEST(StudioApplicationTest, StartsEmptyWithItsOwnProjectManager) {
+    EXPECT_TRUE(app()->currentFile().isEmpty());
+    EXPECT_TRUE(app()->selectedKeyframe().isEmpty());
+    EXPECT_TRUE(app()->copiedKeyframe().isEmpty());
+    EXPECT_EQ(app()->previewerMode(), 0);
+    EXPECT_EQ(app()->mainWindow(), nullptr);
+    ASSERT_NE(app()->projectManager(), nullptr);
+    EXPECT_EQ(app()->projectManager(), app()->projectManager());
+}
+
+TEST(StudioApplicationTest, ADifferentCurrentFileClearsTheKeyframeNamesTheSameKeepsThem) {
+    app()->setCurrentFile("/footage/a.velv");
+    app()->setSelectedKeyframe("point1");
+    app()->setCopiedKeyframe("point2");
+
+    app()->setCurrentFile("/footage/a.velv");
+    EXPECT_EQ(app()->selectedKeyframe(), "point1");
+    EXPECT_EQ(app()->copiedKeyframe(), "point2");
+
+    app()->setCurrentFile("/footage/b.velv");
+    EXPECT_EQ(app()->currentFile(), "/footage/b.velv");
+    EXPECT_TRUE(app()->selectedKeyframe().isEmpty());
+    EXPECT_TRUE(app()->copiedKeyframe().isEmpty());
+}
+
+TEST(StudioApplicationTest, CurrentProjectFollowsTheCurrentFile) {
+    app()->setCurrentFile(QString());
+    EXPECT_EQ(app()->currentProject(), nullptr);
+
+    app()->setCurrentFile("/footage/c.velv");
+    const auto project = app()->currentProject();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->sourcePath(), "/footage/c.velv");
+    EXPECT_EQ(app()->currentProject(), project);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    studio::StudioApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,28 @@
+// Progress of each export task by key, and the overall progress the task list shows.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+namespace studio {
+
+class ProgressManager : public QObject {
+public:
+    ProgressManager() = default;
+
+    void setProgress(const QString& key, float progress);
+    // Stops the entry counting; it keeps its progress.
+    void clearProgress(const QString& key);
+    // Sum of the active entries over the task count; 0 for a count of 0 or less.
+    float averageProgress(int count) const;
+
+private:
+    struct Entry {
+        bool active = true;
+        float progress = 0;
+    };
+    QHash<QString, Entry> entries_;
+};
+
+}  // namespace studio

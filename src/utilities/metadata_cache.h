@@ -1,0 +1,62 @@
+// The facts of each media file, resolved once per path from its render-core asset and served
+// from memory afterwards. Shared by the GUI, export and render threads.
+#pragma once
+
+#include <QHash>
+#include <mutex>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <string>
+
+namespace studio {
+
+struct MediaMetadata {
+    bool hasOffset = false;
+    std::string originalOffset;
+    std::string offset3d;
+    std::string customOffset;
+    std::string offset;
+    int captureMode = 1;
+    bool hasGyro = false;
+    bool isRawDng = false;
+    bool steadylockCapable = false;
+    bool isVideo = false;
+    bool isPanoramicVideo = false;
+    bool isPanorama = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string cameraName;
+    int32_t cameraType = 0;
+    std::string serialNumber;
+    std::string firmwareVersion;
+    QString path;
+    float frameRate = 0;
+    int64_t durationMs = 0;
+    bool isBulletTime = false;
+    bool waterproofCase = false;
+    bool divingCaseInAir = false;
+    bool divingCaseInWater = false;
+};
+
+class MetadataCache : public QObject {
+    Q_OBJECT
+public:
+    static MetadataCache* instance();
+
+    MediaMetadata resolveMetadata(const QString& path);
+    void remove(const QString& path);
+    void clear();
+    void setOffset(const QString& path, const std::string& offset);
+    void setCustomOffset(const QString& path, const std::string& offset);
+    // The shell flags from lens 0's lens type of the offset.
+    static void applyLensTypeFlags(MediaMetadata& meta, const std::string& offset);
+
+private:
+    MetadataCache() = default;
+
+    QHash<QString, MediaMetadata> records_;
+    std::mutex mutex_;
+};
+
+}  // namespace studio
