@@ -58,6 +58,11 @@ Footage Make(int width, int height, int frameCount) {
     return footage;
 }
 
+const Footage& Shared() {
+    static const Footage footage = Make(3840, 1920, 3);
+    return footage;
+}
+
 LensOffset TruthOffset(const Footage& footage, double s) {
     std::ostringstream text;
     text.precision(9);

@@ -27,6 +27,9 @@ struct Footage {
 // in each so the seam shows new content.
 Footage Make(int width, int height, int frameCount);
 
+// Three frames of 3840 x 1920, made on first use and shared by the tests of one program.
+const Footage& Shared();
+
 // The true offset as a routine sees it that reads model position X at pixel index X·s: circles
 // at (c − 0.5) / s, radii R / s. s = 1 for pixel maps, (W − 1) / W for the band sampler.
 LensOffset TruthOffset(const Footage& footage, double s);
