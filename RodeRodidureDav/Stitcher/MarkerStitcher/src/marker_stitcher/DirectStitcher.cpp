@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
 #include "calibration/LensModel.h"
+#include "marker_stitcher/RowBands.h"
 #include "marker_stitcher/SphereGeometry.h"
 
 namespace vel {
@@ -155,7 +155,6 @@ void DirectStitcher::evaluate(const LensOffset& work, cv::Mat& jacobian, cv::Mat
                                         {1, 4},  {1, 5},  {1, 6}, {1, 7}, {1, 8}};
     const int cn = images_[0].channels();
     cv::Mat bands[11];
-    std::vector<std::thread> threads;
     const auto renderOne = [&](int i) {
         const Render& job = kRenders[i];
         LensOffset copy(work);
@@ -171,14 +170,7 @@ void DirectStitcher::evaluate(const LensOffset& work, cv::Mat& jacobian, cv::Mat
         cv::GaussianBlur(band, band, cv::Size(kKernel, kKernel), kKernel / 2, kKernel / 2, cv::BORDER_REFLECT_101);
         bands[i] = band;
     };
-    for (int i = 0; i < 11; ++i) {
-        try {
-            threads.emplace_back(renderOne, i);
-        } catch (const std::system_error&) {
-            renderOne(i);
-        }
-    }
-    for (std::thread& t : threads) t.join();
+    detail::runOnePerThread(11, renderOne);
 
     computeResidual(bands[0], bands[1], residual);
     const int n = residual.rows;

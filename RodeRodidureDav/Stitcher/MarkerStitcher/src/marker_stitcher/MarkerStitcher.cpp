@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <exception>
-#include <thread>
 
 #include "calibration/Geometry.h"
 #include "calibration/LensModel.h"
 #include "llog/llog.h"
 #include "marker_stitcher/MarkerOptimizer.h"
 #include "marker_stitcher/PointMappings.h"
+#include "marker_stitcher/RowBands.h"
 #include "marker_stitcher/SeamFeatureMatcher.h"
 #include "marker_stitcher/SphereGeometry.h"
 
@@ -24,34 +23,6 @@ constexpr float kViewScale = 30;
 std::function<void(int)>& workerProbe() {
     static std::function<void(int)> probe;
     return probe;
-}
-
-// Runs body(i) for i in [0, count) on a thread each, joins them all in order and rethrows the
-// first failure of a body once every thread has ended.
-template <class Body>
-void onThreadPerItem(int count, const Body& body) {
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(std::max(count, 0)));
-    std::vector<std::thread> threads;
-    threads.reserve(failures.size());
-    std::exception_ptr startFailure;
-    for (int i = 0; i < count; ++i) {
-        try {
-            threads.emplace_back([&body, &failures, i] {
-                try {
-                    body(i);
-                } catch (...) {
-                    failures[static_cast<size_t>(i)] = std::current_exception();
-                }
-            });
-        } catch (...) {
-            startFailure = std::current_exception();
-            break;
-        }
-    }
-    for (std::thread& t : threads) t.join();
-    if (startFailure) std::rethrow_exception(startFailure);
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -102,7 +73,7 @@ void MarkerStitcher::run(const LensOffset& offset) {
             rotateMatZ(-90.0f - 180.0f * static_cast<float>(j), v.rotation.data());
             rotateMatY(90.0f - static_cast<float>(k) * 180.0f / 5.0f, v.rotation.data());
         }
-    onThreadPerItem(static_cast<int>(views_.size()), [this](int i) { buildViewMaps(i); });
+    detail::runOnePerThread(static_cast<int>(views_.size()), [this](int i) { buildViewMaps(i); });
 }
 
 void MarkerStitcher::buildViewMaps(int i) {
@@ -139,7 +110,7 @@ void MarkerStitcher::setImages(const std::vector<std::vector<cv::Mat>>& frames) 
             std::vector<cv::Mat> frame(given.size());
             for (size_t j = 0; j < given.size(); ++j)
                 frame[j] = given[j].isContinuous() ? given[j] : given[j].clone();
-            onThreadPerItem(static_cast<int>(count), [this, &frame](int i) { matchView(i, frame); });
+            detail::runOnePerThread(static_cast<int>(count), [this, &frame](int i) { matchView(i, frame); });
         } catch (...) {
             LLOG(ERROR) << "error";
             return;
