@@ -63,6 +63,27 @@ TEST(SeamFeatureMatcher, ShiftedTextureMatchesByItsShift) {
     EXPECT_GE(close, a.size() * 4 / 5);
 }
 
+TEST(SeamFeatureMatcher, RegionsReportPointsInWholePictureCoordinates) {
+    const cv::Mat big = texture(400, 320);
+    const cv::Mat image2 = big(cv::Rect(30, 10, 280, 380)).clone();
+    for (const int skip : {0, 1}) {
+        SCOPED_TRACE(skip);
+        SeamFeatureMatcher matcher;
+        matcher.setSkipGeometricFilters(skip);
+        Points a, b;
+        // Region 1 at (40, 50) of the big picture is region 2 at (10, 40) of the cut-out.
+        ASSERT_TRUE(matcher.matchRegions(big, image2, cv::Rect(40, 50, 240, 320), cv::Rect(10, 40, 240, 320), a, b));
+        ASSERT_GE(a.size(), 2u);
+        size_t close = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_TRUE(cv::Rect(40, 50, 240, 320).contains(a[i]));
+            const cv::Point2f error = a[i] - b[i] - cv::Point2f(30, 10);
+            close += std::hypot(error.x, error.y) <= 1.0f;
+        }
+        EXPECT_GE(close, a.size() * 4 / 5);
+    }
+}
+
 TEST(SeamFeatureMatcher, HomographyNeedsSevenPairs) {
     for (const size_t n : {6u, 7u}) {
         Points a, b;
