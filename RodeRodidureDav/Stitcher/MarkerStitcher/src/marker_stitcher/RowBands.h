@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <exception>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -49,6 +50,34 @@ void runEightBands(int rows, const Body& body) {
     }
     for (std::future<void>& task : tasks)
         if (task.valid()) task.get();
+}
+
+// body(i) for i in [0, count), each on a thread of its own, all joined in order. The first
+// failure of a body, or of starting a thread, is rethrown once every started thread has ended.
+template <class Body>
+void runOnePerThread(int count, const Body& body) {
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(std::max(count, 0)));
+    std::vector<std::thread> threads;
+    threads.reserve(failures.size());
+    std::exception_ptr startFailure;
+    for (int i = 0; i < count; ++i) {
+        try {
+            threads.emplace_back([&body, &failures, i] {
+                try {
+                    body(i);
+                } catch (...) {
+                    failures[static_cast<size_t>(i)] = std::current_exception();
+                }
+            });
+        } catch (...) {
+            startFailure = std::current_exception();
+            break;
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    if (startFailure) std::rethrow_exception(startFailure);
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace detail

@@ -1,0 +1,122 @@
+#include "SeamFootage.h"
+
+#include <sstream>
+
+#include "calibration/LensModel.h"
+#include "footage/CameraTable.h"
+#include "footage/FisheyeRenderer.h"
+#include "footage/LensRig.h"
+#include "footage/Scene.h"
+#include "marker_stitcher/SphereGeometry.h"
+
+namespace vel {
+namespace seam_footage {
+
+Footage Make(int width, int height, int frameCount) {
+    const testing::CameraSpec& camera = testing::CameraByName("Velmora 4K");
+    testing::LensOffset offset = testing::LensOffset::Centred(camera, width, height);
+    offset.lenses[0].yaw = 0.4;
+    offset.lenses[0].pitch = -0.3;
+    offset.lenses[0].roll = 0.6;
+    offset.lenses[1].centerX += 2.1;
+    offset.lenses[1].centerY -= 1.4;
+    offset.lenses[1].radius -= 2;
+    offset.lenses[1].yaw = -0.7;
+    offset.lenses[1].pitch = 0.5;
+    offset.lenses[1].roll = -0.4;
+    const testing::LensRig rig(camera, offset.Rounded());
+    testing::SceneOptions options;
+    options.movingElement = false;
+    // Texture of about 3 degrees: it survives the blur of the direct stitcher's bands and is
+    // resolved by the marker views.
+    options.width = 1024;
+    options.height = 512;
+    const testing::Scene scene(options);
+    const testing::FisheyeRenderer renderer(rig, testing::PictureLayout::kSideBySide);
+    Footage footage;
+    footage.lensWidth = width / 2;
+    footage.lensHeight = height;
+    footage.lensCode = camera.LensCode();
+    for (int lens = 0; lens < 2; ++lens) {
+        const testing::LensPose& p = rig.Offset().lenses[lens];
+        footage.radius[lens] = p.radius;
+        footage.centreX[lens] = p.centerX - lens * footage.lensWidth;
+        footage.centreY[lens] = p.centerY;
+        footage.angles[lens][0] = static_cast<float>(p.roll);
+        footage.angles[lens][1] = static_cast<float>(p.pitch);
+        footage.angles[lens][2] = static_cast<float>(p.yaw);
+    }
+    for (int f = 0; f < frameCount; ++f) {
+        std::vector<testing::Image> files;
+        // Turned about the lens axis: the seam keeps to the scene's textured belt.
+        const Eigen::Matrix3d turn = testing::RotZ(53.0 * f);
+        renderer.Render(scene, turn, 0, &files);
+        const cv::Mat whole(height, width, CV_8UC3, files[0].rgb.data());
+        footage.frames.push_back({whole(cv::Rect(0, 0, footage.lensWidth, height)).clone(),
+                                  whole(cv::Rect(footage.lensWidth, 0, footage.lensWidth, height)).clone()});
+    }
+    return footage;
+}
+
+const Footage& Shared() {
+    static const Footage footage = Make(3840, 1920, 3);
+    return footage;
+}
+
+LensOffset TruthOffset(const Footage& footage, double s) {
+    std::ostringstream text;
+    text.precision(9);
+    text << 2;
+    for (int lens = 0; lens < 2; ++lens)
+        text << '_' << footage.radius[lens] / s << '_' << (footage.centreX[lens] - 0.5) / s << '_'
+             << (footage.centreY[lens] - 0.5) / s << '_' << footage.angles[lens][2] << '_' << footage.angles[lens][1]
+             << '_' << footage.angles[lens][0];
+    text << '_' << footage.lensWidth << '_' << footage.lensHeight << '_' << footage.lensCode;
+    LensOffset offset;
+    offset.setOffset(text.str());
+    return offset;
+}
+
+LensOffset MovedOffset(const LensOffset& truth, float dx0, float dy0, float dx1, float dy1, const float d[3]) {
+    LensOffset moved(truth);
+    std::vector<float> cx, cy, r, ax, ay, az;
+    moved.getScaledLensCircles(cx, cy, r);
+    moved.getLensRotations(ax, ay, az);
+    cx[0] += dx0;
+    cy[0] += dy0;
+    cx[1] += dx1;
+    cy[1] += dy1;
+    ax[1] += d[0];
+    ay[1] += d[1];
+    az[1] += d[2];
+    moved.setLensCircles(cx, cy, r);
+    moved.setLensRotations(ax, ay, az);
+    return moved;
+}
+
+double SeamCost(const LensOffset& offset, const Footage& footage) {
+    int type = 0;
+    offset.getLensType(type, 0);
+    std::vector<float> table;
+    buildRadiusTable(table, 0.0036f, type);
+    double total = 0;
+    for (const std::vector<cv::Mat>& frame : footage.frames) {
+        cv::Mat band0, band1;
+        renderLatitudeBand(offset, frame[0], band0, 0, table, 0.0036f, 1200, 84.5f);
+        renderLatitudeBand(offset, frame[1], band1, 1, table, 0.0036f, 1200, 84.5f);
+        double sum = 0;
+        long count = 0;
+        for (int row = 0; row < band0.rows; ++row)
+            for (int col = 0; col < band0.cols; ++col) {
+                const cv::Vec3b a = band0.at<cv::Vec3b>(row, col), b = band1.at<cv::Vec3b>(row, col);
+                if (a == cv::Vec3b() || b == cv::Vec3b()) continue;
+                for (int c = 0; c < 3; ++c) sum += (a[c] - b[c]) * (a[c] - b[c]);
+                count += 3;
+            }
+        total += count > 0 ? sum / static_cast<double>(count) : 0;
+    }
+    return footage.frames.empty() ? 0 : total / static_cast<double>(footage.frames.size());
+}
+
+}  // namespace seam_footage
+}  // namespace vel
