@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -117,6 +118,16 @@ int16_t LeftAt(const std::vector<unsigned char>& data, int frame) {
     return value;
 }
 
+// The status is updated just after the render's write returns.
+bool AwaitPlayed(PreviewAudioPlayer& player, int64_t ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (player.GetPlayStatus().lastPlayedMs != ms) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 class PreviewAudioPlayerTest : public testing::Test {
 protected:
     PreviewAudioPlayerTest() : manual_(std::make_shared<ManualClock>()), clock_(manual_) {}
@@ -143,7 +154,7 @@ TEST_F(PreviewAudioPlayerTest, CutsSamplesInto20msBuffersThatKeepTheTimeAndMetaO
     // 1024 frames: one full buffer of 960 frames, the other 64 (256 bytes) wait for more.
     player->EnqueueSample(Mixed(1000, 1024, 0));
     ASSERT_TRUE(render_->AwaitWrites(1));
-    EXPECT_EQ(player->GetPlayStatus().lastPlayedMs, 1000);
+    EXPECT_TRUE(AwaitPlayed(*player, 1000));
     EXPECT_TRUE(player->IsQueueEmpty());
 
     player->EnqueueSample(Mixed(1021, 1024, 1024, "atrack_2"));
@@ -157,8 +168,8 @@ TEST_F(PreviewAudioPlayerTest, CutsSamplesInto20msBuffersThatKeepTheTimeAndMetaO
     EXPECT_EQ(LeftAt(writes[1].data, 0), 960);
     EXPECT_EQ(LeftAt(writes[1].data, 64), 1024);
 
+    ASSERT_TRUE(AwaitPlayed(*player, 1020));
     const auto status = player->GetPlayStatus();
-    EXPECT_EQ(status.lastPlayedMs, 1020);
     // The buffer at 1020 started in the first sample, so it carries that sample's meta.
     ASSERT_EQ(status.tracks.count("atrack_1"), 1u);
     EXPECT_EQ(status.tracks.count("atrack_2"), 0u);
@@ -180,7 +191,7 @@ TEST_F(PreviewAudioPlayerTest, LateBuffersAreDroppedUntilOneIsAheadOfTheClock) {
     const auto writes = render_->Writes();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(LeftAt(writes[0].data, 0), 5000);
-    EXPECT_EQ(player->GetPlayStatus().lastPlayedMs, 2100);
+    EXPECT_TRUE(AwaitPlayed(*player, 2100));
 
     // The tolerance is back at 100 ms: a buffer 80 ms late is written.
     manual_->AdvanceMs(200);
@@ -215,7 +226,7 @@ TEST_F(PreviewAudioPlayerTest, ABufferFarAheadIsHeldUntilTheClockIsWithin100ms) 
     ASSERT_TRUE(Holding());
     manual_->AdvanceMs(100);
     ASSERT_TRUE(render_->AwaitWrites(1));
-    EXPECT_EQ(player->GetPlayStatus().lastPlayedMs, 2300);
+    EXPECT_TRUE(AwaitPlayed(*player, 2300));
 }
 
 TEST_F(PreviewAudioPlayerTest, NothingIsWrittenWhileTheClockIsPausedOrDetached) {
@@ -240,7 +251,7 @@ TEST_F(PreviewAudioPlayerTest, NothingIsWrittenWhileTheClockIsPausedOrDetached) 
     player->SetPlayClock(&clock_);
     player->EnqueueSample(Mixed(2090, 960));
     ASSERT_TRUE(render_->AwaitWrites(2));
-    EXPECT_EQ(player->GetPlayStatus().lastPlayedMs, 2090);
+    EXPECT_TRUE(AwaitPlayed(*player, 2090));
 }
 
 TEST_F(PreviewAudioPlayerTest, FlushEmptiesQueuePartialBufferAndDeviceButKeepsTheStatus) {
@@ -254,7 +265,7 @@ TEST_F(PreviewAudioPlayerTest, FlushEmptiesQueuePartialBufferAndDeviceButKeepsTh
     player->Flush();
     EXPECT_TRUE(player->IsQueueEmpty());
     EXPECT_EQ(render_->Rewinds(), 1);
-    EXPECT_EQ(player->GetPlayStatus().lastPlayedMs, 1000);
+    EXPECT_TRUE(AwaitPlayed(*player, 1000));
 
     // No partial buffer survives: the next buffer starts with the next sample.
     clock_.SetMediaTime(5000);
@@ -263,7 +274,7 @@ TEST_F(PreviewAudioPlayerTest, FlushEmptiesQueuePartialBufferAndDeviceButKeepsTh
     ASSERT_TRUE(render_->AwaitWrites(2));
     EXPECT_EQ(render_->Writes().size(), 2u);
     EXPECT_EQ(LeftAt(render_->Writes()[1].data, 0), 9000);
-    EXPECT_EQ(player->GetPlayStatus().lastPlayedMs, 5000);
+    EXPECT_TRUE(AwaitPlayed(*player, 5000));
 }
 
 TEST_F(PreviewAudioPlayerTest, VolumeAndMuteGoToTheRenderAndReleaseStopsIt) {
