@@ -260,6 +260,8 @@ std::shared_ptr<Error> AudioTrackReader::NextSampleOfTrack(int32_t index, std::s
                 std::shared_ptr<MediaSample> read;
                 if (auto error = state.reader->NextSample(read)) return error;
                 if (!read) break;
+                read = TrimToClip(*FileOf(state), read);
+                if (!read) continue;
                 std::vector<std::shared_ptr<MediaSample>> filtered;
                 if (auto error = state.filters->Filter(read, filtered)) return error;
                 state.pending.insert(state.pending.end(), filtered.begin(), filtered.end());
@@ -275,6 +277,47 @@ std::shared_ptr<Error> AudioTrackReader::NextSampleOfTrack(int32_t index, std::s
         }
         track.nextClip = track.curClip + 1;
     }
+}
+
+std::shared_ptr<MediaSample> AudioTrackReader::TrimToClip(const FileClip& clip,
+                                                         const std::shared_ptr<MediaSample>& sample) {
+    // Decoders hand out whole codec frames: the first one may start before the read position and
+    // the last one run past the clip's end. Played as they are, every clip boundary would add that
+    // much audio and leave the sound behind the picture.
+    const std::shared_ptr<AVFrame> frame = sample->GetFrame();
+    const auto meta = sample->GetMeta();
+    const int rate = frame->sample_rate;
+    if (rate <= 0 || frame->nb_samples <= 0 || meta->sourceTimeMs == AV_NOPTS_VALUE) return sample;
+    const double src = static_cast<double>(meta->sourceTimeMs);
+    if (clip.IsScaledAt(meta->sourceTimeMs)) return sample;
+    const double startMs = clip.GetAccurateReadStartTime();
+    const double endMs = clip.GetAccurateEndTimeMsExcludeECSInSrc();
+    const int64_t skip = std::max<int64_t>(0, std::llround((startMs - src) * rate / 1000));
+    const int64_t keep = std::min<int64_t>(frame->nb_samples, std::llround((endMs - src) * rate / 1000));
+    if (skip == 0 && keep == frame->nb_samples) return sample;
+    if (keep <= skip) return nullptr;
+
+    std::shared_ptr<AVFrame> cut = NewAVFrame();
+    av_channel_layout_copy(&cut->ch_layout, &frame->ch_layout);
+    cut->format = frame->format;
+    cut->sample_rate = rate;
+    cut->nb_samples = static_cast<int>(keep - skip);
+    if (av_frame_get_buffer(cut.get(), 0) < 0) return sample;
+    av_frame_copy_props(cut.get(), frame.get());
+    av_samples_copy(cut->extended_data, frame->extended_data, 0, static_cast<int>(skip), cut->nb_samples,
+                    frame->ch_layout.nb_channels, static_cast<AVSampleFormat>(frame->format));
+    auto result = std::make_shared<MediaSample>(cut);
+    *result->GetMeta() = *meta;
+    if (skip > 0) {
+        const double cutSrc = src + static_cast<double>(skip) * 1000 / rate;
+        double media = 0;
+        if (clip.AccurateMapSrcTimeToMediaTime(cutSrc, &media)) {
+            cut->pts = std::llround(media);
+            result->GetMeta()->mediaTimeMs = cut->pts;
+        }
+        result->GetMeta()->sourceTimeMs = std::llround(cutSrc);
+    }
+    return result;
 }
 
 std::shared_ptr<MediaSample> AudioTrackReader::PostFilter(const std::shared_ptr<MediaSample>& sample) {

@@ -73,6 +73,9 @@ private:
     void SeekTrack(int32_t index, int64_t mediaTimeMs);
     std::shared_ptr<Error> NextSampleOfTrack(int32_t index, std::shared_ptr<MediaSample>& sample);
     std::shared_ptr<MediaSample> PostFilter(const std::shared_ptr<MediaSample>& sample);
+    // Cuts a decoded frame to the clip's own source span (from the read start to the end before
+    // the end cut-scene); empty when nothing of it lies inside.
+    static std::shared_ptr<MediaSample> TrimToClip(const FileClip& clip, const std::shared_ptr<MediaSample>& sample);
     static void Unhook(ClipState& clip);
 
     SourceManager* sourceManager_;

@@ -131,6 +131,14 @@ PreviewAudioPlayer::PlayStatus PreviewAudioPlayer::GetPlayStatus() {
     return status;
 }
 
+int64_t PreviewAudioPlayer::GetHeardMs() {
+    Lock lock(mutex_);
+    if (lastPlayedMs_ == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    const int64_t end = lastPlayedMs_ + kBufferMs;
+    const int64_t sinceMs = (waitClock_->NowNs() - lastWriteNs_) / kNsPerMs;
+    return std::min(end, end - lastWriteHeldUs_ / 1000 + sinceMs);
+}
+
 void PreviewAudioPlayer::Release() {
     LLOG(INFO) << "audio player release: " << static_cast<const void*>(this);
     {
@@ -209,9 +217,13 @@ void PreviewAudioPlayer::Loop() {
             }
         }
         render_->Write(cur->data.data(), cur->size);
+        const int64_t heldUs = render_->GetLantencyUs();
+        const int64_t writtenNs = waitClock_->NowNs();
         {
             Lock lock(mutex_);
             lastPlayedMs_ = t;
+            lastWriteNs_ = writtenNs;
+            lastWriteHeldUs_ = heldUs;
             for (const auto& meta : cur->metas) {
                 if (!meta) continue;
                 trackStatus_[meta->trackName] = {meta->trackName, meta->clipIndex, meta->sourceTimeMs};

@@ -26,6 +26,8 @@ namespace vel {
 
 class PreviewAudioPlayer {
 public:
+    static constexpr int32_t kBufferMs = 20;
+
     struct AudioData {
         std::vector<uint8_t> data;
         std::vector<std::shared_ptr<MediaSampleMeta>> metas;
@@ -62,6 +64,10 @@ public:
     void SetMute(bool mute);
     bool IsQueueEmpty();
     PlayStatus GetPlayStatus();
+    // Media time of the audio being heard: the end of the last buffer written less what the device
+    // held right after that write, moved on by the time since (never past that end);
+    // AV_NOPTS_VALUE before the first write.
+    int64_t GetHeardMs();
     void Release();
 
 private:
@@ -83,7 +89,7 @@ private:
     const int32_t channels_ = 2;
     const int32_t sampleRate_ = 48000;
     const int32_t frameBytes_ = 2 * channels_;
-    const int32_t bufferSamples_ = sampleRate_ * 20 / 1000;
+    const int32_t bufferSamples_ = sampleRate_ * kBufferMs / 1000;
     const int32_t bufferBytes_ = frameBytes_ * bufferSamples_;
     std::atomic<PlayClock*> clock_;
     std::mutex mutex_;
@@ -94,6 +100,8 @@ private:
     std::shared_ptr<MonotonicClock> waitClock_;
     double volume_ = 1.0;
     int64_t lastPlayedMs_ = AV_NOPTS_VALUE;
+    int64_t lastWriteNs_ = 0;
+    int64_t lastWriteHeldUs_ = 0;
     std::map<std::string, TrackPlayStatus> trackStatus_;
 };
 

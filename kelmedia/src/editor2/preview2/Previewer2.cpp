@@ -220,6 +220,12 @@ Previewer2::PlayPosition Previewer2::GetPlayPosition() {
     return result;
 }
 
+int64_t Previewer2::GetAudioPlayingMs() {
+    std::lock_guard<std::mutex> lock(audio_mutex_);
+    if (!audio_player_) return AV_NOPTS_VALUE;
+    return audio_player_->GetHeardMs();
+}
+
 void Previewer2::Release() {
     LLOG(INFO) << "Previewer2 release: " << Ptr(this);
     if (released_.exchange(true)) return;

@@ -80,6 +80,9 @@ public:
     void SetVolume(double volume);
     double GetVolume();
     PlayPosition GetPlayPosition();
+    // Media time of the audio being heard (see PreviewAudioPlayer::GetHeardMs); AV_NOPTS_VALUE
+    // before any audio was written or without audio.
+    int64_t GetAudioPlayingMs();
 
     int64_t GetDurationMs();
     bool IsPaused() const { return paused_.load(); }
