@@ -170,6 +170,25 @@ TEST_F(AudioTrackReaderTest, TwoTracksOfDifferentLengthEndWithTheShorterOne) {
     EXPECT_NEAR(DurationMs(again), 1000, 40);
 }
 
+// Codec frames straddle clip edges; the audio of adjacent clips must neither overlap nor leave a
+// gap, or the sound drifts from the picture at every cut.
+TEST_F(AudioTrackReaderTest, AdjacentClipsJoinWithoutOverlapOrGap) {
+    auto reader = Reader({Track({Audio(TestMedia::kH264, 10, 1010), Audio(TestMedia::kH264, 1500, 2500),
+                                 Audio(TestMedia::kH264, 300, 1300)})});
+    reader->Seek(15);
+    const Mixed mixed = ReadAll(*reader);
+    ASSERT_EQ(mixed.error, nullptr) << *mixed.error;
+    EXPECT_EQ(mixed.times.front(), 15);
+    // Within the whole-millisecond stamps the cuts are made from.
+    EXPECT_NEAR(DurationMs(mixed), 2985, 2.0);
+    // Every sample starts where the one before it ended.
+    int64_t samples = 0;
+    for (size_t i = 0; i < mixed.samples.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(mixed.times[i]), 15 + samples / 48.0, 2.0) << "sample " << i;
+        samples += mixed.samples[i]->sample->GetFrame()->nb_samples;
+    }
+}
+
 TEST_F(AudioTrackReaderTest, SeekPastEveryTrackEndWarnsAndEnds) {
     auto reader = Reader({Track({Audio(TestMedia::kH264, 0, 1000)}),
                           Track({Audio(TestMedia::kH264, 0, 500), std::make_shared<vel::EmptyClip>(500)})});
