@@ -425,18 +425,18 @@ void Previewer2::PerformPlay() {
 void Previewer2::PerformSeek(const std::shared_ptr<Event>& event) {
     const int32_t serial = Read<int32_t>(event, "serialId");
     const int64_t target = seek_time_ms_.load();
-    if (target == -1) {
-        Notify(SEEK, 0, serial, "", "");
-        return;
-    }
     if (state_ != PREPARED) {
         // Nothing was made to seek: the preparation failed.
-        {
+        if (target != -1) {
             std::lock_guard<std::mutex> lock(mutex_);
             int64_t expected = target;
             if (seek_time_ms_.compare_exchange_strong(expected, -1) && video_queue_) video_queue_->EndFlush();
         }
         Notify(SEEK, -2, serial, kPreviewErrorDomain, "seek without a prepared source");
+        return;
+    }
+    if (target == -1) {
+        Notify(SEEK, 0, serial, "", "");
         return;
     }
     audio_time_ms_ = AV_NOPTS_VALUE;

@@ -43,7 +43,15 @@ struct Frame {
     int64_t audioMs;
 };
 
+// Threads of the process. The first call starts and ends a player, so that threads a process makes
+// once (a sanitizer's own, say) are there before anything is counted.
 size_t ThreadCount() {
+    static const bool warm = [] {
+        auto player = std::make_shared<Previewer2>();
+        player->Release();
+        return true;
+    }();
+    (void)warm;
     size_t count = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
