@@ -31,6 +31,10 @@ extern "C" const char* __tsan_default_suppressions() {
         "race:libLLVM\n"
         "race:libx265.so\n"
         "race:libopenal.so\n"
+        // FFmpeg's frame-threaded codecs hand frames between their threads by reference counts
+        // kept in atomics the race detector can't see.
+        "race:libavcodec.so\n"
+        "race:libavutil.so\n"
         "race:libtbb.so\n"
         "deadlock:libgdal.so\n";
 }
