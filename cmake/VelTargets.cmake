@@ -2,10 +2,12 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
-# vel_add_test(NAME <exe> LABEL <subsystem> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>])
+# vel_add_test(NAME <exe> LABEL <subsystem> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [SERIAL])
 # One GoogleTest executable; each test case becomes a CTest test labelled with the subsystem.
+# SERIAL: its tests run with no other test beside them (real-time behaviour that a loaded machine
+# would distort).
 function(vel_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(SANITIZE)
@@ -14,6 +16,9 @@ function(vel_add_test)
   set(props LABELS "${T_LABEL}")
   if(T_ENV)
     list(APPEND props ENVIRONMENT "${T_ENV}")
+  endif()
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
