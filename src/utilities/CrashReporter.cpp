@@ -118,13 +118,18 @@ QStringList reportsIn(const QString& folder) {
 }
 
 std::mutex uploadMutex;
-// Joined before the process ends, so no upload is cut off half way by static destruction.
+// Joined when the process ends. Made on first use, after the logger, so it is joined before the
+// logger goes away.
 struct UploadThread {
     std::thread thread;
     ~UploadThread() {
         if (thread.joinable()) thread.join();
     }
-} uploadThread;
+};
+UploadThread& uploadThread() {
+    static UploadThread holder;
+    return holder;
+}
 
 }  // namespace
 
@@ -223,13 +228,15 @@ CrashReporter::UploadResult CrashReporter::uploadReports(const QString& folder, 
 
 void CrashReporter::startUploads(const QString& folder, const QString& address, const QString& token) {
     std::lock_guard<std::mutex> lock(uploadMutex);
-    if (uploadThread.thread.joinable()) uploadThread.thread.join();
-    uploadThread.thread = std::thread([folder, address, token] { uploadReports(folder, address, token); });
+    UploadThread& upload = uploadThread();
+    if (upload.thread.joinable()) upload.thread.join();
+    upload.thread = std::thread([folder, address, token] { uploadReports(folder, address, token); });
 }
 
 void CrashReporter::waitForUploads() {
     std::lock_guard<std::mutex> lock(uploadMutex);
-    if (uploadThread.thread.joinable()) uploadThread.thread.join();
+    UploadThread& upload = uploadThread();
+    if (upload.thread.joinable()) upload.thread.join();
 }
 
 }  // namespace util
