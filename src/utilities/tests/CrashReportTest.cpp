@@ -152,6 +152,7 @@ TEST_F(CrashUploadTest, EachReportIsSentOnceWithTheTokenInThePathAndThenRemoved)
         EXPECT_EQ(posts[i].fields.at("upload_file_minidump"), bodies[i]);
     }
     EXPECT_TRUE(user.reports().isEmpty());
+    EXPECT_NE(user.logs().find("Crash report sent: 100-1.txt"), std::string::npos) << user.logs();
 
     user.run("start", trusted_.certificate);
     EXPECT_EQ(server.Posts().size(), 2u) << "nothing is sent twice";
@@ -165,6 +166,7 @@ TEST_F(CrashUploadTest, AFailedAnswerOrAStoppedServerKeepsTheReportForTheNextSta
     user.run("start", trusted_.certificate);
     EXPECT_EQ(server.Posts().size(), 1u);
     EXPECT_EQ(user.reports().size(), 1);
+    EXPECT_NE(user.logs().find("Crash report kept: 100-1.txt, answer 500"), std::string::npos) << user.logs();
 
     std::string gone;
     {
