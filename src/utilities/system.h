@@ -1,4 +1,4 @@
-// The machine part of the start-up log: video adapters with their outputs, the operating system,
+// What the start-up log says about the machine: video adapters with their outputs, the operating system,
 // the processor and the memory. The readers take their root folders, so any tree of made-up
 // "/sys" and "/proc" files can stand in for the machine's own.
 #pragma once
