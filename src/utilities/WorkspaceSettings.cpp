@@ -157,4 +157,14 @@ void WorkspaceSettings::setRecentFiles(const QStringList& files) {
     settings_->endArray();
 }
 
+// Build settings: -DVELMORA_CRASH_SUBMISSION_ADDRESS=... and -DVELMORA_CRASH_SUBMISSION_TOKEN=...
+QString WorkspaceSettings::crashSubmissionAddress() const {
+    return read("crash/submission_address", QString(VELMORA_CRASH_SUBMISSION_ADDRESS)).toString();
+}
+void WorkspaceSettings::setCrashSubmissionAddress(const QString& address) { write("crash/submission_address", address); }
+QString WorkspaceSettings::crashSubmissionToken() const {
+    return read("crash/submission_token", QString(VELMORA_CRASH_SUBMISSION_TOKEN)).toString();
+}
+void WorkspaceSettings::setCrashSubmissionToken(const QString& token) { write("crash/submission_token", token); }
+
 }  // namespace studio

@@ -94,6 +94,11 @@ public:
     void setDefaultWindowState(const QByteArray& value);
     QStringList recentFiles() const;
     void setRecentFiles(const QStringList& files);
+    // Where crash reports go; empty (nothing is sent) unless the build or "startup.ini" sets it.
+    QString crashSubmissionAddress() const;
+    void setCrashSubmissionAddress(const QString& address);
+    QString crashSubmissionToken() const;
+    void setCrashSubmissionToken(const QString& token);
 
 private:
     QVariant read(const QString& key, const QVariant& fallback) const;

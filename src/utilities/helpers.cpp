@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QtGlobal>
 
 #include <mutex>
 #include <QStringList>
@@ -27,7 +28,11 @@ extern "C" {
 #include "llog/llog.h"
 #include "models/RecordingModel.h"
 #include "project/Project.h"
+#include "utilities/CrashReporter.h"
+#include "utilities/WorkspaceSettings.h"
+#include "utilities/AppVersion.h"
 #include "utilities/path_resolver.h"
+#include "utilities/system.h"
 
 namespace studio {
 namespace util {
@@ -246,6 +251,28 @@ int Helpers::versionToInt(const QString& version) {
     const uint32_t b = uint32_t(parts[1].toInt());
     const uint32_t c = uint32_t(parts[2].toInt());
     return int((a << 24) | (b << 16) | c);
+}
+
+void Helpers::logSystemInfo() {
+    LLOG(INFO) << "Velmora Studio, " << "Commit: " << VELMORA_COMMIT << ", " << "Version: " << kStudioVersion;
+    LLOG(INFO) << "Qt Version: " << QT_VERSION_STR;
+    LLOG(INFO) << "Build at: " << __DATE__ << " " << __TIME__;
+    LLOG(INFO) << "Installation Location: " << PathResolver::programDir().toLocal8Bit().constData();
+    SystemTool().logAll();
+}
+
+void Helpers::installCrashHandler() {
+    const QString folder = PathResolver::appLocalDataDir() + "/crashes";
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) {
+        LLOG(VERBOSE) << "Failed to initialize crash report database.";
+        return;
+    }
+    CrashReporter::symbolizeReports(folder);
+    LLOG(INFO) << "Wait for crash handler start: " << CrashReporter::installHandlers(folder);
+    // The token travels only in the request: it is never logged.
+    WorkspaceSettings* settings = WorkspaceSettings::instance();
+    const QString address = settings->crashSubmissionAddress();
+    if (!address.isEmpty()) CrashReporter::startUploads(folder, address, settings->crashSubmissionToken());
 }
 
 }  // namespace util

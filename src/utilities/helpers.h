@@ -44,6 +44,11 @@ public:
     static QString elidedText(const QString& text, const QFont& font, int maxWidth);
     // "a.b.c" as a << 24 | b << 16 | c; 0 for an empty text or fewer than three parts.
     static int versionToInt(const QString& version);
+    // The start-up log block naming the build and the machine.
+    static void logSystemInfo();
+    // Crash reports into the "crashes" data folder: earlier reports made readable and, with a
+    // submission address set, sent in the background; handlers installed for this run.
+    static void installCrashHandler();
 
     // Replaces the launcher; returns the one that was in place.
     static std::shared_ptr<DesktopLauncher> setDesktopLauncher(std::shared_ptr<DesktopLauncher> launcher);

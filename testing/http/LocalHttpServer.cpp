@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace vel_testing {
@@ -30,7 +31,32 @@ void SendChunked(httplib::Response& res, std::shared_ptr<const std::string> body
 }  // namespace
 
 LocalHttpServer::LocalHttpServer() : shared_(std::make_shared<Shared>()), server_(std::make_unique<httplib::Server>()) {
+  Start();
+}
+
+LocalHttpServer::LocalHttpServer(const TestCertificate& tls)
+    : shared_(std::make_shared<Shared>()),
+      server_(std::make_unique<httplib::SSLServer>(tls.certificate.c_str(), tls.key.c_str())),
+      tls_(true) {
+  if (!server_->is_valid()) throw std::runtime_error("cannot load the certificate " + tls.certificate);
+  Start();
+}
+
+void LocalHttpServer::Start() {
   auto shared = shared_;
+  server_->Post(R"(/.*)", [shared](const httplib::Request& req, httplib::Response& res) {
+    PostedRequest posted;
+    posted.path = req.path;
+    for (const auto& file : req.files) {
+      posted.fields[file.first] = file.second.content;
+      if (!file.second.filename.empty()) posted.fileNames[file.first] = file.second.filename;
+    }
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    ++shared->requests;
+    shared->posts.push_back(std::move(posted));
+    res.status = shared->postStatus;
+    res.set_content("", "text/plain");
+  });
   server_->Get(R"(/.*)", [shared](const httplib::Request& req, httplib::Response& res) {
     std::shared_ptr<const std::string> body;
     Mode mode;
@@ -114,8 +140,27 @@ void LocalHttpServer::SetMode(Mode mode) {
   shared_->mode = mode;
 }
 
+void LocalHttpServer::SetPostStatus(int status) {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->postStatus = status;
+}
+
+std::vector<PostedRequest> LocalHttpServer::Posts() const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->posts;
+}
+
 std::string LocalHttpServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
+}
+
+TestCertificate MakeTestCertificate(const std::string& folder, const std::string& name) {
+  TestCertificate made{folder + "/" + name + ".crt", folder + "/" + name + ".key"};
+  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+                              " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                              made.key + "' -out '" + made.certificate + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make " + made.certificate);
+  return made;
 }
 
 std::vector<std::string> LocalHttpServer::RangeHeaders() const {

@@ -1,7 +1,7 @@
 #pragma once
 
-// An HTTP server on 127.0.0.1 (a free port) for tests. It serves byte buffers under paths,
-// honours byte ranges, and can misbehave on purpose.
+// An HTTP or HTTPS server on 127.0.0.1 (a free port) for tests. It serves byte buffers under
+// paths, honours byte ranges, and can misbehave on purpose. It records every POST.
 
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +18,23 @@ class Server;
 
 namespace vel_testing {
 
+// A self-signed certificate for 127.0.0.1, made by the openssl command at test time. A client
+// trusts it the way it trusts a system authority when SSL_CERT_FILE names `certificate`.
+struct TestCertificate {
+  std::string certificate;  // PEM file
+  std::string key;          // PEM file, unencrypted
+};
+// Writes "<name>.crt" and "<name>.key" into `folder`; throws when openssl fails.
+TestCertificate MakeTestCertificate(const std::string& folder, const std::string& name = "localhost");
+
+// One POST as the server received it.
+struct PostedRequest {
+  std::string path;
+  // Multipart fields by name: the text of each field or the content of each file.
+  std::map<std::string, std::string> fields;
+  std::map<std::string, std::string> fileNames;
+};
+
 class LocalHttpServer {
  public:
   enum class Mode {
@@ -29,13 +46,18 @@ class LocalHttpServer {
   };
 
   LocalHttpServer();
+  // HTTPS with the given certificate and key.
+  explicit LocalHttpServer(const TestCertificate& tls);
   ~LocalHttpServer();
   LocalHttpServer(const LocalHttpServer&) = delete;
   LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
   void Serve(const std::string& path, std::vector<uint8_t> bytes);
   void SetMode(Mode mode);
-  // "http://127.0.0.1:<port>" + path
+  // The status every POST is answered with (200 at first).
+  void SetPostStatus(int status);
+  std::vector<PostedRequest> Posts() const;
+  // "http://127.0.0.1:<port>" + path, or "https://..." for a server with a certificate
   std::string Url(const std::string& path) const;
   int port() const { return port_; }
   // The Range header of every GET so far ("" when none), in order.
@@ -51,12 +73,17 @@ class LocalHttpServer {
     std::map<std::string, std::shared_ptr<const std::string>> files;
     std::vector<std::string> ranges;
     int requests = 0;
+    int postStatus = 200;
+    std::vector<PostedRequest> posts;
   };
+
+  void Start();
 
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
+  bool tls_ = false;
 };
 
 }  // namespace vel_testing
