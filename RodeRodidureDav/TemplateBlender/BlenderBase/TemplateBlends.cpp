@@ -20,6 +20,7 @@ struct TemplateBlenderImpl::Frame {
     cv::Mat images[2];
     cv::Mat maps[2];
     cv::Mat alphas[2];
+    cv::Mat mask;  // the lens mask
 };
 
 namespace {
@@ -73,6 +74,7 @@ TemplateBlenderImpl::Frame TemplateBlenderImpl::makeFrame(const std::vector<cv::
     f.N = std::min(lenses, 2);
     f.sx = static_cast<float>(width) / static_cast<float>(out.cols);
     f.sy = out.rows > 1 ? static_cast<float>(height - 1) / static_cast<float>(out.rows - 1) : 0.0f;
+    f.mask = lensMask;
     for (int k = 0; k < f.N; ++k) {
         f.images[k] = images[static_cast<size_t>(k) < images.size() ? k : 0];
         const cv::Rect block(0, k * height, width, height);
@@ -133,10 +135,14 @@ inline bool logoAt(const cv::Mat& logo, const cv::Mat& alpha, int W, int H, floa
 
 namespace {
 
-// One row band of an equirectangular variant for output pixels of C channels of T.
+// One row band of an equirectangular variant for output pixels of C channels of T. The samplers
+// are inlined into the loop, and the frame is copied so that the output's byte stores cannot
+// make the compiler reload the matrices' fields.
 template <class T, int C>
-void equirectRows(const TemplateBlenderImpl& blender, const TemplateBlenderImpl::Frame& f, const Extras& extras,
-                  const cv::Mat& rotation, cv::Mat& out, int first, int last, const std::atomic<int>& status) {
+[[gnu::flatten]] void equirectRows(const TemplateBlenderImpl& blender, const TemplateBlenderImpl::Frame& frame,
+                                   const Extras& extras, const cv::Mat& rotation, cv::Mat& out, int first, int last,
+                                   const std::atomic<int>& status) {
+    const TemplateBlenderImpl::Frame f = frame;
     const bool logo = extras.logo != nullptr && C == 3 && sizeof(T) == 1 && !extras.logo->empty() &&
                       extras.logo->channels() == C && extras.logoAlpha != nullptr &&
                       extras.logoAlpha->size() == extras.logo->size() && extras.logoAlpha->type() == CV_8UC1;
@@ -147,7 +153,7 @@ void equirectRows(const TemplateBlenderImpl& blender, const TemplateBlenderImpl:
             float x = static_cast<float>(j) * f.sx;
             float y = static_cast<float>(i) * f.sy;
             if (!rotation.empty()) blender.rotatePanoPosition(x, y);
-            const uint8_t bits = blender.lensMaskAt(x, y);
+            const uint8_t bits = TemplateBlenderImpl::lensMaskOf(f.mask, x, y);
             float sums[C];
             const float total = mixLenses<T, C>(f, extras, bits, x, y, sums);
             float opacity = 0;

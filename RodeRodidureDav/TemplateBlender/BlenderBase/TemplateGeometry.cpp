@@ -164,16 +164,6 @@ void TemplateBlenderImpl::rebuild(int panoMode) {
     computeAlphas(panoMode, blendWidth);
 }
 
-uint8_t TemplateBlenderImpl::lensMaskAt(float x, float y) const {
-    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    int x1 = static_cast<int>(x + 1.0f), y1 = static_cast<int>(y + 1.0f);
-    if (x1 >= lensMask.cols) x1 = 0;
-    if (y1 >= lensMask.rows) y1 = lensMask.rows - 1;
-    const uint8_t* r0 = lensMask.ptr<uint8_t>(y0);
-    const uint8_t* r1 = lensMask.ptr<uint8_t>(y1);
-    return static_cast<uint8_t>(r0[x0] | r1[x0] | r0[x1] | r1[x1]);
-}
-
 void TemplateBlenderImpl::rotatePanoPosition(float& x, float& y) const {
     cv::Vec3f v;
     detail::sampleBilinear<float, 3, true, false, false>(directionMap, cv::Vec2f(x, y), v, 3);
