@@ -54,17 +54,8 @@ public:
     void buildLensMask(const std::vector<cv::Mat>& alphaBlocks, cv::Mat& mask, int threads);
     void buildStereoWeight();
     void rebuild(int panoMode);
-    uint8_t lensMaskAt(float x, float y) const { return lensMaskOf(lensMask, x, y); }
-    // The OR of the mask's four bytes that a bilinear sample at (x, y) touches, columns wrapping.
-    static uint8_t lensMaskOf(const cv::Mat& mask, float x, float y) {
-        const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-        int x1 = static_cast<int>(x + 1.0f), y1 = static_cast<int>(y + 1.0f);
-        if (x1 >= mask.cols) x1 = 0;
-        if (y1 >= mask.rows) y1 = mask.rows - 1;
-        const uint8_t* r0 = mask.ptr<uint8_t>(y0);
-        const uint8_t* r1 = mask.ptr<uint8_t>(y1);
-        return static_cast<uint8_t>(r0[x0] | r1[x0] | r0[x1] | r1[x1]);
-    }
+    // The OR of the lens-mask bytes that a bilinear sample at (x, y) touches (columns wrap).
+    uint8_t lensMaskAt(float x, float y) const;
     void rotatePanoPosition(float& x, float& y) const;
     static void cubeToPano(float column, float row, float& x, float& y, int faceSize, int width, int height,
                            const cv::Mat& rotation);

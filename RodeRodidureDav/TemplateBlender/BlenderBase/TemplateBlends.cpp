@@ -39,6 +39,43 @@ inline void sampleLens(const cv::Mat& image, const cv::Vec2f& q, cv::Vec<T, C>& 
     sampleBilinear<T, C, false, false, true>(image, q, v, C);
 }
 
+// Where a template position falls: its four cells and their weights by the sampler rule, columns
+// wrapping and rows clamped. Every matrix over the template (lens mask, alphas, maps, gains) is
+// read through the one tap of a position, which gives what each one's sampler would.
+struct Tap {
+    int x0, x1, y0, y1;
+    detail::SamplerWeights w;
+};
+
+inline Tap tapAt(float x, float y, int W, int H) {
+    x = detail::SamplerAxis<true>::place(x, W);
+    y = detail::SamplerAxis<false>::place(y, H);
+    Tap t;
+    t.x0 = static_cast<int>(x);
+    t.y0 = static_cast<int>(y);
+    t.x1 = detail::SamplerAxis<true>::next(t.x0, W);
+    t.y1 = detail::SamplerAxis<false>::next(t.y0, H);
+    t.w = detail::samplerWeights(x, y, t.x0, t.y0);
+    return t;
+}
+
+template <int N>
+inline cv::Vec<float, N> readTap(const cv::Mat& m, const Tap& t) {
+    const float* r0 = m.ptr<float>(t.y0);
+    const float* r1 = m.ptr<float>(t.y1);
+    cv::Vec<float, N> v;
+    for (int c = 0; c < N; ++c)
+        v[c] = detail::samplerBlend<float>(t.w, r0[t.x0 * N + c], r0[t.x1 * N + c], r1[t.x0 * N + c],
+                                           r1[t.x1 * N + c]);
+    return v;
+}
+
+inline uint8_t maskAt(const cv::Mat& mask, const Tap& t) {
+    const uint8_t* r0 = mask.ptr<uint8_t>(t.y0);
+    const uint8_t* r1 = mask.ptr<uint8_t>(t.y1);
+    return static_cast<uint8_t>(r0[t.x0] | r1[t.x0] | r0[t.x1] | r1[t.x1]);
+}
+
 inline float sampleWrapX(const cv::Mat& m, float x, float y) {
     cv::Vec<float, 1> v;
     sampleBilinear<float, 1, true, false, false>(m, cv::Vec2f(x, y), v, 1);
@@ -65,6 +102,10 @@ struct Extras {
 }  // namespace
 
 
+uint8_t TemplateBlenderImpl::lensMaskAt(float x, float y) const {
+    return maskAt(lensMask, tapAt(x, y, lensMask.cols, lensMask.rows));
+}
+
 TemplateBlenderImpl::Frame TemplateBlenderImpl::makeFrame(const std::vector<cv::Mat>& images, const cv::Mat& out,
                                                           const cv::Mat& map, const cv::Mat& alpha, int width,
                                                           int height, int lenses) const {
@@ -86,24 +127,25 @@ TemplateBlenderImpl::Frame TemplateBlenderImpl::makeFrame(const std::vector<cv::
 
 namespace {
 
-// Lens mix at template position (x, y) with the lens bits `bits`: sums[c] and the alpha total.
+// Lens mix at template position (x, y): sums[c] and the alpha total of the lenses whose mask bit
+// is set and whose alpha is above 0 there.
 template <class T, int C>
-inline float mixLenses(const TemplateBlenderImpl::Frame& f, const Extras& extras, uint8_t bits, float x, float y,
-                       float* sums) {
+inline float mixLenses(const TemplateBlenderImpl::Frame& f, const Extras& extras, float x, float y, float* sums) {
+    const Tap tap = tapAt(x, y, f.W, f.H);
+    const uint8_t bits = maskAt(f.mask, tap);
     float total = 0;
     for (int c = 0; c < C; ++c) sums[c] = 0;
     for (int k = 0; k < f.N; ++k) {
         if (!(bits & (1u << k))) continue;
-        const float a = sampleWrapX(f.alphas[k], x, y);
+        const float a = readTap<1>(f.alphas[k], tap)[0];
         if (!(a > 0)) continue;
-        const cv::Vec2f q = sampleMap(f.maps[k], x, y);
+        const cv::Vec2f q = readTap<2>(f.maps[k], tap);
         cv::Vec<T, C> v;
         sampleLens<T, C>(f.images[k], q, v);
         if (extras.tables[k] != nullptr && sizeof(T) == 1) {
             for (int c = 0; c < C; ++c) sums[c] += static_cast<float>((*extras.tables[k])[v[c]][c]) * a;
         } else if (!extras.gains[k].empty()) {
-            cv::Vec3f g;
-            sampleBilinear<float, 3, true, false, false>(extras.gains[k], cv::Vec2f(x, y), g, 3);
+            const cv::Vec3f g = readTap<3>(extras.gains[k], tap);
             for (int c = 0; c < C; ++c) sums[c] += static_cast<float>(v[c]) * a * g[C == 1 ? 0 : c];
         } else {
             for (int c = 0; c < C; ++c) sums[c] += static_cast<float>(v[c]) * a;
@@ -153,9 +195,8 @@ template <class T, int C>
             float x = static_cast<float>(j) * f.sx;
             float y = static_cast<float>(i) * f.sy;
             if (!rotation.empty()) blender.rotatePanoPosition(x, y);
-            const uint8_t bits = TemplateBlenderImpl::lensMaskOf(f.mask, x, y);
             float sums[C];
-            const float total = mixLenses<T, C>(f, extras, bits, x, y, sums);
+            const float total = mixLenses<T, C>(f, extras, x, y, sums);
             float opacity = 0;
             cv::Vec<uint8_t, C> lv;
             uint8_t la = 0;
@@ -294,9 +335,8 @@ int TemplateBlenderImpl::alphaCubeBlendLogo(const std::vector<cv::Mat>& images, 
                 for (int j = 0; j < out.cols; ++j) {
                     float x = 0, y = 0;
                     cubeToPano(static_cast<float>(j), static_cast<float>(i), x, y, face, width, height, rotation);
-                    const uint8_t bits = lensMaskAt(x, y);
                     float sums[C];
-                    const float total = mixLenses<T, C>(f, extras, bits, x, y, sums);
+                    const float total = mixLenses<T, C>(f, extras, x, y, sums);
                     float opacity = 0;
                     cv::Vec<uint8_t, C> lv;
                     uint8_t la = 0;

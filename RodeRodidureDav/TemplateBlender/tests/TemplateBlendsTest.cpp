@@ -301,7 +301,9 @@ TEST(TemplateBlends, UnusableSetUpsAndPlaneListsBlendNothing) {
         const std::string log = CaptureAll([&] { EXPECT_EQ(b.blendImage(frame, c.out), -1); });
         EXPECT_FALSE(log.empty());
         for (const cv::Mat& plane : c.out)
-            if (!plane.empty()) EXPECT_EQ(maxDifference(plane, 77), 0.0);
+            if (!plane.empty()) {
+                EXPECT_EQ(maxDifference(plane, 77), 0.0);
+            }
     }
 }
 

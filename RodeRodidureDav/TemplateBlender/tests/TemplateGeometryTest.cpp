@@ -87,7 +87,9 @@ TEST(TemplateGeometry, AlphasRampAcrossTheSeamAndNarrowAtTheNadirForCaseLenses) 
                 ASSERT_EQ(bits & 1, a > 0 ? 1 : 0);
                 ASSERT_EQ((bits >> 1) & 1, right.at<float>(i, j) > 0 ? 1 : 0);
             }
-        if (c.width == 10 && c.lensType == 4) EXPECT_TRUE(at80 > 0 && at90 > 0 && at95 > 0);
+        if (c.width == 10 && c.lensType == 4) {
+            EXPECT_TRUE(at80 > 0 && at90 > 0 && at95 > 0);
+        }
     }
 }
 
@@ -150,12 +152,16 @@ TEST(TemplateGeometry, StereoWeightFadesFromSeventyTwoToNinetyDegreesOffMinusX) 
             const double t = degreesFrom(b.directionMap.at<cv::Vec3f>(i, j), {-1, 0, 0});
             ASSERT_GE(w, 0.0f);
             ASSERT_LE(w, 1.0f);
-            if (t <= 71.99) ASSERT_EQ(w, 1.0f);
+            if (t <= 71.99) {
+                ASSERT_EQ(w, 1.0f);
+            }
             if (std::abs(t - 81) < 0.05) {
                 EXPECT_NEAR(w, 0.5f, 0.01f);
                 ++at81;
             }
-            if (t >= 89.99) ASSERT_LT(w, 1e-3f);
+            if (t >= 89.99) {
+                ASSERT_LT(w, 1e-3f);
+            }
         }
     EXPECT_GT(at81, 0);
 }
@@ -172,7 +178,9 @@ TEST(TemplateGeometry, CubeFacesLookAlongTheAxes) {
         float x = 0, y = 0;
         TemplateBlenderImpl::cubeToPano(static_cast<float>(c.column), static_cast<float>(c.row), x, y, kF, kW, kH,
                                         cv::Mat());
-        if (c.x >= 0) EXPECT_NEAR(std::fmod(x / kW, 1.0f), c.x, 1e-4);
+        if (c.x >= 0) {
+            EXPECT_NEAR(std::fmod(x / kW, 1.0f), c.x, 1e-4);
+        }
         EXPECT_NEAR(y / (kH - 1), c.y, 1e-4);
     }
     // Turned a quarter about the pole, face (0, 0) looks along −X instead of +Y.
