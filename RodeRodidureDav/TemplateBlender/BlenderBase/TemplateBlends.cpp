@@ -221,6 +221,16 @@ bool dispatchType(int type, const Body& body) {
     }
 }
 
+// An equirectangular variant's rows in ⌊rows / threads⌋ bands, one thread each.
+void blendEquirect(const TemplateBlenderImpl& blender, const TemplateBlenderImpl::Frame& f, const Extras& extras,
+                   const cv::Mat& rotation, cv::Mat& out, int threads, const std::atomic<int>& status) {
+    dispatchType(out.type(), [&](auto t, auto c) {
+        detail::runFloorBands(out.rows, threads, [&](int first, int last) {
+            equirectRows<decltype(t), decltype(c)::value>(blender, f, extras, rotation, out, first, last, status);
+        });
+    });
+}
+
 // An output of a type the variant does not write, or too small to be sampled onto the template
 // (the row scale divides by rows − 1), is left untouched.
 bool refused(const cv::Mat& out, std::initializer_list<int> types, int minRows, int minCols, const char* variant) {
@@ -254,12 +264,7 @@ int TemplateBlenderImpl::alphaBlend(const std::vector<cv::Mat>& images, cv::Mat&
     if (!imagesMatch(images, out, lenses, name)) return 0;
     const Frame f = makeFrame(images, out, map, alpha, width, height, lenses);
     const Extras extras;
-    dispatchType(out.type(), [&](auto t, auto c) {
-        using T = decltype(t);
-        detail::runFloorBands(out.rows, threads, [&](int first, int last) {
-            equirectRows<T, decltype(c)::value>(*this, f, extras, rotation, out, first, last, status);
-        });
-    });
+    blendEquirect(*this, f, extras, rotation, out, threads, status);
     return 0;
 }
 
@@ -279,12 +284,7 @@ int TemplateBlenderImpl::alphaBlendLogo(const std::vector<cv::Mat>& images, cv::
         for (int k = 0; k < f.N; ++k) extras.gains[k] = gains(cv::Rect(0, k * height, width, height));
     extras.logo = &logo;
     extras.logoAlpha = &logoAlpha;
-    dispatchType(out.type(), [&](auto t, auto c) {
-        using T = decltype(t);
-        detail::runFloorBands(out.rows, threads, [&](int first, int last) {
-            equirectRows<T, decltype(c)::value>(*this, f, extras, rotation, out, first, last, status);
-        });
-    });
+    blendEquirect(*this, f, extras, rotation, out, threads, status);
     return 0;
 }
 
@@ -304,12 +304,7 @@ int TemplateBlenderImpl::alphaBlend(const std::vector<cv::Mat>& images, cv::Mat&
         if (table0.size() >= 256) extras.tables[0] = &table0;
         if (table1.size() >= 256) extras.tables[1] = &table1;
     }
-    dispatchType(out.type(), [&](auto t, auto c) {
-        using T = decltype(t);
-        detail::runFloorBands(out.rows, threads, [&](int first, int last) {
-            equirectRows<T, decltype(c)::value>(*this, f, extras, rotation, out, first, last, status);
-        });
-    });
+    blendEquirect(*this, f, extras, rotation, out, threads, status);
     return 0;
 }
 
