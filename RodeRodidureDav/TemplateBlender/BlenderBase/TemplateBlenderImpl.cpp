@@ -154,6 +154,22 @@ void TemplateBlenderImpl::storeLogoImages(cv::InputArrayOfArrays logos, cv::Inpu
     }
 }
 
+void TemplateBlenderImpl::storeLogoImagesFromChannels(cv::InputArrayOfArrays logos) {
+    std::vector<cv::Mat> planes;
+    logos.getMatVector(planes);
+    logoPlanes.clear();
+    logoAlphas.clear();
+    for (const cv::Mat& plane : planes) {
+        cv::Mat mask;
+        if (plane.depth() == CV_8U && plane.channels() >= 1 && plane.channels() <= 3)
+            mask = cv::Mat(plane.size(), CV_8UC1, cv::Scalar::all(255));
+        else if (plane.type() == CV_8UC4)
+            cv::extractChannel(plane, mask, 3);
+        logoPlanes.push_back(plane);
+        logoAlphas.push_back(mask);
+    }
+}
+
 void TemplateBlenderImpl::getLeftAlpha(cv::OutputArray alpha) { alpha.assign(leftAlpha); }
 void TemplateBlenderImpl::getRightAlpha(cv::OutputArray alpha) { alpha.assign(rightAlpha); }
 

@@ -39,6 +39,9 @@ public:
 
     // Keeps entry i of both lists (shared pixels): logo plane i and its 8-bit alpha.
     void storeLogoImages(cv::InputArrayOfArrays logos, cv::InputArrayOfArrays alphas);
+    // Keeps the planes (shared) with masks of their own: 255 for 8-bit planes of 1 to 3 channels,
+    // the fourth channel of 8-bit 4-channel ones, empty for any other.
+    void storeLogoImagesFromChannels(cv::InputArrayOfArrays logos);
     // Blends one plane holding both lens images into `output` (its size and type decide the
     // sampling); the logo is entry `planeIndex` when one is stored. Returns 0, or −1 when the
     // plane or output is refused.
@@ -54,6 +57,11 @@ public:
     void buildLensMask(const std::vector<cv::Mat>& alphaBlocks, cv::Mat& mask, int threads);
     void buildStereoWeight();
     void rebuild(int panoMode);
+    // (θ, φ) of every template pixel, two floats, on 6 threads.
+    void buildSphereAngles(cv::Mat& out) const;
+    // An angle matrix of buildSphereAngles sampled at (x, y), columns wrapping; across the right
+    // edge φ of column 0 is taken 2π lower, so it continues from the last column.
+    static cv::Vec2f sampleMapWrapXChecked(const cv::Mat& angles, float x, float y);
     // The OR of the lens-mask bytes that a bilinear sample at (x, y) touches (columns wrap).
     uint8_t lensMaskAt(float x, float y) const;
     void rotatePanoPosition(float& x, float& y) const;
@@ -107,5 +115,8 @@ private:
     Frame makeFrame(const std::vector<cv::Mat>& images, const cv::Mat& out, const cv::Mat& map,
                     const cv::Mat& alpha, int width, int height, int lenses) const;
 };
+
+// Replaces the second float y of every element of a two-float matrix by 1 − y.
+void invertSecondChannel(cv::Mat& map);
 
 }  // namespace vel

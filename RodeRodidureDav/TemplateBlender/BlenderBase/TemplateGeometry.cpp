@@ -164,6 +164,45 @@ void TemplateBlenderImpl::rebuild(int panoMode) {
     computeAlphas(panoMode, blendWidth);
 }
 
+void TemplateBlenderImpl::buildSphereAngles(cv::Mat& out) const {
+    const int W = panoWidth, H = panoHeight;
+    out.create(H, W, CV_32FC2);
+    detail::runRowBands(H, 6, [&](int first, int last) {
+        for (int i = first; i < last; ++i) {
+            const float theta = static_cast<float>(i * kPi / (H - 1));
+            cv::Vec2f* row = out.ptr<cv::Vec2f>(i);
+            for (int j = 0; j < W; ++j)
+                row[j] = cv::Vec2f(theta, kTwoPiF - static_cast<float>(j) * kTwoPiF / static_cast<float>(W));
+        }
+    });
+}
+
+cv::Vec2f TemplateBlenderImpl::sampleMapWrapXChecked(const cv::Mat& angles, float x, float y) {
+    const int W = angles.cols, H = angles.rows;
+    x = detail::SamplerAxis<true>::place(x, W);
+    y = detail::SamplerAxis<false>::place(y, H);
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const int x1 = detail::SamplerAxis<true>::next(x0, W), y1 = detail::SamplerAxis<false>::next(y0, H);
+    const detail::SamplerWeights w = detail::samplerWeights(x, y, x0, y0);
+    cv::Vec2f p00 = angles.at<cv::Vec2f>(y0, x0), p10 = angles.at<cv::Vec2f>(y0, x1);
+    cv::Vec2f p01 = angles.at<cv::Vec2f>(y1, x0), p11 = angles.at<cv::Vec2f>(y1, x1);
+    if (x1 < x0) {
+        p10[1] -= kTwoPiF;
+        p11[1] -= kTwoPiF;
+    }
+    cv::Vec2f v;
+    for (int c = 0; c < 2; ++c) v[c] = detail::samplerBlend<float>(w, p00[c], p10[c], p01[c], p11[c]);
+    return v;
+}
+
+void invertSecondChannel(cv::Mat& map) {
+    if (map.type() != CV_32FC2) return;
+    for (int i = 0; i < map.rows; ++i) {
+        cv::Vec2f* row = map.ptr<cv::Vec2f>(i);
+        for (int j = 0; j < map.cols; ++j) row[j][1] = 1.0f - row[j][1];
+    }
+}
+
 void TemplateBlenderImpl::rotatePanoPosition(float& x, float& y) const {
     cv::Vec3f v;
     detail::sampleBilinear<float, 3, true, false, false>(directionMap, cv::Vec2f(x, y), v, 3);

@@ -105,5 +105,16 @@ TEST(LogoPreparation, UnusableLogosKeepThePreviousOne) {
     EXPECT_TRUE(raw.logoPlanes.empty());
 }
 
+TEST(LogoPreparation, MasksDerivedFromThePlanesChannels) {
+    Probe<TemplateBlenderImpl> b;
+    b.storeLogoImagesFromChannels(std::vector<cv::Mat>{logoOf(1, 9), logoOf(3, 9), logoOf(4, 9), cv::Mat(4, 4, CV_16UC1)});
+    ASSERT_EQ(b.logoAlphas.size(), 4u);
+    EXPECT_EQ(maxDifference(b.logoAlphas[0], 255), 0.0);
+    EXPECT_EQ(maxDifference(b.logoAlphas[1], 255), 0.0);
+    EXPECT_EQ(b.logoAlphas[2].at<uint8_t>(50, 10), 0);
+    EXPECT_EQ(b.logoAlphas[2].at<uint8_t>(50, 150), 255);
+    EXPECT_TRUE(b.logoAlphas[3].empty());
+}
+
 }  // namespace
 }  // namespace vel

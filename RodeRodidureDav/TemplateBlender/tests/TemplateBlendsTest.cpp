@@ -85,6 +85,34 @@ TEST(TemplateBlends, PlainBlendTruncatesAndTheLogoBlendRoundsToNearest) {
     }
 }
 
+TEST(TemplateBlends, ToneTablesAndTopBottomStereo) {
+    Mixer m;
+    m.setAlphas(1, 0);
+    std::vector<cv::Vec3b> table(256);
+    for (int v = 0; v < 256; ++v) table[v] = cv::Vec3b(200, static_cast<uint8_t>(2 * v), 0);
+    struct Case {
+        size_t entries;
+        cv::Vec3b expected;
+    };
+    for (const Case& c : {Case{256, cv::Vec3b(200, 20, 0)}, Case{255, cv::Vec3b(10, 10, 10)}}) {
+        SCOPED_TRACE(::testing::Message() << c.entries << " table entries");
+        const std::vector<cv::Vec3b> t0(table.begin(), table.begin() + static_cast<long>(c.entries));
+        cv::Mat out(4, 10, CV_8UC3, cv::Scalar::all(77));
+        m.alphaBlend(constantLenses(CV_8UC3, 10, 11), out, m.fisheyeMap, m.alphas, m.lensMask, t0, t0,
+                     m.directionMap, cv::Mat(), 64, 32, 2, 8);
+        EXPECT_EQ(out.at<cv::Vec3b>(2, 5), c.expected);
+    }
+    // Top/bottom: each lens writes its own sample into its half; layout 4 swaps the halves.
+    m.setAlphas(1, 1);
+    for (const int layoutCode : {0, 4}) {
+        cv::Mat out(8, 10, CV_8UC1, cv::Scalar::all(77));
+        m.alphaBlend3d(constantLenses(CV_8UC1, 10, 20), out, m.fisheyeMap, m.alphas, m.lensMask, m.directionMap,
+                       cv::Mat(), 64, 32, 2, 8, layoutCode);
+        EXPECT_EQ(maxDifference(out.rowRange(0, 4), layoutCode == 4 ? 20 : 10), 0.0) << layoutCode;
+        EXPECT_EQ(maxDifference(out.rowRange(4, 8), layoutCode == 4 ? 10 : 20), 0.0) << layoutCode;
+    }
+}
+
 TEST(TemplateBlends, UnusableOutputsAreRefusedAndLeftUntouched) {
     Mixer m;
     m.setAlphas(1, 0);

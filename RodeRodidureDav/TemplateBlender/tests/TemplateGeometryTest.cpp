@@ -215,5 +215,20 @@ TEST(TemplateGeometry, RotatedPositionsTurnAboutThePole) {
     EXPECT_NEAR(y, 200.0f, 1e-2);
 }
 
+TEST(TemplateGeometry, SphereAnglesWrapContinuouslyAcrossTheRightEdge) {
+    const Blender b;
+    cv::Mat angles;
+    b.buildSphereAngles(angles);
+    ASSERT_EQ(angles.size(), cv::Size(800, 400));
+    EXPECT_FLOAT_EQ(angles.at<cv::Vec2f>(399, 0)[0], static_cast<float>(kPi));
+    EXPECT_FLOAT_EQ(angles.at<cv::Vec2f>(0, 0)[1], 6.2831855f);
+    // Halfway between the last column (φ = 2π/800) and column 0 (2π, read as 0).
+    const cv::Vec2f v = TemplateBlenderImpl::sampleMapWrapXChecked(angles, 799.5f, 10.0f);
+    EXPECT_NEAR(v[1], kPi / 800, 1e-5);
+    cv::Mat map(2, 3, CV_32FC2, cv::Scalar(0.25, 0.25));
+    invertSecondChannel(map);
+    EXPECT_EQ(map.at<cv::Vec2f>(1, 2), cv::Vec2f(0.25f, 0.75f));
+}
+
 }  // namespace
 }  // namespace vel
