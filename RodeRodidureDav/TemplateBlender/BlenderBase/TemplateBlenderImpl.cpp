@@ -15,13 +15,10 @@ void TemplateBlenderImpl::setRotation(cv::InputArray rotation) {
     const cv::Mat m = rotation.getMat();
     if (m.empty()) {
         rotationMatrix = cv::Mat();
-    } else if (m.total() == 9 && m.channels() == 1 && (m.depth() == CV_32F || m.depth() == CV_64F)) {
-        if (m.depth() == CV_32F && m.isContinuous())
-            rotationMatrix = m.reshape(1, 3);
-        else
-            m.reshape(1, 3).convertTo(rotationMatrix, CV_32F);
+    } else if (m.type() == CV_32FC1 && m.total() == 9 && m.isContinuous()) {
+        rotationMatrix = m.reshape(1, 3);
     } else {
-        LLOG(ERROR) << "setRotation: not a 3 x 3 matrix, rotation left as it was";
+        LLOG(ERROR) << "setRotation: not a 3 x 3 float matrix, rotation left as it was";
     }
 }
 

@@ -21,7 +21,8 @@ public:
     ~TemplateBlenderImpl() override = default;
 
     int setColorAdjustment(bool on) override;  // the CPU blender takes it for codes 0 and 13 only
-    // A 3 × 3 float matrix (shared, not copied; a double matrix is converted); empty clears it.
+    // A 3 × 3 float matrix, shared, not copied; an empty one clears the rotation, any other is
+    // refused with an ERROR line.
     void setRotation(cv::InputArray rotation) override;
     int setup(const std::string& offsetText) override;
     void setAlpha(cv::InputArray alphas) override;

@@ -203,8 +203,14 @@ TEST(TemplateGeometry, LensMaskAtTheRightEdgeWrapsToColumnZero) {
 
 TEST(TemplateGeometry, RotatedPositionsTurnAboutThePole) {
     Blender b;
-    b.setRotation(cv::Mat::eye(3, 3, CV_32F));
+    // Only a 3 x 3 float matrix is taken.
+    b.setRotation(cv::Mat::eye(3, 3, CV_64F));
+    b.setRotation(cv::Mat::eye(2, 2, CV_32F));
     float x = 123.0f, y = 200.0f;
+    cv::Mat out(8, 16, CV_8UC3, cv::Scalar::all(0));
+    b.blendImage(cv::Mat(200, 400, CV_8UC3, cv::Scalar::all(50)), out);  // no rotation is read
+    EXPECT_EQ(out.at<cv::Vec3b>(4, 4), cv::Vec3b(50, 50, 50));
+    b.setRotation(cv::Mat::eye(3, 3, CV_32F));
     b.rotatePanoPosition(x, y);
     EXPECT_NEAR(x, 123.0f, 1e-2);
     EXPECT_NEAR(y, 200.0f, 1e-2);
