@@ -65,8 +65,9 @@ const Frame& FrameOfWidth(int width) {
     return frames.emplace(width, std::move(f)).first->second;
 }
 
-// ffmpeg's frames per second over kFfmpegFrames copies of the raw frame; 0 when it fails.
-double FfmpegFps(const Frame& f, bool nv12) {
+// ffmpeg's frames per second over kFfmpegFrames copies of the raw frame, with its own filter
+// thread count (0) or the given one; 0 when it fails.
+double FfmpegFps(const Frame& f, bool nv12, int filterThreads) {
     vel_testing::TempDir dir;
     const std::string path = dir.File("frame.raw");
     {
@@ -84,10 +85,11 @@ double FfmpegFps(const Frame& f, bool nv12) {
                                ":w=" + std::to_string(f.bgr.cols) + ":h=" + std::to_string(f.bgr.rows);
     const auto start = Clock::now();
     int code = 0;
-    vel_testing::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-stream_loop", std::to_string(kFfmpegFrames - 1),
-                             "-f", "rawvideo", "-pix_fmt", nv12 ? "nv12" : "bgr24", "-s", size, "-i", path, "-vf",
-                             filter, "-f", "null", "-"},
-                            &code);
+    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error"};
+    if (filterThreads > 0) argv.insert(argv.end(), {"-filter_threads", std::to_string(filterThreads)});
+    argv.insert(argv.end(), {"-stream_loop", std::to_string(kFfmpegFrames - 1), "-f", "rawvideo", "-pix_fmt",
+                             nv12 ? "nv12" : "bgr24", "-s", size, "-i", path, "-vf", filter, "-f", "null", "-"});
+    vel_testing::RunProgram(argv, &code);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return code == 0 ? kFfmpegFrames / seconds : 0.0;
 }
@@ -126,10 +128,14 @@ void BM_TemplateBlend(benchmark::State& state) {
         ++frames;
     }
     const double ours = frames / seconds;
-    const double theirs = FfmpegFps(f, nv12);
+    const double theirs = FfmpegFps(f, nv12, 0);
+    // The blend runs 8 threads; ffmpeg's filter as many as the machine has, and 8 beside it.
+    const double theirs8 = FfmpegFps(f, nv12, 8);
     state.counters["fps"] = ours;
     state.counters["ffmpeg_fps"] = theirs;
     state.counters["ours_over_ffmpeg"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["ffmpeg8_fps"] = theirs8;
+    state.counters["ours_over_ffmpeg8"] = theirs8 > 0 ? ours / theirs8 : 0;
     if (theirs == 0) state.SkipWithError("ffmpeg v360 failed");
 }
 

@@ -130,8 +130,7 @@ namespace {
 // Lens mix at template position (x, y): sums[c] and the alpha total of the lenses whose mask bit
 // is set and whose alpha is above 0 there.
 template <class T, int C>
-inline float mixLenses(const TemplateBlenderImpl::Frame& f, const Extras& extras, float x, float y, float* sums) {
-    const Tap tap = tapAt(x, y, f.W, f.H);
+inline float mixLenses(const TemplateBlenderImpl::Frame& f, const Extras& extras, const Tap& tap, float* sums) {
     const uint8_t bits = maskAt(f.mask, tap);
     float total = 0;
     for (int c = 0; c < C; ++c) sums[c] = 0;
@@ -188,15 +187,30 @@ template <class T, int C>
     const bool logo = extras.logo != nullptr && C == 3 && sizeof(T) == 1 && !extras.logo->empty() &&
                       extras.logo->channels() == C && extras.logoAlpha != nullptr &&
                       extras.logoAlpha->size() == extras.logo->size() && extras.logoAlpha->type() == CV_8UC1;
+    const bool rotate = !rotation.empty();
+    // Unturned, every row reads the same template columns: their half of each tap is made once.
+    std::vector<Tap> columns(rotate ? 0 : static_cast<size_t>(out.cols));
+    for (int j = 0; j < static_cast<int>(columns.size()); ++j) columns[j] = tapAt(static_cast<float>(j) * f.sx, 0, f.W, f.H);
     for (int i = first; i < last; ++i) {
         if (statusStops(status)) return;
         cv::Vec<T, C>* row = out.ptr<cv::Vec<T, C>>(i);
+        const Tap rowTap = tapAt(0, static_cast<float>(i) * f.sy, f.W, f.H);
+        const float placedY = detail::SamplerAxis<false>::place(static_cast<float>(i) * f.sy, f.H);
         for (int j = 0; j < out.cols; ++j) {
             float x = static_cast<float>(j) * f.sx;
             float y = static_cast<float>(i) * f.sy;
-            if (!rotation.empty()) blender.rotatePanoPosition(x, y);
+            Tap tap;
+            if (rotate) {
+                blender.rotatePanoPosition(x, y);
+                tap = tapAt(x, y, f.W, f.H);
+            } else {
+                tap = columns[j];
+                tap.y0 = rowTap.y0;
+                tap.y1 = rowTap.y1;
+                tap.w = detail::samplerWeights(detail::SamplerAxis<true>::place(x, f.W), placedY, tap.x0, tap.y0);
+            }
             float sums[C];
-            const float total = mixLenses<T, C>(f, extras, x, y, sums);
+            const float total = mixLenses<T, C>(f, extras, tap, sums);
             float opacity = 0;
             cv::Vec<uint8_t, C> lv;
             uint8_t la = 0;
@@ -331,7 +345,7 @@ int TemplateBlenderImpl::alphaCubeBlendLogo(const std::vector<cv::Mat>& images, 
                     float x = 0, y = 0;
                     cubeToPano(static_cast<float>(j), static_cast<float>(i), x, y, face, width, height, rotation);
                     float sums[C];
-                    const float total = mixLenses<T, C>(f, extras, x, y, sums);
+                    const float total = mixLenses<T, C>(f, extras, tapAt(x, y, width, height), sums);
                     float opacity = 0;
                     cv::Vec<uint8_t, C> lv;
                     uint8_t la = 0;
