@@ -372,8 +372,11 @@ int TemplateBlenderImpl::alphaBlend3d_PanoLeftRight(const std::vector<cv::Mat>& 
     (void)directions;
     const char* name = "vel::TemplateBlenderImpl::alphaBlend3d_PanoLeftRight";
     if (refused(out, {CV_8UC1, CV_8UC2, CV_8UC3}, 2, 2, name)) return 0;
-    if (!imagesMatch(images, out, lenses, name) || weight.type() != CV_32FC1 || weight.size() != cv::Size(width, height))
+    if (!imagesMatch(images, out, lenses, name)) return 0;
+    if (weight.type() != CV_32FC1 || weight.size() != cv::Size(width, height)) {
+        LLOG(ERROR) << name << ": no stereo weight of the template's size (set up in pano mode 7), nothing blended";
         return 0;
+    }
     const Frame f = makeFrame(images, out, map, cv::Mat(), width, height, lenses);
     const int half = out.cols / 2;
     const float bg = static_cast<float>(background);

@@ -54,7 +54,7 @@ double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, doubl
 }
 
 // A 3-channel picture of 8-bit samples scaled to 12 bits, as a mosaic of the given pattern code
-// (plane A blue: channel 0 of the picture, plane B red: channel 2).
+// (plane A takes channel 0 of the picture, plane B channel 2).
 cv::Mat mosaic12(const cv::Mat& picture, int code) {
     const int g = (code == 1 || code == 2) ? 1 : 0;
     const bool c0ToA = !(code == 0 || code == 1);
