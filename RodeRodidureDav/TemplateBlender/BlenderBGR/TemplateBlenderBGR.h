@@ -1,0 +1,17 @@
+#pragma once
+
+#include "BlenderBase/TemplateBlenderImpl.h"
+
+namespace vel {
+
+// The CPU template blender with its logo kept in the planes of BGR frames.
+class TemplateBlenderBGR : public TemplateBlenderImpl {
+public:
+    TemplateBlenderBGR() = default;
+    ~TemplateBlenderBGR() override = default;
+
+    // An 8-bit grey, BGR or BGRA logo; any other leaves the stored logo as it was.
+    void setLogoImage(cv::InputArray logo) override;
+};
+
+}  // namespace vel

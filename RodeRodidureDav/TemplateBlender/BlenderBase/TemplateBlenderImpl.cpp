@@ -1,0 +1,191 @@
+#include "BlenderBase/TemplateBlenderImpl.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "llog/llog.h"
+
+namespace vel {
+
+int TemplateBlenderImpl::setColorAdjustment(bool on) {
+    colorAdjustment = (blendType == 0 || blendType == 13) ? on : false;
+    return blendType;
+}
+
+void TemplateBlenderImpl::setRotation(cv::InputArray rotation) {
+    const cv::Mat m = rotation.getMat();
+    if (m.empty()) {
+        rotationMatrix = cv::Mat();
+    } else if (m.type() == CV_32FC1 && m.total() == 9 && m.isContinuous()) {
+        rotationMatrix = m.reshape(1, 3);
+    } else {
+        LLOG(ERROR) << "setRotation: not a 3 x 3 float matrix, rotation left as it was";
+    }
+}
+
+int TemplateBlenderImpl::setup(const std::string& text) {
+    preSetup();
+    if (&text != &offsetText) offsetText = text;
+    setOffset(offsetText);
+    ready = false;
+    const size_t n = static_cast<size_t>(lensCount);
+    if (lensCount != 1 && lensCount != 2) {
+        LLOG(ERROR) << "setup: " << lensCount << " lenses in the offset, only 1 or 2 can be blended";
+        return -1;
+    }
+    if (lensTypes.size() < n || circleRadius.size() < n || lensRotationX.size() < n || imageWidths.size() < n ||
+        imageHeights.size() < n || panoWidth < 1 || panoHeight < 2) {
+        LLOG(ERROR) << "setup: incomplete offset or panorama size " << panoWidth << " x " << panoHeight
+                    << ", nothing built";
+        return -1;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (imageWidths[k] <= 0 || imageHeights[k] <= 0) {
+            LLOG(ERROR) << "setup: lens " << k << " has no image size, nothing built";
+            return -1;
+        }
+    }
+    buildGeometry(blendMode);
+    computeAlphas(blendMode, blendWidth);
+    if (blendMode == 7) buildStereoWeight();
+    ready = true;
+    return postSetup();
+}
+
+void TemplateBlenderImpl::setAlpha(cv::InputArray masks) {
+    std::vector<cv::Mat> list;
+    masks.getMatVector(list);
+    if (!ready || list.size() < static_cast<size_t>(lensCount)) {
+        LLOG(ERROR) << "setAlpha: " << list.size() << " masks for " << lensCount << " lenses, alphas left as they were";
+        return;
+    }
+    for (int k = 0; k < lensCount; ++k) {
+        if (list[k].empty() || list[k].type() != CV_32FC1) {
+            LLOG(ERROR) << "setAlpha: mask " << k << " is not one-channel float, alphas left as they were";
+            return;
+        }
+    }
+    for (int k = 0; k < lensCount; ++k) {
+        cv::Mat block = alphas(lensBlocks[k]);
+        cv::resize(list[k], block, block.size(), 0, 0, cv::INTER_LINEAR);
+    }
+}
+
+void TemplateBlenderImpl::setFisheye2SphereMap(cv::InputArray map) {
+    const cv::Mat m = map.getMat();
+    if (m.type() != CV_32FC2 || m.cols != panoWidth || m.rows != lensCount * panoHeight) {
+        LLOG(ERROR) << "setFisheye2SphereMap: map is not " << panoWidth << " x " << lensCount * panoHeight
+                    << " two-float, kept the old one";
+        return;
+    }
+    fisheyeMap = m;
+}
+
+int TemplateBlenderImpl::blendImage(cv::InputArray src, cv::OutputArray dst) {
+    if (src.isMat()) {
+        if (!dst.isMat()) {
+            LLOG(ERROR) << "blendImage: one input plane needs one output plane, nothing written";
+            return -1;
+        }
+        cv::Mat& out = dst.getMatRef();
+        if (blendPlane(src.getMat(), out, 0) != 0) return -1;
+    } else if (src.kind() == cv::_InputArray::STD_VECTOR_MAT) {
+        std::vector<cv::Mat> inputs;
+        src.getMatVector(inputs);
+        if (dst.kind() != cv::_InputArray::STD_VECTOR_MAT || dst.total() < inputs.size()) {
+            LLOG(ERROR) << "blendImage: fewer output planes than the " << inputs.size() << " input planes, nothing written";
+            return -1;
+        }
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (dst.getMatRef(static_cast<int>(i)).empty() || inputs[i].empty()) {
+                LLOG(ERROR) << "blendImage: plane " << i << " is empty, nothing written";
+                return -1;
+            }
+        }
+        for (size_t i = 0; i < inputs.size(); ++i)
+            if (blendPlane(inputs[i], dst.getMatRef(static_cast<int>(i)), static_cast<int>(i)) != 0) return -1;
+    }
+    return status.load();
+}
+
+int TemplateBlenderImpl::blendPlane(const cv::Mat& input, cv::Mat& output, int planeIndex) {
+    if (!ready) {
+        LLOG(ERROR) << "blendPlane: blender not set up, nothing blended";
+        return -1;
+    }
+    if (input.empty() || output.empty()) {
+        LLOG(ERROR) << "blendPlane: empty input or output plane, nothing blended";
+        return -1;
+    }
+    // Both lenses sample the same plane, which holds the lens images side by side.
+    const std::vector<cv::Mat> images{input, input};
+    cv::Mat logo, logoAlpha;
+    if (planeIndex >= 0 && static_cast<size_t>(planeIndex) < logoPlanes.size()) {
+        logo = logoPlanes[planeIndex];
+        logoAlpha = logoAlphas[planeIndex];
+    }
+    const int W = panoWidth, H = panoHeight, N = lensCount;
+    if (layout == 0) {
+        if (blendMode == 0) {
+            alphaBlend(images, output, fisheyeMap, alphas, lensMask, directionMap, rotationMatrix, W, H, N, 8);
+        } else if (blendMode == 7) {
+            const int background = planeIndex > 0 && blendType != 0 ? 128 : 0;
+            alphaBlend3d_PanoLeftRight(images, output, stereoWeight, fisheyeMap, directionMap, rotationMatrix, W, H,
+                                       N, background, 8);
+        }
+    } else if (layout == 1) {
+        alphaCubeBlendLogo(images, output, fisheyeMap, alphas, lensMask, directionMap, rotationMatrix, logo, logoAlpha,
+                           W, H, N, 8);
+    }
+    return 0;
+}
+
+void TemplateBlenderImpl::storeLogoImages(cv::InputArrayOfArrays logos, cv::InputArrayOfArrays masks) {
+    std::vector<cv::Mat> planes, alphaList;
+    logos.getMatVector(planes);
+    masks.getMatVector(alphaList);
+    logoPlanes.clear();
+    logoAlphas.clear();
+    for (size_t i = 0; i < planes.size() && i < alphaList.size(); ++i) {
+        logoPlanes.push_back(planes[i]);
+        logoAlphas.push_back(alphaList[i]);
+    }
+}
+
+void TemplateBlenderImpl::storeLogoImagesFromChannels(cv::InputArrayOfArrays logos) {
+    std::vector<cv::Mat> planes;
+    logos.getMatVector(planes);
+    logoPlanes.clear();
+    logoAlphas.clear();
+    for (const cv::Mat& plane : planes) {
+        cv::Mat mask;
+        if (plane.depth() == CV_8U && plane.channels() >= 1 && plane.channels() <= 3)
+            mask = cv::Mat(plane.size(), CV_8UC1, cv::Scalar::all(255));
+        else if (plane.type() == CV_8UC4)
+            cv::extractChannel(plane, mask, 3);
+        logoPlanes.push_back(plane);
+        logoAlphas.push_back(mask);
+    }
+}
+
+void TemplateBlenderImpl::getLeftAlpha(cv::OutputArray alpha) { alpha.assign(leftAlpha); }
+void TemplateBlenderImpl::getRightAlpha(cv::OutputArray alpha) { alpha.assign(rightAlpha); }
+
+void TemplateBlenderImpl::getLeftMap(cv::OutputArray map) {
+    map.assign(lensBlocks.empty() ? cv::Mat() : fisheyeMap(lensBlocks[0]));
+}
+
+void TemplateBlenderImpl::getRightMap(cv::OutputArray map) {
+    map.assign(lensBlocks.size() < 2 ? cv::Mat() : fisheyeMap(lensBlocks[1]));
+}
+
+void TemplateBlenderImpl::getColorAdjustMap(cv::OutputArray map) { map.assign(colorGainMap); }
+
+void TemplateBlenderImpl::getLeftColorAdjustMap(cv::OutputArray map) {
+    map.assign(colorGainMap.empty() || lensBlocks.empty() ? cv::Mat() : colorGainMap(lensBlocks[0]));
+}
+
+void TemplateBlenderImpl::getRightColorAdjustMap(cv::OutputArray map) {
+    map.assign(colorGainMap.empty() || lensBlocks.size() < 2 ? cv::Mat() : colorGainMap(lensBlocks[1]));
+}
+
+}  // namespace vel

@@ -1,0 +1,311 @@
+// Panoramas blended from generated dual-fisheye frames against the scene they were made from,
+// sampled along each output pixel's direction through the generator's own lens matrices.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "BlenderBGR/TemplateBlenderBGR.h"
+#include "BlenderNV12/TemplateBlenderNV12.h"
+#include "BlenderRaw/TemplateBlenderRaw.h"
+#include "BlenderYUV420P/TemplateBlenderYUV420P.h"
+#include "footage/CameraTable.h"
+#include "footage/FisheyeRenderer.h"
+#include "footage/LensRig.h"
+#include "footage/Scene.h"
+
+namespace vel {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kFrameW = 3840, kFrameH = 1920;
+constexpr int kOutW = 2048, kOutH = 1024;
+constexpr double kSeamHalfWidth = 5.0 + 2.0;  // half the 10-degree blend band, widened by 2 degrees
+
+// PSNR of two images of one type over the pixels whose mask byte is set.
+double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, double peak) {
+    cv::Mat da, db;
+    a.convertTo(da, CV_64F);
+    b.convertTo(db, CV_64F);
+    cv::Mat diff = da - db;
+    diff = diff.mul(diff);
+    double total = 0;
+    double count = 0;
+    for (int i = 0; i < a.rows; ++i) {
+        const double* d = diff.ptr<double>(i);
+        const uint8_t* m = mask.ptr<uint8_t>(i);
+        for (int j = 0; j < a.cols; ++j) {
+            if (!m[j]) continue;
+            for (int c = 0; c < a.channels(); ++c) total += d[j * a.channels() + c];
+            count += a.channels();
+        }
+    }
+    if (count == 0) return 0;
+    const double mse = total / count;
+    return mse == 0 ? 200.0 : 10.0 * std::log10(peak * peak / mse);
+}
+
+// A 3-channel picture of 8-bit samples scaled to 12 bits, as a mosaic of the given pattern code
+// (plane A takes channel 0 of the picture, plane B channel 2).
+cv::Mat mosaic12(const cv::Mat& picture, int code) {
+    const int g = (code == 1 || code == 2) ? 1 : 0;
+    const bool c0ToA = !(code == 0 || code == 1);
+    const int c0 = c0ToA ? 0 : 2, c1 = c0ToA ? 2 : 0;
+    cv::Mat out(picture.rows, picture.cols, CV_16UC1);
+    for (int i = 0; i < picture.rows; ++i) {
+        const cv::Vec3b* p = picture.ptr<cv::Vec3b>(i);
+        uint16_t* o = out.ptr<uint16_t>(i);
+        for (int x = 0; x < picture.cols; ++x) {
+            const bool even = i % 2 == 0;
+            const int greenParity = even ? g : 1 - g;
+            const int channel = x % 2 == greenParity ? 1 : (even ? c0 : c1);
+            o[x] = static_cast<uint16_t>(p[x][channel] * 16 + 8);
+        }
+    }
+    return out;
+}
+
+// The interleaved chroma plane of an NV12 frame from the U and V planes of an I420 one.
+cv::Mat nv12Chroma(const cv::Mat& i420, int width, int height) {
+    const cv::Mat u(height / 2, width / 2, CV_8UC1, const_cast<uint8_t*>(i420.ptr<uint8_t>(height)));
+    const cv::Mat v(height / 2, width / 2, CV_8UC1,
+                    const_cast<uint8_t*>(i420.ptr<uint8_t>(height)) + (width / 2) * (height / 2));
+    cv::Mat uv;
+    cv::merge(std::vector<cv::Mat>{u, v}, uv);
+    return uv;
+}
+
+class TemplateBlenderTruth : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const testing::CameraSpec& camera = testing::CameraByName("Velmora 4K");
+        testing::LensOffset offset = testing::LensOffset::Centred(camera, kFrameW, kFrameH);
+        offset.lenses[0].centerX += 5.4;
+        offset.lenses[0].centerY -= 3.2;
+        offset.lenses[0].yaw = 0.8;
+        offset.lenses[0].pitch = -0.6;
+        offset.lenses[0].roll = 1.1;
+        offset.lenses[1].centerX -= 2.7;
+        offset.lenses[1].centerY += 3.9;
+        offset.lenses[1].radius -= 6;
+        offset.lenses[1].yaw = -0.5;
+        offset.lenses[1].pitch = 0.9;
+        offset.lenses[1].roll = -0.7;
+        rig_ = new testing::LensRig(camera, offset.Rounded());
+        testing::SceneOptions options;
+        options.width = 1024;
+        options.height = 512;
+        options.movingElement = false;
+        scene_ = new testing::Scene(options);
+        const testing::FisheyeRenderer renderer(*rig_, testing::PictureLayout::kSideBySide);
+        std::vector<testing::Image> files;
+        renderer.Render(*scene_, Eigen::Matrix3d::Identity(), 0, &files);
+        frame_ = cv::Mat(kFrameH, kFrameW, CV_8UC3, files[0].rgb.data()).clone();
+    }
+    static void TearDownTestSuite() {
+        delete scene_;
+        delete rig_;
+        frame_.release();
+    }
+
+    // The offset text in the blender's pixel convention: it reads normalised position X of an
+    // image of W samples at index X·(W − 1)/W, while the generator centres pixel i at i + 0.5.
+    static std::string blenderOffset() {
+        const double sx = (kFrameW - 1.0) / kFrameW, sy = (kFrameH - 1.0) / kFrameH;
+        std::ostringstream text;
+        text.precision(9);
+        text << 2;
+        for (const testing::LensPose& p : rig_->Offset().lenses)
+            text << '_' << p.radius * 2 / (sx + sy) << '_' << (p.centerX - 0.5) / sx << '_' << (p.centerY - 0.5) / sy
+                 << '_' << p.yaw << '_' << p.pitch << '_' << p.roll;
+        text << '_' << kFrameW << '_' << kFrameH << '_' << rig_->Camera().LensCode();
+        return text.str();
+    }
+
+    // The truth at every output pixel of the given template direction (unit, template frame),
+    // with the mask of pixels outside the widened seam band.
+    static void truth(int width, int height, const std::function<Eigen::Vector3d(int, int)>& direction,
+                      cv::Mat& picture, cv::Mat& mask) {
+        const testing::LensPose& p = rig_->Offset().lenses[0];
+        // The blender's turn of lens 0 (with its half turn) and the generator's lens frame.
+        const Eigen::Matrix3d toCamera = rig_->Lens(0).Matrix().transpose() * testing::RotY(p.pitch + 90) *
+                                         testing::RotZ(p.yaw) * testing::RotX(p.roll) * testing::RotZ(180);
+        picture.create(height, width, CV_8UC3);
+        mask.create(height, width, CV_8UC1);
+        cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
+            for (int i = rows.start; i < rows.end; ++i)
+                for (int j = 0; j < width; ++j) {
+                    const Eigen::Vector3d d = direction(i, j);
+                    const Eigen::Vector3d scene = rig_->Orientation().transpose() * (toCamera * d);
+                    float c[3];
+                    scene_->Sample(scene.normalized(), 0, c);
+                    for (int k = 0; k < 3; ++k)
+                        picture.ptr<uint8_t>(i)[j * 3 + k] =
+                            static_cast<uint8_t>(std::clamp(std::lround(c[k]), 0L, 255L));
+                    const double fromX = std::acos(std::clamp(d.x(), -1.0, 1.0)) * 180 / kPi;
+                    mask.ptr<uint8_t>(i)[j] = std::abs(fromX - 90) > kSeamHalfWidth;
+                }
+        });
+    }
+
+    static Eigen::Vector3d panoDirection(int i, int j, int width, int height, const Eigen::Matrix3d& rotation) {
+        const double theta = i * kPi / (height - 1), phi = 2 * kPi - j * 2 * kPi / width;
+        return rotation * Eigen::Vector3d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta),
+                                          std::cos(theta));
+    }
+
+    static void setUp(TemplateBlenderImpl& blender, int templateW, int templateH, int layout = 0) {
+        blender.setPanoramaSize(templateW, templateH);
+        blender.setLayout(layout);
+        ASSERT_EQ(blender.setup(blenderOffset()), 0);
+    }
+
+    static testing::LensRig* rig_;
+    static testing::Scene* scene_;
+    static cv::Mat frame_;
+};
+
+testing::LensRig* TemplateBlenderTruth::rig_ = nullptr;
+testing::Scene* TemplateBlenderTruth::scene_ = nullptr;
+cv::Mat TemplateBlenderTruth::frame_;
+
+struct TemplateSize {
+    int width, height;
+};
+const TemplateSize kTemplates[] = {{800, 400}, {kOutW, kOutH}};
+
+TEST_F(TemplateBlenderTruth, EightBitFormatsShowTheSceneOutsideTheSeam) {
+    cv::Mat truthBgr, mask;
+    truth(kOutW, kOutH, [](int i, int j) { return panoDirection(i, j, kOutW, kOutH, Eigen::Matrix3d::Identity()); },
+          truthBgr, mask);
+    cv::Mat halfMask;
+    cv::resize(mask, halfMask, cv::Size(kOutW / 2, kOutH / 2), 0, 0, cv::INTER_NEAREST);
+    cv::Mat frameI420, truthI420;
+    cv::cvtColor(frame_, frameI420, cv::COLOR_BGR2YUV_I420);
+    cv::cvtColor(truthBgr, truthI420, cv::COLOR_BGR2YUV_I420);
+    const cv::Mat frameY = frameI420.rowRange(0, kFrameH), truthY = truthI420.rowRange(0, kOutH);
+    const cv::Mat frameUV = nv12Chroma(frameI420, kFrameW, kFrameH), truthUV = nv12Chroma(truthI420, kOutW, kOutH);
+    std::vector<cv::Mat> frameUandV, truthUandV;
+    cv::split(frameUV, frameUandV);
+    cv::split(truthUV, truthUandV);
+
+    for (const TemplateSize t : kTemplates) {
+        SCOPED_TRACE(::testing::Message() << "template " << t.width << " x " << t.height);
+        {
+            TemplateBlenderBGR blender;
+            blender.setBlendType(0);
+            setUp(blender, t.width, t.height);
+            cv::Mat out(kOutH, kOutW, CV_8UC3, cv::Scalar::all(0));
+            EXPECT_EQ(blender.blendImage(frame_, out), 0);
+            EXPECT_GE(maskedPsnr(out, truthBgr, mask, 255), 35.0) << "BGR";
+        }
+        {
+            TemplateBlenderNV12 blender;
+            setUp(blender, t.width, t.height);
+            std::vector<cv::Mat> out{cv::Mat(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)),
+                                     cv::Mat(kOutH / 2, kOutW / 2, CV_8UC2, cv::Scalar::all(0))};
+            EXPECT_EQ(blender.blendImage(std::vector<cv::Mat>{frameY, frameUV}, out), 0);
+            EXPECT_GE(maskedPsnr(out[0], truthY, mask, 255), 35.0) << "NV12 Y";
+            EXPECT_GE(maskedPsnr(out[1], truthUV, halfMask, 255), 35.0) << "NV12 UV";
+        }
+        {
+            TemplateBlenderYUV420P blender;
+            blender.setBlendType(9);
+            setUp(blender, t.width, t.height);
+            std::vector<cv::Mat> out{cv::Mat(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)),
+                                     cv::Mat(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0)),
+                                     cv::Mat(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0))};
+            EXPECT_EQ(blender.blendImage(std::vector<cv::Mat>{frameY, frameUandV[0], frameUandV[1]}, out), 0);
+            EXPECT_GE(maskedPsnr(out[0], truthY, mask, 255), 35.0) << "YUV420P Y";
+            EXPECT_GE(maskedPsnr(out[1], truthUandV[0], halfMask, 255), 35.0) << "YUV420P U";
+            EXPECT_GE(maskedPsnr(out[2], truthUandV[1], halfMask, 255), 35.0) << "YUV420P V";
+        }
+    }
+}
+
+TEST_F(TemplateBlenderTruth, MosaicsOfEveryPatternShowTheSceneAndShrugOffHotPixels) {
+    cv::Mat truthBgr, mask;
+    truth(kOutW, kOutH, [](int i, int j) { return panoDirection(i, j, kOutW, kOutH, Eigen::Matrix3d::Identity()); },
+          truthBgr, mask);
+    // Lenses stacked: lens 0 (the left half of the frame) above lens 1.
+    cv::Mat stacked;
+    cv::vconcat(frame_.colRange(0, kFrameW / 2), frame_.colRange(kFrameW / 2, kFrameW), stacked);
+    std::mt19937 random(7);
+    for (int code = 0; code < 4; ++code) {
+        const cv::Mat clean = mosaic12(stacked, code);
+        // Isolated hot samples, well apart from each other.
+        cv::Mat hot = clean.clone();
+        for (int n = 0; n < 3000; ++n) {
+            const int i = 4 + static_cast<int>(random() % static_cast<unsigned>(hot.rows - 8));
+            const int x = 4 + static_cast<int>(random() % static_cast<unsigned>(hot.cols - 8));
+            hot.at<uint16_t>(i, x) = 4095;
+        }
+        const cv::Mat truthMosaic = mosaic12(truthBgr, code);
+        for (const TemplateSize t : kTemplates) {
+            SCOPED_TRACE(::testing::Message() << "code " << code << ", template " << t.width << " x " << t.height);
+            TemplateBlenderRaw blender;
+            blender.setBlendType(13);
+            blender.setCfaPattern(code);
+            setUp(blender, t.width, t.height);
+            cv::Mat out(kOutH, kOutW, CV_16UC1, cv::Scalar::all(0));
+            ASSERT_EQ(blender.blendImage(clean, out), 0);
+            const double cleanPsnr = maskedPsnr(out, truthMosaic, mask, 4095);
+            EXPECT_GE(cleanPsnr, 32.0);
+            ASSERT_EQ(blender.blendImage(hot, out), 0);
+            EXPECT_LT(cleanPsnr - maskedPsnr(out, truthMosaic, mask, 4095), 0.5);
+        }
+    }
+}
+
+TEST_F(TemplateBlenderTruth, CubeMapAndTurnedPanoramaShowTheScene) {
+    for (const TemplateSize t : kTemplates) {
+        SCOPED_TRACE(::testing::Message() << "template " << t.width << " x " << t.height);
+        {
+            constexpr int kFace = 512;
+            TemplateBlenderBGR blender;
+            blender.setBlendType(0);
+            setUp(blender, t.width, t.height, 1);
+            cv::Mat out(2 * kFace, 3 * kFace, CV_8UC3, cv::Scalar::all(0));
+            EXPECT_EQ(blender.blendImage(frame_, out), 0);
+            cv::Mat truthBgr, mask;
+            truth(out.cols, out.rows,
+                  [&](int i, int j) {
+                      float x = 0, y = 0;
+                      TemplateBlenderImpl::cubeToPano(static_cast<float>(j), static_cast<float>(i), x, y, kFace,
+                                                      t.width, t.height, cv::Mat());
+                      const double theta = y * kPi / (t.height - 1), phi = 2 * kPi - x * 2 * kPi / t.width;
+                      return Eigen::Vector3d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta),
+                                             std::cos(theta));
+                  },
+                  truthBgr, mask);
+            EXPECT_GE(maskedPsnr(out, truthBgr, mask, 255), 35.0) << "cube";
+        }
+        {
+            TemplateBlenderBGR blender;
+            blender.setBlendType(0);
+            setUp(blender, t.width, t.height);
+            cv::Mat rotation = cv::Mat::eye(3, 3, CV_32F);
+            rotation.at<float>(0, 0) = 0, rotation.at<float>(0, 1) = -1;
+            rotation.at<float>(1, 0) = 1, rotation.at<float>(1, 1) = 0;
+            blender.setRotation(rotation);
+            cv::Mat out(kOutH, kOutW, CV_8UC3, cv::Scalar::all(0));
+            EXPECT_EQ(blender.blendImage(frame_, out), 0);
+            Eigen::Matrix3d r;
+            r << 0, -1, 0, 1, 0, 0, 0, 0, 1;
+            cv::Mat truthBgr, mask;
+            truth(kOutW, kOutH, [&](int i, int j) { return panoDirection(i, j, kOutW, kOutH, r); }, truthBgr, mask);
+            EXPECT_GE(maskedPsnr(out, truthBgr, mask, 255), 35.0) << "turned";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vel
