@@ -63,6 +63,26 @@ bool read(const QDomElement& element, const QString& name, bool& value) {
     return present;
 }
 
+QString text(const QDomElement& element, const QString& name) {
+    const QString raw = element.attribute(name);
+    QString kept;
+    kept.reserve(raw.size());
+    for (int i = 0; i < raw.size(); ++i) {
+        const ushort c = raw[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < raw.size() && raw[i + 1].isLowSurrogate()) {
+            kept += raw[i];
+            kept += raw[++i];
+        } else if (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD)) {
+            kept += raw[i];
+        }
+    }
+    if (kept.size() != raw.size()) {
+        LLOG(WARNING) << "Dropped characters XML cannot hold from attribute " << name.toStdString() << " of element "
+                      << element.tagName().toStdString();
+    }
+    return kept;
+}
+
 QString floatText(float value) { return QString::number(double(value), 'g', 6); }
 
 }  // namespace projectfile

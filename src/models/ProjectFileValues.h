@@ -18,6 +18,11 @@ bool read(const QDomElement& element, const QString& name, float& value);
 // An integer; anything but 0 is true.
 bool read(const QDomElement& element, const QString& name, bool& value);
 
+// The attribute's text without the characters XML cannot carry (control characters other than
+// tab and line breaks, lone surrogates, U+FFFE and U+FFFF), which the reader lets through from
+// character references but a written file could not hold; dropping them is logged once.
+QString text(const QDomElement& element, const QString& name);
+
 // %g with six significant digits, whatever the locale.
 QString floatText(float value);
 

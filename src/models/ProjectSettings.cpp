@@ -71,7 +71,7 @@ bool StitchingPrefs::deserialize(const QDomElement& element) {
             projectfile::read(child, "enable", stabilization_);
             projectfile::read(child, "directional_lock", directionalLock_);
         } else if (tag == "calibration") {
-            calibrateOffset_ = child.attribute("calibrate_offset");
+            calibrateOffset_ = projectfile::text(child, "calibrate_offset");
         } else if (tag == "shell") {
             shellType_ = 0;
             projectfile::read(child, "type", shellType_);
@@ -210,10 +210,10 @@ int ProjectSettings::deserialize(QIODevice* device) {
     for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == "meta") {
-            if (child.hasAttribute("app")) metaApp_ = child.attribute("app");
-            if (child.hasAttribute("version")) metaVersion_ = child.attribute("version");
-            if (child.hasAttribute("creation_time")) metaCreationTime_ = child.attribute("creation_time");
-            if (child.hasAttribute("source")) source_ = child.attribute("source");
+            if (child.hasAttribute("app")) metaApp_ = projectfile::text(child, "app");
+            if (child.hasAttribute("version")) metaVersion_ = projectfile::text(child, "version");
+            if (child.hasAttribute("creation_time")) metaCreationTime_ = projectfile::text(child, "creation_time");
+            if (child.hasAttribute("source")) source_ = projectfile::text(child, "source");
         } else if (tag == "stitching") {
             if (!stitching_.deserialize(child)) return BadPart;
         } else if (tag == "timeline") {

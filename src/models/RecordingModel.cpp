@@ -50,7 +50,7 @@ void TransitionKeyFrame::serialize(QDomDocument& document, QDomNode& parent) con
 
 bool TransitionKeyFrame::deserialize(const QDomElement& element) {
     if (element.isNull()) return false;
-    if (element.hasAttribute("id")) name_ = element.attribute("id");
+    if (element.hasAttribute("id")) name_ = projectfile::text(element, "id");
     projectfile::read(element, "pano_mode", panoMode_);
     // Read apart, then written at once: the pose may already be shared with a render.
     KeyFrame values = *frame_;
@@ -77,7 +77,7 @@ void Transition::serialize(QDomDocument& document, QDomNode& parent) const {
 bool Transition::deserialize(const QDomElement& element) {
     if (element.isNull()) return false;
     projectfile::read(element, "easing_func", easing_);
-    if (element.hasAttribute("connection")) connection_ = element.attribute("connection");
+    if (element.hasAttribute("connection")) connection_ = projectfile::text(element, "connection");
     return true;
 }
 
