@@ -59,7 +59,7 @@ sp<KeyFrame> KeyFrameAnimation::Evaluate(int64_t sinceFromMs) const {
     auto frame = std::make_shared<KeyFrame>();
     if (from_->renderType == 1) {
         const double t = double(sinceFromMs);
-        const double d = double(to_->time - from_->time);
+        const double d = double(to_->time) - double(from_->time);
         auto ease = [&](float from, float to) { return float(function_(t, from, double(to) - double(from), d)); };
         const SphericalRenderInfo& a = from_->info;
         const SphericalRenderInfo& b = to_->info;

@@ -94,7 +94,8 @@ RenderPose ProjectRender::PoseAt(int64_t timeMs) const {
         const int64_t from = animation->from()->time;
         if (from <= timeMs && timeMs < animation->to()->time) {
             pose.renderType = animation->from()->renderType;
-            pose.info = animation->Evaluate(timeMs - from)->info;
+            // Times read from a file may lie far apart: subtracted without signed overflow.
+            pose.info = animation->Evaluate(int64_t(uint64_t(timeMs) - uint64_t(from)))->info;
             return pose;
         }
     }
