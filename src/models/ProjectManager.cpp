@@ -1,24 +1,84 @@
 #include "models/ProjectManager.h"
 
+#include <QFileInfo>
+
+#include "llog/llog.h"
+#include "utilities/path_resolver.h"
+
 namespace studio {
 
-std::shared_ptr<ProjectSettings> ProjectManager::getProject(const QString& path) {
-    if (path.isEmpty()) return nullptr;
-    std::shared_ptr<ProjectSettings>& settings = projects_[path];
-    if (!settings) {
-        settings = std::make_shared<ProjectSettings>();
-        settings->setSourcePath(path);
+using util::PathResolver;
+
+bool ProjectManager::loadProject(const QString& mediaPath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loadLocked(mediaPath);
+}
+
+bool ProjectManager::loadLocked(const QString& mediaPath) {
+    if (mediaPath.isEmpty()) return false;
+    if (projects_.contains(mediaPath) || !PathResolver::isExistingNonJpeg(mediaPath)) return true;
+    auto settings = std::make_shared<ProjectSettings>();
+    settings->setSource(mediaPath);
+    const QString projectPath = PathResolver::projectFilePath(mediaPath);
+    if (QFileInfo::exists(projectPath) && settings->load(projectPath) != ProjectSettings::Read) {
+        LLOG(ERROR) << "Failed to deserialize projct: " << projectPath.toStdString();
     }
-    return settings;
+    projects_.insert(mediaPath, settings);
+    return true;
 }
 
-void ProjectManager::setProject(const QString& path, const std::shared_ptr<ProjectSettings>& settings) {
-    if (path.isEmpty() || !settings) return;
-    projects_[path] = settings;
+std::shared_ptr<ProjectSettings> ProjectManager::getProject(const QString& mediaPath) {
+    if (mediaPath.isEmpty()) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!projects_.contains(mediaPath)) loadLocked(mediaPath);
+    return projects_[mediaPath];
 }
 
-void ProjectManager::removeProject(const QString& path) { projects_.remove(path); }
+std::shared_ptr<ProjectSettings> ProjectManager::createProject(const QString& mediaPath, const QString& projectPath) {
+    if (mediaPath.isEmpty() || projectPath.isEmpty() || !QFileInfo::exists(projectPath)) return nullptr;
+    auto settings = std::make_shared<ProjectSettings>();
+    settings->setSource(mediaPath);
+    return settings->load(projectPath) == ProjectSettings::Read ? settings : nullptr;
+}
 
-void ProjectManager::removeAllProjects() { projects_.clear(); }
+void ProjectManager::setProject(const QString& mediaPath, const std::shared_ptr<ProjectSettings>& settings) {
+    if (mediaPath.isEmpty() || !settings) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    projects_.insert(mediaPath, settings);
+}
+
+bool ProjectManager::saveProject(const QString& mediaPath) {
+    if (mediaPath.isEmpty()) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = projects_.constFind(mediaPath);
+    if (found == projects_.constEnd()) return true;
+    if (!found.value()) return false;
+    const QString projectPath = PathResolver::projectFilePath(mediaPath);
+    if (found.value()->save(projectPath)) return true;
+    LLOG(ERROR) << "Failed to save project settings: " << projectPath.toStdString();
+    return false;
+}
+
+bool ProjectManager::saveTemporaryProject(const QString& mediaPath, const QString& filePath) {
+    if (mediaPath.isEmpty() || filePath.isEmpty()) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = projects_.constFind(mediaPath);
+    if (found == projects_.constEnd()) return true;
+    if (!found.value()) return false;
+    if (found.value()->save(filePath)) return true;
+    LLOG(ERROR) << "Failed to save temporary project settings: " << filePath.toStdString();
+    return false;
+}
+
+void ProjectManager::removeProject(const QString& mediaPath) {
+    if (mediaPath.isEmpty()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    projects_.remove(mediaPath);
+}
+
+void ProjectManager::removeAllProjects() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    projects_.clear();
+}
 
 }  // namespace studio

@@ -1,35 +1,39 @@
-// The project settings of each media path, loaded on first request.
+// The project settings of every media file touched since start, keyed by media path, loaded from
+// the file's project file on first use and saved to it or to its autosave copy.
 #pragma once
 
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <mutex>
+
+#include "models/ProjectSettings.h"
 
 namespace studio {
-
-class ProjectSettings {
-public:
-    QString sourcePath() const { return sourcePath_; }
-    void setSourcePath(const QString& path) { sourcePath_ = path; }
-    QString calibrationOffset() const { return calibrationOffset_; }
-    void setCalibrationOffset(const QString& offset) { calibrationOffset_ = offset; }
-
-private:
-    QString sourcePath_;
-    QString calibrationOffset_;
-};
 
 class ProjectManager : public QObject {
 public:
     ProjectManager() = default;
 
-    std::shared_ptr<ProjectSettings> getProject(const QString& path);
-    void setProject(const QString& path, const std::shared_ptr<ProjectSettings>& settings);
-    void removeProject(const QString& path);
+    // True without work for a path already held or one without settings (a missing file or a
+    // .jpg photo); otherwise derives new settings, reads the project file when there is one and
+    // keeps the settings even when reading failed.
+    bool loadProject(const QString& mediaPath);
+    // Empty for paths without settings; they are remembered, so asking again costs nothing.
+    std::shared_ptr<ProjectSettings> getProject(const QString& mediaPath);
+    // New settings read from `projectPath`, outside the map; empty unless it read cleanly.
+    std::shared_ptr<ProjectSettings> createProject(const QString& mediaPath, const QString& projectPath);
+    void setProject(const QString& mediaPath, const std::shared_ptr<ProjectSettings>& settings);
+    bool saveProject(const QString& mediaPath);
+    bool saveTemporaryProject(const QString& mediaPath, const QString& filePath);
+    void removeProject(const QString& mediaPath);
     void removeAllProjects();
 
 private:
+    bool loadLocked(const QString& mediaPath);
+
+    std::mutex mutex_;
     QMap<QString, std::shared_ptr<ProjectSettings>> projects_;
 };
 

@@ -1,56 +1,103 @@
-// The keyframes and transitions recorded for a project.
+// The keyframes and transitions of a project's recording, as plain values that the project file
+// stores. A keyframe's pose is shared: copies of a keyframe and the render state hold the same
+// pose object, so a change of its values shows in the preview and the exports at once.
 #pragma once
 
-#include <QList>
+#include <QMetaType>
 #include <QString>
-#include <memory>
+#include <QVector>
+#include <cstdint>
 
-#include "project/ProjectRender.h"
+#include "models/KeyFrame.h"
+#include "models/Serializable.h"
 
 namespace studio {
 
-class TransitionKeyFrame {
+class TransitionKeyFrame : public Serializable {
 public:
-    TransitionKeyFrame() = default;
-    TransitionKeyFrame(const QString& name, std::shared_ptr<KeyFrame> keyFrame)
-        : name_(name), keyFrame_(std::move(keyFrame)) {}
+    TransitionKeyFrame();
+    // A missing pose is replaced by a new one.
+    TransitionKeyFrame(const QString& name, sp<KeyFrame> frame);
+    // Shares the pose.
+    TransitionKeyFrame(const TransitionKeyFrame& other) = default;
+    // Copies the values into this keyframe's own pose: all but the orientation.
+    TransitionKeyFrame& operator=(const TransitionKeyFrame& other);
 
     QString name() const { return name_; }
-    std::shared_ptr<KeyFrame> keyFrame() const { return keyFrame_; }
+    void setName(const QString& name) { name_ = name; }
+    int32_t panoMode() const { return panoMode_; }
+    void setPanoMode(int32_t mode) { panoMode_ = mode; }
+    sp<KeyFrame> keyFrame() const { return frame_; }
+
+    void serialize(QDomDocument& document, QDomNode& parent) const override;
+    bool deserialize(const QDomElement& element) override;
 
 private:
+    sp<KeyFrame> frame_;
+    int32_t panoMode_ = 0;
     QString name_;
-    std::shared_ptr<KeyFrame> keyFrame_;
 };
 
-class Transition {
+class Transition : public Serializable {
 public:
     Transition() = default;
-    Transition(const QString& connection, int easingFunction)
-        : connection_(connection), easingFunction_(easingFunction) {}
+    Transition(const QString& connection, int32_t easing) : connection_(connection), easing_(easing) {}
 
-    // The first keyframe's name, "-" and the second keyframe's name.
+    // The earlier and the later keyframe's names joined by "-".
     QString connection() const { return connection_; }
-    int easingFunction() const { return easingFunction_; }
-    void setEasingFunction(int code) { easingFunction_ = code; }
+    void setConnection(const QString& connection) { connection_ = connection; }
+    int32_t easing() const { return easing_; }
+    void setEasing(int32_t easing) { easing_ = easing; }
+
+    void serialize(QDomDocument& document, QDomNode& parent) const override;
+    bool deserialize(const QDomElement& element) override;
 
 private:
     QString connection_;
-    int easingFunction_ = 0;
+    int32_t easing_ = 0;
 };
 
-class RecordingModel {
+// Names are compared exactly; "first" is the first in the order of addition.
+class RecordingModel : public Serializable {
 public:
-    const QList<TransitionKeyFrame>& keyframes() const { return keyframes_; }
-    const QList<Transition>& transitions() const { return transitions_; }
+    const QVector<TransitionKeyFrame>& keyframes() const { return keyframes_; }
+    const QVector<Transition>& transitions() const { return transitions_; }
     void addKeyframe(const TransitionKeyFrame& keyframe) { keyframes_.append(keyframe); }
     void addTransition(const Transition& transition) { transitions_.append(transition); }
-    // A copy of the named keyframe; an unnamed one for an empty or unknown name.
+
+    // The first keyframe of that name, sharing its pose; a new unnamed one when there is none.
     TransitionKeyFrame keyframe(const QString& name) const;
+    // Copies the values of the first keyframe of that name into `out`.
+    bool findKeyframe(const QString& name, TransitionKeyFrame& out) const;
+    // Writes the values into the stored pose of the first keyframe of the same name.
+    void updateKeyframe(const TransitionKeyFrame& keyframe);
+    bool hasKeyframeAt(int64_t timeMs) const;
+    // The time of the keyframe before (after) the named one; -1 at the edge, for an empty name
+    // or fewer than two keyframes; the last (first) keyframe's time for an unknown name.
+    int64_t getPrecedingTime(const QString& name) const;
+    int64_t getSuccessorTime(const QString& name) const;
+
+    Transition transition(const QString& connection) const;
+    void updateTransition(const Transition& transition);
+    bool takeTransition(const QString& connection, Transition& out);
+
+    void setContent(const QVector<Transition>& transitions, const QVector<TransitionKeyFrame>& keyframes);
+    void clear();
+
+    void serialize(QDomDocument& document, QDomNode& parent) const override;
+    bool deserialize(const QDomElement& element) override;
 
 private:
-    QList<TransitionKeyFrame> keyframes_;
-    QList<Transition> transitions_;
+    int indexOfKeyframe(const QString& name) const;
+    int indexOfTransition(const QString& connection) const;
+    // Names a file may carry that the program never writes, logged once per reading.
+    void warnAboutNames() const;
+
+    QVector<Transition> transitions_;
+    QVector<TransitionKeyFrame> keyframes_;
 };
 
 }  // namespace studio
+
+Q_DECLARE_METATYPE(studio::TransitionKeyFrame)
+Q_DECLARE_METATYPE(studio::Transition)

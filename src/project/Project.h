@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "project/ProjectRender.h"
+#include "project/model/ProjectRender.h"
 
 namespace studio {
 

@@ -33,7 +33,7 @@ struct SphericalRenderInfo {
     float rotationW = 1;
     float tilt = 0;
     float pan = 0;
-    float reserved = 0;
+    float roll = 0;
 };
 
 }  // namespace studio

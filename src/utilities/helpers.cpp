@@ -212,9 +212,9 @@ void Helpers::applyRecording(const std::shared_ptr<Project>& project, const std:
         const TransitionKeyFrame second = recording->keyframe(names[1]);
         if (first.name().isEmpty() || second.name().isEmpty()) continue;
         auto animation = std::make_shared<KeyFrameAnimation>(first.keyFrame(), second.keyFrame(),
-                                                             transition.easingFunction());
-        animation->setEasingFunction(transition.easingFunction());
-        render->AddAnimation(animation);
+                                                             transition.easing());
+        animation->SetEasing(transition.easing());
+        render->AddTransition(animation);
     }
 }
 

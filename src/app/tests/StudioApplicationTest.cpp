@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdlib>
 
 #include "app/StudioApplication.h"
 #include "models/ProjectManager.h"
@@ -38,10 +41,15 @@ TEST(StudioApplicationTest, CurrentProjectFollowsTheCurrentFile) {
     app()->setCurrentFile(QString());
     EXPECT_EQ(app()->currentProject(), nullptr);
 
-    app()->setCurrentFile("/footage/c.velv");
+    QTemporaryDir folder;
+    const QString media = folder.filePath("c.velv");
+    QFile file(media);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    app()->setCurrentFile(media);
     const auto project = app()->currentProject();
     ASSERT_NE(project, nullptr);
-    EXPECT_EQ(project->sourcePath(), "/footage/c.velv");
+    EXPECT_EQ(project->source(), media);
     EXPECT_EQ(app()->currentProject(), project);
 }
 
@@ -50,6 +58,9 @@ TEST(StudioApplicationTest, CurrentProjectFollowsTheCurrentFile) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    // Project files go below the documents folder of a home of the test's own.
+    QTemporaryDir home;
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     studio::StudioApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -153,7 +153,6 @@ TEST(HelpersTest, ApplyRecordingReplaysKeyframesAndWellFormedTransitions) {
         recording->addKeyframe(keyframe("a"));
         recording->addKeyframe(keyframe("b"));
         recording->addKeyframe(keyframe("c"));
-        recording->addKeyframe(studio::TransitionKeyFrame("empty", nullptr));
         recording->addTransition(studio::Transition(row.connection, 3));
         auto project = std::make_shared<studio::Project>();
         Helpers::applyRecording(project, recording);
@@ -161,8 +160,8 @@ TEST(HelpersTest, ApplyRecordingReplaysKeyframesAndWellFormedTransitions) {
         const auto animations = project->GetRender()->animations();
         ASSERT_EQ(animations.size(), row.animations) << row.connection;
         if (row.animations) {
-            EXPECT_EQ(animations[0]->easingFunction(), 3);
-            EXPECT_EQ(animations[0]->first(), recording->keyframe(QString(row.connection).left(1)).keyFrame());
+            EXPECT_EQ(animations[0]->easing(), 3);
+            EXPECT_EQ(animations[0]->from(), recording->keyframe(QString(row.connection).left(1)).keyFrame());
         }
     }
 

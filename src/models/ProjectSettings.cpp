@@ -1,0 +1,246 @@
+#include "models/ProjectSettings.h"
+
+#include <QDateTime>
+#include <QDomDocument>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include "llog/llog.h"
+#include "models/ProjectFileValues.h"
+#include "utilities/AppVersion.h"
+#include "utilities/helpers.h"
+#include "utilities/metadata_cache.h"
+
+namespace studio {
+
+namespace {
+
+constexpr char kAppName[] = "Velmora Studio";
+
+// The first keyframe of a bullet-time video.
+constexpr float kBulletTimeDistance = 0.8125f;
+constexpr double kBulletTimeFov = 1.0421360731124878;
+
+QDomElement appendElement(QDomDocument& document, QDomNode& parent, const QString& tag) {
+    QDomElement element = document.createElement(tag);
+    parent.appendChild(element);
+    return element;
+}
+
+}  // namespace
+
+void StitchingPrefs::setSource(const QString& path) {
+    source_ = path;
+    if (path.isEmpty()) return;
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(path);
+    if (meta.hasGyro) stabilization_ = true;
+    if (meta.divingCaseInAir) {
+        shellType_ = 2;
+    } else if (meta.divingCaseInWater) {
+        shellType_ = 3;
+    } else if (meta.waterproofCase) {
+        shellType_ = 1;
+    } else {
+        shellType_ = 0;
+    }
+}
+
+void StitchingPrefs::serialize(QDomDocument& document, QDomNode& parent) const {
+    if (parent.isNull()) return;
+    QDomElement stitching = appendElement(document, parent, "stitching");
+    QDomElement stabilization = appendElement(document, stitching, "stabilization");
+    stabilization.setAttribute("enable", stabilization_ ? "1" : "0");
+    stabilization.setAttribute("directional_lock", directionalLock_ ? "1" : "0");
+    appendElement(document, stitching, "calibration").setAttribute("calibrate_offset", calibrateOffset_);
+    appendElement(document, stitching, "shell").setAttribute("type", QString::number(shellType_));
+    appendElement(document, stitching, "projection_layout").setAttribute("layout", QString::number(projectionLayout_));
+}
+
+bool StitchingPrefs::deserialize(const QDomElement& element) {
+    if (element.isNull()) return false;
+    if (!element.hasChildNodes()) {
+        LLOG(ERROR) << "empty node in stitching prefs";
+        return false;
+    }
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (tag == "stabilization") {
+            stabilization_ = false;
+            directionalLock_ = false;
+            projectfile::read(child, "enable", stabilization_);
+            projectfile::read(child, "directional_lock", directionalLock_);
+        } else if (tag == "calibration") {
+            calibrateOffset_ = projectfile::text(child, "calibrate_offset");
+        } else if (tag == "shell") {
+            shellType_ = 0;
+            projectfile::read(child, "type", shellType_);
+        } else if (tag == "projection_layout") {
+            projectionLayout_ = 0;
+            projectfile::read(child, "layout", projectionLayout_);
+        }
+    }
+    return true;
+}
+
+void TimelineModel::setSource(const QString& path) {
+    source_ = path;
+    if (path.isEmpty()) return;
+    trimEnd_ = util::Helpers::mediaDuration(path);
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(path);
+    if (meta.isBulletTime && recording_.keyframes().isEmpty()) {
+        TransitionKeyFrame first;
+        first.setName("point0");
+        first.keyFrame()->renderType = 1;
+        first.keyFrame()->info.distance = kBulletTimeDistance;
+        first.keyFrame()->info.fov = float(kBulletTimeFov);
+        recording_.addKeyframe(first);
+    }
+}
+
+void TimelineModel::serialize(QDomDocument& document, QDomNode& parent) const {
+    if (parent.isNull()) return;
+    QDomElement timeline = appendElement(document, parent, "timeline");
+    timeline.setAttribute("scale_factor", QString::number(scaleFactor_));
+    QDomElement trim = appendElement(document, timeline, "trim");
+    trim.setAttribute("start", QString::number(qlonglong(trimStart_)));
+    trim.setAttribute("end", QString::number(qlonglong(trimEnd_)));
+    QDomElement aspect = appendElement(document, timeline, "aspect_ratio");
+    aspect.setAttribute("width", QString::number(aspectWidth_));
+    aspect.setAttribute("height", QString::number(aspectHeight_));
+    recording_.serialize(document, timeline);
+}
+
+bool TimelineModel::deserialize(const QDomElement& element) {
+    LLOG(INFO) << "parsing timeline model...";
+    if (element.isNull()) return false;
+    projectfile::read(element, "scale_factor", scaleFactor_);
+    if (!element.hasChildNodes()) {
+        LLOG(ERROR) << "empty node in timeline model";
+        return false;
+    }
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (tag == "trim") {
+            int64_t start = 0;
+            int64_t end = 0;
+            projectfile::read(child, "start", start);
+            projectfile::read(child, "end", end);
+            // An end of 0 means no trim end. A range the player cannot play keeps what was there.
+            if (start < 0 || end < 0 || (end > 0 && start > end)) {
+                LLOG(WARNING) << "Invalid trim range " << start << " to " << end << " ms, kept " << trimStart_
+                              << " to " << trimEnd_ << " ms";
+            } else {
+                trimStart_ = start;
+                trimEnd_ = end;
+            }
+        } else if (tag == "aspect_ratio") {
+            int32_t width = 16;
+            int32_t height = 9;
+            projectfile::read(child, "width", width);
+            projectfile::read(child, "height", height);
+            // The program writes ratios and sizes of at most 8192 a side; zero or huge sides break
+            // the player's resizer and the capture snapshot.
+            if (width < 1 || height < 1 || width > kMaxAspectSide || height > kMaxAspectSide) {
+                LLOG(WARNING) << "Invalid aspect ratio " << width << ":" << height << ", read as 16:9";
+                width = 16;
+                height = 9;
+            }
+            aspectWidth_ = width;
+            aspectHeight_ = height;
+        } else if (tag == "recording") {
+            recording_.deserialize(child);
+        }
+    }
+    return true;
+}
+
+void ProjectSettings::setSource(const QString& path) {
+    source_ = path;
+    timeline_.setSource(path);
+    stitching_.setSource(path);
+}
+
+bool ProjectSettings::write(QIODevice* device) const {
+    QDomDocument document;
+    document.appendChild(document.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-8\""));
+    QDomElement project = document.createElement("project");
+    project.setAttribute("version", kFileVersion);
+    QDomElement meta = document.createElement("meta");
+    meta.setAttribute("creation_time", QString::number(QDateTime::currentSecsSinceEpoch()));
+    meta.setAttribute("version", kStudioVersion);
+    meta.setAttribute("app", QString(kAppName) + " " + kStudioVersion);
+    meta.setAttribute("source", source_);
+    project.appendChild(meta);
+    document.appendChild(project);
+    stitching_.serialize(document, project);
+    timeline_.serialize(document, project);
+
+    QTextStream stream(device);
+    document.save(stream, 4, QDomNode::EncodingFromDocument);
+    stream.flush();
+    return stream.status() == QTextStream::Ok;
+}
+
+void ProjectSettings::serialize(QIODevice* device) const {
+    if (!device) {
+        LLOG(ERROR) << "Invalid file handle: " << static_cast<const void*>(device);
+        return;
+    }
+    write(device);
+    device->close();
+}
+
+int ProjectSettings::deserialize(QIODevice* device) {
+    if (!device) return Unreadable;
+    QDomDocument document;
+    if (!document.setContent(device) || document.documentElement().isNull()) {
+        LLOG(ERROR) << "Invalid project file! Please check your project file syntax!";
+        return Unreadable;
+    }
+    const QDomElement root = document.documentElement();
+    const QString version = root.attribute("version");
+    const int number = util::Helpers::versionToInt(version);
+    if (version.isEmpty() || number == 0) return Unreadable;
+    fileVersion_ = version;
+    const int current = util::Helpers::versionToInt(kFileVersion);
+    if (number < current) return OlderVersion;
+    if (number > current) return NewerVersion;
+
+    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (tag == "meta") {
+            if (child.hasAttribute("app")) metaApp_ = projectfile::text(child, "app");
+            if (child.hasAttribute("version")) metaVersion_ = projectfile::text(child, "version");
+            if (child.hasAttribute("creation_time")) metaCreationTime_ = projectfile::text(child, "creation_time");
+            if (child.hasAttribute("source")) source_ = projectfile::text(child, "source");
+        } else if (tag == "stitching") {
+            if (!stitching_.deserialize(child)) return BadPart;
+        } else if (tag == "timeline") {
+            if (!timeline_.deserialize(child)) return BadPart;
+        } else {
+            LLOG(WARNING) << "Unknown tag found: " << tag.left(64).toStdString();
+        }
+    }
+    return Read;
+}
+
+bool ProjectSettings::save(const QString& path) const {
+    if (path.isEmpty()) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!write(&file)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+int ProjectSettings::load(const QString& path) {
+    if (path.isEmpty()) return Unreadable;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return Unreadable;
+    return deserialize(&file);
+}
+
+}  // namespace studio

@@ -1,0 +1,82 @@
+#include "ModelsFootage.h"
+
+#include <QDir>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "extra_info/serializer/metadata_keys.h"
+#include "footage/CameraTable.h"
+#include "footage/FootageGenerator.h"
+
+namespace models_testing {
+
+namespace {
+
+namespace key = extra_info::metadata_key;
+using extra_info::MetadataValue;
+using vel::testing::FootageConfig;
+
+FootageConfig small(const std::string& camera) {
+    FootageConfig config;
+    config.camera = camera;
+    config.width = 640;
+    config.height = 320;
+    config.fps = 30;
+    config.duration = 0.2;
+    config.audio = false;
+    config.jpegQuality = 85;
+    return config;
+}
+
+QString make(const FootageConfig& config, const QString& folder, bool photo) {
+    vel::testing::FootageGenerator generator(config);
+    vel::testing::FootageResult result;
+    std::string error;
+    const bool made = photo ? generator.MakePhoto(folder.toStdString(), &result, &error)
+                            : generator.MakeVideo(folder.toStdString(), &result, &error);
+    EXPECT_TRUE(made) << error;
+    return made ? QString::fromStdString(result.files[0]) : QString();
+}
+
+QString makeFile(const QString& name, const QString& folder) {
+    if (name == "bullet") {
+        FootageConfig bullet = small("Velmora ARC");
+        bullet.extraMetadata[key::kSubMediaType] = MetadataValue(int32_t(1));
+        return make(bullet, folder, false);
+    }
+    if (name == "gyro") return make(small("Velmora 4K"), folder, false);
+    if (name == "plain") {
+        const QString path = folder + "/plain.mp4";
+        const int code = QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                      "testsrc=size=320x160:rate=10", "-t", "0.5", "-pix_fmt",
+                                                      "yuv420p", path});
+        EXPECT_EQ(code, 0);
+        return path;
+    }
+    FootageConfig photo = small("Velmora Arc2");
+    photo.names = vel::testing::NameStyle::kPlain;
+    if (name.startsWith("shell")) {
+        vel::testing::LensOffset offset =
+            vel::testing::SampleOffset(vel::testing::CameraByName("Velmora Arc2"), 640, 320);
+        offset.lensCode = (offset.lensCode & ~0xFF) | name.mid(5).toInt();
+        photo.extraMetadata[key::kOffset] = MetadataValue(offset.ToText());
+    }
+    return make(photo, folder, true);
+}
+
+}  // namespace
+
+QString footage(const QString& name) {
+    static QTemporaryDir root;
+    static QMap<QString, QString> files;
+    if (!files.contains(name)) {
+        const QString folder = root.path() + "/" + name;
+        QDir().mkpath(folder);
+        files.insert(name, makeFile(name, folder));
+    }
+    return files.value(name);
+}
+
+}  // namespace models_testing

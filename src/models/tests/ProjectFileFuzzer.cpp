@@ -1,0 +1,33 @@
+// Any bytes as a project file: reading never crashes, and a document that reads cleanly writes
+// and reads back with the same fields.
+#include <QBuffer>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "SettingsFields.h"
+#include "models/ProjectSettings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    studio::ProjectSettings first;
+    QBuffer input;
+    input.setData(reinterpret_cast<const char*>(data), int(size));
+    input.open(QIODevice::ReadOnly);
+    if (first.deserialize(&input) != 0) return 0;
+
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    first.serialize(&written);
+    written.open(QIODevice::ReadOnly);
+    studio::ProjectSettings second;
+    const int result = second.deserialize(&written);
+    const QStringList before = models_testing::describe(first);
+    const QStringList after = models_testing::describe(second);
+    if (result != 0 || before != after) {
+        std::fprintf(stderr, "read back %d\n--- read\n%s\n--- read back\n%s\n--- written\n%s\n", result,
+                     before.join("\n").toUtf8().constData(), after.join("\n").toUtf8().constData(),
+                     written.data().constData());
+        std::abort();
+    }
+    return 0;
+}

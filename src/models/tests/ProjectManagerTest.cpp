@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "LogCapture.h"
+#include "ModelsFootage.h"
+#include "SettingsFields.h"
+#include "app/StudioApplication.h"
+#include "models/MainWindowAccessor.h"
+#include "models/ProjectManager.h"
+#include "utilities/path_resolver.h"
+
+namespace {
+
+using studio::ProjectManager;
+using studio::ProjectSettings;
+using studio::util::PathResolver;
+using vel_testing::CaptureAll;
+using vel_testing::CountOf;
+
+QString projectFile(const QString& media) { return PathResolver::projectFilePath(media); }
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray withVersion(const QString& version) {
+    QByteArray bytes = readFile(PROJECT_FILES_DIR "/full.velprj");
+    return bytes.replace("project version=\"1.0.0\"", "project version=\"" + version.toUtf8() + "\"");
+}
+
+// Every file below a folder with its size, to tell that nothing was written.
+QStringList filesBelow(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << it.filePath() + " " + QString::number(it.fileInfo().size());
+    }
+    out.sort();
+    return out;
+}
+
+class ProjectManagerTest : public testing::Test {
+protected:
+    // A copy of the plain clip under a name of its own, so its project file is its own.
+    QString media(const QString& name) {
+        const QString path = folder_.filePath(name);
+        QFile::copy(models_testing::footage("plain"), path);
+        return path;
+    }
+    QTemporaryDir folder_;
+    ProjectManager manager_;
+};
+
+TEST_F(ProjectManagerTest, PhotosAndMissingFilesNeverGetSettingsAndAreAskedOnce) {
+    const QString photo = folder_.filePath("IMG_0001.JPG");
+    writeFile(photo, "not looked at");
+    const QStringList before = filesBelow(QDir::homePath());
+    EXPECT_EQ(manager_.getProject(photo), nullptr);
+    EXPECT_EQ(manager_.getProject(photo), nullptr);
+    EXPECT_EQ(manager_.getProject(folder_.filePath("missing.mp4")), nullptr);
+    EXPECT_EQ(manager_.getProject(QString()), nullptr);
+    EXPECT_FALSE(manager_.loadProject(QString()));
+    EXPECT_TRUE(manager_.loadProject(photo));
+    EXPECT_EQ(filesBelow(QDir::homePath()), before);
+    // An empty entry is remembered: the file is not looked at again, and cannot be saved.
+    EXPECT_FALSE(manager_.saveProject(photo));
+    EXPECT_FALSE(manager_.saveTemporaryProject(photo, folder_.filePath("t")));
+
+    // Once held, settings stay without the disk being asked again.
+    const QString clip = media("clip.mp4");
+    const auto settings = manager_.getProject(clip);
+    ASSERT_NE(settings, nullptr);
+    QFile::remove(clip);
+    EXPECT_EQ(manager_.getProject(clip), settings);
+}
+
+TEST_F(ProjectManagerTest, LoadingDerivesSettingsAndReadsTheProjectFile) {
+    const QString fresh = media("fresh.mp4");
+    EXPECT_TRUE(manager_.loadProject(fresh));
+    const auto derived = manager_.getProject(fresh);
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(derived->timeline().trimEnd(), 500);
+    EXPECT_FALSE(QFileInfo::exists(projectFile(fresh)));
+
+    const QString saved = media("saved.mp4");
+    writeFile(projectFile(saved), readFile(PROJECT_FILES_DIR "/full.velprj"));
+    EXPECT_EQ(manager_.getProject(saved)->timeline().trimStart(), 1500);
+    EXPECT_EQ(manager_.getProject(saved)->timeline().recording().keyframes().size(), 2);
+
+    const QString old = media("old.mp4");
+    writeFile(projectFile(old), withVersion("0.9.0"));
+    std::string log = CaptureAll([&] { EXPECT_TRUE(manager_.loadProject(old)); });
+    EXPECT_EQ(CountOf(log, "Failed to deserialize projct: " + projectFile(old).toStdString()), 1u) << log;
+    const auto oldSettings = manager_.getProject(old);
+    ASSERT_NE(oldSettings, nullptr);
+    EXPECT_EQ(oldSettings->timeline().trimEnd(), 500);
+    EXPECT_EQ(oldSettings->timeline().trimStart(), 0);
+
+    // Replacing and removing entries.
+    auto replacement = std::make_shared<ProjectSettings>();
+    manager_.setProject(old, replacement);
+    EXPECT_EQ(manager_.getProject(old), replacement);
+    manager_.setProject(old, nullptr);
+    manager_.setProject(QString(), replacement);
+    EXPECT_EQ(manager_.getProject(old), replacement);
+    manager_.removeProject(old);
+    EXPECT_NE(manager_.getProject(old), replacement);
+    manager_.removeAllProjects();
+    EXPECT_NE(manager_.getProject(saved), nullptr);
+}
+
+TEST_F(ProjectManagerTest, SavingWritesOnlyTheMediasOwnProjectFile) {
+    EXPECT_FALSE(manager_.saveProject(QString()));
+    const QString never = media("never.mp4");
+    EXPECT_TRUE(manager_.saveProject(never));
+    EXPECT_TRUE(manager_.saveTemporaryProject(never, folder_.filePath("never.temp")));
+    EXPECT_FALSE(manager_.saveTemporaryProject(never, QString()));
+    EXPECT_FALSE(QFileInfo::exists(projectFile(never)));
+    EXPECT_FALSE(QFileInfo::exists(folder_.filePath("never.temp")));
+
+    // A project whose meta source points elsewhere keeps it as text and saves only to its own path.
+    const QString clip = media("clip.mp4");
+    QByteArray bytes = readFile(PROJECT_FILES_DIR "/full.velprj");
+    bytes.replace("source=\"/footage/VID_0001.velv\"", "source=\"../../x\"");
+    writeFile(projectFile(clip), bytes);
+    const QString projects = QFileInfo(projectFile(clip)).absolutePath();
+    auto everything = [&] { return filesBelow(QDir::homePath()) + filesBelow(folder_.path()); };
+    const QStringList before = everything();
+    const auto settings = manager_.getProject(clip);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->source(), "../../x");
+    EXPECT_EQ(settings->stitching().source(), clip);
+    EXPECT_EQ(everything(), before);
+    settings->timeline().setTrimStart(2000);
+    EXPECT_TRUE(manager_.saveProject(clip));
+    EXPECT_FALSE(QFileInfo::exists(QDir(projects).absoluteFilePath("../../x")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().absoluteFilePath("../../x")));
+    ProjectSettings reread;
+    EXPECT_EQ(reread.load(projectFile(clip)), 0);
+    EXPECT_EQ(reread.timeline().trimStart(), 2000);
+
+    // A failing save is logged and leaves the previous file.
+    const QString blocked = folder_.filePath("blocked.temp");
+    QDir().mkdir(blocked);
+    std::string log = CaptureAll([&] { EXPECT_FALSE(manager_.saveTemporaryProject(clip, blocked)); });
+    EXPECT_EQ(CountOf(log, "Failed to save temporary project settings: " + blocked.toStdString()), 1u) << log;
+    const QByteArray kept = readFile(projectFile(clip));
+    QFile::remove(projectFile(clip));
+    QDir().mkdir(projectFile(clip));
+    log = CaptureAll([&] { EXPECT_FALSE(manager_.saveProject(clip)); });
+    EXPECT_EQ(CountOf(log, "Failed to save project settings: " + projectFile(clip).toStdString()), 1u) << log;
+    EXPECT_TRUE(QFileInfo(projectFile(clip)).isDir());
+    EXPECT_FALSE(kept.isEmpty());
+}
+
+TEST_F(ProjectManagerTest, AutosaveRestoresTheEditAndADamagedCopyFallsBackToTheSavedProject) {
+    const QString clip = media("clip.mp4");
+    auto settings = manager_.getProject(clip);
+    settings->timeline().setTrimStart(123);
+    ASSERT_TRUE(manager_.saveProject(clip));
+    settings->timeline().setTrimStart(321);
+    settings->timeline().recording().addKeyframe(studio::TransitionKeyFrame("point0", nullptr));
+    const QString temporary = PathResolver::temporaryProjectPath(projectFile(clip));
+    ASSERT_TRUE(manager_.saveTemporaryProject(clip, temporary));
+
+    ProjectManager restarted;
+    const auto restored = restarted.createProject(clip, temporary);
+    ASSERT_NE(restored, nullptr);
+    restarted.setProject(clip, restored);
+    EXPECT_EQ(models_testing::describe(*restarted.getProject(clip)), models_testing::describe(*settings));
+
+    writeFile(temporary, readFile(temporary).left(100));
+    ProjectManager damaged;
+    EXPECT_EQ(damaged.createProject(clip, temporary), nullptr);
+    EXPECT_TRUE(damaged.loadProject(clip));
+    EXPECT_EQ(damaged.getProject(clip)->timeline().trimStart(), 123);
+
+    writeFile(temporary, withVersion("1.0.1"));
+    EXPECT_EQ(damaged.createProject(clip, temporary), nullptr);
+    EXPECT_EQ(damaged.createProject(clip, folder_.filePath("absent.temp")), nullptr);
+    EXPECT_EQ(damaged.createProject(QString(), temporary), nullptr);
+    EXPECT_EQ(damaged.createProject(clip, QString()), nullptr);
+}
+
+class FakeWindow : public studio::MainWindowOperations {
+public:
+    void setProjectModified(const QString& path) override { calls << "title " + path; }
+    void markWindowModified(bool modified) override { calls << QString("modified %1").arg(modified); }
+    bool maybeSave() override {
+        calls << "maybeSave";
+        return false;
+    }
+    studio::sp<studio::KeyFrame> cameraKeyFrame(int64_t timeMs) override {
+        auto frame = std::make_shared<studio::KeyFrame>();
+        frame->time = timeMs;
+        frame->info.fov = 1.0f;
+        return frame;
+    }
+    bool isPlaying() override { return true; }
+    QStringList calls;
+};
+
+TEST(MainWindowAccessorTest, WithoutAWindowAndWithOne) {
+    auto& accessor = studio::MainWindowAccessor::instance();
+    EXPECT_EQ(&accessor, &studio::MainWindowAccessor::instance());
+    EXPECT_EQ(accessor.window(), nullptr);
+    accessor.setModified(true);
+    EXPECT_TRUE(accessor.maybeSave());
+    EXPECT_EQ(accessor.cameraKeyFrame(10), nullptr);
+    EXPECT_FALSE(accessor.isPlaying());
+
+    FakeWindow window;
+    accessor.setWindow(&window);
+    static_cast<studio::StudioApplication*>(qApp)->setCurrentFile("/footage/a.mp4");
+    accessor.setModified(true);
+    accessor.setModified(false);
+    EXPECT_FALSE(accessor.maybeSave());
+    EXPECT_EQ(window.calls, QStringList({"title /footage/a.mp4", "modified 1", "modified 0", "maybeSave"}));
+    const auto frame = accessor.cameraKeyFrame(1500);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->time, 1500);
+    EXPECT_TRUE(accessor.isPlaying());
+    accessor.setWindow(nullptr);
+}
+
+}  // namespace
