@@ -44,7 +44,8 @@ struct Frame {
 };
 
 // Threads of the process. The first call starts and ends a player, so that threads a process makes
-// once (a sanitizer's own, say) are there before anything is counted.
+// once (a sanitizer's own, say) are there before anything is counted. Pool workers that were idle
+// long enough retire meanwhile, so a released player leaves at most as many threads as before.
 size_t ThreadCount() {
     static const bool warm = [] {
         auto player = std::make_shared<Previewer2>();
@@ -214,7 +215,7 @@ TEST_F(Previewer2Test, PlaysEveryGroupOnceInOrderWithTheAudioInStep) {
         EXPECT_LE(std::abs(mean), 25.0);
         player.Release();
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_LE(ThreadCount(), threadsBefore);
 }
 
 TEST_F(Previewer2Test, PauseFreezesVideoAndAudioAndPlayResumes) {
@@ -380,7 +381,7 @@ TEST_F(Previewer2Test, ReleaseWhilePausedWithAFullQueueReturns) {
         player.Release();
         EXPECT_EQ(player.Frames().size(), 1u);
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_LE(ThreadCount(), threadsBefore);
 }
 
 TEST_F(Previewer2Test, RefusedCallsChangeNothing) {
