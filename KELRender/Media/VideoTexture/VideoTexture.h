@@ -45,7 +45,7 @@ public:
 
     VideoTexture(Oryol::AppContext* appContext, bool useLoaderThread, size_t capacity);
     // Must not run on the loader thread.
-    ~VideoTexture();
+    virtual ~VideoTexture();
     VideoTexture(const VideoTexture&) = delete;
     VideoTexture& operator=(const VideoTexture&) = delete;
 
@@ -65,7 +65,9 @@ public:
 
 protected:
     void CreateLoaders(Oryol::AppContext* context);
-    std::vector<std::shared_ptr<TextureFrame>> LoadSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group);
+    // Empty when a sample does not load. Runs on the loader thread, or on the render thread without one.
+    virtual std::vector<std::shared_ptr<TextureFrame>> LoadSampleGroup(
+        const std::shared_ptr<vel::VideoSampleGroup>& group);
     std::vector<std::shared_ptr<TextureFrame>> LoadTextureFrames(
         const std::vector<std::shared_ptr<vel::MediaSample>>& samples);
     Oryol::Gfx* gfx() const;
