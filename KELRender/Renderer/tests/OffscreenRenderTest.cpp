@@ -91,7 +91,7 @@ double MeanDifference(const loader_test::Pixels& a, const loader_test::Pixels& b
 loader_test::Pixels RgbaPixels(const AVFrame& frame) {
     loader_test::Pixels pixels(size_t(frame.width) * size_t(frame.height));
     for (int y = 0; y < frame.height; ++y) {
-        std::memcpy(&pixels[size_t(y) * size_t(frame.width)], frame.data[0] + size_t(y) * size_t(frame.linesize[0]),
+        std::memcpy(static_cast<void*>(&pixels[size_t(y) * size_t(frame.width)]), frame.data[0] + size_t(y) * size_t(frame.linesize[0]),
                     size_t(frame.width) * 4);
     }
     return pixels;
