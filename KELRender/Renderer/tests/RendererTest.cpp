@@ -131,8 +131,7 @@ TEST_F(RendererTest, PassesUsedForFilterChains) {
             ASSERT_EQ(f.outputs.size(), size_t(c.filterPasses[i]));
             for (size_t k = 0; k + 1 < f.outputs.size(); ++k) EXPECT_NE(f.outputs[k], target.pass);
             const bool last = i + 1 == filters.size();
-            if (last) EXPECT_EQ(f.outputs.back(), target.pass);
-            else EXPECT_NE(f.outputs.back(), target.pass);
+            EXPECT_EQ(f.outputs.back() == target.pass, last);
         }
         if (c.target) {
             // The last filter drew into the target.

@@ -24,7 +24,9 @@ protected:
         auto group = source.GetRenderFrameGroup();
         if (!group || group->GetFrames().size() != 1) return nullptr;
         auto frame = std::dynamic_pointer_cast<OryolRgbTextureFrame>(group->GetFrames()[0]->GetTextureFrame());
-        if (frame) EXPECT_TRUE(frame->GetFlipVertical());
+        if (frame) {
+            EXPECT_TRUE(frame->GetFlipVertical());
+        }
         return frame;
     }
     vel_testing::TempDir dir;

@@ -72,7 +72,9 @@ TEST_F(TextureUtilsTest, UnreadableUndecodableAndOversizedPicturesGiveTheInvalid
         const std::string said = loader_test::CaptureLog(
             [&] { texture = kelrender::CreateTexture(ctx, Hint(Oryol::PixelFormat::RGBA8), asset, setup, KEEP); });
         EXPECT_FALSE(texture.IsValid());
-        if (!c.said.empty()) EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (!c.said.empty()) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
     }
 }
 

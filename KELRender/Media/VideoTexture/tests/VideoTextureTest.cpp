@@ -206,7 +206,9 @@ TEST_P(VideoTextureTest, QueueCases) {
              std::vector<Group> shown;
              while (texture.PrepareAndCheckUpdate()) shown.push_back(texture.Update()->GetSampleGroup());
              for (const Group& g : shown) EXPECT_TRUE(g == g1 || g == g2);
-             if (!thread) EXPECT_EQ(shown.size(), 2u);
+             if (!thread) {
+                 EXPECT_EQ(shown.size(), 2u);
+             }
          }},
         {"nothing queued: no update and no load",
          [&](LoggedVideoTexture& texture, LoadLog& log) {
