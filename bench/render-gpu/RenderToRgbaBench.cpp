@@ -1,7 +1,7 @@
 // The export path of one frame group at 5760x2880: queued on a sequence source, uploaded, converted
 // to RGB on the GPU, drawn through a plane model into an offscreen render and read back as RGBA.
 // Beside it, in the same run, the ffmpeg command converts the same raw frames to RGBA
-// (-vf format=rgba). Reported: gpu_fps, ffmpeg_fps and their ratio.
+// (-vf format=rgba). Reported: gpu_fps, ffmpeg_fps and their ratio, and the GPU path's stages.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 
 #include "Gfx/Gfx.h"
 #include "Gfx/OffscreenEnv.h"
+#include "Gfx/private/gl/glLoader.h"
 #include "Media/RenderFrameGroup.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "RenderModel/PlaneRenderModel.h"
@@ -103,6 +104,8 @@ void BM_RenderToRgba(benchmark::State& state) {
     auto rgba = std::make_shared<vel::MediaSample>(kelrender::AllocVideoFrame(AV_PIX_FMT_RGBA, kWidth, kHeight, 0));
 
     double gpuSeconds = 0;
+    double uploadSeconds = 0;
+    double convertSeconds = 0;
     size_t next = 0;
     for (auto _ : state) {
         auto group = std::make_shared<vel::VideoSampleGroup>(
@@ -115,7 +118,10 @@ void BM_RenderToRgba(benchmark::State& state) {
             break;
         }
         source.Update();
+        const Clock::time_point uploaded = Clock::now();
         offscreen.UpdateFrameGroup(source.GetRenderFrameGroup());
+        glFinish();
+        const Clock::time_point converted = Clock::now();
         if (!offscreen.RenderToSample(rgba)) {
             state.SkipWithError("read-back failed");
             break;
@@ -123,6 +129,8 @@ void BM_RenderToRgba(benchmark::State& state) {
         const double seconds = Seconds(Clock::now() - start);
         benchmark::DoNotOptimize(rgba->GetFrame()->data[0]);
         gpuSeconds += seconds;
+        uploadSeconds += Seconds(uploaded - start);
+        convertSeconds += Seconds(converted - uploaded);
         state.SetIterationTime(seconds);
     }
     source.ReleaseResources();
@@ -134,6 +142,10 @@ void BM_RenderToRgba(benchmark::State& state) {
         state.counters["gpu_fps"] = gpuFps;
         state.counters["ffmpeg_fps"] = ffmpegFps;
         state.counters["gpu_per_ffmpeg"] = ffmpegFps > 0 ? gpuFps / ffmpegFps : 0;
+        // Where a frame's time goes: upload, GPU conversion, then draw and read-back.
+        state.counters["upload_ms"] = uploadSeconds * 1000.0 / n;
+        state.counters["convert_ms"] = convertSeconds * 1000.0 / n;
+        state.counters["draw_read_ms"] = (gpuSeconds - uploadSeconds - convertSeconds) * 1000.0 / n;
     }
     state.SetLabel(std::string(av_get_pix_fmt_name(format)) + " " + std::to_string(kWidth) + "x" +
                    std::to_string(kHeight) + " to RGBA");
