@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "CameraModel/FisheyeModel.h"
+#include "Core/AppContext.h"
+#include "Core/Assertion.h"
 #include "CameraModel/VelmoCamera.h"
 #include "Source/Asset.h"
 #include "Source/VideoAsset.h"
@@ -42,6 +44,11 @@ std::string CameraName(const Asset& asset) {
 }  // namespace
 
 Source::~Source() = default;
+
+Oryol::Gfx* Source::gfx() const {
+    o_assert(this->appContext);
+    return this->appContext->GetGfx();
+}
 
 RenderModelType Source::ResolveRenderModelType(Asset& asset, const RenderModelType& requested) {
     int32_t t = requested.GetType();

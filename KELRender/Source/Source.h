@@ -1,4 +1,5 @@
-// The frame source of a render loop carries the static operations that turn a media asset into
+// The frame source of a render loop: prepared on the render thread, asked once per drawn frame
+// whether a new frame group is ready, and then updated. The class also carries the static operations that turn a media asset into
 // what the render models need: the concrete render model type, the lens offset text that suits
 // the file (accessories, bullet time, crop windows, firmware) and its stabiliser.
 #pragma once
@@ -11,9 +12,15 @@
 #include "Stabilization/SequenceStabilizer.h"
 #include "Stabilization/SingleGyroStabilizer.h"
 
+namespace Oryol {
+class AppContext;
+class Gfx;
+}  // namespace Oryol
+
 namespace kelrender {
 
 class Asset;
+class RenderFrameGroup;
 
 struct AccessoryOptions {
     bool waterproofCase = false;
@@ -25,6 +32,20 @@ class Source {
 public:
     virtual ~Source();
 
+    // Runs on the render thread with appContext set.
+    virtual void Prepare() = 0;
+    // Frees GPU and loader resources; a later Prepare starts over.
+    virtual void ReleaseResources() = 0;
+    virtual bool IsEnd() = 0;
+    // Update would produce a new frame group.
+    virtual bool CheckUpdate() = 0;
+    virtual void Update() = 0;
+    // May be empty.
+    virtual std::shared_ptr<RenderFrameGroup> GetRenderFrameGroup() = 0;
+
+    // The engine context of the render thread; set by the host before Prepare, not owned.
+    Oryol::AppContext* appContext = nullptr;
+
     // AUTO types resolve from the asset; a lens-model type gets the asset's lens model, and one
     // that has none, or one that cannot serve the type, becomes PLANE.
     static RenderModelType ResolveRenderModelType(Asset& asset, const RenderModelType& requested);
@@ -35,6 +56,10 @@ public:
     static std::shared_ptr<Stabilizer> CreateSingleGyroStabilizer(Asset& asset, const SingleGyroStabilizerOptions& options);
     // The sequence stabiliser, else the single-gyro one.
     static std::shared_ptr<Stabilizer> CreateStabilizer(Asset& asset);
+
+protected:
+    // Requires appContext.
+    Oryol::Gfx* gfx() const;
 };
 
 }  // namespace kelrender

@@ -32,6 +32,8 @@ SampledTexel DecodeTexel(const glm::u8vec4& pixel) {
     return SampledTexel{pixel.r + 256 * (pixel.b & 3), pixel.g + 256 * ((pixel.b >> 2) & 3), pixel.b >> 4};
 }
 
+void GlTest::SetUp() { RenderTest::GfxFixture::SetUp(); }
+
 Oryol::Id GlTest::CreateTexture(const Picture& picture, bool nearest) {
     Oryol::TextureSetup ts = Oryol::TextureSetup::FromPixelData2D(picture.width, picture.height, 1, Oryol::PixelFormat::RGBA8);
     ts.Sampler.WrapU = Oryol::TextureWrapMode::ClampToEdge;

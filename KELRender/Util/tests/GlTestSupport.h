@@ -38,6 +38,8 @@ SampledTexel DecodeTexel(const glm::u8vec4& pixel);
 
 class GlTest : public RenderTest::GfxFixture {
 protected:
+    // Defined beside the Qt application's registration, so that every program with a GL test has one.
+    void SetUp() override;
     // An RGBA8 texture holding the picture, rows in picture order (texture row 0 = top row).
     Oryol::Id CreateTexture(const Picture& picture, bool nearest);
     // The colour attachment of a pass, top row first.

@@ -1,0 +1,97 @@
+// Turns decoded sample groups into texture frames for the render thread: a bounded queue of load
+// tasks that producers on any thread fill, a loader (its own thread with a GL context that shares
+// objects with the render context, or the render thread itself) that uploads the oldest waiting
+// task, and the render thread that takes the oldest loaded one as a render frame group.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Media/RenderFrameGroup.h"
+#include "Media/TextureFramePool.h"
+
+namespace Oryol {
+class AppContext;
+class Gfx;
+class OffscreenEnv;
+}  // namespace Oryol
+namespace vel {
+class MediaSample;
+class VideoSampleGroup;
+}  // namespace vel
+
+namespace kelrender {
+
+class VideoTexture {
+public:
+    struct SampleGroupLoadTask {
+        enum State : int32_t { WAITING = 0, LOADING = 1, LOADED = 2 };
+
+        std::shared_ptr<RenderFrameGroup> MakeRenderFrameGroup() const;
+
+        int32_t state = WAITING;
+        std::shared_ptr<vel::VideoSampleGroup> sampleGroup;
+        // One per sample after loading; empty when loading failed.
+        std::vector<std::shared_ptr<TextureFrame>> textureFrames;
+    };
+
+    VideoTexture(Oryol::AppContext* appContext, bool useLoaderThread, size_t capacity);
+    // Must not run on the loader thread.
+    virtual ~VideoTexture();
+    VideoTexture(const VideoTexture&) = delete;
+    VideoTexture& operator=(const VideoTexture&) = delete;
+
+    // On the render thread; with a loader thread, returns once the thread's context and loaders exist.
+    void Init();
+    // 0: a full queue drops its oldest waiting group (or the new one); 1: the producer waits for room.
+    void SetPushMode(int32_t mode);
+    // Any thread.
+    void PushSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group);
+    // Render thread: without a loader thread, loads waiting groups until one is loaded. Whether
+    // Update has a group to give.
+    bool PrepareAndCheckUpdate();
+    // Render thread, after PrepareAndCheckUpdate returned true.
+    std::shared_ptr<RenderFrameGroup> Update();
+    // Wakes every waiter; producers and the loader thread give up.
+    void Stop();
+
+protected:
+    void CreateLoaders(Oryol::AppContext* context);
+    // Empty when a sample does not load. Runs on the loader thread, or on the render thread without one.
+    virtual std::vector<std::shared_ptr<TextureFrame>> LoadSampleGroup(
+        const std::shared_ptr<vel::VideoSampleGroup>& group);
+    std::vector<std::shared_ptr<TextureFrame>> LoadTextureFrames(
+        const std::vector<std::shared_ptr<vel::MediaSample>>& samples);
+    Oryol::Gfx* gfx() const;
+
+private:
+    void LoaderLoop(std::promise<void>* started);
+    // Under the lock: takes the loaded frames back into the task and moves it on.
+    void FinishLoad(const std::shared_ptr<SampleGroupLoadTask>& task,
+                    std::vector<std::shared_ptr<TextureFrame>>&& frames);
+    size_t QueuedCount() const { return loadedFrameQueue_.size() + loadingFrameQueue_.size(); }
+
+    std::atomic<bool> stopped_{false};
+    std::list<std::shared_ptr<SampleGroupLoadTask>> loadedFrameQueue_;
+    std::list<std::shared_ptr<SampleGroupLoadTask>> loadingFrameQueue_;
+    int32_t pushMode_ = 0;
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    const size_t capacity_;
+    const bool useLoaderThread_;
+    std::thread loaderThread_;
+    TextureFramePool::Loaders loaders_;
+    std::unique_ptr<TextureFramePool> framePool_;
+    std::unique_ptr<Oryol::OffscreenEnv> loaderEnvironment_;
+    Oryol::AppContext* appContext_;
+};
+
+}  // namespace kelrender

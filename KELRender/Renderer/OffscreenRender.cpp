@@ -1,0 +1,63 @@
+#include "Renderer/OffscreenRender.h"
+
+#include "Core/AppContext.h"
+#include "Core/Assertion.h"
+#include "Gfx/Gfx.h"
+#include "RenderModel/RenderModel.h"
+#include "editor2/MediaSample.h"
+#include "llog/llog.h"
+
+namespace kelrender {
+
+OffscreenRender::OffscreenRender(int width, int height, bool commit) : width_(width), height_(height), commit_(commit) {}
+
+OffscreenRender::~OffscreenRender() {
+    if (inited_ && passPool_ && targetPass_) passPool_->Release(*targetPass_);
+    rootRenderModel_.reset();
+    textureReader_.reset();
+    targetPass_.reset();
+    passPool_.reset();
+    renderer_.reset();
+}
+
+void OffscreenRender::Init(Oryol::AppContext* context, CUcontext hwContext) {
+    appContext_ = context;
+    if (rootRenderModel_) rootRenderModel_->Init(context);
+    passPool_ = std::make_unique<Oryol::RenderPassPool>(context, 1);
+    targetPass_ = std::make_unique<Renderer::PassInfo>(passPool_->Acquire(width_, height_, true, true));
+    renderer_ = std::make_unique<Renderer>();
+    renderer_->Init(context, targetPass_.get());
+    TextureReaderConfig config;
+    config.appContext = context;
+    config.width = width_;
+    config.height = height_;
+    config.hwContext = hwContext;
+    textureReader_ = renderer_->CreateTextureReader(config);
+    inited_ = true;
+}
+
+int OffscreenRender::ResolvePixelFormat(const std::vector<int>& wanted) {
+    LLOG_CHECK(inited_);
+    return Renderer::ChooseReadFormat(*textureReader_, wanted);
+}
+
+void OffscreenRender::UpdateFrameGroup(const std::shared_ptr<RenderFrameGroup>& group) {
+    o_assert(rootRenderModel_ != nullptr);
+    renderer_->UpdateFrameGroup(rootRenderModel_, group);
+}
+
+bool OffscreenRender::RenderToSample(const std::shared_ptr<vel::MediaSample>& sample) {
+    o_assert(rootRenderModel_ != nullptr);
+    renderer_->Render(glm::vec4(0.0f, 0.0f, float(width_), float(height_)), rootRenderModel_);
+    const bool read = textureReader_->ReadFrame(sample, targetPass_->pass);
+    // Also carries out the destructions queued during the frame.
+    if (commit_) appContext_->GetGfx()->CommitFrame();
+    return read;
+}
+
+void OffscreenRender::SetRootRenderModel(const std::shared_ptr<RenderModel>& model) {
+    rootRenderModel_ = model;
+    if (inited_ && model) model->Init(appContext_);
+}
+
+}  // namespace kelrender

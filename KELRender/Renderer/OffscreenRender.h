@@ -1,0 +1,52 @@
+// Renders a root render model into an offscreen pass of a fixed size and reads the picture back
+// into a media sample: every exported frame, still and thumbnail. Runs on the thread that owns its
+// engine context; no thread or lock of its own.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Renderer/Renderer.h"
+
+namespace vel {
+class MediaSample;
+}
+
+namespace kelrender {
+
+class OffscreenRender {
+public:
+    OffscreenRender(int width, int height, bool commit);
+    ~OffscreenRender();
+    OffscreenRender(const OffscreenRender&) = delete;
+    OffscreenRender& operator=(const OffscreenRender&) = delete;
+
+    // On the context's thread. The CUDA reader is tried only with a hardware context.
+    void Init(Oryol::AppContext* context, CUcontext hwContext);
+    // The first wanted FFmpeg pixel format the reader delivers, in the caller's order; -1 when none.
+    int ResolvePixelFormat(const std::vector<int>& wanted);
+    void UpdateFrameGroup(const std::shared_ptr<RenderFrameGroup>& group);
+    // Draws the model and reads the picture into the sample's frame (one of the output size is made
+    // when the sample has none). False when the read-back fails.
+    bool RenderToSample(const std::shared_ptr<vel::MediaSample>& sample);
+    void SetRootRenderModel(const std::shared_ptr<RenderModel>& model);
+    std::shared_ptr<RenderModel> GetRootRenderModel() const { return rootRenderModel_; }
+
+    int GetWidth() const { return width_; }
+    int GetHeight() const { return height_; }
+    Oryol::AppContext* GetAppContext() const { return appContext_; }
+
+private:
+    int width_;
+    int height_;
+    bool commit_;
+    bool inited_ = false;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<Oryol::RenderPassPool> passPool_;
+    std::unique_ptr<Renderer::PassInfo> targetPass_;
+    std::unique_ptr<TextureReader> textureReader_;
+    std::shared_ptr<RenderModel> rootRenderModel_;
+    Oryol::AppContext* appContext_ = nullptr;
+};
+
+}  // namespace kelrender

@@ -1,0 +1,155 @@
+#include "Renderer/OffscreenRender.h"
+
+#include <gtest/gtest.h>
+
+#include <QOpenGLContext>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "Core/AppContext.h"
+#include "GlTestSupport.h"
+#include "LoaderTestSupport.h"
+#include "ReaderTestSupport.h"
+#include "RenderModel/PlaneRenderModel.h"
+#include "Source/SequenceSource.h"
+#include "TempDir.h"
+#include "editor2/MediaSample.h"
+#include "footage/FootageGenerator.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace kelrender {
+namespace {
+
+using Frames = std::vector<std::shared_ptr<AVFrame>>;
+
+// Generated footage, merged and one file per lens, decoded by the project's reader as YUV420P and,
+// through a raw NV12 copy the ffmpeg command makes, as NV12.
+class OffscreenRenderTest : public kelrender_test::GlTest {
+protected:
+    struct Footage {
+        std::string name;
+        std::vector<Frames> files;  // per file, its first frames
+    };
+
+    static void SetUpTestSuite() {
+        dir = new vel_testing::TempDir();
+        footage = new std::vector<Footage>();
+        for (auto layout : {vel::testing::PictureLayout::kSideBySide, vel::testing::PictureLayout::kPerLens}) {
+            const bool merged = layout == vel::testing::PictureLayout::kSideBySide;
+            vel::testing::FootageConfig config;
+            config.width = 256;
+            config.height = 128;
+            config.duration = 0.1;
+            config.audio = false;
+            config.layout = layout;
+            vel::testing::FootageResult result;
+            std::string error;
+            const std::string folder = dir->File(merged ? "merged" : "per-lens");
+            std::filesystem::create_directories(folder);
+            ASSERT_TRUE(vel::testing::FootageGenerator(config).MakeVideo(folder, &result, &error)) << error;
+            Footage yuv{merged ? "merged YUV420P" : "per-lens YUV420P", {}};
+            Footage nv12{merged ? "merged NV12" : "per-lens NV12", {}};
+            for (size_t i = 0; i < result.files.size(); ++i) {
+                yuv.files.push_back(loader_test::DecodeFrames(result.files[i], 2));
+                const std::string raw = folder + "/nv12-" + std::to_string(i) + ".nut";
+                loader_test::RunFFmpeg(result.files[i], {"-frames:v", "2", "-vf", "format=nv12", "-c:v", "rawvideo"}, raw);
+                nv12.files.push_back(loader_test::DecodeFrames(raw, 2));
+            }
+            footage->push_back(yuv);
+            footage->push_back(nv12);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete footage;
+        delete dir;
+    }
+
+    void SetUp() override {
+        GlTest::SetUp();
+        ctx->GetPlatformData()->shareContext = QOpenGLContext::currentContext();
+    }
+
+    static vel_testing::TempDir* dir;
+    static std::vector<Footage>* footage;
+};
+vel_testing::TempDir* OffscreenRenderTest::dir = nullptr;
+std::vector<OffscreenRenderTest::Footage>* OffscreenRenderTest::footage = nullptr;
+
+// Mean difference of the colour channels.
+double MeanDifference(const loader_test::Pixels& a, const loader_test::Pixels& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (int k = 0; k < 3; ++k) sum += std::abs(int(a[i][k]) - int(b[i][k]));
+    }
+    return sum / (3.0 * double(a.size()));
+}
+
+loader_test::Pixels RgbaPixels(const AVFrame& frame) {
+    loader_test::Pixels pixels(size_t(frame.width) * size_t(frame.height));
+    for (int y = 0; y < frame.height; ++y) {
+        std::memcpy(static_cast<void*>(&pixels[size_t(y) * size_t(frame.width)]), frame.data[0] + size_t(y) * size_t(frame.linesize[0]),
+                    size_t(frame.width) * 4);
+    }
+    return pixels;
+}
+
+TEST_F(OffscreenRenderTest, DecodedGroupsReadBackAsSwscaleConvertsThem) {
+    ASSERT_EQ(footage->size(), 4u);
+    int checked = 0;
+    for (const Footage& f : *footage) {
+        for (int loaderThread : {0, 1}) {
+            SCOPED_TRACE(f.name + (loaderThread ? ", loader thread" : ", render thread"));
+            SequenceSource source(loaderThread);
+            source.appContext = ctx;
+            source.Prepare();
+            OffscreenRender offscreen(f.files[0][0]->width, f.files[0][0]->height, true);
+            offscreen.Init(ctx, nullptr);
+            offscreen.SetRootRenderModel(std::make_shared<PlaneRenderModel>(RenderModelType(RenderModelType::PLANE)));
+            for (size_t k = 0; k < 2; ++k) {
+                std::vector<std::shared_ptr<vel::MediaSample>> samples;
+                for (const Frames& file : f.files) {
+                    ASSERT_GT(file.size(), k);
+                    samples.push_back(loader_test::SampleOf(file[k]));
+                }
+                source.QueueSampleGroup(std::make_shared<vel::VideoSampleGroup>(samples));
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!source.CheckUpdate() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+                source.Update();
+                ASSERT_TRUE(source.GetRenderFrameGroup());
+                offscreen.UpdateFrameGroup(source.GetRenderFrameGroup());
+
+                // The plane shows the first file's picture.
+                const AVFrame& decoded = *f.files[0][k];
+                EXPECT_EQ(decoded.format, f.name.find("NV12") != std::string::npos ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P);
+                auto rgba = loader_test::AllocFrame(AV_PIX_FMT_RGBA, decoded.width, decoded.height);
+                ASSERT_TRUE(offscreen.RenderToSample(loader_test::SampleOf(rgba)));
+                const loader_test::Pixels reference = loader_test::SwscaleRgba(
+                    decoded, decoded.colorspace == AVCOL_SPC_BT709, decoded.color_range == AVCOL_RANGE_JPEG);
+                EXPECT_LT(MeanDifference(RgbaPixels(*rgba), reference), 2.0) << "frame " << k;
+
+                // The same picture read into the encoders' formats.
+                kelrender_test::Picture picture;
+                picture.width = decoded.width;
+                picture.height = decoded.height;
+                picture.pixels = RgbaPixels(*rgba);
+                for (AVPixelFormat format : {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P}) {
+                    auto out = loader_test::AllocFrame(format, decoded.width, decoded.height);
+                    ASSERT_TRUE(offscreen.RenderToSample(loader_test::SampleOf(out)));
+                    auto expected = reader_test::SwscaleFromRgba(picture, format, format == AV_PIX_FMT_YUVJ420P);
+                    const reader_test::PlaneDifference d = reader_test::ComparePlanes(*out, *expected);
+                    EXPECT_LE(d.levels, 2) << av_get_pix_fmt_name(format) << " " << d.where;
+                }
+                ++checked;
+            }
+            source.ReleaseResources();
+        }
+    }
+    EXPECT_EQ(checked, 16);
+}
+
+}  // namespace
+}  // namespace kelrender
