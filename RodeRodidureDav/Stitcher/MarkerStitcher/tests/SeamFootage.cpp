@@ -13,17 +13,22 @@ namespace vel {
 namespace seam_footage {
 
 Footage Make(int width, int height, int frameCount) {
-    const testing::CameraSpec& camera = testing::CameraByName("Velmora 4K");
+    const float nominal[2][3] = {};
+    return Make("Velmora 4K", width, height, frameCount, nominal);
+}
+
+Footage Make(const std::string& cameraName, int width, int height, int frameCount, const float nominal[2][3]) {
+    const testing::CameraSpec& camera = testing::CameraByName(cameraName);
     testing::LensOffset offset = testing::LensOffset::Centred(camera, width, height);
-    offset.lenses[0].yaw = 0.4;
-    offset.lenses[0].pitch = -0.3;
-    offset.lenses[0].roll = 0.6;
+    offset.lenses[0].yaw = nominal[0][2] + 0.4;
+    offset.lenses[0].pitch = nominal[0][1] - 0.3;
+    offset.lenses[0].roll = nominal[0][0] + 0.6;
     offset.lenses[1].centerX += 2.1;
     offset.lenses[1].centerY -= 1.4;
     offset.lenses[1].radius -= 2;
-    offset.lenses[1].yaw = -0.7;
-    offset.lenses[1].pitch = 0.5;
-    offset.lenses[1].roll = -0.4;
+    offset.lenses[1].yaw = nominal[1][2] - 0.7;
+    offset.lenses[1].pitch = nominal[1][1] + 0.5;
+    offset.lenses[1].roll = nominal[1][0] - 0.4;
     const testing::LensRig rig(camera, offset.Rounded());
     testing::SceneOptions options;
     options.movingElement = false;
