@@ -123,7 +123,8 @@ std::string autoStitchCandidates(const std::vector<std::string>& candidates, con
         if (!prepare(candidate, record)) continue;
         const int type = lensTypeOf(record);
         const double s = score(record, lenses, radiusTableFor(type, type), 84.5f);
-        if (s > static_cast<double>(best)) {
+        // Compared as stored: a tie with the float-rounded best keeps the earlier candidate.
+        if (static_cast<float>(s) > best) {
             best = static_cast<float>(s);
             result = candidate;
         }
@@ -178,11 +179,15 @@ cv::Scalar meanStructuralSimilarity(cv::Mat a, cv::Mat b) {
     s2 -= mu2sq;
     cv::GaussianBlur(i12, s12, k, 1.5);
     s12 -= mu12;
-    cv::Mat t1 = 2 * mu12 + c1, t2 = 2 * s12 + c2;
-    cv::Mat num = t1.mul(t2);
-    t1 = mu1sq + mu2sq + c1;
-    t2 = s1 + s2 + c2;
-    cv::Mat den = t1.mul(t2);
+    // Constants go to every channel (a plain number would reach only the first).
+    const cv::Scalar k1 = cv::Scalar::all(c1), k2 = cv::Scalar::all(c2);
+    cv::Mat t1, t2, num, den;
+    cv::add(2 * mu12, k1, t1);
+    cv::add(2 * s12, k2, t2);
+    num = t1.mul(t2);
+    cv::add(mu1sq + mu2sq, k1, t1);
+    cv::add(s1 + s2, k2, t2);
+    den = t1.mul(t2);
     cv::Mat map;
     cv::divide(num, den, map);
     return cv::mean(map);
