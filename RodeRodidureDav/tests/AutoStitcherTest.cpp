@@ -44,19 +44,13 @@ std::string fullFrameText(LensOffset offset, int lensWidth) {
     return text;
 }
 
-cv::Matx33f lensMatrix(const LensOffset& o, int lens) {
-    float roll = 0, pitch = 0, yaw = 0;
-    o.getLensRotation(roll, pitch, yaw, lens);
-    return lensRotationMatrix(roll, pitch, yaw);
-}
-
 // Mean distance in pixels between where two per-lens offsets put the directions within 8 degrees
 // of the seam, in both lens images, with lens 0's orientation as the common reference.
 double seamError(const LensOffset& a, const LensOffset& b) {
     int type = 0;
     a.getLensType(type, 0);
     const float fov = static_cast<float>(getLensFov(type));
-    auto relative = [](const LensOffset& o) { return lensMatrix(o, 1) * turnedAboutZ(lensMatrix(o, 0), 180).t(); };
+    auto relative = [](const LensOffset& o) { return lensRotationMatrix(o, 1) * turnedAboutZ(lensRotationMatrix(o, 0), 180).t(); };
     const cv::Matx33f ta = relative(a), tb = relative(b);
     double sum = 0;
     int count = 0;
@@ -314,11 +308,11 @@ TEST(AutoStitcher, LensTypesThirteenAndThirtyTwoAreReAnchoredOnLensOne) {
         LensOffset before, after;
         before.setOffset(in.str());
         after.setOffset(text);
-        auto relative = [](const LensOffset& o) { return lensMatrix(o, 1) * turnedAboutZ(lensMatrix(o, 0), 180).t(); };
+        auto relative = [](const LensOffset& o) { return lensRotationMatrix(o, 1) * turnedAboutZ(lensRotationMatrix(o, 0), 180).t(); };
         EXPECT_LE(cv::norm(relative(after) - relative(before), cv::NORM_INF), 2e-4);
         std::vector<float> roll, pitch, yaw;
         getNominalRotations(roll, pitch, yaw, c.code);
-        const double fromNominal = cv::norm(lensMatrix(after, 1) - lensRotationMatrix(roll[1], pitch[1], yaw[1]), cv::NORM_INF);
+        const double fromNominal = cv::norm(lensRotationMatrix(after, 1) - lensRotationMatrix(roll[1], pitch[1], yaw[1]), cv::NORM_INF);
         if (c.anchored)
             EXPECT_LE(fromNominal, 1e-4);
         else

@@ -24,9 +24,7 @@ std::string twoLens(int code, const float a0[3], const float a1[3]) {
 cv::Matx33f lensMatrix(const std::string& text, int lens) {
     LensOffset o;
     o.setOffset(text);
-    float roll = 0, pitch = 0, yaw = 0;
-    o.getLensRotation(roll, pitch, yaw, lens);
-    return lensRotationMatrix(roll, pitch, yaw);
+    return lensRotationMatrix(o, lens);
 }
 
 // Lens 1 relative to lens 0, lens 0 turned half round about its axis.

@@ -16,9 +16,7 @@ namespace {
 cv::Matx33f lensMatrix(const std::string& text, int lens) {
     LensOffset o;
     o.setOffset(text);
-    float roll = 0, pitch = 0, yaw = 0;
-    o.getLensRotation(roll, pitch, yaw, lens);
-    return lensRotationMatrix(roll, pitch, yaw);
+    return lensRotationMatrix(o, lens);
 }
 
 void expectMatrixNear(const cv::Matx33f& a, const cv::Matx33f& b, float tolerance = 1e-4f) {

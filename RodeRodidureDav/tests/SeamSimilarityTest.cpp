@@ -7,14 +7,13 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/quality/qualityssim.hpp>
 
+#include "SeamFootage.h"
 #include "calibration/LensModel.h"
 #include "calibration/LensOffset.h"
 #include "calibration/OffsetConversion.h"
 #include "calibration_driver/SeamSimilarity.h"
 #include "footage/CameraTable.h"
-#include "footage/FisheyeRenderer.h"
 #include "footage/LensRig.h"
-#include "footage/Scene.h"
 
 namespace vel {
 namespace {
@@ -54,16 +53,7 @@ cv::Mat frameThrough(const std::string& candidate) {
         const double wider = lensPolynomial(camera.fov / 2, type) / lensPolynomial(getLensFov(type) / 2, type);
         pose.lenses[static_cast<size_t>(lens)] = {r * wider, cx + 0.5, cy + 0.5, yaw, pitch, roll};
     }
-    const testing::LensRig rig(camera, pose);
-    testing::SceneOptions options;
-    options.movingElement = false;
-    options.width = 1024;
-    options.height = 512;
-    const testing::Scene scene(options);
-    const testing::FisheyeRenderer renderer(rig, testing::PictureLayout::kSideBySide);
-    std::vector<testing::Image> files;
-    renderer.Render(scene, testing::RotZ(0), 0, &files);
-    return cv::Mat(960, 1920, CV_8UC3, files[0].rgb.data()).clone();
+    return seam_footage::RenderSideBySide(testing::LensRig(camera, pose), 0);
 }
 
 std::vector<std::string> candidates() {

@@ -103,12 +103,7 @@ int LensOffset::getRelativeRotation(cv::Mat& matrix, int index) const {
     if (!hasLens(index)) return 0;
     matrix = cv::Mat::eye(3, 3, CV_32F);
     if (index == 0) return 1;
-    auto lensMatrix = [this](int lens) {
-        float roll = 0, pitch = 0, yaw = 0;
-        getLensRotation(roll, pitch, yaw, lens);
-        return lensRotationMatrix(roll, pitch, yaw);
-    };
-    const cv::Matx33f relative = lensMatrix(index) * lensMatrix(0).t();
+    const cv::Matx33f relative = lensRotationMatrix(*this, index) * lensRotationMatrix(*this, 0).t();
     cv::Mat(relative).copyTo(matrix);
     return 1;
 }

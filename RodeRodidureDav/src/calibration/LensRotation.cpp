@@ -15,6 +15,12 @@ cv::Matx33f lensRotationMatrix(float roll, float pitch, float yaw) {
     return m;
 }
 
+cv::Matx33f lensRotationMatrix(const LensOffset& offset, int lens) {
+    float roll = 0, pitch = 0, yaw = 0;
+    offset.getLensRotation(roll, pitch, yaw, lens);
+    return lensRotationMatrix(roll, pitch, yaw);
+}
+
 void lensAnglesFromMatrix(const cv::Matx33f& m, float& roll, float& pitch, float& yaw) {
     Eigen::Matrix3f e;
     for (int i = 0; i < 3; ++i)
@@ -32,20 +38,22 @@ cv::Matx33f turnedAboutZ(const cv::Matx33f& m, float angleDegrees) {
     return out;
 }
 
-cv::Matx33f rotationVectorMatrix(const cv::Vec3f& v) {
+namespace {
+
+// cv::Rodrigues in either direction, the result in single precision.
+template <class Out, class In>
+Out rodrigues(const In& in) {
     cv::Mat m;
-    cv::Rodrigues(cv::Mat(v), m);
-    cv::Matx33f out;
-    m.convertTo(cv::Mat(3, 3, CV_32F, out.val), CV_32F);
+    cv::Rodrigues(cv::Mat(in), m);
+    Out out;
+    m.convertTo(cv::Mat(Out::rows, Out::cols, CV_32F, out.val), CV_32F);
     return out;
 }
 
-cv::Vec3f matrixRotationVector(const cv::Matx33f& m) {
-    cv::Mat v;
-    cv::Rodrigues(cv::Mat(m), v);
-    cv::Vec3f out;
-    v.convertTo(cv::Mat(3, 1, CV_32F, out.val), CV_32F);
-    return out;
-}
+}  // namespace
+
+cv::Matx33f rotationVectorMatrix(const cv::Vec3f& v) { return rodrigues<cv::Matx33f>(v); }
+
+cv::Vec3f matrixRotationVector(const cv::Matx33f& m) { return rodrigues<cv::Vec3f>(m); }
 
 }  // namespace vel

@@ -12,6 +12,20 @@
 namespace vel {
 namespace seam_footage {
 
+cv::Mat RenderSideBySide(const testing::LensRig& rig, double turnDegrees) {
+    testing::SceneOptions options;
+    options.movingElement = false;
+    // Texture of about 3 degrees: it survives the blur of the direct stitcher's bands and is
+    // resolved by the marker views.
+    options.width = 1024;
+    options.height = 512;
+    const testing::Scene scene(options);
+    const testing::FisheyeRenderer renderer(rig, testing::PictureLayout::kSideBySide);
+    std::vector<testing::Image> files;
+    renderer.Render(scene, testing::RotZ(turnDegrees), 0, &files);
+    return cv::Mat(renderer.FileHeight(), renderer.FileWidth(), CV_8UC3, files[0].rgb.data()).clone();
+}
+
 Footage Make(int width, int height, int frameCount) {
     const float nominal[2][3] = {};
     return Make("Velmora 4K", width, height, frameCount, nominal);
@@ -30,14 +44,6 @@ Footage Make(const std::string& cameraName, int width, int height, int frameCoun
     offset.lenses[1].pitch = nominal[1][1] + 0.5;
     offset.lenses[1].roll = nominal[1][0] - 0.4;
     const testing::LensRig rig(camera, offset.Rounded());
-    testing::SceneOptions options;
-    options.movingElement = false;
-    // Texture of about 3 degrees: it survives the blur of the direct stitcher's bands and is
-    // resolved by the marker views.
-    options.width = 1024;
-    options.height = 512;
-    const testing::Scene scene(options);
-    const testing::FisheyeRenderer renderer(rig, testing::PictureLayout::kSideBySide);
     Footage footage;
     footage.lensWidth = width / 2;
     footage.lensHeight = height;
@@ -52,11 +58,8 @@ Footage Make(const std::string& cameraName, int width, int height, int frameCoun
         footage.angles[lens][2] = static_cast<float>(p.yaw);
     }
     for (int f = 0; f < frameCount; ++f) {
-        std::vector<testing::Image> files;
         // Turned about the lens axis: the seam keeps to the scene's textured belt.
-        const Eigen::Matrix3d turn = testing::RotZ(53.0 * f);
-        renderer.Render(scene, turn, 0, &files);
-        const cv::Mat whole(height, width, CV_8UC3, files[0].rgb.data());
+        const cv::Mat whole = RenderSideBySide(rig, 53.0 * f);
         footage.frames.push_back({whole(cv::Rect(0, 0, footage.lensWidth, height)).clone(),
                                   whole(cv::Rect(footage.lensWidth, 0, footage.lensWidth, height)).clone()});
     }

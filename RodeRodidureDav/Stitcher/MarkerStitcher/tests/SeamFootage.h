@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "calibration/LensOffset.h"
+#include "footage/LensRig.h"
 
 namespace vel {
 namespace seam_footage {
@@ -23,6 +24,9 @@ struct Footage {
     float angles[2][3] = {};  // about X, Y, Z, as the offset's rotation lists hold them
     int lensCode = 0;
 };
+
+// The side-by-side picture of the generator's scene through `rig`, turned about Z.
+cv::Mat RenderSideBySide(const testing::LensRig& rig, double turnDegrees);
 
 // `frameCount` frames of a width x height side-by-side picture, the scene turned differently
 // in each so the seam shows new content.
