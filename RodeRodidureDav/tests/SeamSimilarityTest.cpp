@@ -1,5 +1,7 @@
 // Choosing an offset by how well its seam joins.
+#include <atomic>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,32 @@ TEST(SeamSimilarity, GrayFramesAndTheOddColumn) {
     cv::cvtColor(frame, bgra, cv::COLOR_BGR2BGRA);
     const std::vector<std::string> list = candidates();
     EXPECT_EQ(autoStitchCandidates(list, bgra), kBare);
+}
+
+TEST(SeamSimilarity, PairOfLensesWithFieldsOfViewFarApart) {
+    // Lens 27 sees 190 degrees, lens 4 236: B's bands read the table 28 degrees past A's half
+    // field of view, beyond what A's own table would hold (run under the address sanitizer).
+    const cv::Mat frame = frameThrough(kBare);
+    std::string narrow, wide = "2_400_480_481_0_0_0_398_1441_479_0_0_0_1920_960_1028";
+    convertOffset(kBare, narrow, 5);
+    const std::string chosen = autoStitchPair(narrow, wide, &frame);
+    EXPECT_TRUE(chosen == narrow || chosen == wide);
+    EXPECT_EQ(autoStitchPair(wide, wide, &frame), wide);
+}
+
+TEST(SeamSimilarity, AWorkersErrorReachesTheCallerAfterBothWorkersEnded) {
+    const cv::Mat frame = frameThrough(kBare);
+    std::atomic<int> finished{0};
+    detail::setBandWorkerProbe([&finished](int lens) {
+        if (lens == 1) throw std::runtime_error("band failed");
+        ++finished;
+    });
+    EXPECT_THROW(autoStitchCandidates({kBare}, frame), std::runtime_error);
+    EXPECT_THROW(autoStitchPair(kBare, kBare, &frame), std::runtime_error);
+    EXPECT_THROW(seamSimilarity(kBare, frame), std::runtime_error);
+    detail::setBandWorkerProbe(nullptr);
+    EXPECT_EQ(finished.load(), 4);
+    EXPECT_EQ(autoStitchCandidates({kBare}, frame), kBare);
 }
 
 TEST(SeamSimilarity, MeanStructuralSimilarityAgreesWithOpenCvQuality) {

@@ -72,6 +72,11 @@ std::vector<float> radiusTableFor(int type, int wideType) {
     return table;
 }
 
+std::function<void(int)>& bandWorkerProbe() {
+    static std::function<void(int)> probe;
+    return probe;
+}
+
 struct BandJob {
     const LensOffset* record;
     const cv::Mat* image;
@@ -87,6 +92,7 @@ void renderBands(std::vector<BandJob>& jobs, const std::vector<float>& table, fl
         workers.emplace_back([&, i] {
             try {
                 BandJob& job = jobs[i];
+                if (bandWorkerProbe()) bandWorkerProbe()(job.lens);
                 const LensOffset copy = *job.record;
                 renderLatitudeBand(copy, *job.image, job.band, job.lens, table, kStep, kBandWidth, latitude);
             } catch (...) {
@@ -111,6 +117,8 @@ cv::Mat grayOf(const cv::Mat& frame) {
 }
 
 }  // namespace
+
+void detail::setBandWorkerProbe(std::function<void(int lens)> probe) { bandWorkerProbe() = std::move(probe); }
 
 std::string autoStitchCandidates(const std::vector<std::string>& candidates, const cv::Mat& frame) {
     if (candidates.empty()) return std::string();

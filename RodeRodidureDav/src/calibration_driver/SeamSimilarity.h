@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,10 @@ std::string autoStitchPair(std::string a, std::string b, const cv::Mat* frame);
 float seamSimilarity(std::string offset, const cv::Mat& image);
 // Mean SSIM per channel (Gaussian window 11 x 11, σ 1.5, constants for 8-bit ranges).
 cv::Scalar meanStructuralSimilarity(cv::Mat a, cv::Mat b);
+
+namespace detail {
+// Called by every band worker before it renders; lets tests make a worker fail.
+void setBandWorkerProbe(std::function<void(int lens)> probe);
+}  // namespace detail
 
 }  // namespace vel
