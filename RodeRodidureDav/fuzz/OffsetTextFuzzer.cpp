@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "calibration/LensOffset.h"
+#include "calibration/NominalRotations.h"
+#include "calibration/OffsetBlending.h"
 #include "calibration/OffsetConversion.h"
 
 namespace {
@@ -81,11 +83,43 @@ void ExerciseConversions(const std::string& text) {
     }
 }
 
+// Re-anchoring, balancing and blending leave a text alone unless it is two lenses (blending: at
+// least two, with a partner of as many lenses and a lens-0 width); what they write parses back
+// to as many lenses.
+void ExerciseRotations(const std::string& text) {
+    vel::LensOffset offset;
+    offset.setOffset(text);
+    const int n = LensesOf(offset);
+    for (int anchor = 0; anchor <= 2; ++anchor) {
+        std::string out;
+        vel::alignOffsetToNominal(text, out, anchor);
+        if (n != 2) Check(out == text);
+        vel::LensOffset again;
+        again.setOffset(out);
+        Check(LensesOf(again) == n);
+    }
+    std::string balanced;
+    vel::balanceOffsetToNominal(text, balanced);
+    if (n != 2) Check(balanced == text);
+
+    const std::string partner = "2_940_960_960_0.5_-0.2_0.3_941_2880_958_-0.4_0.6_0.2_3840_1920_1028";
+    for (const float t : {0.0f, 0.5f, 1.0f}) {
+        const std::string blended = vel::interpolateOffset(text, partner, t);
+        if (t <= 0 || n < 2 || n > 2) Check(blended == (t >= 1 ? partner : text));
+        const std::string back = vel::interpolateOffset(partner, text, t);
+        if (t < 1 && n < 2 && t > 0) Check(back == partner);
+    }
+    std::string rotated = text;
+    vel::balanceOffsetRotations(rotated);
+    if (n < 2) Check(rotated == text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ExerciseRecord(text);
     ExerciseConversions(text);
+    ExerciseRotations(text);
     return 0;
 }

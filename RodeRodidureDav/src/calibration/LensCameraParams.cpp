@@ -1,6 +1,7 @@
 // The lens offset expressed as pinhole-plus-fisheye cameras: focal lengths, camera matrices,
 // rotations relative to lens 0 and even-power distortions fitted to the lens model.
 #include "calibration/LensCameraParams.h"
+#include "calibration/LensRotation.h"
 
 #include <iostream>
 
@@ -102,16 +103,7 @@ int LensOffset::getRelativeRotation(cv::Mat& matrix, int index) const {
     if (!hasLens(index)) return 0;
     matrix = cv::Mat::eye(3, 3, CV_32F);
     if (index == 0) return 1;
-    auto lensMatrix = [this](int lens) {
-        float roll = 0, pitch = 0, yaw = 0;
-        getLensRotation(roll, pitch, yaw, lens);
-        cv::Matx33f m = cv::Matx33f::eye();
-        rotateMatY(pitch + 90, m.val);
-        rotateMatZ(yaw, m.val);
-        rotateMatX(roll, m.val);
-        return m;
-    };
-    const cv::Matx33f relative = lensMatrix(index) * lensMatrix(0).t();
+    const cv::Matx33f relative = lensRotationMatrix(*this, index) * lensRotationMatrix(*this, 0).t();
     cv::Mat(relative).copyTo(matrix);
     return 1;
 }

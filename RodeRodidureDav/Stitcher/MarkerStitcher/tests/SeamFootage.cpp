@@ -12,19 +12,7 @@
 namespace vel {
 namespace seam_footage {
 
-Footage Make(int width, int height, int frameCount) {
-    const testing::CameraSpec& camera = testing::CameraByName("Velmora 4K");
-    testing::LensOffset offset = testing::LensOffset::Centred(camera, width, height);
-    offset.lenses[0].yaw = 0.4;
-    offset.lenses[0].pitch = -0.3;
-    offset.lenses[0].roll = 0.6;
-    offset.lenses[1].centerX += 2.1;
-    offset.lenses[1].centerY -= 1.4;
-    offset.lenses[1].radius -= 2;
-    offset.lenses[1].yaw = -0.7;
-    offset.lenses[1].pitch = 0.5;
-    offset.lenses[1].roll = -0.4;
-    const testing::LensRig rig(camera, offset.Rounded());
+cv::Mat RenderSideBySide(const testing::LensRig& rig, double turnDegrees) {
     testing::SceneOptions options;
     options.movingElement = false;
     // Texture of about 3 degrees: it survives the blur of the direct stitcher's bands and is
@@ -33,6 +21,29 @@ Footage Make(int width, int height, int frameCount) {
     options.height = 512;
     const testing::Scene scene(options);
     const testing::FisheyeRenderer renderer(rig, testing::PictureLayout::kSideBySide);
+    std::vector<testing::Image> files;
+    renderer.Render(scene, testing::RotZ(turnDegrees), 0, &files);
+    return cv::Mat(renderer.FileHeight(), renderer.FileWidth(), CV_8UC3, files[0].rgb.data()).clone();
+}
+
+Footage Make(int width, int height, int frameCount) {
+    const float nominal[2][3] = {};
+    return Make("Velmora 4K", width, height, frameCount, nominal);
+}
+
+Footage Make(const std::string& cameraName, int width, int height, int frameCount, const float nominal[2][3]) {
+    const testing::CameraSpec& camera = testing::CameraByName(cameraName);
+    testing::LensOffset offset = testing::LensOffset::Centred(camera, width, height);
+    offset.lenses[0].yaw = nominal[0][2] + 0.4;
+    offset.lenses[0].pitch = nominal[0][1] - 0.3;
+    offset.lenses[0].roll = nominal[0][0] + 0.6;
+    offset.lenses[1].centerX += 2.1;
+    offset.lenses[1].centerY -= 1.4;
+    offset.lenses[1].radius -= 2;
+    offset.lenses[1].yaw = nominal[1][2] - 0.7;
+    offset.lenses[1].pitch = nominal[1][1] + 0.5;
+    offset.lenses[1].roll = nominal[1][0] - 0.4;
+    const testing::LensRig rig(camera, offset.Rounded());
     Footage footage;
     footage.lensWidth = width / 2;
     footage.lensHeight = height;
@@ -47,11 +58,8 @@ Footage Make(int width, int height, int frameCount) {
         footage.angles[lens][2] = static_cast<float>(p.yaw);
     }
     for (int f = 0; f < frameCount; ++f) {
-        std::vector<testing::Image> files;
         // Turned about the lens axis: the seam keeps to the scene's textured belt.
-        const Eigen::Matrix3d turn = testing::RotZ(53.0 * f);
-        renderer.Render(scene, turn, 0, &files);
-        const cv::Mat whole(height, width, CV_8UC3, files[0].rgb.data());
+        const cv::Mat whole = RenderSideBySide(rig, 53.0 * f);
         footage.frames.push_back({whole(cv::Rect(0, 0, footage.lensWidth, height)).clone(),
                                   whole(cv::Rect(footage.lensWidth, 0, footage.lensWidth, height)).clone()});
     }

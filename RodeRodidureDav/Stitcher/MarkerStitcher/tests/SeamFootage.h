@@ -2,11 +2,13 @@
 // way the calibration cuts them, with the true offset in the forms the stitchers read.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "calibration/LensOffset.h"
+#include "footage/LensRig.h"
 
 namespace vel {
 namespace seam_footage {
@@ -23,9 +25,15 @@ struct Footage {
     int lensCode = 0;
 };
 
+// The side-by-side picture of the generator's scene through `rig`, turned about Z.
+cv::Mat RenderSideBySide(const testing::LensRig& rig, double turnDegrees);
+
 // `frameCount` frames of a width x height side-by-side picture, the scene turned differently
 // in each so the seam shows new content.
 Footage Make(int width, int height, int frameCount);
+// The same for another camera (by name), its lenses turned from `nominal` (per lens: roll,
+// pitch, yaw in degrees) by the same fractions of a degree.
+Footage Make(const std::string& camera, int width, int height, int frameCount, const float nominal[2][3]);
 
 // Three frames of 3840 x 1920, made on first use and shared by the tests of one program.
 const Footage& Shared();
