@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest/QTest>
 #include <memory>
 
@@ -183,6 +184,26 @@ TEST_F(MainWindowTest, HelpMenusLeadingSeparatorIsHiddenWhenShown) {
     EXPECT_EQ(shown, (QStringList{"Official Website...", "Check Updates...", "Recording Tutorial", "-",
                                   "About Velmora Studio"}));
     help->close();
+}
+
+TEST_F(MainWindowTest, ChineseTranslationCoversTheMenusAndActions) {
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QString(STUDIO_TRANSLATIONS) + "/zh_studio.qm"));
+    QCoreApplication::installTranslator(&translator);
+    auto window = makeWindow();
+    QCoreApplication::removeTranslator(&translator);
+    QStringList titles;
+    for (QAction* a : window->menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"文件(&F)", "编辑(&E)", "播放", "设置", "窗口", "帮助(&H)"}));
+    EXPECT_EQ(menu(*window, "audioMenu")->title(), "音频");
+    EXPECT_EQ(menu(*window, "languagesMenu")->title(), "语言");
+    for (const ActionRow& row : kActions) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NE(action(*window, row.name)->text(), row.text);
+        // Shortcuts stay as they are unless a translation changes them.
+        EXPECT_EQ(action(*window, row.name)->shortcut(), row.shortcut);
+    }
+    EXPECT_EQ(window->statusBar()->currentMessage(), "就绪");
 }
 
 TEST_F(MainWindowTest, LanguagesOfferChineseThenEnglishAndCheckOnlyAnExactSetting) {
