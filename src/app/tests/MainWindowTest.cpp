@@ -18,6 +18,7 @@
 #include "utilities/WorkspaceSettings.h"
 #include "widgets/common/CustomButton.h"
 #include "widgets/common/ProgressButton.h"
+#include "widgets/dialogs/ExportTasksList.h"
 #include "widgets/docks/StitchingPreferencePanel.h"
 #include "widgets/footage/FootageListPanel.h"
 #include "widgets/player/PlayerWidget.h"
@@ -281,6 +282,22 @@ TEST_F(MainWindowTest, FileCommandsFollowTheOpenFileAndItsLensOffset) {
     expectFileStates(*window, {true, true});
     window->setFileActionsEnabled(false, QString());
     expectFileStates(*window, {false, false});
+}
+
+TEST_F(MainWindowTest, ProgressButtonAndExportProgressOpenTheTaskListWithoutAFile) {
+    auto window = makeWindow();
+    window->show();
+    auto* tasks = window->findChild<studio::ExportTasksList*>();
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_FALSE(tasks->isVisible());
+    QTest::mouseClick(window->findChild<studio::ProgressButton*>("progressButton"), Qt::LeftButton);
+    EXPECT_TRUE(tasks->isVisible());
+    EXPECT_TRUE(tasks->isWindow());
+    tasks->hide();
+
+    window->setFileActionsEnabled(true, QString("/nowhere/a.mp4"));
+    action(*window, "action_export_progress")->trigger();
+    EXPECT_TRUE(tasks->isVisible());
 }
 
 TEST_F(MainWindowTest, PanelTogglesHideAndShowTheirPanels) {
