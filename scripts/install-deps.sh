@@ -9,9 +9,9 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # test display: real GL on Mesa's software renderer
-  xvfb xauth libgl1-mesa-dri libgl-dev libegl-dev libglx-dev mesa-utils
+  xvfb xauth libgl1-mesa-dri libgl-dev libegl-dev libglx-dev mesa-utils libxtst-dev
   # Qt 5.15
-  qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtmultimedia5-dev libqt5opengl5-dev qttools5-dev
+  qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtmultimedia5-dev libqt5opengl5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n fonts-wqy-microhei
   qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-layouts qml-module-qtquick-window2
   # media
   ffmpeg libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev

@@ -1,0 +1,214 @@
+#include "app/VelmoraStudio.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QSplitter>
+#include <QTimer>
+
+#include "app/TaskbarButton.h"
+#include "app/VelmoraStudioClass.h"
+#include "app/gl_test_widget.h"
+#include "llog/llog.h"
+#include "utilities/WorkspaceSettings.h"
+#include "utilities/metadata_cache.h"
+#include "utilities/path_resolver.h"
+#include "widgets/common/CustomButton.h"
+#include "widgets/common/ProgressButton.h"
+#include "widgets/dialogs/ExportTasksList.h"
+#include "widgets/docks/StitchingPreferencePanel.h"
+#include "widgets/footage/FootageListPanel.h"
+#include "widgets/player/PlayerWidget.h"
+#include "widgets/timeline/TimelinePanel.h"
+
+namespace studio {
+
+namespace {
+constexpr int kAutoSaveIntervalMs = 60000;
+constexpr int kExportPumpIntervalMs = 500;
+}  // namespace
+
+VelmoraStudio::VelmoraStudio(QWidget* parent) : QMainWindow(parent) {
+    // Ends the process with 1 when OpenGL 3.3 is missing.
+    new GLTestWidget(this);
+    ui = new VelmoraStudioClass;
+    ui->setupUi(this);
+    setMinimumSize(1280, 800);
+    setWindowIcon(QIcon(QStringLiteral(":/app/logo")));
+    setAcceptDrops(true);
+    setupActions();
+    setupLayout();
+    restoreLayout();
+    setFileActionsEnabled(false, QString());
+    startExportTimer();
+    taskbarButton = new TaskbarButton(this);
+}
+
+VelmoraStudio::~VelmoraStudio() {
+    delete ui;
+    LLOG(INFO) << "Velmora Studio is shutting down...";
+}
+
+void VelmoraStudio::setupActions() {
+    ui->statusBar->showMessage(tr("Ready"));
+
+    languageGroup = new QActionGroup(this);
+    const std::pair<QLocale::Language, const char*> languages[] = {{QLocale::Chinese, "zh"},
+                                                                   {QLocale::English, "en"}};
+    for (const auto& language : languages) {
+        auto* action = new QAction(QLocale::languageToString(language.first), languageGroup);
+        action->setCheckable(true);
+        action->setData(QString::fromLatin1(language.second));
+    }
+    ui->languagesMenu->addActions(languageGroup->actions());
+
+    WorkspaceSettings* settings = WorkspaceSettings::instance();
+    const QString lang = settings->language();
+    for (QAction* action : languageGroup->actions()) {
+        if (action->data().toString() == lang) {
+            action->setChecked(true);
+            break;
+        }
+    }
+
+    if (settings->defaultLogoPath().isEmpty()) {
+        const QString logo = util::PathResolver::defaultLogoPath(lang);
+        settings->setDefaultLogoPath(logo);
+        settings->setBatchImageLogoPath(logo);
+        settings->setBatchVideoLogoPath(logo);
+    }
+
+    ui->action_loop_playback->setChecked(settings->loopPlayback());
+    ui->action_full_screen->setShortcut(QKeySequence(Qt::Key_F12));
+
+    startExportButton = new CustomButton(tr("Export footages"), QStringLiteral(":/base/export"));
+    startExportButton->setMinimumSize(40, 22);
+    startExportButton->setObjectName(QStringLiteral("startExport"));
+
+    progressButton = new ProgressButton(0, 0);
+    progressButton->setObjectName(QStringLiteral("progressButton"));
+    progressButton->setMinimumHeight(22);
+
+    auto* corner = new QWidget;
+    corner->setObjectName(QStringLiteral("cornerContainer"));
+    corner->setMinimumHeight(ui->menuBar->height());
+    auto* cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->addWidget(progressButton, 0, Qt::AlignVCenter);
+    cornerLayout->addWidget(startExportButton, 0, Qt::AlignVCenter);
+    ui->menuBar->setCornerWidget(corner, Qt::TopRightCorner);
+
+    connect(ui->action_exit, &QAction::triggered, this, &VelmoraStudio::onExitProgram);
+    connect(ui->action_show_status_bar, &QAction::triggered, this, &VelmoraStudio::onShowStatusBar);
+    connect(ui->action_export_progress, &QAction::triggered, this, &VelmoraStudio::onViewTaskLists);
+    connect(progressButton, &QAbstractButton::clicked, this, &VelmoraStudio::onViewTaskLists);
+    connect(ui->action_stitching_panel, &QAction::triggered, this, &VelmoraStudio::onStitchingSettingsToggle);
+    connect(ui->action_timeline_panel, &QAction::triggered, this, &VelmoraStudio::onTimelineToggle);
+    connect(ui->action_footages_panel, &QAction::triggered, this, &VelmoraStudio::onFootageListToggle);
+    connect(ui->action_full_screen, &QAction::triggered, this, [this] {
+        if (!isFullScreen()) showFullScreen();
+    });
+    connect(ui->action_loop_playback, &QAction::triggered, this, &VelmoraStudio::onLoopPlayback);
+}
+
+void VelmoraStudio::setupLayout() {
+    playerWidget = new PlayerWidget(this);
+    footageListPanel = new FootageListPanel(this);
+    stitchingPreferencePanel = new StitchingPreferencePanel(this);
+    timelinePanel = new TimelinePanel(this);
+
+    topSplitter = new QSplitter(Qt::Horizontal, this);
+    topSplitter->setHandleWidth(0);
+    topSplitter->setOpaqueResize(true);
+    topSplitter->addWidget(footageListPanel);
+    topSplitter->addWidget(playerWidget);
+    topSplitter->addWidget(stitchingPreferencePanel);
+    topSplitter->setStretchFactor(0, 0);
+    topSplitter->setStretchFactor(1, 1);
+    topSplitter->setStretchFactor(2, 0);
+
+    centralSplitter = new QSplitter(Qt::Vertical, this);
+    centralSplitter->setHandleWidth(0);
+    centralSplitter->addWidget(topSplitter);
+    centralSplitter->addWidget(timelinePanel);
+    centralSplitter->setStretchFactor(1, 0);
+    setCentralWidget(centralSplitter);
+
+    autoSaveTimer = new QTimer(this);
+    connect(autoSaveTimer, &QTimer::timeout, this, &VelmoraStudio::onAutoSave);
+    autoSaveTimer->start(kAutoSaveIntervalMs);
+
+    exportTasksList = new ExportTasksList(this);
+}
+
+void VelmoraStudio::restoreLayout() {
+    WorkspaceSettings* settings = WorkspaceSettings::instance();
+    restoreGeometry(settings->geometry());
+    restoreState(settings->windowState(), 0);
+}
+
+void VelmoraStudio::startExportTimer() {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &VelmoraStudio::startQueuedExports);
+    timer->start(kExportPumpIntervalMs);
+}
+
+void VelmoraStudio::setFileActionsEnabled(bool enabled, const QString& path) {
+    for (QAction* action : {ui->action_export_progress, ui->action_batch_exporting, ui->action_play_pause,
+                            ui->action_loop_playback, ui->action_file_properties, ui->action_save_file,
+                            ui->action_close_file})
+        action->setEnabled(enabled);
+    ui->editMenu->setEnabled(enabled);
+    ui->audioMenu->setEnabled(enabled);
+    ui->action_take_snapshot->setEnabled(enabled);
+
+    playerWidget->setFileEnabled(enabled, path);
+    stitchingPreferencePanel->setFileEnabled(enabled, path);
+    footageListPanel->setFileEnabled(enabled);
+    timelinePanel->setFileEnabled(enabled, path);
+
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(path);
+    if (enabled && !meta.hasOffset) {
+        startExportButton->setEnabled(false);
+        ui->action_export->setEnabled(false);
+    } else {
+        startExportButton->setEnabled(enabled);
+        ui->action_export->setEnabled(enabled);
+    }
+}
+
+void VelmoraStudio::closeEvent(QCloseEvent* event) {
+    WorkspaceSettings* settings = WorkspaceSettings::instance();
+    settings->setGeometry(saveGeometry());
+    settings->setWindowState(saveState(0));
+    event->accept();
+    QCoreApplication::exit(exitCode);
+}
+
+void VelmoraStudio::onFootageListToggle(bool show) { footageListPanel->setVisible(show); }
+void VelmoraStudio::onTimelineToggle(bool show) { timelinePanel->setVisible(show); }
+void VelmoraStudio::onStitchingSettingsToggle(bool show) { stitchingPreferencePanel->setVisible(show); }
+void VelmoraStudio::onShowStatusBar(bool checked) { ui->statusBar->setVisible(checked); }
+void VelmoraStudio::onLoopPlayback(bool checked) { WorkspaceSettings::instance()->setLoopPlayback(checked); }
+
+void VelmoraStudio::onAutoSave() {
+    // Nothing to keep yet: projects are saved once saving joins the window.
+}
+
+void VelmoraStudio::startQueuedExports() {
+    // Nothing to start yet: the queue fills once exporting joins the window.
+}
+
+void VelmoraStudio::onViewTaskLists() {
+    exportTasksList->show();
+    exportTasksList->raise();
+    exportTasksList->activateWindow();
+}
+
+void VelmoraStudio::onExitProgram() {
+    exitCode = 0;
+    QApplication::closeAllWindows();
+}
+
+}  // namespace studio

@@ -1,0 +1,77 @@
+// The program's main window: the form, the workspace of footage list, player, stitching panel and
+// timeline, the menu-bar corner buttons, the timers, and the wiring between them.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class QActionGroup;
+class QCloseEvent;
+class QNetworkAccessManager;
+class QNetworkRequest;
+class QSplitter;
+class QTimer;
+class VelmoraStudioClass;
+
+namespace studio {
+
+class CustomButton;
+class ExportTasksList;
+class FootageListPanel;
+class PlayerWidget;
+class ProgressButton;
+class StitchingPreferencePanel;
+class TaskbarButton;
+class TimelinePanel;
+
+class VelmoraStudio : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit VelmoraStudio(QWidget* parent = nullptr);
+    ~VelmoraStudio() override;
+
+    // Enables the commands that need an open file, and hands the state to the panels.
+    void setFileActionsEnabled(bool enabled, const QString& path);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void onFootageListToggle(bool show);
+    void onTimelineToggle(bool show);
+    void onStitchingSettingsToggle(bool show);
+    void onShowStatusBar(bool checked);
+    void onLoopPlayback(bool checked);
+    void onAutoSave();
+    void onViewTaskLists();
+    void onExitProgram();
+
+private:
+    void setupActions();
+    void setupLayout();
+    void restoreLayout();
+    void startExportTimer();
+    void startQueuedExports();
+
+    VelmoraStudioClass* ui = nullptr;
+    int exitCode = 0;
+    QSplitter* topSplitter = nullptr;
+    QSplitter* centralSplitter = nullptr;
+    TaskbarButton* taskbarButton = nullptr;
+    PlayerWidget* playerWidget = nullptr;
+    TimelinePanel* timelinePanel = nullptr;
+    FootageListPanel* footageListPanel = nullptr;
+    StitchingPreferencePanel* stitchingPreferencePanel = nullptr;
+    QTimer* autoSaveTimer = nullptr;
+    QActionGroup* languageGroup = nullptr;
+    ProgressButton* progressButton = nullptr;
+    CustomButton* startExportButton = nullptr;
+    ExportTasksList* exportTasksList = nullptr;
+    QNetworkAccessManager* networkManager = nullptr;
+    QNetworkRequest* updateRequest = nullptr;
+    bool manualUpdateCheck = false;
+};
+
+}  // namespace studio

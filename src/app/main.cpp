@@ -1,0 +1,99 @@
+// VelmoraStudio: sets up Qt, the engine's platform, settings, log, crash handler, translations
+// and style, then shows the main window and runs the event loop.
+#include <QDir>
+#include <QFile>
+#include <QNetworkProxyFactory>
+#include <QTranslator>
+
+#include "Core/private/qt/qtPlatform.h"
+#include "app/Relauncher.h"
+#include "app/StudioApplication.h"
+#include "app/VelmoraStudio.h"
+#include "llog/llog.h"
+#include "utilities/AppVersion.h"
+#include "utilities/WorkspaceSettings.h"
+#include "utilities/helpers.h"
+#include "utilities/path_resolver.h"
+#include "widgets/common/CustomStyleProxy.h"
+
+#ifndef STUDIO_ORGANIZATION_DOMAIN
+#define STUDIO_ORGANIZATION_DOMAIN "velmora.com"
+#endif
+
+namespace {
+
+// The settings key "app" records where the program's own settings file would be; it is written
+// only while no such file exists, so it never redirects the settings.
+void recordAppPath() {
+    const QString path =
+        QDir::toNativeSeparators(studio::util::PathResolver::appLocalDataDir() + "/app/startup.ini");
+    if (!QFile::exists(path)) studio::WorkspaceSettings::instance()->setAppPath(path);
+}
+
+void loadTranslations(QTranslator& appTranslator, QTranslator& qtTranslator) {
+    const QString programDir = studio::util::PathResolver::programDir();
+    const QString lang = studio::WorkspaceSettings::instance()->language();
+    LLOG(INFO) << "lang: " << lang.toLocal8Bit().constData();
+    QString appFile;
+    QString qtFile;
+    if (lang == "en" || lang == "zh") {
+        appFile = programDir + "/translations/" + lang + "_studio.qm";
+        qtFile = programDir + "/translations/qt_" + lang + ".qm";
+    }
+    if (appTranslator.load(appFile)) {
+        QCoreApplication::installTranslator(&appTranslator);
+    } else {
+        LLOG(WARNING) << "Application translation file can't be installed: " << appFile.toLocal8Bit().constData();
+    }
+    if (qtTranslator.load(qtFile)) {
+        QCoreApplication::installTranslator(&qtTranslator);
+    } else {
+        LLOG(WARNING) << "Qt translation file can't be installed: " << qtFile.toLocal8Bit().constData();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Q_INIT_RESOURCE(studio);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
+    Oryol::PlatformPreSetup();
+
+    studio::StudioApplication app(argc, argv);
+    Oryol::PlatformSetup();
+    QApplication::setStyle(new studio::CustomStyleProxy);
+
+    QCoreApplication::setOrganizationName("Velmora");
+    QCoreApplication::setOrganizationDomain(STUDIO_ORGANIZATION_DOMAIN);
+    QCoreApplication::setApplicationName("Velmora Studio for ARC X");
+    QCoreApplication::setApplicationVersion(studio::kStudioVersion);
+
+    recordAppPath();
+    llog::LogSink::Instance().OpenFile(studio::util::PathResolver::logFilePath().toLocal8Bit().toStdString());
+    studio::util::Helpers::logSystemInfo();
+    studio::util::Helpers::installCrashHandler();
+
+    QTranslator appTranslator;
+    QTranslator qtTranslator;
+    loadTranslations(appTranslator, qtTranslator);
+
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    studio::util::Helpers::loadStyleSheet(":/style/default");
+
+    int loopCode = 0;
+    {
+        studio::VelmoraStudio window;
+        window.show();
+        if (argc > 1) {
+            // Opening files joins the window with footage handling.
+            LLOG(INFO) << "file to open: " << argv[1];
+        }
+        app.setMainWindow(&window);
+        loopCode = app.exec();
+        app.setMainWindow(nullptr);
+    }
+    return studio::Relauncher::finish(loopCode, QCoreApplication::applicationFilePath());
+}

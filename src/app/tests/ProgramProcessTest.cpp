@@ -1,0 +1,225 @@
+// The program as a person starts it: a process under the X server with its own home and XDG
+// folders, reached through the X server alone (found by title, keys through XTest, grabbed).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <memory>
+
+#include "QtTestEnvironment.h"
+#include "XServerWindow.h"
+
+namespace {
+
+::testing::Environment* const qtEnv = vel_testing::AddQtTestEnvironment("studio_program_tests");
+
+const QString kTitle = "Velmora Studio for ARC X";
+
+// One home for one or more runs of the program.
+class ProgramHome {
+public:
+    ProgramHome() {
+        for (const char* sub : {"data", "config", "cache", "runtime"}) QDir(home_.path()).mkpath(sub);
+        QFile::setPermissions(home_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString dataFolder() const { return home_.filePath("data/Velmora/" + kTitle); }
+
+    // Sets a key of the program's settings before it starts.
+    void setSetting(const QString& key, const QVariant& value) {
+        QDir().mkpath(dataFolder());
+        QSettings settings(dataFolder() + "/startup.ini", QSettings::IniFormat);
+        settings.setValue(key, value);
+    }
+
+    std::unique_ptr<QProcess> start(const QMap<QString, QString>& extraEnv = {}) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_.path());
+        env.insert("XDG_DATA_HOME", home_.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
+        env.insert("XDG_CACHE_HOME", home_.filePath("cache"));
+        env.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("VELMORA_INSTALL_LOCATION");
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) env.insert(it.key(), it.value());
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QString(STUDIO_PROGRAM), QStringList());
+        EXPECT_TRUE(process->waitForStarted(20000));
+        return process;
+    }
+
+    // The day's log (the only one in the log folder).
+    QString log() const {
+        QDirIterator it(dataFolder() + "/log", {"*.log"});
+        if (!it.hasNext()) return {};
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromLocal8Bit(file.readAll());
+    }
+
+private:
+    QTemporaryDir home_;
+};
+
+bool finishes(QProcess& process) {
+    return vel_testing::PumpUntil([&] { return process.state() == QProcess::NotRunning; }, 20000);
+}
+
+// Runs of bright text in the menu bar strip, as a person reads the titles left to right.
+int menuTitleCount(const QImage& grab, int barHeight, int untilX) {
+    std::vector<bool> column(size_t(untilX), false);
+    for (int x = 0; x < untilX; ++x)
+        for (int y = 0; y < barHeight; ++y)
+            if (qGray(grab.pixel(x, y)) > 150) column[size_t(x)] = true;
+    int runs = 0;
+    int gap = 100;
+    for (bool lit : column) {
+        if (lit) {
+            if (gap >= 8) ++runs;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    return runs;
+}
+
+bool hasColour(const QImage& image, const QRect& area, QRgb colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) == (colour & 0xffffff)) return true;
+    return false;
+}
+
+TEST(Program, FirstStartShowsTheStyledWindowLogsItsStartAndQuitsOnCtrlQ) {
+    ProgramHome home;
+    auto program = home.start();
+    vel_testing::XServerWindow window;
+    ASSERT_TRUE(window.connected());
+    ASSERT_TRUE(window.find(kTitle, program->processId())) << program->readAll().toStdString();
+    ASSERT_TRUE(vel_testing::PumpUntil([&] { return window.geometry().size() == QSize(1280, 800); }))
+        << window.geometry().width() << "x" << window.geometry().height();
+
+    // The first frame may still be on its way: wait for the menu bar's own colour.
+    QImage grab;
+    ASSERT_TRUE(vel_testing::PumpUntil([&] {
+        grab = window.grab();
+        return !grab.isNull() && hasColour(grab, QRect(0, 0, 200, 10), qRgb(12, 12, 12)) &&
+               hasColour(grab, QRect(1280 - 200, 0, 200, 30), qRgb(0x1A, 0x1A, 0x1A));
+    }));
+    QDir().mkpath(STUDIO_TEST_OUTPUT);
+    grab.save(QString(STUDIO_TEST_OUTPUT) + "/first_start.png");
+
+    // Six titles on the dark bar, the progress button (#1A1A1A) and the export button at its right.
+    int barHeight = 0;
+    while (barHeight < grab.height() && (grab.pixel(2, barHeight) & 0xffffff) == 0x0c0c0c) ++barHeight;
+    ASSERT_GT(barHeight, 10);
+    EXPECT_EQ(menuTitleCount(grab, barHeight, 700), 6);
+    const QRect corner(1280 - 200, 0, 200, barHeight);
+    EXPECT_TRUE(hasColour(grab, corner, qRgb(0x1A, 0x1A, 0x1A)));
+    EXPECT_TRUE(hasColour(grab, corner, qRgb(110, 110, 110)));  // export, disabled without a file
+
+    EXPECT_TRUE(window.sendKeys("ctrl+q"));
+    ASSERT_TRUE(finishes(*program));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+
+    const QString log = home.log();
+    EXPECT_TRUE(log.contains(" I main.cpp")) << log.toStdString();
+    EXPECT_TRUE(log.contains("lang: en"));
+    EXPECT_TRUE(log.contains("Velmora Studio, Commit: "));
+    EXPECT_TRUE(log.contains("Physical Memory: "));
+    EXPECT_TRUE(log.contains("Wait for crash handler start: 1"));
+    EXPECT_TRUE(log.contains("OpenGL context version "));
+    EXPECT_TRUE(log.contains("Velmora Studio is shutting down..."));
+    EXPECT_FALSE(log.contains("translation file can't be installed"));
+    EXPECT_TRUE(QFile::exists(home.dataFolder() + "/startup.ini"));
+}
+
+TEST(Program, WindowComesBackWhereItWasMovedAndResized) {
+    ProgramHome home;
+    const QRect moved(120, 90, 1400, 900);
+    {
+        auto program = home.start();
+        vel_testing::XServerWindow window;
+        ASSERT_TRUE(window.find(kTitle, program->processId()));
+        window.moveResize(moved);
+        ASSERT_TRUE(vel_testing::PumpUntil([&] { return window.geometry() == moved; }));
+        EXPECT_TRUE(window.sendKeys("ctrl+q"));
+        ASSERT_TRUE(finishes(*program));
+        EXPECT_EQ(program->exitCode(), 0);
+    }
+    auto program = home.start();
+    vel_testing::XServerWindow window;
+    ASSERT_TRUE(window.find(kTitle, program->processId()));
+    EXPECT_TRUE(vel_testing::PumpUntil([&] { return window.geometry() == moved; }))
+        << window.geometry().x() << "," << window.geometry().y() << " " << window.geometry().width() << "x"
+        << window.geometry().height();
+    EXPECT_TRUE(window.sendKeys("ctrl+q"));
+    ASSERT_TRUE(finishes(*program));
+}
+
+TEST(Program, WithoutOpenGL33ItSaysSoAndEndsWithOneShowingNoWindow) {
+    ProgramHome home;
+    auto program = home.start({{"MESA_GL_VERSION_OVERRIDE", "3.2"}});
+    vel_testing::XServerWindow box;
+    ASSERT_TRUE(box.find(kTitle, program->processId())) << program->readAll().toStdString();
+    EXPECT_LT(box.geometry().width(), 1280);  // the message box, not the main window
+    EXPECT_TRUE(box.sendKeys("Return"));
+    ASSERT_TRUE(finishes(*program));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 1);
+    const QString log = home.log();
+    EXPECT_TRUE(log.contains(QRegularExpression(" W gl_test_widget.cpp:\\d+:  OpenGL has Shaders: [01]\n")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression(" W gl_test_widget.cpp:\\d+:  OpenGL has Framebuffers: [01]\n")));
+    EXPECT_FALSE(log.contains("Velmora Studio is shutting down..."));
+}
+
+TEST(Program, TranslationWarningsNameTheMissingFiles) {
+    struct Case {
+        const char* lang;  // nullptr: the setting is not written
+        bool emptyInstallFolder;
+        QString appFile;
+        QString qtFile;
+        bool warns;
+    };
+    QTemporaryDir emptyInstall;
+    const QString missing = emptyInstall.path() + "/translations/";
+    const Case cases[] = {
+        {nullptr, true, missing + "en_studio.qm", missing + "qt_en.qm", true},
+        {"EN", false, "", "", true},
+        {"", false, "", "", true},
+        {"zh", false, "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang ? c.lang : "(default)");
+        ProgramHome home;
+        if (c.lang) home.setSetting("preference/lang", QString(c.lang));
+        QMap<QString, QString> env;
+        if (c.emptyInstallFolder) env.insert("VELMORA_INSTALL_LOCATION", emptyInstall.path());
+        auto program = home.start(env);
+        vel_testing::XServerWindow window;
+        ASSERT_TRUE(window.find(kTitle, program->processId()));
+        EXPECT_TRUE(window.sendKeys("ctrl+q"));
+        ASSERT_TRUE(finishes(*program));
+        EXPECT_EQ(program->exitCode(), 0);
+        const QString log = home.log();
+        EXPECT_TRUE(log.contains("lang: " + QString(c.lang ? c.lang : "en") + "\n"));
+        const QString appWarning = "Application translation file can't be installed: " + c.appFile + "\n";
+        const QString qtWarning = "Qt translation file can't be installed: " + c.qtFile + "\n";
+        EXPECT_EQ(log.contains(appWarning), c.warns) << log.toStdString();
+        EXPECT_EQ(log.contains(qtWarning), c.warns);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The shell's published Qt interface: class name, base, and what each class itself declares
+// (signals, slots with their access, invokables, properties) in declaration order.
+#include <gtest/gtest.h>
+
+#include <QOpenGLFunctions>
+
+#include "MetaObjectDescription.h"
+#include "app/StudioApplication.h"
+#include "app/VelmoraStudio.h"
+#include "app/gl_test_widget.h"
+#include "utilities/FilePathValidator.h"
+#include "utilities/QmlUtilities.h"
+#include "utilities/WorkspaceSettings.h"
+#include "utilities/path_resolver.h"
+
+TEST(ShellInterface, MetaObjectsMatchThePublishedTable) {
+    const std::pair<const QMetaObject*, QStringList> rows[] = {
+        {&studio::VelmoraStudio::staticMetaObject,
+         {"class studio::VelmoraStudio : QMainWindow", "private slot onFootageListToggle(bool show)",
+          "private slot onTimelineToggle(bool show)", "private slot onStitchingSettingsToggle(bool show)",
+          "private slot onShowStatusBar(bool checked)", "private slot onLoopPlayback(bool checked)",
+          "private slot onAutoSave()", "private slot onViewTaskLists()", "private slot onExitProgram()"}},
+        {&studio::FilePathValidator::staticMetaObject,
+         {"class studio::FilePathValidator : QRegularExpressionValidator"}},
+        {&studio::GLTestWidget::staticMetaObject, {"class studio::GLTestWidget : QGLWidget"}},
+        {&studio::QmlUtilities::staticMetaObject, {"class studio::QmlUtilities : QObject"}},
+        {&studio::StudioApplication::staticMetaObject, {"class studio::StudioApplication : QApplication"}},
+        {&studio::WorkspaceSettings::staticMetaObject, {"class studio::WorkspaceSettings : QObject"}},
+        {&studio::util::PathResolver::staticMetaObject, {"class studio::util::PathResolver : QObject"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first->className());
+        EXPECT_EQ(vel_testing::DescribeMetaObject(*row.first), row.second);
+    }
+}
+
+TEST(ShellInterface, GLTestWidgetCastsToItsOpenGLFunctionsBase) {
+    studio::GLTestWidget widget(nullptr);
+    QOpenGLFunctions* functions = &widget;
+    EXPECT_EQ(widget.qt_metacast("QOpenGLFunctions"), static_cast<void*>(functions));
+    EXPECT_EQ(widget.qt_metacast("studio::GLTestWidget"), static_cast<void*>(&widget));
+    EXPECT_EQ(widget.qt_metacast("QGLWidget"), static_cast<void*>(static_cast<QGLWidget*>(&widget)));
+    EXPECT_EQ(widget.qt_metacast("QRegularExpressionValidator"), nullptr);
+    EXPECT_FALSE(widget.isVisible());
+}

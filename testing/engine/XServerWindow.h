@@ -1,0 +1,42 @@
+#pragma once
+//------------------------------------------------------------------------------
+//  A program's top-level window seen through the X server, as a person would
+//  reach it: found by its title, sent keys through XTest, grabbed as a picture.
+//  Works on the display named by $DISPLAY, independent of any QApplication.
+//------------------------------------------------------------------------------
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <memory>
+
+namespace vel_testing {
+
+class XServerWindow {
+public:
+    XServerWindow();
+    ~XServerWindow();
+    XServerWindow(const XServerWindow&) = delete;
+    XServerWindow& operator=(const XServerWindow&) = delete;
+
+    /// false without a display
+    bool connected() const;
+    /// waits until a viewable top-level window of that process with that title is mapped;
+    /// pid 0 takes any process
+    bool find(const QString& title, long pid, int timeoutMs = 20000);
+    /// the window's frame in root coordinates
+    QRect geometry() const;
+    /// presses and releases a key such as "ctrl+q" or "Return" with the window focused
+    bool sendKeys(const QString& combination);
+    /// the window's contents as the screen shows them
+    QImage grab() const;
+    /// moves and resizes the window as a window manager would
+    void moveResize(const QRect& rect);
+    /// whether the window still exists
+    bool exists() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace vel_testing
