@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <list>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -202,7 +203,13 @@ protected:
         // Groups queued before the first drawn frame prepares the source are dropped.
         ASSERT_TRUE(WaitFor([&] { return Count(HybridRender::INITED) == 1 && Drawn() > 0; }));
     }
+    // Models hold engine resources of the render thread: the test's references go there too.
+    std::shared_ptr<ProbeModel>& NewModel() {
+        models.push_back(std::make_shared<ProbeModel>());
+        return models.back();
+    }
     void Shut() {
+        OnRenderThread([&] { models.clear(); });
         widget.RemoveRenderer();
         host->StopMainLoop();
         delete host;
@@ -258,6 +265,7 @@ protected:
     Oryol::OryolWidget widget;
     HybridRender* host = nullptr;
     std::shared_ptr<SequenceSource> source;
+    std::list<std::shared_ptr<ProbeModel>> models;
     std::mutex mutex;
     Notes notes;
     std::vector<double> groupTimes;
@@ -268,7 +276,7 @@ LogFile* HybridRenderTest::log = nullptr;
 Frames* HybridRenderTest::clip = nullptr;
 
 TEST_F(HybridRenderTest, PlaysGroupsQueuedAtTheClipRateAndShowsTheLastOne) {
-    auto model = std::make_shared<ProbeModel>();
+    auto& model = NewModel();
     std::atomic<int> early{0};
     host->PostAfterInit([&] { early = host->IsInsideRenderThread() ? 1 : -1; });
     Run(model);
@@ -316,12 +324,12 @@ TEST_F(HybridRenderTest, PlaysGroupsQueuedAtTheClipRateAndShowsTheLastOne) {
 }
 
 TEST_F(HybridRenderTest, ReplacementsOnTheRenderThreadAreSetUpAndFedAtOnce) {
-    auto first = std::make_shared<ProbeModel>();
+    auto& first = NewModel();
     Run(first);
     Show(0);
 
     // A new model gets the current group on the next frame, without a new group from the source.
-    auto second = std::make_shared<ProbeModel>();
+    auto& second = NewModel();
     size_t mark = NoteMark();
     OnRenderThread([&] { host->SetRootRenderModel(second); });
     EXPECT_EQ(NotesSince(mark), Notes{HybridRender::RENDERMODEL_DESTROYED});
@@ -357,12 +365,12 @@ TEST_F(HybridRenderTest, CallsFromTheWrongThreadOrStateOnlyLog) {
     EXPECT_NE(log->Since(at).find("Pause render: "), std::string::npos);
 
     // Started before the widget gives a display: draws once the loop is set up.
-    auto model = std::make_shared<ProbeModel>();
+    auto& model = NewModel();
     Run(model);
     Show(1);
 
     at = log->Mark();
-    auto other = std::make_shared<ProbeModel>();
+    auto& other = NewModel();
     host->SetRootRenderModel(other);
     EXPECT_EQ(host->GetRootRenderModel(), model);
     host->StartRecording(CaptureOptions(16, 16, [](const std::shared_ptr<AVFrame>&) {}));
@@ -403,7 +411,7 @@ TEST_F(HybridRenderTest, CallsFromTheWrongThreadOrStateOnlyLog) {
 
 TEST_F(HybridRenderTest, SnapshotOfAFullSizePictureMatchesAnOffscreenRender) {
     widget.resize(800, 600);
-    auto model = std::make_shared<ProbeModel>();
+    auto& model = NewModel();
     Run(model);
     Show(5);
 
@@ -411,15 +419,18 @@ TEST_F(HybridRenderTest, SnapshotOfAFullSizePictureMatchesAnOffscreenRender) {
     std::atomic<int> calls{0};
     std::shared_ptr<AVFrame> shot;
     const std::string png = dir->File("snapshot.png");
+    // The callback runs on the render thread under the host's lock: it only keeps the frame.
     host->SnapShot(CaptureOptions(width, height, [&](const std::shared_ptr<AVFrame>& frame) {
-        ASSERT_TRUE(frame);
-        QImage image(frame->data[0], frame->width, frame->height, frame->linesize[0], QImage::Format_RGBA8888);
-        EXPECT_TRUE(image.save(QString::fromStdString(png)));
         shot = frame;
         ++calls;
     }));
     ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
+    ASSERT_TRUE(shot);
     EXPECT_EQ(shot->format, AV_PIX_FMT_RGBA);
+    ASSERT_EQ(shot->width, width);
+    ASSERT_EQ(shot->height, height);
+    const QImage image(shot->data[0], shot->width, shot->height, shot->linesize[0], QImage::Format_RGBA8888);
+    ASSERT_TRUE(image.save(QString::fromStdString(png)));
 
     std::shared_ptr<AVFrame> reference;
     OnRenderThread([&] {
@@ -440,7 +451,7 @@ TEST_F(HybridRenderTest, SnapshotOfAFullSizePictureMatchesAnOffscreenRender) {
 
 TEST_F(HybridRenderTest, TheWindowShowsTheCapturedPictureWhileARecordingRuns) {
     widget.resize(400, 200);
-    auto model = std::make_shared<ProbeModel>();
+    auto& model = NewModel();
     Run(model);
     Show(6);
     // The whole 2:1 picture fills the window; a square capture of it shows with bars at the sides.
@@ -472,7 +483,7 @@ TEST_F(HybridRenderTest, TheWindowShowsTheCapturedPictureWhileARecordingRuns) {
 }
 
 TEST_F(HybridRenderTest, CapturesCountFormatsAndFailures) {
-    auto model = std::make_shared<ProbeModel>();
+    auto& model = NewModel();
     Run(model);
     Show(2);
 
@@ -549,7 +560,7 @@ TEST_F(HybridRenderTest, CapturesCountFormatsAndFailures) {
 
 TEST_F(HybridRenderTest, InputReachesTheModelsAreaWhichFollowsAResize) {
     widget.resize(200, 150);
-    auto model = std::make_shared<ProbeModel>();
+    auto& model = NewModel();
     Run(model);
     Show(0);
     EXPECT_EQ(model->Rect(), glm::vec4(0.0f, 0.0f, 200.0f, 150.0f));
