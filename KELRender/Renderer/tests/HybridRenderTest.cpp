@@ -18,6 +18,7 @@
 #include "Core/private/qt/OryolWidget.h"
 #include "Engine/Control/InteractionArea.h"
 #include "LoaderTestSupport.h"
+#include "PixelCompare.h"
 #include "QtTestEnvironment.h"
 #include "RenderModel/PlaneRenderModel.h"
 #include "Renderer/OffscreenRender.h"
@@ -125,23 +126,7 @@ loader_test::Pixels ImagePixels(const QImage& image) {
     return pixels;
 }
 
-loader_test::Pixels FramePixels(const AVFrame& frame) {
-    loader_test::Pixels pixels(size_t(frame.width) * size_t(frame.height));
-    for (int y = 0; y < frame.height; ++y) {
-        std::memcpy(static_cast<void*>(&pixels[size_t(y) * size_t(frame.width)]),
-                    frame.data[0] + size_t(y) * size_t(frame.linesize[0]), size_t(frame.width) * 4);
-    }
-    return pixels;
-}
-
-double MeanDifference(const loader_test::Pixels& a, const loader_test::Pixels& b) {
-    EXPECT_EQ(a.size(), b.size());
-    double sum = 0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-        for (int k = 0; k < 3; ++k) sum += std::abs(int(a[i][k]) - int(b[i][k]));
-    }
-    return sum / (3.0 * double(a.size()));
-}
+using renderer_test::MeanDifference;
 
 bool IsGrey(QRgb c) { return std::abs(qRed(c) - 26) <= 1 && std::abs(qGreen(c) - 26) <= 1 && std::abs(qBlue(c) - 26) <= 1; }
 
@@ -444,7 +429,7 @@ TEST_F(HybridRenderTest, SnapshotOfAFullSizePictureMatchesAnOffscreenRender) {
     const QImage saved(QString::fromStdString(png));
     ASSERT_EQ(saved.width(), width);
     ASSERT_EQ(saved.height(), height);
-    EXPECT_LT(MeanDifference(ImagePixels(saved), FramePixels(*reference)), 0.5);
+    EXPECT_LT(MeanDifference(ImagePixels(saved), renderer_test::RgbaPixels(*reference)), 0.5);
     WaitFrames(2);
     EXPECT_EQ(calls, 1);
 }
@@ -552,7 +537,7 @@ TEST_F(HybridRenderTest, CapturesCountFormatsAndFailures) {
     }));
     ASSERT_TRUE(WaitFor([&] { return got == 1; }));
     ASSERT_TRUE(grey);
-    for (const glm::u8vec4& p : FramePixels(*grey)) {
+    for (const glm::u8vec4& p : renderer_test::RgbaPixels(*grey)) {
         ASSERT_TRUE(IsGrey(qRgb(p.r, p.g, p.b))) << int(p.r) << " " << int(p.g) << " " << int(p.b);
         ASSERT_EQ(p.a, 255);
     }
