@@ -10,6 +10,7 @@
 #include "Core/AppContext.h"
 #include "GlTestSupport.h"
 #include "LoaderTestSupport.h"
+#include "PixelCompare.h"
 #include "ReaderTestSupport.h"
 #include "RenderModel/PlaneRenderModel.h"
 #include "Source/SequenceSource.h"
@@ -79,23 +80,8 @@ protected:
 vel_testing::TempDir* OffscreenRenderTest::dir = nullptr;
 std::vector<OffscreenRenderTest::Footage>* OffscreenRenderTest::footage = nullptr;
 
-// Mean difference of the colour channels.
-double MeanDifference(const loader_test::Pixels& a, const loader_test::Pixels& b) {
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        for (int k = 0; k < 3; ++k) sum += std::abs(int(a[i][k]) - int(b[i][k]));
-    }
-    return sum / (3.0 * double(a.size()));
-}
-
-loader_test::Pixels RgbaPixels(const AVFrame& frame) {
-    loader_test::Pixels pixels(size_t(frame.width) * size_t(frame.height));
-    for (int y = 0; y < frame.height; ++y) {
-        std::memcpy(static_cast<void*>(&pixels[size_t(y) * size_t(frame.width)]), frame.data[0] + size_t(y) * size_t(frame.linesize[0]),
-                    size_t(frame.width) * 4);
-    }
-    return pixels;
-}
+using renderer_test::MeanDifference;
+using renderer_test::RgbaPixels;
 
 TEST_F(OffscreenRenderTest, DecodedGroupsReadBackAsSwscaleConvertsThem) {
     ASSERT_EQ(footage->size(), 4u);
