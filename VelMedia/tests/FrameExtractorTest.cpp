@@ -51,13 +51,25 @@ size_t ThreadCount() {
     return n;
 }
 
+// The thread count once it is `expected`, or what it is after five seconds: a joined thread can
+// stay listed for a moment after its join returned.
+size_t ThreadCountReaching(size_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    size_t n = ThreadCount();
+    while (n != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        n = ThreadCount();
+    }
+    return n;
+}
+
 std::string Lens0() { return TestMediaPath(TestMedia::kCodedLens0); }
 std::string Lens1() { return TestMediaPath(TestMedia::kCodedLens1); }
 
 TEST(FrameExtractor, TwoFileClipGivesGroupsOfBothLensesDecodedOnTwoWorkers) {
     const size_t before = ThreadCount();
     FrameExtractor extractor(FileClipOf({Lens0(), Lens1()}, vel::TrackType::VIDEO), kVideo, nullptr);
-    EXPECT_EQ(ThreadCount(), before + 2);
+    EXPECT_EQ(ThreadCountReaching(before + 2), before + 2);
     ASSERT_EQ(extractor.ReaderCount(), 2u);
     // Lens 1 starts a frame later: at 0 ms lens 0 gives frame 0, lens 1 its first frame (index 1).
     struct Case {
@@ -120,16 +132,16 @@ TEST(FrameExtractor, ATimeWithAFrameInOneFileOnlyGivesNoGroup) {
 TEST(FrameExtractor, MissingSecondFileAndSingleFilesGiveGroupsOfOne) {
     vel_testing::TempDir dir;
     const std::string missing = dir.File("VID_20260101_120000_10_001.mp4");
+    const size_t before = ThreadCount();
     for (const std::vector<std::string>& paths : {std::vector<std::string>{Lens0(), missing},
                                                   std::vector<std::string>{Lens0()}}) {
-        const size_t before = ThreadCount();
         std::string log;
         std::unique_ptr<FrameExtractor> extractor;
         log = CaptureLog([&] {
             extractor = std::make_unique<FrameExtractor>(FileClipOf(paths, vel::TrackType::VIDEO), kVideo, nullptr);
         });
         EXPECT_EQ(CountOf(log, "failed to load mediaasset" + missing), paths.size() == 2 ? 1 : 0) << log;
-        EXPECT_EQ(ThreadCount(), before + 1);
+        EXPECT_EQ(ThreadCountReaching(before + 1), before + 1);
         ASSERT_EQ(extractor->ReaderCount(), 1u);
         auto group = extractor->ExtractFrame(500);
         ASSERT_NE(group, nullptr);
@@ -160,7 +172,7 @@ TEST(FrameExtractor, WithoutAnyPreparedFileGroupsAreEmpty) {
 TEST(FrameExtractor, AudioExtractorStartsNoThreadAndReadsTheFirstFile) {
     const size_t before = ThreadCount();
     FrameExtractor extractor(FileClipOf({Lens0()}, vel::TrackType::AUDIO), kAudio, nullptr);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(ThreadCountReaching(before), before);
     EXPECT_EQ(extractor.ExtractFrame(0), nullptr);
     const std::vector<float> reference = velmedia_test::FfmpegSamples(Lens0());
     std::vector<float> left(3000, 7.0f);
@@ -218,7 +230,7 @@ TEST(FrameExtractor, ReleasingWithoutStopJoinsTheWorkers) {
         FrameExtractor extractor(FileClipOf({Lens0(), Lens1()}, vel::TrackType::VIDEO), kVideo, nullptr);
         ASSERT_NE(extractor.ExtractFrame(700), nullptr);
     }
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(ThreadCountReaching(before), before);
 }
 
 TEST(FrameExtractorDeathTest, OnlyFileClipsAreAccepted) {

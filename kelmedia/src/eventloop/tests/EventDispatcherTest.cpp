@@ -145,8 +145,11 @@ TEST_F(EventDispatcherTest, EventPostedByAHandlerRunsInTheSamePass) {
     handler_->onEvent = [this](const std::shared_ptr<Event>& event) {
         if (event->GetType() == 1) CopyEvent(event, 2)->Post();
     };
+    // Both are queued before the loop takes the first, so the copy lands behind 3.
+    Block();
     Make(1)->Post();
     Make(3)->Post();
+    Unblock();
     Sync();
     Sync();  // the copy was queued behind the first marker
     EXPECT_EQ(handler_->types(), (std::vector<int>{1, 3, 2}));

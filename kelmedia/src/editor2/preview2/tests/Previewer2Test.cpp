@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -59,6 +61,18 @@ size_t ThreadCount() {
         closedir(dir);
     }
     return count;
+}
+
+// The thread count once it is at most `limit`, or what it is after five seconds: a joined thread can
+// stay listed for a moment after its join returned.
+size_t ThreadCountAtMost(size_t limit) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    size_t n = ThreadCount();
+    while (n > limit && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        n = ThreadCount();
+    }
+    return n;
 }
 
 // A previewer over generated footage with a counting render callback and a recording notifier.
@@ -215,7 +229,7 @@ TEST_F(Previewer2Test, PlaysEveryGroupOnceInOrderWithTheAudioInStep) {
         EXPECT_LE(std::abs(mean), 25.0);
         player.Release();
     }
-    EXPECT_LE(ThreadCount(), threadsBefore);
+    EXPECT_LE(ThreadCountAtMost(threadsBefore), threadsBefore);
 }
 
 TEST_F(Previewer2Test, PauseFreezesVideoAndAudioAndPlayResumes) {
@@ -381,7 +395,7 @@ TEST_F(Previewer2Test, ReleaseWhilePausedWithAFullQueueReturns) {
         player.Release();
         EXPECT_EQ(player.Frames().size(), 1u);
     }
-    EXPECT_LE(ThreadCount(), threadsBefore);
+    EXPECT_LE(ThreadCountAtMost(threadsBefore), threadsBefore);
 }
 
 TEST_F(Previewer2Test, RefusedCallsChangeNothing) {
