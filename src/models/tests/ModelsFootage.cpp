@@ -47,6 +47,14 @@ QString makeFile(const QString& name, const QString& folder) {
         return make(bullet, folder, false);
     }
     if (name == "gyro") return make(small("Velmora 4K"), folder, false);
+    if (name == "long") {
+        const QString path = folder + "/long.mp4";
+        const int code = QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                      "testsrc=size=64x32:rate=10", "-t", "10.5", "-pix_fmt",
+                                                      "yuv420p", path});
+        EXPECT_EQ(code, 0);
+        return path;
+    }
     if (name == "plain") {
         const QString path = folder + "/plain.mp4";
         const int code = QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
