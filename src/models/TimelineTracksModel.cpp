@@ -277,12 +277,12 @@ int TimelineTracksModel::trimClipIn(int, int, int) { return 1; }
 int TimelineTracksModel::trimClipOut(int, int, int) { return 0; }
 bool TimelineTracksModel::moveClip(int, int) { return true; }
 
-qint64 TimelineTracksModel::position2TimeMs(qint64 position) const {
-    return qint64(double(position) / (tickInterval_ * tickTimeFactor_) * 1000);
+qlonglong TimelineTracksModel::position2TimeMs(qlonglong position) const {
+    return qlonglong(double(position) / (tickInterval_ * tickTimeFactor_) * 1000);
 }
 
-qint64 TimelineTracksModel::timeMs2Position(qint64 time_ms) const {
-    return qint64(tickInterval_ * (double(time_ms) / 1000) * tickTimeFactor_);
+qlonglong TimelineTracksModel::timeMs2Position(qlonglong time_ms) const {
+    return qlonglong(tickInterval_ * (double(time_ms) / 1000) * tickTimeFactor_);
 }
 
 }  // namespace studio

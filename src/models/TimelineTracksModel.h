@@ -77,37 +77,39 @@ public:
     const QList<ClipInfo>& clips() const { return tracks_[0]; }
 
 signals:
+    // Declared for the view; nothing emits created, loaded, closed, modified and durationChanged.
+    void created();
+    void loaded();
+    void closed();
+    void modified();
+    void seeked(int position);
     void trackHeightChanged();
     void tickTimeFactorChanged();
+    void durationChanged();
     void tracksAreaLengthChanged();
     void tickIntervalChanged(int stepSize);
     void cursorStepChanged(double stepSize);
     void referenceFrameRateChanged(double fps);
     void trimInChanged();
     void trimOutChanged();
-    void seeked(int position);
-    // Declared for the view; nothing emits them.
-    void created();
-    void loaded();
-    void closed();
-    void modified();
-    void durationChanged();
 
 public slots:
+    int trimClipIn(int trackIndex, int clipIndex, int delta);
+    void notifyClipIn(int trackIndex, int clipIndex);
+    int trimClipOut(int trackIndex, int clipIndex, int delta);
+    void notifyClipOut(int trackIndex, int clipIndex);
+    bool moveClip(int clipIndex, int position);
     int appendClip(int trackIndex, const QString& url);
     void removeClip(int trackIndex, int clipIndex);
     void splitClip(int trackIndex, int clipIndex, int position);
     bool switchClip(int trackIndex, int clipIndex1, int clipIndex2);
     void copyClip(int trackIndex, int clipIndex);
     void removeAllClips();
-    void notifyClipIn(int trackIndex, int clipIndex);
-    void notifyClipOut(int trackIndex, int clipIndex);
-    void reload();
-    int trimClipIn(int trackIndex, int clipIndex, int delta);
-    int trimClipOut(int trackIndex, int clipIndex, int delta);
-    bool moveClip(int clipIndex, int position);
-    qint64 position2TimeMs(qint64 position) const;
-    qint64 timeMs2Position(qint64 time_ms) const;
+
+public:
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE qlonglong position2TimeMs(qlonglong position) const;
+    Q_INVOKABLE qlonglong timeMs2Position(qlonglong time_ms) const;
 
 private:
     bool validClip(int trackIndex, int clipIndex) const;

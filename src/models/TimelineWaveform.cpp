@@ -11,30 +11,6 @@ TimelineWaveform::TimelineWaveform(QQuickItem* parent) : QQuickPaintedItem(paren
     connect(this, &TimelineWaveform::propertyChanged, this, [this] { update(); });
 }
 
-void TimelineWaveform::setLevels(const QVariant& levels) {
-    if (levels == levels_) return;
-    levels_ = levels;
-    emit propertyChanged();
-}
-
-void TimelineWaveform::setFillColor(const QColor& color) {
-    if (color == fillColor_) return;
-    fillColor_ = color;
-    emit propertyChanged();
-}
-
-void TimelineWaveform::setInPoint(int point) {
-    if (point == inPoint_) return;
-    inPoint_ = point;
-    emit inPointChanged();
-}
-
-void TimelineWaveform::setOutPoint(int point) {
-    if (point == outPoint_) return;
-    outPoint_ = point;
-    emit outPointChanged();
-}
-
 void TimelineWaveform::paint(QPainter* painter) {
     const QVariantList list = levels_.toList();
     if (list.isEmpty()) return;

@@ -10,21 +10,13 @@ namespace studio {
 
 class TimelineWaveform : public QQuickPaintedItem {
     Q_OBJECT
-    Q_PROPERTY(QVariant levels READ levels WRITE setLevels NOTIFY propertyChanged)
-    Q_PROPERTY(QColor fillColor READ fillColor WRITE setFillColor NOTIFY propertyChanged)
-    Q_PROPERTY(int inPoint READ inPoint WRITE setInPoint NOTIFY inPointChanged)
-    Q_PROPERTY(int outPoint READ outPoint WRITE setOutPoint NOTIFY outPointChanged)
+    // Member properties: a write emits only when the value changes.
+    Q_PROPERTY(QVariant levels MEMBER levels_ NOTIFY propertyChanged)
+    Q_PROPERTY(QColor fillColor MEMBER fillColor_ NOTIFY propertyChanged)
+    Q_PROPERTY(int inPoint MEMBER inPoint_ NOTIFY inPointChanged)
+    Q_PROPERTY(int outPoint MEMBER outPoint_ NOTIFY outPointChanged)
 public:
     explicit TimelineWaveform(QQuickItem* parent = nullptr);
-
-    QVariant levels() const { return levels_; }
-    void setLevels(const QVariant& levels);
-    QColor fillColor() const { return fillColor_; }
-    void setFillColor(const QColor& color);
-    int inPoint() const { return inPoint_; }
-    void setInPoint(int point);
-    int outPoint() const { return outPoint_; }
-    void setOutPoint(int point);
 
     void paint(QPainter* painter) override;
 

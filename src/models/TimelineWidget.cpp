@@ -108,6 +108,8 @@ void TimelineWidget::removeAllClips() {
     keyframeModel_->removeAllKeyframeNodes();
 }
 
+void TimelineWidget::cutClip(int, int) {}
+
 void TimelineWidget::removeClip(int trackIndex, int clipIndex) {
     if (trackIndex >= 0 && clipIndex >= 0) tracksModel_->removeClip(trackIndex, clipIndex);
 }

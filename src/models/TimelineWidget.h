@@ -51,24 +51,18 @@ signals:
     void shouldScrollTimeline(int angleDelta, QPoint pixelDelta);
 
 public slots:
+    void onVisibilityChanged(bool visible);
     void addClip(int trackIndex, const QString& url);
+    // A missing or negative index stands for the current track or the clip under the cursor.
+    void copyClip(int trackIndex = -1);
+    void cutClip(int trackIndex = -1, int clipIndex = -1);
+    void splitClip(int trackIndex = -1, int clipIndex = -1);
+    void removeClip(int trackIndex = -1, int clipIndex = -1);
     void removeAllClips();
-    void removeClip(int trackIndex, int clipIndex);
-    void removeClip(int trackIndex) { removeClip(trackIndex, -1); }
-    void removeClip() { removeClip(-1, -1); }
-    void copyClip(int trackIndex);
-    void copyClip() { copyClip(-1); }
-    void splitClip(int trackIndex, int clipIndex);
-    void splitClip(int trackIndex) { splitClip(trackIndex, -1); }
-    void splitClip() { splitClip(-1, -1); }
-    void cutClip(int, int) {}
-    void cutClip(int) {}
-    void cutClip() {}
     void onTimeCodeChanged(int64_t currentTimeMs);
     void onTimelineZoomed(int value);
     void onClipClicked();
     void onPreviewerModeChanged();
-    void onVisibilityChanged(bool visible);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -24,8 +24,8 @@ signals:
     void sliderChanged(int value);
 
 public slots:
-    void onZoomInClicked();
     void onZoomOutClicked();
+    void onZoomInClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

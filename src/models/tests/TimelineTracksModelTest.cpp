@@ -174,19 +174,19 @@ TEST(TimelineWaveformTest, WritesEmitOnlyOnChangeAndThePathFollowsTheLevels) {
     studio::TimelineWaveform waveform;
     QSignalSpy property(&waveform, &studio::TimelineWaveform::propertyChanged);
     QSignalSpy in(&waveform, &studio::TimelineWaveform::inPointChanged);
-    waveform.setFillColor(Qt::red);
-    waveform.setFillColor(Qt::red);
-    waveform.setLevels(QVariantList{0, 256, 128});
-    waveform.setLevels(QVariantList{0, 256, 128});
-    waveform.setInPoint(1);
-    waveform.setInPoint(1);
+    waveform.setProperty("fillColor", QColor(Qt::red));
+    waveform.setProperty("fillColor", QColor(Qt::red));
+    waveform.setProperty("levels", QVariantList{0, 256, 128});
+    waveform.setProperty("levels", QVariantList{0, 256, 128});
+    waveform.setProperty("inPoint", 1);
+    waveform.setProperty("inPoint", 1);
     EXPECT_EQ(property.size(), 2);
     EXPECT_EQ(in.size(), 1);
 
     // Levels 0 | 256 | 0 | 0 over four pixels: the peak between samples 0 and 1 reaches the top.
-    waveform.setInPoint(0);
-    waveform.setOutPoint(4);
-    waveform.setLevels(QVariantList{0, 256, 0, 0, 0});
+    waveform.setProperty("inPoint", 0);
+    waveform.setProperty("outPoint", 4);
+    waveform.setProperty("levels", QVariantList{0, 256, 0, 0, 0});
     waveform.setWidth(4);
     waveform.setHeight(16);
     QImage image(4, 16, QImage::Format_ARGB32);
@@ -201,7 +201,7 @@ TEST(TimelineWaveformTest, WritesEmitOnlyOnChangeAndThePathFollowsTheLevels) {
     QImage blank(4, 16, QImage::Format_ARGB32);
     blank.fill(Qt::transparent);
     QPainter second(&blank);
-    waveform.setLevels(QVariant());
+    waveform.setProperty("levels", QVariant());
     waveform.paint(&second);
     second.end();
     EXPECT_EQ(qAlpha(blank.pixel(1, 15)), 0);
