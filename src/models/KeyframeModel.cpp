@@ -1,5 +1,6 @@
 #include "models/KeyframeModel.h"
 
+#include <QHash>
 #include <QSet>
 #include <cmath>
 #include <mutex>
@@ -314,6 +315,8 @@ void KeyframeModel::restoreFromProject() {
     }
     nameCounter_ = keyframes.size();
 
+    QSet<QString> connections;
+    for (const auto& t : recording.transitions()) connections.insert(t.connection());
     QVector<Row> rows;
     QSet<QString> names;
     auto appendKeyframe = [&](const Row& row) {
@@ -328,7 +331,7 @@ void KeyframeModel::restoreFromProject() {
         if (i + 1 == keyframes.size()) break;
         const auto& next = keyframes[i + 1];
         const QString connection = k.name() + "-" + next.name();
-        const bool found = recording.transition(connection).connection() == connection;
+        const bool found = connections.contains(connection);
         // A missing transition is rebuilt with easing 0 on the next write-back rather than
         // dropping its keyframes, which that write-back would delete from the project.
         if (!found) {
@@ -355,26 +358,48 @@ void KeyframeModel::syncToProject() {
         emit keyframesChanged();
         return;
     }
+    // Looked up by name once: a recording of a thousand keyframes stays well inside a frame.
+    const auto& storedKeyframes = recording.keyframes();
+    const auto& storedTransitions = recording.transitions();
+    QHash<QString, int> keyframeAt;
+    for (int i = storedKeyframes.size() - 1; i >= 0; --i) keyframeAt.insert(storedKeyframes[i].name(), i);
+    QHash<QString, QList<int>> transitionsAt;
+    for (int i = 0; i < storedTransitions.size(); ++i) transitionsAt[storedTransitions[i].connection()].append(i);
+    auto findKeyframe = [&](const QString& name, TransitionKeyFrame& out) {
+        const auto it = keyframeAt.constFind(name);
+        if (name.isEmpty() || it == keyframeAt.constEnd()) return false;
+        out = storedKeyframes[*it];
+        return true;
+    };
+
     QVector<Transition> transitions;
     QVector<TransitionKeyFrame> keyframes;
+    transitions.reserve(rows_.size() / 2);
+    keyframes.reserve(rows_.size() / 2 + 1);
     for (Row& row : rows_) {
         if (row.type == 1) {
-            Transition transition;
-            if (!recording.takeTransition(row.name, transition)) {
-                const int32_t easing = row.source.isEmpty() ? 0 : recording.transition(row.source).easing();
-                transition = Transition(row.name, easing);
+            // Each stored transition is taken over at most once, keeping its easing.
+            auto taken = transitionsAt.find(row.name);
+            if (taken != transitionsAt.end() && !taken->isEmpty()) {
+                transitions.append(storedTransitions[taken->takeFirst()]);
+            } else {
+                // A removed keyframe's joined transition keeps the easing of the one before it.
+                const auto source = transitionsAt.constFind(row.source);
+                const int32_t easing = row.source.isEmpty() || source == transitionsAt.constEnd() || source->isEmpty()
+                                           ? 0
+                                           : storedTransitions[source->first()].easing();
+                transitions.append(Transition(row.name, easing));
             }
-            transitions.append(transition);
         } else {
             TransitionKeyFrame keyframe;
-            if (!recording.findKeyframe(row.name, keyframe)) {
+            if (!findKeyframe(row.name, keyframe)) {
                 auto frame = keyframe.keyFrame();
                 frame->time = row.inTime;
                 frame->renderType = 1;
                 keyframe.setName(row.name);
                 if (!row.source.isEmpty()) {
                     TransitionKeyFrame source;
-                    if (recording.findKeyframe(row.source, source)) {
+                    if (findKeyframe(row.source, source)) {
                         const auto& from = source.keyFrame()->info;
                         frame->info.distance = from.distance;
                         frame->info.fov = from.fov;
