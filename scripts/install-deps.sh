@@ -13,6 +13,7 @@ PACKAGES=(
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtmultimedia5-dev libqt5opengl5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n fonts-wqy-microhei
   qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-layouts qml-module-qtquick-window2
+  qml-module-qtquick-controls qml-module-qtgraphicaleffects qml-module-qtqml-models2
   # media
   ffmpeg libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev
   libopenal-dev libopenal1 libyuv-dev

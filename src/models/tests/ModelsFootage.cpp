@@ -40,6 +40,15 @@ QString make(const FootageConfig& config, const QString& folder, bool photo) {
     return made ? QString::fromStdString(result.files[0]) : QString();
 }
 
+// A 10 fps test pattern without camera metadata.
+QString plainVideo(const QString& path, const QString& size, const QString& seconds) {
+    const int code = QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                  "testsrc=size=" + size + ":rate=10", "-t", seconds, "-pix_fmt",
+                                                  "yuv420p", path});
+    EXPECT_EQ(code, 0);
+    return path;
+}
+
 QString makeFile(const QString& name, const QString& folder) {
     if (name == "bullet") {
         FootageConfig bullet = small("Velmora ARC");
@@ -47,14 +56,8 @@ QString makeFile(const QString& name, const QString& folder) {
         return make(bullet, folder, false);
     }
     if (name == "gyro") return make(small("Velmora 4K"), folder, false);
-    if (name == "plain") {
-        const QString path = folder + "/plain.mp4";
-        const int code = QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                      "testsrc=size=320x160:rate=10", "-t", "0.5", "-pix_fmt",
-                                                      "yuv420p", path});
-        EXPECT_EQ(code, 0);
-        return path;
-    }
+    if (name == "long") return plainVideo(folder + "/long.mp4", "64x32", "10.5");
+    if (name == "plain") return plainVideo(folder + "/plain.mp4", "320x160", "0.5");
     FootageConfig photo = small("Velmora Arc2");
     photo.names = vel::testing::NameStyle::kPlain;
     if (name.startsWith("shell")) {

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+#include <functional>
+
+#include "ModelsFootage.h"
+#include "TimelineFixture.h"
+#include "models/KeyframeModel.h"
+#include "models/TimelineQuickWidget.h"
+#include "models/TimelineTracksModel.h"
+#include "models/TimelineWidget.h"
+
+namespace {
+
+using models_testing::TimelineEnvironment;
+using studio::TimelineWidget;
+
+constexpr int kPadding = 24;
+constexpr int kKeyframeY = 45;
+constexpr int kTrackTop = 30 + 32;
+
+bool waitFor(const std::function<bool()>& condition, int seconds = 10) {
+    QDeadlineTimer deadline(seconds * 1000);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
+    if (!item) return;
+    if (item->objectName() == name) out << item;
+    for (QQuickItem* child : item->childItems()) collect(child, name, out);
+}
+
+QList<QQuickItem*> items(TimelineWidget& widget, const QString& name) {
+    QList<QQuickItem*> out;
+    collect(widget.quickWidget()->quickWindow()->contentItem(), name, out);
+    return out;
+}
+
+bool near(QRgb pixel, QColor expected, int tolerance = 12) {
+    return std::abs(qRed(pixel) - expected.red()) <= tolerance &&
+           std::abs(qGreen(pixel) - expected.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
+}
+
+const QColor kYellow(255, 209, 0);
+const QColor kPink(255, 128, 128);
+
+class TimelineWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        widget.resize(700, 220);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        ASSERT_NE(widget.quickWidget()->rootObject(), nullptr);
+        widget.addClip(0, clip);
+        ASSERT_EQ(widget.tracksModel()->tracksAreaLength(), 525);
+        ASSERT_TRUE(waitFor([&] {
+            settle();
+            return items(widget, "track").value(0) && items(widget, "track")[0]->y() == kTrackTop;
+        }));
+    }
+
+    // Lays out and draws the scene as it stands.
+    void settle() { widget.quickWidget()->grabFramebuffer(); }
+
+    void addKeyframes() {
+        for (int64_t t : {1000, 4000, 7000}) widget.keyframeModel()->addKeyframe(t);
+        widget.keyframeModel()->setSelectedKeyframe(QString());
+        ASSERT_TRUE(waitFor([&] { return items(widget, "keyframeMarker").size() == 5; }));
+        settle();
+    }
+
+    QImage grab() { return widget.quickWidget()->grabFramebuffer(); }
+
+    // Waits until the drawn scene satisfies `probe`; the last grab is kept as an artefact.
+    bool sceneShows(const QString& artefact, const std::function<bool(const QImage&)>& probe) {
+        QImage last;
+        const bool shown = waitFor([&] {
+            last = grab();
+            return probe(last);
+        });
+        QDir().mkpath(TIMELINE_ARTEFACTS);
+        last.save(QString(TIMELINE_ARTEFACTS) + "/" + artefact + ".png");
+        return shown;
+    }
+
+    int xOf(int64_t timeMs) { return kPadding + int(widget.tracksModel()->timeMs2Position(timeMs)); }
+
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, at, widget.quickWidget()->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : button, buttons, modifiers);
+        QApplication::sendEvent(widget.quickWidget(), &event);
+    }
+    void drag(QPoint from, QPoint to) {
+        mouse(QEvent::MouseButtonPress, from);
+        const int steps = 10;
+        for (int i = 1; i <= steps; ++i) mouse(QEvent::MouseMove, from + (to - from) * i / steps);
+        mouse(QEvent::MouseButtonRelease, to);
+    }
+    QStringList labels() {
+        QList<QPair<int, QString>> found;
+        for (QQuickItem* label : items(widget, "rulerLabel")) {
+            if (label->isVisible()) found << qMakePair(label->property("tick").toInt(), label->property("text").toString());
+        }
+        std::sort(found.begin(), found.end());
+        QStringList texts;
+        for (const auto& f : found) texts << QString("%1 %2").arg(f.first).arg(f.second);
+        return texts;
+    }
+
+    QString clip = models_testing::footage("long");
+    TimelineEnvironment env{clip};
+    TimelineWidget widget;
+};
+
+TEST_F(TimelineWidgetTest, DrawsKeyframesTransitionsSelectionAndTheTrimBand) {
+    addKeyframes();
+    widget.tracksModel()->setTrimIn(2);
+    widget.tracksModel()->setTrimOut(8);
+    widget.keyframeModel()->setSelectedKeyframe("point1");
+    const int trackMiddle = kTrackTop + 36;
+    EXPECT_TRUE(sceneShows("keyframes_and_trim", [&](const QImage& image) {
+        const bool dots = near(image.pixel(xOf(1000), kKeyframeY), kYellow) &&
+                          near(image.pixel(xOf(4000), kKeyframeY), kPink) &&
+                          near(image.pixel(xOf(7000), kKeyframeY), kYellow);
+        const bool bars = near(image.pixel(xOf(2500), kKeyframeY), kYellow) &&
+                          near(image.pixel(xOf(5500), kKeyframeY), kYellow) &&
+                          !near(image.pixel(xOf(2500), kKeyframeY - 5), kYellow);
+        const bool handles = near(image.pixel(xOf(2000) - 7, trackMiddle), QColor("#ffd200")) &&
+                             near(image.pixel(xOf(8000) + 1, trackMiddle), QColor("#ffd200"));
+        // Inside the band the yellow tint is stronger than on the rest of the clip.
+        const bool band = qRed(image.pixel(xOf(5000), trackMiddle)) > qRed(image.pixel(xOf(9500), trackMiddle)) &&
+                          qRed(image.pixel(xOf(1000), trackMiddle)) < qRed(image.pixel(xOf(5000), trackMiddle));
+        return dots && bars && handles && band;
+    }));
+}
+
+TEST_F(TimelineWidgetTest, RulerLabelsFollowTheZoom) {
+    ASSERT_TRUE(waitFor([&] { return labels().size() >= 3; }));
+    EXPECT_EQ(labels().mid(0, 3), QStringList({"0 00:00:00", "3 00:00:03", "6 00:00:06"}));
+    widget.onTimelineZoomed(5);
+    EXPECT_DOUBLE_EQ(widget.tracksModel()->tickTimeFactor(), 0.25);
+    EXPECT_EQ(widget.tracksModel()->tickInterval(), 30);
+    ASSERT_TRUE(waitFor([&] { return labels().value(1) == "3 00:00:12"; })) << labels().join(';').toStdString();
+    widget.onTimelineZoomed(8);
+    ASSERT_TRUE(waitFor([&] { return labels().value(1) == "3 00:02:00"; })) << labels().join(';').toStdString();
+    EXPECT_EQ(labels().value(2), "6 00:04:00");
+    sceneShows("ruler_zoom_8", [](const QImage&) { return true; });
+    EXPECT_EQ(widget.timecode(95), "00:00:03");
+}
+
+TEST_F(TimelineWidgetTest, ClickingTheRulerSeeksAndPositionsAreClamped) {
+    QSignalSpy position(&widget, &TimelineWidget::positionChanged);
+    mouse(QEvent::MouseButtonPress, QPoint(kPadding + 100, 15));
+    mouse(QEvent::MouseButtonRelease, QPoint(kPadding + 100, 15));
+    ASSERT_TRUE(waitFor([&] { return position.size() == 1; }));
+    EXPECT_EQ(position.first().at(0).toLongLong(), 2000);
+    EXPECT_EQ(widget.position(), 100);
+    widget.setPosition(10000);
+    EXPECT_EQ(widget.position(), 525);
+    EXPECT_EQ(position.last().at(0).toLongLong(), 10500);
+}
+
+TEST_F(TimelineWidgetTest, DraggingThePlayheadIgnoresTheTimeCodeUntilRelease) {
+    QSignalSpy cursor(&widget, &TimelineWidget::updateTimelineCursor);
+    QSignalSpy position(&widget, &TimelineWidget::positionChanged);
+    QSignalSpy selected(widget.keyframeModel(), &studio::KeyframeModel::selectedKeyframeChanged);
+    const QPoint from(kPadding, 40);
+    mouse(QEvent::MouseButtonPress, from);
+    EXPECT_TRUE(widget.draggingPlayHead());
+    for (int i = 1; i <= 10; ++i) mouse(QEvent::MouseMove, from + QPoint(10 * i, 0));
+    widget.onTimeCodeChanged(3000);
+    EXPECT_EQ(cursor.size(), 0);
+    EXPECT_EQ(widget.currentTime(), 0);
+    EXPECT_GT(position.size(), 0);
+    EXPECT_GT(widget.position(), 50);
+    mouse(QEvent::MouseButtonRelease, from + QPoint(100, 0));
+    EXPECT_FALSE(widget.draggingPlayHead());
+    EXPECT_EQ(selected.size(), 1);  // cursorDragged clears the selection
+    widget.onTimeCodeChanged(3000);
+    EXPECT_EQ(cursor.size(), 1);
+    EXPECT_EQ(widget.currentTime(), 3000);
+}
+
+TEST_F(TimelineWidgetTest, DraggingADotStopsAtItsNeighbourAndAStillReleaseSelects) {
+    addKeyframes();
+    QSignalSpy changed(widget.keyframeModel(), &studio::KeyframeModel::keyframesChanged);
+    drag(QPoint(xOf(4000), kKeyframeY), QPoint(xOf(9000), kKeyframeY));
+    ASSERT_TRUE(waitFor([&] { return widget.keyframeModel()->rows().value(2).inTime != 4000; }));
+    EXPECT_EQ(widget.keyframeModel()->rows()[2].inTime, 7000);
+    EXPECT_EQ(env.recording().keyframe("point1").keyFrame()->time, 7000);
+    EXPECT_EQ(env.app()->selectedKeyframe(), "point1");
+
+    widget.keyframeModel()->setSelectedKeyframe(QString());
+    ASSERT_TRUE(waitFor([&] { return items(widget, "keyframeMarker").size() == 5; }));
+    mouse(QEvent::MouseButtonPress, QPoint(xOf(1000), kKeyframeY));
+    mouse(QEvent::MouseButtonRelease, QPoint(xOf(1000), kKeyframeY));
+    EXPECT_EQ(env.app()->selectedKeyframe(), "point0");
+    EXPECT_TRUE(sceneShows("selected_dot", [&](const QImage& image) {
+        return near(image.pixel(xOf(1000), kKeyframeY), kPink) && near(image.pixel(xOf(7000), kKeyframeY), kYellow);
+    }));
+    // A left click on a bar selects the transition.
+    mouse(QEvent::MouseButtonPress, QPoint((xOf(1000) + xOf(7000)) / 2, kKeyframeY));
+    mouse(QEvent::MouseButtonRelease, QPoint((xOf(1000) + xOf(7000)) / 2, kKeyframeY));
+    EXPECT_EQ(env.app()->selectedKeyframe(), "point0-point1");
+}
+
+TEST_F(TimelineWidgetTest, TheTrimInHandleStopsAtTheFirstKeyframeOrTheTrimOutHandle) {
+    const int trackMiddle = kTrackTop + 36;
+    widget.tracksModel()->setTrimOut(6);
+    settle();
+    drag(QPoint(xOf(0) - 7, trackMiddle), QPoint(xOf(9000), trackMiddle));  // left of the playhead
+    EXPECT_DOUBLE_EQ(widget.tracksModel()->trimIn(), 6);
+
+    widget.tracksModel()->setTrimIn(0);
+    widget.tracksModel()->setTrimOut(10.5);
+    addKeyframes();
+    drag(QPoint(xOf(0) - 7, trackMiddle), QPoint(xOf(9000), trackMiddle));  // left of the playhead
+    EXPECT_DOUBLE_EQ(widget.tracksModel()->trimIn(), 1);
+}
+
+TEST_F(TimelineWidgetTest, RightClickOffersCopyAndDelete) {
+    addKeyframes();
+    for (const QString& name : {QString("copyItem"), QString("deleteItem")}) {
+        SCOPED_TRACE(name.toStdString());
+        mouse(QEvent::MouseButtonPress, QPoint(xOf(4000), kKeyframeY), Qt::RightButton);
+        mouse(QEvent::MouseButtonRelease, QPoint(xOf(4000), kKeyframeY), Qt::RightButton);
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QQuickItem* candidate : items(widget, name)) {
+                if (candidate->isVisible() && candidate->height() > 0) item = candidate;
+            }
+            return item != nullptr;
+        }));
+        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        mouse(QEvent::MouseButtonPress, at);
+        mouse(QEvent::MouseButtonRelease, at);
+        if (name == "copyItem") {
+            ASSERT_TRUE(waitFor([&] { return env.app()->copiedKeyframe() == "point1"; }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return widget.keyframeModel()->rowCount() == 3; }));
+            EXPECT_TRUE(env.app()->copiedKeyframe().isEmpty());
+        }
+    }
+}
+
+TEST_F(TimelineWidgetTest, WheelZoomsWithControlAndScrollsWithout) {
+    widget.resize(300, 220);
+    QSignalSpy scale(&widget, &TimelineWidget::shouldScaleTimeline);
+    QSignalSpy scroll(&widget, &TimelineWidget::shouldScrollTimeline);
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPoint at(100, 100);
+        QWheelEvent event(at, widget.quickWidget()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget.quickWidget(), &event);
+    };
+    wheel(120, Qt::ControlModifier);
+    ASSERT_EQ(scale.size(), 1);
+    EXPECT_EQ(scale.first().at(0).toInt(), 15);
+    wheel(120, Qt::ControlModifier | Qt::ShiftModifier);
+    wheel(3, Qt::ControlModifier);  // rounds to no turn
+    EXPECT_EQ(scale.size(), 1);
+    EXPECT_EQ(scroll.size(), 0);
+
+    QQuickItem* view = items(widget, "scrollView").value(0);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitFor([&] { return view->property("contentWidth").toDouble() > view->width(); }));
+    wheel(-120, Qt::NoModifier);
+    ASSERT_EQ(scroll.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return view->property("contentX").toDouble() > 0; }));
+    const double scrolled = view->property("contentX").toDouble();
+    wheel(120, Qt::NoModifier);
+    ASSERT_TRUE(waitFor([&] { return view->property("contentX").toDouble() < scrolled; }));
+}
+
+TEST_F(TimelineWidgetTest, TimeCodesBeyondTheTrimEndLoopOnlyWhilePlaying) {
+    widget.tracksModel()->setTrimIn(2);
+    widget.tracksModel()->setTrimOut(8);
+    for (bool playing : {true, false}) {
+        SCOPED_TRACE(playing);
+        env.window.playing = playing;
+        QSignalSpy loop(&widget, &TimelineWidget::loopPlayback);
+        QSignalSpy cursor(&widget, &TimelineWidget::updateTimelineCursor);
+        widget.onTimeCodeChanged(8001);
+        ASSERT_EQ(loop.size(), playing ? 1 : 0);
+        if (playing) {
+            EXPECT_EQ(loop.first().at(0).toLongLong(), 2000);
+            EXPECT_EQ(widget.position(), 100);
+        }
+        ASSERT_EQ(cursor.size(), 1);
+        EXPECT_DOUBLE_EQ(cursor.first().at(0).toDouble(), 400.0);
+    }
+}
+
+TEST_F(TimelineWidgetTest, ClipSlotsAndModeSwitches) {
+    widget.removeClip(0);
+    EXPECT_EQ(widget.tracksModel()->clips().size(), 1);
+    addKeyframes();
+    env.app()->setPreviewerMode(0);
+    widget.onPreviewerModeChanged();
+    EXPECT_EQ(widget.keyframeModel()->rowCount(), 0);
+    env.app()->setPreviewerMode(1);
+    widget.onPreviewerModeChanged();
+    EXPECT_EQ(widget.keyframeModel()->rowCount(), 5);
+    env.app()->setPreviewerMode(0);
+    widget.setPosition(200);
+    widget.splitClip();  // at 4 s
+    ASSERT_EQ(widget.tracksModel()->clips().size(), 2);
+    EXPECT_EQ(widget.tracksModel()->clips()[1].in, 4);
+    QSignalSpy position(&widget, &TimelineWidget::positionChanged);
+    widget.removeAllClips();
+    EXPECT_EQ(widget.position(), 0);
+    EXPECT_EQ(position.size(), 1);
+    EXPECT_EQ(widget.keyframeModel()->rowCount(), 0);
+    EXPECT_EQ(widget.tracksModel()->clips().size(), 0);
+    widget.loadQml(true);
+    EXPECT_NE(widget.quickWidget()->rootObject(), nullptr);
+}
+
+}  // namespace
