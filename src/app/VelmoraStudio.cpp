@@ -21,7 +21,7 @@
 #include "widgets/docks/StitchingPreferencePanel.h"
 #include "widgets/footage/FootageListPanel.h"
 #include "widgets/player/PlayerWidget.h"
-#include "widgets/timeline/TimelinePanel.h"
+#include "models/TimelinePanel.h"
 
 namespace studio {
 
@@ -166,7 +166,7 @@ void VelmoraStudio::setFileActionsEnabled(bool enabled, const QString& path) {
     playerWidget->setFileEnabled(enabled, path);
     stitchingPreferencePanel->setFileEnabled(enabled, path);
     footageListPanel->setFileEnabled(enabled);
-    timelinePanel->setFileEnabled(enabled, path);
+    timelinePanel->setTimelineEnabled(enabled, path);
 
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(path);
     if (enabled && !meta.hasOffset) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSlider>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
@@ -22,7 +24,8 @@
 #include "widgets/docks/StitchingPreferencePanel.h"
 #include "widgets/footage/FootageListPanel.h"
 #include "widgets/player/PlayerWidget.h"
-#include "widgets/timeline/TimelinePanel.h"
+#include "models/TimelinePanel.h"
+#include "models/TimelineZoomer.h"
 
 namespace {
 
@@ -241,7 +244,8 @@ void expectFileStates(VelmoraStudio& window, const FileStates& states) {
     EXPECT_EQ(menu(window, "editMenu")->isEnabled(), states.fileCommands);
     EXPECT_EQ(menu(window, "audioMenu")->isEnabled(), states.fileCommands);
     EXPECT_EQ(window.findChild<studio::PlayerWidget*>()->isEnabled(), states.fileCommands);
-    EXPECT_EQ(window.findChild<studio::TimelinePanel*>()->isEnabled(), states.fileCommands);
+    // The zoom serves videos only; these are stills.
+    EXPECT_FALSE(window.findChild<studio::TimelineZoomer*>()->findChild<QSlider*>()->isEnabled());
     EXPECT_EQ(action(window, "action_export")->isEnabled(), states.exportCommands);
     EXPECT_EQ(window.findChild<studio::CustomButton*>("startExport")->isEnabled(), states.exportCommands);
     // Always reachable: the task list opens whatever the file.
