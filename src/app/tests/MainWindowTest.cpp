@@ -344,6 +344,8 @@ TEST_F(MainWindowTest, LoopPlaybackIsCheckedFromTheSettingsAndStoredWhenToggled)
     EXPECT_TRUE(loop->isChecked());
     EXPECT_TRUE(studio::WorkspaceSettings::instance()->loopPlayback());
 
+    // One window at a time: the timeline scene's models live in the shared QML engine's context.
+    window.reset();
     studio::WorkspaceSettings::instance()->setLoopPlayback(true);
     EXPECT_TRUE(action(*makeWindow(), "action_loop_playback")->isChecked());
 }
