@@ -1,0 +1,82 @@
+#include "RenderObject/SingleFisheyeStitchObject.h"
+
+#include "Gfx/Gfx.h"
+#include "RenderObject/FisheyeStitchSupport.h"
+#include "Stabilization/Stabilizer.h"
+#include "Util/GeometryBuilder.h"
+#include "Util/ShaderPrograms.h"
+
+namespace kelrender {
+
+static_assert(sizeof(SingleFisheyeStitchObject::VSParams) == kSingleStitchVSParam.byteSize, "single stitch block");
+
+glm::mat4 SingleLensMatrix(const FisheyeImageModel& lens, const glm::mat4& lensInput) {
+    return lens.RotateMatrix() * LensBaseMatrix() * lensInput;
+}
+
+float HalfFieldOfView(const FisheyeImageModel& lens) {
+    return static_cast<float>(double(lens.fov) * 0.5 * 0.017453292519943295);
+}
+
+SingleFisheyeStitchObject::SingleFisheyeStitchObject(float span, int columns, int rows, const FisheyeImageModel& lens,
+                                                     const glm::mat4& lensInput, const std::string& name)
+    : TextureRenderObject(name),
+      span_(span),
+      columns_(columns),
+      rows_(rows),
+      lens_(lens),
+      lensInput_(lensInput),
+      halfTurn_(HalfTurnY()) {}
+
+const Oryol::VertexLayout& SingleFisheyeStitchObject::Layout() {
+    static const Oryol::VertexLayout layout = [] {
+        Oryol::VertexLayout l;
+        l.Add(Oryol::VertexAttr::Position, Oryol::VertexFormat::Float4)
+            .Add(Oryol::VertexAttr::TexCoord0, Oryol::VertexFormat::Float2);
+        return l;
+    }();
+    return layout;
+}
+
+bool SingleFisheyeStitchObject::UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) {
+    frameTime_ = time;
+    drawState_.FSTexture[0] = frame ? frame->GetTextureId() : Oryol::Id::InvalidId();
+    return true;
+}
+
+int SingleFisheyeStitchObject::Setup() {
+    const Oryol::Id shader = CreateProgram(SingleFisheyeStitchProgram());
+    if (!shader.IsValid()) return -1;
+    drawState_.Pipeline = gfx()->CreatePipeline(StitchPipeline(Layout(), shader));
+    const Oryol::SetupAndData<Oryol::MeshSetup> mesh = BuildPlane(columns_, rows_, Layout(), glm::mat3(1.0f));
+    drawState_.Mesh[0] = gfx()->CreateMesh(mesh.Setup, mesh.Data.Data(), mesh.Data.Size());
+
+    vsParams_.lens = SingleLensMatrix(lens_, lensInput_);
+    vsParams_.lensParams[0] = glm::vec4(lens_.c0, lens_.c1, lens_.c2, lens_.c3);
+    vsParams_.lensParams[1] = glm::vec4(lens_.c4, lens_.fov, 0.0f, float(lens_.width));
+    vsParams_.lensParams[2] = glm::vec4(float(lens_.height), lens_.centerX, lens_.centerY, lens_.radius);
+    vsParams_.lensParams[3] = glm::vec4(static_cast<float>(-double(span_)),
+                                        static_cast<float>(double(span_) * 0.5 + 3.141592653589793 / 2.0), 0.0f,
+                                        1.0f);
+    fsParams_ = glm::vec4(HalfFieldOfView(lens_), 0.0f, 0.0f, 0.0f);
+    return 0;
+}
+
+int SingleFisheyeStitchObject::Render(Oryol::Camera* camera) {
+    glm::mat4 m(1.0f);
+    const std::shared_ptr<Stabilizer> s = GetStabilizer();
+    if (StabilizationOn() && s) m = halfTurn_ * s->GetRotationMatrix(s->MapTime(frameTime_)) * glm::inverse(halfTurn_);
+    vsParams_.stabilizer = m;
+    vsParams_.mvp = CameraMvp(camera);
+    if (drawState_.Pipeline.IsValid()) {
+        gfx()->ApplyDrawState(drawState_);
+        gfx()->ApplyUniformBlock(Oryol::ShaderStage::VS, 0, kSingleStitchVSParam.hash, &vsParams_,
+                                 kSingleStitchVSParam.byteSize);
+        gfx()->ApplyUniformBlock(Oryol::ShaderStage::FS, 0, kSingleLensFSParam.hash, &fsParams_,
+                                 kSingleLensFSParam.byteSize);
+        gfx()->Draw(0);
+    }
+    return TextureRenderObject::Render(camera);
+}
+
+}  // namespace kelrender
