@@ -39,7 +39,8 @@ DoubleFishEyeStitchObject::DoubleFishEyeStitchObject(int columns, int rows, std:
 const Oryol::VertexLayout& DoubleFishEyeStitchObject::Layout() {
     static const Oryol::VertexLayout layout = [] {
         Oryol::VertexLayout l;
-        l.Add(Oryol::VertexAttr::Position, Oryol::VertexFormat::Float4)
+        // Three position components, so that the program's fourth reads as 1.
+        l.Add(Oryol::VertexAttr::Position, Oryol::VertexFormat::Float3)
             .Add(Oryol::VertexAttr::TexCoord0, Oryol::VertexFormat::Float2);
         return l;
     }();

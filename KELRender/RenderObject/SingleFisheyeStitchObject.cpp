@@ -31,7 +31,8 @@ SingleFisheyeStitchObject::SingleFisheyeStitchObject(float span, int columns, in
 const Oryol::VertexLayout& SingleFisheyeStitchObject::Layout() {
     static const Oryol::VertexLayout layout = [] {
         Oryol::VertexLayout l;
-        l.Add(Oryol::VertexAttr::Position, Oryol::VertexFormat::Float4)
+        // Three position components, so that the program's fourth reads as 1.
+        l.Add(Oryol::VertexAttr::Position, Oryol::VertexFormat::Float3)
             .Add(Oryol::VertexAttr::TexCoord0, Oryol::VertexFormat::Float2);
         return l;
     }();
