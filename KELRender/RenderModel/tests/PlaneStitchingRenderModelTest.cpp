@@ -1,5 +1,6 @@
 #include "RenderModel/PlaneStitchingRenderModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -78,6 +79,62 @@ TEST_F(PlaneStitching, StitchedPanoramaMatchesTheSceneOutsideTheSeamBand) {
         std::cout << "[ stitch   ] " << c.camera << (c.layout == PictureLayout::kPerLens ? " per lens" : " merged")
                   << ": " << psnr << " dB outside the seam band\n";
         EXPECT_GE(psnr, 40.0);
+    }
+}
+
+// One lens dewarped from its own picture of a per-lens pair, described by the merged offset: the
+// 360 and the 180 degree views show the scene as seen through that lens (lens 1 looks backwards,
+// so its view is the scene turned by a half-turn about Y) inside its field of view, and are black
+// beyond it.
+TEST_F(PlaneStitching, DewarpedLensShowsTheSceneInsideItsFieldOfViewAndBlackBeyond) {
+    const Footage f = MakeFootage("Velmora 4K", PictureLayout::kPerLens);
+    ASSERT_TRUE(f.model);
+    const double halfFov = f.model->lenses[0].fov * 0.5;
+    const Eigen::Matrix3d toScene = f.generator->Rig().Orientation().transpose();
+    const Eigen::Matrix3d halfTurn = vel::testing::RotY(180.0);
+    const double seamMargin = f.model->seamBlendAngle * 0.5 + 2.0;
+    for (int lens = 0; lens < 2; ++lens) {
+        for (int half = 0; half < 2; ++half) {
+            SCOPED_TRACE("lens " + std::to_string(lens) + (half ? " 180" : " 360"));
+            const int width = half ? 1024 : 2048, height = 1024;
+            PlaneStitchingRenderModel model(
+                RenderModelType::PlaneFisheyeDewarp(f.model, lens, false, half, ImageLayout::HORIZONTAL_MERGED, 0));
+            model.Init(ctx);
+            ASSERT_NE(nullptr, std::dynamic_pointer_cast<SingleFisheyeStitchObject>(model.GetObject()));
+            EXPECT_FLOAT_EQ(half ? 1.0f : 2.0f, model.GetAspectRatio());
+            model.UpdateFrame(Frames({f.files[size_t(lens)]}), 0.0);
+            const Image view = Draw(model, width, height);
+
+            Image truth(width, height);
+            std::vector<uint8_t> inside(size_t(width) * size_t(height), 0);
+            int litBeyond = 0;
+            const double span = half ? M_PI : 2.0 * M_PI;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const double u = (x + 0.5) / width, v = (y + 0.5) / height;
+                    const double phi = M_PI * v, theta = span * 0.5 + M_PI / 2 - span * u;
+                    const Eigen::Vector3d d(std::sin(phi) * std::cos(theta), std::cos(phi),
+                                            -std::sin(phi) * std::sin(theta));
+                    const double angle = std::atan2(std::hypot(d.x(), d.y()), -d.z()) * 180.0 / M_PI;
+                    const Eigen::Vector3d camera = lens == 1 ? Eigen::Vector3d(halfTurn * d) : d;
+                    float colour[3];
+                    f.generator->GetScene().Sample(toScene * camera, 0.0, colour);
+                    uint8_t* t = truth.Pixel(x, y);
+                    for (int k = 0; k < 3; ++k) t[k] = uint8_t(std::lround(std::clamp(colour[k], 0.0f, 255.0f)));
+                    // The scene's fine texture near the seam plane is aliased in the fisheye pictures
+                    // themselves, so that band is left out as in the stitched comparison, and so is
+                    // the outermost rim, where the lens puts the most scene into the fewest pixels.
+                    inside[size_t(y) * size_t(width) + size_t(x)] =
+                        angle < halfFov - 5.0 && std::abs(vel::testing::LensRig::SeamAngle(camera)) > seamMargin;
+                    const uint8_t* p = view.Pixel(x, y);
+                    if (angle > halfFov + 1.0 && p[0] + p[1] + p[2] != 0) ++litBeyond;
+                }
+            }
+            const double psnr = vel::testing::Psnr(view, truth, inside);
+            std::cout << "[ dewarp   ] lens " << lens << (half ? " 180" : " 360") << ": " << psnr << " dB\n";
+            EXPECT_GE(psnr, 35.0);
+            EXPECT_EQ(0, litBeyond);
+        }
     }
 }
 
