@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,14 @@
 #include "CameraModel/FisheyeModel.h"
 #include "RenderObject/DoubleFishEyeStitchObject.h"
 #include "RenderObject/DynamicVertexDoubleFisheyeStitchObject.h"
+#include "RenderObject/FisheyeStitchSupport.h"
 #include "RenderObject/PlaneRenderObject.h"
 #include "RenderObject/SingleFisheyeStitchObject.h"
+#include "RenderObject/StickerRenderObject.h"
 #include "StitchTestSupport.h"
+#include "Source/ImageAsset.h"
+#include "Stabilization/SequenceStabilizer.h"
+#include "TempDir.h"
 #include "footage/FootageGenerator.h"
 
 namespace kelrender {
@@ -136,6 +142,117 @@ TEST_F(PlaneStitching, DewarpedLensShowsTheSceneInsideItsFieldOfViewAndBlackBeyo
             EXPECT_EQ(0, litBeyond);
         }
     }
+}
+
+// A sequence stabiliser whose camera turns about Y at a steady rate from a given start, with its
+// own clock: rotation = R_y(rate x (time - start)) x base.
+class TurningStabilizer : public SequenceStabilizer {
+public:
+    TurningStabilizer(float sweepMs, double radiansPerMs, const glm::quat& base)
+        : SequenceStabilizer(nullptr, nullptr, nullptr, 0, 8), rate_(radiansPerMs), base_(base) {
+        SetSweepTime(sweepMs);
+    }
+    glm::quat GetRotation(double timeMs) override {
+        return glm::angleAxis(float(rate_ * timeMs), glm::vec3(0.0f, 1.0f, 0.0f)) * base_;
+    }
+    glm::mat4 GetRotationMatrix(double timeMs) override { return glm::mat4_cast(GetRotation(timeMs)); }
+    double MapTime(double frameTimeMs) override { return frameTimeMs + 5.0; }
+
+private:
+    double rate_;
+    glm::quat base_;
+};
+
+// With no sweep the dynamic-vertex form turns its vertices by the stabiliser of the frame's time
+// and shows the static form's picture away from the seam band, where only the blend taper differs.
+TEST_F(PlaneStitching, DynamicVertexFormWithoutSweepShowsTheStaticPicture) {
+    const Footage f = MakeFootage("Velmora 4K", PictureLayout::kSideBySide);
+    const auto stabilizer = std::make_shared<TurningStabilizer>(
+        0.0f, 0.002, glm::angleAxis(0.3f, glm::normalize(glm::vec3(1.0f, 0.5f, 0.2f))));
+    const double time = 40.0;
+    // The seam band of the turned view: the rotation of the moment moves the seam.
+    const glm::mat4 turn = stabilizer->GetRotationMatrix(stabilizer->MapTime(time));
+    Eigen::Matrix3d rotation;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) rotation(r, c) = turn[c][r];
+    }
+    std::vector<uint8_t> mask;
+    vel::testing::ReprojectToEquirect(f.generator->Rig(), PictureLayout::kSideBySide, f.files,
+                                      rotation.transpose(), 1024, 512, 2.0, &mask);
+    Image pictures[2];
+    for (int dynamic = 0; dynamic < 2; ++dynamic) {
+        PlaneStitchingRenderModel model(
+            RenderModelType::PlaneStitching(f.model, dynamic == 1, ImageLayout::HORIZONTAL_MERGED, 0));
+        model.SetStabilizer(stabilizer);
+        model.SetStabilizationEnabled(true);
+        model.Init(ctx);
+        if (dynamic == 1) {
+            ASSERT_NE(nullptr, std::dynamic_pointer_cast<DynamicVertexDoubleFisheyeStitchObject>(model.GetObject()));
+        } else {
+            ASSERT_NE(nullptr, std::dynamic_pointer_cast<DoubleFishEyeStitchObject>(model.GetObject()));
+        }
+        model.UpdateFrame(Frames(f.files), time);
+        pictures[dynamic] = Draw(model, 1024, 512);
+    }
+    const double psnr = vel::testing::Psnr(pictures[0], pictures[1], mask);
+    std::cout << "[ dynamic  ] static against dynamic-vertex: " << psnr << " dB outside the seam band\n";
+    EXPECT_GE(psnr, 40.0);
+}
+
+// With a sweep, each lens is sampled at the rotation of the time its sensor read that picture row,
+// while the seam follows the rotation of the frame's middle.
+TEST_F(PlaneStitching, DynamicVerticesFollowTheRowReadOutTime) {
+    const Footage f = MakeFootage("Velmora 4K", PictureLayout::kSideBySide);
+    const float sweep = 30.0f;
+    auto stabilizer = std::make_shared<TurningStabilizer>(sweep, 0.004, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    auto model = std::make_shared<PlaneStitchingRenderModel>(
+        RenderModelType::PlaneStitching(f.model, true, ImageLayout::HORIZONTAL_MERGED, 0));
+    model->Init(ctx);
+    auto built = std::make_shared<DynamicVertexDoubleFisheyeStitchObject>(100, 50, f.model, "dynamic");
+    model->GetScene().AddChild(built);
+    const auto before = built->GetVertices();
+    ASSERT_EQ(size_t(101 * 51), before.size());
+    built->SetStabilizer(stabilizer);
+    built->SetStabilizationEnabled(1);
+    built->UpdateFrame(Frames(f.files), 100.0);
+    Draw(*model, 64, 32);
+
+    glm::mat4 lens0, lens1;
+    DoubleLensMatrices(*f.model, lens0, lens1);
+    const double c = 105.0;
+    const glm::mat4 middle = glm::inverse(stabilizer->GetRotationMatrix(c));
+    for (size_t n : {size_t(0), size_t(777), size_t(2550), size_t(4000), size_t(5150)}) {
+        SCOPED_TRACE(n);
+        const glm::vec4 b = before[n].direction;
+        const auto& v = built->GetVertices()[n];
+        const glm::vec4 p = middle * b;
+        EXPECT_NEAR(0.0f, glm::length(v.direction - p), 1e-5f);
+        EXPECT_FLOAT_EQ(SeamAlpha(glm::vec3(p), float(f.model->seamBlendAngle)), v.alpha);
+        float u = 0, y = 0, eu = 0, ev = 0;
+        f.model->ProjectLens0(glm::vec3(lens0 * p), u, y);
+        const glm::mat4 r0 = glm::inverse(stabilizer->GetRotationMatrix(c - sweep * 0.5 + y * sweep));
+        f.model->ProjectLens0(glm::vec3(lens0 * r0 * b), eu, ev);
+        EXPECT_NEAR(eu, v.texcoord0.x, 1e-5f);
+        EXPECT_NEAR(ev, v.texcoord0.y, 1e-5f);
+        f.model->ProjectLens1(glm::vec3(lens1 * p), u, y);
+        const glm::mat4 r1 = glm::inverse(stabilizer->GetRotationMatrix(c - sweep * 0.5 + y * sweep));
+        f.model->ProjectLens1(glm::vec3(lens1 * r1 * b), eu, ev);
+        EXPECT_NEAR(eu, v.texcoord1.x, 1e-5f);
+        EXPECT_NEAR(ev, v.texcoord1.y, 1e-5f);
+        // The row time really moves the lookup: the middle rotation alone gives another place.
+        float mu = 0, mv = 0;
+        f.model->ProjectLens0(glm::vec3(lens0 * p), mu, mv);
+        if (std::abs(ev - 0.5f) > 0.1f && std::abs(eu - mu) + std::abs(ev - mv) < 1e-4f) {
+            ADD_FAILURE() << "row time made no difference";
+        }
+    }
+    // No new frame since the last draw: the vertices stay as they are.
+    stabilizer = std::make_shared<TurningStabilizer>(sweep, 0.1, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    built->SetStabilizer(stabilizer);
+    const auto kept = built->GetVertices();
+    Draw(*model, 64, 32);
+    EXPECT_EQ(0, std::memcmp(kept.data(), built->GetVertices().data(), kept.size() * sizeof(kept[0])));
+    model->GetScene().RemoveChild(built);
 }
 
 }  // namespace
