@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "RenderObject/DynamicVertexDoubleFisheyeStitchObject.h"
 #include "RenderObject/FisheyeStitchSupport.h"
 #include "RenderObject/PlaneRenderObject.h"
+#include <glm/gtc/matrix_transform.hpp>
 #include "RenderObject/SingleFisheyeStitchObject.h"
 #include "RenderObject/StickerRenderObject.h"
 #include "StitchTestSupport.h"
@@ -253,6 +255,221 @@ TEST_F(PlaneStitching, DynamicVerticesFollowTheRowReadOutTime) {
     Draw(*model, 64, 32);
     EXPECT_EQ(0, std::memcmp(kept.data(), built->GetVertices().data(), kept.size() * sizeof(kept[0])));
     model->GetScene().RemoveChild(built);
+}
+
+// A solid picture file for the logo and the stickers.
+std::shared_ptr<ImageAsset> SolidImage(const vel_testing::TempDir& dir, const std::string& name, uint8_t r, uint8_t g,
+                                       uint8_t b) {
+    std::string bytes = "P6 16 16 255\n";
+    for (int i = 0; i < 16 * 16; ++i) bytes += {char(r), char(g), char(b)};
+    vel_testing::WriteFileBytes(dir.File(name), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return std::make_shared<ImageAsset>(dir.File(name));
+}
+
+std::shared_ptr<StickerRenderObject> Child(PlaneStitchingRenderModel& model, const std::string& name) {
+    return std::dynamic_pointer_cast<StickerRenderObject>(model.GetObject()->FindChild(name));
+}
+
+// The logo sits at the nadir, turned by a half-turn for orientation kind 1, follows the
+// stabiliser, and without a picture draws nothing.
+TEST_F(PlaneStitching, LogoCoversTheNadirAndFollowsTheStabiliser) {
+    const vel_testing::TempDir dir;
+    const Footage f = MakeFootage("Velmora 4K", PictureLayout::kSideBySide);
+    PlaneStitchingRenderModel model(RenderModelType::PlaneStitching(f.model, false, ImageLayout::HORIZONTAL_MERGED, 0));
+    model.Init(ctx);
+    model.UpdateFrame(Frames(f.files), 0.0);
+    const Image plain = Draw(model, 512, 256);
+
+    // Enabled without a picture: an object, but nothing changes.
+    model.SetLogoSize(0.5f);
+    model.SetLogoEnabled(true);
+    std::shared_ptr<StickerRenderObject> logo = Child(model, "LogoObject");
+    ASSERT_NE(nullptr, logo);
+    EXPECT_FALSE(logo->GetDrawState().FSTexture[0].IsValid());
+    EXPECT_EQ(vel::testing::Psnr(plain, Draw(model, 512, 256), {}), std::numeric_limits<double>::infinity());
+
+    // The camera's orientation kind 1 turns the patch by pi.
+    EXPECT_FLOAT_EQ(3.14159274f, logo->GetSticker().angle);
+    EXPECT_EQ(1, logo->GetSticker().mode);
+    model.SetLogoImage(SolidImage(dir, "logo.ppm", 250, 10, 200));
+    const Image withLogo = Draw(model, 512, 256);
+    const auto isLogo = [](const Image& im, int x, int y) {
+        const uint8_t* p = im.Pixel(x, y);
+        return p[0] > 240 && p[1] < 20 && p[2] > 190 && p[2] < 210;
+    };
+    // Half a radian wide in both tilt angles around the nadir: the bottom rows are the logo; its
+    // corners reach 0.35 radians from the nadir, and every row above is the plain picture.
+    EXPECT_TRUE(isLogo(withLogo, 256, 255));
+    EXPECT_TRUE(isLogo(withLogo, 10, 254));
+    const int clearRow = 255 - int(0.36 / M_PI * 256) - 2;
+    for (int y = 0; y < clearRow; ++y) {
+        for (int x = 0; x < 512; x += 7) {
+            ASSERT_EQ(0, std::memcmp(plain.Pixel(x, y), withLogo.Pixel(x, y), 3)) << x << "," << y;
+        }
+    }
+
+    // Stabilised: the logo's matrix is the half-turn times the stabiliser's rotation of the frame.
+    const auto stabilizer = std::make_shared<TurningStabilizer>(0.0f, 0.01, glm::angleAxis(0.2f, glm::vec3(1, 0, 0)));
+    model.SetStabilizer(stabilizer);
+    model.SetStabilizationEnabled(true);
+    model.UpdateFrame(Frames(f.files), 20.0);
+    const glm::mat4 want = glm::rotate(glm::mat4(1.0f), 3.14159274f, glm::vec3(0, 1, 0)) *
+                           stabilizer->GetRotationMatrix(stabilizer->MapTime(20.0));
+    const auto& mesh = static_cast<PlaneStickerMesh&>(Child(model, "LogoObject")->GetMesh());
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) EXPECT_NEAR(want[c][r], mesh.GetMatrix()[c][r], 1e-6f);
+    }
+
+    // Replacing the picture twice keeps one texture: the first one is gone.
+    logo = Child(model, "LogoObject");
+    const Oryol::Id first = logo->GetDrawState().FSTexture[0];
+    model.SetLogoImage(SolidImage(dir, "logo2.ppm", 10, 250, 10));
+    model.SetLogoImage(SolidImage(dir, "logo3.ppm", 10, 10, 250));
+    gfx->CommitFrameWithoutPresent();
+    EXPECT_NE(Oryol::ResourceState::Valid, gfx->QueryResourceInfo(first).State);
+    EXPECT_EQ(Oryol::ResourceState::Valid, gfx->QueryResourceInfo(logo->GetDrawState().FSTexture[0]).State);
+
+    model.SetLogoEnabled(false);
+    EXPECT_EQ(nullptr, model.GetObject()->FindChild("LogoObject"));
+}
+
+// Stickers: ids count on, an update replaces the object only for a new size, a plane sticker
+// changes only its window, removal and unknown ids; stickers listed before initialisation and
+// across a rebuild get their objects.
+TEST_F(PlaneStitching, StickersKeepTheirIdsObjectsAndWindows) {
+    const vel_testing::TempDir dir;
+    const Footage f = MakeFootage("Velmora 4K", PictureLayout::kSideBySide);
+    PlaneStitchingRenderModel model(RenderModelType::PlaneStitching(f.model, false, ImageLayout::HORIZONTAL_MERGED, 0));
+    Sticker early;
+    early.size = 0.4f;
+    early.position = glm::vec3(0.0f, 0.0f, -1.0f);
+    early.image = SolidImage(dir, "early.ppm", 0, 255, 0);
+    early.mode = 1;
+    EXPECT_EQ(1, model.AddSticker(early));
+    model.Init(ctx);
+    ASSERT_NE(nullptr, Child(model, "sticker1"));
+    model.UpdateFrame(Frames(f.files), 0.0);
+    model.RemoveSticker(1);
+    EXPECT_EQ(nullptr, model.GetObject()->FindChild("sticker1"));
+    const Image plain = Draw(model, 512, 256);
+
+    Sticker s = early;
+    s.position = glm::vec3(1.0f, 0.0f, 0.0f);  // on the horizon, to the right
+    const int id = model.AddSticker(s);
+    EXPECT_EQ(2, id);
+    ASSERT_EQ(1u, model.GetStickerList().stickers.size());
+    const Image withSticker = Draw(model, 512, 256);
+    // +X is three quarters across the picture, on the middle row.
+    const uint8_t* centre = withSticker.Pixel(384, 128);
+    EXPECT_TRUE(centre[0] < 10 && centre[1] > 245 && centre[2] < 10);
+    const int half = int(0.2 / (2 * M_PI) * 512) + 2;
+    int changedOutside = 0;
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            const bool window = std::abs(x - 384) <= half && std::abs(y - 128) <= half;
+            if (!window && std::memcmp(plain.Pixel(x, y), withSticker.Pixel(x, y), 3) != 0) ++changedOutside;
+        }
+    }
+    EXPECT_EQ(0, changedOutside);
+
+    const std::shared_ptr<StickerRenderObject> object = Child(model, "sticker2");
+    s.id = id;
+    s.angle = 0.5f;
+    model.UpdateSticker(s);
+    EXPECT_EQ(object, Child(model, "sticker2"));
+    EXPECT_FLOAT_EQ(0.5f, object->GetSticker().angle);
+    s.size = 0.3f;
+    model.UpdateSticker(s);
+    ASSERT_NE(nullptr, Child(model, "sticker2"));
+    EXPECT_NE(object, Child(model, "sticker2"));
+    EXPECT_FLOAT_EQ(0.3f, Child(model, "sticker2")->GetSticker().size);
+
+    Sticker unknown = s;
+    unknown.id = 9;
+    unknown.size = 1.0f;
+    model.UpdateSticker(unknown);
+    model.RemoveSticker(9);
+    EXPECT_EQ(1u, model.GetStickerList().stickers.size());
+    EXPECT_FLOAT_EQ(0.3f, model.GetStickerList().stickers[0].size);
+
+    // A new object for the type takes the listed stickers along.
+    model.UpdateModel(RenderModelType::PlaneStitching(f.model, false, ImageLayout::RESPECTIVE_2_IMAGES, 0));
+    EXPECT_NE(nullptr, Child(model, "sticker2"));
+    EXPECT_EQ(3, model.AddSticker(s));
+    Sticker out;
+    EXPECT_FALSE(model.PickSticker(glm::vec2(10, 10), out));
+}
+
+// Placement of a patch: mode 1 turns (0, -1, 0) onto the position by the shortest arc.
+TEST(StickerPlacement, ShortestTurnOntoThePosition) {
+    Sticker s;
+    s.mode = 1;
+    s.position = glm::vec3(0.0f, -1.0f, 0.0f);
+    const glm::mat4 straight = StickerRenderObject::ModelMatrix(s);
+    EXPECT_NEAR(0.0f, glm::length(glm::vec3(straight * glm::vec4(0, -1, 0, 0)) - glm::vec3(0, -1, 0)), 1e-6f);
+    EXPECT_NEAR(0.0f, glm::length(glm::vec3(straight * glm::vec4(1, 0, 0, 0)) - glm::vec3(1, 0, 0)), 1e-6f);
+    s.position = glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::mat4 up = StickerRenderObject::ModelMatrix(s);
+    EXPECT_NEAR(0.0f, glm::length(glm::vec3(up * glm::vec4(0, -1, 0, 0)) - glm::vec3(0, 1, 0)), 1e-5f);
+    s.mode = 0;
+    s.position = glm::vec3(0.0f, 0.0f, -1.0f);
+    EXPECT_NEAR(0.0f, glm::length(glm::vec3(StickerRenderObject::ModelMatrix(s) * glm::vec4(0, -1, 0, 0)) -
+                                  glm::vec3(0, 0, -1)), 1e-5f);
+}
+
+// Models built directly with a lens the lens model lacks, or a two-lens type over one lens, show
+// the picture unstitched instead of ending the render thread.
+TEST_F(PlaneStitching, MissingLensesFallBackToThePlainPicture) {
+    const Footage f = MakeFootage("Velmora 4K", PictureLayout::kSideBySide);
+    auto oneLens = std::make_shared<FisheyeModel>(*f.model);
+    oneLens->lenses.pop_back();
+    const RenderModelType types[] = {
+        RenderModelType::PlaneFisheyeDewarp(f.model, 2, false, 0, ImageLayout::HORIZONTAL_MERGED, 0),
+        RenderModelType::PlaneStitching(oneLens, false, ImageLayout::HORIZONTAL_MERGED, 0),
+        RenderModelType::PlaneStitching(nullptr, true, ImageLayout::HORIZONTAL_MERGED, 0),
+    };
+    for (const RenderModelType& type : types) {
+        PlaneStitchingRenderModel model(type);
+        model.Init(ctx);
+        EXPECT_NE(nullptr, std::dynamic_pointer_cast<PlaneRenderObject>(model.GetObject())) << type.ToString();
+    }
+    DoubleFishEyeStitchObject direct(100, 50, oneLens, "direct");
+    EXPECT_EQ(-1, direct.Init(ctx));
+    DynamicVertexDoubleFisheyeStitchObject dynamic(100, 50, oneLens, "dynamic");
+    EXPECT_EQ(-1, dynamic.Init(ctx));
+}
+
+// The model's aspect ratio and the stitch parameters handed to the programs.
+TEST_F(PlaneStitching, AspectRatioAndStitchParameters) {
+    const Footage f = MakeFootage("Velmora ARC", PictureLayout::kSideBySide);
+    EXPECT_EQ(2.0f, PlaneStitchingRenderModel(RenderModelType::PlaneStitching(f.model, false, ImageLayout::HORIZONTAL_MERGED, 0))
+                        .GetAspectRatio());
+    EXPECT_EQ(1.0f, PlaneStitchingRenderModel(RenderModelType::PlaneEquirectangular(1, ImageLayout::HORIZONTAL_MERGED, 0))
+                        .GetAspectRatio());
+    auto model = std::make_shared<FisheyeModel>(*f.model);
+    model->mirror = true;
+    model->blendTaper = false;
+    model->seamBlendAngle = 30;
+    DoubleFishEyeStitchObject fixed(100, 50, model, "fixed");
+    ASSERT_EQ(0, fixed.Init(ctx));
+    EXPECT_EQ(glm::vec4(1.0f, 0.0f, 30.0f, 0.0f), fixed.GetFSParams());
+    // The ARC's record says orientation kind 1: a half-turn about Y.
+    EXPECT_NEAR(-1.0f, fixed.GetVSParams().orientation[0][0], 1e-6f);
+    EXPECT_NEAR(-1.0f, fixed.GetVSParams().orientation[2][2], 1e-6f);
+    DynamicVertexDoubleFisheyeStitchObject dynamic(100, 50, model, "dynamic");
+    ASSERT_EQ(0, dynamic.Init(ctx));
+    EXPECT_EQ(glm::vec4(1.0f, 1.0f, 30.0f, 0.0f), dynamic.GetFSParams());
+    // On the seam plane the weight is one half; 15 degrees towards lens 0 it is 1.
+    EXPECT_FLOAT_EQ(0.5f, SeamAlpha(glm::vec3(1, 0, 0), 30.0f));
+    EXPECT_FLOAT_EQ(1.0f, SeamAlpha(glm::vec3(std::cos(0.2618f), 0, -std::sin(0.2618f)), 30.0f));
+
+    SingleFisheyeStitchObject half(3.14159265f, 50, 50, f.model->lenses[0], glm::mat4(1.0f), "half");
+    ASSERT_EQ(0, half.Init(ctx));
+    EXPECT_NEAR(-3.14159265f, half.GetVSParams().lensParams[3].x, 1e-6f);
+    EXPECT_NEAR(3.14159265f, half.GetVSParams().lensParams[3].y, 1e-6f);
+    SingleFisheyeStitchObject full(6.28318531f, 100, 50, f.model->lenses[0], glm::mat4(1.0f), "full");
+    ASSERT_EQ(0, full.Init(ctx));
+    EXPECT_NEAR(4.71238898f, full.GetVSParams().lensParams[3].y, 1e-6f);
 }
 
 }  // namespace
