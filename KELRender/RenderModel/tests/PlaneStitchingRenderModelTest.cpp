@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -57,6 +59,45 @@ ImageLayout TypeLayout(PictureLayout layout) {
 
 class PlaneStitching : public kelrender_test::StitchTest {};
 
+void WritePpm(const Image& image, const std::string& path) {
+    std::string bytes = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    bytes.append(image.rgb.begin(), image.rgb.end());
+    vel_testing::WriteFileBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+Image ReadPpm(const std::string& path) {
+    const std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(path);
+    int width = 0, height = 0, max = 0, offset = 0;
+    if (bytes.size() < 16 ||
+        std::sscanf(reinterpret_cast<const char*>(bytes.data()), "P6 %d %d %d%n", &width, &height, &max, &offset) != 3) {
+        return {};
+    }
+    Image image(width, height);
+    if (bytes.size() < size_t(offset) + 1 + image.rgb.size()) return {};
+    std::copy_n(bytes.begin() + offset + 1, image.rgb.size(), image.rgb.begin());
+    return image;
+}
+
+// The ffmpeg command's dual-fisheye to equirectangular conversion of the same merged picture, with
+// the lens's true field of view, bicubic sampling and the best of the orientations it offers.
+double V360Psnr(const Image& merged, double fov, const Image& truth, const std::vector<uint8_t>& mask) {
+    const vel_testing::TempDir dir;
+    WritePpm(merged, dir.File("in.ppm"));
+    double best = 0.0;
+    for (const char* extra : {"", ":yaw=90", ":yaw=180", ":ih_flip=1", ":ih_flip=1:yaw=180", ":iv_flip=1"}) {
+        const std::string command = "ffmpeg -loglevel error -y -i '" + dir.File("in.ppm") +
+                                    "' -vf v360=dfisheye:e:interp=cubic:ih_fov=" + std::to_string(fov) +
+                                    ":iv_fov=" + std::to_string(fov) + ":w=" + std::to_string(truth.width) +
+                                    ":h=" + std::to_string(truth.height) + extra + " '" + dir.File("out.ppm") + "'";
+        if (std::system(command.c_str()) != 0) continue;
+        const Image out = ReadPpm(dir.File("out.ppm"));
+        if (out.width == truth.width && out.height == truth.height) {
+            best = std::max(best, vel::testing::Psnr(out, truth, mask));
+        }
+    }
+    return best;
+}
+
 // Uncompressed pictures of both lens kinds (lens 0 of the ARC is stored mirrored), merged and one
 // file per lens, with off-centre circles and a turned lens 1: away from the seam band the stitched
 // panorama is the scene.
@@ -87,6 +128,11 @@ TEST_F(PlaneStitching, StitchedPanoramaMatchesTheSceneOutsideTheSeamBand) {
         std::cout << "[ stitch   ] " << c.camera << (c.layout == PictureLayout::kPerLens ? " per lens" : " merged")
                   << ": " << psnr << " dB outside the seam band\n";
         EXPECT_GE(psnr, 40.0);
+        if (c.layout == PictureLayout::kSideBySide) {
+            const double baseline = V360Psnr(f.files[0], f.model->lenses[0].fov, truth, mask);
+            std::cout << "[ stitch   ] " << c.camera << " merged through ffmpeg v360: " << baseline << " dB\n";
+            EXPECT_GT(psnr, baseline);
+        }
     }
 }
 
