@@ -91,10 +91,7 @@ std::shared_ptr<TextureRenderObject> PlaneStitchingRenderModel::CreateObject(con
                 return unstitched("the lens model has no such lens");
             }
             FisheyeImageModel lens = model->lenses[size_t(index)];
-            // The lens-frame turn already centres the view on the chosen lens's own axis, lens 1
-            // included; a further half-turn would centre it on the opposite side, which lens 1
-            // does not see.
-            const glm::mat4 input(1.0f);
+            const glm::mat4 input = index == 1 ? HalfTurnY() : glm::mat4(1.0f);
             if (model->lenses.size() >= 2 && type.GetImageLayout() == ImageLayout::HORIZONTAL_MERGED) {
                 lens.width = lens.width / int32_t(model->lenses.size());
                 lens.centerX = lens.centerX - float(index * lens.width);

@@ -18,7 +18,7 @@ DynamicVertexSingleFisheyeStitchObject::DynamicVertexSingleFisheyeStitchObject(f
       rows_(rows),
       lens_(lens),
       lensInput_(lensInput),
-      halfTurn_(HalfTurnY()) {}
+      inputInverse_(glm::inverse(lensInput)) {}
 
 const Oryol::VertexLayout& DynamicVertexSingleFisheyeStitchObject::Layout() {
     static const Oryol::VertexLayout layout = [] {
@@ -40,7 +40,7 @@ bool DynamicVertexSingleFisheyeStitchObject::UpdateTexture(const std::shared_ptr
 }
 
 void DynamicVertexSingleFisheyeStitchObject::BuildVertices() {
-    lensMatrix_ = SingleLensMatrix(lens_, lensInput_);
+    lensMatrix_ = SingleLensMatrix(lens_);
     vertices_.clear();
     baseDirections_.clear();
     for (int i = 0; i <= rows_; ++i) {
@@ -72,9 +72,7 @@ int DynamicVertexSingleFisheyeStitchObject::Setup() {
 void DynamicVertexSingleFisheyeStitchObject::UpdateDynamicVertices(SequenceStabilizer& q, double time) {
     const double sweep = q.GetSweepTime();
     const double c = q.MapTime(time);
-    const glm::mat4 h = halfTurn_;
-    const glm::mat4 hInv = glm::inverse(halfTurn_);
-    const glm::mat4 rcInv = glm::inverse(hInv * q.GetRotationMatrix(c) * h);
+    const glm::mat4 rcInv = glm::inverse(lensInput_ * q.GetRotationMatrix(c) * inputInverse_);
     for (size_t n = 0; n < vertices_.size(); ++n) {
         Vertex& v = vertices_[n];
         const glm::vec4& b = baseDirections_[n];
@@ -82,7 +80,7 @@ void DynamicVertexSingleFisheyeStitchObject::UpdateDynamicVertices(SequenceStabi
         v.direction = p;
         float u = 0.0f, y = 0.0f;
         lens_.Project(glm::vec3(lensMatrix_ * p), u, y);
-        const glm::mat4 r = hInv * q.GetRotationMatrix(c - sweep * 0.5 + y * sweep) * h;
+        const glm::mat4 r = lensInput_ * q.GetRotationMatrix(c - sweep * 0.5 + y * sweep) * inputInverse_;
         lens_.Project(glm::vec3(lensMatrix_ * glm::inverse(r) * b), v.texcoord0.x, v.texcoord0.y);
     }
     if (drawState_.Mesh[0].IsValid()) {

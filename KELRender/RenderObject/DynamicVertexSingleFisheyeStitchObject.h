@@ -46,7 +46,7 @@ private:
     std::vector<Vertex> vertices_;
     glm::mat4 lensMatrix_{1.0f};
     glm::mat4 lensInput_;
-    glm::mat4 halfTurn_;
+    glm::mat4 inputInverse_;
     std::vector<glm::vec4> baseDirections_;
     double frameTime_ = 0.0;
     bool newFrame_ = false;

@@ -10,9 +10,7 @@ namespace kelrender {
 
 static_assert(sizeof(SingleFisheyeStitchObject::VSParams) == kSingleStitchVSParam.byteSize, "single stitch block");
 
-glm::mat4 SingleLensMatrix(const FisheyeImageModel& lens, const glm::mat4& lensInput) {
-    return lens.RotateMatrix() * LensBaseMatrix() * lensInput;
-}
+glm::mat4 SingleLensMatrix(const FisheyeImageModel& lens) { return lens.RotateMatrix() * LensBaseMatrix(); }
 
 float HalfFieldOfView(const FisheyeImageModel& lens) {
     return static_cast<float>(double(lens.fov) * 0.5 * 0.017453292519943295);
@@ -26,7 +24,7 @@ SingleFisheyeStitchObject::SingleFisheyeStitchObject(float span, int columns, in
       rows_(rows),
       lens_(lens),
       lensInput_(lensInput),
-      halfTurn_(HalfTurnY()) {}
+      inputInverse_(glm::inverse(lensInput)) {}
 
 const Oryol::VertexLayout& SingleFisheyeStitchObject::Layout() {
     static const Oryol::VertexLayout layout = [] {
@@ -52,7 +50,7 @@ int SingleFisheyeStitchObject::Setup() {
     const Oryol::SetupAndData<Oryol::MeshSetup> mesh = BuildPlane(columns_, rows_, Layout(), glm::mat3(1.0f));
     drawState_.Mesh[0] = gfx()->CreateMesh(mesh.Setup, mesh.Data.Data(), mesh.Data.Size());
 
-    vsParams_.lens = SingleLensMatrix(lens_, lensInput_);
+    vsParams_.lens = SingleLensMatrix(lens_);
     vsParams_.lensParams[0] = glm::vec4(lens_.c0, lens_.c1, lens_.c2, lens_.c3);
     vsParams_.lensParams[1] = glm::vec4(lens_.c4, lens_.fov, 0.0f, float(lens_.width));
     vsParams_.lensParams[2] = glm::vec4(float(lens_.height), lens_.centerX, lens_.centerY, lens_.radius);
@@ -66,7 +64,7 @@ int SingleFisheyeStitchObject::Setup() {
 int SingleFisheyeStitchObject::Render(Oryol::Camera* camera) {
     glm::mat4 m(1.0f);
     const std::shared_ptr<Stabilizer> s = GetStabilizer();
-    if (StabilizationOn() && s) m = halfTurn_ * s->GetRotationMatrix(s->MapTime(frameTime_)) * glm::inverse(halfTurn_);
+    if (StabilizationOn() && s) m = lensInput_ * s->GetRotationMatrix(s->MapTime(frameTime_)) * inputInverse_;
     vsParams_.stabilizer = m;
     vsParams_.mvp = CameraMvp(camera);
     if (drawState_.Pipeline.IsValid()) {

@@ -136,10 +136,29 @@ TEST_F(PlaneStitching, StitchedPanoramaMatchesTheSceneOutsideTheSeamBand) {
     }
 }
 
+// A sequence stabiliser whose camera turns about Y at a steady rate from a given start, with its
+// own clock: rotation = R_y(rate x (time - start)) x base.
+class TurningStabilizer : public SequenceStabilizer {
+public:
+    TurningStabilizer(float sweepMs, double radiansPerMs, const glm::quat& base)
+        : SequenceStabilizer(nullptr, nullptr, nullptr, 0, 8), rate_(radiansPerMs), base_(base) {
+        SetSweepTime(sweepMs);
+    }
+    glm::quat GetRotation(double timeMs) override {
+        return glm::angleAxis(float(rate_ * timeMs), glm::vec3(0.0f, 1.0f, 0.0f)) * base_;
+    }
+    glm::mat4 GetRotationMatrix(double timeMs) override { return glm::mat4_cast(GetRotation(timeMs)); }
+    double MapTime(double frameTimeMs) override { return frameTimeMs + 5.0; }
+
+private:
+    double rate_;
+    glm::quat base_;
+};
+
 // One lens dewarped from its own picture of a per-lens pair, described by the merged offset: the
 // 360 and the 180 degree views show the scene as seen through that lens (lens 1 looks backwards,
 // so its view is the scene turned by a half-turn about Y) inside its field of view, and are black
-// beyond it.
+// beyond it. Pictures of a turned camera, stabilised by the inverse turn, show the same view.
 TEST_F(PlaneStitching, DewarpedLensShowsTheSceneInsideItsFieldOfViewAndBlackBeyond) {
     const Footage f = MakeFootage("Velmora 4K", PictureLayout::kPerLens);
     ASSERT_TRUE(f.model);
@@ -147,18 +166,32 @@ TEST_F(PlaneStitching, DewarpedLensShowsTheSceneInsideItsFieldOfViewAndBlackBeyo
     const Eigen::Matrix3d toScene = f.generator->Rig().Orientation().transpose();
     const Eigen::Matrix3d halfTurn = vel::testing::RotY(180.0);
     const double seamMargin = f.model->seamBlendAngle * 0.5 + 2.0;
+    const Eigen::Matrix3d cameraTurn =
+        Eigen::AngleAxisd(0.15, Eigen::Vector3d(0.3, 1.0, 0.2).normalized()).toRotationMatrix();
+    std::vector<Image> turnedFiles;
+    f.generator->Renderer().Render(f.generator->GetScene(), cameraTurn, 0.0, &turnedFiles);
+    const Eigen::Quaterniond undo(cameraTurn.transpose());
+    const auto stabilizer = std::make_shared<TurningStabilizer>(
+        0.0f, 0.0, glm::quat(float(undo.w()), float(undo.x()), float(undo.y()), float(undo.z())));
+    for (int stabilised = 0; stabilised < 2; ++stabilised)
     for (int lens = 0; lens < 2; ++lens) {
         for (int half = 0; half < 2; ++half) {
-            SCOPED_TRACE("lens " + std::to_string(lens) + (half ? " 180" : " 360"));
+            SCOPED_TRACE("lens " + std::to_string(lens) + (half ? " 180" : " 360") + (stabilised ? " stabilised" : ""));
             const int width = half ? 1024 : 2048, height = 1024;
             PlaneStitchingRenderModel model(
                 RenderModelType::PlaneFisheyeDewarp(f.model, lens, false, half, ImageLayout::HORIZONTAL_MERGED, 0));
+            if (stabilised) {
+                model.SetStabilizer(stabilizer);
+                model.SetStabilizationEnabled(true);
+            }
             model.Init(ctx);
             ASSERT_NE(nullptr, std::dynamic_pointer_cast<SingleFisheyeStitchObject>(model.GetObject()));
             EXPECT_FLOAT_EQ(half ? 1.0f : 2.0f, model.GetAspectRatio());
-            model.UpdateFrame(Frames({f.files[size_t(lens)]}), 0.0);
+            model.UpdateFrame(Frames({(stabilised ? turnedFiles : f.files)[size_t(lens)]}), 0.0);
             const Image view = Draw(model, width, height);
 
+            // The camera's turn (0.15 radians) moves the lens's rim within the view.
+            const double rimShift = stabilised ? 9.0 : 0.0;
             Image truth(width, height);
             std::vector<uint8_t> inside(size_t(width) * size_t(height), 0);
             int litBeyond = 0;
@@ -179,37 +212,51 @@ TEST_F(PlaneStitching, DewarpedLensShowsTheSceneInsideItsFieldOfViewAndBlackBeyo
                     // themselves, so that band is left out as in the stitched comparison, and so is
                     // the outermost rim, where the lens puts the most scene into the fewest pixels.
                     inside[size_t(y) * size_t(width) + size_t(x)] =
-                        angle < halfFov - 5.0 && std::abs(vel::testing::LensRig::SeamAngle(camera)) > seamMargin;
+                        angle < halfFov - 5.0 - rimShift && std::abs(vel::testing::LensRig::SeamAngle(camera)) > seamMargin;
                     const uint8_t* p = view.Pixel(x, y);
-                    if (angle > halfFov + 1.0 && p[0] + p[1] + p[2] != 0) ++litBeyond;
+                    if (!stabilised && angle > halfFov + 1.0 && p[0] + p[1] + p[2] != 0) ++litBeyond;
                 }
             }
             const double psnr = vel::testing::Psnr(view, truth, inside);
-            std::cout << "[ dewarp   ] lens " << lens << (half ? " 180" : " 360") << ": " << psnr << " dB\n";
+            std::cout << "[ dewarp   ] lens " << lens << (half ? " 180" : " 360") << (stabilised ? " stabilised" : "")
+                      << ": " << psnr << " dB\n";
             EXPECT_GE(psnr, 35.0);
             EXPECT_EQ(0, litBeyond);
         }
     }
 }
 
-// A sequence stabiliser whose camera turns about Y at a steady rate from a given start, with its
-// own clock: rotation = R_y(rate x (time - start)) x base.
-class TurningStabilizer : public SequenceStabilizer {
-public:
-    TurningStabilizer(float sweepMs, double radiansPerMs, const glm::quat& base)
-        : SequenceStabilizer(nullptr, nullptr, nullptr, 0, 8), rate_(radiansPerMs), base_(base) {
-        SetSweepTime(sweepMs);
+// Pictures of a turned camera, stabilised by the inverse turn, stitch to the unturned scene in
+// both forms.
+TEST_F(PlaneStitching, StabilisedPanoramaUndoesTheCameraTurn) {
+    const Footage f = MakeFootage("Velmora ARC", PictureLayout::kSideBySide);
+    const Eigen::Matrix3d cameraTurn =
+        Eigen::AngleAxisd(0.2, Eigen::Vector3d(0.5, 1.0, -0.3).normalized()).toRotationMatrix();
+    std::vector<Image> turnedFiles;
+    f.generator->Renderer().Render(f.generator->GetScene(), cameraTurn, 0.0, &turnedFiles);
+    const Eigen::Quaterniond undo(cameraTurn.transpose());
+    const auto stabilizer = std::make_shared<TurningStabilizer>(
+        0.0f, 0.0, glm::quat(float(undo.w()), float(undo.x()), float(undo.y()), float(undo.z())));
+    const Image truth = f.generator->GetScene().Render(1024, 512, 0.0);
+    std::vector<uint8_t> mask;
+    vel::testing::ReprojectToEquirect(f.generator->Rig(), PictureLayout::kSideBySide, turnedFiles, cameraTurn, 1024,
+                                      512, 2.0, &mask);
+    for (int dynamic = 0; dynamic < 2; ++dynamic) {
+        SCOPED_TRACE(dynamic ? "dynamic vertices" : "static");
+        PlaneStitchingRenderModel model(
+            RenderModelType::PlaneStitching(f.model, dynamic == 1, ImageLayout::HORIZONTAL_MERGED, 0));
+        model.SetStabilizer(stabilizer);
+        model.SetStabilizationEnabled(true);
+        model.Init(ctx);
+        model.UpdateFrame(Frames(turnedFiles), 0.0);
+        const double psnr = vel::testing::Psnr(Draw(model, 1024, 512), truth, mask);
+        std::cout << "[ stable   ] " << (dynamic ? "dynamic vertices" : "static") << ": " << psnr << " dB\n";
+        // The scene's fine texture along its z = 0 plane, aliased in the fisheye pictures, now lies
+        // partly outside the turned seam band, which costs a few dB against the unturned stitch; a
+        // wrong turn costs some 25 dB.
+        EXPECT_GE(psnr, 36.0);
     }
-    glm::quat GetRotation(double timeMs) override {
-        return glm::angleAxis(float(rate_ * timeMs), glm::vec3(0.0f, 1.0f, 0.0f)) * base_;
-    }
-    glm::mat4 GetRotationMatrix(double timeMs) override { return glm::mat4_cast(GetRotation(timeMs)); }
-    double MapTime(double frameTimeMs) override { return frameTimeMs + 5.0; }
-
-private:
-    double rate_;
-    glm::quat base_;
-};
+}
 
 // With no sweep the dynamic-vertex form turns its vertices by the stabiliser of the frame's time
 // and shows the static form's picture away from the seam band, where only the blend taper differs.
