@@ -4,6 +4,7 @@
 
 #include "Gfx/Gfx.h"
 #include "RenderObject/FisheyeStitchSupport.h"
+#include "RenderObject/PlaneRenderObject.h"
 #include "Stabilization/Stabilizer.h"
 #include "Util/GeometryBuilder.h"
 #include "Util/ShaderPrograms.h"
@@ -37,14 +38,8 @@ DoubleFishEyeStitchObject::DoubleFishEyeStitchObject(int columns, int rows, std:
     : TextureRenderObject(name), columns_(columns), rows_(rows), model_(std::move(model)) {}
 
 const Oryol::VertexLayout& DoubleFishEyeStitchObject::Layout() {
-    static const Oryol::VertexLayout layout = [] {
-        Oryol::VertexLayout l;
-        // Three position components, so that the program's fourth reads as 1.
-        l.Add(Oryol::VertexAttr::Position, Oryol::VertexFormat::Float3)
-            .Add(Oryol::VertexAttr::TexCoord0, Oryol::VertexFormat::Float2);
-        return l;
-    }();
-    return layout;
+    // The flat grid of the plane object; the program reads the missing fourth position component as 1.
+    return PlaneRenderObject::Layout();
 }
 
 int DoubleFishEyeStitchObject::GetTextureCount() {
@@ -95,14 +90,7 @@ int DoubleFishEyeStitchObject::Render(Oryol::Camera* camera) {
     if (StabilizationOn() && stabilizer) m = stabilizer->GetRotationMatrix(stabilizer->MapTime(frameTime_));
     vsParams_.stabilizer = m;
     vsParams_.mvp = CameraMvp(camera);
-    if (drawState_.Pipeline.IsValid()) {
-        gfx()->ApplyDrawState(drawState_);
-        gfx()->ApplyUniformBlock(Oryol::ShaderStage::VS, 0, kDoubleStitchVSParam.hash, &vsParams_,
-                                 kDoubleStitchVSParam.byteSize);
-        gfx()->ApplyUniformBlock(Oryol::ShaderStage::FS, 0, kSeamBlendFSParam.hash, &fsParams_,
-                                 kSeamBlendFSParam.byteSize);
-        gfx()->Draw(0);
-    }
+    DrawStitch(gfx(), drawState_, &vsParams_, kDoubleStitchVSParam, &fsParams_, kSeamBlendFSParam);
     return TextureRenderObject::Render(camera);
 }
 

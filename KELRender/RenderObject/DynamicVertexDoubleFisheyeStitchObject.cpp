@@ -107,24 +107,14 @@ void DynamicVertexDoubleFisheyeStitchObject::UpdateDynamicVertices(SequenceStabi
         rr = glm::inverse(q.GetRotationMatrix(c - sweep * 0.5 + y * sweep));
         model_->ProjectLens1(glm::vec3(lens1_ * rr * b), v.texcoord1.x, v.texcoord1.y);
     }
-    if (drawState_.Mesh[0].IsValid()) {
-        gfx()->UpdateVertices(drawState_.Mesh[0], vertices_.data(), int(vertices_.size() * sizeof(Vertex)));
-    }
+    UploadVertices(gfx(), drawState_, vertices_);
 }
 
 int DynamicVertexDoubleFisheyeStitchObject::Render(Oryol::Camera* camera) {
-    if (StabilizationOn() && newFrame_) {
-        const std::shared_ptr<Stabilizer> s = GetStabilizer();
-        SequenceStabilizer* q = s ? s->AsSequence() : nullptr;
-        if (q != nullptr) UpdateDynamicVertices(*q, frameTime_);
-    }
+    SequenceStabilizer* q = ActiveSequence();
+    if (q != nullptr && newFrame_) UpdateDynamicVertices(*q, frameTime_);
     newFrame_ = false;
-    if (drawState_.Pipeline.IsValid()) {
-        gfx()->ApplyDrawState(drawState_);
-        gfx()->ApplyUniformBlock(Oryol::ShaderStage::FS, 0, kSeamBlendFSParam.hash, &fsParams_,
-                                 kSeamBlendFSParam.byteSize);
-        gfx()->Draw(0);
-    }
+    DrawStitch(gfx(), drawState_, nullptr, kDoubleStitchVSParam, &fsParams_, kSeamBlendFSParam);
     return TextureRenderObject::Render(camera);
 }
 

@@ -83,24 +83,14 @@ void DynamicVertexSingleFisheyeStitchObject::UpdateDynamicVertices(SequenceStabi
         const glm::mat4 r = lensInput_ * q.GetRotationMatrix(c - sweep * 0.5 + y * sweep) * inputInverse_;
         lens_.Project(glm::vec3(lensMatrix_ * glm::inverse(r) * b), v.texcoord0.x, v.texcoord0.y);
     }
-    if (drawState_.Mesh[0].IsValid()) {
-        gfx()->UpdateVertices(drawState_.Mesh[0], vertices_.data(), int(vertices_.size() * sizeof(Vertex)));
-    }
+    UploadVertices(gfx(), drawState_, vertices_);
 }
 
 int DynamicVertexSingleFisheyeStitchObject::Render(Oryol::Camera* camera) {
-    if (StabilizationOn() && newFrame_) {
-        const std::shared_ptr<Stabilizer> s = GetStabilizer();
-        SequenceStabilizer* q = s ? s->AsSequence() : nullptr;
-        if (q != nullptr) UpdateDynamicVertices(*q, frameTime_);
-    }
+    SequenceStabilizer* q = ActiveSequence();
+    if (q != nullptr && newFrame_) UpdateDynamicVertices(*q, frameTime_);
     newFrame_ = false;
-    if (drawState_.Pipeline.IsValid()) {
-        gfx()->ApplyDrawState(drawState_);
-        gfx()->ApplyUniformBlock(Oryol::ShaderStage::FS, 0, kSingleLensFSParam.hash, &fsParams_,
-                                 kSingleLensFSParam.byteSize);
-        gfx()->Draw(0);
-    }
+    DrawStitch(gfx(), drawState_, nullptr, kSingleStitchVSParam, &fsParams_, kSingleLensFSParam);
     return TextureRenderObject::Render(camera);
 }
 

@@ -63,4 +63,13 @@ Oryol::Id CreateStreamGridMesh(Oryol::Gfx* gfx, int columns, int rows, const Ory
     return gfx->CreateMesh(setup, data.data(), int(data.size()));
 }
 
+void DrawStitch(Oryol::Gfx* gfx, const Oryol::DrawState& drawState, const void* vs, const UniformBlockInfo& vsBlock,
+                const void* fs, const UniformBlockInfo& fsBlock) {
+    if (!drawState.Pipeline.IsValid()) return;
+    gfx->ApplyDrawState(drawState);
+    if (vs != nullptr) gfx->ApplyUniformBlock(Oryol::ShaderStage::VS, 0, vsBlock.hash, vs, vsBlock.byteSize);
+    gfx->ApplyUniformBlock(Oryol::ShaderStage::FS, 0, fsBlock.hash, fs, fsBlock.byteSize);
+    gfx->Draw(0);
+}
+
 }  // namespace kelrender

@@ -8,9 +8,12 @@
 #include <glm/glm.hpp>
 
 #include "CameraModel/FisheyeModel.h"
+#include "Gfx/DrawState.h"
+#include "Gfx/Gfx.h"
 #include "Gfx/GfxTypes.h"
 #include "Gfx/PipelineSetup.h"
 #include "Resource/Id.h"
+#include "Util/ShaderPrograms.h"
 
 namespace Oryol {
 class Gfx;
@@ -37,5 +40,17 @@ Oryol::PipelineSetup StitchPipeline(const Oryol::VertexLayout& layout, const Ory
 // A grid mesh of (columns + 1) x (rows + 1) vertices whose vertex data is replaced every frame.
 Oryol::Id CreateStreamGridMesh(Oryol::Gfx* gfx, int columns, int rows, const Oryol::VertexLayout& layout,
                                const void* vertices, int vertexBytes);
+
+// Replaces the vertices of mesh 0 with the CPU copy.
+template <class Vertex>
+void UploadVertices(Oryol::Gfx* gfx, const Oryol::DrawState& drawState, const std::vector<Vertex>& vertices) {
+    if (drawState.Mesh[0].IsValid()) {
+        gfx->UpdateVertices(drawState.Mesh[0], vertices.data(), int(vertices.size() * sizeof(Vertex)));
+    }
+}
+
+// Draws mesh 0 with the uniform blocks (no vertex block when vs is null); nothing without a pipeline.
+void DrawStitch(Oryol::Gfx* gfx, const Oryol::DrawState& drawState, const void* vs, const UniformBlockInfo& vsBlock,
+                const void* fs, const UniformBlockInfo& fsBlock);
 
 }  // namespace kelrender

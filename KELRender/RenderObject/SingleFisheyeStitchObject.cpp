@@ -2,6 +2,7 @@
 
 #include "Gfx/Gfx.h"
 #include "RenderObject/FisheyeStitchSupport.h"
+#include "RenderObject/PlaneRenderObject.h"
 #include "Stabilization/Stabilizer.h"
 #include "Util/GeometryBuilder.h"
 #include "Util/ShaderPrograms.h"
@@ -27,14 +28,8 @@ SingleFisheyeStitchObject::SingleFisheyeStitchObject(float span, int columns, in
       inputInverse_(glm::inverse(lensInput)) {}
 
 const Oryol::VertexLayout& SingleFisheyeStitchObject::Layout() {
-    static const Oryol::VertexLayout layout = [] {
-        Oryol::VertexLayout l;
-        // Three position components, so that the program's fourth reads as 1.
-        l.Add(Oryol::VertexAttr::Position, Oryol::VertexFormat::Float3)
-            .Add(Oryol::VertexAttr::TexCoord0, Oryol::VertexFormat::Float2);
-        return l;
-    }();
-    return layout;
+    // The flat grid of the plane object; the program reads the missing fourth position component as 1.
+    return PlaneRenderObject::Layout();
 }
 
 bool SingleFisheyeStitchObject::UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) {
@@ -67,14 +62,7 @@ int SingleFisheyeStitchObject::Render(Oryol::Camera* camera) {
     if (StabilizationOn() && s) m = lensInput_ * s->GetRotationMatrix(s->MapTime(frameTime_)) * inputInverse_;
     vsParams_.stabilizer = m;
     vsParams_.mvp = CameraMvp(camera);
-    if (drawState_.Pipeline.IsValid()) {
-        gfx()->ApplyDrawState(drawState_);
-        gfx()->ApplyUniformBlock(Oryol::ShaderStage::VS, 0, kSingleStitchVSParam.hash, &vsParams_,
-                                 kSingleStitchVSParam.byteSize);
-        gfx()->ApplyUniformBlock(Oryol::ShaderStage::FS, 0, kSingleLensFSParam.hash, &fsParams_,
-                                 kSingleLensFSParam.byteSize);
-        gfx()->Draw(0);
-    }
+    DrawStitch(gfx(), drawState_, &vsParams_, kSingleStitchVSParam, &fsParams_, kSingleLensFSParam);
     return TextureRenderObject::Render(camera);
 }
 
