@@ -29,6 +29,10 @@ public:
 protected:
     // Only the low byte is meaningful to the drawing objects.
     bool StabilizationOn() const { return (enabled_ & 0xff) != 0; }
+    // The sequence form of the stabiliser when stabilisation is on, for the row-time objects.
+    SequenceStabilizer* ActiveSequence() const {
+        return StabilizationOn() && stabilizer_ ? stabilizer_->AsSequence() : nullptr;
+    }
 
 private:
     int32_t enabled_ = 0;
