@@ -46,34 +46,34 @@ protected:
         bool photo = false;
     };
 
-    // A camera file of the spec; returns its asset, loaded as the media source loads it.
-    static std::shared_ptr<kelrender::Asset> Make(const std::string& name, const FileSpec& spec) {
+    // A camera file as described; returns its asset, loaded as the media source loads it.
+    static std::shared_ptr<kelrender::Asset> Make(const std::string& name, const FileSpec& wanted) {
         vel::testing::TrailerContent t;
-        t.metadata[key::kCameraType] = MetadataValue(spec.camera);
+        t.metadata[key::kCameraType] = MetadataValue(wanted.camera);
         t.metadata[key::kFirstFrameTimestamp] = MetadataValue(int64_t{1010});
         // The file's record holds both timing entries or neither: a lone entry is left in the
         // loaded store only (below).
-        if (spec.delay || spec.sweep) {
-            t.metadata[key::kGyroDelayTime] = MetadataValue(spec.delay ? *spec.delay : 0.0);
-            t.metadata[key::kSweepTime] = MetadataValue(spec.sweep ? *spec.sweep : 0.0);
+        if (wanted.delay || wanted.sweep) {
+            t.metadata[key::kGyroDelayTime] = MetadataValue(wanted.delay ? *wanted.delay : 0.0);
+            t.metadata[key::kSweepTime] = MetadataValue(wanted.sweep ? *wanted.sweep : 0.0);
         }
-        for (int i = 0; i < spec.gyroRecords; ++i) {
+        for (int i = 0; i < wanted.gyroRecords; ++i) {
             t.gyro.push_back({1000 + 5 * i, {0.0, -1.0, 0.05}, {0.01 * (i % 7), 0.02, -0.01}});
         }
         const std::string path = dir_->File(name);
-        const std::string from = spec.photo ? vel_testing::TestMediaPath(vel_testing::TestMedia::kStillJpeg)
-                                            : dir_->File("c" + spec.fps + ".mp4");
+        const std::string from = wanted.photo ? vel_testing::TestMediaPath(vel_testing::TestMedia::kStillJpeg)
+                                            : dir_->File("c" + wanted.fps + ".mp4");
         kelrender_test::CopyWithTrailer(from, path, t, 3);
         std::shared_ptr<kelrender::Asset> asset;
-        if (spec.photo) {
+        if (wanted.photo) {
             asset = std::make_shared<kelrender::ImageAsset>(path);
             EXPECT_TRUE(asset->Load(0x11D));
         } else {
             asset = std::make_shared<kelrender::VideoAsset>(path);
             EXPECT_TRUE(asset->Load(0x1021D));
         }
-        if (!spec.delay) asset->RemoveMetadata(key::kGyroDelayTime, kelrender::Asset::kMetadata);
-        if (!spec.sweep) asset->RemoveMetadata(key::kSweepTime, kelrender::Asset::kMetadata);
+        if (!wanted.delay) asset->RemoveMetadata(key::kGyroDelayTime, kelrender::Asset::kMetadata);
+        if (!wanted.sweep) asset->RemoveMetadata(key::kSweepTime, kelrender::Asset::kMetadata);
         return asset;
     }
 
@@ -108,12 +108,12 @@ TEST_F(Factory, TimingCorrectionsComeFromTheFileOrTheCameraTable) {
     StabilizerFactory factory(5);
     int n = 0;
     for (const Case& c : cases) {
-        FileSpec spec;
-        spec.camera = c.camera;
-        spec.fps = c.fps;
-        spec.delay = c.withDelay ? &delay : nullptr;
-        spec.sweep = c.withSweep ? &sweep : nullptr;
-        auto asset = Make("timing" + std::to_string(n++) + ".velv", spec);
+        FileSpec wanted;
+        wanted.camera = c.camera;
+        wanted.fps = c.fps;
+        wanted.delay = c.withDelay ? &delay : nullptr;
+        wanted.sweep = c.withSweep ? &sweep : nullptr;
+        auto asset = Make("timing" + std::to_string(n++) + ".velv", wanted);
         std::shared_ptr<kelrender::Stabilizer> stabilizer;
         const std::string log = CaptureLog([&] { stabilizer = factory.Resolve(asset); });
         ASSERT_NE(stabilizer, nullptr) << c.camera << " " << c.fps;
@@ -127,9 +127,9 @@ TEST_F(Factory, TimingCorrectionsComeFromTheFileOrTheCameraTable) {
 
 TEST_F(Factory, PhotosGetNoCorrectionsWhicheverStabiliserIsMade) {
     StabilizerFactory factory(5);
-    FileSpec spec;
-    spec.photo = true;
-    auto sequencePhoto = Make("sequence.velp", spec);
+    FileSpec wanted;
+    wanted.photo = true;
+    auto sequencePhoto = Make("sequence.velp", wanted);
     auto stabilizer = factory.Resolve(sequencePhoto);
     ASSERT_NE(stabilizer, nullptr);
     ASSERT_NE(stabilizer->AsSequence(), nullptr);
@@ -137,8 +137,8 @@ TEST_F(Factory, PhotosGetNoCorrectionsWhicheverStabiliserIsMade) {
     EXPECT_EQ(stabilizer->AsSequence()->GetSweepTime(), 0.0f);
 
     // One gyro record is no sequence: the photo's single orientation serves.
-    spec.gyroRecords = 1;
-    auto singlePhoto = Make("single.velp", spec);
+    wanted.gyroRecords = 1;
+    auto singlePhoto = Make("single.velp", wanted);
     stabilizer = factory.Resolve(singlePhoto);
     ASSERT_NE(stabilizer, nullptr);
     EXPECT_NE(stabilizer->AsSingleGyro(), nullptr);

@@ -14,30 +14,30 @@ using kelrender::VelmoCamera;
 const char kDeprecatedKite[] = "THIS VERSION OF KITE OFFSET IS DEPRECATED!!! UPDATE YOUR FIRMWARE RIGHT NOW!!!";
 
 TEST(VelmoCameraTest, CameraRecordsHoldTheGeneratorsNumbers) {
-    for (const vel::testing::CameraSpec& spec : vel::testing::CameraTable()) {
-        SCOPED_TRACE(spec.name);
-        const VelmoCamera* camera = VelmoCamera::CameraByName(spec.name);
+    for (const vel::testing::CameraSpec& record : vel::testing::CameraTable()) {
+        SCOPED_TRACE(record.name);
+        const VelmoCamera* camera = VelmoCamera::CameraByName(record.name);
         ASSERT_NE(camera, nullptr);
-        EXPECT_EQ(camera->GetName(), spec.name);
-        EXPECT_EQ(VelmoCamera::CameraByLensType(spec.LensCode()), camera);
+        EXPECT_EQ(camera->GetName(), record.name);
+        EXPECT_EQ(VelmoCamera::CameraByLensType(record.LensCode()), camera);
         const LensGroup& group = camera->GetLensGroup();
-        EXPECT_EQ(group.cameraType, spec.cameraType);
-        EXPECT_EQ(group.mirror, spec.mirror);
-        EXPECT_EQ(group.seamBlendAngle, spec.seamBlendAngle);
+        EXPECT_EQ(group.cameraType, record.cameraType);
+        EXPECT_EQ(group.mirror, record.mirror);
+        EXPECT_EQ(group.seamBlendAngle, record.seamBlendAngle);
         ASSERT_EQ(camera->GetLenses().size(), 2u);
         for (const kelrender::LensRecord& lens : camera->GetLenses()) {
-            EXPECT_EQ(lens.lensId, spec.lensId);
+            EXPECT_EQ(lens.lensId, record.lensId);
             const float poly[5] = {lens.c0, lens.c1, lens.c2, lens.c3, lens.c4};
-            for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(poly[i], static_cast<float>(spec.poly[i])) << "c" << i;
-            EXPECT_FLOAT_EQ(lens.fov, static_cast<float>(spec.fov));
+            for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(poly[i], static_cast<float>(record.poly[i])) << "c" << i;
+            EXPECT_FLOAT_EQ(lens.fov, static_cast<float>(record.fov));
         }
-        EXPECT_EQ(camera->GetGyroCode(), spec.gyroCode);
-        EXPECT_EQ(camera->GetOrientationKind(), spec.orientationKind);
+        EXPECT_EQ(camera->GetGyroCode(), record.gyroCode);
+        EXPECT_EQ(camera->GetOrientationKind(), record.orientationKind);
         // The generator's matrix rows act on (a, b, c); glm's product with a column vector is the same map.
         const glm::vec3 raw(0.25f, -2.0f, 7.0f);
         const glm::vec3 mapped = camera->GetGyroMatrix() * raw;
         for (int r = 0; r < 3; ++r) {
-            const auto& row = spec.gyroMatrix[r];
+            const auto& row = record.gyroMatrix[r];
             EXPECT_FLOAT_EQ(mapped[r], float(row[0] * raw.x + row[1] * raw.y + row[2] * raw.z)) << "row " << r;
         }
     }
