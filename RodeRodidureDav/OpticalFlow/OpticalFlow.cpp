@@ -230,8 +230,8 @@ void fillFlowHoles(cv::Mat& flow, const cv::Mat& validity) {
     const cv::Mat& f = flows.back();
     const cv::Mat& v = valids.back();
     if (f.rows == 1 && f.cols == 1) return;  // nothing valid anywhere: nothing to fill from
-    cv::Mat nf = cv::Mat::zeros((f.rows + 1) / 2, (f.cols + 1) / 2, CV_32FC2);
-    cv::Mat nv = cv::Mat::zeros(nf.size(), CV_8UC1);
+    cv::Mat nf((f.rows + 1) / 2, (f.cols + 1) / 2, CV_32FC2, cv::Scalar::all(0));
+    cv::Mat nv(nf.size(), CV_8UC1, cv::Scalar(0));
     for (int k = 0; k < nf.rows; ++k) {
       for (int l = 0; l < nf.cols; ++l) {
         cv::Vec2f sum(0.0f, 0.0f);
@@ -301,7 +301,10 @@ float meanAbsDiff(const cv::Mat& a, const cv::Mat& b) {
 
 void blockMatchFlow(cv::Mat first, cv::Mat second, cv::Mat& flow) {
   CV_Assert(first.type() == CV_8UC1 && second.type() == CV_8UC1 && first.size() == second.size());
-  if (!isFlowOf(flow, first.size())) flow = cv::Mat::zeros(first.size(), CV_32FC2);
+  if (!isFlowOf(flow, first.size())) {
+    flow.create(first.size(), CV_32FC2);
+    flow.setTo(cv::Scalar::all(0));
+  }
   const int rows = first.rows, cols = first.cols;
   if (rows <= 8 || cols <= 12) return;
   constexpr int kW = 10, kH = 6;

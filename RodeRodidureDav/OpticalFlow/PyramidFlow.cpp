@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "FlowCheck.h"
 #include "remap/PixelSampler.h"
 
 namespace vel {
@@ -11,10 +12,7 @@ namespace {
 
 const char* const kCalcName = "vel::PyramidFlow::calc";
 
-#define VEL_PYRAMID_CHECK(expr)                                                         \
-  do {                                                                                  \
-    if (!(expr)) cv::error(cv::Error::StsAssert, #expr, kCalcName, __FILE__, __LINE__); \
-  } while (0)
+#define VEL_PYRAMID_CHECK(expr) VEL_FLOW_CHECK(expr, kCalcName)
 
 constexpr float kScale = 0.9f;
 constexpr float kStep = 0.001f;  // numerical gradient step, both axes
@@ -95,7 +93,7 @@ void PyramidFlow::calc(const cv::Mat& first, const cv::Mat& second, cv::Mat& flo
   if (withMask) {
     cv::resize(mask, halfMask, work, 0, 0, cv::INTER_LINEAR);
     cv::resize(flow, halfPrior, work, 0, 0, cv::INTER_LINEAR);
-    halfPrior *= float(work.height) / float(H);
+    halfPrior.convertTo(halfPrior, -1, float(work.height) / float(H));
     previous = flow.clone();
   }
   cv::GaussianBlur(I0, I0, cv::Size(5, 5), 0.25);
@@ -107,7 +105,7 @@ void PyramidFlow::calc(const cv::Mat& first, const cv::Mat& second, cv::Mat& flo
   if (withMask) {
     priors = buildPyramid(halfPrior);
     masks = buildPyramid(halfMask);
-    for (int l = 1; l < L; ++l) priors[l] *= float(priors[l].rows) / float(priors[0].rows);
+    for (int l = 1; l < L; ++l) priors[l].convertTo(priors[l], -1, float(priors[l].rows) / float(priors[0].rows));
   }
 
   cv::Mat current;
@@ -115,12 +113,12 @@ void PyramidFlow::calc(const cv::Mat& first, const cv::Mat& second, cv::Mat& flo
     refineLevel(pyr0[l], pyr1[l], current, priors[l]);
     if (l > 0) {
       cv::resize(current, current, pyr0[l - 1].size(), 0, 0, cv::INTER_CUBIC);
-      current *= 1.0f / kScale;
+      current.convertTo(current, -1, 1.0f / kScale);
       if (!masks[l - 1].empty()) blendTowardPrior(current, priors[l - 1], masks[l - 1]);
     }
   }
   cv::resize(current, current, cv::Size(W, H), 0, 0, cv::INTER_LINEAR);
-  current *= 2.0f;
+  current.convertTo(current, -1, 2.0f);
   cv::GaussianBlur(current, flow, cv::Size(3, 3), 1.0);
   if (withMask) blendTowardPrior(flow, previous, mask);
 }
@@ -138,7 +136,8 @@ void PyramidFlow::refineLevel(const cv::Mat& I0, const cv::Mat& I1, cv::Mat& flo
     cv::GaussianBlur(*gradients[k], *gradients[k], cv::Size(3, 3), 0.5);
   }
   if (flow.empty()) {
-    flow = cv::Mat::zeros(I0.size(), CV_32FC2);
+    flow.create(I0.size(), CV_32FC2);
+    flow.setTo(cv::Scalar::all(0));
     initialMatch(I0, I1, flow);
   }
   cv::Mat smooth;
@@ -154,7 +153,8 @@ void PyramidFlow::initialMatch(const cv::Mat& I0, const cv::Mat& I1, cv::Mat& fl
   cv::integral(I0, sum0, CV_32F);
   cv::integral(I1, sum1, CV_32F);
   const float ratio = sum0.at<float>(sum0.rows - 1, sum0.cols - 1) / sum1.at<float>(sum1.rows - 1, sum1.cols - 1);
-  const cv::Mat I1n = I1 * ratio;
+  cv::Mat I1n;
+  I1.convertTo(I1n, -1, ratio);
   const cv::Rect window = searchWindow(searchMode_);
   for (int y = 0; y < I0.rows; ++y) {
     cv::Vec2f* f = flow.ptr<cv::Vec2f>(y);

@@ -6,22 +6,18 @@
 // directions (the true flow is zero).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include "AlternatingTimer.h"
 #include "OpticalFlow.h"
 #include "flow/FlowPairs.h"
 #include "flow/SeamStrips.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
 
 const vel::testing::FlowPair& Strips(int width) {
   static const vel::testing::FlowPair small = vel::testing::SeamStrips(cv::Size(1920, 200));
@@ -78,30 +74,7 @@ void Run(benchmark::State& state, bool history) {
   runReference();
   ++frame;
 
-  double engineMs = 0, referenceMs = 0;
-  int64_t iteration = 0;
-  for (auto _ : state) {
-    const bool engineFirst = iteration++ % 2 == 0;
-    double a = 0, b = 0;
-    for (int k = 0; k < 2; ++k) {
-      const Clock::time_point t0 = Clock::now();
-      if ((k == 0) == engineFirst) {
-        runEngine();
-        a = Ms(t0);
-      } else {
-        runReference();
-        b = Ms(t0);
-      }
-    }
-    ++frame;
-    engineMs += a;
-    referenceMs += b;
-    state.SetIterationTime(a / 1000.0);
-  }
-  const double n = double(state.iterations());
-  state.counters["ms"] = engineMs / n;
-  state.counters["opencv_ms"] = referenceMs / n;
-  state.counters["ratio"] = engineMs / referenceMs;
+  vel::bench::TimeAlternating(state, runEngine, runReference, [&] { ++frame; });
   state.counters["epe"] = PairEpe(pair, forward, backward);
   state.counters["opencv_epe"] = PairEpe(pair, refForward, refBackward);
 }
