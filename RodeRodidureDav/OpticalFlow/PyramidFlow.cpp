@@ -18,27 +18,12 @@ constexpr float kScale = 0.9f;
 constexpr float kStep = 0.001f;  // numerical gradient step, both axes
 constexpr int kMaxLevels = 1000;
 
-// Bilinear samples of three float images of one size at one point, by the samplers' clamp rule.
-inline void sample3(const cv::Mat& a, const cv::Mat& b, const cv::Mat& c, float x, float y, float out[3]) {
-  using Axis = detail::SamplerAxis<false>;
-  x = Axis::place(x, a.cols);
-  y = Axis::place(y, a.rows);
-  const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-  const int x1 = Axis::next(x0, a.cols), y1 = Axis::next(y0, a.rows);
-  const detail::SamplerWeights w = detail::samplerWeights(x, y, x0, y0);
-  const cv::Mat* images[3] = {&a, &b, &c};
-  for (int k = 0; k < 3; ++k) {
-    const float* r0 = images[k]->ptr<float>(y0);
-    const float* r1 = images[k]->ptr<float>(y1);
-    out[k] = detail::samplerBlend<float>(w, r0[x0], r0[x1], r1[x0], r1[x1]);
-  }
-}
-
 }  // namespace
 
 // One pyramid level's images and gradients.
 struct PyramidFlow::Level {
   cv::Mat I0, I1, I0x, I0y, I1x, I1y;
+  cv::Mat I1Samples;  // I1, I1x and I1y interleaved: one bilinear sample reads all three
   float width;
 };
 
@@ -135,6 +120,7 @@ void PyramidFlow::refineLevel(const cv::Mat& I0, const cv::Mat& I1, cv::Mat& flo
     cv::Sobel(image, *gradients[k], CV_32F, alongX ? 1 : 0, alongX ? 0 : 1, 1, 1, 0, cv::BORDER_REPLICATE);
     cv::GaussianBlur(*gradients[k], *gradients[k], cv::Size(3, 3), 0.5);
   }
+  cv::merge(std::vector<cv::Mat>{l.I1, l.I1x, l.I1y}, l.I1Samples);
   if (flow.empty()) {
     flow.create(I0.size(), CV_32FC2);
     flow.setTo(cv::Scalar::all(0));
@@ -198,8 +184,9 @@ float PyramidFlow::patchCost(const cv::Mat& I0, const cv::Mat& I1, int x0, int y
 }
 
 float PyramidFlow::pixelCost(const Level& l, int x, int y, cv::Vec2f uv, cv::Vec2f s) {
-  float sampled[3];
-  sample3(l.I1, l.I1x, l.I1y, float(x) + uv[0], float(y) + uv[1], sampled);
+  cv::Vec3f sampled;
+  detail::sampleBilinear<float, 3, false, false, false>(l.I1Samples, cv::Vec2f(float(x) + uv[0], float(y) + uv[1]),
+                                                        sampled, 3);
   const float dI = l.I0.ptr<float>(y)[x] - sampled[0];
   const float dX = l.I0x.ptr<float>(y)[x] - sampled[1];
   const float dY = l.I0y.ptr<float>(y)[x] - sampled[2];
