@@ -12,7 +12,7 @@ namespace {
 
 const char* const kCalcName = "vel::PyramidFlow::calc";
 
-#define VEL_PYRAMID_CHECK(expr) VEL_FLOW_CHECK(expr, kCalcName)
+#define VEL_PYRAMID_CHECK(expr) VEL_FLOW_CHECK_TEXT(expr, #expr, kCalcName)
 
 constexpr float kScale = 0.9f;
 constexpr float kStep = 0.001f;  // numerical gradient step, both axes

@@ -14,7 +14,7 @@ namespace {
 
 const char* const kCalcName = "cv::velOptflow::DISOpticalFlowImpl::calc";
 
-#define VEL_DIS_CHECK(expr) VEL_FLOW_CHECK(expr, kCalcName)
+#define VEL_DIS_CHECK(expr) VEL_FLOW_CHECK_TEXT(expr, #expr, kCalcName)
 
 constexpr float kInf = 1e10f;
 constexpr float kEps = 0.001f;
