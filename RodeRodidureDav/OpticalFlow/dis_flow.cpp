@@ -6,17 +6,15 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "FlowCheck.h"
+
 namespace cv {
 namespace velOptflow {
 namespace {
 
 const char* const kCalcName = "cv::velOptflow::DISOpticalFlowImpl::calc";
 
-// OpenCV's assertion error (code -215) under the name of calc, raised before anything changes.
-#define VEL_DIS_CHECK(expr)                                                      \
-  do {                                                                           \
-    if (!(expr)) cv::error(cv::Error::StsAssert, #expr, kCalcName, __FILE__, __LINE__); \
-  } while (0)
+#define VEL_DIS_CHECK(expr) VEL_FLOW_CHECK_TEXT(expr, #expr, kCalcName)
 
 constexpr float kInf = 1e10f;
 constexpr float kEps = 0.001f;

@@ -5,21 +5,17 @@
 // the endpoint errors (the true flow is zero). Target: a plain calc within 1.5x of OpenCV's time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include "AlternatingTimer.h"
 #include "dis_flow.h"
 #include "flow/FlowPairs.h"
 #include "flow/SeamStrips.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
 
 const vel::testing::FlowPair& Strips(int width, int height) {
   static const vel::testing::FlowPair small = vel::testing::SeamStrips(cv::Size(1920, 200));
@@ -73,29 +69,7 @@ void RunFlow(benchmark::State& state, Mode mode) {
   runOurs();  // warm-up: buffers and thread pools
   runReference();
 
-  double oursMs = 0, referenceMs = 0;
-  int64_t iteration = 0;
-  for (auto _ : state) {
-    const bool oursFirst = iteration++ % 2 == 0;
-    double a = 0, b = 0;
-    for (int k = 0; k < 2; ++k) {
-      const Clock::time_point t0 = Clock::now();
-      if ((k == 0) == oursFirst) {
-        runOurs();
-        a = Ms(t0);
-      } else {
-        runReference();
-        b = Ms(t0);
-      }
-    }
-    oursMs += a;
-    referenceMs += b;
-    state.SetIterationTime(a / 1000.0);
-  }
-  const double n = double(state.iterations());
-  state.counters["ms"] = oursMs / n;
-  state.counters["opencv_ms"] = referenceMs / n;
-  state.counters["ratio"] = oursMs / referenceMs;
+  vel::bench::TimeAlternating(state, runOurs, runReference);
   state.counters["epe"] = vel::testing::MeanEpe(flow, pair.forward, pair.forwardValid);
   state.counters["opencv_epe"] = vel::testing::MeanEpe(referenceFlow, pair.forward, pair.forwardValid);
 }
