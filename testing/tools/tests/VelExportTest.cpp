@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "TestMedia.h"
+#include "footage/FootageGenerator.h"
+
+namespace {
+
+using vel::testing::FootageConfig;
+using vel::testing::FootageGenerator;
+using vel::testing::FootageResult;
+using vel::testing::PictureLayout;
+using vel_testing::Probe;
+using vel_testing::RunProgram;
+
+constexpr int kFps = 30;
+
+// Two seconds of small generator footage, merged and one file per lens.
+class VelExportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new vel_testing::TempDir();
+        for (auto layout : {PictureLayout::kSideBySide, PictureLayout::kPerLens}) {
+            FootageConfig config;
+            config.width = 512;
+            config.height = 256;
+            config.fps = kFps;
+            config.duration = 2.0;
+            config.layout = layout;
+            const std::string folder = dir->File(layout == PictureLayout::kPerLens ? "lenses" : "merged");
+            std::filesystem::create_directories(folder);
+            std::string error;
+            ASSERT_TRUE(FootageGenerator(config).MakeVideo(folder, &footage[layout == PictureLayout::kPerLens], &error))
+                << error;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+
+    static std::string Run(const std::vector<std::string>& args, int* code) {
+        std::vector<std::string> argv{VEL_EXPORT_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv, code);
+    }
+    // Standard error only, through the shell.
+    static std::string Errors(const std::string& args, int* code) {
+        return RunProgram({"/bin/sh", "-c", std::string(VEL_EXPORT_PATH) + " " + args + " 2>&1 >/dev/null"}, code);
+    }
+    static std::vector<std::string> FilesIn(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    static vel_testing::TempDir* dir;
+    static FootageResult footage[2];  // merged, per lens
+};
+vel_testing::TempDir* VelExportTest::dir = nullptr;
+FootageResult VelExportTest::footage[2];
+
+TEST_F(VelExportTest, StitchesMergedAndPerLensFilesIntoASphericalMp4) {
+    for (int perLens : {0, 1}) {
+        SCOPED_TRACE(perLens ? "per lens" : "merged");
+        const std::string out = dir->File(perLens ? "lenses.mp4" : "merged.mp4");
+        std::vector<std::string> args = footage[perLens].files;
+        args.insert(args.end(), {"--out", out});
+        int code = -1;
+        const std::string printed = Run(args, &code);
+        ASSERT_EQ(code, 0) << printed;
+        EXPECT_NE(printed.find("finished " + out), std::string::npos) << printed;
+
+        const auto video = Probe(out, "stream", "nb_frames,duration,level,width,height", "v:0");
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_EQ(video[0].at("nb_frames"), std::to_string(footage[perLens].frameCount));
+        EXPECT_NEAR(std::stod(video[0].at("duration")), footage[perLens].frameCount / double(kFps), 0.01);
+        EXPECT_EQ(video[0].at("level"), "41");
+        EXPECT_EQ(video[0].at("width"), "512");
+        EXPECT_EQ(video[0].at("height"), "256");
+
+        const auto frames = Probe(out, "frame", "key_frame", "v:0");
+        ASSERT_EQ(frames.size(), size_t(footage[perLens].frameCount));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].at("key_frame"), i % kFps == 0 ? "1" : "0") << "frame " << i;
+        }
+
+        int probeCode = -1;
+        const std::string streams =
+            RunProgram({"ffprobe", "-v", "error", "-show_streams", "-show_format", out}, &probeCode);
+        EXPECT_NE(streams.find("side_data_type=Spherical Mapping"), std::string::npos) << streams;
+        EXPECT_NE(streams.find("projection=equirectangular"), std::string::npos) << streams;
+        EXPECT_NE(streams.find("TAG:model=Velmora 4K"), std::string::npos) << streams;
+        // Only the asked name is left: the temporary file was renamed.
+        std::vector<std::string> names = FilesIn(dir->path().string());
+        EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }), 0);
+    }
+}
+
+TEST_F(VelExportTest, BadInputGivesOneLineAndExitCode1AndLeavesNothing) {
+    const std::string media = footage[0].files[0];
+    const std::string notMedia = vel_testing::WriteCacheFile("vel_export_not_media.mp4", "no media here");
+    const std::string plainVideo = vel_testing::TestMediaPath(vel_testing::TestMedia::kCoded30);
+    const std::string folder = dir->File("bad");
+    std::filesystem::create_directories(folder);
+    const std::string out = folder + "/out.mp4";
+    const std::vector<std::string> cases = {
+        "",
+        media,
+        media + " --out " + out + " --bogus",
+        media + " --out " + out + " --fps 0",
+        media + " --out " + out + " --size 100",
+        media + " --out " + out + " --codec vp9",
+        media + " --out " + out + " --bitrate -5",
+        media + " --out " + out + " --start 500 --end 400",
+        media + " --out " + out + " --start 60000",
+        "/no/such/file.velv --out " + out,
+        notMedia + " --out " + out,
+        plainVideo + " --out " + out,
+        media + " --out " + folder + "/no/such/folder/out.mp4",
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args);
+        int code = -1;
+        const std::string err = Errors(args, &code);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("vel_export: ", 0), 0u) << err;
+        EXPECT_TRUE(FilesIn(folder).empty());
+    }
+}
+
+}  // namespace
