@@ -191,11 +191,10 @@ private:
     std::unique_ptr<kelrender::SequenceSource> source_;
 };
 
-std::atomic<vel::RenderExporter*> g_job{nullptr};
+// Set by Ctrl-C; the main thread cancels the job (cancel is not safe inside a signal handler).
+volatile std::sig_atomic_t g_interrupted = 0;
 
-void OnInterrupt(int) {
-    if (auto* job = g_job.load()) job->cancel();
-}
+void OnInterrupt(int) { g_interrupted = 1; }
 
 int Fail(const std::string& message) {
     std::fprintf(vel_tools::g_err, "vel_export: %s\n", message.c_str());
@@ -302,7 +301,7 @@ int main(int argc, char** argv) {
         if (o.h265) settings[vel::InputSettingKey::kCodecID] = AV_CODEC_ID_HEVC;
     });
 
-    g_job = job.get();
+    // Stays installed to the end, so that Ctrl-C never leaves the temporary file behind.
     std::signal(SIGINT, OnInterrupt);
     const auto started = std::chrono::steady_clock::now();
     job->start();
@@ -310,8 +309,17 @@ int main(int argc, char** argv) {
         std::unique_lock<std::mutex> lock(mutex);
         double lastProgress = 0;
         auto lastTime = started;
-        while (!endedCv.wait_for(lock, std::chrono::seconds(1), [&] { return ended; })) {
+        bool cancelled = false;
+        while (!endedCv.wait_for(lock, std::chrono::milliseconds(50), [&] { return ended; })) {
+            if (g_interrupted && !cancelled) {
+                cancelled = true;
+                lock.unlock();
+                job->cancel();
+                lock.lock();
+                continue;
+            }
             const auto now = std::chrono::steady_clock::now();
+            if (now - lastTime < std::chrono::seconds(1)) continue;
             const double seconds = std::chrono::duration<double>(now - lastTime).count();
             const double frames = (progress - lastProgress) * (end - o.start) / 1000.0 * info->fps;
             std::fprintf(vel_tools::g_out, "progress %.1f%% fps %.1f\n", progress * 100.0, seconds > 0 ? frames / seconds : 0.0);
@@ -320,8 +328,6 @@ int main(int argc, char** argv) {
             lastTime = now;
         }
     }
-    std::signal(SIGINT, SIG_DFL);
-    g_job = nullptr;
     job->Release();
     job.reset();
 

@@ -136,4 +136,36 @@ TEST_F(VelExportTest, BadInputGivesOneLineAndExitCode1AndLeavesNothing) {
     }
 }
 
+// Ctrl-C once the first progress line is out: the job ends cancelled and nothing is left.
+TEST_F(VelExportTest, InterruptCancelsAndLeavesNothing) {
+    FootageConfig config;
+    config.width = 512;
+    config.height = 256;
+    config.duration = 12.0;
+    const std::string folder = dir->File("long");
+    std::filesystem::create_directories(folder);
+    FootageResult result;
+    std::string error;
+    ASSERT_TRUE(FootageGenerator(config).MakeVideo(folder, &result, &error)) << error;
+    const std::string outFolder = dir->File("cancelled");
+    std::filesystem::create_directories(outFolder);
+    const std::string script = std::string(VEL_EXPORT_PATH) + " " + result.files[0] + " --out " + outFolder +
+                               "/out.mp4 > " + folder + "/log &\n"
+                               "pid=$!\n"
+                               "n=0\n"
+                               "until grep -q progress " + folder + "/log; do\n"
+                               "  n=$((n+1)); [ $n -gt 600 ] && break; sleep 0.05\n"
+                               "done\n"
+                               "kill -INT $pid\n"
+                               "wait $pid\n"
+                               "echo \"exit $?\"\n"
+                               "cat " + folder + "/log\n";
+    int code = -1;
+    const std::string printed = RunProgram({"/bin/sh", "-c", script}, &code);
+    EXPECT_NE(printed.find("exit 1"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("progress "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("cancelled"), std::string::npos) << printed;
+    EXPECT_TRUE(FilesIn(outFolder).empty());
+}
+
 }  // namespace
