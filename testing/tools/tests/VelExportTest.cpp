@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
 #include "TestMedia.h"
+#include "footage/FisheyeRenderer.h"
 #include "footage/FootageGenerator.h"
+#include "footage/Image.h"
 
 namespace {
 
@@ -133,6 +137,49 @@ TEST_F(VelExportTest, BadInputGivesOneLineAndExitCode1AndLeavesNothing) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(err.rfind("vel_export: ", 0), 0u) << err;
         EXPECT_TRUE(FilesIn(folder).empty());
+    }
+}
+
+// Without stabilisation output frame k is the camera's view of source frame k: the generator's
+// pictures of frame k traced back into a panorama match it outside the seam band, and better than
+// those of the neighbouring frames.
+TEST_F(VelExportTest, UnstabilisedFramesMatchTheirSourceFramesOutsideTheSeam) {
+    constexpr int kWidth = 512, kHeight = 256;
+    FootageConfig config;
+    config.width = kWidth;
+    config.height = kHeight;
+    config.fps = kFps;
+    config.duration = 2.0;
+    const FootageGenerator generator(config);
+    const std::string out = dir->File("unstabilised.mp4");
+    int code = -1;
+    const std::string printed =
+        Run({footage[0].files[0], "--out", out, "--no-stabilize", "--bitrate", "8000"}, &code);
+    ASSERT_EQ(code, 0) << printed;
+    const std::string rgb = RunProgram(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, &code);
+    ASSERT_EQ(code, 0);
+    const size_t frameBytes = size_t(kWidth) * kHeight * 3;
+    ASSERT_EQ(rgb.size(), frameBytes * footage[0].frameCount);
+    auto truth = [&](int k, std::vector<uint8_t>* mask) {
+        std::vector<vel::testing::Image> files;
+        generator.RenderFrame(k, &files);
+        return vel::testing::ReprojectToEquirect(generator.Rig(), PictureLayout::kSideBySide, files,
+                                                 Eigen::Matrix3d::Identity(), kWidth, kHeight, 2.0, mask);
+    };
+    for (int k : {1, 15, 40, 58}) {
+        SCOPED_TRACE(k);
+        vel::testing::Image frame(kWidth, kHeight);
+        std::copy_n(rgb.begin() + frameBytes * k, frameBytes, frame.rgb.begin());
+        std::vector<uint8_t> mask, unused;
+        const double own = vel::testing::Psnr(frame, truth(k, &mask), mask);
+        const double before = vel::testing::Psnr(frame, truth(k - 1, &unused), mask);
+        const double after = vel::testing::Psnr(frame, truth(k + 1, &unused), mask);
+        std::cout << "[ export   ] frame " << k << ": " << own << " dB, neighbours " << before << " / " << after
+                  << " dB\n";
+        EXPECT_GE(own, 30.0);
+        EXPECT_GT(own, before);
+        EXPECT_GT(own, after);
     }
 }
 
