@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -22,6 +24,17 @@ using vel_testing::Probe;
 using vel_testing::RunProgram;
 
 constexpr int kFps = 30;
+
+// Amplitude of a sine of `hz` in every `step`-th sample from `begin`, `count` samples (48 kHz).
+double ToneAmplitude(const std::vector<float>& samples, size_t begin, size_t step, size_t count, double hz) {
+    double re = 0, im = 0;
+    for (size_t n = 0; n < count; ++n) {
+        const double phase = 2 * M_PI * hz * double(n) / 48000.0;
+        re += samples[begin + n * step] * std::cos(phase);
+        im += samples[begin + n * step] * std::sin(phase);
+    }
+    return 2 * std::sqrt(re * re + im * im) / double(count);
+}
 
 // Two seconds of small generator footage, merged and one file per lens.
 class VelExportTest : public ::testing::Test {
@@ -101,6 +114,25 @@ TEST_F(VelExportTest, StitchesMergedAndPerLensFilesIntoASphericalMp4) {
         EXPECT_NE(streams.find("side_data_type=Spherical Mapping"), std::string::npos) << streams;
         EXPECT_NE(streams.find("projection=equirectangular"), std::string::npos) << streams;
         EXPECT_NE(streams.find("TAG:model=Velmora 4K"), std::string::npos) << streams;
+        // The source's 440 Hz left and 660 Hz right tones, in every tenth of a second (two seconds
+        // are too short for a fade).
+        int ffmpegCode = -1;
+        const std::string raw = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-vn", "-ar", "48000",
+                                            "-ac", "2", "-f", "f32le", "-"},
+                                           &ffmpegCode);
+        ASSERT_EQ(ffmpegCode, 0);
+        std::vector<float> audio(raw.size() / sizeof(float));
+        std::memcpy(audio.data(), raw.data(), audio.size() * sizeof(float));
+        constexpr size_t kWindow = 4800;
+        ASSERT_GE(audio.size() / 2, 19 * kWindow);
+        for (size_t w = 1; w < 19; ++w) {
+            SCOPED_TRACE("audio window " + std::to_string(w));
+            const size_t at = w * kWindow * 2;
+            EXPECT_GT(ToneAmplitude(audio, at, 2, kWindow, 440), 0.15);
+            EXPECT_LT(ToneAmplitude(audio, at, 2, kWindow, 660), 0.02);
+            EXPECT_GT(ToneAmplitude(audio, at + 1, 2, kWindow, 660), 0.15);
+            EXPECT_LT(ToneAmplitude(audio, at + 1, 2, kWindow, 440), 0.02);
+        }
         // Only the asked name is left: the temporary file was renamed.
         std::vector<std::string> names = FilesIn(dir->path().string());
         EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }), 0);
