@@ -18,6 +18,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include "ToolOutput.h"
 #include "av_toolbox/ffmpeg_util.h"
 #include "editor2/MediaAsset.h"
 #include "editor2/preview2/EmptyClip.h"
@@ -43,23 +44,9 @@ struct Note {
     std::string desc;
 };
 
-// The tool's own output; the product's log lines (console) are sent to /dev/null.
-FILE* g_out = stdout;
-FILE* g_err = stderr;
-
-void QuietProductLog() {
-    const int out = dup(STDOUT_FILENO);
-    const int err = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (out < 0 || err < 0 || null < 0) return;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    g_out = fdopen(out, "w");
-    g_err = fdopen(err, "w");
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    close(null);
-}
+using vel_tools::g_err;
+using vel_tools::g_out;
+using vel_tools::QuietProductLog;
 
 int Fail(const std::string& message) {
     std::fprintf(g_err, "vel_play: %s\n", message.c_str());

@@ -1,0 +1,124 @@
+// vel_export against `ffmpeg -vf v360=dfisheye:e -c:v libx264` on the same 5760x2880 camera file,
+// same preset ("veryfast", the export's default) and bit rate; each run's peak resident memory
+// from wait4, and the peak of an export six times longer.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "footage/CameraTable.h"
+#include "footage/FootageGenerator.h"
+
+namespace {
+
+constexpr int kWidth = 5760;
+constexpr int kHeight = 2880;
+constexpr int kFps = 30;
+constexpr int kShortSeconds = 1;
+constexpr int kLongSeconds = 6 * kShortSeconds;
+const char kCamera[] = "Velmora 4K";
+
+struct RunResult {
+    bool ok = false;
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+// Runs the program with its output thrown away; wall time and peak resident memory.
+RunResult Run(const std::vector<std::string>& argv) {
+    RunResult result;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (FILE* null = std::fopen("/dev/null", "w")) {
+            dup2(fileno(null), STDOUT_FILENO);
+            dup2(fileno(null), STDERR_FILENO);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    if (pid < 0) return result;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return result;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.peakMb = usage.ru_maxrss / 1024.0;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
+}
+
+// The merged camera file of the given length, made once and kept in the build tree.
+std::string Footage(int seconds) {
+    const std::string folder = std::string(VEL_BENCH_MEDIA_DIR) + "/" + std::to_string(seconds) + "s";
+    if (std::filesystem::exists(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".velv") return entry.path().string();
+        }
+    }
+    std::filesystem::create_directories(folder);
+    vel::testing::FootageConfig config;
+    config.camera = kCamera;
+    config.width = kWidth;
+    config.height = kHeight;
+    config.fps = kFps;
+    config.duration = seconds;
+    vel::testing::FootageResult result;
+    std::string error;
+    if (!vel::testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty()) return "";
+    return result.files[0];
+}
+
+void BM_ExportVersusFFmpegV360(benchmark::State& state) {
+    const std::string shortFile = Footage(kShortSeconds);
+    const std::string longFile = Footage(kLongSeconds);
+    if (shortFile.empty() || longFile.empty()) {
+        state.SkipWithError("footage could not be made");
+        return;
+    }
+    const std::string kbps = std::to_string(static_cast<int>(0.1 * kWidth * kHeight * kFps / 1000));
+    const std::string out = std::string(VEL_BENCH_MEDIA_DIR) + "/out.mp4";
+    const std::string fov = std::to_string(vel::testing::CameraByName(kCamera).fov);
+    const int frames = kFps * kShortSeconds;
+    double exportSeconds = 0, ffmpegSeconds = 0, exportPeak = 0, ffmpegPeak = 0, longPeak = 0;
+    for (auto _ : state) {
+        const RunResult e = Run({VEL_EXPORT_PATH, shortFile, "--out", out, "--bitrate", kbps});
+        const RunResult f =
+            Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", shortFile, "-vf",
+                 "v360=dfisheye:e:ih_fov=" + fov + ":iv_fov=" + fov + ":w=" + std::to_string(kWidth) +
+                     ":h=" + std::to_string(kHeight),
+                 "-c:v", "libx264", "-preset", "veryfast", "-b:v", kbps + "k", "-c:a", "aac", out});
+        const RunResult l = Run({VEL_EXPORT_PATH, longFile, "--out", out, "--bitrate", kbps});
+        if (!e.ok || !f.ok || !l.ok) {
+            state.SkipWithError("an export failed");
+            return;
+        }
+        exportSeconds += e.seconds;
+        ffmpegSeconds += f.seconds;
+        exportPeak = std::max(exportPeak, e.peakMb);
+        ffmpegPeak = std::max(ffmpegPeak, f.peakMb);
+        longPeak = std::max(longPeak, l.peakMb);
+    }
+    std::filesystem::remove(out);
+    const double n = double(state.iterations());
+    state.counters["export_fps"] = frames * n / exportSeconds;
+    state.counters["ffmpeg_fps"] = frames * n / ffmpegSeconds;
+    state.counters["fps_ratio"] = ffmpegSeconds / exportSeconds;
+    state.counters["export_peak_MB"] = exportPeak;
+    state.counters["ffmpeg_peak_MB"] = ffmpegPeak;
+    state.counters["long_export_peak_MB"] = longPeak;
+    state.counters["long_vs_short_peak"] = longPeak / exportPeak;
+}
+BENCHMARK(BM_ExportVersusFFmpegV360)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,351 @@
+// Exports a camera file, or the two per-lens files of one recording, as a stitched equirectangular
+// MP4 through the product's export job and GPU stitching. Prints progress once a second, then the
+// result. Writes beside OUT under a temporary name that becomes OUT only when the job finished.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+#include <libavutil/frame.h>
+#include <libavutil/rational.h>
+}
+
+#include <QGuiApplication>
+
+#include "Core/AppContext.h"
+#include "Core/private/qt/qtPlatform.h"
+#include "Gfx/OffscreenEnv.h"
+#include "RenderModel/PlaneStitchingRenderModel.h"
+#include "Renderer/OffscreenRender.h"
+#include "Source/SequenceSource.h"
+#include "Source/Source.h"
+#include "Source/VideoAsset.h"
+#include "ToolOutput.h"
+#include "av_toolbox/frame_util.h"
+#include "editor2/MediaSample.h"
+#include "exporter/exporter/RenderExporter.h"
+
+namespace {
+
+struct Options {
+    std::vector<std::string> files;
+    std::string out;
+    int64_t start = 0;
+    int64_t end = -1;
+    int fps = 0;
+    int width = 0;
+    int height = 0;
+    bool h265 = false;
+    int bitrateKbps = 0;
+    bool stabilize = true;
+};
+
+bool ParseInt(const std::string& text, int64_t& value) {
+    try {
+        size_t used = 0;
+        value = std::stoll(text, &used);
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+// Empty on success, otherwise the reason.
+std::string ParseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](int64_t& out) {
+            return i + 1 < argc && ParseInt(argv[++i], out);
+        };
+        int64_t v = 0;
+        if (arg == "--out") {
+            if (i + 1 >= argc) return "--out needs a path";
+            o.out = argv[++i];
+        } else if (arg == "--start") {
+            if (!value(o.start) || o.start < 0) return "--start needs milliseconds >= 0";
+        } else if (arg == "--end") {
+            if (!value(o.end) || o.end <= 0) return "--end needs milliseconds > 0";
+        } else if (arg == "--fps") {
+            if (!value(v) || v <= 0 || v > 240) return "--fps needs a rate from 1 to 240";
+            o.fps = static_cast<int>(v);
+        } else if (arg == "--size") {
+            if (i + 1 >= argc) return "--size needs WxH";
+            const std::string s = argv[++i];
+            const size_t x = s.find('x');
+            int64_t w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(s.substr(0, x), w) || !ParseInt(s.substr(x + 1), h) || w < 16 ||
+                h < 16 || w > 8192 || h > 8192 || w % 2 || h % 2) {
+                return "--size needs WxH, even, from 16 to 8192";
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else if (arg == "--codec") {
+            if (i + 1 >= argc) return "--codec needs h264 or h265";
+            const std::string c = argv[++i];
+            if (c != "h264" && c != "h265") return "--codec needs h264 or h265";
+            o.h265 = c == "h265";
+        } else if (arg == "--bitrate") {
+            if (!value(v) || v <= 0 || v > 1000000) return "--bitrate needs kbit/s from 1 to 1000000";
+            o.bitrateKbps = static_cast<int>(v);
+        } else if (arg == "--no-stabilize") {
+            o.stabilize = false;
+        } else if (arg.rfind("--", 0) == 0) {
+            return "unknown option " + arg;
+        } else {
+            o.files.push_back(arg);
+        }
+    }
+    if (o.files.empty() || o.files.size() > 2) return "give one camera file or the two per-lens files";
+    if (o.out.empty()) return "--out is missing";
+    if (o.end >= 0 && o.end <= o.start) return "--end must be after --start";
+    return "";
+}
+
+// Renders each unit of the clip on the export's render thread: the GL environment, the stitching
+// model and the offscreen pass are made there on first use and destroyed there at the clip's end.
+class StitchRender : public vel::FrameRender {
+public:
+    StitchRender(kelrender::RenderModelType type, std::shared_ptr<kelrender::Stabilizer> stabilizer, int width,
+                 int height)
+        : type_(std::move(type)), stabilizer_(std::move(stabilizer)), width_(width), height_(height) {}
+
+    int Prepare() override { return 0; }
+    bool UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>&, double, double) override { return true; }
+
+    bool UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) override {
+        if (!EnsureGl() || unit->samples.empty()) return false;
+        source_->QueueSampleGroup(std::make_shared<vel::VideoSampleGroup>(unit->samples));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!source_->CheckUpdate()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        source_->Update();
+        if (!source_->GetRenderFrameGroup()) return false;
+        offscreen_->UpdateFrameGroup(source_->GetRenderFrameGroup());
+        return true;
+    }
+
+    std::shared_ptr<vel::Error> RenderUnit(int64_t, std::shared_ptr<vel::MediaSample>& frame) override {
+        if (!EnsureGl()) return vel::NewError(-1, "vel_export", "no offscreen GL context");
+        auto sample = std::make_shared<vel::MediaSample>(vel::NewVideoAVFrame(width_, height_, AV_PIX_FMT_YUV420P, 32));
+        if (!offscreen_->RenderToSample(sample)) return vel::NewError(-2, "vel_export", "picture read-back failed");
+        frame = sample;
+        return nullptr;
+    }
+
+    std::shared_ptr<vel::Error> RenderInsertUnit(int64_t, std::shared_ptr<vel::MediaSample>&) override {
+        return nullptr;
+    }
+    std::shared_ptr<vel::MediaSample> RenderInsertFrame(const std::shared_ptr<vel::MediaSample>&) override {
+        return nullptr;
+    }
+
+    // On the render thread, when the clip ends: GL objects go with the context that made them.
+    void Release() {
+        if (source_) source_->ReleaseResources();
+        source_.reset();
+        offscreen_.reset();
+        model_.reset();
+        env_.reset();
+    }
+
+private:
+    bool EnsureGl() {
+        if (env_) return env_->IsValid();
+        env_ = std::make_unique<Oryol::OffscreenEnv>();
+        if (!env_->IsValid()) return false;
+        model_ = std::make_shared<kelrender::PlaneStitchingRenderModel>(type_);
+        if (stabilizer_) {
+            model_->SetStabilizer(stabilizer_);
+            model_->SetStabilizationEnabled(true);
+        }
+        offscreen_ = std::make_unique<kelrender::OffscreenRender>(width_, height_, true);
+        offscreen_->Init(env_->appContext, nullptr);
+        offscreen_->SetRootRenderModel(model_);
+        source_ = std::make_unique<kelrender::SequenceSource>(0);
+        source_->appContext = env_->appContext;
+        source_->Prepare();
+        return true;
+    }
+
+    kelrender::RenderModelType type_;
+    std::shared_ptr<kelrender::Stabilizer> stabilizer_;
+    int width_;
+    int height_;
+    std::unique_ptr<Oryol::OffscreenEnv> env_;
+    std::shared_ptr<kelrender::PlaneStitchingRenderModel> model_;
+    std::unique_ptr<kelrender::OffscreenRender> offscreen_;
+    std::unique_ptr<kelrender::SequenceSource> source_;
+};
+
+// Set by Ctrl-C; the main thread cancels the job (cancel is not safe inside a signal handler).
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+int Fail(const std::string& message) {
+    std::fprintf(vel_tools::g_err, "vel_export: %s\n", message.c_str());
+    std::fflush(vel_tools::g_err);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vel_tools::QuietProductLog();
+    Options o;
+    const std::string bad = ParseArgs(argc, argv, o);
+    if (!bad.empty()) return Fail(bad);
+    for (const std::string& file : o.files) {
+        if (!std::filesystem::is_regular_file(file)) return Fail("no such file: " + file);
+    }
+
+    // The engine's offscreen surfaces come from the GUI thread.
+    Oryol::PlatformPreSetup();
+    QGuiApplication app(argc, argv);
+    Oryol::PlatformSetup();
+
+    kelrender::VideoAsset asset(o.files[0]);
+    if (!asset.Load(kelrender::Asset::kTrailerMask)) return Fail("not a video: " + o.files[0]);
+    if (o.files.size() == 2) {
+        kelrender::VideoAsset second(o.files[1]);
+        if (!second.Load(kelrender::Asset::kMetadata)) return Fail("not a video: " + o.files[1]);
+    }
+    const kelrender::ImageLayout layout = o.files.size() == 2 ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES
+                                                              : kelrender::ImageLayout::HORIZONTAL_MERGED;
+    kelrender::RenderModelType requested(kelrender::RenderModelType::PLANE_STITCHING);
+    requested.SetImageLayout(layout);
+    requested.SetDynamicVertex(o.stabilize);
+    const kelrender::RenderModelType type = kelrender::Source::ResolveRenderModelType(asset, requested);
+    if (type.GetType() != kelrender::RenderModelType::PLANE_STITCHING) {
+        return Fail("not a camera file with a lens offset: " + o.files[0]);
+    }
+    std::shared_ptr<kelrender::Stabilizer> stabilizer;
+    if (o.stabilize) stabilizer = kelrender::Source::CreateStabilizer(asset);
+
+    const double sourceFps = asset.GetFrameRate();
+    const int64_t durationMs = static_cast<int64_t>(asset.GetDurationSeconds() * 1000.0);
+    if (durationMs <= 0 || !(sourceFps > 0)) return Fail("no video stream: " + o.files[0]);
+    if (o.start >= durationMs) return Fail("--start is past the end of the file");
+    const int64_t end = o.end < 0 ? durationMs : std::min(o.end, durationMs);
+
+    auto info = std::make_shared<vel::ExporterInfo>();
+    info->width = o.width ? o.width : asset.GetWidth() * (o.files.size() == 2 ? 2 : 1);
+    info->width -= info->width % 2;
+    info->height = o.height ? o.height : info->width / 2;
+    info->height -= info->height % 2;
+    info->fps = o.fps ? o.fps : static_cast<int>(sourceFps + 0.5);
+    if (!o.fps) {
+        AVRational rate = av_d2q(sourceFps, 100000);
+        info->frameRate = std::make_shared<AVRational>(rate);
+    }
+    // About 0.1 bit per pixel and frame.
+    info->videoBitrate = o.bitrateKbps ? o.bitrateKbps * 1000
+                                       : static_cast<int>(0.1 * info->width * info->height * info->fps);
+    info->sphericalMetadata = true;
+    info->softwareDecoding = true;
+    info->softwareEncoding = true;
+    if (asset.GetCamera()) info->model = std::make_shared<std::string>(asset.GetCamera()->GetName());
+
+    const std::filesystem::path outPath(o.out);
+    const std::filesystem::path temp =
+        outPath.parent_path() / ("." + outPath.filename().string() + ".part" + std::to_string(getpid()) + ".mp4");
+    info->outputPath = temp.string();
+
+    std::vector<std::shared_ptr<vel::ExporterFileClip>> clips{
+        std::make_shared<vel::ExporterFileClip>(o.files, o.start, end, std::vector<vel::SpeedSegment>{})};
+    auto render = std::make_shared<StitchRender>(type, stabilizer, info->width, info->height);
+    auto job = std::make_shared<vel::RenderExporter>(clips, std::vector<std::shared_ptr<vel::ExporterFileClip>>{},
+                                                     0.0, info);
+
+    std::mutex mutex;
+    std::condition_variable endedCv;
+    bool ended = false;
+    vel::Exporter::State endState = vel::Exporter::kError;
+    std::shared_ptr<vel::Error> endError;
+    double progress = 0;
+    job->stateCallback = [&](vel::Exporter::State state, const std::shared_ptr<vel::Error>& error) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        endState = state;
+        endError = error;
+        endedCv.notify_all();
+    };
+    job->progressCallback = [&](double x) {
+        std::lock_guard<std::mutex> lock(mutex);
+        progress = x;
+    };
+    job->setRenderSetupCallback([&](int, std::shared_ptr<vel::FrameRender>& r) {
+        r = render;
+        return true;
+    });
+    job->setClipFinishedCallback([&](int) {
+        render->Release();
+        return true;
+    });
+    job->setPixelFormatCallback([](AVPixelFormat& format) { format = AV_PIX_FMT_YUV420P; });
+    job->setVideoInputSettingsCallback([&](vel::InputSettings& settings) {
+        if (o.h265) settings[vel::InputSettingKey::kCodecID] = AV_CODEC_ID_HEVC;
+    });
+
+    // Stays installed to the end, so that Ctrl-C never leaves the temporary file behind.
+    std::signal(SIGINT, OnInterrupt);
+    const auto started = std::chrono::steady_clock::now();
+    job->start();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        double lastProgress = 0;
+        auto lastTime = started;
+        bool cancelled = false;
+        while (!endedCv.wait_for(lock, std::chrono::milliseconds(50), [&] { return ended; })) {
+            if (g_interrupted && !cancelled) {
+                cancelled = true;
+                lock.unlock();
+                job->cancel();
+                lock.lock();
+                continue;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastTime < std::chrono::seconds(1)) continue;
+            const double seconds = std::chrono::duration<double>(now - lastTime).count();
+            const double frames = (progress - lastProgress) * (end - o.start) / 1000.0 * info->fps;
+            std::fprintf(vel_tools::g_out, "progress %.1f%% fps %.1f\n", progress * 100.0, seconds > 0 ? frames / seconds : 0.0);
+            std::fflush(vel_tools::g_out);
+            lastProgress = progress;
+            lastTime = now;
+        }
+    }
+    job->Release();
+    job.reset();
+
+    std::error_code ec;
+    if (endState == vel::Exporter::kFinished) {
+        std::filesystem::rename(temp, outPath, ec);
+        if (ec) {
+            std::filesystem::remove(temp, ec);
+            return Fail("cannot rename the output to " + o.out);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(vel_tools::g_out, "finished %s in %.2f s\n", o.out.c_str(), seconds);
+        return 0;
+    }
+    std::filesystem::remove(temp, ec);
+    if (endState == vel::Exporter::kCancelled) {
+        std::fprintf(vel_tools::g_out, "cancelled\n");
+        return 1;
+    }
+    return Fail("export failed: " + (endError ? std::string(endError->domain ? endError->domain : "") + " " + std::to_string(endError->code) + " " + endError->desc : std::string("unknown error")));
+}

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "TestMedia.h"
+#include "footage/FisheyeRenderer.h"
+#include "footage/FootageGenerator.h"
+#include "footage/Image.h"
+
+namespace {
+
+using vel::testing::FootageConfig;
+using vel::testing::FootageGenerator;
+using vel::testing::FootageResult;
+using vel::testing::PictureLayout;
+using vel_testing::Probe;
+using vel_testing::RunProgram;
+
+constexpr int kFps = 30;
+
+// Amplitude of a sine of `hz` in every `step`-th sample from `begin`, `count` samples (48 kHz).
+double ToneAmplitude(const std::vector<float>& samples, size_t begin, size_t step, size_t count, double hz) {
+    double re = 0, im = 0;
+    for (size_t n = 0; n < count; ++n) {
+        const double phase = 2 * M_PI * hz * double(n) / 48000.0;
+        re += samples[begin + n * step] * std::cos(phase);
+        im += samples[begin + n * step] * std::sin(phase);
+    }
+    return 2 * std::sqrt(re * re + im * im) / double(count);
+}
+
+// Two seconds of small generator footage, merged and one file per lens.
+class VelExportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new vel_testing::TempDir();
+        for (auto layout : {PictureLayout::kSideBySide, PictureLayout::kPerLens}) {
+            FootageConfig config;
+            config.width = 512;
+            config.height = 256;
+            config.fps = kFps;
+            config.duration = 2.0;
+            config.layout = layout;
+            const std::string folder = dir->File(layout == PictureLayout::kPerLens ? "lenses" : "merged");
+            std::filesystem::create_directories(folder);
+            std::string error;
+            ASSERT_TRUE(FootageGenerator(config).MakeVideo(folder, &footage[layout == PictureLayout::kPerLens], &error))
+                << error;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+
+    static std::string Run(const std::vector<std::string>& args, int* code) {
+        std::vector<std::string> argv{VEL_EXPORT_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv, code);
+    }
+    // Standard error only, through the shell.
+    static std::string Errors(const std::string& args, int* code) {
+        return RunProgram({"/bin/sh", "-c", std::string(VEL_EXPORT_PATH) + " " + args + " 2>&1 >/dev/null"}, code);
+    }
+    static std::vector<std::string> FilesIn(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    static vel_testing::TempDir* dir;
+    static FootageResult footage[2];  // merged, per lens
+};
+vel_testing::TempDir* VelExportTest::dir = nullptr;
+FootageResult VelExportTest::footage[2];
+
+TEST_F(VelExportTest, StitchesMergedAndPerLensFilesIntoASphericalMp4) {
+    for (int perLens : {0, 1}) {
+        SCOPED_TRACE(perLens ? "per lens" : "merged");
+        const std::string out = dir->File(perLens ? "lenses.mp4" : "merged.mp4");
+        std::vector<std::string> args = footage[perLens].files;
+        args.insert(args.end(), {"--out", out});
+        int code = -1;
+        const std::string printed = Run(args, &code);
+        ASSERT_EQ(code, 0) << printed;
+        EXPECT_NE(printed.find("finished " + out), std::string::npos) << printed;
+
+        const auto video = Probe(out, "stream", "nb_frames,duration,level,width,height", "v:0");
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_EQ(video[0].at("nb_frames"), std::to_string(footage[perLens].frameCount));
+        EXPECT_NEAR(std::stod(video[0].at("duration")), footage[perLens].frameCount / double(kFps), 0.01);
+        EXPECT_EQ(video[0].at("level"), "41");
+        EXPECT_EQ(video[0].at("width"), "512");
+        EXPECT_EQ(video[0].at("height"), "256");
+
+        const auto frames = Probe(out, "frame", "key_frame", "v:0");
+        ASSERT_EQ(frames.size(), size_t(footage[perLens].frameCount));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].at("key_frame"), i % kFps == 0 ? "1" : "0") << "frame " << i;
+        }
+
+        int probeCode = -1;
+        const std::string streams =
+            RunProgram({"ffprobe", "-v", "error", "-show_streams", "-show_format", out}, &probeCode);
+        EXPECT_NE(streams.find("side_data_type=Spherical Mapping"), std::string::npos) << streams;
+        EXPECT_NE(streams.find("projection=equirectangular"), std::string::npos) << streams;
+        EXPECT_NE(streams.find("TAG:model=Velmora 4K"), std::string::npos) << streams;
+        // The source's 440 Hz left and 660 Hz right tones, in every tenth of a second (two seconds
+        // are too short for a fade).
+        int ffmpegCode = -1;
+        const std::string raw = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-vn", "-ar", "48000",
+                                            "-ac", "2", "-f", "f32le", "-"},
+                                           &ffmpegCode);
+        ASSERT_EQ(ffmpegCode, 0);
+        std::vector<float> audio(raw.size() / sizeof(float));
+        std::memcpy(audio.data(), raw.data(), audio.size() * sizeof(float));
+        constexpr size_t kWindow = 4800;
+        ASSERT_GE(audio.size() / 2, 19 * kWindow);
+        for (size_t w = 1; w < 19; ++w) {
+            SCOPED_TRACE("audio window " + std::to_string(w));
+            const size_t at = w * kWindow * 2;
+            EXPECT_GT(ToneAmplitude(audio, at, 2, kWindow, 440), 0.15);
+            EXPECT_LT(ToneAmplitude(audio, at, 2, kWindow, 660), 0.02);
+            EXPECT_GT(ToneAmplitude(audio, at + 1, 2, kWindow, 660), 0.15);
+            EXPECT_LT(ToneAmplitude(audio, at + 1, 2, kWindow, 440), 0.02);
+        }
+        // Only the asked name is left: the temporary file was renamed.
+        std::vector<std::string> names = FilesIn(dir->path().string());
+        EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }), 0);
+    }
+}
+
+TEST_F(VelExportTest, BadInputGivesOneLineAndExitCode1AndLeavesNothing) {
+    const std::string media = footage[0].files[0];
+    const std::string notMedia = vel_testing::WriteCacheFile("vel_export_not_media.mp4", "no media here");
+    const std::string plainVideo = vel_testing::TestMediaPath(vel_testing::TestMedia::kCoded30);
+    const std::string folder = dir->File("bad");
+    std::filesystem::create_directories(folder);
+    const std::string out = folder + "/out.mp4";
+    const std::vector<std::string> cases = {
+        "",
+        media,
+        media + " --out " + out + " --bogus",
+        media + " --out " + out + " --fps 0",
+        media + " --out " + out + " --size 100",
+        media + " --out " + out + " --codec vp9",
+        media + " --out " + out + " --bitrate -5",
+        media + " --out " + out + " --start 500 --end 400",
+        media + " --out " + out + " --start 60000",
+        "/no/such/file.velv --out " + out,
+        notMedia + " --out " + out,
+        plainVideo + " --out " + out,
+        media + " --out " + folder + "/no/such/folder/out.mp4",
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args);
+        int code = -1;
+        const std::string err = Errors(args, &code);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("vel_export: ", 0), 0u) << err;
+        EXPECT_TRUE(FilesIn(folder).empty());
+    }
+}
+
+// Without stabilisation output frame k is the camera's view of source frame k: the generator's
+// pictures of frame k traced back into a panorama match it outside the seam band, and better than
+// those of the neighbouring frames.
+TEST_F(VelExportTest, UnstabilisedFramesMatchTheirSourceFramesOutsideTheSeam) {
+    constexpr int kWidth = 512, kHeight = 256;
+    FootageConfig config;
+    config.width = kWidth;
+    config.height = kHeight;
+    config.fps = kFps;
+    config.duration = 2.0;
+    const FootageGenerator generator(config);
+    const std::string out = dir->File("unstabilised.mp4");
+    int code = -1;
+    const std::string printed =
+        Run({footage[0].files[0], "--out", out, "--no-stabilize", "--bitrate", "8000"}, &code);
+    ASSERT_EQ(code, 0) << printed;
+    const std::string rgb = RunProgram(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, &code);
+    ASSERT_EQ(code, 0);
+    const size_t frameBytes = size_t(kWidth) * kHeight * 3;
+    ASSERT_EQ(rgb.size(), frameBytes * footage[0].frameCount);
+    auto truth = [&](int k, std::vector<uint8_t>* mask) {
+        std::vector<vel::testing::Image> files;
+        generator.RenderFrame(k, &files);
+        return vel::testing::ReprojectToEquirect(generator.Rig(), PictureLayout::kSideBySide, files,
+                                                 Eigen::Matrix3d::Identity(), kWidth, kHeight, 2.0, mask);
+    };
+    for (int k : {1, 15, 40, 58}) {
+        SCOPED_TRACE(k);
+        vel::testing::Image frame(kWidth, kHeight);
+        std::copy_n(rgb.begin() + frameBytes * k, frameBytes, frame.rgb.begin());
+        std::vector<uint8_t> mask, unused;
+        const double own = vel::testing::Psnr(frame, truth(k, &mask), mask);
+        const double before = vel::testing::Psnr(frame, truth(k - 1, &unused), mask);
+        const double after = vel::testing::Psnr(frame, truth(k + 1, &unused), mask);
+        std::cout << "[ export   ] frame " << k << ": " << own << " dB, neighbours " << before << " / " << after
+                  << " dB\n";
+        EXPECT_GE(own, 30.0);
+        EXPECT_GT(own, before);
+        EXPECT_GT(own, after);
+    }
+}
+
+// Ctrl-C once the first progress line is out: the job ends cancelled and nothing is left.
+TEST_F(VelExportTest, InterruptCancelsAndLeavesNothing) {
+    FootageConfig config;
+    config.width = 512;
+    config.height = 256;
+    config.duration = 12.0;
+    const std::string folder = dir->File("long");
+    std::filesystem::create_directories(folder);
+    FootageResult result;
+    std::string error;
+    ASSERT_TRUE(FootageGenerator(config).MakeVideo(folder, &result, &error)) << error;
+    const std::string outFolder = dir->File("cancelled");
+    std::filesystem::create_directories(outFolder);
+    const std::string script = std::string(VEL_EXPORT_PATH) + " " + result.files[0] + " --out " + outFolder +
+                               "/out.mp4 > " + folder + "/log &\n"
+                               "pid=$!\n"
+                               "n=0\n"
+                               "until grep -q progress " + folder + "/log; do\n"
+                               "  n=$((n+1)); [ $n -gt 600 ] && break; sleep 0.05\n"
+                               "done\n"
+                               "kill -INT $pid\n"
+                               "wait $pid\n"
+                               "echo \"exit $?\"\n"
+                               "cat " + folder + "/log\n";
+    int code = -1;
+    const std::string printed = RunProgram({"/bin/sh", "-c", script}, &code);
+    EXPECT_NE(printed.find("exit 1"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("progress "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("cancelled"), std::string::npos) << printed;
+    EXPECT_TRUE(FilesIn(outFolder).empty());
+}
+
+}  // namespace
