@@ -57,6 +57,14 @@ protected:
                 << error;
             clips->push_back(result.files);
         }
+        // A plain clip without a trailer, of one colour.
+        const std::string plain = dir->File("plain.mp4");
+        int code = -1;
+        const std::string said = RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                             "color=c=0x3060c0:size=200x100:rate=10:duration=0.3", "-pix_fmt", "yuv420p", plain},
+                                            &code);
+        ASSERT_EQ(code, 0) << said;
+        clips->push_back({plain});
     }
     static void TearDownTestSuite() {
         delete clips;
@@ -64,24 +72,30 @@ protected:
     }
 
     static vel_testing::TempDir* dir;
-    static std::vector<std::vector<std::string>>* clips;  // merged video, per-lens video, merged photo
+    // merged video, per-lens video, merged photo, plain video
+    static std::vector<std::vector<std::string>>* clips;
 };
 vel_testing::TempDir* VelStitchFrameTest::dir = nullptr;
 std::vector<std::vector<std::string>>* VelStitchFrameTest::clips = nullptr;
 
 // Videos merged and per lens, and a photo: one line naming the camera, offset, size, stitching
-// model and the stabiliser the kind of file gets, and a panorama of the asked or default size.
+// model and the stabiliser the kind of file gets, and a panorama of the asked or default size. A
+// plain video is written as its picture.
 TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) {
     const struct {
         int clip;
         std::vector<std::string> extra;
         int width, height;
         const char* stabilizer;
+        const char* camera;
+        const char* model;
     } cases[] = {
-        {0, {"--time", "100"}, 256, 128, "stabilizer=sequence"},
-        {0, {"--no-stabilize", "--size", "320x160"}, 320, 160, "stabilizer=none"},
-        {1, {"--time", "200"}, 256, 128, "stabilizer=sequence"},
-        {2, {}, 256, 128, "stabilizer=single-gyro"},
+        {0, {"--time", "100"}, 256, 128, "stabilizer=sequence", "camera=Velmora", " model=PLANE_STITCHING"},
+        {0, {"--no-stabilize", "--size", "320x160"}, 320, 160, "stabilizer=none", "camera=Velmora",
+         " model=PLANE_STITCHING"},
+        {1, {"--time", "200"}, 256, 128, "stabilizer=sequence", "camera=Velmora", " model=PLANE_STITCHING"},
+        {2, {}, 256, 128, "stabilizer=single-gyro", "camera=Velmora", " model=PLANE_STITCHING"},
+        {3, {"--size", "200x100"}, 200, 100, "stabilizer=none", "camera=unknown offset=none", " model=PLANE"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = (*clips)[size_t(c.clip)];
@@ -94,12 +108,12 @@ TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) 
         const std::string line = OutputOf(args, &code);
         EXPECT_EQ(code, 0) << line;
         EXPECT_EQ(CountOf(line, "\n"), 1u) << line;
-        EXPECT_EQ(line.rfind("camera=Velmora", 0), 0u) << line;
-        EXPECT_NE(line.find(" offset=2_"), std::string::npos) << line;
+        EXPECT_EQ(line.rfind(c.camera, 0), 0u) << line;
         EXPECT_NE(line.find(" size=" + std::to_string(c.width) + "x" + std::to_string(c.height)), std::string::npos)
             << line;
-        EXPECT_NE(line.find(" model=PLANE_STITCHING"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.model), std::string::npos) << line;
         EXPECT_NE(line.find(c.stabilizer), std::string::npos) << line;
+        if (c.clip != 3) EXPECT_NE(line.find(" offset=2_"), std::string::npos) << line;
         const QImage image(QString::fromStdString(out));
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.width(), c.width);
