@@ -1,0 +1,165 @@
+// The equirectangular export of one frame group at 5760x2880: dual-fisheye frames (NV12 and
+// YUV420P, as decoders deliver them) queued on a sequence source, stitched by the flat stitching
+// model into an offscreen render and read back as RGBA. Beside it, in the same run, the ffmpeg
+// command turns the same raw frames into a panorama (-vf v360=dfisheye:e). Reported: gpu_fps,
+// ffmpeg_fps and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+
+#include "CameraModel/FisheyeModel.h"
+#include "Core/private/qt/qtPlatform.h"
+#include "Gfx/OffscreenEnv.h"
+#include "Media/RenderFrameGroup.h"
+#include "Media/TextureReader/OryolTextureReader.h"
+#include "RenderModel/PlaneStitchingRenderModel.h"
+#include "Renderer/OffscreenRender.h"
+#include "Source/SequenceSource.h"
+#include "editor2/MediaSample.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 5760;
+constexpr int kHeight = 2880;
+constexpr int kFrames = 4;
+constexpr int kFfmpegLoops = 4;
+// Two 190-degree lenses side by side, each circle filling its half.
+constexpr char kOffset[] =
+    "2_1440.000_1440.000_1440.000_0.000_0.000_0.000_1440.000_4320.000_1440.000_0.000_0.000_0.000_5760_2880_1028";
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// kFrames dual-fisheye pictures of ffmpeg's moving test picture, raw in the format.
+std::string MakeDualFisheyeFrames(AVPixelFormat format) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("stitch-bench-" + std::string(av_get_pix_fmt_name(format)) + ".yuv")).string();
+    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=" + std::to_string(kWidth) + "x" +
+                                std::to_string(kHeight) + ":r=30 -frames:v " + std::to_string(kFrames) +
+                                " -vf v360=e:dfisheye:h_fov=190:v_fov=190,format=" + av_get_pix_fmt_name(format) +
+                                " -f rawvideo '" + path + "'";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+std::vector<std::shared_ptr<AVFrame>> ReadFrames(const std::string& path, AVPixelFormat format) {
+    std::vector<std::shared_ptr<AVFrame>> frames;
+    std::ifstream in(path, std::ios::binary);
+    const int size = av_image_get_buffer_size(format, kWidth, kHeight, 1);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    while (int(frames.size()) < kFrames && in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+        std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+        frame->format = format;
+        frame->width = kWidth;
+        frame->height = kHeight;
+        if (av_frame_get_buffer(frame.get(), 0) < 0) break;
+        uint8_t* src[4] = {};
+        int lines[4] = {};
+        av_image_fill_arrays(src, lines, bytes.data(), format, kWidth, kHeight, 1);
+        av_image_copy(frame->data, frame->linesize, const_cast<const uint8_t**>(src), lines, format, kWidth, kHeight);
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// Frames per second of the ffmpeg command stitching the raw frames to an RGBA panorama.
+double FfmpegFps(const std::string& path, AVPixelFormat format) {
+    const std::string command = "ffmpeg -v error -nostdin -stream_loop " + std::to_string(kFfmpegLoops - 1) +
+                                " -f rawvideo -pix_fmt " + av_get_pix_fmt_name(format) + " -s " +
+                                std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -i '" + path +
+                                "' -vf v360=dfisheye:e:ih_fov=190:iv_fov=190,format=rgba -f null -";
+    const Clock::time_point start = Clock::now();
+    if (std::system(command.c_str()) != 0) return 0;
+    return double(kFrames * kFfmpegLoops) / Seconds(Clock::now() - start);
+}
+
+void BM_StitchPanorama(benchmark::State& state) {
+    const AVPixelFormat format = state.range(0) == 0 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
+    const std::string raw = MakeDualFisheyeFrames(format);
+    const std::vector<std::shared_ptr<AVFrame>> frames = raw.empty() ? decltype(frames)() : ReadFrames(raw, format);
+    if (int(frames.size()) != kFrames) {
+        state.SkipWithError("the ffmpeg command made no frames");
+        return;
+    }
+    auto model = kelrender::FisheyeModel::CreateFromOffset(kOffset);
+    if (!model) {
+        state.SkipWithError("the lens offset does not parse");
+        return;
+    }
+    Oryol::OffscreenEnv env;
+    if (!env.IsValid()) {
+        state.SkipWithError("no offscreen environment");
+        return;
+    }
+    kelrender::SequenceSource source(0);
+    source.appContext = env.appContext;
+    source.Prepare();
+    kelrender::OffscreenRender offscreen(kWidth, kHeight, true);
+    offscreen.Init(env.appContext, nullptr);
+    offscreen.SetRootRenderModel(std::make_shared<kelrender::PlaneStitchingRenderModel>(
+        kelrender::RenderModelType::PlaneStitching(model, false, kelrender::ImageLayout::HORIZONTAL_MERGED, 0)));
+    auto rgba = std::make_shared<vel::MediaSample>(kelrender::AllocVideoFrame(AV_PIX_FMT_RGBA, kWidth, kHeight, 0));
+
+    double gpuSeconds = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        auto group = std::make_shared<vel::VideoSampleGroup>(
+            std::vector<std::shared_ptr<vel::MediaSample>>{std::make_shared<vel::MediaSample>(frames[next])});
+        next = (next + 1) % frames.size();
+        const Clock::time_point start = Clock::now();
+        source.QueueSampleGroup(group);
+        if (!source.CheckUpdate()) {
+            state.SkipWithError("the group did not load");
+            break;
+        }
+        source.Update();
+        offscreen.UpdateFrameGroup(source.GetRenderFrameGroup());
+        if (!offscreen.RenderToSample(rgba)) {
+            state.SkipWithError("read-back failed");
+            break;
+        }
+        const double seconds = Seconds(Clock::now() - start);
+        benchmark::DoNotOptimize(rgba->GetFrame()->data[0]);
+        gpuSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    source.ReleaseResources();
+    const double ffmpegFps = FfmpegFps(raw, format);
+    std::filesystem::remove(raw);
+    const double n = double(state.iterations());
+    if (n > 0 && gpuSeconds > 0) {
+        const double gpuFps = n / gpuSeconds;
+        state.counters["gpu_fps"] = gpuFps;
+        state.counters["ffmpeg_fps"] = ffmpegFps;
+        state.counters["gpu_per_ffmpeg"] = ffmpegFps > 0 ? gpuFps / ffmpegFps : 0;
+    }
+    state.SetLabel(std::string(av_get_pix_fmt_name(format)) + " dual fisheye " + std::to_string(kWidth) + "x" +
+                   std::to_string(kHeight) + " to a panorama");
+}
+BENCHMARK(BM_StitchPanorama)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Oryol::PlatformPreSetup();
+    QGuiApplication app(argc, argv);
+    Oryol::PlatformSetup();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,296 @@
+// Stitches one frame of a camera file (video or photo, merged or one file per lens) to a flat
+// panorama through the render core's own path: asset, resolution, stabiliser, source, render
+// model, offscreen render and read-back. Prints one line describing what it did.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mathematics.h>
+}
+
+#include "Core/private/qt/qtPlatform.h"
+#include "Gfx/OffscreenEnv.h"
+#include "RenderModel/PlaneRenderModel.h"
+#include "RenderModel/PlaneStitchingRenderModel.h"
+#include "Renderer/OffscreenRender.h"
+#include "Source/ImageAsset.h"
+#include "Source/ImageAssetSource.h"
+#include "Source/SequenceSource.h"
+#include "Source/Source.h"
+#include "Source/VideoAsset.h"
+#include "CameraModel/VelmoCamera.h"
+#include "av_toolbox/ffmpeg_util.h"
+#include "editor2/MediaAsset.h"
+#include "editor2/MediaSample.h"
+#include "editor2/reader/MediaAssetReader.h"
+#include "editor2/reader/MediaAssetReaderOutput.h"
+#include "extra_info/file_source.h"
+#include "extra_info/io_tool.h"
+#include "extra_info/trailer_info.h"
+
+namespace {
+
+struct Options {
+    std::vector<std::string> inputs;
+    std::string out;
+    int64_t timeMs = 0;
+    bool stabilize = true;
+    int width = 0;
+    int height = 0;
+};
+
+// Where the one error line goes; the library's own logging is kept off the console.
+FILE* g_errors = stderr;
+
+int Fail(const std::string& message) {
+    std::fprintf(g_errors, "vel_stitch_frame: %s\n", message.c_str());
+    std::fflush(g_errors);
+    return 1;
+}
+
+bool ParseSize(const std::string& text, int* width, int* height) {
+    char x = 0;
+    char rest = 0;
+    return std::sscanf(text.c_str(), "%d%c%d%c", width, &x, height, &rest) == 3 && (x == 'x' || x == 'X') &&
+           *width > 0 && *height > 0 && *width <= 16384 && *height <= 16384;
+}
+
+// Empty on success, else what is wrong with the command line.
+std::string ParseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--out") {
+            if (!hasValue) return "--out needs a file";
+            o->out = argv[++i];
+        } else if (arg == "--time") {
+            if (!hasValue) return "--time needs milliseconds";
+            char* end = nullptr;
+            o->timeMs = std::strtoll(argv[++i], &end, 10);
+            if (*end != '\0' || o->timeMs < 0) return std::string("bad --time: ") + argv[i];
+        } else if (arg == "--model") {
+            if (!hasValue) return "--model needs flat or sphere";
+            const std::string model = argv[++i];
+            if (model != "flat") return "--model " + model + " is not available; only flat";
+        } else if (arg == "--mode" || arg == "--yaw" || arg == "--pitch" || arg == "--fov") {
+            return arg + " is not available with the flat model";
+        } else if (arg == "--no-stabilize") {
+            o->stabilize = false;
+        } else if (arg == "--size") {
+            if (!hasValue || !ParseSize(argv[++i], &o->width, &o->height)) return "--size needs WxH";
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else {
+            o->inputs.push_back(arg);
+        }
+    }
+    if (o->inputs.empty()) return "no input file";
+    if (o->inputs.size() > 2) return "at most two inputs (lens 0 first)";
+    if (o->out.empty()) return "--out is required";
+    return {};
+}
+
+// Empty when the file carries no trailer or a sound one.
+std::string TrailerFault(const std::string& path) {
+    extra_info::FileSource source(path);
+    extra_info::IOTool tool(&source);
+    const int32_t rc = tool.SetupReader();
+    if (rc == 0 || rc == extra_info::kNoTrailer) return {};
+    return "damaged trailer in " + path + " (code " + std::to_string(rc) + ")";
+}
+
+// The first decoded frame at or after the time, else the last one; empty when there is no video.
+std::shared_ptr<vel::MediaSample> DecodeAt(const std::string& path, int64_t timeMs, std::string* error) {
+    auto asset = std::make_shared<vel::MediaAsset>(path);
+    if (asset->Open() != nullptr) {
+        *error = "cannot open " + path;
+        return nullptr;
+    }
+    const auto tracks = asset->GetTracksOfType(AVMEDIA_TYPE_VIDEO);
+    if (tracks.empty()) {
+        *error = "no video stream or picture in " + path;
+        return nullptr;
+    }
+    auto reader = std::make_shared<vel::MediaAssetReader>(asset);
+    auto output = std::make_shared<vel::MediaAssetReaderFrameOutput>(tracks.front(), vel::OutputSettings{});
+    reader->AddOutput(output);
+    const vel::MediaAssetTrack& track = *tracks.front();
+    std::shared_ptr<vel::MediaSample> found;
+    if (reader->StartReading() == nullptr) {
+        const int64_t target = av_rescale_q(timeMs, AVRational{1, 1000}, track.timeBase);
+        if (output->NextSampleToTime(found, target, vel::kNextOrPrevious) != nullptr) found.reset();
+    }
+    if (found && found->GetFrame()) {
+        // The stabiliser reads the frame's own time.
+        const AVFrame& frame = *found->GetFrame();
+        const int64_t pts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+        auto meta = found->GetMeta() ? found->GetMeta() : std::make_shared<vel::MediaSampleMeta>();
+        meta->sourceTimeMs = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, track.timeBase, AVRational{1, 1000});
+        meta->mediaTimeMs = meta->sourceTimeMs;
+        found->SetMeta(meta);
+    } else {
+        found.reset();
+    }
+    reader->RemoveOutput(output);
+    if (!found) *error = "no decodable picture in " + path;
+    return found;
+}
+
+bool IsPhoto(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "dng" || ext == "velp";
+}
+
+std::string StabilizerName(const std::shared_ptr<kelrender::Stabilizer>& stabilizer) {
+    if (!stabilizer) return "none";
+    if (std::dynamic_pointer_cast<kelrender::SequenceStabilizer>(stabilizer)) return "sequence";
+    if (std::dynamic_pointer_cast<kelrender::SingleGyroStabilizer>(stabilizer)) return "single-gyro";
+    return "other";
+}
+
+int Run(const Options& o, FILE* result) {
+    for (const std::string& path : o.inputs) {
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fclose(f);
+        } else {
+            return Fail("cannot read " + path);
+        }
+        const std::string fault = TrailerFault(path);
+        if (!fault.empty()) return Fail(fault);
+    }
+    const bool photo = IsPhoto(o.inputs[0]);
+    std::shared_ptr<kelrender::Asset> asset;
+    if (photo) {
+        asset = std::make_shared<kelrender::ImageAsset>(o.inputs[0]);
+    } else {
+        asset = std::make_shared<kelrender::VideoAsset>(o.inputs[0]);
+    }
+    asset->Load(kelrender::Asset::kMetadata | kelrender::Asset::kGyroSample);
+
+    // Every input decoded at the time, checked before any GL work.
+    std::vector<std::shared_ptr<vel::MediaSample>> samples;
+    for (const std::string& path : o.inputs) {
+        std::string error;
+        auto sample = DecodeAt(path, photo ? 0 : o.timeMs, &error);
+        if (!sample) return Fail(error);
+        samples.push_back(sample);
+    }
+    const AVFrame& first = *samples[0]->GetFrame();
+    const int mergedWidth = first.width * int(samples.size());
+    const int width = o.width > 0 ? o.width : mergedWidth;
+    const int height = o.height > 0 ? o.height : std::max(1, mergedWidth / 2);
+
+    kelrender::RenderModelType requested(kelrender::RenderModelType::PLANE_AUTO);
+    requested.SetImageLayout(samples.size() > 1 ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES
+                                                : kelrender::ImageLayout::HORIZONTAL_MERGED);
+    const kelrender::RenderModelType type = kelrender::Source::ResolveRenderModelType(*asset, requested);
+    const std::string offset = kelrender::Source::ResolveRenderOffset(
+        *asset, kelrender::BasicOffsetConverter::Default(), kelrender::AccessoryOptions{});
+    std::shared_ptr<kelrender::Stabilizer> stabilizer;
+    if (o.stabilize && type.GetType() != kelrender::RenderModelType::PLANE) {
+        stabilizer = photo ? kelrender::Source::CreateSingleGyroStabilizer(*asset, {})
+                           : kelrender::Source::CreateSequenceStabilizer(*asset, true);
+    }
+
+    Oryol::OffscreenEnv env;
+    if (!env.IsValid()) return Fail("no offscreen GL context");
+    std::shared_ptr<kelrender::RenderModel> model;
+    if (type.GetType() == kelrender::RenderModelType::PLANE) {
+        model = std::make_shared<kelrender::PlaneRenderModel>(type);
+    } else {
+        auto stitching = std::make_shared<kelrender::PlaneStitchingRenderModel>(type);
+        if (stabilizer) {
+            stitching->SetStabilizer(stabilizer);
+            stitching->SetStabilizationEnabled(true);
+        }
+        model = stitching;
+    }
+
+    std::unique_ptr<kelrender::Source> source;
+    if (photo && samples.size() == 1) {
+        source = std::make_unique<kelrender::ImageAssetSource>(o.inputs[0]);
+    } else {
+        source = std::make_unique<kelrender::SequenceSource>(0);
+    }
+    source->appContext = env.appContext;
+    source->Prepare();
+    if (auto* sequence = dynamic_cast<kelrender::SequenceSource*>(source.get())) {
+        sequence->QueueSampleGroup(std::make_shared<vel::VideoSampleGroup>(samples));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!source->CheckUpdate()) {
+        if (std::chrono::steady_clock::now() > deadline) return Fail("the picture did not reach the GPU");
+        std::this_thread::yield();
+    }
+    source->Update();
+    if (!source->GetRenderFrameGroup()) return Fail("the picture did not reach the GPU");
+
+    int written = 0;
+    {
+        kelrender::OffscreenRender offscreen(width, height, true);
+        offscreen.Init(env.appContext, nullptr);
+        offscreen.SetRootRenderModel(model);
+        offscreen.UpdateFrameGroup(source->GetRenderFrameGroup());
+        std::shared_ptr<AVFrame> rgba(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+        rgba->format = AV_PIX_FMT_RGBA;
+        rgba->width = width;
+        rgba->height = height;
+        if (av_frame_get_buffer(rgba.get(), 0) < 0) return Fail("out of memory");
+        if (!offscreen.RenderToSample(std::make_shared<vel::MediaSample>(rgba))) return Fail("read-back failed");
+        QImage image(rgba->data[0], width, height, rgba->linesize[0], QImage::Format_RGBA8888);
+        if (!image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(o.out), "PNG")) {
+            return Fail("cannot write " + o.out);
+        }
+        written = 1;
+    }
+    source->ReleaseResources();
+
+    const kelrender::VelmoCamera* camera = asset->GetCamera();
+    std::string cameraName = camera ? camera->GetName() : asset->MetadataText("camera_type");
+    std::fprintf(result, "camera=%s offset=%s size=%dx%d model=%s stabilizer=%s\n",
+                cameraName.empty() ? "unknown" : cameraName.c_str(), offset.empty() ? "none" : offset.c_str(), width,
+                height, type.ToString().c_str(), StabilizerName(stabilizer).c_str());
+    return written ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const std::string usage = ParseOptions(argc, argv, &options);
+    if (!usage.empty()) return Fail(usage);
+    // The offscreen surface needs a GUI application; "offscreen" needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    // The engine and the libraries log to the console; only the result line and the error line go there.
+    FILE* result = fdopen(dup(STDOUT_FILENO), "w");
+    FILE* errors = fdopen(dup(STDERR_FILENO), "w");
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (result == nullptr || errors == nullptr || devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0 ||
+        dup2(devNull, STDERR_FILENO) < 0) {
+        return Fail("cannot set up the output");
+    }
+    g_errors = errors;
+    vel::InitFFmpeg();
+    Oryol::PlatformPreSetup();
+    QGuiApplication app(argc, argv);
+    Oryol::PlatformSetup();
+    const int rc = Run(options, result);
+    std::fclose(result);
+    return rc;
+}

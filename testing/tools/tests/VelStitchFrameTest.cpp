@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "TempDir.h"
+#include "TestMedia.h"
+#include "footage/FootageGenerator.h"
+
+namespace {
+
+using vel_testing::RunProgram;
+using vel::testing::PictureLayout;
+
+size_t CountOf(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
+std::string Quoted(const std::vector<std::string>& args) {
+    std::string line = VEL_STITCH_FRAME_PATH;
+    for (const std::string& a : args) line += " '" + a + "'";
+    return line;
+}
+
+// One stream of the tool only, through the shell.
+std::string OutputOf(const std::vector<std::string>& args, int* code) {
+    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>/dev/null"}, code);
+}
+std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
+    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>&1 >/dev/null"}, code);
+}
+
+class VelStitchFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new vel_testing::TempDir();
+        clips = new std::vector<std::vector<std::string>>();
+        for (int kind = 0; kind < 3; ++kind) {
+            vel::testing::FootageConfig config;
+            config.width = 256;
+            config.height = 128;
+            config.duration = 0.3;
+            config.audio = false;
+            config.layout = kind == 1 ? PictureLayout::kPerLens : PictureLayout::kSideBySide;
+            const std::string folder = dir->File("clip" + std::to_string(kind));
+            std::filesystem::create_directories(folder);
+            vel::testing::FootageResult result;
+            std::string error;
+            vel::testing::FootageGenerator generator(config);
+            ASSERT_TRUE(kind == 2 ? generator.MakePhoto(folder, &result, &error)
+                                  : generator.MakeVideo(folder, &result, &error))
+                << error;
+            clips->push_back(result.files);
+        }
+        // A plain clip without a trailer, of one colour.
+        const std::string plain = dir->File("plain.mp4");
+        int code = -1;
+        const std::string said = RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                             "color=c=0x3060c0:size=200x100:rate=10:duration=0.3", "-pix_fmt", "yuv420p", plain},
+                                            &code);
+        ASSERT_EQ(code, 0) << said;
+        clips->push_back({plain});
+    }
+    static void TearDownTestSuite() {
+        delete clips;
+        delete dir;
+    }
+
+    static vel_testing::TempDir* dir;
+    // merged video, per-lens video, merged photo, plain video
+    static std::vector<std::vector<std::string>>* clips;
+};
+vel_testing::TempDir* VelStitchFrameTest::dir = nullptr;
+std::vector<std::vector<std::string>>* VelStitchFrameTest::clips = nullptr;
+
+// Videos merged and per lens, and a photo: one line naming the camera, offset, size, stitching
+// model and the stabiliser the kind of file gets, and a panorama of the asked or default size. A
+// plain video is written as its picture.
+TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) {
+    const struct {
+        int clip;
+        std::vector<std::string> extra;
+        int width, height;
+        const char* stabilizer;
+        const char* camera;
+        const char* model;
+    } cases[] = {
+        {0, {"--time", "100"}, 256, 128, "stabilizer=sequence", "camera=Velmora", " model=PLANE_STITCHING"},
+        {0, {"--no-stabilize", "--size", "320x160"}, 320, 160, "stabilizer=none", "camera=Velmora",
+         " model=PLANE_STITCHING"},
+        {1, {"--time", "200"}, 256, 128, "stabilizer=sequence", "camera=Velmora", " model=PLANE_STITCHING"},
+        {2, {}, 256, 128, "stabilizer=single-gyro", "camera=Velmora", " model=PLANE_STITCHING"},
+        {3, {"--size", "200x100"}, 200, 100, "stabilizer=none", "camera=unknown offset=none", " model=PLANE"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = (*clips)[size_t(c.clip)];
+        const std::string out = dir->File("out.png");
+        std::filesystem::remove(out);
+        args.insert(args.end(), {"--out", out});
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        SCOPED_TRACE(Quoted(args));
+        int code = -1;
+        const std::string line = OutputOf(args, &code);
+        EXPECT_EQ(code, 0) << line;
+        EXPECT_EQ(CountOf(line, "\n"), 1u) << line;
+        EXPECT_EQ(line.rfind(c.camera, 0), 0u) << line;
+        EXPECT_NE(line.find(" size=" + std::to_string(c.width) + "x" + std::to_string(c.height)), std::string::npos)
+            << line;
+        EXPECT_NE(line.find(c.model), std::string::npos) << line;
+        EXPECT_NE(line.find(c.stabilizer), std::string::npos) << line;
+        if (c.clip != 3) EXPECT_NE(line.find(" offset=2_"), std::string::npos) << line;
+        const QImage image(QString::fromStdString(out));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.width(), c.width);
+        EXPECT_EQ(image.height(), c.height);
+        // The panorama is filled: the scene's colours reach every corner region.
+        int dark = 0;
+        for (int y = 0; y < image.height(); y += 8)
+            for (int x = 0; x < image.width(); x += 8) dark += qGray(image.pixel(x, y)) < 8 ? 1 : 0;
+        EXPECT_LT(dark, (image.width() / 8) * (image.height() / 8) / 10);
+    }
+}
+
+TEST_F(VelStitchFrameTest, BadInputGivesOneLineOnStandardErrorAndExitCode1) {
+    const std::string video = (*clips)[0][0];
+    const std::string notMedia = dir->File("not-media.velv");
+    vel_testing::WriteFileBytes(notMedia, std::vector<uint8_t>(4000, 'x'));
+    // The trailer's total length too short for its last frame's header.
+    const std::string damaged = dir->File("damaged.velv");
+    std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(video);
+    ASSERT_GT(bytes.size(), 72u);
+    uint8_t* total = bytes.data() + bytes.size() - 72 + 32;
+    total[0] = 74;
+    total[1] = total[2] = total[3] = 0;
+    vel_testing::WriteFileBytes(damaged, bytes);
+    const std::string out = dir->File("bad.png");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {video},
+        {video, "--out", out, "--bogus"},
+        {video, "--out", out, "--model", "sphere"},
+        {video, "--out", out, "--yaw", "10"},
+        {video, "--out", out, "--size", "0x10"},
+        {video, "--out", out, "--time", "-5"},
+        {dir->File("missing.velv"), "--out", out},
+        {notMedia, "--out", out},
+        {damaged, "--out", out},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(Quoted(args));
+        int code = -1;
+        const std::string err = ErrorsOf(args, &code);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(CountOf(err, "\n"), 1u) << err;
+        EXPECT_EQ(err.rfind("vel_stitch_frame: ", 0), 0u) << err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
