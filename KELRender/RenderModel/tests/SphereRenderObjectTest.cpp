@@ -5,11 +5,14 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "CameraModel/FisheyeModel.h"
 #include "Engine/Base/PerspectiveCamera.h"
 #include "RenderObject/DoubleFisheyeRenderObject.h"
+#include "RenderObject/DynamicVertexDoubleFisheyeRenderObject.h"
+#include "RenderObject/DynamicVertexSingleFisheyeRenderObject.h"
 #include "RenderObject/PanoramaRenderObject.h"
 #include "RenderObject/SingleFisheyeRenderObject.h"
 #include "StitchTestSupport.h"
@@ -165,6 +168,115 @@ TEST_F(SphereObjects, PanoramaSphereShowsTheEquirectangularPicture) {
         std::cout << "[ sphere   ] panorama " << Name(pose) << ": " << psnr << " dB\n";
         EXPECT_GE(psnr, 35.0);
     }
+}
+
+// Pictures of a turned camera, stabilised by the inverse turn, show the unturned scene through
+// every fisheye sphere, static and with per-vertex rotations.
+TEST_F(SphereObjects, StabilisedSpheresUndoTheCameraTurn) {
+    FootageConfig config;
+    config.camera = "Velmora 4K";
+    config.layout = PictureLayout::kPerLens;
+    FootageGenerator generator(config);
+    const Eigen::Matrix3d cameraTurn =
+        Eigen::AngleAxisd(0.2, Eigen::Vector3d(0.5, 1.0, -0.3).normalized()).toRotationMatrix();
+    std::vector<Image> files;
+    generator.Renderer().Render(generator.GetScene(), cameraTurn, 0.0, &files);
+    const auto model = FisheyeModel::CreateFromOffset(generator.Rig().Offset().ToText());
+    ASSERT_TRUE(model);
+    const Eigen::Quaterniond undo(cameraTurn.transpose());
+    const auto stabilizer = std::make_shared<kelrender_test::TurningStabilizer>(
+        0.0f, 0.0, glm::quat(float(undo.w()), float(undo.x()), float(undo.y()), float(undo.z())));
+    const Eigen::Matrix3d toCamera = generator.Rig().Orientation();
+    const double seamMargin = model->seamBlendAngle * 0.5 + 2.0 + 12.0;  // the turn moves the seam
+    const double halfFov = model->lenses[0].fov * 0.5;
+    FisheyeImageModel lens0 = model->lenses[0];
+    lens0.width /= 2;
+    const Pose pose{30, 10};
+    for (int dynamic = 0; dynamic < 2; ++dynamic) {
+        SCOPED_TRACE(dynamic ? "dynamic vertices" : "static");
+        std::shared_ptr<TextureRenderObject> two, one;
+        if (dynamic) {
+            auto d = std::make_shared<DynamicVertexDoubleFisheyeRenderObject>(1.0f, 100, 50, model, "two");
+            d->SetImageLayout(uint8_t(ImageLayout::RESPECTIVE_2_IMAGES));
+            two = d;
+            one = std::make_shared<DynamicVertexSingleFisheyeRenderObject>(1.0f, 100, 50, lens0, glm::mat4(1.0f), "one");
+        } else {
+            auto d = std::make_shared<DoubleFisheyeRenderObject>(1.0f, 100, 50, model, "two");
+            d->SetImageLayout(uint8_t(ImageLayout::RESPECTIVE_2_IMAGES));
+            two = d;
+            one = std::make_shared<SingleFisheyeRenderObject>(1.0f, 100, 50, lens0, glm::mat4(1.0f), "one");
+        }
+        for (const auto& object : {two, one}) {
+            auto* feature = dynamic_cast<BaseStabilizerObjectFeature*>(object.get());
+            feature->SetStabilizer(stabilizer);
+            feature->SetStabilizationEnabled(1);
+            ASSERT_EQ(0, object->Init(ctx));
+        }
+        ASSERT_TRUE(two->UpdateFrame(Frames(files), 0.0));
+        ASSERT_TRUE(one->UpdateFrame(Frames({files[0]}), 0.0));
+        const double psnrTwo = ViewPsnr(*two, pose, [&](const Eigen::Vector3d& d, float* c) {
+            generator.GetScene().Sample(d, 0.0, c);
+            return std::abs(vel::testing::LensRig::SeamAngle(toCamera * d)) > seamMargin;
+        });
+        const double psnrOne = ViewPsnr(*one, pose, [&](const Eigen::Vector3d& d, float* c) {
+            // The one-lens sphere has no orientation turn: the view is in the lens's own axes.
+            generator.GetScene().Sample(toCamera.transpose() * d, 0.0, c);
+            const double angle = std::atan2(std::hypot(d.x(), d.y()), -d.z()) * 180.0 / M_PI;
+            return angle < halfFov - 20.0 && std::abs(vel::testing::LensRig::SeamAngle(d)) > seamMargin;
+        });
+        std::cout << "[ sphere   ] stabilised " << (dynamic ? "dynamic" : "static") << ": two lenses " << psnrTwo
+                  << " dB, one lens " << psnrOne << " dB\n";
+        EXPECT_GE(psnrTwo, 35.0);
+        EXPECT_GE(psnrOne, 35.0);
+    }
+}
+
+// Each vertex takes the rotation of its lens row's read-out time; across the seam band the
+// rotation moves from lens 0's to lens 1's, half-way at z = 0.
+TEST_F(SphereObjects, DynamicVerticesFollowTheirRowTimesAndBlendAcrossTheSeam) {
+    FootageConfig config;
+    config.camera = "Velmora 4K";
+    FootageGenerator generator(config);
+    const auto model = FisheyeModel::CreateFromOffset(generator.Rig().Offset().ToText());
+    ASSERT_TRUE(model);
+    const auto q = std::make_shared<kelrender_test::TurningStabilizer>(30.0f, 0.01, glm::quat(1, 0, 0, 0));
+    DynamicVertexDoubleFisheyeRenderObject object(1.0f, 100, 50, model, "two");
+    object.SetStabilizer(q);
+    object.SetStabilizationEnabled(1);
+    ASSERT_EQ(0, object.Init(ctx));
+    ASSERT_EQ(size_t(101 * 51), object.GetVertices().size());
+    for (const auto& v : object.GetVertices()) ASSERT_EQ(glm::mat4(0.0f), v.rotation);
+    const Image picture(64, 32);
+    ASSERT_TRUE(object.UpdateFrame(Frames({picture}), 100.0));
+    Oryol::PerspectiveCamera camera(kFovY, 1.0f, "view", glm::vec3(0, 1, 0));
+    Draw(object, camera, 32, 32);
+    const double c = 105.0, start = c - 15.0;
+    int seam = 0, sides = 0;
+    for (const auto& v : object.GetVertices()) {
+        const double tA = start + v.texcoord1.y * 30.0, tB = start + v.texcoord0.y * 30.0;
+        glm::mat4 expected;
+        if (v.position.z > 0.05f) {
+            expected = q->GetRotationMatrix(tA);
+            ++sides;
+        } else if (v.position.z < -0.05f) {
+            expected = q->GetRotationMatrix(tB);
+            ++sides;
+        } else {
+            const float w = (v.position.z + 0.05f) * 10.0f;
+            expected = glm::mat4_cast(glm::slerp(q->GetRotation(tB), q->GetRotation(tA), w));
+            if (v.position.z == 0.0f) {
+                // Rotations about one axis: half-way is the mean angle.
+                const glm::mat4 half = q->GetRotationMatrix((tA + tB) * 0.5);
+                for (int k = 0; k < 4; ++k)
+                    for (int r = 0; r < 4; ++r) EXPECT_NEAR(half[k][r], v.rotation[k][r], 1e-4);
+                ++seam;
+            }
+        }
+        for (int k = 0; k < 4; ++k)
+            for (int r = 0; r < 4; ++r) ASSERT_NEAR(expected[k][r], v.rotation[k][r], 1e-5);
+    }
+    EXPECT_GT(seam, 50);
+    EXPECT_GT(sides, 4000);
 }
 
 }  // namespace
