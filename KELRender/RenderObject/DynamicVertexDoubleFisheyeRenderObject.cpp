@@ -67,14 +67,10 @@ int DynamicVertexDoubleFisheyeRenderObject::Setup() {
         LLOG(ERROR) << "render object " << Name() << ": the lens model has fewer than two lenses";
         return -1;
     }
-    Oryol::SetupAndData<Oryol::MeshSetup> mesh = BuildDoubleFisheyeSphere(
-        radius_, slices_, stacks_, Layout(), *model_, glm::mat4(1.0f), static_cast<ImageLayout>(imageLayout_));
-    vertices_ = MeshVertices<Vertex>(mesh);
-    for (Vertex& v : vertices_) v.rotation = glm::mat4(0.0f);
-    std::memcpy(static_cast<uint8_t*>(mesh.Data.Data()) + mesh.Setup.VertexDataOffset, vertices_.data(),
-                vertices_.size() * sizeof(Vertex));
-    mesh.Setup.VertexUsage = Oryol::Usage::Stream;
-    drawState_.Mesh[0] = gfx()->CreateMesh(mesh.Setup, mesh.Data.Data(), mesh.Data.Size());
+    drawState_.Mesh[0] = CreateDynamicSphereMesh(
+        gfx(), BuildDoubleFisheyeSphere(
+            radius_, slices_, stacks_, Layout(), *model_, glm::mat4(1.0f), static_cast<ImageLayout>(imageLayout_)),
+        vertices_);
     const bool two = imageLayout_ == uint8_t(ImageLayout::RESPECTIVE_2_IMAGES);
     const Oryol::Id shader = CreateProgram(two ? DynamicVertexDoubleFisheye2TexturesRenderProgram()
                                                : DynamicVertexDoubleFisheyeRenderProgram());

@@ -14,6 +14,7 @@
 #include "Base/ImageLayout.h"
 #include "Gfx/MeshSetup.h"
 #include "CameraModel/FisheyeModel.h"
+#include "Gfx/Gfx.h"
 #include "RenderObject/StabilizerObjectFeature.h"
 #include "RenderObject/TextureRenderObject.h"
 
@@ -66,13 +67,18 @@ private:
 };
 static_assert(sizeof(DynamicVertexDoubleFisheyeRenderObject::Vertex) == 92, "23 floats per vertex");
 
-// The builder's vertex data as a CPU copy, for meshes whose vertices are rewritten per draw.
+// Creates a builder's sphere with stream vertices whose rotations start at zero, and keeps the
+// CPU copy that the per-draw updates rewrite.
 template <class Vertex>
-std::vector<Vertex> MeshVertices(const Oryol::SetupAndData<Oryol::MeshSetup>& mesh) {
-    std::vector<Vertex> vertices(size_t(mesh.Setup.NumVertices));
-    std::memcpy(vertices.data(), static_cast<const uint8_t*>(mesh.Data.Data()) + mesh.Setup.VertexDataOffset,
-                vertices.size() * sizeof(Vertex));
-    return vertices;
+Oryol::Id CreateDynamicSphereMesh(Oryol::Gfx* gfx, Oryol::SetupAndData<Oryol::MeshSetup> mesh,
+                                  std::vector<Vertex>& vertices) {
+    uint8_t* data = static_cast<uint8_t*>(mesh.Data.Data()) + mesh.Setup.VertexDataOffset;
+    vertices.resize(size_t(mesh.Setup.NumVertices));
+    std::memcpy(vertices.data(), data, vertices.size() * sizeof(Vertex));
+    for (Vertex& v : vertices) v.rotation = glm::mat4(0.0f);
+    std::memcpy(data, vertices.data(), vertices.size() * sizeof(Vertex));
+    mesh.Setup.VertexUsage = Oryol::Usage::Stream;
+    return gfx->CreateMesh(mesh.Setup, mesh.Data.Data(), mesh.Data.Size());
 }
 
 }  // namespace kelrender

@@ -46,14 +46,9 @@ bool DynamicVertexSingleFisheyeRenderObject::UpdateTexture(const std::shared_ptr
 }
 
 int DynamicVertexSingleFisheyeRenderObject::Setup() {
-    Oryol::SetupAndData<Oryol::MeshSetup> mesh =
-        BuildSingleFisheyeSphere(radius_, slices_, stacks_, Layout(), lens_, glm::mat4(1.0f));
-    vertices_ = MeshVertices<Vertex>(mesh);
-    for (Vertex& v : vertices_) v.rotation = glm::mat4(0.0f);
-    std::memcpy(static_cast<uint8_t*>(mesh.Data.Data()) + mesh.Setup.VertexDataOffset, vertices_.data(),
-                vertices_.size() * sizeof(Vertex));
-    mesh.Setup.VertexUsage = Oryol::Usage::Stream;
-    drawState_.Mesh[0] = gfx()->CreateMesh(mesh.Setup, mesh.Data.Data(), mesh.Data.Size());
+    drawState_.Mesh[0] = CreateDynamicSphereMesh(
+        gfx(), BuildSingleFisheyeSphere(radius_, slices_, stacks_, Layout(), lens_, glm::mat4(1.0f)),
+        vertices_);
     const Oryol::Id shader = CreateProgram(DynamicVertexSingleFisheyeRenderProgram());
     if (!shader.IsValid()) return -1;
     fsParams_ = glm::vec4(HalfFieldOfView(lens_), 0.0f, 0.0f, 0.0f);

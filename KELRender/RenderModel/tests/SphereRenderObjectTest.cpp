@@ -109,6 +109,27 @@ TEST_F(SphereObjects, TwoLensSphereShowsTheSceneOutsideTheSeamBand) {
     }
 }
 
+// The one-picture fragment block paints out-of-picture texels black only for layout 1, and the
+// blend taper follows the lens model; a frame count that does not fit the layout is refused.
+TEST_F(SphereObjects, TwoLensFragmentBlockFollowsTheLayoutAndFramesMustFit) {
+    FootageConfig config;
+    config.camera = "Velmora 4K";
+    FootageGenerator generator(config);
+    const auto model = FisheyeModel::CreateFromOffset(generator.Rig().Offset().ToText());
+    ASSERT_TRUE(model);
+    for (const uint8_t layout : {uint8_t(0), uint8_t(1)}) {
+        DoubleFisheyeRenderObject object(1.0f, 100, 50, model, "sphere");
+        object.SetImageLayout(layout);
+        ASSERT_EQ(0, object.Init(ctx));
+        EXPECT_EQ(glm::vec4(model->blendTaper ? 1.0f : 0.0f, layout == 1 ? 1.0f : 0.0f, float(model->seamBlendAngle),
+                            0.0f),
+                  object.GetFSParams());
+        const Image picture(64, 32);
+        EXPECT_FALSE(object.UpdateFrame(Frames({picture, picture}), 0.0));
+        EXPECT_TRUE(object.UpdateFrame(Frames({picture}), 0.0));
+    }
+}
+
 // One lens: its view of the scene inside half the field of view, black beyond.
 TEST_F(SphereObjects, OneLensSphereShowsItsLensAndBlackBeyondHalfTheFieldOfView) {
     FootageConfig config;
