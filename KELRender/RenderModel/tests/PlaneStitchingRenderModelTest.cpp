@@ -136,24 +136,7 @@ TEST_F(PlaneStitching, StitchedPanoramaMatchesTheSceneOutsideTheSeamBand) {
     }
 }
 
-// A sequence stabiliser whose camera turns about Y at a steady rate from a given start, with its
-// own clock: rotation = R_y(rate x (time - start)) x base.
-class TurningStabilizer : public SequenceStabilizer {
-public:
-    TurningStabilizer(float sweepMs, double radiansPerMs, const glm::quat& base)
-        : SequenceStabilizer(nullptr, nullptr, nullptr, 0, 8), rate_(radiansPerMs), base_(base) {
-        SetSweepTime(sweepMs);
-    }
-    glm::quat GetRotation(double timeMs) override {
-        return glm::angleAxis(float(rate_ * timeMs), glm::vec3(0.0f, 1.0f, 0.0f)) * base_;
-    }
-    glm::mat4 GetRotationMatrix(double timeMs) override { return glm::mat4_cast(GetRotation(timeMs)); }
-    double MapTime(double frameTimeMs) override { return frameTimeMs + 5.0; }
-
-private:
-    double rate_;
-    glm::quat base_;
-};
+using kelrender_test::TurningStabilizer;
 
 // One lens dewarped from its own picture of a per-lens pair, described by the merged offset: the
 // 360 and the 180 degree views show the scene as seen through that lens (lens 1 looks backwards,

@@ -39,11 +39,19 @@ std::vector<std::shared_ptr<kelrender::RgbTextureFrame>> StitchTest::Frames(
 }
 
 vel::testing::Image StitchTest::Draw(kelrender::RenderModel& model, int width, int height) {
+    return DrawPass(width, height, [&] { model.Draw(glm::vec4(0, 0, width, height)); });
+}
+
+vel::testing::Image StitchTest::Draw(Oryol::RenderObject& object, Oryol::Camera& camera, int width, int height) {
+    return DrawPass(width, height, [&] { object.Render(&camera); });
+}
+
+vel::testing::Image StitchTest::DrawPass(int width, int height, const std::function<void()>& draw) {
     Oryol::RenderPassPool pool(ctx, 1);
     const Oryol::RenderPassPool::PassInfo pass = pool.Acquire(width, height, true, true);
     gfx->BeginPassById(pass.pass, Oryol::PassAction::Clear(glm::vec4(0.2f, 0.4f, 0.6f, 1.0f)));
     gfx->ApplyViewPort(0, 0, width, height);
-    model.Draw(glm::vec4(0, 0, width, height));
+    draw();
     gfx->EndPass();
     const Picture read = ReadPass(pass.pass, width, height);
     gfx->CommitFrameWithoutPresent();

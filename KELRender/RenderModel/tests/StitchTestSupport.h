@@ -1,11 +1,13 @@
 // Footage pictures into the flat stitching model on a real GL context, and the panorama read back.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "GlTestSupport.h"
 #include "RenderModel/RenderModel.h"
+#include "Stabilization/SequenceStabilizer.h"
 #include "footage/Image.h"
 
 namespace kelrender_test {
@@ -13,15 +15,38 @@ namespace kelrender_test {
 Picture ToPicture(const vel::testing::Image& image);
 vel::testing::Image ToImage(const Picture& picture);
 
+// A sequence stabiliser whose camera turns about Y at a steady rate from a given start, with its
+// own clock: rotation = R_y(rate x (time - start)) x base.
+class TurningStabilizer : public kelrender::SequenceStabilizer {
+public:
+    TurningStabilizer(float sweepMs, double radiansPerMs, const glm::quat& base)
+        : kelrender::SequenceStabilizer(nullptr, nullptr, nullptr, 0, 8), rate_(radiansPerMs), base_(base) {
+        SetSweepTime(sweepMs);
+    }
+    glm::quat GetRotation(double timeMs) override {
+        return glm::angleAxis(float(rate_ * timeMs), glm::vec3(0.0f, 1.0f, 0.0f)) * base_;
+    }
+    glm::mat4 GetRotationMatrix(double timeMs) override { return glm::mat4_cast(GetRotation(timeMs)); }
+    double MapTime(double frameTimeMs) override { return frameTimeMs + 5.0; }
+
+private:
+    double rate_;
+    glm::quat base_;
+};
+
 class StitchTest : public GlTest {
 protected:
     // The pictures as engine textures wrapped in frames; the textures live until TearDown.
     std::vector<std::shared_ptr<kelrender::RgbTextureFrame>> Frames(const std::vector<vel::testing::Image>& files);
     // Draws the model into a width x height multisampled pass and reads it back, top row first.
     vel::testing::Image Draw(kelrender::RenderModel& model, int width, int height);
+    // Draws one object through the camera the same way.
+    vel::testing::Image Draw(Oryol::RenderObject& object, Oryol::Camera& camera, int width, int height);
     void TearDown() override;
 
 private:
+    vel::testing::Image DrawPass(int width, int height, const std::function<void()>& draw);
+
     std::vector<Oryol::ResourceLabel> labels_;
 };
 

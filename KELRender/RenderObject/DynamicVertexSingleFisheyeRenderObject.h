@@ -1,0 +1,56 @@
+// The one-lens sphere with a rotation per vertex that follows the stabiliser row by row (rolling
+// shutter); black beyond the lens's field of view.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "CameraModel/FisheyeModel.h"
+#include "RenderObject/StabilizerObjectFeature.h"
+#include "RenderObject/TextureRenderObject.h"
+
+namespace kelrender {
+
+class SequenceStabilizer;
+
+class DynamicVertexSingleFisheyeRenderObject : public TextureRenderObject, public BaseStabilizerObjectFeature {
+public:
+    // lensInput as for the static one-lens sphere.
+    DynamicVertexSingleFisheyeRenderObject(float radius, int slices, int stacks, const FisheyeImageModel& lens,
+                                           const glm::mat4& lensInput, const std::string& name);
+
+    int Setup() override;
+    int Render(Oryol::Camera* camera) override;
+    bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) override;
+
+    static const Oryol::VertexLayout& Layout();
+
+    struct Vertex {
+        glm::vec3 position;
+        glm::vec2 texcoord0;
+        glm::mat4 rotation;  // zero until the first update
+    };
+    const std::vector<Vertex>& GetVertices() const { return vertices_; }
+    const glm::vec4& GetFSParams() const { return fsParams_; }
+    // Each vertex turned at its row's read-out time, carried into the view by the lens input.
+    void UpdateDynamicVertices(SequenceStabilizer& stabilizer, double time);
+
+private:
+    float radius_;
+    int slices_;
+    int stacks_;
+    FisheyeImageModel lens_;
+    glm::mat4 lensInput_;
+    glm::mat4 inputInverse_;
+    glm::mat4 mvp_{1.0f};
+    glm::vec4 fsParams_{0.0f};
+    std::vector<Vertex> vertices_;
+    double frameTime_ = 0.0;
+    bool newFrame_ = false;
+};
+static_assert(sizeof(DynamicVertexSingleFisheyeRenderObject::Vertex) == 84, "21 floats per vertex");
+
+}  // namespace kelrender
