@@ -72,7 +72,7 @@ public:
     }
     void Draw(const glm::vec4&) override {}
     int GetPassCount() const override { return passes_; }
-    void SetInputTexture(Oryol::Id texture) override { inputs = {texture}; }
+    void SetInputTexture(const Oryol::Id& texture) override { inputs = {texture}; }
     void SetInputTextures(const std::vector<Oryol::Id>& textures) override { inputs = textures; }
     void Setup() override {}
     void ApplyUniforms() override {}
