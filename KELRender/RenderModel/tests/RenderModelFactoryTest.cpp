@@ -16,27 +16,11 @@
 namespace kelrender {
 namespace {
 
-using vel::testing::FootageConfig;
-using vel::testing::FootageGenerator;
+using kelrender_test::Footage;
 using vel::testing::Image;
 using vel::testing::PictureLayout;
 
-struct Footage {
-    std::unique_ptr<FootageGenerator> generator;
-    std::vector<Image> files;
-    std::shared_ptr<FisheyeModel> model;
-};
-
-Footage MakeFootage(PictureLayout layout) {
-    FootageConfig config;
-    config.camera = "Velmora 4K";
-    config.layout = layout;
-    Footage f;
-    f.generator = std::make_unique<FootageGenerator>(config);
-    f.generator->Renderer().Render(f.generator->GetScene(), Eigen::Matrix3d::Identity(), 0.0, &f.files);
-    f.model = FisheyeModel::CreateFromOffset(f.generator->Rig().Offset().ToText());
-    return f;
-}
+Footage MakeFootage(PictureLayout layout) { return kelrender_test::MakeFootage("Velmora 4K", layout); }
 
 Image Crop(const Image& image, int x0, int y0, int width, int height) {
     Image out(width, height);
