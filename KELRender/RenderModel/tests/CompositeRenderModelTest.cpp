@@ -4,6 +4,7 @@
 
 #include "Engine/Render/RenderPassPool.h"
 #include "GlTestSupport.h"
+#include "RecordingModel.h"
 #include "RenderModel/PlaneRenderModel.h"
 #include "Renderer/Renderer.h"
 #include "editor2/MediaSample.h"
@@ -13,33 +14,7 @@ namespace {
 
 using kelrender_test::Picture;
 
-// A child that records what it is handed and where it is drawn.
-class RecordingModel : public RenderModel {
-public:
-    explicit RecordingModel(int textureCount = 1)
-        : RenderModel(RenderModelType(RenderModelType::PLANE)), textureCount_(textureCount) {}
-    void UpdateModel(const RenderModelType&) override {}
-    bool SupportModel(const RenderModelType&) override { return true; }
-    int GetTextureCount() override { return textureCount_; }
-    bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double t) override {
-        received = frames;
-        time = t;
-        return true;
-    }
-    void Draw(const glm::vec4& viewport) override { drawnAt.push_back(viewport); }
-    Oryol::Camera* GetCamera() override { return &camera; }
-
-    std::vector<std::shared_ptr<RgbTextureFrame>> received;
-    double time = -1.0;
-    std::vector<glm::vec4> drawnAt;
-    Oryol::OrthographicCamera camera;
-
-protected:
-    void OnInit() override {}
-
-private:
-    int textureCount_;
-};
+using kelrender_test::RecordingModel;
 
 // A composite that also records the child textures the renderer hands it.
 class RecordingComposite : public CompositeRenderModel {
