@@ -1,5 +1,7 @@
 // A colour filter: one full-screen GPU pass from one or more input textures into render passes.
-// Used on the render thread of the engine context it is bound to.
+// The base owns the draw state, builds the quad and the pipeline under one resource label of the
+// bound context (so a context change or destruction frees everything in one call) and runs the
+// pass. Used on the render thread of the engine context it is bound to.
 #pragma once
 
 #include <string>
@@ -7,43 +9,64 @@
 
 #include <glm/glm.hpp>
 
+#include "Gfx/DrawState.h"
 #include "Gfx/ShaderSetup.h"
 #include "Resource/Id.h"
+#include "Resource/ResourceLabel.h"
 
 namespace Oryol {
 class AppContext;
-}
+class Gfx;
+}  // namespace Oryol
 
 namespace kelrender {
 
 class FilterObject {
 public:
-    virtual ~FilterObject() = default;
+    FilterObject() = default;
+    FilterObject(const FilterObject&) = delete;
+    FilterObject& operator=(const FilterObject&) = delete;
+    // Destroys the resources made under the filter's label through the bound context.
+    virtual ~FilterObject();
 
     virtual const std::string& GetClassName() const = 0;
     virtual const std::string& GetShortName() const = 0;
-    // Draws into the output passes; a one-pass filter uses the first entry.
-    virtual void Render(const glm::vec4& viewport, const std::vector<Oryol::Id>& outputPasses) = 0;
+    // Draws into the output passes; a one-pass filter uses the first entry, and an invalid first
+    // entry means the default framebuffer.
+    virtual void Render(const glm::vec4& viewport, const std::vector<Oryol::Id>& outputPasses);
     // Draws into the pass the caller has begun.
-    virtual void Draw(const glm::vec4& viewport) = 0;
+    virtual void Draw(const glm::vec4& viewport);
     // How many output passes Render draws into.
     virtual int GetPassCount() const { return 1; }
-    virtual void SetInputTexture(Oryol::Id texture) = 0;
-    virtual void SetInputTextures(const std::vector<Oryol::Id>& textures) = 0;
-    // Builds the filter's GPU resources in the bound context.
-    virtual void Setup() = 0;
-    virtual void ApplyUniforms() = 0;
+    virtual void SetInputTexture(const Oryol::Id& texture) = 0;
+    // Hands the first texture to SetInputTexture; an empty list keeps the inputs.
+    virtual void SetInputTextures(const std::vector<Oryol::Id>& textures);
+    // Builds the quad mesh and the pipeline in the bound context.
+    virtual void Setup();
+    virtual void ApplyUniforms() {}
     virtual Oryol::ShaderSetup GetShaderSetup() = 0;
 
-    // Binds the filter to a context and sets it up there; binding again to the same context
-    // does nothing.
+    // Binds the filter to a context (not null) and sets it up there; binding again to the same
+    // context does nothing, binding to another first frees the resources through the old one.
     void SetAppContext(Oryol::AppContext* context);
     Oryol::AppContext* GetAppContext() const { return appContext_; }
     bool IsReady() const { return ready_; }
+    Oryol::Gfx* gfx() const;
+
+    // The texture made from the image `name` of the asset folder, under the current resource
+    // label; invalid when it cannot be read or decoded.
+    static Oryol::Id LoadAssetTexture(Oryol::AppContext* context, const std::string& name);
+    // An empty path restores the default folder; the root always ends with "/".
+    static void SetAssetRoot(const std::string& path);
+    static const std::string& GetAssetRoot();
+
+protected:
+    Oryol::DrawState drawState_;
 
 private:
-    Oryol::AppContext* appContext_ = nullptr;
+    Oryol::ResourceLabel resourceLabel_;
     bool ready_ = false;
+    Oryol::AppContext* appContext_ = nullptr;
 };
 
 }  // namespace kelrender

@@ -6,7 +6,7 @@
 #include "Media/TextureReader/CudaTextureReader.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "Media/TextureReader/UnavailableTextureReader.h"
-#include "RenderModel/RenderModel.h"
+#include "RenderModel/CompositeRenderModel.h"
 
 namespace kelrender {
 namespace {
@@ -52,6 +52,10 @@ void Renderer::UpdateFrameGroup(const std::shared_ptr<RenderModel>& model,
                                 const std::shared_ptr<RenderFrameGroup>& group) {
     if (!group) return;
     if (!group->IsConverted()) PrepareFrameGroup(*group);
+    if (CompositeRenderModel* composite = model->GetComposite()) {
+        composite->UpdateFrameGroup(group);
+        return;
+    }
     std::vector<std::shared_ptr<RgbTextureFrame>> frames = group->GetTextureFrames();
     const int missing = model->GetTextureCount() - int(frames.size());
     for (int i = 0; i < missing; ++i) frames.push_back(CreateEmptyTextureFrame());
@@ -133,8 +137,30 @@ void Renderer::ReleaseAll(std::vector<PassInfo>& passes) {
     passes.clear();
 }
 
+void Renderer::DrawChildren(CompositeRenderModel& composite, std::vector<PassInfo>& passes, const glm::vec4& viewport) {
+    const double ratio = gfx()->PassAttrs().DevicePixelRatio;
+    std::vector<std::shared_ptr<RgbTextureFrame>> textures;
+    std::vector<PassInfo> childPasses;
+    for (const CompositeRenderModel::Child& child : composite.GetSetup().children) {
+        glm::vec4 rect(child.layout.BottomUp(viewport.z, viewport.w, ratio));
+        rect.x = 0.0f;
+        rect.y = 0.0f;
+        std::vector<PassInfo> own;
+        Draw(*child.model, false, own, rect);
+        const PassInfo& first = own.front();
+        textures.push_back(std::make_shared<OryolRgbTextureFrame>(PassTexture(own.back()), first.textureSetup.Width,
+                                                                  first.textureSetup.Height, true));
+        childPasses.insert(childPasses.end(), own.begin(), own.end());
+    }
+    composite.UpdateFrame(textures, 0.0);
+    // The children's textures stay acquired until the composite has been drawn.
+    ReleaseAll(passes);
+    passes = childPasses;
+}
+
 void Renderer::Draw(RenderModel& model, bool root, std::vector<PassInfo>& passes, const glm::vec4& viewport) {
     Oryol::Gfx* g = gfx();
+    if (CompositeRenderModel* composite = model.GetComposite()) DrawChildren(*composite, passes, viewport);
     const std::vector<std::shared_ptr<FilterObject>> filters = model.GetFilters();
     if (filters.empty() && root) {
         BeginTargetPass();

@@ -21,6 +21,7 @@ class Gfx;
 
 namespace kelrender {
 
+class CompositeRenderModel;
 class RenderModel;
 
 // What a texture reader reads back: a pass of width x height, on the GPU of hwContext when given.
@@ -60,6 +61,9 @@ public:
 private:
     void PrepareFrameGroup(RenderFrameGroup& group);
     void Draw(RenderModel& model, bool root, std::vector<PassInfo>& passes, const glm::vec4& viewport);
+    // Draws each child of a composite into passes of its own and hands their textures to the
+    // composite; the child passes replace `passes`.
+    void DrawChildren(CompositeRenderModel& composite, std::vector<PassInfo>& passes, const glm::vec4& viewport);
     void BeginTargetPass();
     void ReleaseAll(std::vector<PassInfo>& passes);
     Oryol::Gfx* gfx() const;

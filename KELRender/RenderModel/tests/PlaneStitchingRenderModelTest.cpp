@@ -35,23 +35,9 @@ using vel::testing::PictureLayout;
 constexpr int kOutWidth = 2048;
 constexpr int kOutHeight = 1024;
 
-struct Footage {
-    std::unique_ptr<FootageGenerator> generator;
-    std::vector<Image> files;
-    std::shared_ptr<FisheyeModel> model;
-};
-
 // The camera unturned at scene time 0, so that the stitched panorama is the scene itself.
-Footage MakeFootage(const std::string& camera, PictureLayout layout) {
-    FootageConfig config;
-    config.camera = camera;
-    config.layout = layout;
-    Footage f;
-    f.generator = std::make_unique<FootageGenerator>(config);
-    f.generator->Renderer().Render(f.generator->GetScene(), Eigen::Matrix3d::Identity(), 0.0, &f.files);
-    f.model = FisheyeModel::CreateFromOffset(f.generator->Rig().Offset().ToText());
-    return f;
-}
+using kelrender_test::Footage;
+using kelrender_test::MakeFootage;
 
 ImageLayout TypeLayout(PictureLayout layout) {
     return layout == PictureLayout::kPerLens ? ImageLayout::RESPECTIVE_2_IMAGES : ImageLayout::HORIZONTAL_MERGED;

@@ -5,6 +5,17 @@
 
 namespace kelrender_test {
 
+Footage MakeFootage(const std::string& camera, vel::testing::PictureLayout layout) {
+    vel::testing::FootageConfig config;
+    config.camera = camera;
+    config.layout = layout;
+    Footage f;
+    f.generator = std::make_unique<vel::testing::FootageGenerator>(config);
+    f.generator->Renderer().Render(f.generator->GetScene(), Eigen::Matrix3d::Identity(), 0.0, &f.files);
+    f.model = kelrender::FisheyeModel::CreateFromOffset(f.generator->Rig().Offset().ToText());
+    return f;
+}
+
 Picture ToPicture(const vel::testing::Image& image) {
     Picture p;
     p.width = image.width;

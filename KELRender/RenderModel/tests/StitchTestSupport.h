@@ -5,12 +5,24 @@
 #include <memory>
 #include <vector>
 
+#include <string>
+
+#include "CameraModel/FisheyeModel.h"
 #include "GlTestSupport.h"
 #include "RenderModel/RenderModel.h"
 #include "Stabilization/SequenceStabilizer.h"
+#include "footage/FootageGenerator.h"
 #include "footage/Image.h"
 
 namespace kelrender_test {
+
+// Pictures of a camera, unturned at scene time 0, with the lens model of its offset text.
+struct Footage {
+    std::unique_ptr<vel::testing::FootageGenerator> generator;
+    std::vector<vel::testing::Image> files;
+    std::shared_ptr<kelrender::FisheyeModel> model;
+};
+Footage MakeFootage(const std::string& camera, vel::testing::PictureLayout layout);
 
 Picture ToPicture(const vel::testing::Image& image);
 vel::testing::Image ToImage(const Picture& picture);

@@ -15,6 +15,7 @@
 #include "Media/TextureLoader/RgbTextureLoader.h"
 #include "Media/TextureLoader/Yuv420pTextureLoader.h"
 #include "Media/TextureReader/OryolTextureReader.h"
+#include "RecordingModel.h"
 #include "RenderModel/RenderModel.h"
 #include "Renderer/OffscreenRender.h"
 #include "editor2/MediaSample.h"
@@ -22,34 +23,7 @@
 namespace kelrender {
 namespace {
 
-// A model that records what it is handed and how often it is drawn.
-class RecordingModel : public RenderModel {
-public:
-    explicit RecordingModel(int textureCount = 1)
-        : RenderModel(RenderModelType(RenderModelType::PLANE)), textureCount_(textureCount) {}
-    void UpdateModel(const RenderModelType&) override {}
-    bool SupportModel(const RenderModelType&) override { return true; }
-    int GetTextureCount() override { return textureCount_; }
-    bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) override {
-        received = frames;
-        ++updates;
-        return true;
-    }
-    void Draw(const glm::vec4&) override { ++draws; }
-    Oryol::Camera* GetCamera() override { return &camera; }
-
-    std::vector<std::shared_ptr<RgbTextureFrame>> received;
-    int updates = 0;
-    int draws = 0;
-    int inits = 0;
-    Oryol::OrthographicCamera camera;
-
-protected:
-    void OnInit() override { ++inits; }
-
-private:
-    int textureCount_;
-};
+using kelrender_test::RecordingModel;
 
 // A filter of one or more passes that fills each output with its colour and records its inputs
 // and outputs.
@@ -72,7 +46,7 @@ public:
     }
     void Draw(const glm::vec4&) override {}
     int GetPassCount() const override { return passes_; }
-    void SetInputTexture(Oryol::Id texture) override { inputs = {texture}; }
+    void SetInputTexture(const Oryol::Id& texture) override { inputs = {texture}; }
     void SetInputTextures(const std::vector<Oryol::Id>& textures) override { inputs = textures; }
     void Setup() override {}
     void ApplyUniforms() override {}
@@ -121,7 +95,7 @@ TEST_F(RendererTest, PassesUsedForFilterChains) {
         model->SetFilters(chain);
         renderer.Render(glm::vec4(0, 0, 64, 32), model);
 
-        EXPECT_EQ(model->draws, 1);
+        EXPECT_EQ(model->draws(), 1);
         EXPECT_EQ(renderer.PooledDrawPasses(), c.pooledAfter);
         for (size_t i = 0; i < filters.size(); ++i) {
             const ClearFilter& f = *filters[i];
@@ -240,7 +214,7 @@ TEST_F(RendererTest, OffscreenRenderInitialisesItsModelAndGivesAFramelessSampleA
 
     auto sample = std::make_shared<vel::MediaSample>(std::shared_ptr<AVFrame>());
     ASSERT_TRUE(offscreen.RenderToSample(sample));
-    EXPECT_EQ(after->draws, 1);
+    EXPECT_EQ(after->draws(), 1);
     ASSERT_TRUE(sample->GetFrame());
     EXPECT_EQ(sample->GetFrame()->format, AV_PIX_FMT_YUV420P);
     EXPECT_EQ(sample->GetFrame()->width, 48);
