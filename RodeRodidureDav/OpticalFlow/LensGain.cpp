@@ -8,7 +8,7 @@
 namespace vel {
 namespace {
 
-// Histogram-specification map: for every level of `from`, the first level of `to` whose
+// Histogram-matching map: for every level of `from`, the first level of `to` whose
 // cumulative count reaches it (0 where none does).
 std::array<int, 256> specificationMap(const std::array<uint64_t, 256>& from, const std::array<uint64_t, 256>& to) {
   std::array<int, 256> map{};
