@@ -18,5 +18,9 @@ export OPENCV_OPENCL_DEVICE=${OPENCV_OPENCL_DEVICE:-:CPU:}
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 export QT_QPA_PLATFORM=xcb
 
-xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" \
+# The display's authority file lives in the build folder, where no test's clean-up of temporary
+# folders can take it away from the programs that still have to connect.
+XAUTH_FILE="$(cd "$BUILD_DIR" && pwd)/xvfb-auth"
+rm -f "$XAUTH_FILE"
+xvfb-run -a -f "$XAUTH_FILE" -s "-screen 0 1920x1080x24 +extension GLX" \
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300 --no-tests=error
