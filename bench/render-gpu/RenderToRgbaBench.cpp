@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Gfx/Gfx.h"
+#include "../common/RawVideoFrames.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Gfx/private/gl/glLoader.h"
 #include "Media/RenderFrameGroup.h"
@@ -51,34 +52,12 @@ std::string MakeRawFrames(AVPixelFormat format) {
 }
 
 std::vector<std::shared_ptr<AVFrame>> ReadRawFrames(const std::string& path, AVPixelFormat format) {
-    std::vector<std::shared_ptr<AVFrame>> frames;
-    std::ifstream in(path, std::ios::binary);
-    const int size = av_image_get_buffer_size(format, kWidth, kHeight, 1);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    for (int i = 0; i < kFrames && in.read(reinterpret_cast<char*>(bytes.data()), size); ++i) {
-        std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
-        frame->format = format;
-        frame->width = kWidth;
-        frame->height = kHeight;
-        av_frame_get_buffer(frame.get(), 0);
-        const uint8_t* src[4] = {};
-        int srcLines[4] = {};
-        av_image_fill_arrays(const_cast<uint8_t**>(src), srcLines, bytes.data(), format, kWidth, kHeight, 1);
-        av_image_copy(frame->data, frame->linesize, src, srcLines, format, kWidth, kHeight);
-        frames.push_back(frame);
-    }
-    return frames;
+    return bench_raw::ReadRawFrames(path, format, kWidth, kHeight, kFrames);
 }
 
 // Frames per second of the ffmpeg command converting the raw frames to RGBA.
 double FfmpegFps(const std::string& path, AVPixelFormat format) {
-    const std::string command = "ffmpeg -v error -nostdin -stream_loop " + std::to_string(kFfmpegLoops - 1) +
-                                " -f rawvideo -pix_fmt " + av_get_pix_fmt_name(format) + " -s " +
-                                std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -i '" + path +
-                                "' -vf format=rgba -f null -";
-    const Clock::time_point start = Clock::now();
-    if (std::system(command.c_str()) != 0) return 0;
-    return double(kFrames * kFfmpegLoops) / Seconds(Clock::now() - start);
+    return bench_raw::FfmpegFps(path, format, kWidth, kHeight, kFrames, kFfmpegLoops, "format=rgba");
 }
 
 void BM_RenderToRgba(benchmark::State& state) {

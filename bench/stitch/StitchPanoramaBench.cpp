@@ -17,6 +17,7 @@
 
 #include "CameraModel/FisheyeModel.h"
 #include "Core/private/qt/qtPlatform.h"
+#include "../common/RawVideoFrames.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Media/RenderFrameGroup.h"
 #include "Media/TextureReader/OryolTextureReader.h"
@@ -57,34 +58,12 @@ std::string MakeDualFisheyeFrames(AVPixelFormat format) {
 }
 
 std::vector<std::shared_ptr<AVFrame>> ReadFrames(const std::string& path, AVPixelFormat format) {
-    std::vector<std::shared_ptr<AVFrame>> frames;
-    std::ifstream in(path, std::ios::binary);
-    const int size = av_image_get_buffer_size(format, kWidth, kHeight, 1);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    while (int(frames.size()) < kFrames && in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
-        frame->format = format;
-        frame->width = kWidth;
-        frame->height = kHeight;
-        if (av_frame_get_buffer(frame.get(), 0) < 0) break;
-        uint8_t* src[4] = {};
-        int lines[4] = {};
-        av_image_fill_arrays(src, lines, bytes.data(), format, kWidth, kHeight, 1);
-        av_image_copy(frame->data, frame->linesize, const_cast<const uint8_t**>(src), lines, format, kWidth, kHeight);
-        frames.push_back(frame);
-    }
-    return frames;
+    return bench_raw::ReadRawFrames(path, format, kWidth, kHeight, kFrames);
 }
 
 // Frames per second of the ffmpeg command stitching the raw frames to an RGBA panorama.
 double FfmpegFps(const std::string& path, AVPixelFormat format) {
-    const std::string command = "ffmpeg -v error -nostdin -stream_loop " + std::to_string(kFfmpegLoops - 1) +
-                                " -f rawvideo -pix_fmt " + av_get_pix_fmt_name(format) + " -s " +
-                                std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -i '" + path +
-                                "' -vf v360=dfisheye:e:ih_fov=190:iv_fov=190,format=rgba -f null -";
-    const Clock::time_point start = Clock::now();
-    if (std::system(command.c_str()) != 0) return 0;
-    return double(kFrames * kFfmpegLoops) / Seconds(Clock::now() - start);
+    return bench_raw::FfmpegFps(path, format, kWidth, kHeight, kFrames, kFfmpegLoops, "v360=dfisheye:e:ih_fov=190:iv_fov=190,format=rgba");
 }
 
 void BM_StitchPanorama(benchmark::State& state) {
