@@ -43,10 +43,14 @@ VelmoraStudio::VelmoraStudio(QWidget* parent) : QMainWindow(parent) {
     restoreLayout();
     setFileActionsEnabled(false, QString());
     startExportTimer();
+    if (WorkspaceSettings::instance()->checkUpdatesOnStartup()) onCheckUpdates();
+    MainWindowAccessor::instance().setWindow(this);
     taskbarButton = new TaskbarButton(this);
 }
 
 VelmoraStudio::~VelmoraStudio() {
+    // Models outlive the window in tests and at exit: leave them no dangling window.
+    if (MainWindowAccessor::instance().window() == this) MainWindowAccessor::instance().setWindow(nullptr);
     delete ui;
     LLOG(INFO) << "Velmora Studio is shutting down...";
 }
@@ -198,6 +202,31 @@ void VelmoraStudio::onAutoSave() {
 
 void VelmoraStudio::startQueuedExports() {
     // Nothing to start yet: the queue fills once exporting joins the window.
+}
+
+void VelmoraStudio::updateWindowTitle(const QString& path) {
+    const QString app = QCoreApplication::applicationName();
+    setWindowTitle(path.isEmpty() ? QStringLiteral("%1").arg(app) : QStringLiteral("%1[*] - %2").arg(path, app));
+}
+
+void VelmoraStudio::setProjectModified(const QString& filePath) { updateWindowTitle(filePath); }
+
+void VelmoraStudio::markWindowModified(bool modified) { setWindowModified(modified); }
+
+bool VelmoraStudio::maybeSave() {
+    // Nothing can be modified before a file is open, and opening joins the window with saving.
+    return true;
+}
+
+sp<KeyFrame> VelmoraStudio::cameraKeyFrame(int64_t) {
+    // No previewer yet: the player's view joins with the editing commands.
+    return nullptr;
+}
+
+bool VelmoraStudio::isPlaying() { return false; }
+
+void VelmoraStudio::onCheckUpdates() {
+    // No update service is configured: the check sends nothing.
 }
 
 void VelmoraStudio::onViewTaskLists() {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "models/MainWindowAccessor.h"
+
 class QActionGroup;
 class QCloseEvent;
 class QNetworkAccessManager;
@@ -25,7 +27,7 @@ class StitchingPreferencePanel;
 class TaskbarButton;
 class TimelinePanel;
 
-class VelmoraStudio : public QMainWindow {
+class VelmoraStudio : public QMainWindow, public MainWindowOperations {
     Q_OBJECT
 
 public:
@@ -35,6 +37,16 @@ public:
     // Enables the commands that need an open file, and hands the state to the panels.
     void setFileActionsEnabled(bool enabled, const QString& path);
 
+    // Title "<path>[*] - <application name>", or the application name alone for no path.
+    void updateWindowTitle(const QString& path);
+
+    // MainWindowOperations
+    void setProjectModified(const QString& filePath) override;
+    void markWindowModified(bool modified) override;
+    bool maybeSave() override;
+    sp<KeyFrame> cameraKeyFrame(int64_t timeMs) override;
+    bool isPlaying() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -42,6 +54,7 @@ private slots:
     void onFootageListToggle(bool show);
     void onTimelineToggle(bool show);
     void onStitchingSettingsToggle(bool show);
+    void onCheckUpdates();
     void onShowStatusBar(bool checked);
     void onLoopPlayback(bool checked);
     void onAutoSave();

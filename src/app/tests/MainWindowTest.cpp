@@ -16,6 +16,7 @@
 
 #include "QtTestEnvironment.h"
 #include "app/VelmoraStudio.h"
+#include "models/MainWindowAccessor.h"
 #include "footage/FootageGenerator.h"
 #include "utilities/WorkspaceSettings.h"
 #include "widgets/common/CustomButton.h"
@@ -332,6 +333,26 @@ TEST_F(MainWindowTest, StatusBarSaysReadyAndFollowsItsToggle) {
     EXPECT_FALSE(window->statusBar()->isVisible());
     action(*window, "action_show_status_bar")->trigger();
     EXPECT_TRUE(window->statusBar()->isVisible());
+}
+
+TEST_F(MainWindowTest, ModelsMarkTheWindowThroughTheAccessorUntilItIsGone) {
+    auto& accessor = studio::MainWindowAccessor::instance();
+    auto window = makeWindow();
+    ASSERT_EQ(accessor.window(), window.get());
+    const QString app = QCoreApplication::applicationName();
+
+    window->setProjectModified("/footage/VID_1.velv");
+    EXPECT_EQ(window->windowTitle(), "/footage/VID_1.velv[*] - " + app);
+    accessor.setModified(true);
+    EXPECT_TRUE(window->isWindowModified());
+    accessor.setModified(false);
+    EXPECT_FALSE(window->isWindowModified());
+    window->updateWindowTitle(QString());
+    EXPECT_EQ(window->windowTitle(), app);
+
+    window.reset();
+    EXPECT_EQ(accessor.window(), nullptr);
+    EXPECT_TRUE(accessor.maybeSave());
 }
 
 TEST_F(MainWindowTest, LoopPlaybackIsCheckedFromTheSettingsAndStoredWhenToggled) {

@@ -18,7 +18,7 @@ TEST(ShellInterface, MetaObjectsMatchThePublishedTable) {
         {&studio::VelmoraStudio::staticMetaObject,
          {"class studio::VelmoraStudio : QMainWindow", "private slot onFootageListToggle(bool show)",
           "private slot onTimelineToggle(bool show)", "private slot onStitchingSettingsToggle(bool show)",
-          "private slot onShowStatusBar(bool checked)", "private slot onLoopPlayback(bool checked)",
+          "private slot onCheckUpdates()", "private slot onShowStatusBar(bool checked)", "private slot onLoopPlayback(bool checked)",
           "private slot onAutoSave()", "private slot onViewTaskLists()", "private slot onExitProgram()"}},
         {&studio::FilePathValidator::staticMetaObject,
          {"class studio::FilePathValidator : QRegularExpressionValidator"}},
