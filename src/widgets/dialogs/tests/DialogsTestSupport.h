@@ -1,0 +1,33 @@
+// Helpers of the dialog tests: shown dialogs, saved grabs and the settings file's bytes.
+#pragma once
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QWidget>
+#include <QWindow>
+
+#include "QtTestEnvironment.h"
+#include "utilities/WorkspaceSettings.h"
+
+namespace dialogs_test {
+
+// Shows a dialog without running its loop and waits until the window system has exposed it.
+inline bool showAndWait(QWidget* widget) {
+    widget->show();
+    return vel_testing::PumpUntil(
+        [widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }, 5000);
+}
+
+// Saves what the user sees, for a person to look at beside the test output.
+inline void saveGrab(QWidget* widget, const QString& name) {
+    widget->grab().save(QString(DIALOGS_TEST_OUTPUT) + "/" + name + ".png");
+}
+
+// The settings file as it is on disk, after Qt wrote out what it held back.
+inline QByteArray settingsBytes() {
+    QCoreApplication::processEvents();
+    QFile file(studio::WorkspaceSettings::instance()->appPath() + "/startup.ini");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace dialogs_test
