@@ -1,0 +1,65 @@
+// A generated dual-fisheye frame ("Velmora 4K", side by side) whose lens 1 half is made darker
+// and tinted, with the offset text of its lenses in the stitcher's pixel convention.
+#pragma once
+
+#include <sstream>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "footage/CameraTable.h"
+#include "footage/FisheyeRenderer.h"
+#include "footage/LensRig.h"
+#include "footage/Scene.h"
+
+namespace vel {
+namespace testing_colour {
+
+// Per-channel factors (B, G, R) applied to lens 1: 20 % darker, and less red.
+const cv::Scalar kLensOneTint(0.8, 0.8, 0.8 * 0.88);
+
+// The stitcher reads normalised position X of an image of W samples at index X·(W − 1)/W, while
+// the generator centres pixel i at i + 0.5.
+inline std::string StitcherOffsetText(const testing::LensRig& rig, int width, int height) {
+    const double sx = (width - 1.0) / width, sy = (height - 1.0) / height;
+    std::ostringstream text;
+    text.precision(9);
+    text << 2;
+    for (const testing::LensPose& p : rig.Offset().lenses)
+        text << '_' << p.radius * 2 / (sx + sy) << '_' << (p.centerX - 0.5) / sx << '_' << (p.centerY - 0.5) / sy
+             << '_' << p.yaw << '_' << p.pitch << '_' << p.roll;
+    text << '_' << width << '_' << height << '_' << rig.Camera().LensCode();
+    return text.str();
+}
+
+struct TintedLensFrame {
+    cv::Mat even;    // both lenses as the generator made them
+    cv::Mat tinted;  // lens 1's half multiplied by kLensOneTint
+    std::string offsetText;
+};
+
+inline TintedLensFrame MakeTintedLensFrame(int width = 1920, int height = 960) {
+    const testing::CameraSpec& camera = testing::CameraByName("Velmora 4K");
+    testing::LensOffset offset = testing::LensOffset::Centred(camera, width, height);
+    offset.lenses[0].yaw = 0.6;
+    offset.lenses[1].pitch = -0.4;
+    const testing::LensRig rig(camera, offset.Rounded());
+    testing::SceneOptions options;
+    options.width = 1024;
+    options.height = 512;
+    options.movingElement = false;
+    const testing::Scene scene(options);
+    const testing::FisheyeRenderer renderer(rig, testing::PictureLayout::kSideBySide);
+    std::vector<testing::Image> files;
+    renderer.Render(scene, Eigen::Matrix3d::Identity(), 0, &files);
+    TintedLensFrame f;
+    f.even = cv::Mat(height, width, CV_8UC3, files[0].rgb.data()).clone();
+    f.tinted = f.even.clone();
+    cv::Mat half = f.tinted.colRange(width / 2, width);
+    cv::multiply(half, kLensOneTint, half);
+    f.offsetText = StitcherOffsetText(rig, width, height);
+    return f;
+}
+
+}  // namespace testing_colour
+}  // namespace vel
