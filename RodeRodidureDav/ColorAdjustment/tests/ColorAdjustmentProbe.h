@@ -8,6 +8,14 @@ namespace testing_colour {
 
 struct ColorAdjustmentProbe : ColorAdjustment {
     using ColorAdjustment::circleRadius;
+    using ColorAdjustment::fisheyeMap0;
+    using ColorAdjustment::fisheyeMap1;
+    using ColorAdjustment::imageHeight;
+    using ColorAdjustment::imageWidth;
+    using ColorAdjustment::lensCount;
+    using ColorAdjustment::stripMap0;
+    using ColorAdjustment::stripMap1;
+    using ColorAdjustment::vignetteWeights;
     using ColorAdjustment::compensationMode;
     using ColorAdjustment::gainMaps;
     using ColorAdjustment::gainMapStack;

@@ -16,12 +16,15 @@ namespace vel {
 namespace testing_colour {
 
 // Per-channel factors (B, G, R) applied to lens 1: 20 % darker, and less red.
-const cv::Scalar kLensOneTint(0.8, 0.8, 0.8 * 0.88);
+const cv::Scalar kLensOneTint(0.8, 0.8, 0.8 * 0.92);
 
-// The stitcher reads normalised position X of an image of W samples at index X·(W − 1)/W, while
-// the generator centres pixel i at i + 0.5.
-inline std::string StitcherOffsetText(const testing::LensRig& rig, int width, int height) {
-    const double sx = (width - 1.0) / width, sy = (height - 1.0) / height;
+// The stitcher centres pixel i at i, the generator at i + 0.5. The template blender moreover
+// reads normalised position X of an image of W samples at index X·(W − 1) where X was made as
+// x / W; its text folds that scale in (`normalisedReading`).
+inline std::string StitcherOffsetText(const testing::LensRig& rig, int width, int height,
+                                      bool normalisedReading = true) {
+    const double sx = normalisedReading ? (width - 1.0) / width : 1.0;
+    const double sy = normalisedReading ? (height - 1.0) / height : 1.0;
     std::ostringstream text;
     text.precision(9);
     text << 2;
@@ -35,7 +38,8 @@ inline std::string StitcherOffsetText(const testing::LensRig& rig, int width, in
 struct TintedLensFrame {
     cv::Mat even;    // both lenses as the generator made them
     cv::Mat tinted;  // lens 1's half multiplied by kLensOneTint
-    std::string offsetText;
+    std::string offsetText;       // for the template blender
+    std::string pixelOffsetText;  // centres in pixels, for readers that scale by the image size
 };
 
 inline TintedLensFrame MakeTintedLensFrame(int width = 1920, int height = 960) {
@@ -58,6 +62,7 @@ inline TintedLensFrame MakeTintedLensFrame(int width = 1920, int height = 960) {
     cv::Mat half = f.tinted.colRange(width / 2, width);
     cv::multiply(half, kLensOneTint, half);
     f.offsetText = StitcherOffsetText(rig, width, height);
+    f.pixelOffsetText = StitcherOffsetText(rig, width, height, false);
     return f;
 }
 

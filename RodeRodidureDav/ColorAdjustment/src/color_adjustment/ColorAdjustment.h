@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -43,6 +45,43 @@ public:
     // [first, end), wrapping around the width, whose largest channel difference is below T.
     static void pairedMeans(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, int first, int end, int threshold,
                             double meansA[4], double meansB[4]);
+
+    // Stand-alone use on a dual-fisheye frame (lens 0 in the left half): set-up from the offset
+    // text and the frame size, then adjust evens out lightness and blue/red balance in place,
+    // measured in two strips along the seam. A refused offset or frame gets an ERROR line and
+    // changes nothing.
+    void setup(const std::string& offsetText, int sourceWidth, int sourceHeight);
+    void init(const std::string& offsetText);
+    void adjust(cv::Mat& frame) const;
+    void buildSeamMaps();
+    void buildVignetteWeights(cv::Mat& weights, int bands) const;
+    static void mirrorMapX(cv::Mat& map, int bands);
+    void buildStripMap0(cv::Mat& strip, int lens, int bands) const;
+    void buildStripMap1(cv::Mat& strip, int lens, int bands) const;
+    static void pairedStripMeans(const cv::Mat& a, const cv::Mat& b, double meansA[4], double meansB[4], int threshold);
+    static void applyLuminanceWeights(cv::Mat& plane, const cv::Mat& weights, int bands);
+    static void applyChannelGains(cv::Mat& image, float g0, float g1, float g2, int bands);
+
+    // Statistics of pixel pairs (the same row and column of two images) whose largest channel
+    // difference is below T.
+    static void pairedMaskedMeans(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, double meanA[4],
+                                  double meanB[4], int threshold);
+    // Rows first … end − 1, each taken modulo the row count; appended, nothing cleared.
+    static void collectPairedPixels8UC3(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask,
+                                        std::vector<cv::Vec3b>& outA, std::vector<cv::Vec3b>& outB, int firstRow,
+                                        int endRow, int threshold);
+    static void collectPairedPixels16UC1(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask,
+                                         std::vector<uint16_t>& outA, std::vector<uint16_t>& outB, int firstRow,
+                                         int endRow, int threshold);
+    static void collectPairedPixels16UC3(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask,
+                                         std::vector<cv::Vec3w>& outA, std::vector<cv::Vec3w>& outB, int firstRow,
+                                         int endRow, int threshold);
+    static void clampImage(cv::Mat& image, float low, float high, int bands);
+    // Gains (gA, gB) of two 8-bit one-channel images that bring their means together while
+    // staying near 1: a 2 × 1 CV_64F matrix.
+    static cv::Mat solveGainPair(const cv::Mat& a, const cv::Mat& b);
+    // Scales the rim (beyond 0.7 of the radius) of lens 0's picture A and lens 1's picture B.
+    void applyRadialGain(cv::Mat& a, cv::Mat& b, float gain0, float gain1) const;
 
     // Helpers of the set-up.
     void buildSphereMap(cv::Mat& out, int bands) const;
@@ -96,7 +135,12 @@ protected:
 namespace detail {
 // Rows a lens's gain ramp has run at row k of an H-row grid: lens 0's max(0, k − H / q), or
 // lens 1's max(0, H − k − 1 − H / q), truncated.
-int gainRampLength(int row, int rows, float q, bool fromLastRow);
+int gainRampLength(int row, int rows, float q, bool towardLastRow);
+// Paired means of A and B (8- or 16-bit, up to four channels) over the mask's set pixels of rows
+// [rowFirst, rowEnd) and of columns [first, end) wrapping around the width, whose largest channel
+// difference is below T. Zeros when nothing counts or the images do not fit together.
+void pairedMeansInWindow(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, int first, int end, int threshold,
+                         int rowFirst, int rowEnd, double meansA[4], double meansB[4]);
 }  // namespace detail
 
 }  // namespace vel

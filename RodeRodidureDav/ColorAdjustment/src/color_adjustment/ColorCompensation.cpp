@@ -51,7 +51,9 @@ void pairedMeansOf(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, int 
         for (int k = 0; k < 4; ++k) meansA[k] /= count, meansB[k] /= count;
 }
 
-void pairedMeansRows(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, int first, int end, int threshold,
+}  // namespace
+
+void detail::pairedMeansInWindow(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, int first, int end, int threshold,
                      int rowFirst, int rowEnd, double meansA[4], double meansB[4]) {
     std::fill(meansA, meansA + 4, 0.0);
     std::fill(meansB, meansB + 4, 0.0);
@@ -64,6 +66,8 @@ void pairedMeansRows(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, in
     else if (a.depth() == CV_16U)
         pairedMeansOf<uint16_t>(a, b, mask, first, end, threshold, rowFirst, rowEnd, meansA, meansB);
 }
+
+namespace {
 
 // The largest channel difference of two mean triples, plus a margin, as an int.
 int adaptiveThreshold(const double* m0, const double* m1, double margin) {
@@ -82,7 +86,7 @@ int detail::gainRampLength(int row, int rows, float q, bool towardLastRow) {
 
 void ColorAdjustment::pairedMeans(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, int first, int end,
                                   int threshold, double meansA[4], double meansB[4]) {
-    pairedMeansRows(a, b, mask, first, end, threshold, 0, a.rows, meansA, meansB);
+    detail::pairedMeansInWindow(a, b, mask, first, end, threshold, 0, a.rows, meansA, meansB);
 }
 
 void ColorAdjustment::compensate(std::vector<cv::Mat>& images) {
@@ -130,9 +134,9 @@ void ColorAdjustment::computeGainMaps(std::vector<cv::Mat>& images) {
     detail::runRowBands(W, bands, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             double m0[4], m1[4];
-            pairedMeansRows(lens[0], lens[1], overlapMask, i - h, i + h, T1, overlapFirstRow, overlapEndRow, m0, m1);
+            detail::pairedMeansInWindow(lens[0], lens[1], overlapMask, i - h, i + h, T1, overlapFirstRow, overlapEndRow, m0, m1);
             const int T2 = adaptiveThreshold(m0, m1, D);
-            pairedMeansRows(lens[0], lens[1], overlapMask, i - h, i + h, T2, overlapFirstRow, overlapEndRow, m0, m1);
+            detail::pairedMeansInWindow(lens[0], lens[1], overlapMask, i - h, i + h, T2, overlapFirstRow, overlapEndRow, m0, m1);
             for (int c = 0; c < 3; ++c) {
                 columnMeans[0][i][c] = static_cast<float>(m0[c]);
                 columnMeans[1][i][c] = static_cast<float>(m1[c]);
@@ -190,7 +194,7 @@ void ColorAdjustment::computeToneLuts(std::vector<cv::Mat>& images) {
     std::vector<std::vector<uint8_t>> samples(2);
     for (int i = 0; i < W; ++i) {
         double m0[4], m1[4];
-        pairedMeansRows(lens[0], lens[1], overlapMask, i - h, i + h, 255, overlapFirstRow, overlapEndRow, m0, m1);
+        detail::pairedMeansInWindow(lens[0], lens[1], overlapMask, i - h, i + h, 255, overlapFirstRow, overlapEndRow, m0, m1);
         const int T = adaptiveThreshold(m0, m1, 30);
         for (int c = i - h; c < i + h; ++c) {
             const int col = ((c % W) + W) % W;
