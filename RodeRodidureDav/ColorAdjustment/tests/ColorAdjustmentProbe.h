@@ -8,19 +8,16 @@ namespace testing_colour {
 
 struct ColorAdjustmentProbe : ColorAdjustment {
     using ColorAdjustment::circleRadius;
+    using ColorAdjustment::compensationMode;
     using ColorAdjustment::fisheyeMap0;
     using ColorAdjustment::fisheyeMap1;
-    using ColorAdjustment::imageHeight;
-    using ColorAdjustment::imageWidth;
-    using ColorAdjustment::lensCount;
-    using ColorAdjustment::stripMap0;
-    using ColorAdjustment::stripMap1;
-    using ColorAdjustment::vignetteWeights;
-    using ColorAdjustment::compensationMode;
     using ColorAdjustment::gainMaps;
     using ColorAdjustment::gainMapStack;
+    using ColorAdjustment::imageHeight;
     using ColorAdjustment::imageHeights;
+    using ColorAdjustment::imageWidth;
     using ColorAdjustment::imageWidths;
+    using ColorAdjustment::lensCount;
     using ColorAdjustment::overlapMask;
     using ColorAdjustment::panoHeight;
     using ColorAdjustment::panoWidth;
@@ -34,10 +31,13 @@ struct ColorAdjustmentProbe : ColorAdjustment {
     using ColorAdjustment::rotateMapPlus90;
     using ColorAdjustment::stripEndAngle;
     using ColorAdjustment::stripLength;
+    using ColorAdjustment::stripMap0;
+    using ColorAdjustment::stripMap1;
     using ColorAdjustment::stripStartAngle;
     using ColorAdjustment::stripWidth;
     using ColorAdjustment::toneLut0;
     using ColorAdjustment::toneLut1;
+    using ColorAdjustment::vignetteWeights;
 };
 
 // A direction map of the adjustment's own panorama convention.

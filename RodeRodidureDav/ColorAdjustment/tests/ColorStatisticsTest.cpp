@@ -53,7 +53,8 @@ TEST(ColorStatistics, ClampKeepsNotANumber) {
 }
 
 TEST(ColorStatistics, GainPairAndRimGains) {
-    cv::Mat g = ColorAdjustment::solveGainPair(cv::Mat(4, 6, CV_8UC1, cv::Scalar(90)), cv::Mat(4, 6, CV_8UC1, cv::Scalar(90)));
+    cv::Mat g =
+        ColorAdjustment::solveGainPair(cv::Mat(4, 6, CV_8UC1, cv::Scalar(90)), cv::Mat(4, 6, CV_8UC1, cv::Scalar(90)));
     EXPECT_NEAR(g.at<double>(0), 1.0, 1e-12);
     EXPECT_NEAR(g.at<double>(1), 1.0, 1e-12);
     g = ColorAdjustment::solveGainPair(cv::Mat(4, 6, CV_8UC1, cv::Scalar(100)), cv::Mat(4, 6, CV_8UC1, cv::Scalar(50)));

@@ -29,15 +29,15 @@ inline std::string StitcherOffsetText(const testing::LensRig& rig, int width, in
     text.precision(9);
     text << 2;
     for (const testing::LensPose& p : rig.Offset().lenses)
-        text << '_' << p.radius * 2 / (sx + sy) << '_' << (p.centerX - 0.5) / sx << '_' << (p.centerY - 0.5) / sy
-             << '_' << p.yaw << '_' << p.pitch << '_' << p.roll;
+        text << '_' << p.radius * 2 / (sx + sy) << '_' << (p.centerX - 0.5) / sx << '_' << (p.centerY - 0.5) / sy << '_'
+             << p.yaw << '_' << p.pitch << '_' << p.roll;
     text << '_' << width << '_' << height << '_' << rig.Camera().LensCode();
     return text.str();
 }
 
 struct TintedLensFrame {
-    cv::Mat even;    // both lenses as the generator made them
-    cv::Mat tinted;  // lens 1's half multiplied by kLensOneTint
+    cv::Mat even;                 // both lenses as the generator made them
+    cv::Mat tinted;               // lens 1's half multiplied by kLensOneTint
     std::string offsetText;       // for the template blender
     std::string pixelOffsetText;  // centres in pixels, for readers that scale by the image size
 };

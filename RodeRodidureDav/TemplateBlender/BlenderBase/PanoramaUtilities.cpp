@@ -130,8 +130,7 @@ void stripFromDisc8U(const cv::Mat& disc, cv::Mat& strip) {
     });
 }
 
-void rotatePanoramaPoint(float& x, float& y, const cv::Mat& rotation, const cv::Mat& sphereMap, int width,
-                         int height) {
+void rotatePanoramaPoint(float& x, float& y, const cv::Mat& rotation, const cv::Mat& sphereMap, int width, int height) {
     cv::Vec3f d;
     sampleBilinearWrapX32FC3(sphereMap, cv::Vec2f(x, y), d, 3);
     float r[9];

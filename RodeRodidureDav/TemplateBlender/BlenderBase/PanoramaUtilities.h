@@ -18,8 +18,7 @@ void stripFromDisc8U(const cv::Mat& disc, cv::Mat& strip);
 
 // (x, y) ← the panorama position of the direction the sphere map holds at (x, y), turned by the
 // 3 × 3 float rotation.
-void rotatePanoramaPoint(float& x, float& y, const cv::Mat& rotation, const cv::Mat& sphereMap, int width,
-                         int height);
+void rotatePanoramaPoint(float& x, float& y, const cv::Mat& rotation, const cv::Mat& sphereMap, int width, int height);
 // In place: a float image turned +90° about Y, a mask −90°, a coordinate map +90°.
 void rotatePanorama32F(cv::Mat& image, const cv::Mat& sphereMap);
 void rotatePanoramaMask(cv::Mat& mask, const cv::Mat& sphereMap);

@@ -16,7 +16,8 @@ TemplateSeamFinder::TemplateSeamFinder()
 void TemplateSeamFinder::setSphereMap(const cv::Mat& map) {
     sphereMap = map;
     for (cv::Mat* m : {&rotateMapPlus90, &rotateMapMinus90})
-        if (m->rows != map.rows || m->cols != map.cols || m->type() != CV_32FC2) m->create(map.rows, map.cols, CV_32FC2);
+        if (m->rows != map.rows || m->cols != map.cols || m->type() != CV_32FC2)
+            m->create(map.rows, map.cols, CV_32FC2);
     buildRotationMap(rotateMapPlus90, rotationAboutY(90.0f), 8);
     buildRotationMap(rotateMapMinus90, rotationAboutY(-90.0f), 8);
 }
@@ -87,8 +88,8 @@ void TemplateSeamFinder::findSeamPair(const cv::Mat& image1, const cv::Mat& imag
         image1.convertTo(f1, CV_32FC3, 1, 0);
         image2.convertTo(f2, CV_32FC3, 1, 0);
         std::vector<cv::UMat> images{f1.getUMat(cv::ACCESS_READ), f2.getUMat(cv::ACCESS_READ)};
-        cv::Ptr<cv::detail::GraphCutSeamFinder> finder =
-            cv::makePtr<cv::detail::GraphCutSeamFinder>(cv::detail::GraphCutSeamFinderBase::COST_COLOR, 10000.f, 1000.f);
+        cv::Ptr<cv::detail::GraphCutSeamFinder> finder = cv::makePtr<cv::detail::GraphCutSeamFinder>(
+            cv::detail::GraphCutSeamFinderBase::COST_COLOR, 10000.f, 1000.f);
         finder->find(images, corners, masks);
         finder.release();
         // The UMats go before the Mats they were taken from.

@@ -32,7 +32,8 @@ TEST(TemplateSeamFinder, CutFollowsTheRowWhereBothImagesAgree) {
             ASSERT_NE(in1, in2) << "row " << i << ", column " << j;
             if (in2 && firstOfLens2 < 0) firstOfLens2 = i;
         }
-        EXPECT_TRUE(firstOfLens2 == kCheapRow || firstOfLens2 == kCheapRow + 1) << "column " << j << ": " << firstOfLens2;
+        EXPECT_TRUE(firstOfLens2 == kCheapRow || firstOfLens2 == kCheapRow + 1)
+            << "column " << j << ": " << firstOfLens2;
     }
     // Outside the overlap each keeps its own.
     EXPECT_EQ(cv::countNonZero(mask1.rowRange(0, 20)), 20 * N);
@@ -47,7 +48,8 @@ TEST(TemplateSeamFinder, MaskThresholdInDoubleAndZeroSumPixels) {
     EXPECT_EQ(mask.at<uint8_t>(0, 1), 0);
     EXPECT_EQ(mask.at<uint8_t>(0, 2), 255);
 
-    std::vector<cv::Mat> weights{cv::Mat_<float>({1, 3}, {0.0f, 0.5f, 3.0f}), cv::Mat_<float>({1, 3}, {0.0f, 0.5f, 1.0f})};
+    std::vector<cv::Mat> weights{cv::Mat_<float>({1, 3}, {0.0f, 0.5f, 3.0f}),
+                                 cv::Mat_<float>({1, 3}, {0.0f, 0.5f, 1.0f})};
     Finder::normalizeWeights(weights, 8);
     EXPECT_EQ(weights[0].at<float>(0, 0), 0.0f);
     EXPECT_EQ(weights[1].at<float>(0, 0), 0.0f);
@@ -58,8 +60,9 @@ TEST(TemplateSeamFinder, MaskThresholdInDoubleAndZeroSumPixels) {
 
 TEST(TemplateSeamFinder, RefusesImagesItCannotCut) {
     TemplateSeamFinder finder;
-    const std::string log =
-        vel_testing::CaptureAll([&] { finder.findSeams({cv::Mat(4, 4, CV_8UC1), cv::Mat(4, 4, CV_8UC1)}); });
+    const std::string log = vel_testing::CaptureAll([&] {
+        finder.findSeams({cv::Mat(4, 4, CV_8UC1), cv::Mat(4, 4, CV_8UC1)});
+    });
     EXPECT_NE(log.find("alphas left as they were"), std::string::npos);
 }
 

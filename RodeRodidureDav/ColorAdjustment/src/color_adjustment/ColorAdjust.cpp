@@ -127,7 +127,8 @@ void ColorAdjust::getColorAdjustMap(cv::Mat& out) const {
 
 void ColorAdjust::computeStripGains(const cv::Mat& frame) {
     if (frame.type() != CV_8UC3 || stripMaps.size() < 2 || stripHeight < 1) {
-        LLOG(ERROR) << "vel::ColorAdjust::computeStripGains: needs an 8-bit BGR frame and seam strips, nothing measured";
+        LLOG(ERROR)
+            << "vel::ColorAdjust::computeStripGains: needs an 8-bit BGR frame and seam strips, nothing measured";
         return;
     }
     cv::Scalar means[2];

@@ -17,7 +17,8 @@ constexpr float kTwoPiF = 6.2831855f;
 
 // (Re)allocates a panorama-size two-float map unless it already is one.
 void ensureMap(cv::Mat& map, int rows, int cols) {
-    if (map.dims != 2 || map.rows != rows || map.cols != cols || map.type() != CV_32FC2) map.create(rows, cols, CV_32FC2);
+    if (map.dims != 2 || map.rows != rows || map.cols != cols || map.type() != CV_32FC2)
+        map.create(rows, cols, CV_32FC2);
 }
 }  // namespace
 

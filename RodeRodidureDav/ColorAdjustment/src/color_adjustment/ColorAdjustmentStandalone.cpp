@@ -223,8 +223,8 @@ void ColorAdjustment::adjust(cv::Mat& frame) const {
         for (int k = 0; k < 2; ++k) {
             strips[k] = cv::Mat::zeros(stripLength, stripWidth, CV_8UC(channels));
             lens[k] = std::thread([&, k] {
-                processInEightBands(source.ptr<uint8_t>(), strips[k].ptr<uint8_t>(), maps[k]->ptr<float>(),
-                                    imageWidth, imageHeight, stripWidth, stripLength, channels, 1);
+                processInEightBands(source.ptr<uint8_t>(), strips[k].ptr<uint8_t>(), maps[k]->ptr<float>(), imageWidth,
+                                    imageHeight, stripWidth, stripLength, channels, 1);
             });
         }
         lens[0].join();

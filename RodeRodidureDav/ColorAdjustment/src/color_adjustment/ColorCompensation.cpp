@@ -53,12 +53,12 @@ void pairedMeansOf(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, int 
 
 }  // namespace
 
-void detail::pairedMeansInWindow(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, int first, int end, int threshold,
-                     int rowFirst, int rowEnd, double meansA[4], double meansB[4]) {
+void detail::pairedMeansInWindow(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, int first, int end,
+                                 int threshold, int rowFirst, int rowEnd, double meansA[4], double meansB[4]) {
     std::fill(meansA, meansA + 4, 0.0);
     std::fill(meansB, meansB + 4, 0.0);
-    if (a.empty() || a.size() != b.size() || a.type() != b.type() || mask.type() != CV_8UC1 ||
-        mask.rows < a.rows || mask.cols < a.cols)
+    if (a.empty() || a.size() != b.size() || a.type() != b.type() || mask.type() != CV_8UC1 || mask.rows < a.rows ||
+        mask.cols < a.cols)
         return;
     rowEnd = std::min(rowEnd, a.rows);
     if (a.depth() == CV_8U)
@@ -134,9 +134,11 @@ void ColorAdjustment::computeGainMaps(std::vector<cv::Mat>& images) {
     detail::runRowBands(W, bands, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             double m0[4], m1[4];
-            detail::pairedMeansInWindow(lens[0], lens[1], overlapMask, i - h, i + h, T1, overlapFirstRow, overlapEndRow, m0, m1);
+            detail::pairedMeansInWindow(lens[0], lens[1], overlapMask, i - h, i + h, T1, overlapFirstRow, overlapEndRow,
+                                        m0, m1);
             const int T2 = adaptiveThreshold(m0, m1, D);
-            detail::pairedMeansInWindow(lens[0], lens[1], overlapMask, i - h, i + h, T2, overlapFirstRow, overlapEndRow, m0, m1);
+            detail::pairedMeansInWindow(lens[0], lens[1], overlapMask, i - h, i + h, T2, overlapFirstRow, overlapEndRow,
+                                        m0, m1);
             for (int c = 0; c < 3; ++c) {
                 columnMeans[0][i][c] = static_cast<float>(m0[c]);
                 columnMeans[1][i][c] = static_cast<float>(m1[c]);
@@ -160,8 +162,7 @@ void ColorAdjustment::computeGainMaps(std::vector<cv::Mat>& images) {
             for (int c = 0; c < 3; ++c) {
                 float avg = (m[0][c] + m[1][c]) * 0.5f;
                 if (!(avg > 0)) avg = 1.0f;
-                for (int a = 0; a < 2; ++a)
-                    slope[a][c] = static_cast<float>((1.0f - m[a][c] / avg) * 4.0f * (1.0 / H));
+                for (int a = 0; a < 2; ++a) slope[a][c] = static_cast<float>((1.0f - m[a][c] / avg) * 4.0f * (1.0 / H));
             }
             for (int k = 0; k < H; ++k) {
                 for (int a = 0; a < 2; ++a) {
@@ -191,24 +192,34 @@ void ColorAdjustment::computeToneLuts(std::vector<cv::Mat>& images) {
     if (images[0].type() != CV_8UC3) return;
     const int W = overlapMask.cols;
     const int h = W / 40;
-    std::vector<std::vector<uint8_t>> samples(2);
-    for (int i = 0; i < W; ++i) {
-        double m0[4], m1[4];
-        detail::pairedMeansInWindow(lens[0], lens[1], overlapMask, i - h, i + h, 255, overlapFirstRow, overlapEndRow, m0, m1);
-        const int T = adaptiveThreshold(m0, m1, 30);
-        for (int c = i - h; c < i + h; ++c) {
-            const int col = ((c % W) + W) % W;
-            for (int r = overlapFirstRow; r < overlapEndRow; ++r) {
-                if (!overlapMask.ptr<uint8_t>(r)[col]) continue;
-                const cv::Vec3b p0 = lens[0].ptr<cv::Vec3b>(r)[col], p1 = lens[1].ptr<cv::Vec3b>(r)[col];
-                int d = 0;
-                for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(p0[k] - p1[k]));
-                if (d >= T) continue;
-                samples[0].insert(samples[0].end(), {p0[0], p0[1], p0[2]});
-                samples[1].insert(samples[1].end(), {p1[0], p1[1], p1[2]});
+    // Windows of consecutive columns per band; the bands' lists are joined in column order.
+    constexpr int kBands = 8;
+    std::vector<uint8_t> bandSamples[kBands][2];
+    const int bandWidth = (W + kBands - 1) / kBands;
+    detail::runRowBands(W, kBands, [&](int first, int last) {
+        std::vector<uint8_t>* out = bandSamples[first / bandWidth];
+        for (int i = first; i < last; ++i) {
+            double m0[4], m1[4];
+            detail::pairedMeansInWindow(lens[0], lens[1], overlapMask, i - h, i + h, 255, overlapFirstRow,
+                                        overlapEndRow, m0, m1);
+            const int T = adaptiveThreshold(m0, m1, 30);
+            for (int c = i - h; c < i + h; ++c) {
+                const int col = ((c % W) + W) % W;
+                for (int r = overlapFirstRow; r < overlapEndRow; ++r) {
+                    if (!overlapMask.ptr<uint8_t>(r)[col]) continue;
+                    const cv::Vec3b p0 = lens[0].ptr<cv::Vec3b>(r)[col], p1 = lens[1].ptr<cv::Vec3b>(r)[col];
+                    int d = 0;
+                    for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(p0[k] - p1[k]));
+                    if (d >= T) continue;
+                    out[0].insert(out[0].end(), {p0[0], p0[1], p0[2]});
+                    out[1].insert(out[1].end(), {p1[0], p1[1], p1[2]});
+                }
             }
         }
-    }
+    });
+    std::vector<std::vector<uint8_t>> samples(2);
+    for (auto& band : bandSamples)
+        for (int k = 0; k < 2; ++k) samples[k].insert(samples[k].end(), band[k].begin(), band[k].end());
     std::vector<double> gains;
     estimateLensGains(samples, {samples[1], samples[0]}, gains);
     const auto table = [](double gain) {

@@ -23,7 +23,8 @@ void collectPairs(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, std::
         for (int j = 0; j < a.cols; ++j) {
             if (!m[j]) continue;
             int d = 0;
-            for (int c = 0; c < C; ++c) d = std::max(d, std::abs(static_cast<int>(pa[j][c]) - static_cast<int>(pb[j][c])));
+            for (int c = 0; c < C; ++c)
+                d = std::max(d, std::abs(static_cast<int>(pa[j][c]) - static_cast<int>(pb[j][c])));
             if (d >= threshold) continue;
             outA.push_back(pa[j]);
             outB.push_back(pb[j]);
@@ -39,14 +40,14 @@ void ColorAdjustment::pairedMaskedMeans(const cv::Mat& a, const cv::Mat& b, cons
 }
 
 void ColorAdjustment::collectPairedPixels8UC3(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask,
-                                              std::vector<cv::Vec3b>& outA, std::vector<cv::Vec3b>& outB,
-                                              int firstRow, int endRow, int threshold) {
+                                              std::vector<cv::Vec3b>& outA, std::vector<cv::Vec3b>& outB, int firstRow,
+                                              int endRow, int threshold) {
     collectPairs<uint8_t, 3>(a, b, mask, outA, outB, firstRow, endRow, threshold);
 }
 
 void ColorAdjustment::collectPairedPixels16UC1(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask,
-                                               std::vector<uint16_t>& outA, std::vector<uint16_t>& outB,
-                                               int firstRow, int endRow, int threshold) {
+                                               std::vector<uint16_t>& outA, std::vector<uint16_t>& outB, int firstRow,
+                                               int endRow, int threshold) {
     std::vector<cv::Vec<uint16_t, 1>> listA, listB;
     collectPairs<uint16_t, 1>(a, b, mask, listA, listB, firstRow, endRow, threshold);
     for (const auto& v : listA) outA.push_back(v[0]);
@@ -54,8 +55,8 @@ void ColorAdjustment::collectPairedPixels16UC1(const cv::Mat& a, const cv::Mat& 
 }
 
 void ColorAdjustment::collectPairedPixels16UC3(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask,
-                                               std::vector<cv::Vec3w>& outA, std::vector<cv::Vec3w>& outB,
-                                               int firstRow, int endRow, int threshold) {
+                                               std::vector<cv::Vec3w>& outA, std::vector<cv::Vec3w>& outB, int firstRow,
+                                               int endRow, int threshold) {
     collectPairs<uint16_t, 3>(a, b, mask, outA, outB, firstRow, endRow, threshold);
 }
 

@@ -22,8 +22,8 @@ cv::Vec2f turnedPanoramaPosition(const cv::Vec3f& d, const float* r, int width, 
     const float lambda = std::fmod(std::atan2(b / n, a / n) + kTwoPiF, kTwoPiF);
     const float x = (kTwoPiF - lambda) / kTwoPiF * static_cast<float>(width);
     // Rounding can put |c / n| a hair above 1, where acos has no value.
-    const float y = static_cast<float>(static_cast<double>(std::acos(std::clamp(c / n, -1.0f, 1.0f))) / kPi *
-                                       (height - 1));
+    const float y =
+        static_cast<float>(static_cast<double>(std::acos(std::clamp(c / n, -1.0f, 1.0f))) / kPi * (height - 1));
     return cv::Vec2f(x, y);
 }
 
