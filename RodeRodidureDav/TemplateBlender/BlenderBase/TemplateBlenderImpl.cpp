@@ -46,9 +46,54 @@ int TemplateBlenderImpl::setup(const std::string& text) {
     }
     buildGeometry(blendMode);
     computeAlphas(blendMode, blendWidth);
+    setupCompanions(blendMode);
     if (blendMode == 7) buildStereoWeight();
     ready = true;
     return postSetup();
+}
+
+void TemplateBlenderImpl::setupCompanions(int panoMode) {
+    const int W = panoWidth, H = panoHeight;
+    const int type0 = lensTypes.empty() ? 0 : lensTypes[0];
+    const bool caseLens = type0 == 27 || type0 == 17;
+    // Both colour objects read lens 1's map, circle and alpha.
+    if (lensCount != 2 && (colorAdjustment || caseLens))
+        LLOG(INFO) << "setup: one lens, blending without colour adjustment and housing gains";
+    if (colorAdjustment && lensCount == 2) {
+        computeAlphas(panoMode, 10.0f);
+        colorAdjuster.reset(new ColorAdjustment());
+        colorAdjuster->setLensOffset(lensOffset);
+        colorAdjuster->setSphereMap(directionMap);
+        colorAdjuster->setAlphas({leftAlpha, 1.0 - leftAlpha});
+        colorAdjuster->setLensMaps({fisheyeMap(lensBlocks[0]), fisheyeMap(lensBlocks[1])});
+        colorAdjuster->setCompensationMode(1);
+        colorAdjustmentMode = 1;
+        colorAdjuster->setRadialWeighting(type0 == 15 || type0 == 23 || type0 == 28);
+        // A new alpha matrix: the colour adjustment keeps the 10-degree one.
+        computeAlphas(panoMode, blendWidth);
+    } else {
+        colorAdjuster.reset();  // one measured on an earlier geometry would not fit this one
+    }
+    if (seamFinding) {
+        seamFinder = std::make_shared<TemplateSeamFinder>();
+        seamFinder->setSphereMap(directionMap);
+        std::vector<cv::Mat> alphaBands, mapBands;
+        for (const cv::Rect& r : lensBlocks) {
+            alphaBands.push_back(alphas(r));
+            mapBands.push_back(fisheyeMap(r));
+        }
+        seamFinder->setAlphas(alphaBands);
+        seamFinder->setLensMaps(mapBands);
+    }
+    if (caseLens && lensCount == 2) {
+        caseColorAdjust = std::make_shared<ColorAdjust>();
+        caseColorAdjust->setOffset(offsetText);
+        caseColorAdjust->setSphereMap(directionMap);
+        caseColorAdjust->setAlphas({leftAlpha, rightAlpha});
+        caseColorAdjust->setLensMaps({fisheyeMap(cv::Rect(0, 0, W, H)), fisheyeMap(cv::Rect(0, H, W, H))});
+        caseColorAdjust->init();
+        caseColorAdjust->getColorAdjustMap(colorGainMap);
+    }
 }
 
 void TemplateBlenderImpl::setAlpha(cv::InputArray masks) {
@@ -124,7 +169,26 @@ int TemplateBlenderImpl::blendPlane(const cv::Mat& input, cv::Mat& output, int p
         logoAlpha = logoAlphas[planeIndex];
     }
     const int W = panoWidth, H = panoHeight, N = lensCount;
-    if (layout == 0) {
+    const bool colourOn = colorAdjustment && colorAdjuster != nullptr;
+    if (colourOn) {
+        std::vector<cv::Mat> pair{input, input};
+        colorAdjuster->compensate(pair);
+    }
+    // The seam finder cuts 8-bit BGR only; other planes keep their templates.
+    if (seamFinding && seamFinder != nullptr && input.type() == CV_8UC3) seamFinder->findSeams(images);
+    const bool caseGains = !lensTypes.empty() && lensTypes[0] == 27 && blendType == 0;
+    if (layout == 0 && caseGains) {
+        alphaBlendLogo(images, output, fisheyeMap, alphas, colorGainMap, lensMask, directionMap, rotationMatrix, logo,
+                       logoAlpha, W, H, N, 8);
+    } else if (layout == 0 && colourOn && colorAdjustmentMode == 1) {
+        cv::Mat gains;
+        colorAdjuster->getGainMapStack(gains);
+        alphaBlendLogo(images, output, fisheyeMap, alphas, gains, lensMask, directionMap, rotationMatrix, logo,
+                       logoAlpha, W, H, N, 8);
+    } else if (layout == 0 && colourOn && colorAdjustmentMode == 2) {
+        alphaBlend(images, output, fisheyeMap, alphas, lensMask, colorAdjuster->getToneLut0(),
+                   colorAdjuster->getToneLut1(), directionMap, rotationMatrix, W, H, N, 8);
+    } else if (layout == 0) {
         if (blendMode == 0) {
             alphaBlend(images, output, fisheyeMap, alphas, lensMask, directionMap, rotationMatrix, W, H, N, 8);
         } else if (blendMode == 7) {

@@ -6,6 +6,9 @@
 #include <opencv2/core.hpp>
 
 #include "BlenderBase/TemplateBlenderBase.h"
+#include "BlenderBase/TemplateSeamFinder.h"
+#include "color_adjustment/ColorAdjust.h"
+#include "color_adjustment/ColorAdjustment.h"
 
 namespace vel {
 
@@ -95,7 +98,13 @@ public:
                    int threads);
 
 protected:
+    // Set-up of the companions: colour adjustment, seam finder and protective-case gains.
+    void setupCompanions(int panoMode);
+
     int colorAdjustmentMode = 1;
+    std::shared_ptr<ColorAdjustment> colorAdjuster;
+    std::shared_ptr<TemplateSeamFinder> seamFinder;
+    std::shared_ptr<ColorAdjust> caseColorAdjust;
     std::vector<cv::Mat> logoPlanes;
     std::vector<cv::Mat> logoAlphas;
     cv::Mat rotationMatrix;

@@ -24,13 +24,18 @@ struct Probe : Blender {
     using Blender::blendType;
     using Blender::blendWidth;
     using Blender::cfaPattern;
+    using Blender::colorAdjuster;
     using Blender::colorAdjustment;
+    using Blender::colorGainMap;
     using Blender::directionMap;
     using Blender::fisheyeMap;
     using Blender::lensCount;
     using Blender::lensFovs;
     using Blender::lensMask;
     using Blender::lensTypes;
+    using Blender::leftAlpha;
+    using Blender::rightAlpha;
+    using Blender::seamFinder;
     using Blender::logoAlphas;
     using Blender::logoPlanes;
     using Blender::minBlendWidth;

@@ -20,6 +20,8 @@
 #include "footage/CameraTable.h"
 #include "footage/FisheyeRenderer.h"
 #include "footage/LensRig.h"
+#include "BlenderProbe.h"
+#include "TintedLensFixture.h"
 #include "footage/Scene.h"
 
 namespace vel {
@@ -116,19 +118,7 @@ protected:
         frame_.release();
     }
 
-    // The offset text in the blender's pixel convention: it reads normalised position X of an
-    // image of W samples at index X·(W − 1)/W, while the generator centres pixel i at i + 0.5.
-    static std::string blenderOffset() {
-        const double sx = (kFrameW - 1.0) / kFrameW, sy = (kFrameH - 1.0) / kFrameH;
-        std::ostringstream text;
-        text.precision(9);
-        text << 2;
-        for (const testing::LensPose& p : rig_->Offset().lenses)
-            text << '_' << p.radius * 2 / (sx + sy) << '_' << (p.centerX - 0.5) / sx << '_' << (p.centerY - 0.5) / sy
-                 << '_' << p.yaw << '_' << p.pitch << '_' << p.roll;
-        text << '_' << kFrameW << '_' << kFrameH << '_' << rig_->Camera().LensCode();
-        return text.str();
-    }
+    static std::string blenderOffset() { return testing_colour::StitcherOffsetText(*rig_, kFrameW, kFrameH); }
 
     // The truth at every output pixel of the given template direction (unit, template frame),
     // with the mask of pixels outside the widened seam band.
@@ -304,6 +294,79 @@ TEST_F(TemplateBlenderTruth, CubeMapAndTurnedPanoramaShowTheScene) {
             truth(kOutW, kOutH, [&](int i, int j) { return panoDirection(i, j, kOutW, kOutH, r); }, truthBgr, mask);
             EXPECT_GE(maskedPsnr(out, truthBgr, mask, 255), 35.0) << "turned";
         }
+    }
+}
+
+TEST_F(TemplateBlenderTruth, GraphCutSeamsCoverTheOverlapAndShowTheScene) {
+    constexpr int W = 800, H = 400;
+    testing_blender::Probe<TemplateBlenderBGR> blender;
+    blender.setBlendType(0);
+    blender.setSeamFinding(true);
+    setUp(blender, W, H);
+    ASSERT_NE(blender.seamFinder, nullptr);
+    const cv::Mat base = blender.alphas.clone();  // normalised by the finder's set-up
+    cv::Mat out(kOutH, kOutW, CV_8UC3, cv::Scalar::all(0));
+    EXPECT_EQ(blender.blendImage(frame_, out), 0);
+    const cv::Mat& cut = blender.alphas;
+    int overlap = 0, changed = 0;
+    for (int i = 0; i < H; ++i)
+        for (int j = 0; j < W; ++j) {
+            const float b0 = base.at<float>(i, j), b1 = base.at<float>(H + i, j);
+            const float a0 = cut.at<float>(i, j), a1 = cut.at<float>(H + i, j);
+            for (const auto& [a, b] : {std::pair<float, float>{a0, b0}, std::pair<float, float>{a1, b1}}) {
+                ASSERT_LE(a, b + 1e-6f) << i << "," << j;
+                // Below its template an alpha is the city-block distance to the cut's edge / 100.
+                if (a < b - 1e-6f) {
+                    ASSERT_NEAR(a * 100, std::round(a * 100), 1e-3) << i << "," << j;
+                    ++changed;
+                }
+            }
+            if (b0 > 0 && b1 > 0) {
+                ++overlap;
+                ASSERT_GT(a0 + a1, 0.0f) << "uncovered overlap pixel " << i << "," << j;
+            }
+        }
+    EXPECT_GT(overlap, 0);
+    EXPECT_GT(changed, 0);
+    cv::Mat truthBgr, mask;
+    truth(kOutW, kOutH, [](int i, int j) { return panoDirection(i, j, kOutW, kOutH, Eigen::Matrix3d::Identity()); },
+          truthBgr, mask);
+    EXPECT_GE(maskedPsnr(out, truthBgr, mask, 255), 35.0);
+    // The scene has black marks of its own; no other pixel of the seam band is black.
+    cv::Mat grey, truthGrey;
+    cv::cvtColor(out, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(truthBgr, truthGrey, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(cv::countNonZero((grey == 0) & (mask == 0) & (truthGrey > 16)), 0) << "black pixels in the seam band";
+}
+
+TEST_F(TemplateBlenderTruth, SeamFindingLeavesNv12AndMosaicTemplates) {
+    constexpr int W = 800, H = 400;
+    cv::Mat frameI420;
+    cv::cvtColor(frame_, frameI420, cv::COLOR_BGR2YUV_I420);
+    {
+        testing_blender::Probe<TemplateBlenderNV12> blender;
+        blender.setSeamFinding(true);
+        setUp(blender, W, H);
+        const cv::Mat before = blender.alphas.clone();
+        std::vector<cv::Mat> out{cv::Mat(H, W, CV_8UC1, cv::Scalar::all(0)),
+                                 cv::Mat(H / 2, W / 2, CV_8UC2, cv::Scalar::all(0))};
+        EXPECT_EQ(blender.blendImage(std::vector<cv::Mat>{frameI420.rowRange(0, kFrameH),
+                                                          nv12Chroma(frameI420, kFrameW, kFrameH)},
+                                     out),
+                  0);
+        EXPECT_EQ(cv::norm(before, blender.alphas, cv::NORM_INF), 0.0);
+    }
+    {
+        testing_blender::Probe<TemplateBlenderRaw> blender;
+        blender.setBlendType(13);
+        blender.setSeamFinding(true);
+        setUp(blender, W, H);
+        const cv::Mat before = blender.alphas.clone();
+        cv::Mat stacked;
+        cv::vconcat(frame_.colRange(0, kFrameW / 2), frame_.colRange(kFrameW / 2, kFrameW), stacked);
+        cv::Mat out(H, W, CV_16UC1, cv::Scalar::all(0));
+        EXPECT_EQ(blender.blendImage(mosaic12(stacked, 1), out), 0);
+        EXPECT_EQ(cv::norm(before, blender.alphas, cv::NORM_INF), 0.0);
     }
 }
 
