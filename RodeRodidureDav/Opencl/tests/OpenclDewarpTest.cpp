@@ -55,6 +55,29 @@ TEST(OpenclDewarp, MapImageNormMatchesTheHostRemapWithinOneLevel) {
     EXPECT_EQ(cv::countNonZero(Host(three).reshape(1) != 7), 0);
 }
 
+TEST(OpenclDewarp, MapImageThroughPixelPositionsMatchesTheHostRemap) {
+    VEL_REQUIRE_OPENCL();
+    for (const int type : {CV_8UC1, CV_8UC3}) {
+        SCOPED_TRACE(::testing::Message() << "type " << type);
+        const cv::Mat input = Picture(type, 40, 60);
+        cv::Mat map(21, 33, CV_32FC2);
+        cv::RNG(9).fill(map, cv::RNG::UNIFORM, 0.5, 58.5);
+        map.forEach<cv::Vec2f>([](cv::Vec2f& p, const int*) { p[1] = std::fmod(p[1], 38.0f) + 0.5f; });
+        cv::UMat out(21, 33, type, cv::Scalar::all(0));
+        int code = -1;
+        const std::string printed =
+            vel_testing::CaptureAll([&] { code = opencl_vel::mapImage(Device(input), out, Device(map)); });
+        ASSERT_EQ(code, 0);
+        EXPECT_NE(printed.find("channels :" + std::to_string(CV_MAT_CN(type))), std::string::npos);
+        cv::Mat expected(21, 33, type, cv::Scalar::all(0));
+        if (type == CV_8UC1)
+            remapParallel8U(input, expected, map, 0, 0, 4);
+        else
+            remapParallel8UC3(input, expected, map, 0, 0, 4);
+        EXPECT_LE(MaxDifference(Host(out), expected), 1.0);
+    }
+}
+
 TEST(OpenclDewarp, MaskedRemapsMatchTheHostAndLeaveMaskedOutPixelsUntouched) {
     VEL_REQUIRE_OPENCL();
     const int rows = 24, cols = 36;

@@ -15,6 +15,7 @@
 #include "LogCapture.h"
 #include "OpenclFixtures.h"
 #include "TemplateBlender/BlenderBGR/OpenclTemplateBlenderBGR.h"
+#include "TemplateBlender/BlenderBase/OpenclTemplateBlends.h"
 #include "TemplateBlender/BlenderNV12/OpenclTemplateBlenderNV12.h"
 #include "TemplateBlender/BlenderYUV420P/OpenclTemplateBlenderYUV420P.h"
 #include "calibration/Geometry.h"
@@ -163,6 +164,40 @@ TEST(OpenclTemplateBlender, LogoBlendMatchesTheCpuLogoVariantWithUnitGains) {
     EXPECT_LE(MaxDifference(result, expected), 1.0);
     // The bottom row lies under the logo.
     EXPECT_NEAR(result.at<cv::Vec3b>(127, 0)[2], 120, 2);
+}
+
+TEST(OpenclTemplateBlender, GainAndTopBottomBlendsMatchTheCpuVariants) {
+    VEL_REQUIRE_OPENCL();
+    const GeneratedFrame& frame = Frame();
+    testing_blender::Probe<TemplateBlenderBGR> cpu;
+    GpuProbe<OpenclTemplateBlenderBGR> gpu;
+    Configure(cpu, gpu, frame.offset, 0, 2);
+    // Per-lens gains that vary over the template.
+    cv::Mat gains(2 * 64, 128, CV_32FC3);
+    for (int i = 0; i < gains.rows; ++i)
+        for (int j = 0; j < gains.cols; ++j)
+            gains.at<cv::Vec3f>(i, j) = i < 64 ? cv::Vec3f(0.8f + j / 640.0f, 1.0f, 1.1f)
+                                               : cv::Vec3f(1.2f, 0.9f + i / 1280.0f, 1.0f);
+    const std::vector<cv::UMat> images{Device(frame.bgr), Device(frame.bgr)};
+    cv::Mat expected(128, 256, CV_8UC3, cv::Scalar::all(77));
+    cpu.alphaBlendLogo({frame.bgr, frame.bgr}, expected, cpu.fisheyeMap, cpu.alphas, gains, cpu.lensMask,
+                       cpu.directionMap, cv::Mat(), cv::Mat(), cv::Mat(), 128, 64, 2, 4);
+    cv::UMat out = Device(cv::Mat(128, 256, CV_8UC3, cv::Scalar::all(77)));
+    ASSERT_EQ(opencl_template::alphaBlendLogo(images, out, gpu.fisheyeMap_, gpu.alphaStack_, Device(gains),
+                                              gpu.alphaIndex_, gpu.sphereMap_, Device(cv::Mat::eye(3, 3, CV_32F)),
+                                              cv::UMat(), cv::UMat(), false, 128, 64, 2, 0),
+              0);
+    EXPECT_LE(MaxDifference(Host(out), expected), 1.0) << "gains";
+
+    // Two panoramas one above the other; pixels a lens does not cover keep their value.
+    cv::Mat stacked(2 * 96, 192, CV_8UC3, cv::Scalar::all(77));
+    cpu.alphaBlend3d({frame.bgr, frame.bgr}, stacked, cpu.fisheyeMap, cpu.alphas, cpu.lensMask, cpu.directionMap,
+                     cv::Mat(), 128, 64, 2, 4, 0);
+    cv::UMat deviceStacked = Device(cv::Mat(2 * 96, 192, CV_8UC3, cv::Scalar::all(77)));
+    ASSERT_EQ(opencl_template::alphaBlend3d(images, deviceStacked, gpu.fisheyeMap_, gpu.alphaStack_, gpu.alphaIndex_,
+                                            gpu.sphereMap_, Device(cv::Mat::eye(3, 3, CV_32F)), false, 128, 64, 2, 0),
+              0);
+    EXPECT_LE(MaxDifference(Host(deviceStacked), stacked), 1.0) << "top-bottom";
 }
 
 TEST(OpenclTemplateBlender, CubeWithLogoMatchesTheCpuCube) {
