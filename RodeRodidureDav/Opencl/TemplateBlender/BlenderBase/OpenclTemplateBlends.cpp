@@ -3,6 +3,7 @@
 #include <string>
 
 #include "OpenclLaunch.h"
+#include "TemplateBlender/BlenderBase/OpenclTemplateMaps.h"
 
 namespace vel {
 namespace opencl_template {
@@ -12,68 +13,9 @@ using opencl::launchKernel;
 
 namespace {
 
-// Samplers, coordinate helpers and the lens mix shared by every blend kernel.
+// Coordinate helpers, the logo step and the writers shared by every blend kernel (after the
+// samplers).
 const char* const kHelpers = R"CLC(
-float4 opencl_slerp_floatn(__global const float* img, int width, int height, int channels, float x, float y) {
-    if (x < 0.0f) x = fmod(x, (float)width) + width;
-    if (x >= width) x = fmod(x, (float)width);
-    if (y < 0.0f) y = 0.0f;
-    if (y >= height - 1) y = height - 1;
-    int ix = (int)x, iy = (int)y;
-    int nx = ix + 1;
-    if (nx >= width) nx -= width;
-    int ny = min(iy + 1, height - 1);
-    float rX = 1.0f - x + ix, rY = 1.0f - y + iy;
-    float w0 = rX * rY, w1 = rY - w0, w2 = rX - w0, w3 = 1.0f - rX - rY + w0;
-    float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int c = 0; c < channels && c < 4; ++c)
-        v[c] = img[(iy * width + ix) * channels + c] * w0 + img[(iy * width + nx) * channels + c] * w1 +
-               img[(ny * width + ix) * channels + c] * w2 + img[(ny * width + nx) * channels + c] * w3;
-    return (float4)(v[0], v[1], v[2], v[3]);
-}
-float4 opencl_slerp_ucharn(__global const uchar* img, int width, int height, int channels, float x, float y) {
-    if (x < 0.0f) x = fmod(x, (float)width) + width;
-    if (x >= width) x = fmod(x, (float)width);
-    if (y < 0.0f) y = 0.0f;
-    if (y >= height - 1) y = height - 1;
-    int ix = (int)x, iy = (int)y;
-    int nx = ix + 1;
-    if (nx >= width) nx -= width;
-    int ny = min(iy + 1, height - 1);
-    float rX = 1.0f - x + ix, rY = 1.0f - y + iy;
-    float w0 = rX * rY, w1 = rY - w0, w2 = rX - w0, w3 = 1.0f - rX - rY + w0;
-    float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int c = 0; c < channels && c < 4; ++c)
-        v[c] = img[(iy * width + ix) * channels + c] * w0 + img[(iy * width + nx) * channels + c] * w1 +
-               img[(ny * width + ix) * channels + c] * w2 + img[(ny * width + nx) * channels + c] * w3;
-    return (float4)(v[0], v[1], v[2], v[3]);
-}
-float4 opencl_slerpUshort_00(__global const ushort* img, int width, int height, int channels, float x, float y) {
-    if (x < 0.0f) x = fmod(x, (float)width) + width;
-    if (x >= width) x = fmod(x, (float)width);
-    if (y < 0.0f) y = 0.0f;
-    if (y >= height - 1) y = height - 1;
-    int ix = (int)x, iy = (int)y;
-    int nx = ix + 1;
-    if (nx >= width) nx -= width;
-    int ny = min(iy + 1, height - 1);
-    float rX = 1.0f - x + ix, rY = 1.0f - y + iy;
-    float w0 = rX * rY, w1 = rY - w0, w2 = rX - w0, w3 = 1.0f - rX - rY + w0;
-    float v = img[iy * width + ix] * w0 + img[iy * width + nx] * w1 + img[ny * width + ix] * w2 +
-              img[ny * width + nx] * w3;
-    return (float4)(v, 0.0f, 0.0f, 0.0f);
-}
-uchar getImageIndex(__global const uchar* index, int width, int height, float x, float y) {
-    if (x < 0.0f) x = fmod(x, (float)width) + width;
-    if (x >= width) x = fmod(x, (float)width);
-    if (y < 0.0f) y = 0.0f;
-    if (y >= height - 1) y = height - 1;
-    int ix = (int)x, iy = (int)y;
-    int nx = ix + 1;
-    if (nx >= width) nx -= width;
-    int ny = min(iy + 1, height - 1);
-    return index[iy * width + ix] | index[iy * width + nx] | index[ny * width + ix] | index[ny * width + nx];
-}
 void kernel_RotationCoord(__global const float* sphere, __global const float* rot, int mapWidth, int mapHeight,
                           float* X, float* Y) {
     float4 s = opencl_slerp_floatn(sphere, mapWidth, mapHeight, 3, *X, *Y);
@@ -273,7 +215,7 @@ __kernel void kernel_template_alphaBlend3d_PanoLeftRight_uchar$C(__global const 
 
 const std::string& blendSource() {
     static const std::string text = [] {
-        std::string s = kHelpers;
+        std::string s = templateSamplerSource() + kHelpers;
         for (const char* type : {"uchar", "ushort"}) {
             std::string mix = kMix;
             replaceAll(mix, "$T", type);

@@ -132,26 +132,8 @@ __kernel void kernel_getLeftSphereAlpha(__global float* alpha, __global const fl
 }
 )CLC";
 
-const char* const kVR180Source = R"CLC(
-float3 opencl_slerp_float3(__global const float* img, int width, int height, float x, float y) {
-    if (x < 0.0f) x = fmod(x, (float)width) + width;
-    if (x >= width) x = fmod(x, (float)width);
-    if (y < 0.0f) y = 0.0f;
-    if (y >= height - 1) y = height - 1;
-    int ix = (int)x, iy = (int)y;
-    int nx = ix + 1;
-    if (nx >= width) nx -= width;
-    int ny = min(iy + 1, height - 1);
-    float rX = 1.0f - x + ix, rY = 1.0f - y + iy;
-    float w0 = rX * rY, w1 = rY - w0, w2 = rX - w0, w3 = 1.0f - rX - rY + w0;
-    __global const float* p0 = img + (iy * width + ix) * 3;
-    __global const float* p1 = img + (iy * width + nx) * 3;
-    __global const float* p2 = img + (ny * width + ix) * 3;
-    __global const float* p3 = img + (ny * width + nx) * 3;
-    return (float3)(p0[0] * w0 + p1[0] * w1 + p2[0] * w2 + p3[0] * w3,
-                    p0[1] * w0 + p1[1] * w1 + p2[1] * w2 + p3[1] * w3,
-                    p0[2] * w0 + p1[2] * w1 + p2[2] * w2 + p3[2] * w3);
-}
+// After the template samplers.
+const char* const kVR180Kernel = R"CLC(
 float kernel_gamma(float t) {
     float g = t <= 0.5f ? 0.5f * pow(2.0f * t, 2.5f) : 1.0f - 0.5f * pow(2.0f * (1.0f - t), 2.5f);
     return pow(g, 1.0f);
@@ -161,7 +143,7 @@ __kernel void kernel_getVR180MaskAlpha(__global float* mask, __global const floa
     int x = get_global_id(0);
     int y = get_global_id(1);
     if (!(x > mapWidth / 4 && x < mapWidth * 3 / 4) || y >= mapHeight) return;
-    float3 s = opencl_slerp_float3(sphere, mapWidth, mapHeight, x, y);
+    float4 s = opencl_slerp_floatn(sphere, mapWidth, mapHeight, 3, x, y);
     float angle = acos(clamp(-s.x, -1.0f, 1.0f)) * 2.0f / M_PI_F;
     float d = angle <= 0.8f ? 1.0f : 1.0f - (angle - 0.8f) / (1.0f - 0.8f);
     mask[y * mapWidth + x] = kernel_gamma(clamp(d, 0.0f, 1.0f));
@@ -188,6 +170,62 @@ __kernel void kernel_flipMapTopBottom(__global float* map, int width, int height
 }
 )CLC";
 
+// The bilinear samplers of the template kernels: columns wrap, rows are clamped to the last row.
+const char* const kTapSource = R"CLC(
+void tb_tap(int width, int height, float x, float y, int* at, float* w) {
+    if (x < 0.0f) x = fmod(x, (float)width) + width;
+    if (x >= width) x = fmod(x, (float)width);
+    if (y < 0.0f) y = 0.0f;
+    if (y >= height - 1) y = height - 1;
+    int ix = (int)x, iy = (int)y;
+    int nx = ix + 1;
+    if (nx >= width) nx -= width;
+    int ny = min(iy + 1, height - 1);
+    float rX = 1.0f - x + ix, rY = 1.0f - y + iy;
+    w[0] = rX * rY;
+    w[1] = rY - w[0];
+    w[2] = rX - w[0];
+    w[3] = 1.0f - rX - rY + w[0];
+    at[0] = iy * width + ix;
+    at[1] = iy * width + nx;
+    at[2] = ny * width + ix;
+    at[3] = ny * width + nx;
+}
+uchar getImageIndex(__global const uchar* index, int width, int height, float x, float y) {
+    int at[4];
+    float w[4];
+    tb_tap(width, height, x, y, at, w);
+    return index[at[0]] | index[at[1]] | index[at[2]] | index[at[3]];
+}
+)CLC";
+
+// One sampler per sample type $T, named $N.
+const char* const kSamplerSource = R"CLC(
+float4 $N(__global const $T* img, int width, int height, int channels, float x, float y) {
+    int at[4];
+    float w[4];
+    tb_tap(width, height, x, y, at, w);
+    __global const $T* p0 = img + at[0] * channels;
+    __global const $T* p1 = img + at[1] * channels;
+    __global const $T* p2 = img + at[2] * channels;
+    __global const $T* p3 = img + at[3] * channels;
+    float4 r = (float4)(0.0f, 0.0f, 0.0f, 0.0f);
+    if (channels == 1) {
+        r.x = p0[0] * w[0] + p1[0] * w[1] + p2[0] * w[2] + p3[0] * w[3];
+    } else if (channels == 2) {
+        r.xy = convert_float2(vload2(0, p0)) * w[0] + convert_float2(vload2(0, p1)) * w[1] +
+               convert_float2(vload2(0, p2)) * w[2] + convert_float2(vload2(0, p3)) * w[3];
+    } else if (channels == 3) {
+        r.xyz = convert_float3(vload3(0, p0)) * w[0] + convert_float3(vload3(0, p1)) * w[1] +
+                convert_float3(vload3(0, p2)) * w[2] + convert_float3(vload3(0, p3)) * w[3];
+    } else if (channels == 4) {
+        r = convert_float4(vload4(0, p0)) * w[0] + convert_float4(vload4(0, p1)) * w[1] +
+            convert_float4(vload4(0, p2)) * w[2] + convert_float4(vload4(0, p3)) * w[3];
+    }
+    return r;
+}
+)CLC";
+
 cv::UMat deviceMatrix(const float* m) {
     cv::UMat u;
     cv::Mat(3, 3, CV_32F, const_cast<float*>(m)).copyTo(u);
@@ -195,6 +233,22 @@ cv::UMat deviceMatrix(const float* m) {
 }
 
 }  // namespace
+
+const std::string& templateSamplerSource() {
+    static const std::string text = [] {
+        std::string s = kTapSource;
+        const char* const samplers[][2] = {
+            {"float", "opencl_slerp_floatn"}, {"uchar", "opencl_slerp_ucharn"}, {"ushort", "opencl_slerpUshort_00"}};
+        for (const auto& sampler : samplers) {
+            std::string one = kSamplerSource;
+            for (size_t at = one.find("$T"); at != std::string::npos; at = one.find("$T")) one.replace(at, 2, sampler[0]);
+            for (size_t at = one.find("$N"); at != std::string::npos; at = one.find("$N")) one.replace(at, 2, sampler[1]);
+            s += one;
+        }
+        return s;
+    }();
+    return text;
+}
 
 const std::string& lensMapSource() {
     static const std::string text = [] {
@@ -310,7 +364,8 @@ int getAlphaIndex(const cv::UMat& alphas, cv::UMat& alphaIndex, int W, int H, in
 
 int getVR180MaskAlpha(cv::UMat& mask, const cv::UMat& sphereMap) {
     mask = cv::UMat(sphereMap.rows, sphereMap.cols, CV_32FC1, cv::Scalar::all(0));
-    return launchKernel(kVR180Source, "kernel_getVR180MaskAlpha",
+    static const std::string text = templateSamplerSource() + kVR180Kernel;
+    return launchKernel(text, "kernel_getVR180MaskAlpha",
                         {KernelArgument::write(mask), KernelArgument::read(sphereMap),
                          KernelArgument::i(sphereMap.cols), KernelArgument::i(sphereMap.rows)},
                         sphereMap.cols, sphereMap.rows,

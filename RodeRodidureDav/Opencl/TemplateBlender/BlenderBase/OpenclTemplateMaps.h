@@ -35,6 +35,12 @@ int flipMapTopBottom(cv::UMat& map);
 // from the host's table, row for row, when the text is first made.
 const std::string& lensMapSource();
 
+// The samplers the template kernels share (the text goes before the kernels that call them):
+// opencl_slerp_floatn, opencl_slerp_ucharn and opencl_slerpUshort_00 (image, width, height,
+// channels, x, y) → float4, bilinear with columns wrapping and rows clamped, and getImageIndex,
+// the OR of the four alpha-index bytes such a sample touches.
+const std::string& templateSamplerSource();
+
 namespace detail {
 // The alpha-index kernel, launched under `kernelName` ("kernel_getAlphaIndex" or "getAlphaIndex")
 // with the caller's messages.

@@ -12,7 +12,9 @@ using opencl::launchKernel;
 
 namespace {
 
-const char* const kFixedPatternSource = R"CLC(
+// Reads and writes of a mosaic buffer; coordinates at or past the width read column 0, rows at or
+// past the last read the last.
+const char* const kAccessSource = R"CLC(
 ushort load_ushort(__global const ushort* buffer, int x, int y, int width, int height) {
     if (x >= width) x = 0;
     if (y >= height - 1) y = height - 1;
@@ -26,6 +28,10 @@ void store_uhsort(__global ushort* buffer, ushort value, int offset, int x, int 
     if (y >= height - 1) y = height - 1;
     buffer[offset + y * width + x] = value;
 }
+)CLC";
+
+// After the access functions.
+const char* const kFixedPatternKernels = R"CLC(
 __kernel void kernel_fixBadPixels(__global const ushort* source, __global ushort* image, float badPixelRate,
                                   int width, int height) {
     int x = get_global_id(0);
@@ -66,21 +72,6 @@ __kernel void kernel_splitRaw(__global const ushort* rawBorder, __global ushort*
 }
 )CLC";
 
-const char* const kAccessSource = R"CLC(
-ushort load_ushort(__global const ushort* buffer, int x, int y, int width, int height) {
-    if (x >= width) x = 0;
-    if (y >= height - 1) y = height - 1;
-    return buffer[y * width + x];
-}
-ushort load_ushort_offset(__global const ushort* buffer, int offset, int x, int y, int width, int height) {
-    return load_ushort(buffer + offset, x, y, width, height);
-}
-void store_uhsort(__global ushort* buffer, ushort value, int offset, int x, int y, int width, int height) {
-    if (x >= width) x = 0;
-    if (y >= height - 1) y = height - 1;
-    buffer[offset + y * width + x] = value;
-}
-)CLC";
 
 const char* const kCfaSource = R"CLC(
 ushort splitBR(__global const ushort* raw, int X, int Y, int ax, int ay, int bx, int by, int cx, int cy, int dx,
@@ -154,6 +145,11 @@ __kernel void kernel_mergeRaw(__global ushort* raw, __global const ushort* g, __
 }
 )CLC";
 
+const std::string& fixedPatternProgram() {
+    static const std::string text = std::string(kAccessSource) + kFixedPatternKernels;
+    return text;
+}
+
 const std::string& cfaProgram() {
     static const std::string text = std::string(kAccessSource) + kCfaSource;
     return text;
@@ -200,7 +196,7 @@ int opencl_fixBadPixels(cv::UMat& image, float badPixelRate) {
     const char* fn = "vel::opencl_vel_raw::opencl_fixBadPixels";
     if (refused(fn, __LINE__, image, false)) return opencl::kTypeNotSupported;
     const cv::UMat source = image.clone();
-    return launchKernel(kFixedPatternSource, "kernel_fixBadPixels",
+    return launchKernel(fixedPatternProgram(), "kernel_fixBadPixels",
                         {KernelArgument::read(source), KernelArgument::readWrite(image),
                          KernelArgument::f(badPixelRate), KernelArgument::i(image.cols), KernelArgument::i(image.rows)},
                         image.cols, image.rows, VEL_RAW_SITE(fn, "kernel_fixBadPixels"));
@@ -217,7 +213,7 @@ int opencl_splitRaw(const cv::UMat& raw, cv::UMat& green, cv::UMat& red, cv::UMa
     ensure(green, 2 * b, 2 * a);
     ensure(red, b, a);
     ensure(blue, b, a);
-    return launchKernel(kFixedPatternSource, "kernel_splitRaw",
+    return launchKernel(fixedPatternProgram(), "kernel_splitRaw",
                         {KernelArgument::read(padded), KernelArgument::write(green), KernelArgument::write(red),
                          KernelArgument::write(blue), KernelArgument::i(2), KernelArgument::i(padded.cols),
                          KernelArgument::i(padded.rows), KernelArgument::i(green.cols), KernelArgument::i(green.rows),
