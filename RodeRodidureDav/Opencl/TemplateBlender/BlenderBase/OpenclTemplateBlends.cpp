@@ -85,22 +85,25 @@ float4 tb_mix_$T(__global const $T* image0, __global const $T* image1, __global 
                  __global const float* alphas, __global const float* gains, int useGains,
                  __global const uchar* alphaIndex, float X, float Y, int mapWidth, int mapHeight, int inWidth,
                  int inHeight, int channels, int circleNum, float* alphaSum) {
-    uchar mask = getImageIndex(alphaIndex, mapWidth, mapHeight, X, Y);
+    int at[4];
+    float w[4];
+    tb_tap(mapWidth, mapHeight, X, Y, at, w);
+    uchar mask = alphaIndex[at[0]] | alphaIndex[at[1]] | alphaIndex[at[2]] | alphaIndex[at[3]];
     float4 color = (float4)(0.0f, 0.0f, 0.0f, 0.0f);
     float total = 0.0f;
     int S = mapWidth * mapHeight;
     for (int i = 0; i < circleNum && i < 8; ++i) {
         if (!(mask & (1 << i))) continue;
-        float a = opencl_slerp_floatn(alphas + i * S, mapWidth, mapHeight, 1, X, Y).x;
+        float a = opencl_slerp_floatn_at(alphas + i * S, 1, at, w).x;
         if (!(a > 0.0f)) continue;
         float4 t = (float4)(0.0f, 0.0f, 0.0f, 0.0f);
         if (i < 2) {
-            float4 uv = opencl_slerp_floatn(maps + i * S * 2, mapWidth, mapHeight, 2, X, Y);
+            float4 uv = opencl_slerp_floatn_at(maps + i * S * 2, 2, at, w);
             t = $S(i == 0 ? image0 : image1, inWidth, inHeight, channels, uv.x * (inWidth - 1),
                    uv.y * (inHeight - 1));
         }
         if (useGains) {
-            float4 g = opencl_slerp_floatn(gains + i * S * 3, mapWidth, mapHeight, 3, X, Y);
+            float4 g = opencl_slerp_floatn_at(gains + i * S * 3, 3, at, w);
             t.x *= g.x;
             t.y *= g.y;
             t.z *= g.z;

@@ -199,12 +199,9 @@ uchar getImageIndex(__global const uchar* index, int width, int height, float x,
 }
 )CLC";
 
-// One sampler per sample type $T, named $N.
+// One sampler per sample type $T, named $N, and its form $N_at reading at a tap made before.
 const char* const kSamplerSource = R"CLC(
-float4 $N(__global const $T* img, int width, int height, int channels, float x, float y) {
-    int at[4];
-    float w[4];
-    tb_tap(width, height, x, y, at, w);
+float4 $N_at(__global const $T* img, int channels, const int* at, const float* w) {
     __global const $T* p0 = img + at[0] * channels;
     __global const $T* p1 = img + at[1] * channels;
     __global const $T* p2 = img + at[2] * channels;
@@ -223,6 +220,12 @@ float4 $N(__global const $T* img, int width, int height, int channels, float x, 
             convert_float4(vload4(0, p2)) * w[2] + convert_float4(vload4(0, p3)) * w[3];
     }
     return r;
+}
+float4 $N(__global const $T* img, int width, int height, int channels, float x, float y) {
+    int at[4];
+    float w[4];
+    tb_tap(width, height, x, y, at, w);
+    return $N_at(img, channels, at, w);
 }
 )CLC";
 
