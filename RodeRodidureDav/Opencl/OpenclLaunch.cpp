@@ -28,9 +28,9 @@ int launchKernel(const std::string& source, const std::string& kernelName,
         switch (a.kind) {
             case KernelArgument::kImage: {
                 // The kernel sees only the buffer: a view into a larger image would be addressed
-                // from the wrong origin.
+                // from the wrong origin, and an empty image has none to read.
                 const cv::UMat& m = *a.image;
-                if (!m.empty() && (m.offset != 0 || !m.isContinuous())) {
+                if (m.empty() || m.offset != 0 || !m.isContinuous()) {
                     index = -1;
                     break;
                 }

@@ -20,7 +20,7 @@ enum LaunchCode {
 };
 
 // One kernel argument: a device image handed over as a bare buffer pointer (no step, offset or
-// size, so it must be continuous and start its buffer), or a 4-byte scalar.
+// size, so it must be non-empty, continuous and start its buffer), or a 4-byte scalar.
 struct KernelArgument {
     enum Kind { kImage, kInt, kFloat };
     static KernelArgument read(const cv::UMat& m) { return {&m, cv::ACCESS_READ, 0, 0, kImage}; }

@@ -16,6 +16,8 @@ namespace {
 
 const char* const kRemapSource = R"CLC(
 float2 slerp10_float2(__global const float* map, int width, int height, float x, float y) {
+    if (!isfinite(x)) x = 0.0f;
+    if (!isfinite(y)) y = 0.0f;
     if (x < 0.0f) x = fmod(x, (float)width) + width;
     if (x >= width) x = fmod(x, (float)width);
     y = clamp(y, 0.0f, height - 1.0f);
@@ -31,6 +33,8 @@ float2 slerp10_float2(__global const float* map, int width, int height, float x,
 float4 slerp10_ucharn(__global const uchar* img, int width, int height, int channels, float x, float y) {
     float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (channels < 1 || channels > 4) return (float4)(0.0f, 0.0f, 0.0f, 0.0f);
+    if (!isfinite(x)) x = 0.0f;
+    if (!isfinite(y)) y = 0.0f;
     x = clamp(x, 0.0f, width - 1.0f);
     y = clamp(y, 0.0f, height - 1.0f);
     int ix = (int)x, iy = (int)y;
@@ -43,6 +47,8 @@ float4 slerp10_ucharn(__global const uchar* img, int width, int height, int chan
     return (float4)(v[0], v[1], v[2], v[3]);
 }
 float slerp00_ushort(__global const ushort* img, int width, int height, float x, float y) {
+    if (!isfinite(x)) x = 0.0f;
+    if (!isfinite(y)) y = 0.0f;
     x = clamp(x, 0.0f, width - 1.0f);
     y = clamp(y, 0.0f, height - 1.0f);
     int ix = (int)x, iy = (int)y;

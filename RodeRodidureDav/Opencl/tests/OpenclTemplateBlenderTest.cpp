@@ -1,6 +1,7 @@
 // The OpenCL template blenders against their CPU twins on the generator's frames: plain, logo,
 // cube, side-by-side stereo and turned blends of BGR, NV12, YUV 4:2:0 and 16-bit planes, the
 // logo entries of each variant, and the refusals.
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -296,6 +297,33 @@ TEST(OpenclTemplateBlender, LogoWithoutAlphaIsNotDrawn) {
     ASSERT_EQ(plain.blendImage(Device(frame.bgr), a), 0);
     ASSERT_EQ(withLogo.blendImage(Device(frame.bgr), b), 0);
     EXPECT_EQ(MaxDifference(Host(a), Host(b)), 0.0);
+}
+
+TEST(OpenclTemplateBlender, SettingsChangedAfterSetupAndHostileMapsStayInsideTheImages) {
+    VEL_REQUIRE_OPENCL();
+    const GeneratedFrame& frame = Frame();
+    OpenclTemplateBlenderBGR gpu;
+    gpu.setBlendType(2);
+    gpu.setPanoramaSize(128, 64);
+    ASSERT_EQ(gpu.setup(frame.offset), 0);
+    cv::UMat reference(64, 128, CV_8UC3, cv::Scalar::all(0));
+    ASSERT_EQ(gpu.blendImage(Device(frame.bgr), reference), 0);
+    // A new panorama size takes effect at the next setup; the templates keep theirs until then.
+    gpu.setPanoramaSize(640, 320);
+    cv::UMat out(64, 128, CV_8UC3, cv::Scalar::all(0));
+    ASSERT_EQ(gpu.blendImage(Device(frame.bgr), out), 0);
+    EXPECT_EQ(MaxDifference(Host(out), Host(reference)), 0.0);
+    // The side-by-side mode without its mask (set up in mode 0): nothing runs.
+    gpu.setBlendMode(7);
+    cv::UMat stereo(64, 128, CV_8UC3, cv::Scalar::all(77));
+    EXPECT_EQ(CaptureAll([&] { EXPECT_EQ(gpu.blendImage(Device(frame.bgr), stereo), -3); }).empty(), false);
+    EXPECT_EQ(cv::countNonZero(Host(stereo).reshape(1) != 77), 0);
+    gpu.setBlendMode(0);
+    // Maps of not-a-number and far-off positions are sampled inside the images.
+    cv::Mat hostile(2 * 64, 128, CV_32FC2, cv::Scalar(1e9, -1e9));
+    for (int i = 0; i < hostile.rows; i += 3) hostile.row(i).setTo(cv::Scalar(NAN, INFINITY));
+    gpu.setFisheye2SphereMap(Device(hostile));
+    ASSERT_EQ(gpu.blendImage(Device(frame.bgr), out), 0);
 }
 
 TEST(OpenclTemplateBlender, RefusalsWriteNothing) {

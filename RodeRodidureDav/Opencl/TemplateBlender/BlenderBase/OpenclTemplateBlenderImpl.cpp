@@ -156,9 +156,8 @@ void OpenclTemplateBlenderImpl::setFisheye2SphereMap(cv::InputArray map) {
         return;
     }
     cv::UMat m = map.isUMat() ? map.getUMat() : map.getMat().getUMat(cv::ACCESS_READ).clone();
-    if (m.type() != CV_32FC2 || m.cols != panoWidth || m.rows != lensCount * panoHeight || m.offset != 0 ||
-        !m.isContinuous()) {
-        LLOG(ERROR) << "setFisheye2SphereMap: map is not a whole " << panoWidth << " x " << lensCount * panoHeight
+    if (m.type() != CV_32FC2 || m.size() != fisheyeMap_.size() || m.offset != 0 || !m.isContinuous()) {
+        LLOG(ERROR) << "setFisheye2SphereMap: map is not a whole " << fisheyeMap_.cols << " x " << fisheyeMap_.rows
                     << " two-float image, kept the old one";
         return;
     }
@@ -209,7 +208,8 @@ int OpenclTemplateBlenderImpl::blendSingleImage(const cv::UMat& input, cv::UMat&
         logo = logoImages[index];
         logoAlpha = logoAlphas[index];
     }
-    const int W = panoWidth, H = panoHeight, n = lensCount;
+    // The templates' own size: the panorama size may have been set again since setup.
+    const int W = sphereMap_.cols, H = sphereMap_.rows, n = lensCount;
     if (layout == 0) {
         if (lensTypes[0] == 27 && blendType == 2 && !colorAdjustGains.empty())
             return opencl_template::alphaBlendLogo(images, output, fisheyeMap_, alphaStack_, colorAdjustGains,

@@ -173,6 +173,8 @@ __kernel void kernel_flipMapTopBottom(__global float* map, int width, int height
 // The bilinear samplers of the template kernels: columns wrap, rows are clamped to the last row.
 const char* const kTapSource = R"CLC(
 void tb_tap(int width, int height, float x, float y, int* at, float* w) {
+    if (!isfinite(x)) x = 0.0f;
+    if (!isfinite(y)) y = 0.0f;
     if (x < 0.0f) x = fmod(x, (float)width) + width;
     if (x >= width) x = fmod(x, (float)width);
     if (y < 0.0f) y = 0.0f;
