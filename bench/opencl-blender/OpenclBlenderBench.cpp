@@ -3,11 +3,15 @@
 // the CPU template blend and `ffmpeg -vf v360=dfisheye:e` on the same frame in the same run. Every
 // timed frame goes from host memory to a panorama in host memory (upload, blend, read back).
 // The first OpenCL frame, which builds the blend program, is reported apart; the slowest later
-// frame shows that no later frame builds it again. Run with OPENCV_OPENCL_DEVICE=:CPU: for PoCL.
+// frame shows that no later frame builds it again. Run with OPENCV_OPENCL_DEVICE=:CPU: for PoCL;
+// OPENCV_OPENCL_CACHE_ENABLE=false and POCL_KERNEL_CACHE=0 keep the on-disk program caches of
+// OpenCV and PoCL out, so that the first frame shows the build.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,8 +134,13 @@ void BM_OpenclTemplateBlend(benchmark::State& state) {
     const double ours = frames / seconds;
     const double cpu = CpuFps(f, nv12, std::max<int64_t>(frames, 5));
     const double ffmpeg = FfmpegFps(f, nv12);
-    state.counters["setup_ms"] = setupMs;
-    state.counters["first_frame_ms"] = firstMs;
+    // Google Benchmark calls this function more than once; the first call of each configuration
+    // is the one that met the programs unbuilt (setup builds the map kernels, the first frame the
+    // blend program), so its figures are the ones kept.
+    static std::map<std::pair<int, bool>, std::pair<double, double>> firstCalls;
+    const auto& first = firstCalls.emplace(std::make_pair(width, nv12), std::make_pair(setupMs, firstMs)).first->second;
+    state.counters["setup_ms"] = first.first;
+    state.counters["first_frame_ms"] = first.second;
     state.counters["later_slowest_ms"] = slowestMs;
     state.counters["ocl_fps"] = ours;
     state.counters["cpu_fps"] = cpu;
