@@ -17,6 +17,7 @@
 
 #include "BlenderBGR/TemplateBlenderBGR.h"
 #include "BlenderNV12/TemplateBlenderNV12.h"
+#include "DualFisheyeFrame.h"
 #include "TempDir.h"
 #include "TestMedia.h"
 #include "calibration/LensModel.h"
@@ -31,58 +32,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kFfmpegFrames = 30;
 
-struct Frame {
-    std::string offset;
-    cv::Mat bgr;
-    cv::Mat y, uv;  // NV12 planes
-    double fov = 0;
-};
-
-const Frame& FrameOfWidth(int width) {
-    static std::map<int, Frame> frames;
-    auto it = frames.find(width);
-    if (it != frames.end()) return it->second;
-    const int height = width / 2;
-    const vel::testing::CameraSpec& camera = vel::testing::CameraByName("Velmora 4K");
-    const vel::testing::LensOffset offset = vel::testing::LensOffset::Centred(camera, width, height).Rounded();
-    const vel::testing::LensRig rig(camera, offset);
-    vel::testing::SceneOptions options;
-    options.movingElement = false;
-    const vel::testing::Scene scene(options);
-    const vel::testing::FisheyeRenderer renderer(rig, vel::testing::PictureLayout::kSideBySide);
-    std::vector<vel::testing::Image> files;
-    renderer.Render(scene, Eigen::Matrix3d::Identity(), 0, &files);
-    Frame f;
-    f.offset = offset.ToText();
-    f.bgr = cv::Mat(height, width, CV_8UC3, files[0].rgb.data()).clone();
-    cv::Mat i420;
-    cv::cvtColor(f.bgr, i420, cv::COLOR_BGR2YUV_I420);
-    f.y = i420.rowRange(0, height).clone();
-    const cv::Mat u(height / 2, width / 2, CV_8UC1, i420.ptr<uint8_t>(height));
-    const cv::Mat v(height / 2, width / 2, CV_8UC1, i420.ptr<uint8_t>(height) + (width / 2) * (height / 2));
-    cv::merge(std::vector<cv::Mat>{u, v}, f.uv);
-    f.fov = vel::getLensFov(camera.LensCode());
-    return frames.emplace(width, std::move(f)).first->second;
-}
+using Frame = bench_frames::DualFisheyeFrame;
+using bench_frames::FrameOfWidth;
 
 // ffmpeg's frames per second over kFfmpegFrames copies of the raw frame, with its own filter
 // thread count (0) or the given one; 0 when it fails.
 double FfmpegFps(const Frame& f, bool nv12, int filterThreads) {
     vel_testing::TempDir dir;
     const std::string path = dir.File("frame.raw");
-    {
-        std::ofstream out(path, std::ios::binary);
-        if (nv12) {
-            out.write(reinterpret_cast<const char*>(f.y.data), static_cast<std::streamsize>(f.y.total()));
-            out.write(reinterpret_cast<const char*>(f.uv.data), static_cast<std::streamsize>(f.uv.total() * 2));
-        } else {
-            out.write(reinterpret_cast<const char*>(f.bgr.data), static_cast<std::streamsize>(f.bgr.total() * 3));
-        }
-    }
+    bench_frames::WriteRawFrame(f, nv12, path);
     const std::string size = std::to_string(f.bgr.cols) + "x" + std::to_string(f.bgr.rows);
-    const std::string fov = std::to_string(f.fov);
-    const std::string filter = "v360=input=dfisheye:output=e:ih_fov=" + fov + ":iv_fov=" + fov +
-                               ":w=" + std::to_string(f.bgr.cols) + ":h=" + std::to_string(f.bgr.rows);
+    const std::string filter = bench_frames::V360Filter(f);
     const auto start = Clock::now();
     int code = 0;
     std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error"};

@@ -1,0 +1,113 @@
+// Shared pieces of the OpenCL tests: the device check, a small generated dual-fisheye frame, and
+// test access to the blenders' templates.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/core/ocl.hpp>
+
+#include "BlenderBase/TemplateBlenderImpl.h"
+#include "TemplateBlender/BlenderBase/OpenclTemplateBlenderImpl.h"
+#include "footage/CameraTable.h"
+#include "footage/FisheyeRenderer.h"
+#include "footage/LensRig.h"
+#include "footage/Scene.h"
+
+namespace vel {
+namespace opencl_testing {
+
+// OpenCL tests need a device: without one they fail, they are never skipped.
+#define VEL_REQUIRE_OPENCL()                                                                           \
+    ASSERT_TRUE(cv::ocl::haveOpenCL() && cv::ocl::useOpenCL())                                       \
+        << "no OpenCL device (the test command sets OPENCV_OPENCL_DEVICE=:CPU: for PoCL)"
+
+struct GeneratedFrame {
+    std::string offset;
+    cv::Mat bgr;  // both lenses side by side
+    int lensType = 0;
+};
+
+// A 384 x 192 frame of the generator's scene through a camera's two lenses, cached per camera.
+inline const GeneratedFrame& Frame(const std::string& cameraName = "Velmora 4K") {
+    static std::map<std::string, GeneratedFrame> frames;
+    auto it = frames.find(cameraName);
+    if (it != frames.end()) return it->second;
+    const int width = 384, height = 192;
+    const testing::CameraSpec& camera = testing::CameraByName(cameraName);
+    testing::LensOffset offset = testing::LensOffset::Centred(camera, width, height);
+    offset.lenses[0].yaw = 0.8;
+    offset.lenses[1].roll = -0.7;
+    offset = offset.Rounded();
+    const testing::LensRig rig(camera, offset);
+    testing::SceneOptions options;
+    options.movingElement = false;
+    const testing::Scene scene(options);
+    const testing::FisheyeRenderer renderer(rig, testing::PictureLayout::kSideBySide);
+    std::vector<testing::Image> files;
+    renderer.Render(scene, Eigen::Matrix3d::Identity(), 0, &files);
+    GeneratedFrame f;
+    f.offset = offset.ToText();
+    f.bgr = cv::Mat(height, width, CV_8UC3, files[0].rgb.data()).clone();
+    f.lensType = camera.LensCode() & 0xFF;
+    return frames.emplace(cameraName, std::move(f)).first->second;
+}
+
+template <class Blender>
+struct CpuProbe : Blender {
+    using Blender::alphas;
+    using Blender::directionMap;
+    using Blender::fisheyeMap;
+    using Blender::leftAlpha;
+    using Blender::lensMask;
+    using Blender::stereoWeight;
+};
+
+template <class Blender>
+struct GpuProbe : Blender {
+    using Blender::alphaIndex_;
+    using Blender::alphaStack_;
+    using Blender::fisheyeMap_;
+    using Blender::leftAlpha_;
+    using Blender::logoAlphas;
+    using Blender::logoImages;
+    using Blender::rightAlpha_;
+    using Blender::sphereMap_;
+    using Blender::vr180Mask;
+    using Blender::colorAdjustment;
+};
+
+// Both blenders configured alike (panorama W x H) and set up with the offset.
+template <class Cpu, class Gpu>
+void Configure(Cpu& cpu, Gpu& gpu, const std::string& offset, int cpuType, int gpuType, int W = 128, int H = 64,
+               int mode = 0, int layout = 0) {
+    cpu.setBlendType(cpuType);
+    gpu.setBlendType(gpuType);
+    for (TemplateBlenderBase* b : {static_cast<TemplateBlenderBase*>(&cpu), static_cast<TemplateBlenderBase*>(&gpu)}) {
+        b->setBlendMode(mode);
+        b->setLayout(layout);
+        b->setPanoramaSize(W, H);
+    }
+    ASSERT_EQ(cpu.setup(offset), 0);
+    ASSERT_EQ(gpu.setup(offset), 0);
+}
+
+inline cv::Mat Host(const cv::UMat& u) {
+    cv::Mat m;
+    u.copyTo(m);
+    return m;
+}
+
+inline cv::UMat Device(const cv::Mat& m) {
+    cv::UMat u;
+    m.copyTo(u);
+    return u;
+}
+
+inline double MaxDifference(const cv::Mat& a, const cv::Mat& b) { return cv::norm(a, b, cv::NORM_INF); }
+
+}  // namespace opencl_testing
+}  // namespace vel
