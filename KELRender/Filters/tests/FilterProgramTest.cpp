@@ -21,6 +21,7 @@ using glm::vec3;
 using glm::vec4;
 using kelrender_test::CpuTexture;
 using kelrender_test::Fragment;
+using kelrender_test::GradedTable;
 using kelrender_test::Picture;
 
 using Slots = std::vector<CpuTexture>;
@@ -146,23 +147,6 @@ vec4 ColourTable(const CpuTexture& table, vec4 c, float intensity) {
     const vec2 inTile = vec2(0.0009765625f) + 0.123046875f * vec2(c.r, c.g);
     const vec4 n = glm::mix(table.Sample(0.125f * q1 + inTile), table.Sample(0.125f * q2 + inTile), b - std::floor(b));
     return glm::mix(c, vec4(vec3(n), c.a), intensity);
-}
-
-// A 3D table of n entries a side: a colour grade (or the identity), red index fastest.
-std::vector<uint8_t> GradedTable(int n, bool identity) {
-    std::vector<uint8_t> data;
-    for (int b = 0; b < n; ++b) {
-        for (int g = 0; g < n; ++g) {
-            for (int r = 0; r < n; ++r) {
-                const vec3 c = vec3(r, g, b) / float(n - 1);
-                const vec3 graded = identity ? c : glm::clamp(vec3(std::pow(c.r, 0.8f), 0.1f + 0.85f * c.g * c.g + 0.05f * c.b,
-                                                                   0.9f * c.b + 0.1f * c.r),
-                                                              0.0f, 1.0f);
-                for (int k = 0; k < 3; ++k) data.push_back(uint8_t(std::lround(graded[k] * 255.0f)));
-            }
-        }
-    }
-    return data;
 }
 
 // Trilinear, 0 and 1 at the first and last entries.

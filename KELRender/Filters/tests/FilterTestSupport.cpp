@@ -53,6 +53,22 @@ Picture SmoothPicture(int width, int height) {
     return p;
 }
 
+std::vector<uint8_t> GradedTable(int n, bool identity) {
+    std::vector<uint8_t> data;
+    for (int b = 0; b < n; ++b) {
+        for (int g = 0; g < n; ++g) {
+            for (int r = 0; r < n; ++r) {
+                const glm::vec3 c = glm::vec3(r, g, b) / float(n - 1);
+                const glm::vec3 graded = identity ? c : glm::clamp(glm::vec3(std::pow(c.r, 0.8f), 0.1f + 0.85f * c.g * c.g + 0.05f * c.b,
+                                                                   0.9f * c.b + 0.1f * c.r),
+                                                              0.0f, 1.0f);
+                for (int k = 0; k < 3; ++k) data.push_back(uint8_t(std::lround(graded[k] * 255.0f)));
+            }
+        }
+    }
+    return data;
+}
+
 std::vector<uint8_t> Png(const Picture& picture) {
     std::vector<uint8_t> bytes;
     stbi_write_png_to_func(

@@ -44,6 +44,9 @@ struct Fragment {
 // A picture with smooth, independent gradients in every channel (so that linear filtering
 // between texels stays close to its CPU rendering) and full alpha.
 Picture SmoothPicture(int width, int height);
+// A 3D colour table of n entries a side, red index fastest: a colour grade, or the identity.
+std::vector<uint8_t> GradedTable(int n, bool identity);
+
 // An encoded PNG of the picture (rows in picture order).
 std::vector<uint8_t> Png(const Picture& picture);
 
