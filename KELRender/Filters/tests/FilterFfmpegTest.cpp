@@ -90,7 +90,9 @@ TEST_F(FilterFfmpegTest, TableMatchesLut3dReadingTheSameCubeFile) {
         const Picture read = Run(lut, {texture}, kW, kH);
         const Picture reference = Ffmpeg(input, "lut3d=file='" + work.File("table.cube") + "':interp=trilinear");
         EXPECT_LE(Worst(read, reference, 0), 2);
-        if (identity) EXPECT_LE(Worst(read, input, 0), 1);
+        if (identity) {
+            EXPECT_LE(Worst(read, input, 0), 1);
+        }
         gfx->CommitFrameWithoutPresent();
     }
 }
