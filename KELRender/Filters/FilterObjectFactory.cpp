@@ -5,11 +5,13 @@
 #include <mutex>
 
 #include "Filters/AlphaBlendFilter.h"
+#include "Filters/AlphaMaskBlendFilter.h"
+#include "Filters/GreyEdgeFilter.h"
 #include "Filters/LookFilter.h"
 #include "Filters/LutFilter.h"
-#include "Filters/NeighbourFilter.h"
 #include "Filters/RosewashFilter.h"
 #include "Filters/RoundedRectangleFilter.h"
+#include "Filters/SharpenFilter.h"
 #include "Filters/Transform3DFilter.h"
 #include "Filters/WatermarkFilter.h"
 

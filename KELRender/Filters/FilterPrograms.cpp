@@ -58,8 +58,7 @@ enum SourceIndex {
     kRoundedRectangleFS,
     kTextureFS,
     kSharpenFS,
-    kSobelEdgeFS,
-    kSketchFS,
+    kEdgeFS,
     kSourceCount
 };
 
@@ -440,7 +439,7 @@ const char* const kSources[kSourceCount] = {
     "                + texture(inputTexture, topTexcoord).rgb + texture(inputTexture, bottomTexcoord).rgb;\n"
     "    fragColor = vec4(centre.rgb * (1.0 + 4.0 * s) - around * s, centre.a);\n"
     "}\n",
-    // kSobelEdgeFS
+    // kEdgeFS: the Sobel gradient's length through the edge look's edgeValue, defined in front.
     "uniform vec4 FSParam[1];\n"
     "uniform sampler2D inputTexture;\n"
     "in vec2 texcoord;\n"
@@ -455,25 +454,7 @@ const char* const kSources[kSourceCount] = {
     "out vec4 fragColor;\n"
     "GRADIENT\n"
     "void main() {\n"
-    "    float e = length(gradient()) * FSParam[0].x;\n"
-    "    fragColor = vec4(e, e, e, 1.0);\n"
-    "}\n",
-    // kSketchFS
-    "uniform vec4 FSParam[1];\n"
-    "uniform sampler2D inputTexture;\n"
-    "in vec2 texcoord;\n"
-    "in vec2 leftTexcoord;\n"
-    "in vec2 rightTexcoord;\n"
-    "in vec2 topTexcoord;\n"
-    "in vec2 bottomTexcoord;\n"
-    "in vec2 topLeftTexcoord;\n"
-    "in vec2 topRightTexcoord;\n"
-    "in vec2 bottomLeftTexcoord;\n"
-    "in vec2 bottomRightTexcoord;\n"
-    "out vec4 fragColor;\n"
-    "GRADIENT\n"
-    "void main() {\n"
-    "    float e = 1.0 - length(gradient()) * FSParam[0].x;\n"
+    "    float e = edgeValue(length(gradient()) * FSParam[0].x);\n"
     "    fragColor = vec4(e, e, e, 1.0);\n"
     "}\n",
 };
@@ -627,10 +608,14 @@ Oryol::ShaderSetup SharpenProgram() {
     return Program("SharpenProgram", Source(kNeighbour4VS), Source(kSharpenFS), {kVSStep, kFSParam}, {kInput});
 }
 Oryol::ShaderSetup SobelEdgeProgram() {
-    return Program("SobelEdgeProgram", Source(kNeighbour8VS), Source(kSobelEdgeFS), {kVSStep, kFSParam}, {kInput});
+    // Bright edges on black.
+    return Program("SobelEdgeProgram", Source(kNeighbour8VS), Source(kEdgeFS, "float edgeValue(float e) { return e; }\n"),
+                   {kVSStep, kFSParam}, {kInput});
 }
 Oryol::ShaderSetup SketchProgram() {
-    return Program("SketchProgram", Source(kNeighbour8VS), Source(kSketchFS), {kVSStep, kFSParam}, {kInput});
+    // Dark lines on white.
+    return Program("SketchProgram", Source(kNeighbour8VS),
+                   Source(kEdgeFS, "float edgeValue(float e) { return 1.0 - e; }\n"), {kVSStep, kFSParam}, {kInput});
 }
 
 }  // namespace kelrender

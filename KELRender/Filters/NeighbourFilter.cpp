@@ -2,24 +2,8 @@
 
 #include "Filters/FilterPrograms.h"
 #include "Gfx/Gfx.h"
-#include "Gfx/private/gfxState.h"
-#include "llog/llog.h"
 
 namespace kelrender {
-namespace {
-const std::string kSharpenName = "SharpenFilter";
-const std::string kSharpenShort = "Sharpen";
-const std::string kSobelName = "SobelEdgeFilter";
-const std::string kSobelShort = "SobelEdge";
-const std::string kSketchName = "SketchFilter";
-const std::string kSketchShort = "Sketch";
-
-// The colour texture a render pass draws into; invalid for a pass that does not exist.
-Oryol::Id ColourTexture(Oryol::Gfx* gfx, const Oryol::Id& pass) {
-    const Oryol::_priv::renderPass* p = gfx->GetState()->resourceContainer.renderPassPool.Lookup(pass);
-    return p != nullptr ? p->Setup.ColorAttachments[0].Texture : Oryol::Id::InvalidId();
-}
-}  // namespace
 
 void NeighbourFilter::Draw(const glm::vec4& viewport) {
     vertexParams_ = glm::vec4(float(1.0 / double(viewport.z)), float(1.0 / double(viewport.w)), 0.0f, 0.0f);
@@ -30,43 +14,5 @@ void NeighbourFilter::ApplyUniforms() {
     gfx()->ApplyUniformBlock(Oryol::ShaderStage::VS, 0, kFilterTexelStep.hash, &vertexParams_, kFilterTexelStep.byteSize);
     gfx()->ApplyUniformBlock(Oryol::ShaderStage::FS, 0, kFilterFSParam.hash, &fragmentParams_, kFilterFSParam.byteSize);
 }
-
-const std::string& SharpenFilter::GetClassName() const { return kSharpenName; }
-const std::string& SharpenFilter::GetShortName() const { return kSharpenShort; }
-Oryol::ShaderSetup SharpenFilter::GetShaderSetup() { return SharpenProgram(); }
-
-void GreyEdgeFilter::Setup() {
-    grey_.SetAppContext(GetAppContext());
-    FilterObject::Setup();
-}
-
-void GreyEdgeFilter::Render(const glm::vec4& viewport, const std::vector<Oryol::Id>& outputPasses) {
-    const Oryol::Id greyTexture = outputPasses.size() >= 2 ? ColourTexture(gfx(), outputPasses[0]) : Oryol::Id::InvalidId();
-    if (!greyTexture.IsValid()) {
-        // The grey picture needs a target of its own; drawing it into the output would read and
-        // write one texture.
-        LLOG(ERROR) << GetClassName() << " needs two targets, the first a render pass";
-        return;
-    }
-    gfx()->BeginPassById(outputPasses[0]);
-    grey_.Draw(viewport);
-    gfx()->EndPass();
-    drawState_.FSTexture[0] = greyTexture;
-    if (outputPasses.back().IsValid()) {
-        gfx()->BeginPassById(outputPasses.back());
-    } else {
-        gfx()->BeginPass();
-    }
-    Draw(viewport);
-    gfx()->EndPass();
-}
-
-const std::string& SobelEdgeFilter::GetClassName() const { return kSobelName; }
-const std::string& SobelEdgeFilter::GetShortName() const { return kSobelShort; }
-Oryol::ShaderSetup SobelEdgeFilter::GetShaderSetup() { return SobelEdgeProgram(); }
-
-const std::string& SketchFilter::GetClassName() const { return kSketchName; }
-const std::string& SketchFilter::GetShortName() const { return kSketchShort; }
-Oryol::ShaderSetup SketchFilter::GetShaderSetup() { return SketchProgram(); }
 
 }  // namespace kelrender

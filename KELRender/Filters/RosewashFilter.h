@@ -1,3 +1,4 @@
+// The rose-wash look: a colour table of the asset folder applied at full intensity.
 #pragma once
 
 #include "Filters/LookupFilter.h"

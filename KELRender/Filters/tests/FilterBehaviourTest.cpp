@@ -3,11 +3,11 @@
 
 #include "FilterTestSupport.h"
 #include "Filters/AlphaBlendFilter.h"
+#include "Filters/AlphaMaskBlendFilter.h"
 #include "Filters/FilterObjectFactory.h"
 #include "Filters/LookFilter.h"
 #include "Filters/LookupFilter.h"
 #include "Filters/LutFilter.h"
-#include "Filters/NeighbourFilter.h"
 #include "Filters/RoundedRectangleFilter.h"
 #include "Filters/WatermarkFilter.h"
 #include "Gfx/OffscreenEnv.h"
@@ -143,7 +143,7 @@ TEST_F(FilterBehaviourTest, RoundedCornersTurnTransparentWhiteOutsideTheirCircle
     EXPECT_EQ(10.0f, rounded.GetRadius());
     const Picture read = Run(rounded, {texture}, kW, kH);
     const glm::u8vec4 clear(255, 255, 255, 0);
-    for (const glm::ivec2 corner : {glm::ivec2(0, 0), glm::ivec2(kW - 1, 0), glm::ivec2(0, kH - 1), glm::ivec2(kW - 1, kH - 1)}) {
+    for (const glm::ivec2& corner : {glm::ivec2(0, 0), glm::ivec2(kW - 1, 0), glm::ivec2(0, kH - 1), glm::ivec2(kW - 1, kH - 1)}) {
         EXPECT_EQ(clear, read.at(corner.x, corner.y)) << corner.x << ", " << corner.y;
     }
     // The circle about (10, 10) crosses pixel (2, 3), whose centre lies inside it, and passes
