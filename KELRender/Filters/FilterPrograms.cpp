@@ -34,8 +34,7 @@ const char* const kLookHelpers =
 
 enum SourceIndex {
     kPassThroughVS,
-    kNeighbour4VS,
-    kNeighbour8VS,
+    kNeighbourVS,
     kMatrixVS,
     kThreeChannelLookupFS,
     kFrostlineFS,
@@ -72,7 +71,8 @@ const char* const kSources[kSourceCount] = {
     "    gl_Position = position;\n"
     "    texcoord = texcoord0;\n"
     "}\n",
-    // kNeighbour4VS
+    // kNeighbourVS: the four direct neighbours, and the four diagonal ones when EIGHT_NEIGHBOURS
+    // is defined in front.
     "uniform vec4 VSParam[1];\n"
     "in vec4 position;\n"
     "in vec2 texcoord0;\n"
@@ -81,29 +81,12 @@ const char* const kSources[kSourceCount] = {
     "out vec2 rightTexcoord;\n"
     "out vec2 topTexcoord;\n"
     "out vec2 bottomTexcoord;\n"
-    "void main() {\n"
-    "    gl_Position = position;\n"
-    "    texcoord = texcoord0;\n"
-    "    vec2 dx = vec2(VSParam[0].x, 0.0);\n"
-    "    vec2 dy = vec2(0.0, VSParam[0].y);\n"
-    "    leftTexcoord = texcoord0 - dx;\n"
-    "    rightTexcoord = texcoord0 + dx;\n"
-    "    topTexcoord = texcoord0 + dy;\n"
-    "    bottomTexcoord = texcoord0 - dy;\n"
-    "}\n",
-    // kNeighbour8VS
-    "uniform vec4 VSParam[1];\n"
-    "in vec4 position;\n"
-    "in vec2 texcoord0;\n"
-    "out vec2 texcoord;\n"
-    "out vec2 leftTexcoord;\n"
-    "out vec2 rightTexcoord;\n"
-    "out vec2 topTexcoord;\n"
-    "out vec2 bottomTexcoord;\n"
+    "#ifdef EIGHT_NEIGHBOURS\n"
     "out vec2 topLeftTexcoord;\n"
     "out vec2 topRightTexcoord;\n"
     "out vec2 bottomLeftTexcoord;\n"
     "out vec2 bottomRightTexcoord;\n"
+    "#endif\n"
     "void main() {\n"
     "    gl_Position = position;\n"
     "    texcoord = texcoord0;\n"
@@ -113,10 +96,12 @@ const char* const kSources[kSourceCount] = {
     "    rightTexcoord = texcoord0 + dx;\n"
     "    topTexcoord = texcoord0 + dy;\n"
     "    bottomTexcoord = texcoord0 - dy;\n"
+    "#ifdef EIGHT_NEIGHBOURS\n"
     "    topLeftTexcoord = topTexcoord - dx;\n"
     "    topRightTexcoord = topTexcoord + dx;\n"
     "    bottomLeftTexcoord = bottomTexcoord - dx;\n"
     "    bottomRightTexcoord = bottomTexcoord + dx;\n"
+    "#endif\n"
     "}\n",
     // kMatrixVS
     "uniform vec4 VSParam[4];\n"
@@ -605,16 +590,16 @@ Oryol::ShaderSetup Transform3DProgram() {
     return Program("Transform3DProgram", Source(kMatrixVS), Source(kTextureFS), {kVSMatrix}, {kInput});
 }
 Oryol::ShaderSetup SharpenProgram() {
-    return Program("SharpenProgram", Source(kNeighbour4VS), Source(kSharpenFS), {kVSStep, kFSParam}, {kInput});
+    return Program("SharpenProgram", Source(kNeighbourVS), Source(kSharpenFS), {kVSStep, kFSParam}, {kInput});
 }
 Oryol::ShaderSetup SobelEdgeProgram() {
     // Bright edges on black.
-    return Program("SobelEdgeProgram", Source(kNeighbour8VS), Source(kEdgeFS, "float edgeValue(float e) { return e; }\n"),
-                   {kVSStep, kFSParam}, {kInput});
+    return Program("SobelEdgeProgram", Source(kNeighbourVS, "#define EIGHT_NEIGHBOURS\n"),
+                   Source(kEdgeFS, "float edgeValue(float e) { return e; }\n"), {kVSStep, kFSParam}, {kInput});
 }
 Oryol::ShaderSetup SketchProgram() {
     // Dark lines on white.
-    return Program("SketchProgram", Source(kNeighbour8VS),
+    return Program("SketchProgram", Source(kNeighbourVS, "#define EIGHT_NEIGHBOURS\n"),
                    Source(kEdgeFS, "float edgeValue(float e) { return 1.0 - e; }\n"), {kVSStep, kFSParam}, {kInput});
 }
 
