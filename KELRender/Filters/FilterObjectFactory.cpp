@@ -70,51 +70,51 @@ void FilterObjectFactory::BuildShortNameIndex() {
 
 const std::vector<std::string>& FilterObjectFactory::GetNames() { return TheRegistry().keys; }
 
-// The built-in filters. Defined here, in one file, so that they register in this order whatever
-// order the program's files are initialised in.
-#define KELRENDER_FILTER_FACTORY(Class, Key)                                           \
-    class Key##Factory : public FilterObjectFactory {                                  \
-    public:                                                                            \
-        Key##Factory() : FilterObjectFactory(#Key) {}                                  \
+// The built-in filters, each registered under its class's name. Defined here, in one file, so
+// that they register in this order whatever order the program's files are initialised in.
+#define KELRENDER_FILTER_FACTORY(Class)                                                        \
+    class Class##Factory : public FilterObjectFactory {                                        \
+    public:                                                                                    \
+        Class##Factory() : FilterObjectFactory(#Class) {}                                      \
         std::shared_ptr<FilterObject> Create() override { return std::make_shared<Class>(); } \
-    };                                                                                 \
-    namespace {                                                                        \
-    Key##Factory the##Key##Factory;                                                    \
+    };                                                                                         \
+    namespace {                                                                                \
+    Class##Factory the##Class##Factory;                                                        \
     }
 
-KELRENDER_FILTER_FACTORY(AlphaBlendFilter, AlphaBlendFilter)
-KELRENDER_FILTER_FACTORY(AlphaMaskBlendFilter, AlphaMaskBlendFilter)
-KELRENDER_FILTER_FACTORY(WatermarkFilter, WatermarkFilter)
-KELRENDER_FILTER_FACTORY(Transform3DFilter, Transform3DFilter)
-KELRENDER_FILTER_FACTORY(RoundedRectangleFilter, RoundedRectangleFilter)
-KELRENDER_FILTER_FACTORY(LutFilter, LutFilter)
-KELRENDER_FILTER_FACTORY(GrayScaleFilter, GrayScaleFilter)
-KELRENDER_FILTER_FACTORY(SharpenFilter, SharpenFilter)
-KELRENDER_FILTER_FACTORY(RosewashFilter, RosewashFilter)
-KELRENDER_FILTER_FACTORY(SobelEdgeFilter, SobelEdgeFilter)
-KELRENDER_FILTER_FACTORY(SketchFilter, SketchFilter)
-KELRENDER_FILTER_FACTORY(AmaroFilter, AmaroFilter)
-KELRENDER_FILTER_FACTORY(BrannanFilter, BrannanFilter)
-KELRENDER_FILTER_FACTORY(EarlybirdFilter, EarlybirdFilter)
-KELRENDER_FILTER_FACTORY(F1977Filter, F1977Filter)
-KELRENDER_FILTER_FACTORY(HefeFilter, HefeFilter)
-KELRENDER_FILTER_FACTORY(HudsonFilter, HudsonFilter)
-KELRENDER_FILTER_FACTORY(InkwellFilter, InkwellFilter)
-KELRENDER_FILTER_FACTORY(LomoFilter, LomoFilter)
-KELRENDER_FILTER_FACTORY(FrostlineFilter, FrostlineFilter)
-KELRENDER_FILTER_FACTORY(NashvilleFilter, NashvilleFilter)
-KELRENDER_FILTER_FACTORY(RiseFilter, RiseFilter)
-KELRENDER_FILTER_FACTORY(SierraFilter, SierraFilter)
-KELRENDER_FILTER_FACTORY(SutroFilter, SutroFilter)
-KELRENDER_FILTER_FACTORY(ToasterFilter, ToasterFilter)
-KELRENDER_FILTER_FACTORY(ValenciaFilter, ValenciaFilter)
-KELRENDER_FILTER_FACTORY(WaldenFilter, WaldenFilter)
-KELRENDER_FILTER_FACTORY(XproIIFilter, XproIIFilter)
-KELRENDER_FILTER_FACTORY(BeautifyLevel1Filter, BeautifyLevel1Filter)
-KELRENDER_FILTER_FACTORY(BeautifyLevel2Filter, BeautifyLevel2Filter)
-KELRENDER_FILTER_FACTORY(BeautifyLevel3Filter, BeautifyLevel3Filter)
-KELRENDER_FILTER_FACTORY(BeautifyLevel4Filter, BeautifyLevel4Filter)
-KELRENDER_FILTER_FACTORY(BeautifyLevel5Filter, BeautifyLevel5Filter)
+KELRENDER_FILTER_FACTORY(AlphaBlendFilter)
+KELRENDER_FILTER_FACTORY(AlphaMaskBlendFilter)
+KELRENDER_FILTER_FACTORY(WatermarkFilter)
+KELRENDER_FILTER_FACTORY(Transform3DFilter)
+KELRENDER_FILTER_FACTORY(RoundedRectangleFilter)
+KELRENDER_FILTER_FACTORY(LutFilter)
+KELRENDER_FILTER_FACTORY(GrayScaleFilter)
+KELRENDER_FILTER_FACTORY(SharpenFilter)
+KELRENDER_FILTER_FACTORY(RosewashFilter)
+KELRENDER_FILTER_FACTORY(SobelEdgeFilter)
+KELRENDER_FILTER_FACTORY(SketchFilter)
+KELRENDER_FILTER_FACTORY(AmaroFilter)
+KELRENDER_FILTER_FACTORY(BrannanFilter)
+KELRENDER_FILTER_FACTORY(EarlybirdFilter)
+KELRENDER_FILTER_FACTORY(F1977Filter)
+KELRENDER_FILTER_FACTORY(HefeFilter)
+KELRENDER_FILTER_FACTORY(HudsonFilter)
+KELRENDER_FILTER_FACTORY(InkwellFilter)
+KELRENDER_FILTER_FACTORY(LomoFilter)
+KELRENDER_FILTER_FACTORY(FrostlineFilter)
+KELRENDER_FILTER_FACTORY(NashvilleFilter)
+KELRENDER_FILTER_FACTORY(RiseFilter)
+KELRENDER_FILTER_FACTORY(SierraFilter)
+KELRENDER_FILTER_FACTORY(SutroFilter)
+KELRENDER_FILTER_FACTORY(ToasterFilter)
+KELRENDER_FILTER_FACTORY(ValenciaFilter)
+KELRENDER_FILTER_FACTORY(WaldenFilter)
+KELRENDER_FILTER_FACTORY(XproIIFilter)
+KELRENDER_FILTER_FACTORY(BeautifyLevel1Filter)
+KELRENDER_FILTER_FACTORY(BeautifyLevel2Filter)
+KELRENDER_FILTER_FACTORY(BeautifyLevel3Filter)
+KELRENDER_FILTER_FACTORY(BeautifyLevel4Filter)
+KELRENDER_FILTER_FACTORY(BeautifyLevel5Filter)
 
 #undef KELRENDER_FILTER_FACTORY
 
