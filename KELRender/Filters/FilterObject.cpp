@@ -11,6 +11,7 @@
 #include "Gfx/Gfx.h"
 #include "Media/TextureUtils/TextureUtils.h"
 #include "Source/ImageAsset.h"
+#include "llog/llog.h"
 
 namespace kelrender {
 namespace {
@@ -32,6 +33,22 @@ const QuadBlock kQuad = {
      {-1.0f, -1.0f, 0.0f, 0.0f, 0.0f}},
     {0, 1, 2, 0, 2, 3},
 };
+
+Oryol::TextureSetup ImageHint() {
+    Oryol::TextureSetup hint = Oryol::TextureSetup::FromPixelData2D(1, 1, 1, Oryol::PixelFormat::RGBA8, Oryol::TextureSetup());
+    hint.Sampler.MinFilter = Oryol::TextureFilterMode::Linear;
+    hint.Sampler.MagFilter = Oryol::TextureFilterMode::Linear;
+    hint.Sampler.WrapU = Oryol::TextureWrapMode::ClampToEdge;
+    hint.Sampler.WrapV = Oryol::TextureWrapMode::ClampToEdge;
+    return hint;
+}
+
+Oryol::Id CreatePlaceholder(Oryol::AppContext* context) {
+    Oryol::TextureSetup setup = ImageHint();
+    const uint8_t texel[4] = {0, 0, 0, 0};
+    setup.ImageData.Sizes[0][0] = int(sizeof(texel));
+    return context->GetGfx()->CreateTexture(setup, texel, int(sizeof(texel)));
+}
 
 std::string& AssetRoot() {
     static std::string root = kDefaultAssetRoot;
@@ -125,13 +142,27 @@ void FilterObject::SetInputTextures(const std::vector<Oryol::Id>& textures) {
 
 Oryol::Id FilterObject::LoadAssetTexture(Oryol::AppContext* context, const std::string& name) {
     ImageAsset asset(ResolveAgainstInstallation(AssetRoot() + name));
-    Oryol::TextureSetup hint = Oryol::TextureSetup::FromPixelData2D(1, 1, 1, Oryol::PixelFormat::RGBA8, Oryol::TextureSetup());
-    hint.Sampler.MinFilter = Oryol::TextureFilterMode::Linear;
-    hint.Sampler.MagFilter = Oryol::TextureFilterMode::Linear;
-    hint.Sampler.WrapU = Oryol::TextureWrapMode::ClampToEdge;
-    hint.Sampler.WrapV = Oryol::TextureWrapMode::ClampToEdge;
     Oryol::TextureSetup made;
-    return CreateTexture(context, hint, asset, made, KEEP);
+    return CreateTexture(context, ImageHint(), asset, made, KEEP);
+}
+
+Oryol::Id FilterObject::LoadAssetTextureOrPlaceholder(Oryol::AppContext* context, const std::string& name) {
+    const Oryol::Id texture = LoadAssetTexture(context, name);
+    if (texture.IsValid()) return texture;
+    LLOG(WARNING) << "filter image " << ResolveAgainstInstallation(AssetRoot() + name)
+                  << " is missing or unreadable, drawing with a placeholder";
+    return CreatePlaceholder(context);
+}
+
+Oryol::Id FilterObject::CreateImageTexture(Oryol::AppContext* context, ImageAsset& image) {
+    Oryol::TextureSetup made;
+    const Oryol::Id texture = CreateTexture(context, ImageHint(), image, made, KEEP);
+    if (texture.IsValid()) return texture;
+    // Only the file's name: a URI may carry a user name and password.
+    const std::string uri = image.GetUri();
+    const std::string name = uri.empty() ? std::string("(from memory)") : uri.substr(uri.find_last_of('/') + 1);
+    LLOG(WARNING) << "filter image " << name << " is missing or unreadable, drawing with a placeholder";
+    return CreatePlaceholder(context);
 }
 
 void FilterObject::SetAssetRoot(const std::string& path) {

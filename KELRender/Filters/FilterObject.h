@@ -21,6 +21,8 @@ class Gfx;
 
 namespace kelrender {
 
+class ImageAsset;
+
 class FilterObject {
 public:
     FilterObject() = default;
@@ -61,6 +63,13 @@ public:
     static const std::string& GetAssetRoot();
 
 protected:
+    // LoadAssetTexture, or a 1 x 1 transparent placeholder when the image is missing or does not
+    // decode (logged with the file's name), so that the sampler reads a defined texture.
+    static Oryol::Id LoadAssetTextureOrPlaceholder(Oryol::AppContext* context, const std::string& name);
+    // A caller's image as an RGBA8 texture (linear, clamped, rows in file order), or the
+    // placeholder when it does not decode.
+    static Oryol::Id CreateImageTexture(Oryol::AppContext* context, ImageAsset& image);
+
     Oryol::DrawState drawState_;
 
 private:

@@ -4,6 +4,17 @@
 #include <map>
 #include <mutex>
 
+#include "Filters/AlphaBlendFilter.h"
+#include "Filters/AlphaMaskBlendFilter.h"
+#include "Filters/GreyEdgeFilter.h"
+#include "Filters/LookFilter.h"
+#include "Filters/LutFilter.h"
+#include "Filters/RosewashFilter.h"
+#include "Filters/RoundedRectangleFilter.h"
+#include "Filters/SharpenFilter.h"
+#include "Filters/Transform3DFilter.h"
+#include "Filters/WatermarkFilter.h"
+
 namespace kelrender {
 namespace {
 
@@ -58,5 +69,53 @@ void FilterObjectFactory::BuildShortNameIndex() {
 }
 
 const std::vector<std::string>& FilterObjectFactory::GetNames() { return TheRegistry().keys; }
+
+// The built-in filters, each registered under its class's name. Defined here, in one file, so
+// that they register in this order whatever order the program's files are initialised in.
+#define KELRENDER_FILTER_FACTORY(Class)                                                        \
+    class Class##Factory : public FilterObjectFactory {                                        \
+    public:                                                                                    \
+        Class##Factory() : FilterObjectFactory(#Class) {}                                      \
+        std::shared_ptr<FilterObject> Create() override { return std::make_shared<Class>(); } \
+    };                                                                                         \
+    namespace {                                                                                \
+    Class##Factory the##Class##Factory;                                                        \
+    }
+
+KELRENDER_FILTER_FACTORY(AlphaBlendFilter)
+KELRENDER_FILTER_FACTORY(AlphaMaskBlendFilter)
+KELRENDER_FILTER_FACTORY(WatermarkFilter)
+KELRENDER_FILTER_FACTORY(Transform3DFilter)
+KELRENDER_FILTER_FACTORY(RoundedRectangleFilter)
+KELRENDER_FILTER_FACTORY(LutFilter)
+KELRENDER_FILTER_FACTORY(GrayScaleFilter)
+KELRENDER_FILTER_FACTORY(SharpenFilter)
+KELRENDER_FILTER_FACTORY(RosewashFilter)
+KELRENDER_FILTER_FACTORY(SobelEdgeFilter)
+KELRENDER_FILTER_FACTORY(SketchFilter)
+KELRENDER_FILTER_FACTORY(AmaroFilter)
+KELRENDER_FILTER_FACTORY(BrannanFilter)
+KELRENDER_FILTER_FACTORY(EarlybirdFilter)
+KELRENDER_FILTER_FACTORY(F1977Filter)
+KELRENDER_FILTER_FACTORY(HefeFilter)
+KELRENDER_FILTER_FACTORY(HudsonFilter)
+KELRENDER_FILTER_FACTORY(InkwellFilter)
+KELRENDER_FILTER_FACTORY(LomoFilter)
+KELRENDER_FILTER_FACTORY(FrostlineFilter)
+KELRENDER_FILTER_FACTORY(NashvilleFilter)
+KELRENDER_FILTER_FACTORY(RiseFilter)
+KELRENDER_FILTER_FACTORY(SierraFilter)
+KELRENDER_FILTER_FACTORY(SutroFilter)
+KELRENDER_FILTER_FACTORY(ToasterFilter)
+KELRENDER_FILTER_FACTORY(ValenciaFilter)
+KELRENDER_FILTER_FACTORY(WaldenFilter)
+KELRENDER_FILTER_FACTORY(XproIIFilter)
+KELRENDER_FILTER_FACTORY(BeautifyLevel1Filter)
+KELRENDER_FILTER_FACTORY(BeautifyLevel2Filter)
+KELRENDER_FILTER_FACTORY(BeautifyLevel3Filter)
+KELRENDER_FILTER_FACTORY(BeautifyLevel4Filter)
+KELRENDER_FILTER_FACTORY(BeautifyLevel5Filter)
+
+#undef KELRENDER_FILTER_FACTORY
 
 }  // namespace kelrender

@@ -57,7 +57,12 @@ AlphaFilterFactory alphaFactory;
 MikeFilterFactory mikeFactory;
 
 TEST(FilterObjectFactory, KeysKeepRegistrationOrderAndFindMakesNewFilters) {
-    EXPECT_EQ((std::vector<std::string>{"ZuluFilter", "AlphaFilter", "MikeFilter"}), FilterObjectFactory::GetNames());
+    // The built-in filters register too, from another file: only the order of these three is fixed.
+    std::vector<std::string> ours;
+    for (const std::string& key : FilterObjectFactory::GetNames()) {
+        if (key == "ZuluFilter" || key == "AlphaFilter" || key == "MikeFilter") ours.push_back(key);
+    }
+    EXPECT_EQ((std::vector<std::string>{"ZuluFilter", "AlphaFilter", "MikeFilter"}), ours);
     const std::shared_ptr<FilterObject> alpha = FilterObjectFactory::Find("AlphaFilter");
     ASSERT_NE(nullptr, alpha);
     EXPECT_EQ("AlfaFilter", alpha->GetClassName());
