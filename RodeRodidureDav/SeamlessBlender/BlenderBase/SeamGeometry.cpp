@@ -3,13 +3,13 @@
 // wrap-around at the strip's ends and the per-frame warp of the fisheye map inside the band.
 #include <algorithm>
 #include <cmath>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "BlenderBase/FloorBands.h"
 #include "BlenderBase/SeamlessBlenderImpl.h"
 #include "calibration/Geometry.h"
+#include "marker_stitcher/RowBands.h"
 #include "marker_stitcher/SphereGeometry.h"
 #include "remap/PixelSampler.h"
 
@@ -19,25 +19,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kDegToRadF = 0.017453292f;
-
-// body(first, last) over bands of ⌈rows / count⌉ rows, one thread each, joined in order.
-template <class Body>
-void runCeilBands(int rows, int count, const Body& body) {
-    count = std::max(count, 1);
-    const int height = (std::max(rows, 0) + count - 1) / count;
-    std::vector<std::thread> threads;
-    for (int k = 0; k < count; ++k) {
-        const int first = k * height;
-        const int last = std::min(rows, first + height);
-        if (first >= last) continue;
-        try {
-            threads.emplace_back([&body, first, last] { body(first, last); });
-        } catch (const std::system_error&) {
-            body(first, last);
-        }
-    }
-    for (std::thread& t : threads) t.join();
-}
 
 void identity(float* m) {
     for (int k = 0; k < 9; ++k) m[k] = (k % 4 == 0) ? 1.0f : 0.0f;
@@ -189,7 +170,7 @@ void SeamlessBlenderImpl::warpSphereMap(int lens, const cv::Mat& alpha, const cv
                                         cv::Mat& map, int threads) {
     cv::Mat region = map(lensRects[static_cast<size_t>(lens)]);
     const float maxX = static_cast<float>(stripWidth - 1), maxY = static_cast<float>(stripLength - 1);
-    runCeilBands(outputHeight, threads, [&](int first, int last) {
+    detail::runRowBands(outputHeight, threads, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const float* a = alpha.ptr<float>(i);
             const cv::Vec2f* p = stripCoordinates.ptr<cv::Vec2f>(i);
