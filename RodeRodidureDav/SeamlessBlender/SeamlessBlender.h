@@ -23,7 +23,7 @@ public:
     // Whether OpenCL runs here with at least one GPU device; logs what it finds.
     static bool isOpenclAvailable();
 
-    int type() const { return blenderType; }
+    // Whether the code made a blender; the still export goes on only with one.
     bool hasBlender() const { return static_cast<bool>(blender); }
 
     void setScaleMode(int mode);

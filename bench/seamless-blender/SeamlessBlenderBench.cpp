@@ -3,11 +3,12 @@
 // and at full size: the whole blend (match plus blend), the match alone and the template blend
 // alone. The reference in the same run is the same pipeline from OpenCV: both strips by
 // cv::remap, DIS flow both ways, both lenses by cv::remap and cv::blendLinear; the ratio is its
-// time over ours. The raw still path of the DNG export (a 6000 x 3000 mosaic into 5760 x 2880,
+// time over ours; ffmpeg's v360 filter on the same frame is timed beside it. The raw still path of the DNG export (a 6000 x 3000 mosaic into 5760 x 2880,
 // code 13) is timed in seconds beside the raw template blender alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -19,10 +20,13 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include "../common/RawVideoFrames.h"
 #include "BlenderBGR/SeamlessBlenderBGR.h"
 #include "BlenderNV12/SeamlessBlenderNV12.h"
 #include "BlenderRaw/TemplateBlenderRaw.h"
 #include "SeamlessBlender.h"
+#include "TempDir.h"
+#include "calibration/LensModel.h"
 #include "footage/CameraTable.h"
 #include "footage/FisheyeRenderer.h"
 #include "footage/LensRig.h"
@@ -48,6 +52,7 @@ struct QuietStdout {
 struct Frame {
     std::string offset;
     cv::Mat bgr, y, uv;
+    double fov = 0;
 };
 
 const Frame& FrameOfWidth(int width) {
@@ -73,6 +78,7 @@ const Frame& FrameOfWidth(int width) {
     const cv::Mat u(height / 2, width / 2, CV_8UC1, i420.ptr<uint8_t>(height));
     const cv::Mat v(height / 2, width / 2, CV_8UC1, i420.ptr<uint8_t>(height) + (width / 2) * (height / 2));
     cv::merge(std::vector<cv::Mat>{u, v}, f.uv);
+    f.fov = vel::getLensFov(camera.LensCode());
     return frames.emplace(width, std::move(f)).first->second;
 }
 
@@ -136,6 +142,27 @@ double ReferenceSeconds(const cv::Mat& fisheyeMap, const cv::Mat& strip0, const 
     return Since(start) / kReferenceFrames;
 }
 
+// Seconds per frame of `ffmpeg -vf v360=dfisheye:e` (the lens field of view, same output size) over
+// the uncompressed frame repeated; 0 when it fails.
+double V360Seconds(const Frame& f, bool nv12) {
+    constexpr int kLoops = 20;
+    vel_testing::TempDir dir;
+    const std::string path = dir.File("frame.raw");
+    {
+        std::ofstream out(path, std::ios::binary);
+        if (nv12) {
+            out.write(reinterpret_cast<const char*>(f.y.data), static_cast<std::streamsize>(f.y.total()));
+            out.write(reinterpret_cast<const char*>(f.uv.data), static_cast<std::streamsize>(f.uv.total() * 2));
+        } else {
+            out.write(reinterpret_cast<const char*>(f.bgr.data), static_cast<std::streamsize>(f.bgr.total() * 3));
+        }
+    }
+    const std::string fov = std::to_string(f.fov);
+    const double fps = bench_raw::FfmpegFps(path, nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGR24, f.bgr.cols, f.bgr.rows, 1,
+                                            kLoops, "v360=input=dfisheye:output=e:ih_fov=" + fov + ":iv_fov=" + fov);
+    return fps > 0 ? 1.0 / fps : 0.0;
+}
+
 // Arguments: output width, NV12 (1) or BGR (0), strip scale mode (0 a third, 2 full size).
 template <class Blender>
 void RunSeamless(benchmark::State& state, bool nv12) {
@@ -181,6 +208,9 @@ void RunSeamless(benchmark::State& state, bool nv12) {
     state.counters["template_ms"] = blend / frames * 1e3;
     state.counters["opencv_ms"] = reference * 1e3;
     state.counters["opencv_over_ours"] = reference / ours;
+    const double v360 = V360Seconds(f, nv12);
+    state.counters["v360_ms"] = v360 * 1e3;
+    state.counters["v360_over_ours"] = v360 / ours;
 }
 
 void BM_SeamlessBGR(benchmark::State& state) { RunSeamless<vel::SeamlessBlenderBGR>(state, false); }
