@@ -166,34 +166,51 @@ void SeamlessBlenderImpl::wrapFlowEnds(cv::Mat& flow) const {
     }
 }
 
-void SeamlessBlenderImpl::warpSphereMap(int lens, const cv::Mat& alpha, const cv::Mat& flow, const cv::Mat& sampling,
-                                        cv::Mat& map, int threads) {
+void SeamlessBlenderImpl::listBandPixels() {
+    const cv::Mat* alphas[2] = {&leftAlpha, &rightAlpha};
+    for (int lens = 0; lens < 2; ++lens) {
+        BandList& list = bandPixels[lens];
+        list.pixels.clear();
+        list.rowStart.assign(1, 0);
+        for (int i = 0; i < outputHeight; ++i) {
+            const float* a = alphas[lens]->ptr<float>(i);
+            const cv::Vec2f* p = stripCoordinates.ptr<cv::Vec2f>(i);
+            for (int j = 0; j < outputWidth; ++j)
+                if (a[j] > 0.0f && a[j] < 1.0f) list.pixels.push_back({j, 1.0f - a[j], p[j]});
+            list.rowStart.push_back(list.pixels.size());
+        }
+    }
+}
+
+void SeamlessBlenderImpl::warpSphereMap(int lens, const cv::Mat& flow, const cv::Mat& sampling, cv::Mat& map,
+                                        int threads) {
     cv::Mat region = map(lensRects[static_cast<size_t>(lens)]);
+    const BandList& list = bandPixels[lens];
+    if (list.rowStart.size() != static_cast<size_t>(outputHeight) + 1) return;
     const float maxX = static_cast<float>(stripWidth - 1), maxY = static_cast<float>(stripLength - 1);
+    // The clamping pixel sampler of two-float maps, inlined.
+    constexpr auto sample = detail::sampleBilinear<float, 2, false, false, false>;
     detail::runRowBands(outputHeight, threads, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
-            const float* a = alpha.ptr<float>(i);
-            const cv::Vec2f* p = stripCoordinates.ptr<cv::Vec2f>(i);
             cv::Vec2f* out = region.ptr<cv::Vec2f>(i);
-            for (int j = 0; j < outputWidth; ++j) {
-                if (!(a[j] > 0.0f && a[j] < 1.0f)) continue;
+            for (size_t k = list.rowStart[i]; k < list.rowStart[i + 1]; ++k) {
+                const BandPixel& b = list.pixels[k];
                 cv::Vec2f f(0.0f, 0.0f);
-                sampleMapClamp(flow, p[j], f, 2);
-                const float weight = 1.0f - a[j];
-                const cv::Vec2f q(std::clamp(p[j][0] + weight * f[0], 0.0f, maxX),
-                                  std::clamp(p[j][1] + weight * f[1], 0.0f, maxY));
-                sampleMapClamp(sampling, q, out[j], 2);
+                sample(flow, b.strip, f, 2);
+                const cv::Vec2f q(std::clamp(b.strip[0] + b.follow * f[0], 0.0f, maxX),
+                                  std::clamp(b.strip[1] + b.follow * f[1], 0.0f, maxY));
+                sample(sampling, q, out[b.column], 2);
             }
         }
     });
 }
 
 void SeamlessBlenderImpl::warpSphereMapLens0(int threads) {
-    warpSphereMap(0, leftAlpha, flowRightToLeft, stripSamplingLens0, fisheyeMap, threads);
+    warpSphereMap(0, flowRightToLeft, stripSamplingLens0, fisheyeMap, threads);
 }
 
 void SeamlessBlenderImpl::warpSphereMapLens1(int threads) {
-    warpSphereMap(1, rightAlpha, flowLeftToRight, stripSamplingLens1, fisheyeMap, threads);
+    warpSphereMap(1, flowLeftToRight, stripSamplingLens1, fisheyeMap, threads);
 }
 
 void SeamlessBlenderImpl::buildSeamMaps() {
@@ -218,6 +235,7 @@ void SeamlessBlenderImpl::buildSeamMaps() {
     fillStripMapLens1(stripToPano, 6);
     composeStripSampling(stripToPano, 1, stripSamplingLens1);
     lens0.join();
+    listBandPixels();
 }
 
 void SeamlessBlenderImpl::refreshSphereMaps() {

@@ -117,8 +117,8 @@ int SeamlessBlenderImpl::matchImage(cv::InputArray src, cv::Mat& map, bool histo
         opticalFlow.calc(left, right, flowLeftToRight, flowRightToLeft, 0, flowMode);
     wrapFlowEnds(flowRightToLeft);
     wrapFlowEnds(flowLeftToRight);
-    std::thread lens0([&] { warpSphereMap(0, leftAlpha, flowRightToLeft, stripSamplingLens0, map, 6); });
-    warpSphereMap(1, rightAlpha, flowLeftToRight, stripSamplingLens1, map, 6);
+    std::thread lens0([&] { warpSphereMap(0, flowRightToLeft, stripSamplingLens0, map, 6); });
+    warpSphereMap(1, flowLeftToRight, stripSamplingLens1, map, 6);
     lens0.join();
     return 0;
 }

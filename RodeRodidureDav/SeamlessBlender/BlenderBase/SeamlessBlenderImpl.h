@@ -73,8 +73,22 @@ protected:
     float seamAzimuth(int lens) const;
     void fillStripMap(cv::Mat& stripToPano, int lens, int threads) const;
     void composeStripSampling(const cv::Mat& stripToPano, int lens, cv::Mat& sampling) const;
-    void warpSphereMap(int lens, const cv::Mat& alpha, const cv::Mat& flow, const cv::Mat& sampling, cv::Mat& map,
-                       int threads);
+    // Lens `lens`'s band pixels: rewritten in `map` from `sampling` moved along `flow`.
+    void warpSphereMap(int lens, const cv::Mat& flow, const cv::Mat& sampling, cv::Mat& map, int threads);
+    // The pixels of the band (alpha strictly between 0 and 1) of each lens, row by row, so that
+    // a frame's warp visits nothing else.
+    void listBandPixels();
+
+    struct BandPixel {
+        int column;
+        float follow;       // 1 − the lens's alpha: how far the pixel follows the flow
+        cv::Vec2f strip;    // its position in the seam strip
+    };
+    struct BandList {
+        std::vector<BandPixel> pixels;
+        std::vector<size_t> rowStart;  // pixels of row i: [rowStart[i], rowStart[i + 1])
+    };
+    BandList bandPixels[2];
 
     cv::Mat directionMap;
     cv::Mat stripCoordinates;

@@ -268,8 +268,9 @@ TEST(SeamlessFacadeCodes, UnsupportedAndOpenclCodesHoldNoBlenderAndRefuseEveryCa
         EXPECT_FALSE(facade->hasBlender());
         EXPECT_EQ(CountOf(logged.err, "not support blender type"), 1u) << logged.err;
         EXPECT_EQ(CountOf(logged.err, " E "), 1u);
-        if (code == 2 || code == 7 || code == 11 || code == 15)
+        if (code == 2 || code == 7 || code == 11 || code == 15) {
             EXPECT_NE(logged.err.find("OpenCL"), std::string::npos) << logged.err;
+        }
     }
     SeamlessBlender facade(14);
     cv::Mat in(8, 8, CV_8UC3, cv::Scalar::all(1)), out(8, 8, CV_8UC3, cv::Scalar::all(2));
