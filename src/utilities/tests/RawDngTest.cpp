@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <random>
+
+#include "ShellTestSupport.h"
+#include "footage/JpegCodec.h"
+#include "footage/RawDng.h"
+#include "utilities/raw_dng_utils.h"
+
+namespace {
+
+using vel::testing::CfaPattern;
+using vel::testing::RawDngOptions;
+using vel::testing::RawDngResult;
+
+RawDngResult makeDng(const std::string& name, const RawDngOptions& options, const std::string& camera = "Velmora Arc2",
+                     int width = 320, int height = 160) {
+    vel::testing::FootageGenerator generator(shell_testing::smallConfig(camera, width, height));
+    RawDngResult result;
+    std::string error;
+    EXPECT_TRUE(vel::testing::MakeRawDngPhoto(generator, shell_testing::scratch(name), options, &result, &error))
+        << error;
+    return result;
+}
+
+cv::Mat storedMatrix(const vel::testing::RawMosaic& m) {
+    return cv::Mat(m.height, m.width, CV_16UC1, const_cast<uint16_t*>(m.samples.data())).clone();
+}
+
+bool same(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Entries of a folder other than the given names.
+QStringList leftovers(const std::string& folder) { return QDir(QString::fromStdString(folder)).entryList(QDir::Files); }
+
+TEST(RawDngTest, RawModeGivesTheStoredSamplesOfEveryPattern) {
+    struct Row {
+        CfaPattern pattern;
+        bool stacked;
+        int orientation;
+        std::vector<uint8_t> cell;
+    };
+    const Row rows[] = {{CfaPattern::kRGGB, true, 1, {0, 1, 1, 2}},
+                        {CfaPattern::kBGGR, false, 1, {2, 1, 1, 0}},
+                        {CfaPattern::kGRBG, true, 6, {1, 0, 2, 1}},
+                        {CfaPattern::kGBRG, true, 3, {1, 2, 0, 1}}};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(n);
+        RawDngOptions options;
+        options.pattern = row.pattern;
+        options.stacked = row.stacked;
+        options.orientation = row.orientation;
+        options.trailer = n % 2 == 0;
+        const RawDngResult dng = makeDng("raw_mode_" + std::to_string(n++), options);
+        std::unique_ptr<vel::DngNegative> negative;
+        cv::Mat image;
+        int width = 0, height = 0;
+        ASSERT_EQ(vel::ReadDngImage(negative, dng.dng, image, 0, width, height), vel::kDngOk);
+        EXPECT_EQ(image.type(), CV_16UC1);
+        EXPECT_EQ(width, dng.stored.width);
+        EXPECT_EQ(height, dng.stored.height);
+        EXPECT_TRUE(same(image, storedMatrix(dng.stored)));
+        ASSERT_TRUE(negative);
+        EXPECT_EQ(negative->sourcePath, dng.dng);
+        EXPECT_EQ(negative->cfaPattern(), row.cell);
+        EXPECT_FALSE(negative->exifTags.empty());
+    }
+}
+
+TEST(RawDngTest, RenderedModeIsLibRawsPictureInBgr) {
+    RawDngOptions options;
+    options.pattern = CfaPattern::kGRBG;
+    options.orientation = 6;
+    const RawDngResult dng = makeDng("rendered", options);
+    std::unique_ptr<vel::DngNegative> negative;
+    cv::Mat image;
+    int width = 0, height = 0;
+    ASSERT_EQ(vel::ReadDngImage(negative, dng.dng, image, 1, width, height), vel::kDngOk);
+    const std::string ppm = shell_testing::scratch("rendered") + "/emu.ppm";
+    ASSERT_FALSE(shell_testing::run("dcraw_emu -Z '" + ppm + "' '" + dng.dng + "' 2>&1").empty() &&
+                 !QFile::exists(QString::fromStdString(ppm)));
+    const cv::Mat reference = cv::imread(ppm, cv::IMREAD_COLOR);
+    ASSERT_FALSE(reference.empty());
+    EXPECT_EQ(image.type(), CV_8UC3);
+    // The orientation tag is applied: the picture stands upright, lenses stacked.
+    EXPECT_EQ(width, dng.picture.width);
+    EXPECT_EQ(height, dng.picture.height);
+    ASSERT_EQ(image.size(), reference.size());
+    cv::Mat difference;
+    cv::absdiff(image, reference, difference);
+    double worst = 0;
+    cv::minMaxLoc(difference.reshape(1), nullptr, &worst);
+    EXPECT_LE(worst, 1.0);
+    // Blue and red in BGR order: the picture's red channel shows in channel 2.
+    cv::Scalar mean = cv::mean(image);
+    EXPECT_GT(mean[0] + mean[1] + mean[2], 30.0);
+}
+
+TEST(RawDngTest, ForeignMissingAndDamagedFilesAreReported) {
+    const RawDngResult dng = makeDng("foreign", RawDngOptions());
+    const std::string dir = shell_testing::scratch("foreign");
+    std::string error;
+    vel::testing::Image picture(64, 32);
+    ASSERT_TRUE(vel::testing::WritePlainTiff(dir + "/plain.tif", picture, &error)) << error;
+    ASSERT_TRUE(vel::testing::WriteTruncatedCopy(dng.dng, dir + "/half.dng", 0.5, &error)) << error;
+    ASSERT_TRUE(vel::testing::WriteTruncatedCopy(dng.dng, dir + "/head.dng", 0.002, &error)) << error;
+    ASSERT_TRUE(vel::testing::WriteTruncatedCopy(dng.dng, dir + "/empty.dng", 0, &error)) << error;
+
+    struct Row {
+        std::string path;
+        int code;  // -1: any non-zero code
+        bool untouched;
+    };
+    const Row rows[] = {{dng.photo, vel::kDngBadFormat, true},        {dir + "/plain.tif", vel::kDngBadFormat, true},
+                        {dir + "/missing.dng", vel::kDngOpenFileError, true}, {dir, vel::kDngOpenFileError, true},
+                        {dir + "/empty.dng", vel::kDngBadFormat, true},   {dir + "/half.dng", -1, false},
+                        {dir + "/head.dng", -1, false}};
+    for (const Row& row : rows) {
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(row.path + " mode " + std::to_string(mode));
+            auto negative = std::make_unique<vel::DngNegative>();
+            negative->sourcePath = "earlier";
+            const vel::DngNegative* earlier = negative.get();
+            cv::Mat image(2, 3, CV_8UC1, cv::Scalar(7));
+            int width = -5, height = -5;
+            const int code = vel::ReadDngImage(negative, row.path, image, mode, width, height);
+            if (row.code >= 0) {
+                EXPECT_EQ(code, row.code);
+            }
+            EXPECT_NE(code, 0);
+            EXPECT_EQ(width, -5);
+            if (row.untouched) {
+                EXPECT_EQ(negative.get(), earlier);
+                EXPECT_EQ(negative->sourcePath, "earlier");
+                EXPECT_TRUE(same(image, cv::Mat(2, 3, CV_8UC1, cv::Scalar(7))));
+            }
+        }
+    }
+}
+
+TEST(RawDngTest, WrittenPanoramaKeepsTheSourceTagsAndReadsBackBitForBit) {
+    RawDngOptions options;
+    options.orientation = 8;
+    const RawDngResult dng = makeDng("write", options);
+    std::unique_ptr<vel::DngNegative> negative;
+    cv::Mat source;
+    int width = 0, height = 0;
+    ASSERT_EQ(vel::ReadDngImage(negative, dng.dng, source, 0, width, height), vel::kDngOk);
+
+    cv::Mat panorama(2880, 5760, CV_16UC1);
+    cv::randu(panorama, 0, 4096);
+    const std::string out = shell_testing::scratch("write_out") + "/stitched.dng";
+    ASSERT_EQ(vel::WriteDngImage(negative, out, panorama), vel::kDngOk);
+    EXPECT_EQ(leftovers(shell_testing::scratch("write_out")), QStringList{"stitched.dng"});
+
+    const std::string info = shell_testing::run("tiffinfo '" + out + "' 2>&1");
+    for (const char* expected :
+         {"Image Width: 5760 Image Length: 2880", "Photometric Interpretation: 32803", "Make: Velmora",
+          "Model: Velmora Arc2", "UniqueCameraModel: Velmora Arc2", "DNGVersion: 1,4,0,0", "DNGBackwardVersion: 1,4,0,0",
+          "CFAPattern: 0,1,1,2", "WhiteLevel: 4095", "AsShotNeutral: 1.000000,1.000000,1.000000",
+          "CalibrationIlluminant1: 21", "DefaultCropOrigin: 0.000000,0.000000",
+          "DefaultCropSize: 5760.000000,2880.000000", "ActiveArea: 0,0,2880,5760", "Orientation: row 0 top, col 0 lhs",
+          "ExposureTime: 0.008333", "DateTimeOriginal: 2026:01:01 12:00:00",
+          // the original sizes, which tiffinfo shows by number
+          "Tag 51089: 5760,2880", "Tag 51090: 5760,2880", "Tag 51091: 5760.000000,2880.000000"}) {
+        EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+    }
+    EXPECT_EQ(info.find("Compression Scheme: None"), info.rfind("Compression Scheme: None"));
+    const std::string identify = shell_testing::run("raw-identify -v '" + out + "' 2>&1");
+    EXPECT_NE(identify.find("Camera: Velmora Arc2"), std::string::npos) << identify;
+    EXPECT_NE(identify.find("Full size:   5760 x 2880"), std::string::npos) << identify;
+
+    std::unique_ptr<vel::DngNegative> again;
+    cv::Mat back;
+    ASSERT_EQ(vel::ReadDngImage(again, out, back, 0, width, height), vel::kDngOk);
+    EXPECT_EQ(width, 5760);
+    EXPECT_EQ(height, 2880);
+    EXPECT_TRUE(same(back, panorama));
+    EXPECT_EQ(again->cfaPattern(), negative->cfaPattern());
+
+    // Other depths keep their samples: signed 16-bit as its bit pattern, 8-bit, 32-bit signed.
+    for (int type : {CV_16SC1, CV_8UC1, CV_32SC1}) {
+        cv::Mat m(64, 96, type);
+        cv::randu(m, -1000, 1000);
+        ASSERT_EQ(vel::WriteDngImage(negative, out, m), vel::kDngOk) << type;
+        ASSERT_EQ(vel::ReadDngImage(again, out, back, 0, width, height), vel::kDngOk) << type;
+        cv::Mat expected = m;
+        if (type == CV_16SC1) expected = cv::Mat(m.rows, m.cols, CV_16UC1, m.data).clone();
+        EXPECT_TRUE(same(back, expected)) << type;
+    }
+}
+
+TEST(RawDngTest, FailedWritesLeaveTheDestinationAsItWas) {
+    const RawDngResult dng = makeDng("refused", RawDngOptions());
+    std::unique_ptr<vel::DngNegative> negative;
+    cv::Mat source;
+    int width = 0, height = 0;
+    ASSERT_EQ(vel::ReadDngImage(negative, dng.dng, source, 0, width, height), vel::kDngOk);
+    const std::string dir = shell_testing::scratch("refused_out");
+    const std::string earlier = dir + "/earlier.dng";
+    {
+        std::ofstream out(earlier, std::ios::binary);
+        out << "an earlier export";
+    }
+    const cv::Mat good(32, 64, CV_16UC1, cv::Scalar(100));
+    const std::unique_ptr<vel::DngNegative> none;
+    struct Row {
+        const char* label;
+        const std::unique_ptr<vel::DngNegative>& negative;
+        std::string path;
+        cv::Mat image;
+    };
+    const Row rows[] = {{"no negative, new name", none, dir + "/new.dng", good},
+                        {"no negative, earlier file", none, earlier, good},
+                        {"64-bit floats", negative, earlier, cv::Mat(32, 64, CV_64FC1, cv::Scalar(1))},
+                        {"two channels", negative, earlier, cv::Mat(32, 64, CV_16UC2, cv::Scalar(1))},
+                        {"empty", negative, earlier, cv::Mat()},
+                        {"missing folder", negative, dir + "/missing/out.dng", good},
+                        {"a folder", negative, dir, good}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_NE(vel::WriteDngImage(row.negative, row.path, row.image), vel::kDngOk);
+    }
+    EXPECT_EQ(fileBytes(earlier), "an earlier export");
+    EXPECT_EQ(leftovers(dir), QStringList{"earlier.dng"});
+    EXPECT_FALSE(QDir(QString::fromStdString(dir + "/missing")).exists());
+}
+
+}  // namespace
