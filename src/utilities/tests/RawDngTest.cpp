@@ -2,13 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <cmath>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <random>
 
+#include "BlenderRaw/TemplateBlenderRaw.h"
 #include "ShellTestSupport.h"
+#include "footage/PanoramaTruth.h"
 #include "footage/JpegCodec.h"
 #include "footage/RawDng.h"
+#include "utilities/metadata_cache.h"
+#include "utilities/metadata_writer.h"
 #include "utilities/raw_dng_utils.h"
 
 namespace {
@@ -235,6 +240,84 @@ TEST(RawDngTest, FailedWritesLeaveTheDestinationAsItWas) {
     EXPECT_EQ(fileBytes(earlier), "an earlier export");
     EXPECT_EQ(leftovers(dir), QStringList{"earlier.dng"});
     EXPECT_FALSE(QDir(QString::fromStdString(dir + "/missing")).exists());
+}
+
+}  // namespace
+
+namespace {
+
+// The raw blender's code of a DNG CFA cell.
+int blenderPattern(const std::vector<uint8_t>& cell) {
+    if (cell == std::vector<uint8_t>{0, 1, 1, 2}) return 2;
+    if (cell == std::vector<uint8_t>{2, 1, 1, 0}) return 1;
+    if (cell == std::vector<uint8_t>{1, 0, 2, 1}) return 3;
+    return 0;
+}
+
+double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const std::vector<uint8_t>& mask, double peak) {
+    cv::Mat da, db;
+    a.convertTo(da, CV_64F);
+    b.convertTo(db, CV_64F);
+    const cv::Mat m(a.rows, a.cols, CV_8UC1, const_cast<uint8_t*>(mask.data()));
+    const cv::Mat diff = da - db;
+    const double mse = cv::mean(diff.mul(diff), m)[0];
+    return mse == 0 ? 200.0 : 10.0 * std::log10(peak * peak / mse);
+}
+
+// The raw still export's road on the landed CPU template blender for raw mosaics: read raw,
+// stitch with the DNG's own offset turned side by side, write, tag.
+TEST(RawStillPathTest, ArcTwoRawPhotoStitchesWritesAndKeepsItsTags) {
+    for (CfaPattern pattern : {CfaPattern::kGBRG, CfaPattern::kRGGB}) {
+        SCOPED_TRACE(int(pattern));
+        vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora Arc2", 3840, 1920);
+        // A scene no finer than the panorama, which samples it once per pixel.
+        config.scene.width = 1024;
+        config.scene.height = 512;
+        config.scene.movingElement = false;
+        vel::testing::FootageGenerator generator(config);
+        RawDngOptions options;
+        options.pattern = pattern;
+        RawDngResult dng;
+        std::string error;
+        const std::string dir = shell_testing::scratch("still_path_" + std::to_string(int(pattern)));
+        ASSERT_TRUE(vel::testing::MakeRawDngPhoto(generator, dir, options, &dng, &error)) << error;
+
+        std::unique_ptr<vel::DngNegative> negative;
+        cv::Mat raw;
+        int width = 0, height = 0;
+        ASSERT_EQ(vel::ReadDngImage(negative, dng.dng, raw, 0, width, height), vel::kDngOk);
+        const studio::MediaMetadata meta =
+            studio::MetadataCache::instance()->resolveMetadata(QString::fromStdString(dng.dng));
+        ASSERT_EQ(meta.offset, dng.offsetText);
+        const std::string offset = shell_testing::converted(meta.offset, 13);
+
+        vel::TemplateBlenderRaw blender;
+        blender.setBlendType(13);
+        blender.setCfaPattern(blenderPattern(negative->cfaPattern()));
+        blender.setPanoramaSize(2048, 1024);
+        ASSERT_EQ(blender.setup(offset), 0);
+        cv::Mat stitched = cv::Mat::zeros(1024, 2048, CV_16UC1);
+        ASSERT_EQ(blender.blendImage(raw, stitched), 0);
+
+        const std::string out = dir + "/stitched.dng";
+        ASSERT_EQ(vel::WriteDngImage(negative, out, stitched), vel::kDngOk);
+        EXPECT_TRUE(ImageMetadata().copyExifInfo(dng.dng, out));
+
+        std::vector<uint8_t> mask;
+        const vel::testing::Image truth = vel::testing::BlenderPanoramaTruth(
+            generator.Rig(), generator.GetScene(), generator.PhotoRotation(), 2048, 1024, 7.0, &mask);
+        std::unique_ptr<vel::DngNegative> again;
+        cv::Mat back;
+        ASSERT_EQ(vel::ReadDngImage(again, out, back, 0, width, height), vel::kDngOk);
+        EXPECT_GE(maskedPsnr(back, storedMatrix(vel::testing::Mosaic(truth, pattern)), mask, 4095), 32.0);
+        const std::string tags = shell_testing::run("exiv2 -pa '" + out + "' 2>&1");
+        for (const char* expected : {"Exif.Photo.ExposureTime", "Exif.Photo.FNumber", "Exif.Photo.DateTimeOriginal",
+                                     "Exif.Image.Model", "Xmp.GPano.ProjectionType"}) {
+            EXPECT_NE(tags.find(expected), std::string::npos) << expected << "\n" << tags;
+        }
+        const std::string identify = shell_testing::run("raw-identify '" + out + "' 2>&1");
+        EXPECT_NE(identify.find(" is a Velmora"), std::string::npos) << identify;
+    }
 }
 
 }  // namespace
