@@ -22,6 +22,28 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Times ours and the reference in each iteration and reports both in milliseconds and their ratio.
+template <class Ours, class Reference>
+void TimeBeside(benchmark::State& state, const std::string& ours, const std::string& reference, Ours runOurs,
+                Reference runReference) {
+    double oursSeconds = 0, referenceSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        runOurs();
+        const auto t1 = Clock::now();
+        int exitCode = 0;
+        benchmark::DoNotOptimize(vel_testing::RunProgram(runReference(), &exitCode));
+        const auto t2 = Clock::now();
+        if (exitCode != 0) std::abort();
+        oursSeconds += Seconds(t1 - t0);
+        referenceSeconds += Seconds(t2 - t1);
+    }
+    const double n = double(state.iterations());
+    state.counters[ours + "_ms"] = oursSeconds / n * 1000;
+    state.counters[reference + "_ms"] = referenceSeconds / n * 1000;
+    state.counters[ours + "_over_" + reference] = oursSeconds / referenceSeconds;
+}
+
 // A stacked 12-bit mosaic of random samples: nothing for a decoder to take short cuts on.
 vel::testing::RawMosaic RandomMosaic(int width, int height) {
     vel::testing::RawMosaic m;
@@ -43,26 +65,16 @@ void BM_Read3000x6000RawVsUnprocessedRaw(benchmark::State& state) {
             std::abort();
         return p;
     }();
-    double readSeconds = 0, emuSeconds = 0;
-    for (auto _ : state) {
-        std::unique_ptr<vel::DngNegative> negative;
-        cv::Mat image;
-        int width = 0, height = 0;
-        const auto t0 = Clock::now();
-        if (vel::ReadDngImage(negative, path, image, 0, width, height) != 0 || width != 3000) std::abort();
-        const auto t1 = Clock::now();
-        // dcraw_emu of LibRaw 0.20 has no -D: its raw dump is unprocessed_raw (16-bit PGM beside the file).
-        int exitCode = 0;
-        benchmark::DoNotOptimize(vel_testing::RunProgram({"unprocessed_raw", "-q", path}, &exitCode));
-        const auto t2 = Clock::now();
-        if (exitCode != 0) std::abort();
-        readSeconds += Seconds(t1 - t0);
-        emuSeconds += Seconds(t2 - t1);
-    }
-    const double n = double(state.iterations());
-    state.counters["read_ms"] = readSeconds / n * 1000;
-    state.counters["unprocessed_raw_ms"] = emuSeconds / n * 1000;
-    state.counters["read_over_unprocessed_raw"] = readSeconds / emuSeconds;
+    // dcraw_emu of LibRaw 0.20 has no -D: its raw dump is unprocessed_raw (16-bit PGM beside the file).
+    TimeBeside(
+        state, "read", "unprocessed_raw",
+        [] {
+            std::unique_ptr<vel::DngNegative> negative;
+            cv::Mat image;
+            int width = 0, height = 0;
+            if (vel::ReadDngImage(negative, path, image, 0, width, height) != 0 || width != 3000) std::abort();
+        },
+        [] { return std::vector<std::string>{"unprocessed_raw", "-q", path}; });
 }
 BENCHMARK(BM_Read3000x6000RawVsUnprocessedRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -84,23 +96,12 @@ void BM_Write5760x2880VsTiffcp(benchmark::State& state) {
         if (!cv::imwrite(t, panorama, {cv::IMWRITE_TIFF_COMPRESSION, 1})) std::abort();
         return t;
     }();
-    double writeSeconds = 0, tiffcpSeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (vel::WriteDngImage(negative, dir.File("stitched.dng"), panorama) != 0) std::abort();
-        const auto t1 = Clock::now();
-        int exitCode = 0;
-        benchmark::DoNotOptimize(
-            vel_testing::RunProgram({"tiffcp", "-c", "none", tiff, dir.File("copy.tif")}, &exitCode));
-        const auto t2 = Clock::now();
-        if (exitCode != 0) std::abort();
-        writeSeconds += Seconds(t1 - t0);
-        tiffcpSeconds += Seconds(t2 - t1);
-    }
-    const double n = double(state.iterations());
-    state.counters["write_ms"] = writeSeconds / n * 1000;
-    state.counters["tiffcp_ms"] = tiffcpSeconds / n * 1000;
-    state.counters["write_over_tiffcp"] = writeSeconds / tiffcpSeconds;
+    TimeBeside(
+        state, "write", "tiffcp",
+        [] {
+            if (vel::WriteDngImage(negative, dir.File("stitched.dng"), panorama) != 0) std::abort();
+        },
+        [] { return std::vector<std::string>{"tiffcp", "-c", "none", tiff, dir.File("copy.tif")}; });
 }
 BENCHMARK(BM_Write5760x2880VsTiffcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -471,6 +471,9 @@ int ReadDngImage(std::unique_ptr<DngNegative>& negative, const std::string& path
     } catch (const std::exception& e) {
         LLOG(ERROR) << "Reading " << path << " failed: " << e.what();
         return kDngUnknownError;
+    } catch (...) {
+        LLOG(ERROR) << "Reading " << path << " failed";
+        return kDngUnknownError;
     }
 }
 
@@ -670,18 +673,20 @@ int WriteDngImage(const std::unique_ptr<DngNegative>& negative, const std::strin
     int result = kDngWriteFileError;
     try {
         TiffOptions options;
-        TIFF* tif = TIFFFdOpenExt(fd, temporary.c_str(), "wl", options.options);
+        // Closing the handle closes the descriptor too, also when an exception leaves early.
+        TiffHandle tif(TIFFFdOpenExt(fd, temporary.c_str(), "wl", options.options));
         if (!tif) {
             close(fd);
         } else {
-            result = writeDng(*negative, tif, image, samples);
+            result = writeDng(*negative, tif.get(), image, samples);
             if (result == kDngOk && fsync(fd) != 0) result = kDngWriteFileError;
-            TIFFClose(tif);  // closes the descriptor too
         }
     } catch (const std::bad_alloc&) {
         result = kDngMemoryError;
     } catch (const std::exception& e) {
         LLOG(ERROR) << "Writing " << path << " failed: " << e.what();
+        result = kDngUnknownError;
+    } catch (...) {
         result = kDngUnknownError;
     }
     if (result == kDngOk && std::rename(temporary.c_str(), path.c_str()) != 0) result = kDngWriteFileError;

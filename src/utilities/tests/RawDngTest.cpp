@@ -36,6 +36,21 @@ cv::Mat storedMatrix(const vel::testing::RawMosaic& m) {
     return cv::Mat(m.height, m.width, CV_16UC1, const_cast<uint16_t*>(m.samples.data())).clone();
 }
 
+// One read of a file with what it gave.
+struct DngRead {
+    std::unique_ptr<vel::DngNegative> negative;
+    cv::Mat image;
+    int width = 0;
+    int height = 0;
+    int code = -1;
+};
+
+DngRead readDng(const std::string& path, int mode) {
+    DngRead read;
+    read.code = vel::ReadDngImage(read.negative, path, read.image, mode, read.width, read.height);
+    return read;
+}
+
 bool same(const cv::Mat& a, const cv::Mat& b) {
     return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
 }
@@ -68,18 +83,16 @@ TEST(RawDngTest, RawModeGivesTheStoredSamplesOfEveryPattern) {
         options.orientation = row.orientation;
         options.trailer = n % 2 == 0;
         const RawDngResult dng = makeDng("raw_mode_" + std::to_string(n++), options);
-        std::unique_ptr<vel::DngNegative> negative;
-        cv::Mat image;
-        int width = 0, height = 0;
-        ASSERT_EQ(vel::ReadDngImage(negative, dng.dng, image, 0, width, height), vel::kDngOk);
-        EXPECT_EQ(image.type(), CV_16UC1);
-        EXPECT_EQ(width, dng.stored.width);
-        EXPECT_EQ(height, dng.stored.height);
-        EXPECT_TRUE(same(image, storedMatrix(dng.stored)));
-        ASSERT_TRUE(negative);
-        EXPECT_EQ(negative->sourcePath, dng.dng);
-        EXPECT_EQ(negative->cfaPattern(), row.cell);
-        EXPECT_FALSE(negative->exifTags.empty());
+        const DngRead read = readDng(dng.dng, 0);
+        ASSERT_EQ(read.code, vel::kDngOk);
+        EXPECT_EQ(read.image.type(), CV_16UC1);
+        EXPECT_EQ(read.width, dng.stored.width);
+        EXPECT_EQ(read.height, dng.stored.height);
+        EXPECT_TRUE(same(read.image, storedMatrix(dng.stored)));
+        ASSERT_TRUE(read.negative);
+        EXPECT_EQ(read.negative->sourcePath, dng.dng);
+        EXPECT_EQ(read.negative->cfaPattern(), row.cell);
+        EXPECT_FALSE(read.negative->exifTags.empty());
     }
 }
 
@@ -88,10 +101,9 @@ TEST(RawDngTest, RenderedModeIsLibRawsPictureInBgr) {
     options.pattern = CfaPattern::kGRBG;
     options.orientation = 6;
     const RawDngResult dng = makeDng("rendered", options);
-    std::unique_ptr<vel::DngNegative> negative;
-    cv::Mat image;
-    int width = 0, height = 0;
-    ASSERT_EQ(vel::ReadDngImage(negative, dng.dng, image, 1, width, height), vel::kDngOk);
+    const DngRead read = readDng(dng.dng, 1);
+    ASSERT_EQ(read.code, vel::kDngOk);
+    const cv::Mat& image = read.image;
     const std::string ppm = shell_testing::scratch("rendered") + "/emu.ppm";
     ASSERT_FALSE(shell_testing::run("dcraw_emu -Z '" + ppm + "' '" + dng.dng + "' 2>&1").empty() &&
                  !QFile::exists(QString::fromStdString(ppm)));
@@ -99,8 +111,8 @@ TEST(RawDngTest, RenderedModeIsLibRawsPictureInBgr) {
     ASSERT_FALSE(reference.empty());
     EXPECT_EQ(image.type(), CV_8UC3);
     // The orientation tag is applied: the picture stands upright, lenses stacked.
-    EXPECT_EQ(width, dng.picture.width);
-    EXPECT_EQ(height, dng.picture.height);
+    EXPECT_EQ(read.width, dng.picture.width);
+    EXPECT_EQ(read.height, dng.picture.height);
     ASSERT_EQ(image.size(), reference.size());
     cv::Mat difference;
     cv::absdiff(image, reference, difference);
@@ -158,10 +170,9 @@ TEST(RawDngTest, WrittenPanoramaKeepsTheSourceTagsAndReadsBackBitForBit) {
     RawDngOptions options;
     options.orientation = 8;
     const RawDngResult dng = makeDng("write", options);
-    std::unique_ptr<vel::DngNegative> negative;
-    cv::Mat source;
-    int width = 0, height = 0;
-    ASSERT_EQ(vel::ReadDngImage(negative, dng.dng, source, 0, width, height), vel::kDngOk);
+    const DngRead source = readDng(dng.dng, 0);
+    ASSERT_EQ(source.code, vel::kDngOk);
+    const std::unique_ptr<vel::DngNegative>& negative = source.negative;
 
     cv::Mat panorama(2880, 5760, CV_16UC1);
     cv::randu(panorama, 0, 4096);
@@ -186,32 +197,31 @@ TEST(RawDngTest, WrittenPanoramaKeepsTheSourceTagsAndReadsBackBitForBit) {
     EXPECT_NE(identify.find("Camera: Velmora Arc2"), std::string::npos) << identify;
     EXPECT_NE(identify.find("Full size:   5760 x 2880"), std::string::npos) << identify;
 
-    std::unique_ptr<vel::DngNegative> again;
-    cv::Mat back;
-    ASSERT_EQ(vel::ReadDngImage(again, out, back, 0, width, height), vel::kDngOk);
-    EXPECT_EQ(width, 5760);
-    EXPECT_EQ(height, 2880);
-    EXPECT_TRUE(same(back, panorama));
-    EXPECT_EQ(again->cfaPattern(), negative->cfaPattern());
+    const DngRead again = readDng(out, 0);
+    ASSERT_EQ(again.code, vel::kDngOk);
+    EXPECT_EQ(again.width, 5760);
+    EXPECT_EQ(again.height, 2880);
+    EXPECT_TRUE(same(again.image, panorama));
+    EXPECT_EQ(again.negative->cfaPattern(), negative->cfaPattern());
 
     // Other depths keep their samples: signed 16-bit as its bit pattern, 8-bit, 32-bit signed.
     for (int type : {CV_16SC1, CV_8UC1, CV_32SC1}) {
         cv::Mat m(64, 96, type);
         cv::randu(m, -1000, 1000);
         ASSERT_EQ(vel::WriteDngImage(negative, out, m), vel::kDngOk) << type;
-        ASSERT_EQ(vel::ReadDngImage(again, out, back, 0, width, height), vel::kDngOk) << type;
+        const DngRead back = readDng(out, 0);
+        ASSERT_EQ(back.code, vel::kDngOk) << type;
         cv::Mat expected = m;
         if (type == CV_16SC1) expected = cv::Mat(m.rows, m.cols, CV_16UC1, m.data).clone();
-        EXPECT_TRUE(same(back, expected)) << type;
+        EXPECT_TRUE(same(back.image, expected)) << type;
     }
 }
 
 TEST(RawDngTest, FailedWritesLeaveTheDestinationAsItWas) {
     const RawDngResult dng = makeDng("refused", RawDngOptions());
-    std::unique_ptr<vel::DngNegative> negative;
-    cv::Mat source;
-    int width = 0, height = 0;
-    ASSERT_EQ(vel::ReadDngImage(negative, dng.dng, source, 0, width, height), vel::kDngOk);
+    const DngRead source = readDng(dng.dng, 0);
+    ASSERT_EQ(source.code, vel::kDngOk);
+    const std::unique_ptr<vel::DngNegative>& negative = source.negative;
     const std::string dir = shell_testing::scratch("refused_out");
     const std::string earlier = dir + "/earlier.dng";
     {
@@ -282,10 +292,10 @@ TEST(RawStillPathTest, ArcTwoRawPhotoStitchesWritesAndKeepsItsTags) {
         const std::string dir = shell_testing::scratch("still_path_" + std::to_string(int(pattern)));
         ASSERT_TRUE(vel::testing::MakeRawDngPhoto(generator, dir, options, &dng, &error)) << error;
 
-        std::unique_ptr<vel::DngNegative> negative;
-        cv::Mat raw;
-        int width = 0, height = 0;
-        ASSERT_EQ(vel::ReadDngImage(negative, dng.dng, raw, 0, width, height), vel::kDngOk);
+        const DngRead source = readDng(dng.dng, 0);
+        ASSERT_EQ(source.code, vel::kDngOk);
+        const std::unique_ptr<vel::DngNegative>& negative = source.negative;
+        const cv::Mat& raw = source.image;
         const studio::MediaMetadata meta =
             studio::MetadataCache::instance()->resolveMetadata(QString::fromStdString(dng.dng));
         ASSERT_EQ(meta.offset, dng.offsetText);
@@ -306,10 +316,9 @@ TEST(RawStillPathTest, ArcTwoRawPhotoStitchesWritesAndKeepsItsTags) {
         std::vector<uint8_t> mask;
         const vel::testing::Image truth = vel::testing::BlenderPanoramaTruth(
             generator.Rig(), generator.GetScene(), generator.PhotoRotation(), 2048, 1024, 7.0, &mask);
-        std::unique_ptr<vel::DngNegative> again;
-        cv::Mat back;
-        ASSERT_EQ(vel::ReadDngImage(again, out, back, 0, width, height), vel::kDngOk);
-        EXPECT_GE(maskedPsnr(back, storedMatrix(vel::testing::Mosaic(truth, pattern)), mask, 4095), 32.0);
+        const DngRead back = readDng(out, 0);
+        ASSERT_EQ(back.code, vel::kDngOk);
+        EXPECT_GE(maskedPsnr(back.image, storedMatrix(vel::testing::Mosaic(truth, pattern)), mask, 4095), 32.0);
         const std::string tags = shell_testing::run("exiv2 -pa '" + out + "' 2>&1");
         for (const char* expected : {"Exif.Photo.ExposureTime", "Exif.Photo.FNumber", "Exif.Photo.DateTimeOriginal",
                                      "Exif.Image.Model", "Xmp.GPano.ProjectionType"}) {

@@ -35,6 +35,19 @@ bool Fail(std::string* error, const std::string& message) {
   return false;
 }
 
+// Size and sample layout of an uncompressed image in single strips of rowsPerStrip rows.
+void SetLayout(TIFF* t, int width, int height, int bits, int samples, int photometric, uint32_t rowsPerStrip) {
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(height));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+}
+
 // The offset of the stacked layout: lens 1 moves from the right half to below lens 0.
 LensOffset StackedOffset(LensOffset offset) {
   offset.lenses[1].centerX -= offset.width / 2.0;
@@ -122,14 +135,7 @@ bool WriteRawDng(const std::string& path, const RawMosaic& stored, const RawDngO
   const float neutral[3] = {1.0f, 1.0f, 1.0f};
   uint64_t subIfd[1] = {0};
   TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(pw));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(ph));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(ph));
+  SetLayout(t, pw, ph, 8, 3, PHOTOMETRIC_RGB, uint32_t(ph));
   TIFFSetField(t, TIFFTAG_MAKE, options.make.c_str());
   TIFFSetField(t, TIFFTAG_MODEL, model.c_str());
   TIFFSetField(t, TIFFTAG_SOFTWARE, "footage fixture");
@@ -162,16 +168,8 @@ bool WriteRawDng(const std::string& path, const RawMosaic& stored, const RawDngO
   const float cropOrigin[2] = {0.0f, 0.0f};
   const float cropSize[2] = {float(stored.width), float(stored.height)};
   TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(stored.width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(stored.height));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
   const uint32_t rowsPerStrip = uint32_t(std::max(1, std::min(stored.height, 32)));
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  SetLayout(t, stored.width, stored.height, 16, 1, PHOTOMETRIC_CFA, rowsPerStrip);
   TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
   TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, cell);
   TIFFSetField(t, TIFFTAG_BLACKLEVELREPEATDIM, blackRepeat);
@@ -222,13 +220,7 @@ bool WritePlainTiff(const std::string& path, const Image& picture, std::string* 
   TiffHandle tif(TIFFOpen(path.c_str(), "w"));
   if (!tif) return Fail(error, "cannot create " + path);
   TIFF* t = tif.get();
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(picture.width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(picture.height));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(picture.height));
+  SetLayout(t, picture.width, picture.height, 8, 3, PHOTOMETRIC_RGB, uint32_t(picture.height));
   TIFFSetField(t, TIFFTAG_MAKE, "Velmora");
   if (TIFFWriteEncodedStrip(t, 0, const_cast<uint8_t*>(picture.rgb.data()), tmsize_t(picture.rgb.size())) < 0 ||
       !TIFFWriteDirectory(t)) {
