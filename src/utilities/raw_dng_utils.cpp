@@ -594,6 +594,7 @@ int writeDng(const DngNegative& negative, TIFF* tif, const cv::Mat& image, const
             if (t.tag != 40965) copyTag(tif, t, names, false);  // without the interoperability IFD
         uint64_t exifOffset = 0;
         if (!TIFFWriteCustomDirectory(tif, &exifOffset)) return kDngWriteFileError;
+        TIFFFreeDirectory(tif);  // the Exif values, which starting the main IFD would not release
         if (TIFFCreateDirectory(tif) != 0) return kDngWriteFileError;
         TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
     }

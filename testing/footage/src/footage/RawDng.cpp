@@ -125,6 +125,7 @@ bool WriteRawDng(const std::string& path, const RawMosaic& stored, const RawDngO
   TIFFSetField(t, EXIFTAG_FOCALLENGTH, 1.2);
   uint64_t exifOffset = 0;
   if (!TIFFWriteCustomDirectory(t, &exifOffset)) return Fail(error, "cannot write the Exif IFD of " + path);
+  TIFFFreeDirectory(t);  // the Exif values, which starting the main IFD would not release
   TIFFCreateDirectory(t);
 
   // IFD0: a small 8-bit preview with the camera's tags; the raw image below it.
