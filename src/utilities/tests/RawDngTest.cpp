@@ -94,6 +94,16 @@ TEST(RawDngTest, RawModeGivesTheStoredSamplesOfEveryPattern) {
         EXPECT_EQ(read.negative->cfaPattern(), row.cell);
         EXPECT_FALSE(read.negative->exifTags.empty());
     }
+
+    // Packed 12-bit samples are unpacked by LibRaw into the same 16-bit values.
+    RawDngOptions packed;
+    packed.packed12 = true;
+    packed.pattern = CfaPattern::kGBRG;
+    const RawDngResult dng = makeDng("raw_mode_packed", packed);
+    const DngRead read = readDng(dng.dng, 0);
+    ASSERT_EQ(read.code, vel::kDngOk);
+    EXPECT_TRUE(same(read.image, storedMatrix(dng.stored)));
+    EXPECT_EQ(read.negative->cfaPattern(), (std::vector<uint8_t>{1, 2, 0, 1}));
 }
 
 TEST(RawDngTest, RenderedModeIsLibRawsPictureInBgr) {

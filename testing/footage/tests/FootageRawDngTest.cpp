@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,17 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
+// A folder of this process's own, removed when the process ends.
 std::string Folder(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("footage_raw_dng_" + std::to_string(getpid())) / name;
+  static const struct Root {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("footage_raw_dng_" + std::to_string(getpid()));
+    ~Root() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } root;
+  const auto dir = root.path / name;
   std::filesystem::create_directories(dir);
   return dir.string();
 }

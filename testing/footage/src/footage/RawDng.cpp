@@ -170,7 +170,7 @@ bool WriteRawDng(const std::string& path, const RawMosaic& stored, const RawDngO
   const float cropSize[2] = {float(stored.width), float(stored.height)};
   TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
   const uint32_t rowsPerStrip = uint32_t(std::max(1, std::min(stored.height, 32)));
-  SetLayout(t, stored.width, stored.height, 16, 1, PHOTOMETRIC_CFA, rowsPerStrip);
+  SetLayout(t, stored.width, stored.height, options.packed12 ? 12 : 16, 1, PHOTOMETRIC_CFA, rowsPerStrip);
   TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
   TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, cell);
   TIFFSetField(t, TIFFTAG_BLACKLEVELREPEATDIM, blackRepeat);
@@ -181,7 +181,31 @@ bool WriteRawDng(const std::string& path, const RawMosaic& stored, const RawDngO
   for (uint32_t strip = 0, row = 0; row < uint32_t(stored.height); ++strip, row += rowsPerStrip) {
     const uint32_t rows = std::min(rowsPerStrip, uint32_t(stored.height) - row);
     const uint16_t* data = stored.samples.data() + size_t(row) * size_t(stored.width);
-    if (TIFFWriteEncodedStrip(t, strip, const_cast<uint16_t*>(data), tmsize_t(rows) * stored.width * 2) < 0) {
+    std::vector<uint8_t> packed;
+    if (options.packed12) {
+      // Each row starts on a byte boundary.
+      const size_t rowBytes = (size_t(stored.width) * 12 + 7) / 8;
+      packed.assign(rowBytes * rows, 0);
+      for (uint32_t r = 0; r < rows; ++r) {
+        for (int x = 0; x < stored.width; ++x) {
+          const uint16_t v = data[size_t(r) * size_t(stored.width) + size_t(x)] & 0xFFF;
+          const size_t bit = size_t(x) * 12;
+          uint8_t* p = &packed[r * rowBytes + bit / 8];
+          if (bit % 8 == 0) {
+            p[0] = uint8_t(v >> 4);
+            p[1] = uint8_t((p[1] & 0x0F) | ((v & 0xF) << 4));
+          } else {
+            p[0] = uint8_t((p[0] & 0xF0) | (v >> 8));
+            p[1] = uint8_t(v & 0xFF);
+          }
+        }
+      }
+    }
+    const bool written = options.packed12
+                             ? TIFFWriteRawStrip(t, strip, packed.data(), tmsize_t(packed.size())) >= 0
+                             : TIFFWriteEncodedStrip(t, strip, const_cast<uint16_t*>(data),
+                                                     tmsize_t(rows) * stored.width * 2) >= 0;
+    if (!written) {
       return Fail(error, "cannot write the raw image of " + path);
     }
   }

@@ -38,6 +38,9 @@ struct RawDngOptions {
   bool stacked = true;
   int orientation = 1;
   bool trailer = true;
+  // 12 bits per sample packed most significant bit first, as some cameras store them (LibRaw
+  // unpacks these); otherwise 16-bit samples.
+  bool packed12 = false;
   std::string make = "Velmora";
   std::string model;  // the camera's name when empty
 };
