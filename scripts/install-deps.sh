@@ -22,7 +22,7 @@ PACKAGES=(
   pocl-opencl-icd ocl-icd-opencl-dev
   # formats and I/O
   libprotobuf-dev protobuf-compiler nlohmann-json3-dev libevent-dev libev-dev libcurl4-openssl-dev
-  libcpp-httplib-dev libssl-dev openssl libexiv2-dev exiv2 libstb-dev libraw-dev libtiff-dev zlib1g-dev libglfw3-dev
+  libcpp-httplib-dev libssl-dev openssl libexiv2-dev exiv2 libstb-dev libraw-dev libraw-bin libtiff-dev libtiff-tools zlib1g-dev libglfw3-dev
 )
 
 SUDO=""

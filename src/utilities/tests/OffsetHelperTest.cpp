@@ -1,11 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <cmath>
+#include <opencv2/imgcodecs.hpp>
 
 #include "ShellTestSupport.h"
 #include "Source/ImageAsset.h"
 #include "Source/VideoAsset.h"
+#include "app/StudioApplication.h"
+#include "calibration/NominalRotations.h"
+#include "calibration_driver/SeamSimilarity.h"
+#include "extra_info/serializer/metadata_keys.h"
+#include "footage/CameraTable.h"
+#include "footage/RawDng.h"
+#include "models/ProjectManager.h"
+#include "utilities/helpers.h"
 #include "utilities/metadata_cache.h"
+#include "utilities/raw_dng_utils.h"
 #include "utilities/offset_utils.h"
 
 namespace {
@@ -129,6 +141,242 @@ TEST(OffsetHelperTest, RawPhotosOfStackedCamerasTurnSideBySide) {
     }
     EXPECT_EQ(OffsetHelper::convertAssetOffset(text, nullptr), "");
     EXPECT_EQ(OffsetHelper::convertAssetOffset("", rows[0].asset), "");
+}
+
+using vel::testing::LensOffset;
+
+// The stored offset a few pixels and a fraction of a degree off the truth the pictures were
+// made with.
+LensOffset movedOffset(LensOffset truth) {
+    truth.lenses[0].centerX += 3;
+    truth.lenses[0].centerY -= 2;
+    truth.lenses[1].centerX -= 2.5;
+    truth.lenses[1].centerY += 3;
+    truth.lenses[1].yaw += 0.4;
+    truth.lenses[1].pitch -= 0.3;
+    return truth;
+}
+
+// Largest distance of a lens centre from the truth, in the calibration's pixel centres (the
+// generator's pixel x is centred at x + 0.5).
+float centreError(const std::string& text, const LensOffset& truth) {
+    vel::LensOffset offset;
+    offset.setOffset(text);
+    float worst = 0;
+    for (int lens = 0; lens < 2; ++lens) {
+        float x = 0, y = 0, r = 0;
+        if (!offset.getScaledLensCircle(x, y, r, lens)) return 1e9f;
+        worst = std::max(worst, std::hypot(x - float(truth.lenses[lens].centerX - 0.5),
+                                           y - float(truth.lenses[lens].centerY - 0.5)));
+    }
+    return worst;
+}
+
+std::vector<int> lensTypesOf(const std::string& text) {
+    vel::LensOffset offset;
+    offset.setOffset(text);
+    std::vector<int> types;
+    offset.getLensTypes(types);
+    return types;
+}
+
+struct CalibrationFile {
+    std::string path;
+    LensOffset truth;
+    std::string stored;
+};
+
+// The camera's sample offset turned by the calibration's nominal rig of its offset code, as the
+// automatic calibration gives offsets back.
+LensOffset nominalTruth(const std::string& camera, int width, int height) {
+    LensOffset truth = vel::testing::SampleOffset(vel::testing::CameraByName(camera), width, height);
+    vel::LensOffset parsed;
+    parsed.setOffset(truth.ToText());
+    int code = 0;
+    parsed.getOffsetCode(code);
+    std::vector<float> roll, pitch, yaw;
+    vel::getNominalRotations(roll, pitch, yaw, code);
+    for (int lens = 0; lens < 2 && lens < int(roll.size()); ++lens) {
+        truth.lenses[lens].roll += roll[lens];
+        truth.lenses[lens].pitch += pitch[lens];
+        truth.lenses[lens].yaw += yaw[lens];
+    }
+    return truth.Rounded();
+}
+
+CalibrationFile calibrationFile(const std::string& camera, bool video, const std::string& name, int width = 3840,
+                                int height = 1920) {
+    vel::testing::FootageConfig config = shell_testing::smallConfig(camera, width, height);
+    config.duration = 0.1;
+    const LensOffset truth = nominalTruth(camera, width, height);
+    config.offset = truth;
+    CalibrationFile file{std::string(), truth, movedOffset(truth).Rounded().ToText()};
+    config.extraMetadata[extra_info::metadata_key::kOffset] = extra_info::MetadataValue(file.stored);
+    const std::string folder = shell_testing::scratch(name);
+    file.path = (video ? shell_testing::makeVideo(config, folder) : shell_testing::makePhoto(config, folder))[0];
+    return file;
+}
+
+TEST(OffsetCalibrationTest, SnapshotsOfVideosAndPhotosComeCloserToTheTruth) {
+    struct Row {
+        const char* camera;
+        bool video;
+    };
+    const Row rows[] = {{"Velmora 4K", true}, {"Velmora 4K", false}, {"Velmora Arc2", true}, {"Velmora Arc2", false}};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.camera) + (row.video ? " video" : " photo"));
+        const CalibrationFile file = calibrationFile(row.camera, row.video, "calibrate_" + std::to_string(n++), 3840, 1920);
+        OffsetHelper helper(file.stored);
+        std::string result;
+        helper.calibrateFromSnapshot(0, QString::fromStdString(file.path), result);
+        ASSERT_FALSE(result.empty());
+        EXPECT_EQ(lensTypesOf(result), lensTypesOf(file.stored));
+        EXPECT_LT(centreError(result, file.truth), centreError(file.stored, file.truth));
+        cv::Mat frame;
+        studio::util::Helpers::getSnapshot(QString::fromStdString(file.path), frame, 0);
+        EXPECT_GT(vel::seamSimilarity(result, frame), vel::seamSimilarity(file.stored, frame));
+    }
+}
+
+// A bullet-time clip of the ARC shows the lower halves of its lens circles: the circles are found
+// in the frame padded to twice its height.
+TEST(OffsetCalibrationTest, BulletTimeArcClipsAreSearchedPadded) {
+    vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora ARC", 3840, 960);
+    config.duration = 0.1;
+    LensOffset truth = nominalTruth("Velmora ARC", 3840, 1920);
+    truth.height = 960;
+    for (auto& lens : truth.lenses) lens.centerY -= 960;
+    config.offset = truth;
+    config.extraMetadata[extra_info::metadata_key::kSubMediaType] = extra_info::MetadataValue(int32_t(1));
+    const std::string path = shell_testing::makeVideo(config, shell_testing::scratch("calibrate_bullet"))[0];
+    ASSERT_TRUE(studio::MetadataCache::instance()->resolveMetadata(QString::fromStdString(path)).isBulletTime);
+
+    OffsetHelper helper(truth.ToText());
+    std::string result;
+    helper.calibrateFromSnapshot(0, QString::fromStdString(path), result);
+    ASSERT_FALSE(result.empty());
+    vel::LensOffset found;
+    found.setOffset(result);
+    for (int lens = 0; lens < 2; ++lens) {
+        float x = 0, y = 0, r = 0;
+        ASSERT_TRUE(found.getScaledLensCircle(x, y, r, lens));
+        // Unpadded, the search would put the circles inside the frame, hundreds of rows down.
+        EXPECT_NEAR(y, truth.lenses[lens].centerY - 0.5, 8.0) << lens;
+        EXPECT_NEAR(r, truth.lenses[lens].radius, 3.0) << lens;
+    }
+}
+
+TEST(OffsetCalibrationTest, NoOffsetNoLensesOrABlackFrameLeaveTheResult) {
+    const CalibrationFile file = calibrationFile("Velmora Arc2", false, "calibrate_nothing", 960, 480);
+    const std::string black = shell_testing::scratch("calibrate_nothing") + "/black.jpg";
+    ASSERT_TRUE(cv::imwrite(black, cv::Mat(480, 960, CV_8UC3, cv::Scalar::all(0))));
+    struct Row {
+        std::string offset;
+        std::string path;
+    };
+    const Row rows[] = {{"", file.path}, {"not an offset", file.path}, {file.stored, black},
+                        {file.stored, shell_testing::scratch("calibrate_nothing") + "/missing.jpg"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.offset + " on " + row.path);
+        OffsetHelper helper(row.offset);
+        std::string result = "kept";
+        helper.calibrateFromSnapshot(0, QString::fromStdString(row.path), result);
+        EXPECT_EQ(result, "kept");
+        helper.calibrate({}, result, QString::fromStdString(row.path), false);
+        EXPECT_EQ(result, "kept");
+    }
+}
+
+TEST(OffsetCalibrationTest, ProtectiveCaseOfTheProjectChoosesTheLensTypes) {
+    struct Row {
+        int shellType;
+        std::vector<int> types;
+        std::vector<int> expected;
+    };
+    const Row rows[] = {{3, {19, 19, 19}, {24, 24}}, {1, {13, 13}, {17, 17}}, {1, {19, 19}, {27, 27}},
+                        {2, {19, 19}, {29, 29}},     {2, {13, 13}, {13, 13}}, {3, {16, 16}, {16, 16}},
+                        {1, {4}, {4}},               {0, {19, 19}, {19, 19}}, {7, {19, 19}, {19, 19}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shellType);
+        EXPECT_EQ(OffsetHelper::shellLensTypes(row.types, row.shellType), row.expected);
+    }
+
+    // Through a project: an Arc2 photo in a diving case under water is searched as lens type 24.
+    const CalibrationFile file = calibrationFile("Velmora Arc2", false, "calibrate_case", 960, 480);
+    const QString path = QString::fromStdString(file.path);
+    auto* app = qobject_cast<studio::StudioApplication*>(QCoreApplication::instance());
+    ASSERT_TRUE(app);
+    auto settings = std::make_shared<studio::ProjectSettings>();
+    settings->stitching().setShellType(1);
+    app->projectManager()->setProject(path, settings);
+    OffsetHelper helper(file.stored);
+    std::string result;
+    helper.calibrateFromSnapshot(0, path, result);
+    app->projectManager()->removeProject(path);
+    ASSERT_FALSE(result.empty());
+    EXPECT_EQ(lensTypesOf(result), (std::vector<int>{27, 27}));
+}
+
+TEST(OffsetCalibrationTest, RawDngsAreCalibratedSideBySideAndGivenBackStacked) {
+    vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora Arc2", 1920, 960);
+    const LensOffset truth = nominalTruth("Velmora Arc2", 1920, 960);
+    config.offset = truth;
+    vel::testing::FootageGenerator generator(config);
+    vel::testing::RawDngOptions options;
+    options.pattern = vel::testing::CfaPattern::kBGGR;
+    vel::testing::RawDngResult dng;
+    std::string error;
+    ASSERT_TRUE(vel::testing::MakeRawDngPhoto(generator, shell_testing::scratch("calibrate_dng"), options, &dng, &error))
+        << error;
+    const QString path = QString::fromStdString(dng.dng);
+    const std::string stored = converted(movedOffset(truth).Rounded().ToText(), 12);
+
+    cv::Mat sideBySide;
+    OffsetHelper::readDngSideBySide(path, sideBySide);
+    EXPECT_EQ(sideBySide.size(), cv::Size(1920, 960));
+
+    OffsetHelper helper(stored);
+    std::string result;
+    helper.calibrateFromDng(path, result);
+    ASSERT_FALSE(result.empty());
+    EXPECT_EQ(lensTypesOf(result), (std::vector<int>{19, 19}));
+    vel::LensOffset stacked;
+    stacked.setOffset(result);
+    std::vector<int> widths, heights;
+    stacked.getImageSizes(widths, heights);
+    EXPECT_EQ(widths, (std::vector<int>{960, 960}));
+    EXPECT_EQ(heights, (std::vector<int>{1920, 1920}));
+    EXPECT_LT(centreError(converted(result, 13), truth), centreError(converted(stored, 13), truth));
+
+    // Lens types without a stacked layout give nothing; an unreadable file leaves the result.
+    OffsetHelper other(offsetWithLensType("Velmora Arc2", 1920, 960, 4));
+    result = "kept";
+    other.calibrateFromDng(path, result);
+    EXPECT_EQ(result, "");
+    result = "kept";
+    helper.calibrateFromDng(QString::fromStdString(dng.photo), result);
+    EXPECT_EQ(result, "kept");
+}
+
+TEST(OffsetCalibrationTest, SideBySidePictureOfAnOddHeightDropsTheLastRow) {
+    vel::testing::Image picture(64, 33);
+    for (size_t i = 0; i < picture.rgb.size(); ++i) picture.rgb[i] = uint8_t(i * 7 % 251);
+    const std::string path = shell_testing::scratch("odd_dng") + "/odd.dng";
+    std::string error;
+    ASSERT_TRUE(vel::testing::WriteRawDng(path, vel::testing::Mosaic(picture, vel::testing::CfaPattern::kRGGB),
+                                          vel::testing::RawDngOptions(), "Velmora Arc2", &error))
+        << error;
+    std::unique_ptr<vel::DngNegative> negative;
+    cv::Mat rendered;
+    int width = 0, height = 0;
+    ASSERT_EQ(vel::ReadDngImage(negative, path, rendered, 1, width, height), 0);
+    ASSERT_EQ(height, 33);
+    cv::Mat sideBySide;
+    OffsetHelper::readDngSideBySide(QString::fromStdString(path), sideBySide);
+    ASSERT_EQ(sideBySide.size(), cv::Size(128, 16));
+    EXPECT_EQ(cv::norm(sideBySide.colRange(0, 64), rendered.rowRange(0, 16), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(sideBySide.colRange(64, 128), rendered.rowRange(16, 32), cv::NORM_INF), 0);
 }
 
 }  // namespace
