@@ -3,11 +3,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QNetworkReply>
 #include <QString>
 #include <QStringList>
 
 #include "models/MainWindowAccessor.h"
 
+class QAction;
 class QActionGroup;
 class QCloseEvent;
 class QNetworkAccessManager;
@@ -54,9 +57,17 @@ private slots:
     void onFootageListToggle(bool show);
     void onTimelineToggle(bool show);
     void onStitchingSettingsToggle(bool show);
+    void onLanguageTriggered(QAction* action);
     void onCheckUpdates();
+    void onRecordingTutorial();
+    void onVelmoraWebsite();
+    void onFeedback();
+    void onAboutStudio();
     void onShowStatusBar(bool checked);
     void onLoopPlayback(bool checked);
+    void onHasUpdate(QString versionStr, QString releaseNote, QString downloadURL,
+                     QNetworkReply::NetworkError error);
+    void onReplyFinished(QNetworkReply* reply);
     void onAutoSave();
     void onViewTaskLists();
     void onExitProgram();
@@ -67,6 +78,8 @@ private:
     void restoreLayout();
     void startExportTimer();
     void startQueuedExports();
+    // The update check's message boxes: the window as parent, the application name as title, OK.
+    void showCheckMessage(QMessageBox::Icon icon, const QString& text);
 
     VelmoraStudioClass* ui = nullptr;
     int exitCode = 0;

@@ -166,5 +166,24 @@ QString WorkspaceSettings::crashSubmissionToken() const {
     return read("crash/submission_token", QString(VELMORA_CRASH_SUBMISSION_TOKEN)).toString();
 }
 void WorkspaceSettings::setCrashSubmissionToken(const QString& token) { write("crash/submission_token", token); }
+QString WorkspaceSettings::updateServiceAddress() const {
+    return read("network/update_service", QString(VELMORA_UPDATE_SERVICE_ADDRESS)).toString();
+}
+void WorkspaceSettings::setUpdateServiceAddress(const QString& address) { write("network/update_service", address); }
+int WorkspaceSettings::updateTimeoutMs() const { return read("network/update_timeout_ms", 30000).toInt(); }
+void WorkspaceSettings::setUpdateTimeoutMs(int ms) { write("network/update_timeout_ms", ms); }
+QString WorkspaceSettings::websiteHomePage() const {
+    return read("network/website", QString(VELMORA_WEBSITE_ADDRESS)).toString();
+}
+void WorkspaceSettings::setWebsiteHomePage(const QString& address) { write("network/website", address); }
+QString WorkspaceSettings::tutorialSite() const {
+    return read("network/tutorial_site", QString(VELMORA_TUTORIAL_ADDRESS)).toString();
+}
+void WorkspaceSettings::setTutorialSite(const QString& address) { write("network/tutorial_site", address); }
+
+void WorkspaceSettings::sync() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_->sync();
+}
 
 }  // namespace studio

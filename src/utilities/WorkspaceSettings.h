@@ -99,6 +99,20 @@ public:
     void setCrashSubmissionAddress(const QString& address);
     QString crashSubmissionToken() const;
     void setCrashSubmissionToken(const QString& token);
+    // The update service's https base address and the website's addresses; empty (nothing is
+    // asked or opened) unless the build or "startup.ini" sets them.
+    QString updateServiceAddress() const;
+    void setUpdateServiceAddress(const QString& address);
+    // How long an update check may wait for its answer, in milliseconds.
+    int updateTimeoutMs() const;
+    void setUpdateTimeoutMs(int ms);
+    QString websiteHomePage() const;
+    void setWebsiteHomePage(const QString& address);
+    QString tutorialSite() const;
+    void setTutorialSite(const QString& address);
+
+    // Writes what is held back to the file now.
+    void sync();
 
 private:
     QVariant read(const QString& key, const QVariant& fallback) const;

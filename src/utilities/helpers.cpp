@@ -253,6 +253,8 @@ int Helpers::versionToInt(const QString& version) {
     return int((a << 24) | (b << 16) | c);
 }
 
+QString Helpers::buildCommit() { return QStringLiteral(VELMORA_COMMIT); }
+
 void Helpers::logSystemInfo() {
     LLOG(INFO) << "Velmora Studio, " << "Commit: " << VELMORA_COMMIT << ", " << "Version: " << kStudioVersion;
     LLOG(INFO) << "Qt Version: " << QT_VERSION_STR;

@@ -44,6 +44,8 @@ public:
     static QString elidedText(const QString& text, const QFont& font, int maxWidth);
     // "a.b.c" as a << 24 | b << 16 | c; 0 for an empty text or fewer than three parts.
     static int versionToInt(const QString& version);
+    // The 40-digit revision of the checkout the build was made from.
+    static QString buildCommit();
     // The start-up log block naming the build and the machine.
     static void logSystemInfo();
     // Crash reports into the "crashes" data folder: earlier reports made readable and, with a

@@ -64,9 +64,15 @@ void LocalHttpServer::Start() {
       std::lock_guard<std::mutex> lock(shared->mutex);
       ++shared->requests;
       if (req.method == "GET") shared->ranges.push_back(req.get_header_value("Range"));
+      shared->received.push_back({req.method, req.target, req.body.size()});
       mode = shared->mode;
       auto it = shared->files.find(req.path);
       if (it != shared->files.end()) body = it->second;
+    }
+    if (mode == Mode::kServerError) {
+      res.status = 500;
+      res.set_content("server error", "text/plain");
+      return;
     }
     if (!body || mode == Mode::kNotFound) {
       res.status = 404;
@@ -77,6 +83,7 @@ void LocalHttpServer::Start() {
     const std::string range = req.get_header_value("Range");
     switch (mode) {
       case Mode::kNotFound:
+      case Mode::kServerError:
         return;
       case Mode::kRanges:
         res.set_content(*body, kType);  // the server cuts the asked range itself
@@ -171,6 +178,11 @@ std::vector<std::string> LocalHttpServer::RangeHeaders() const {
 int LocalHttpServer::requests() const {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   return shared_->requests;
+}
+
+std::vector<LocalHttpServer::ReceivedRequest> LocalHttpServer::Received() const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->received;
 }
 
 }  // namespace vel_testing

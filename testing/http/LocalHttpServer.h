@@ -43,6 +43,14 @@ class LocalHttpServer {
     kNotFound,         // 404 for everything
     kNoContentLength,  // ranges honoured, but no answer carries a Content-Length
     kStall,            // headers with a length, then no body byte until the server stops
+    kServerError,      // 500 for every GET
+  };
+
+  // One GET or HEAD as the server received it.
+  struct ReceivedRequest {
+    std::string method;
+    std::string target;  // path with its query, as sent
+    size_t bodySize = 0;
   };
 
   LocalHttpServer();
@@ -63,6 +71,7 @@ class LocalHttpServer {
   // The Range header of every GET so far ("" when none), in order.
   std::vector<std::string> RangeHeaders() const;
   int requests() const;
+  std::vector<ReceivedRequest> Received() const;
 
  private:
   struct Shared {
@@ -72,6 +81,7 @@ class LocalHttpServer {
     Mode mode = Mode::kRanges;
     std::map<std::string, std::shared_ptr<const std::string>> files;
     std::vector<std::string> ranges;
+    std::vector<ReceivedRequest> received;
     int requests = 0;
     int postStatus = 200;
     std::vector<PostedRequest> posts;

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName("Velmora");
     QCoreApplication::setApplicationName("Velmora Studio window tests");
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+    QDir().mkpath(STUDIO_TEST_OUTPUT);
     vel_testing::AddQtTestEnvironment("studio_window_tests");
     return RUN_ALL_TESTS();
 }

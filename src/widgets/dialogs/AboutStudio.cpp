@@ -6,8 +6,8 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "BuildRevision.h"
 #include "utilities/AppVersion.h"
+#include "utilities/helpers.h"
 
 namespace Ui {
 
@@ -73,7 +73,7 @@ AboutStudio::AboutStudio(QWidget* parent) : QDialog(parent), ui(new Ui::aboutStu
     ui->setupUi(this);
     setWindowFlags(Qt::WindowCloseButtonHint);
     ui->versionLabel->setText(QStringLiteral("Version: ") + QString::fromLatin1(kStudioVersion));
-    ui->commitLabel->setText(QStringLiteral("Commit: ") + QString::fromLatin1(kBuildRevision));
+    ui->commitLabel->setText(QStringLiteral("Commit: ") + util::Helpers::buildCommit());
     ui->buildTimeLabel->setText(
         QStringLiteral("Build at: %1 %2").arg(QString::fromLatin1(__DATE__), QString::fromLatin1(__TIME__)));
 }
