@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
-#include "TempDir.h"
 #include "TestMedia.h"
 
 namespace velmedia_test {
@@ -36,18 +39,46 @@ SourceHandle Allocate(const std::string& path) {
 namespace {
 
 struct Fixtures {
-    vel_testing::TempDir dir;
     std::map<std::string, std::vector<std::string>> files;
 };
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The maker's listing of the files, made once per build tree: every test program (one per test
+// case) finds them in place. A new set is made aside and moved in whole, so programs that start
+// together never see half of one.
+std::string FixtureListing() {
+    const std::filesystem::path folder = VELMEDIA_FIXTURE_DIR;
+    const std::filesystem::path listing = folder / "files.txt";
+    if (std::filesystem::exists(listing)) return ReadText(listing.string());
+    std::filesystem::create_directories(folder.parent_path());
+    const std::filesystem::path aside = folder.string() + ".making." + std::to_string(getpid());
+    std::filesystem::remove_all(aside);
+    int code = 0;
+    const std::string out = vel_testing::RunProgram({VELMEDIA_MAKE_FIXTURES, aside.string()}, &code);
+    EXPECT_EQ(code, 0) << "the fixture maker failed";
+    if (code != 0) return {};
+    std::string text = out;
+    // The listing names the final folder.
+    for (size_t at = text.find(aside.string()); at != std::string::npos; at = text.find(aside.string(), at)) {
+        text.replace(at, aside.string().size(), folder.string());
+    }
+    std::ofstream(aside / "files.txt") << text;
+    std::error_code error;
+    std::filesystem::rename(aside, folder, error);
+    if (error) std::filesystem::remove_all(aside);  // another program moved its set in first
+    return ReadText(listing.string());
+}
 
 const Fixtures& AllFixtures() {
     static const Fixtures* fixtures = [] {
         auto* f = new Fixtures();  // lives until the program ends
-        int code = 0;
-        const std::string out =
-            vel_testing::RunProgram({VELMEDIA_MAKE_FIXTURES, f->dir.path().string()}, &code);
-        EXPECT_EQ(code, 0) << "the fixture maker failed";
-        std::istringstream lines(out);
+        std::istringstream lines(FixtureListing());
         std::string line;
         while (std::getline(lines, line)) {
             std::istringstream words(line);
