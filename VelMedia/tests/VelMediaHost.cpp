@@ -4,10 +4,12 @@
 //   ops on the last opened source: options=<stabilisation>,<case>  bgra=<ms>=<out>  yuv=<ms>=<out>
 //   (strides wider than the picture)  yuvtight=<ms>=<out> (exact strides, guard bytes after each
 //   plane)  close
+// Each picture's line ends with the microseconds its request took.
 // Pictures are written as they arrive: BGRA bottom row first; YUV as the Y, U and V rows without
 // the stride padding. Sources stay open until the end. Bad arguments: one line on stderr, exit 1.
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -113,16 +115,19 @@ int main(int argc, char** argv) {
             std::vector<uint8_t> bytes;
             int32_t result = 0;
             bool guardIntact = true;
+            const auto start = std::chrono::steady_clock::now();
             if (op == "bgra") {
                 bytes.resize(size_t(current->GetWidth()) * current->GetHeight() * 4);
                 result = current->GetVideoFrameBGRA(ms, bytes.data());
             } else {
                 result = Yuv(*current, ms, op == "yuvtight", &bytes, &guardIntact);
             }
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
             if (result == 0 && !WriteFile(out, bytes)) return Fail("cannot write " + out);
-            std::printf("%s %lld result=%d guard=%s stabilization=%d case=%d\n", op.c_str(), static_cast<long long>(ms),
-                        result, guardIntact ? "intact" : "overwritten", current->GetOptions()->stabilizationOn,
-                        current->GetOptions()->mediaCase);
+            std::printf("%s %lld result=%d guard=%s stabilization=%d case=%d us=%lld\n", op.c_str(),
+                        static_cast<long long>(ms), result, guardIntact ? "intact" : "overwritten",
+                        current->GetOptions()->stabilizationOn, current->GetOptions()->mediaCase,
+                        static_cast<long long>(us.count()));
         } else if (op == "close") {
             current->Close();
             std::printf("close\n");
