@@ -17,30 +17,10 @@
 #include "HostedLibrary.h"
 #include "TempDir.h"
 #include "TestMedia.h"
+#include "ThreadCount.h"
 
 namespace velmedia_test {
 namespace {
-
-size_t ThreadCount() {
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
-
-// The thread count once it is `expected`, or what it is after five seconds: a joined thread can
-// stay listed for a moment after its join returned.
-size_t ThreadCountReaching(size_t expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    size_t n = ThreadCount();
-    while (n != expected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-        n = ThreadCount();
-    }
-    return n;
-}
 
 int32_t FrameAt(Source& source, int64_t timeMs) {
     std::vector<uint8_t> pixels(size_t(source.GetWidth()) * source.GetHeight() * 4);
