@@ -138,6 +138,8 @@ double MediaSourceImpl::FrameRate() const {
 }
 
 bool MediaSourceImpl::Prepare() {
+    // Once: a second call finds the worker running and everything filled.
+    if (worker_.joinable()) return true;
     if (urls_.empty()) {
         LLOG(ERROR) << "Failed to load media asset: ";
         return false;
@@ -502,12 +504,11 @@ void MediaSourceImpl::ApplyMediaCase() {
         if (code >= 0) vel::convertOffset(resolved, offset, static_cast<unsigned>(code));
     }
     options_.mediaCase = mediaCase;
-    kelrender::RenderModelType type = StitchingType(*asset_, offset, urls_.size() >= 2);
+    const kelrender::RenderModelType type = StitchingType(*asset_, offset, urls_.size() >= 2);
     if (IsFlat(type)) {
         renderer_->SetRootRenderModel(std::make_shared<kelrender::PlaneRenderModel>(type));
         return;
     }
-    type.SetDynamicVertex(root->GetRenderModelType().GetDynamicVertex());
     root->UpdateModel(type);
 }
 

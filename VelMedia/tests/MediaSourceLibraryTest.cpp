@@ -141,6 +141,9 @@ TEST(MediaSourceLibrary, DurationIsTheShorterLensFileWithBothLogged) {
     SourceHandle merged = Allocate(FixturePath("merged"));
     ASSERT_TRUE(merged->Prepare());
     EXPECT_NEAR(merged->GetDuration(), 1.0, 0.05);
+    // A second Prepare finds the source prepared.
+    EXPECT_TRUE(merged->Prepare());
+    EXPECT_NEAR(merged->GetDuration(), 1.0, 0.05);
 }
 
 TEST(MediaSourceLibrary, SetOptionsKeepsTheChangedByteAndGetOptionsStaysCurrentUntilApplied) {
