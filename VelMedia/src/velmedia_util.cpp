@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <regex>
 
 #include <QDir>
 #include <QStandardPaths>
 
+#include "Media/CudaFunctions.h"
+#include "Media/TextureLoader/CudaNV12TextureLoader.h"
 #include "Source/Asset.h"
 #include "Source/OffsetConverter.h"
 #include "Source/VideoAsset.h"
@@ -121,6 +124,21 @@ std::string ResolveRenderOffset(const std::string& offset, const std::shared_ptr
         return Converted(offset, kCrop3040);
     }
     return offset;
+}
+
+const kelrender::CudaFunctionSlots& CudaSlots() { return kelrender::CudaNV12TextureLoader::Cuda(); }
+
+void LoadCudaOnce() { kelrender::CudaNV12TextureLoader::LoadCudaOnce(); }
+
+void InitOryol() {
+    // The sink closes a file it held when it opens another: the file is opened once.
+    static std::once_flag logFileOnce;
+    std::call_once(logFileOnce, [] {
+        const std::string path = LogFilePath();
+        if (!path.empty()) llog::LogSink::Instance().OpenFile(path);
+    });
+    static std::once_flag platformOnce;
+    std::call_once(platformOnce, [] { LLOG(INFO) << "platform setup"; });
 }
 
 }  // namespace velmedia

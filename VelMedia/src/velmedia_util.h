@@ -9,6 +9,7 @@
 
 namespace kelrender {
 class Asset;
+class CudaFunctionSlots;
 }
 
 namespace velmedia {
@@ -30,5 +31,15 @@ bool IsSupportedSourceName(const std::string& path);
 // entry, a 100 fps rate or the firmware) when the asset is a video with a crop entry; otherwise
 // the text as given. The asset's camera metadata must be loaded.
 std::string ResolveRenderOffset(const std::string& offset, const std::shared_ptr<kelrender::Asset>& asset);
+
+// The CUDA driver and run-time tables the library decodes and uploads with: those of the render
+// core's CUDA frame loader, so that a process loads (and logs "load cuda result: " and
+// "load cuda runtime result: ") once. LoadCudaOnce fills them on its first call.
+const kelrender::CudaFunctionSlots& CudaSlots();
+void LoadCudaOnce();
+
+// Before a render worker builds its engine environment: the log file (opened once per process) and,
+// once per process, the line "platform setup".
+void InitOryol();
 
 }  // namespace velmedia

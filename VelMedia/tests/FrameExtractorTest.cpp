@@ -15,6 +15,7 @@ extern "C" {
 
 #include "TempDir.h"
 #include "TestMedia.h"
+#include "ThreadCount.h"
 #include "VelMediaTestUtil.h"
 #include "editor2/preview2/EmptyClip.h"
 #include "frame_extractor.h"
@@ -30,38 +31,12 @@ using velmedia_test::CaptureLog;
 using velmedia_test::CodeOf;
 using velmedia_test::CountOf;
 using velmedia_test::FileClipOf;
+using velmedia_test::ThreadCount;
+using velmedia_test::ThreadCountReaching;
 
 constexpr int kVideo = 0;
 constexpr int kAudio = 1;
 constexpr auto kDeadline = std::chrono::seconds(20);
-
-// Threads of the process now. The first thread a process starts may bring a helper thread of the
-// runtime along (the race detector's), so one is started and joined before the first count.
-size_t ThreadCount() {
-    static const bool warmedUp = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    (void)warmedUp;
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
-
-// The thread count once it is `expected`, or what it is after five seconds: a joined thread can
-// stay listed for a moment after its join returned.
-size_t ThreadCountReaching(size_t expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    size_t n = ThreadCount();
-    while (n != expected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-        n = ThreadCount();
-    }
-    return n;
-}
 
 std::string Lens0() { return TestMediaPath(TestMedia::kCodedLens0); }
 std::string Lens1() { return TestMediaPath(TestMedia::kCodedLens1); }

@@ -14,6 +14,9 @@ namespace Oryol {
 
 class GfxSetup {
 public:
+    /// which display manager makes the context: Qt's, or a GLFW window's own
+    enum DisplayKind { QtDisplay, GlfwDisplay };
+
     /// a window of the given size
     static GfxSetup Window(int width, int height, const String& windowTitle);
     /// a fullscreen display of the given size
@@ -38,6 +41,9 @@ public:
     /// (named apart from the Offscreen factory, which C++ cannot overload with a field)
     bool IsOffscreen = false;
     int SwapInterval = 1;
+    DisplayKind Display = QtDisplay;
+    /// a GLFW window that is never shown
+    bool HiddenWindow = false;
     String Title = "Oryol";
     PassAction DefaultPassAction;
     /// slots per resource pool, indexed by GfxResourceType

@@ -12,7 +12,7 @@
 namespace Oryol {
 
 //------------------------------------------------------------------------------
-OffscreenEnv::OffscreenEnv(AppContext* parent) {
+OffscreenEnv::OffscreenEnv(AppContext* parent, GfxSetup::DisplayKind display) {
     this->appContext = new AppContext();
     this->appContext->SetPlatformData(Ptr<PlatformData>(new PlatformData()));
     this->core()->Setup();
@@ -20,10 +20,16 @@ OffscreenEnv::OffscreenEnv(AppContext* parent) {
     g->appContext = this->appContext;
 
     QOpenGLContext* shareContext = nullptr;
-    if (parent && parent->GetPlatformData()) {
+    if (parent && parent->GetPlatformData() && (GfxSetup::QtDisplay == display)) {
         shareContext = parent->GetPlatformData()->shareContext;
     }
     this->setup = GfxSetup::Offscreen(shareContext, 0);
+    if (GfxSetup::GlfwDisplay == display) {
+        this->setup.Display = GfxSetup::GlfwDisplay;
+        this->setup.Width = 1;
+        this->setup.Height = 1;
+        this->setup.HiddenWindow = true;
+    }
     if (parent) {
         const Gfx* parentGfx = parent->GetGfx();
         if (parentGfx && parentGfx->IsValid()) {

@@ -10,6 +10,11 @@
     parent context's share context when there is one. When no offscreen
     surface is left the environment's graphics module is not set up
     (IsValid() is false) and the error is in the log.
+
+    With the GLFW display the context is that of a hidden 1 x 1 window of
+    its own (for a library inside a host without a Qt GUI application); it
+    shares with no parent, whose sample count alone is taken. No window
+    system or no window gives an invalid environment, logged.
 */
 #include "Gfx/GfxSetup.h"
 
@@ -22,7 +27,7 @@ class Gfx;
 class OffscreenEnv {
 public:
     /// parent: the context whose objects the environment's context shares (may be null)
-    explicit OffscreenEnv(AppContext* parent = nullptr);
+    explicit OffscreenEnv(AppContext* parent = nullptr, GfxSetup::DisplayKind display = GfxSetup::QtDisplay);
     ~OffscreenEnv();
     OffscreenEnv(const OffscreenEnv&) = delete;
     OffscreenEnv& operator=(const OffscreenEnv&) = delete;

@@ -9,8 +9,20 @@
 namespace Oryol {
 namespace _priv {
 
+namespace {
+thread_local glProcLookup threadLookup = nullptr;
+} // anonymous namespace
+
+void
+glSetThreadProcLookup(glProcLookup lookup) {
+    threadLookup = lookup;
+}
+
 void*
 glContextProcAddress(const char* name) {
+    if (threadLookup) {
+        return threadLookup(name);
+    }
     QOpenGLContext* ctx = QOpenGLContext::currentContext();
     if (nullptr == ctx) {
         return nullptr;

@@ -1,0 +1,39 @@
+// Threads of this process, for tests that a component leaves none behind.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <thread>
+
+namespace velmedia_test {
+
+// Threads of the process now. The first thread a process starts may bring a helper thread of the
+// runtime along (the race detector's), so one is started and joined before the first count.
+inline size_t ThreadCount() {
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// The thread count once it is `expected`, or what it is after five seconds: a joined thread can
+// stay listed for a moment after its join returned.
+inline size_t ThreadCountReaching(size_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    size_t n = ThreadCount();
+    while (n != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        n = ThreadCount();
+    }
+    return n;
+}
+
+}  // namespace velmedia_test
