@@ -7,6 +7,12 @@
 
 namespace studio {
 
+ProjectSource::ProjectSource() {
+    // Signals carry items across threads and into spies under both spellings.
+    qRegisterMetaType<sp<ProjectItem>>();
+    qRegisterMetaType<sp<ProjectItem>>("sp<ProjectItem>");
+}
+
 QVector<sp<ProjectItem>> ProjectSource::Items() {
     std::lock_guard<std::mutex> lock(mutex_);
     return items_;

@@ -33,7 +33,7 @@ struct ItemLocation {
 class ProjectSource : public QObject {
     Q_OBJECT
 public:
-    ProjectSource() = default;
+    ProjectSource();
 
     // True for an item already listed (nothing changes); false for an index outside 0..count.
     bool InsertItem(sp<ProjectItem> item, int index);
