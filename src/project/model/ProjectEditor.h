@@ -31,10 +31,10 @@ public:
     std::shared_ptr<Project> GetProject() const { return project_; }
 
 private slots:
-    void OnItemRemoved(sp<ProjectItem> item);
-    void OnItemAdded(sp<ProjectItem> item);
-    void OnItemMoved(sp<ProjectItem> item, int64_t fromIndex, int64_t toIndex);
-    void OnItemSplited(sp<ProjectItem> item, QVector<sp<ProjectItem>> parts);
+    void OnItemRemoved(sp<ProjectItem>);
+    void OnItemAdded(sp<ProjectItem>);
+    void OnItemMoved(sp<ProjectItem>, int64_t, int64_t);
+    void OnItemSplited(sp<ProjectItem>, QVector<sp<ProjectItem> >);
 
 private:
     bool Insert(const sp<ProjectItem>& item, int index);

@@ -59,10 +59,10 @@ public:
     std::vector<std::shared_ptr<vel::ExporterFileClip>> BuildExporterClips();
 
 signals:
-    void ItemRemoved(sp<ProjectItem> item);
-    void ItemAdded(sp<ProjectItem> item);
-    void ItemMoved(sp<ProjectItem> item, int fromIndex, int toIndex);
-    void ItemSplited(sp<ProjectItem> item, QVector<sp<ProjectItem>> parts);
+    void ItemRemoved(sp<ProjectItem>);
+    void ItemAdded(sp<ProjectItem>);
+    void ItemMoved(sp<ProjectItem>, int from_index, int to_index);
+    void ItemSplited(sp<ProjectItem>, QVector<sp<ProjectItem> >);
 
 private:
     QVector<sp<ProjectItem>> Items();

@@ -31,7 +31,7 @@ ExporterRenderDelegate::ExporterRenderDelegate(std::shared_ptr<Project> project,
       project_(std::move(project)),
       params_(std::move(params)),
       factory_(std::make_shared<OffscreenRenderModelFactory>()) {
-    rootModel_ = offscreenRender_->GetRootRenderModel();
+    rootModel_ = offscreenRender_ ? offscreenRender_->GetRootRenderModel() : nullptr;
     sphereModel_ = std::dynamic_pointer_cast<SphereFallbackModel>(rootModel_);
 }
 

@@ -202,19 +202,17 @@ void ProjectExporter::Cancel() {
 }
 
 void ProjectExporter::OnPixelFormat(AVPixelFormat& format) {
+    format = AV_PIX_FMT_YUV420P;
     const vel::ExporterInfo& info = *params_->exporterInfo;
-    if (info.softwareEncoding) {
-        format = AV_PIX_FMT_YUV420P;
-        return;
+    if (!info.softwareEncoding) {
+        Oryol::OffscreenEnv env;
+        if (env.IsValid()) {
+            kelrender::OffscreenRender render(info.width, info.height, true);
+            render.Init(env.appContext, CudaUsable() ? cudaContext_->context() : nullptr);
+            format = static_cast<AVPixelFormat>(ChoosePixelFormat(render));
+        }
     }
-    Oryol::OffscreenEnv env;
-    if (!env.IsValid()) {
-        format = AV_PIX_FMT_YUV420P;
-        return;
-    }
-    kelrender::OffscreenRender render(info.width, info.height, true);
-    render.Init(env.appContext, CudaUsable() ? cudaContext_->context() : nullptr);
-    format = static_cast<AVPixelFormat>(ChoosePixelFormat(render));
+    pixelFormat_ = format;
 }
 
 void ProjectExporter::OnContainerSettings(vel::InputSettings& settings) {

@@ -88,6 +88,8 @@ public:
     void Cancel();
 
     std::shared_ptr<ProjectExportRender> GetFrameRender() const { return frameRender_; }
+    // The pixel format last answered to the engine; -1 before.
+    int GetPixelFormat() const { return pixelFormat_; }
 
 signals:
     void progressChanged(double progress);
@@ -105,6 +107,7 @@ private:
     std::shared_ptr<ProjectExportRender> frameRender_;
     std::shared_ptr<CudaContext> cudaContext_;
     std::atomic<bool> finished_{false};
+    std::atomic<int> pixelFormat_{-1};
 };
 
 }  // namespace studio

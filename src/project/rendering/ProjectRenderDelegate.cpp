@@ -142,13 +142,14 @@ void ProjectRenderDelegate::UpdateRenderModel() {
         UpdatePlainModel(type);
     }
     if (sphereModel_) {
+        // The preset first: in keyframe preview the keyframes' pose is what a paused frame shows.
+        if (viewModePending) ApplyViewMode(true);
         if (previewMode) {
             const RenderPose pose = project_->GetRender()->PoseAt(frameTime_);
             sphereModel_->Lock();
             sphereModel_->SetView(SphereCameraView{pose.info.fov, pose.info.distance, pose.info.tilt, pose.info.pan});
             sphereModel_->Unlock();
         }
-        if (viewModePending) ApplyViewMode(true);
     }
     updatePending = false;
 }
