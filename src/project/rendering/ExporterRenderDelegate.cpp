@@ -100,13 +100,8 @@ void ExporterRenderDelegate::UpdateRenderModel() {
 }
 
 bool ExporterRenderDelegate::ReuseModel(RenderModelType& type) {
-    if (!CanReuseRenderModel(*factory_, rootModel_, type, asset_)) return false;
-    const RenderModelType resolved = ResolveForAsset(type, asset_);
-    type.SetType(resolved.GetType());
-    rootModel_->UpdateModel(type);
-    if (resolved.GetCategory() == RenderModelType::CATEGORY_SPHERE && !sphereModel_) {
-        sphereModel_ = std::dynamic_pointer_cast<SphereFallbackModel>(rootModel_);
-    }
+    if (!ReuseRenderModel(*factory_, rootModel_, type, asset_)) return false;
+    if (!sphereModel_) sphereModel_ = std::dynamic_pointer_cast<SphereFallbackModel>(rootModel_);
     return true;
 }
 
@@ -147,14 +142,7 @@ void ExporterRenderDelegate::Update3DModel(RenderModelType& type) {
         if (rootModel_->SupportModel(type)) rootModel_->UpdateModel(type);
         return;
     }
-    const std::shared_ptr<kelrender::FisheyeModel> lens = type.GetFisheyeModel();
-    if (!lens) {
-        LLOG(ERROR) << "3D footage without a usable lens offset: " << asset_->GetUri();
-        return;
-    }
-    SetRootModel(kelrender::RenderModelFactory::CreateFisheye3DVRPanorama(
-        lens, twoFileSource_ ? ImageLayout::RESPECTIVE_2_IMAGES : ImageLayout::HORIZONTAL_MERGED, true, 1,
-        ImageLayout::LEFT_RIGHT, false));
+    if (auto panorama = CreateStereoPanorama(type, *asset_, twoFileSource_)) SetRootModel(panorama);
 }
 
 void ExporterRenderDelegate::ApplyLogo() {

@@ -163,13 +163,8 @@ void ProjectRenderDelegate::ApplyOffset(RenderModelType& type, const std::string
 }
 
 bool ProjectRenderDelegate::ReuseModel(RenderModelType& type) {
-    if (!CanReuseRenderModel(*factory_, rootModel_, type, asset_)) return false;
-    const RenderModelType resolved = ResolveForAsset(type, asset_);
-    type.SetType(resolved.GetType());
-    rootModel_->UpdateModel(type);
-    if (resolved.GetCategory() == RenderModelType::CATEGORY_SPHERE && !sphereModel_) {
-        SetSphereModel(std::dynamic_pointer_cast<SphereFallbackModel>(rootModel_));
-    }
+    if (!ReuseRenderModel(*factory_, rootModel_, type, asset_)) return false;
+    if (!sphereModel_) SetSphereModel(std::dynamic_pointer_cast<SphereFallbackModel>(rootModel_));
     return true;
 }
 
@@ -219,14 +214,7 @@ void ProjectRenderDelegate::Update3DModel(RenderModelType& type) {
     type.SetDynamicVertex(true);
     // The 3D panorama is the render core's composite; it stays once built.
     if (rootModel_ && rootModel_->GetComposite()) return;
-    const std::shared_ptr<kelrender::FisheyeModel> lens = type.GetFisheyeModel();
-    if (!lens) {
-        LLOG(ERROR) << "3D footage without a usable lens offset: " << asset_->GetUri();
-        return;
-    }
-    SetRootModel(kelrender::RenderModelFactory::CreateFisheye3DVRPanorama(
-        lens, twoFileSource_ ? ImageLayout::RESPECTIVE_2_IMAGES : ImageLayout::HORIZONTAL_MERGED, true, 1,
-        ImageLayout::LEFT_RIGHT, false));
+    if (auto panorama = CreateStereoPanorama(type, *asset_, twoFileSource_)) SetRootModel(panorama);
 }
 
 void ProjectRenderDelegate::ApplyLogo(const ProjectState& state) {

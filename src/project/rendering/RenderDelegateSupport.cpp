@@ -5,6 +5,8 @@
 #include "editor2/MediaSample.h"
 #include "extra_info/serializer/metadata_value.h"
 #include "llog/llog.h"
+#include "project/rendering/RenderModelFactory.h"
+#include "RenderModel/RenderModelFactory.h"
 
 namespace studio {
 
@@ -45,6 +47,26 @@ bool FrameAsset(const vel::MediaSampleMeta& meta, std::shared_ptr<kelrender::Ass
         return false;
     }
     asset = vel::any_cast<std::shared_ptr<kelrender::Asset>>(found->second);
+    return true;
+}
+
+std::shared_ptr<kelrender::RenderModel> CreateStereoPanorama(const kelrender::RenderModelType& type,
+                                                             kelrender::Asset& asset, bool twoFileSource) {
+    const std::shared_ptr<kelrender::FisheyeModel> lens = type.GetFisheyeModel();
+    if (!lens) {
+        LLOG(ERROR) << "3D footage without a usable lens offset: " << asset.GetUri();
+        return nullptr;
+    }
+    return kelrender::RenderModelFactory::CreateFisheye3DVRPanorama(
+        lens, twoFileSource ? ImageLayout::RESPECTIVE_2_IMAGES : ImageLayout::HORIZONTAL_MERGED, true, 1,
+        ImageLayout::LEFT_RIGHT, false);
+}
+
+bool ReuseRenderModel(const RenderModelFactory& factory, const std::shared_ptr<kelrender::RenderModel>& current,
+                      kelrender::RenderModelType& type, const std::shared_ptr<kelrender::Asset>& asset) {
+    if (!CanReuseRenderModel(factory, current, type, asset)) return false;
+    type.SetType(ResolveForAsset(type, asset).GetType());
+    current->UpdateModel(type);
     return true;
 }
 
