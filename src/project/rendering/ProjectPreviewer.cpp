@@ -74,13 +74,15 @@ void ProjectPreviewer::CreateRender() {
     {
         std::lock_guard<std::mutex> lock(startMutex_);
         started_ = false;
+        sourcePrepared_ = false;
     }
     render = std::make_shared<kelrender::HybridRender>(Oryol::Create<Oryol::PlatformData>());
     render->SetNotifyCallback([this](kelrender::HybridRender::NotifyType type, int, int,
                                      const kelrender::HybridRender::State&) {
-        if (type != kelrender::HybridRender::INITED) return;
+        // Frames queued before the source is prepared are dropped: a still's only frame would be.
+        if (type != kelrender::HybridRender::INITED && type != kelrender::HybridRender::SOURCE_PREPARED) return;
         std::lock_guard<std::mutex> lock(startMutex_);
-        started_ = true;
+        (type == kelrender::HybridRender::INITED ? started_ : sourcePrepared_) = true;
         startCondition_.notify_all();
     });
     render->SetFrameRate(30);
@@ -105,12 +107,12 @@ void ProjectPreviewer::CreateRender() {
             &ProjectPreviewer::onCameraTransformChanged, Qt::QueuedConnection);
 
     std::unique_lock<std::mutex> lock(startMutex_);
-    startCondition_.wait(lock, [this] { return started_; });
+    startCondition_.wait(lock, [this] { return started_ && sourcePrepared_; });
 }
 
 void ProjectPreviewer::CreatePreviwer() {
-    if (player) return;
-    player = std::make_shared<vel::Previewer2>();
+    if (std::atomic_load(&player)) return;
+    std::atomic_store(&player, std::make_shared<vel::Previewer2>());
     player->SetNotifier([this](vel::Previewer2*, vel::PreviewerNotifyType type, int value, int,
                                const std::string&, const std::string& desc, const vel::any&) {
         switch (type) {
@@ -164,17 +166,21 @@ void ProjectPreviewer::CreatePreviwer() {
     player->SetSource(tracks);
     player->SetVideoRender([this](const std::shared_ptr<vel::VideoSampleGroup>& group) { OnVideoSampleGroup(group); });
 
+    player->SetOutputSettings(DecoderSettings());
+    player->SetVolume(0.4);
+    player->SetPlayRate(1.0);
+    player->PrepareAsync(0);
+    emit prepareStarted();
+}
+
+vel::OutputSettings ProjectPreviewer::DecoderSettings() const {
     vel::OutputSettings settings;
     settings[vel::OutputSettingKey::kEnableVideoHwaccel] = WorkspaceSettings::instance()->hardwareDecodingPreview();
     settings[vel::OutputSettingKey::kDecodeThreads] = 0;
     if (cudaContext && cudaContext->context() && WorkspaceSettings::instance()->cudaAccel()) {
         settings[vel::OutputSettingKey::kVideoHwaccelContext] = static_cast<void*>(cudaContext->context());
     }
-    player->SetOutputSettings(settings);
-    player->SetVolume(0.4);
-    player->SetPlayRate(1.0);
-    player->PrepareAsync(0);
-    emit prepareStarted();
+    return settings;
 }
 
 void ProjectPreviewer::OnVideoSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group) {

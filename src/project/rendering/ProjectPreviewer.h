@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <string>
 
+#include "editor2/utils/SettingKeys.h"
 #include "models/KeyFrame.h"
 #include "utilities/StitchingOptions.h"
 
@@ -54,6 +56,8 @@ public:
     sp<KeyFrame> CreateKeyFrame(int64_t time);
     // Hands the delegate what it reads of the current project settings.
     void UpdateDelegateState();
+    // What the player's decoders get: hardware decoding, decode threads and, with CUDA on, its context.
+    std::map<vel::OutputSettingKey, vel::any> DecoderSettings() const;
 
     std::shared_ptr<Project> project;
     Oryol::OryolWidget* widget = nullptr;
@@ -90,6 +94,7 @@ private:
     std::mutex startMutex_;
     std::condition_variable startCondition_;
     bool started_ = false;
+    bool sourcePrepared_ = false;
     // The track the loop and seeks map through, shared with the player's threads.
     std::mutex trackMutex_;
 };

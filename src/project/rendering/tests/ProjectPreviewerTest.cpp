@@ -24,6 +24,7 @@
 #include "project/rendering/ProjectPreviewer.h"
 #include "project/rendering/ProjectRenderDelegate.h"
 #include "project/rendering/SphereFallbackModel.h"
+#include "utilities/WorkspaceSettings.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ protected:
         return image;
     }
 
+    void CheckSeekScreenshots(const QString& footage, kelrender::ImageLayout layout, QSize size);
+
     std::unique_ptr<Oryol::OryolWidget> widget;
     std::shared_ptr<studio::Project> project;
     std::shared_ptr<studio::ProjectEditor> editor;
@@ -160,8 +163,10 @@ TEST_F(ProjectPreviewerTest, PlaysStitchedAndStabilisedWithAndWithoutLooping) {
     previewer->looping = false;
 }
 
-TEST_F(ProjectPreviewerTest, ScreenshotAfterSeekMatchesTheRenderCoreAlone) {
-    const std::vector<std::string> files = FootageFiles("video");
+// After each seek while paused the screenshot is the frame the render core draws alone with the
+// model type and stabiliser the preview chose.
+void ProjectPreviewerTest::CheckSeekScreenshots(const QString& footage, kelrender::ImageLayout layout, QSize size) {
+    const std::vector<std::string> files = FootageFiles(footage);
     OpenVideo(files);
     ASSERT_NO_FATAL_FAILURE(Prepare());
     for (int64_t time : {500, 200, 700}) {
@@ -175,12 +180,23 @@ TEST_F(ProjectPreviewerTest, ScreenshotAfterSeekMatchesTheRenderCoreAlone) {
         });
         ASSERT_TRUE(stabilizer);
         EXPECT_TRUE(type.GetDynamicVertex());
-        const QImage shot = Screenshot(QString("seek%1.png").arg(time));
-        ASSERT_EQ(shot.size(), QSize(768, 384));
-        const QImage reference = rendering_testing::RenderReference(files, time, type, stabilizer, 768, 384);
+        EXPECT_EQ(type.GetImageLayout(), layout);
+        const QImage shot = Screenshot(footage + QString("seek%1.png").arg(time));
+        ASSERT_EQ(shot.size(), size);
+        const QImage reference =
+            rendering_testing::RenderReference(files, time, type, stabilizer, size.width(), size.height());
         ASSERT_FALSE(reference.isNull());
         EXPECT_GE(rendering_testing::Psnr(shot, reference), 40.0) << time;
     }
+}
+
+TEST_F(ProjectPreviewerTest, ScreenshotAfterSeekMatchesTheRenderCoreAlone) {
+    CheckSeekScreenshots("video", kelrender::ImageLayout::HORIZONTAL_MERGED, QSize(768, 384));
+}
+
+TEST_F(ProjectPreviewerTest, RecordingOfTwoLensFilesIsStitchedFromBoth) {
+    // The screenshot takes the size of the first lens file, as for any other video.
+    CheckSeekScreenshots("pair", kelrender::ImageLayout::RESPECTIVE_2_IMAGES, QSize(384, 384));
 }
 
 TEST_F(ProjectPreviewerTest, ProjectionsChooseSphereWithPresetsOrTheFlatModel) {
@@ -264,6 +280,18 @@ TEST_F(ProjectPreviewerTest, BulletTimeStartsAtTheFirstKeyframesFieldOfViewAndDi
         sphere->Unlock();
         return view.fov == 1.7f && view.distance == 0.95f;
     }));
+}
+
+TEST_F(ProjectPreviewerTest, DecodersGetOnlyHardwareDecodingAndThreadsWithoutCuda) {
+    OpenVideo(FootageFiles("mute"));
+    for (bool cuda : {true, false}) {
+        studio::WorkspaceSettings::instance()->setCudaAccel(cuda);
+        const auto settings = previewer->DecoderSettings();
+        ASSERT_EQ(settings.size(), 2u) << cuda;
+        EXPECT_EQ(settings.count(vel::OutputSettingKey::kEnableVideoHwaccel), 1u);
+        EXPECT_EQ(settings.count(vel::OutputSettingKey::kDecodeThreads), 1u);
+    }
+    studio::WorkspaceSettings::instance()->setCudaAccel(true);
 }
 
 TEST_F(ProjectPreviewerTest, UnopenableFileFailsThePrepareWithoutStartingIt) {
