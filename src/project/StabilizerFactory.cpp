@@ -1,9 +1,62 @@
 #include "project/StabilizerFactory.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "CameraModel/VelmoCamera.h"
 #include "Source/Asset.h"
 #include "Source/Source.h"
+#include "Source/VideoAsset.h"
+#include "Stabilization/SequenceStabilizer.h"
+#include "Stabilization/SingleGyroStabilizer.h"
+#include "extra_info/serializer/metadata_value.h"
+#include "llog/llog.h"
 
 namespace studio {
+
+namespace {
+
+// Camera metadata store and trailer sources.
+constexpr int kMetadataSources = 29;
+
+// The delay between a frame's time stamp and its gyro samples, and the rolling shutter's sweep,
+// in milliseconds.
+void SetVideoTiming(kelrender::Asset& asset, kelrender::SequenceStabilizer& stabilizer) {
+    static const kelrender::VelmoCamera* arc2 = kelrender::VelmoCamera::CameraByName("Velmora Arc2");
+    static const kelrender::VelmoCamera* arc = kelrender::VelmoCamera::CameraByName("Velmora ARC");
+    const kelrender::VelmoCamera* camera = asset.GetCamera();
+    const double fps = static_cast<kelrender::VideoAsset&>(asset).GetFrameRate();
+    float delay = 0;
+    float sweep = 0;
+    if (camera && camera == arc2) {
+        if (asset.HasMetadata("gyro_delay_time", kMetadataSources) && asset.HasMetadata("sweep_time", kMetadataSources)) {
+            delay = static_cast<float>(asset.GetMetadata("gyro_delay_time").As<double>());
+            sweep = static_cast<float>(asset.GetMetadata("sweep_time").As<double>());
+        } else {
+            LLOG(INFO) << "Use fixed delay time";
+            if (fps > 97) {
+                delay = 14;
+                sweep = 7.27f;
+            } else if (fps > 57) {
+                delay = 7;
+                sweep = 16.33f;
+            } else if (fps > 48) {
+                delay = 23;
+                sweep = 16.88f;
+            } else {
+                delay = 34;
+                sweep = 23.51f;
+            }
+        }
+    } else if (camera && camera == arc) {
+        delay = 3;
+        sweep = fps > 40 ? 15.5f : 31.0f;
+    }
+    stabilizer.SetGyroDelay(delay);
+    stabilizer.SetSweepTime(sweep);
+}
+
+}  // namespace
 
 StabilizerFactory* StabilizerFactory::instance() {
     static StabilizerFactory factory;
@@ -11,17 +64,59 @@ StabilizerFactory* StabilizerFactory::instance() {
 }
 
 std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(const std::shared_ptr<kelrender::Asset>& asset) {
-    if (!asset || asset->GetCamera() == nullptr) return nullptr;
-    const std::string path = asset->GetUri();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = stabilizers_.find(path);
-        if (found != stabilizers_.end()) return found->second;
-    }
-    std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateStabilizer(*asset);
-    if (!stabilizer) return nullptr;
+    return Resolve(asset.get());
+}
+
+std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(kelrender::Asset* asset) {
+    if (!asset) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
-    return stabilizers_.emplace(path, stabilizer).first->second;
+    const std::string key = asset->GetUri();
+    auto found = cache_.find(key);
+    if (found != cache_.end()) {
+        found->second.lastUse = ++clock_;
+        return found->second.stabilizer;
+    }
+    std::shared_ptr<kelrender::Stabilizer> stabilizer = Build(*asset);
+    if (!stabilizer) return nullptr;
+    if (cache_.size() >= capacity_) Evict();
+    cache_[key] = Entry{++clock_, stabilizer};
+    return stabilizer;
+}
+
+std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Build(kelrender::Asset& asset) {
+    if (!asset.GetCamera()) return nullptr;
+    std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateSequenceStabilizer(asset, false);
+    if (stabilizer) {
+        if (asset.IsVideo()) SetVideoTiming(asset, *stabilizer->AsSequence());
+        return stabilizer;
+    }
+    if (asset.IsVideo()) return nullptr;
+    kelrender::SingleGyroStabilizerOptions options;
+    options.skipMode = true;
+    options.mode = 0;
+    return kelrender::Source::CreateSingleGyroStabilizer(asset, options);
+}
+
+void StabilizerFactory::Evict() {
+    std::vector<std::pair<int64_t, std::string>> byUse;
+    for (const auto& entry : cache_) byUse.emplace_back(entry.second.lastUse, entry.first);
+    // Stable: equal times keep the key order of the map.
+    std::stable_sort(byUse.begin(), byUse.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& use : byUse) {
+        if (cache_.size() < capacity_) break;
+        cache_.erase(use.second);
+    }
+}
+
+size_t StabilizerFactory::CachedCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cache_.size();
+}
+
+bool StabilizerFactory::IsCached(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cache_.count(path) != 0;
 }
 
 }  // namespace studio

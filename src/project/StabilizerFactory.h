@@ -1,6 +1,8 @@
-// The gyro stabiliser of each asset, made once per path and shared.
+// The gyro stabiliser of each media file, built once per path and shared by every render of
+// that file: preview, exports, still exports and the metadata cache. Any thread.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,12 +19,29 @@ class StabilizerFactory {
 public:
     static StabilizerFactory* instance();
 
-    // Empty when the asset has no camera record or no usable gyroscope data.
+    // Empty, and not remembered, when the asset has no camera record or no usable gyro data.
     std::shared_ptr<kelrender::Stabilizer> Resolve(const std::shared_ptr<kelrender::Asset>& asset);
+    std::shared_ptr<kelrender::Stabilizer> Resolve(kelrender::Asset* asset);
+
+    size_t CachedCount();
+    bool IsCached(const std::string& path);
 
 private:
+    struct Entry {
+        int64_t lastUse = 0;
+        std::shared_ptr<kelrender::Stabilizer> stabilizer;
+    };
+
+    StabilizerFactory() = default;
+    // Drops the least recently used entries until one more fits.
+    void Evict();
+    std::shared_ptr<kelrender::Stabilizer> Build(kelrender::Asset& asset);
+
     std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<kelrender::Stabilizer>> stabilizers_;
+    const size_t capacity_ = 32;
+    std::map<std::string, Entry> cache_;
+    // Orders the uses; ties cannot happen, the key order would break them.
+    int64_t clock_ = 0;
 };
 
 }  // namespace studio

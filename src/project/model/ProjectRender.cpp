@@ -80,6 +80,18 @@ void ProjectRender::OnKeyFrameRemoved(sp<KeyFrame> keyFrame) {
                       animations_.end());
 }
 
+void ProjectRender::PruneTransitions() {
+    QMutexLocker lock(&mutex_);
+    animations_.erase(std::remove_if(animations_.begin(), animations_.end(),
+                                     [&](const sp<KeyFrameAnimation>& animation) {
+                                         const int from = keyFrames_.indexOf(animation->from());
+                                         const int to = keyFrames_.indexOf(animation->to());
+                                         return animation->from()->time > animation->to()->time || from < 0 ||
+                                                to != from + 1;
+                                     }),
+                      animations_.end());
+}
+
 void ProjectRender::Clear() {
     QMutexLocker lock(&mutex_);
     keyFrames_.clear();

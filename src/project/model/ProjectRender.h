@@ -33,6 +33,9 @@ public:
     // Keyframes with start <= time <= end.
     void RemoveKeyFramesInRange(int64_t startMs, int64_t endMs);
     void Clear();
+    // Drops, without a signal, every transition whose keyframes are out of time order or no
+    // longer neighbours in the keyframe list.
+    void PruneTransitions();
     // The eased pose inside an animation, else the latest keyframe's at or before the time, else
     // the default pose.
     RenderPose PoseAt(int64_t timeMs) const;

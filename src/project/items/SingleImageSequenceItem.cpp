@@ -1,0 +1,85 @@
+#include "project/items/SingleImageSequenceItem.h"
+
+#include <QFileInfo>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include "Source/ImageAsset.h"
+#include "av_toolbox/frame_util.h"
+#include "editor2/preview2/ImageClip.h"
+#include "project/items/DngPicture.h"
+#include "utilities/path_resolver.h"
+
+namespace studio {
+
+namespace {
+// Trailer, camera metadata and the Exif and XMP tags.
+constexpr int kImageLoadFlags = 0x11D;
+}  // namespace
+
+SingleImageSequenceItem::SingleImageSequenceItem(const QString& path, int64_t durationMs, float frameRate)
+    : duration_(durationMs), frameRate_(frameRate), path_(path) {
+    QString loadPath = path;
+    if (util::PathResolver::isDngFile(path)) {
+        // The camera keeps a photo of the same shot beside its raw file: its picture and its
+        // metadata stand for the DNG's.
+        const QFileInfo info(path);
+        const QString photo = info.path() + "/" + info.completeBaseName() + ".velp";
+        if (QFileInfo::exists(photo)) {
+            loadPath = photo;
+            image_ = QImage(photo);
+        }
+    } else {
+        image_ = QImage(path);
+    }
+    asset_ = std::make_shared<kelrender::ImageAsset>(std::string(loadPath.toLocal8Bit().constData()));
+    asset_->Load(kImageLoadFlags);
+}
+
+SingleImageSequenceItem::SingleImageSequenceItem(const QImage& image, int64_t durationMs, float frameRate)
+    : duration_(durationMs), frameRate_(frameRate), image_(image) {}
+
+int64_t SingleImageSequenceItem::GetFrameCount() {
+    return static_cast<int64_t>(double(duration_) / 1000.0 * frameRate_);
+}
+
+int SingleImageSequenceItem::GetWidth() { return asset_ ? asset_->GetWidth() : 0; }
+
+int SingleImageSequenceItem::GetHeight() { return asset_ ? asset_->GetHeight() : 0; }
+
+std::vector<std::string> SingleImageSequenceItem::GetFiles() {
+    return {std::string(path_.toLocal8Bit().constData())};
+}
+
+std::shared_ptr<kelrender::Asset> SingleImageSequenceItem::GetAsset() { return asset_; }
+
+std::shared_ptr<vel::Clip> SingleImageSequenceItem::CreateMediaClip(int trackType) {
+    if (trackType != 0) return nullptr;  // stills have no sound
+    const std::string local = path_.toLocal8Bit().constData();
+    if (!util::PathResolver::isDngFile(path_)) {
+        return std::make_shared<vel::ImageClip>(local, duration_, frameRate_, 0);
+    }
+    cv::Mat picture;
+    int width = 0;
+    int height = 0;
+    if (!vel::LoadDngPicture(local, picture, width, height)) return nullptr;
+    std::shared_ptr<AVFrame> frame = vel::NewVideoAVFrame(width, height, AV_PIX_FMT_RGB24, 1);
+    if (!frame) return nullptr;
+    const size_t row = size_t(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(frame->data[0] + size_t(y) * frame->linesize[0], picture.ptr<uint8_t>(y), row);
+    }
+    return std::make_shared<vel::ImageClip>(frame, duration_, frameRate_, 0);
+}
+
+void SingleImageSequenceItem::Split(int64_t at, std::shared_ptr<ProjectItem>& first,
+                                    std::shared_ptr<ProjectItem>& second) {
+    first = std::make_shared<SingleImageSequenceItem>(image_, at, frameRate_);
+    second = std::make_shared<SingleImageSequenceItem>(image_, duration_ - at, frameRate_);
+}
+
+}  // namespace studio

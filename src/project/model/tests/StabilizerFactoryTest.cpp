@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <thread>
+
+#include "LogCapture.h"
+#include "ProjectFootage.h"
+#include "Source/ImageAsset.h"
+#include "Source/VideoAsset.h"
+#include "Stabilization/SequenceStabilizer.h"
+#include "Stabilization/SingleGyroStabilizer.h"
+#include "extra_info/serializer/metadata_keys.h"
+#include "project/StabilizerFactory.h"
+
+namespace {
+
+namespace key = extra_info::metadata_key;
+using extra_info::MetadataValue;
+using project_testing::MakeClip;
+using project_testing::TinyClip;
+using studio::StabilizerFactory;
+
+std::shared_ptr<kelrender::VideoAsset> OpenVideo(const std::string& path) {
+    auto asset = std::make_shared<kelrender::VideoAsset>(path);
+    asset->Load(0x1021D);
+    return asset;
+}
+
+TEST(StabilizerFactory, OneStabilizerPerPathEvenFromTwoAssets) {
+    const std::string path = project_testing::Footage("mute").toStdString();
+    auto first = StabilizerFactory::instance()->Resolve(OpenVideo(path));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(StabilizerFactory::instance()->Resolve(OpenVideo(path)), first);
+    EXPECT_EQ(StabilizerFactory::instance()->Resolve(std::shared_ptr<kelrender::Asset>()), nullptr);
+
+    std::vector<std::shared_ptr<kelrender::Stabilizer>> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&seen, i, path] { seen[i] = StabilizerFactory::instance()->Resolve(OpenVideo(path)); });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& s : seen) EXPECT_EQ(s, first);
+}
+
+TEST(StabilizerFactory, FullCacheDropsTheLeastRecentlyUsedPath) {
+    const QString source = project_testing::Footage("mute");
+    const QString folder = project_testing::TempFolder("evict");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 33; ++i) {
+        const QString copy = folder + QString("/clip%1.mp4").arg(i, 2, 10, QChar('0'));
+        ASSERT_TRUE(QFile::copy(source, copy));
+        paths.push_back(copy.toStdString());
+    }
+    StabilizerFactory* factory = StabilizerFactory::instance();
+    // Fill the cache with the first 32 (older entries of other tests go first).
+    for (int i = 0; i < 32; ++i) ASSERT_TRUE(factory->Resolve(OpenVideo(paths[size_t(i)])));
+    ASSERT_EQ(factory->CachedCount(), 32u);
+    const auto kept = factory->Resolve(OpenVideo(paths[0]));  // a recent hit
+    ASSERT_TRUE(factory->Resolve(OpenVideo(paths[32])));
+    EXPECT_EQ(factory->CachedCount(), 32u);
+    EXPECT_TRUE(factory->IsCached(paths[0]));
+    EXPECT_FALSE(factory->IsCached(paths[1]));
+    EXPECT_TRUE(factory->IsCached(paths[32]));
+    EXPECT_EQ(factory->Resolve(OpenVideo(paths[0])), kept);
+}
+
+struct Timing {
+    std::string camera;
+    int fps;
+    float delay;
+    float sweep;
+};
+
+TEST(StabilizerFactory, VideoTimingFollowsTheCameraAndFrameRate) {
+    // The generator writes whole frame rates: 30 stands for the 29.97 of the cameras.
+    const Timing cases[] = {
+        {"Velmora Arc2", 30, 34, 23.51f}, {"Velmora Arc2", 48, 34, 23.51f},  {"Velmora Arc2", 50, 23, 16.88f},
+        {"Velmora Arc2", 97, 7, 16.33f},  {"Velmora Arc2", 100, 14, 7.27f},  {"Velmora ARC", 40, 3, 31},
+        {"Velmora ARC", 50, 3, 15.5f},    {"Velmora 4K", 30, 0, 0},          {"Velmora Mica", 60, 0, 0},
+    };
+    for (const Timing& c : cases) {
+        const auto files = MakeClip(TinyClip(c.camera, c.fps), QString::fromStdString(c.camera) + QString::number(c.fps));
+        ASSERT_FALSE(files.empty());
+        const vel_testing::Logged logged = vel_testing::CaptureLog([&] {
+            auto stabilizer = StabilizerFactory::instance()->Resolve(OpenVideo(files[0]));
+            ASSERT_TRUE(stabilizer);
+            ASSERT_TRUE(stabilizer->AsSequence());
+            EXPECT_FLOAT_EQ(stabilizer->AsSequence()->GetGyroDelay(), c.delay) << c.camera << " " << c.fps;
+            EXPECT_FLOAT_EQ(stabilizer->AsSequence()->GetSweepTime(), c.sweep) << c.camera << " " << c.fps;
+        });
+        EXPECT_EQ(logged.Has("Use fixed delay time"), c.camera == "Velmora Arc2") << c.camera << " " << c.fps;
+    }
+}
+
+TEST(StabilizerFactory, Arc2TimingComesFromTheFileOnlyWhenBothKeysAreThere) {
+    vel::testing::FootageConfig both = TinyClip("Velmora Arc2", 30);
+    both.extraMetadata[key::kGyroDelayTime] = MetadataValue(12.5);
+    both.extraMetadata[key::kSweepTime] = MetadataValue(0.0);
+    vel::testing::FootageConfig one = both;
+    const auto bothFiles = MakeClip(both, "arc2both");
+    const auto oneFiles = MakeClip(one, "arc2one");
+    ASSERT_FALSE(bothFiles.empty());
+    ASSERT_FALSE(oneFiles.empty());
+
+    auto fromFile = StabilizerFactory::instance()->Resolve(OpenVideo(bothFiles[0]));
+    ASSERT_TRUE(fromFile && fromFile->AsSequence());
+    EXPECT_FLOAT_EQ(fromFile->AsSequence()->GetGyroDelay(), 12.5f);
+    EXPECT_FLOAT_EQ(fromFile->AsSequence()->GetSweepTime(), 0.0f);
+
+    const vel_testing::Logged logged = vel_testing::CaptureLog([&] {
+        // The file format stores the two together: take one away from the loaded metadata.
+        auto asset = OpenVideo(oneFiles[0]);
+        asset->RemoveMetadata(key::kSweepTime, kelrender::Asset::kMetadata);
+        auto fixed = StabilizerFactory::instance()->Resolve(asset);
+        ASSERT_TRUE(fixed && fixed->AsSequence());
+        EXPECT_FLOAT_EQ(fixed->AsSequence()->GetGyroDelay(), 34.0f);
+        EXPECT_FLOAT_EQ(fixed->AsSequence()->GetSweepTime(), 23.51f);
+    });
+    EXPECT_TRUE(logged.Has("Use fixed delay time")) << logged.out << logged.err;
+}
+
+TEST(StabilizerFactory, PhotoGetsASingleGyroStabilizerAndMissesAreNotRemembered) {
+    auto photo = std::make_shared<kelrender::ImageAsset>(project_testing::Footage("photo").toStdString());
+    photo->Load(0x11D);
+    auto single = StabilizerFactory::instance()->Resolve(photo);
+    ASSERT_TRUE(single);
+    EXPECT_TRUE(single->AsSingleGyro());
+
+    // The same photo under another name, its gyro record taken away.
+    const QString copy = project_testing::TempFolder("nogyro") + "/photo.jpg";
+    ASSERT_TRUE(QFile::copy(project_testing::Footage("photo"), copy));
+    auto withoutGyro = std::make_shared<kelrender::ImageAsset>(copy.toStdString());
+    withoutGyro->Load(0x11D);
+    withoutGyro->RemoveMetadata(key::kGyro, kelrender::Asset::kMetadata);
+    EXPECT_FALSE(StabilizerFactory::instance()->Resolve(withoutGyro));
+    EXPECT_FALSE(StabilizerFactory::instance()->IsCached(copy.toStdString()));
+
+    const std::string plain = project_testing::Footage("long").toStdString();
+    EXPECT_FALSE(StabilizerFactory::instance()->Resolve(OpenVideo(plain)));
+    EXPECT_FALSE(StabilizerFactory::instance()->IsCached(plain));
+}
+
+}  // namespace

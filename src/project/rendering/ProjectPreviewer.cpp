@@ -1,0 +1,301 @@
+#include "project/rendering/ProjectPreviewer.h"
+
+#include <cmath>
+
+#include "Core/PlatformData.h"
+#include "Core/private/qt/OryolWidget.h"
+#include "Renderer/HybridRender.h"
+#include "Source/SequenceSource.h"
+#include "app/StudioApplication.h"
+#include "editor2/MediaSample.h"
+#include "editor2/preview2/Previewer2.h"
+#include "editor2/preview2/RenderTrack.h"
+#include "editor2/utils/SettingKeys.h"
+#include "llog/llog.h"
+#include "models/ProjectSettings.h"
+#include "models/RecordingModel.h"
+#include "project/Project.h"
+#include "project/rendering/ProjectRenderDelegate.h"
+#include "project/rendering/SphereFallbackModel.h"
+#include "utilities/WorkspaceSettings.h"
+#include "utilities/helpers.h"
+#include "utilities/load_cuda_context.h"
+#include "utilities/metadata_cache.h"
+
+namespace studio {
+
+namespace {
+
+StudioApplication* App() { return qobject_cast<StudioApplication*>(QCoreApplication::instance()); }
+
+std::shared_ptr<ProjectSettings> CurrentSettings() {
+    StudioApplication* app = App();
+    return app ? app->currentProject() : nullptr;
+}
+
+}  // namespace
+
+ProjectPreviewer::ProjectPreviewer(std::shared_ptr<Project> project, Oryol::OryolWidget* widget)
+    : project(std::move(project)), widget(widget), cudaContext(std::make_shared<CudaContext>()) {
+    qRegisterMetaType<SphericalRenderInfo>("SphericalRenderInfo");
+    qRegisterMetaType<SphericalRenderInfo>("studio::SphericalRenderInfo");
+    qRegisterMetaType<std::string>("std::string");
+}
+
+ProjectPreviewer::~ProjectPreviewer() { Release(); }
+
+void ProjectPreviewer::Prepare() {
+    CreateRender();
+    CreatePreviwer();
+}
+
+void ProjectPreviewer::UpdateDelegateState() {
+    if (!delegate) return;
+    ProjectRenderDelegate::ProjectState state;
+    WorkspaceSettings* settings = WorkspaceSettings::instance();
+    state.lastPreviewPanoMode = settings->lastPreviewPanoMode();
+    state.logoSize = settings->defaultLogoSize();
+    if (const std::shared_ptr<ProjectSettings> current = CurrentSettings()) {
+        state.hasProject = true;
+        state.stabilization = current->stitching().stabilization();
+        state.directionLock = current->stitching().directionalLock();
+        state.shellType = current->stitching().shellType();
+        const TransitionKeyFrame point0 = current->timeline().recording().keyframe("point0");
+        if (const sp<KeyFrame> frame = point0.keyFrame()) {
+            std::lock_guard<std::mutex> values(KeyFrame::valuesMutex());
+            state.point0Fov = frame->info.fov;
+            state.point0Distance = frame->info.distance;
+        }
+    }
+    delegate->SetProjectState(state);
+}
+
+void ProjectPreviewer::CreateRender() {
+    {
+        std::lock_guard<std::mutex> lock(startMutex_);
+        started_ = false;
+        sourcePrepared_ = false;
+    }
+    render = std::make_shared<kelrender::HybridRender>(Oryol::Create<Oryol::PlatformData>());
+    render->SetNotifyCallback([this](kelrender::HybridRender::NotifyType type, int, int,
+                                     const kelrender::HybridRender::State&) {
+        // Frames queued before the source is prepared are dropped: a still's only frame would be.
+        if (type != kelrender::HybridRender::INITED && type != kelrender::HybridRender::SOURCE_PREPARED) return;
+        std::lock_guard<std::mutex> lock(startMutex_);
+        (type == kelrender::HybridRender::INITED ? started_ : sourcePrepared_) = true;
+        startCondition_.notify_all();
+    });
+    render->SetFrameRate(30);
+    render->SetRootRenderModel(std::make_shared<SphereFallbackModel>(
+        kelrender::RenderModelType(kelrender::RenderModelType::SPHERE_EQUIRECTANGULAR)));
+    delegate = std::make_shared<ProjectRenderDelegate>(project, render);
+    UpdateDelegateState();
+
+    StitchingOptions logo;
+    logo.logoEnabledChanged = true;
+    logo.logoEnabled = WorkspaceSettings::instance()->defaultLogoEnabled();
+    logo.logoPathChanged = true;
+    logo.logoPath = WorkspaceSettings::instance()->defaultLogoPath().toLocal8Bit().constData();
+    delegate->UpdateStitchingOptions(QVariant::fromValue(logo));
+
+    sequenceSource = std::make_shared<kelrender::SequenceSource>(1);
+    sequenceSource->SetUpdateListener(delegate.get());
+    render->SetSource(sequenceSource);
+    render->Start();
+    if (widget) widget->SetRenderer(render.get());
+    connect(delegate.get(), &ProjectRenderDelegate::cameraTransformChanged, this,
+            &ProjectPreviewer::onCameraTransformChanged, Qt::QueuedConnection);
+
+    std::unique_lock<std::mutex> lock(startMutex_);
+    startCondition_.wait(lock, [this] { return started_ && sourcePrepared_; });
+}
+
+void ProjectPreviewer::CreatePreviwer() {
+    if (std::atomic_load(&player)) return;
+    std::atomic_store(&player, std::make_shared<vel::Previewer2>());
+    player->SetNotifier([this](vel::Previewer2*, vel::PreviewerNotifyType type, int value, int,
+                               const std::string&, const std::string& desc, const vel::any&) {
+        switch (type) {
+            case vel::PREPARE:
+                if (value == 0) {
+                    if (delegate) delegate->PreloadStabilizer();
+                    emit prepared();
+                    LLOG(INFO) << "Succeed to prepare player";
+                } else {
+                    emit preparedError(value);
+                    LLOG(VERBOSE) << "Faield to prepare player";
+                }
+                break;
+            case vel::COMPLETE:
+                emit playCompleted();
+                playing = false;
+                if (looping) {
+                    SeekTo(playRangeStart);
+                    if (std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) {
+                        current->Play();
+                        playing = true;
+                    }
+                }
+                break;
+            case vel::SEEK:
+                emit seekCompleted();
+                break;
+            case vel::FAIL:
+                LLOG(VERBOSE) << "player error occurred";
+                emit playError(value, desc);
+                playing = false;
+                break;
+            default:
+                break;
+        }
+    });
+    if (!project) return;
+    std::shared_ptr<vel::RenderTrack> video = project->GetSource()->BuildVideoTrack();
+    if (!video) {
+        emit preparedError(1);
+        return;
+    }
+    std::shared_ptr<vel::RenderTrack> audio = project->GetSource()->BuildAudioTrack();
+    std::vector<std::shared_ptr<vel::RenderTrack>> tracks;
+    if (video->GetClipCount() > 0) tracks.push_back(video);
+    if (audio->GetClipCount() > 0) tracks.push_back(audio);
+    {
+        std::lock_guard<std::mutex> lock(trackMutex_);
+        videoTrack = video->GetClipCount() > 0 ? video : nullptr;
+    }
+    player->SetSource(tracks);
+    player->SetVideoRender([this](const std::shared_ptr<vel::VideoSampleGroup>& group) { OnVideoSampleGroup(group); });
+
+    player->SetOutputSettings(DecoderSettings());
+    player->SetVolume(0.4);
+    player->SetPlayRate(1.0);
+    player->PrepareAsync(0);
+    emit prepareStarted();
+}
+
+vel::OutputSettings ProjectPreviewer::DecoderSettings() const {
+    vel::OutputSettings settings;
+    settings[vel::OutputSettingKey::kEnableVideoHwaccel] = WorkspaceSettings::instance()->hardwareDecodingPreview();
+    settings[vel::OutputSettingKey::kDecodeThreads] = 0;
+    if (cudaContext && cudaContext->context() && WorkspaceSettings::instance()->cudaAccel()) {
+        settings[vel::OutputSettingKey::kVideoHwaccelContext] = static_cast<void*>(cudaContext->context());
+    }
+    return settings;
+}
+
+void ProjectPreviewer::OnVideoSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group) {
+    const std::vector<std::shared_ptr<vel::MediaSample>> samples =
+        group ? group->GetSamples() : std::vector<std::shared_ptr<vel::MediaSample>>{};
+    if (samples.empty() || !samples.front()) return;
+    std::shared_ptr<vel::MediaSampleMeta> meta = samples.front()->GetMeta();
+    if (!meta) return;
+    const std::shared_ptr<kelrender::Asset> asset = project->GetSource()->GetItemAssetAt(meta->mediaTimeMs);
+    if (!asset) return;
+    meta->extras.emplace("asset", vel::any(asset));
+    if (sequenceSource) sequenceSource->QueueSampleGroup(group);
+}
+
+void ProjectPreviewer::SeekTo(int64_t ms) {
+    std::shared_ptr<vel::RenderTrack> track;
+    {
+        std::lock_guard<std::mutex> lock(trackMutex_);
+        track = videoTrack;
+    }
+    if (track) {
+        const ItemLocation location = project->GetSource()->LocateItem(ms);
+        double media = 0;
+        if (track->AccurateMapSrcTimeToMediaTime(location.index, double(location.offset), &media)) {
+            ms = static_cast<int64_t>(std::llround(media));
+        }
+    }
+    if (std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) current->Seek(ms);
+}
+
+void ProjectPreviewer::RecreatePreviewer() {
+    if (std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) {
+        current->Pause();
+        current->Release();
+        std::atomic_store(&player, std::shared_ptr<vel::Previewer2>());
+        playing = false;
+    }
+    CreatePreviwer();
+    if (delegate) {
+        delegate->ResetStabilizer();
+        delegate->SetPreviewMode(false);
+        UpdateDelegateState();
+    }
+    emit previewerRecreated();
+}
+
+void ProjectPreviewer::Release() {
+    if (std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) {
+        current->Release();
+        std::atomic_store(&player, std::shared_ptr<vel::Previewer2>());
+    }
+    if (widget) widget->RemoveRenderer();
+    // The host calls into the delegate until its render thread has ended.
+    if (render) {
+        render->StopMainLoop();
+        render.reset();
+    }
+    delegate.reset();
+    sequenceSource.reset();
+}
+
+void ProjectPreviewer::TakeScreenshot(const QString& path) {
+    if (delegate) delegate->TakeScreenshot(path);
+}
+
+sp<KeyFrame> ProjectPreviewer::CreateKeyFrame(int64_t time) {
+    return delegate ? delegate->CurrentKeyFrame(time) : nullptr;
+}
+
+void ProjectPreviewer::onStitchingOptionsChanged(QVariant var) {
+    if (!delegate) return;
+    UpdateDelegateState();
+    delegate->UpdateStitchingOptions(var);
+}
+
+void ProjectPreviewer::onPreviewerModeChanged() {
+    StudioApplication* app = App();
+    const int mode = app ? app->previewerMode() : 0;
+    if (mode == 0) {
+        project->GetRender()->Clear();
+        if (!delegate) return;
+        UpdateDelegateState();
+        delegate->SetPreviewMode(false);
+        const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(app ? app->currentFile() : QString());
+        delegate->panoMode = meta.isBulletTime ? 0 : WorkspaceSettings::instance()->lastPreviewPanoMode();
+        delegate->viewModePending = true;
+        delegate->RequestUpdate();
+    } else if (mode == 1) {
+        if (const std::shared_ptr<ProjectSettings> settings = CurrentSettings()) {
+            util::Helpers::applyRecording(project, std::shared_ptr<RecordingModel>(settings, &settings->timeline().recording()));
+        }
+        if (!delegate) return;
+        UpdateDelegateState();
+        delegate->panoMode = 0;
+        delegate->viewModePending = true;
+        delegate->RequestUpdate();
+        delegate->SetPreviewMode(true);
+    }
+}
+
+void ProjectPreviewer::onKeyframesChanged() {
+    project->GetRender()->Clear();
+    if (const std::shared_ptr<ProjectSettings> settings = CurrentSettings()) {
+        util::Helpers::applyRecording(project, std::shared_ptr<RecordingModel>(settings, &settings->timeline().recording()));
+    }
+    if (!delegate) return;
+    UpdateDelegateState();
+    delegate->RequestUpdate();
+}
+
+void ProjectPreviewer::onCameraTransformChanged(SphericalRenderInfo keyframe) {
+    StudioApplication* app = App();
+    const QString selected = app ? app->selectedKeyframe() : QString();
+    if (selected.isEmpty() || selected.contains('-') || playing) return;
+    emit cameraTransformChanged(keyframe);
+}
+
+}  // namespace studio

@@ -1,0 +1,102 @@
+// Plays a project in the player's widget: a hybrid render host stitches and draws on its render
+// thread, the preview player decodes the project's clips, and the video render sink between them
+// tags each sample group with the asset of its item. Turns the player's notifications into
+// signals, loops the playback and forwards the player canvas's requests.
+#pragma once
+
+#include <QObject>
+#include <QVariant>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <map>
+#include <string>
+
+#include "editor2/utils/SettingKeys.h"
+#include "models/KeyFrame.h"
+#include "utilities/StitchingOptions.h"
+
+namespace Oryol {
+class OryolWidget;
+}
+namespace kelrender {
+class HybridRender;
+class SequenceSource;
+}  // namespace kelrender
+namespace vel {
+class Previewer2;
+class RenderTrack;
+class VideoSampleGroup;
+}  // namespace vel
+
+namespace studio {
+
+class CudaContext;
+class Project;
+class ProjectRenderDelegate;
+
+class ProjectPreviewer : public QObject {
+    Q_OBJECT
+public:
+    ProjectPreviewer(std::shared_ptr<Project> project, Oryol::OryolWidget* widget);
+    ~ProjectPreviewer() override;
+
+    // Builds the render host and waits until it runs, then builds and prepares the player.
+    void Prepare();
+    void CreateRender();
+    void CreatePreviwer();
+    // A new player over the current items; the render host, delegate and source stay.
+    void RecreatePreviewer();
+    // Ends the preview; the owner calls it before letting the previewer go.
+    void Release();
+    void SeekTo(int64_t ms);
+    void TakeScreenshot(const QString& path);
+    sp<KeyFrame> CreateKeyFrame(int64_t time);
+    // Hands the delegate what it reads of the current project settings.
+    void UpdateDelegateState();
+    // What the player's decoders get: hardware decoding, decode threads and, with CUDA on, its context.
+    std::map<vel::OutputSettingKey, vel::any> DecoderSettings() const;
+
+    std::shared_ptr<Project> project;
+    Oryol::OryolWidget* widget = nullptr;
+    std::shared_ptr<kelrender::HybridRender> render;
+    std::shared_ptr<kelrender::SequenceSource> sequenceSource;
+    std::shared_ptr<vel::Previewer2> player;
+    std::shared_ptr<ProjectRenderDelegate> delegate;
+    std::shared_ptr<CudaContext> cudaContext;
+    std::shared_ptr<vel::RenderTrack> videoTrack;
+    std::atomic<bool> looping{true};
+    std::atomic<int64_t> playRangeStart{0};
+    std::atomic<int64_t> playRangeEnd{0};
+    std::atomic<bool> playing{false};
+
+signals:
+    void playCompleted();
+    void seekCompleted();
+    void playError(int code, std::string desc);
+    void prepared();
+    void preparedError(int error_code);
+    void previewerRecreated();
+    void prepareStarted();
+    void cameraTransformChanged(SphericalRenderInfo keyframe);
+
+public slots:
+    void onStitchingOptionsChanged(QVariant var);
+    void onPreviewerModeChanged();
+    void onKeyframesChanged();
+    void onCameraTransformChanged(SphericalRenderInfo keyframe);
+
+private:
+    void OnVideoSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group);
+
+    std::mutex startMutex_;
+    std::condition_variable startCondition_;
+    bool started_ = false;
+    bool sourcePrepared_ = false;
+    // The track the loop and seeks map through, shared with the player's threads.
+    std::mutex trackMutex_;
+};
+
+}  // namespace studio

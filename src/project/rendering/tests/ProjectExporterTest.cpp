@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QProcess>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include "LogCapture.h"
+#include "ProjectFootage.h"
+#include "RenderModel/RenderModel.h"
+#include "RenderModel/RenderModelFeatures.h"
+#include "RenderingTestSupport.h"
+#include "av_toolbox/frame_util.h"
+#include "exporter/util/ExporterInfo.h"
+#include "project/Project.h"
+#include "project/model/ProjectEditor.h"
+#include "project/model/KeyFrameAnimation.h"
+#include "project/rendering/ExporterRenderDelegate.h"
+#include "project/rendering/ProjectExporter.h"
+#include "project/rendering/SphereFallbackModel.h"
+#include "utilities/PersistentExportParam.h"
+#include "utilities/WorkspaceSettings.h"
+#include "utilities/metadata_cache.h"
+
+namespace {
+
+using project_testing::Footage;
+using project_testing::FootageFiles;
+using studio::ProjectExporter;
+
+struct Ended {
+    std::atomic<bool> done{false};
+    int state = -1;
+    int code = 0;
+    QString desc;
+};
+
+struct Probe {
+    QString codec, rate, creation;
+    int width = 0, height = 0, frames = 0;
+};
+
+Probe ProbeVideo(const QString& path) {
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                              "stream=codec_name,width,height,r_frame_rate,nb_read_frames:format_tags=creation_time",
+                              "-of", "default=nw=1", path});
+    EXPECT_TRUE(ffprobe.waitForFinished(60000));
+    Probe probe;
+    for (const QString& line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n')) {
+        const QString key = line.section('=', 0, 0);
+        const QString value = line.section('=', 1);
+        if (key == "codec_name") probe.codec = value;
+        if (key == "width") probe.width = value.toInt();
+        if (key == "height") probe.height = value.toInt();
+        if (key == "r_frame_rate") probe.rate = value;
+        if (key == "nb_read_frames") probe.frames = value.toInt();
+        if (key == "TAG:creation_time") probe.creation = value;
+    }
+    return probe;
+}
+
+class ProjectExporterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = std::make_shared<studio::Project>();
+        editor = std::make_shared<studio::ProjectEditor>(project);
+        studio::WorkspaceSettings::instance()->setHardwareEncodingExport(false);
+    }
+
+    // A software export of the files' whole range (or the trim range) at 30 fps.
+    std::shared_ptr<PersistentExportParam> Task(const std::vector<std::string>& files, const QString& name, int width,
+                                                int height, int64_t trimIn = 0, int64_t trimOut = 0) {
+        EXPECT_TRUE(editor->AddVideoClip(files, trimIn, trimOut, -1));
+        auto params = std::make_shared<PersistentExportParam>();
+        params->sourceFile = QString::fromStdString(files.front());
+        params->offset = QString::fromStdString(studio::MetadataCache::instance()->resolveMetadata(params->sourceFile).offset);
+        params->stabilization = true;
+        params->trimStart = float(trimIn) / 1000.0f;
+        params->destFile = project_testing::TempFolder("export") + "/" + name;
+        auto info = std::make_shared<vel::ExporterInfo>();
+        info->outputPath = params->destFile.toStdString();
+        info->width = width;
+        info->height = height;
+        info->videoBitrate = 40000000;
+        info->sphericalMetadata = true;
+        info->softwareDecoding = true;
+        info->softwareEncoding = true;
+        info->frameRate = std::make_shared<AVRational>(AVRational{30000, 1000});
+        params->exporterInfo = info;
+        return params;
+    }
+    std::unique_ptr<ProjectExporter> Exporter(const std::shared_ptr<PersistentExportParam>& params) {
+        auto exporter = std::make_unique<ProjectExporter>(project, params);
+        QObject::connect(exporter.get(), &ProjectExporter::exportFinished, exporter.get(),
+                         [this](vel::Exporter::State state, int code, QString desc) {
+                             ended.state = state;
+                             ended.code = code;
+                             ended.desc = desc;
+                             ended.done = true;
+                         }, Qt::DirectConnection);
+        return exporter;
+    }
+    // Records the model set-up of every rendered frame through the frame allocation.
+    void Record(ProjectExporter& exporter) {
+        std::shared_ptr<studio::ProjectExportRender> render = exporter.GetFrameRender();
+        render->frameAllocator = [this, render](int width, int height, int format) {
+            std::lock_guard<std::mutex> lock(mutex);
+            auto delegate = render->GetDelegate();
+            auto root = delegate ? delegate->GetRootModel() : nullptr;
+            if (root) types.push_back(root->GetRenderModelType());
+            auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(root.get());
+            stabilizer = feature && feature->GetStabilizerSetting().enabled ? feature->GetStabilizerSetting().stabilizer
+                                                                           : nullptr;
+            auto sphere = delegate ? delegate->GetSphereModel() : nullptr;
+            if (sphere) {
+                sphere->Lock();
+                fovs.push_back(sphere->GetView().fov);
+                sphere->Unlock();
+            }
+            formats.push_back(format);
+            return vel::NewVideoAVFrame(width, height, format, 32);
+        };
+    }
+
+    std::shared_ptr<studio::Project> project;
+    std::shared_ptr<studio::ProjectEditor> editor;
+    Ended ended;
+    std::mutex mutex;
+    std::vector<kelrender::RenderModelType> types;
+    std::shared_ptr<kelrender::Stabilizer> stabilizer;
+    std::vector<float> fovs;
+    std::vector<int> formats;
+};
+
+TEST_F(ProjectExporterTest, ExportsAnMp4WhoseFramesAreTheCoreRendersOfTheirSourceFrames) {
+    const std::vector<std::string> files = FootageFiles("video");
+    auto params = Task(files, "stitched.mp4", 768, 384);
+    auto exporter = Exporter(params);
+    Record(*exporter);
+    std::vector<double> progress;
+    QObject::connect(exporter.get(), &ProjectExporter::progressChanged, exporter.get(),
+                     [&](double value) { progress.push_back(value); }, Qt::DirectConnection);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const vel_testing::Logged logged = vel_testing::CaptureLog([&] { exporter->Start(); });
+    exporter->Stop();
+    ASSERT_EQ(ended.state, vel::Exporter::kFinished) << ended.desc.toStdString();
+    EXPECT_EQ(ended.code, 0);
+    EXPECT_EQ(ended.desc, "Finished");
+    EXPECT_TRUE(logged.Has("disable cuda accel context ~~~~"));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_NEAR(progress.back(), 1.0, 1e-6);
+
+    const Probe probe = ProbeVideo(params->destFile);
+    EXPECT_EQ(probe.codec, "h264");
+    EXPECT_EQ(probe.width, 768);
+    EXPECT_EQ(probe.height, 384);
+    EXPECT_EQ(probe.rate, "30/1");
+    EXPECT_EQ(probe.frames, 30);
+    // The camera file carries no container time: the local time of the export.
+    const QDateTime written = QDateTime::fromString(probe.creation.left(19), Qt::ISODate);
+    ASSERT_TRUE(written.isValid()) << probe.creation.toStdString();
+    EXPECT_GE(written, before.addMSecs(-before.time().msec()));
+    EXPECT_LE(written, QDateTime::currentDateTime().addSecs(1));
+
+    ASSERT_FALSE(types.empty());
+    ASSERT_TRUE(stabilizer);
+    EXPECT_EQ(types.front().GetType(), kelrender::RenderModelType::PLANE_STITCHING);
+    const std::vector<QImage> frames =
+        rendering_testing::DecodeFrames(params->destFile, project_testing::TempFolder("export/frames"));
+    ASSERT_EQ(frames.size(), 30u);
+    for (int k : {3, 14, 25}) {
+        auto reference = [&](int index) {
+            return rendering_testing::RenderReference(files, int64_t(index) * 1000 / 30, types.front(), stabilizer, 768,
+                                                      384);
+        };
+        const double own = rendering_testing::Psnr(frames[size_t(k)], reference(k));
+        EXPECT_GE(own, 38.0) << k;
+        EXPECT_GT(own, rendering_testing::Psnr(frames[size_t(k)], reference(k - 1))) << k;
+        EXPECT_GT(own, rendering_testing::Psnr(frames[size_t(k)], reference(k + 1))) << k;
+    }
+}
+
+TEST_F(ProjectExporterTest, SourceCreationTimeIsCopiedIntoTheOutput) {
+    auto params = Task({Footage("dated").toStdString()}, "dated.mp4", 128, 64);
+    auto exporter = Exporter(params);
+    exporter->Start();
+    exporter->Stop();
+    ASSERT_EQ(ended.state, vel::Exporter::kFinished) << ended.desc.toStdString();
+    EXPECT_EQ(ProbeVideo(params->destFile).creation, "2025-03-04T05:06:07.000000Z");
+}
+
+TEST_F(ProjectExporterTest, KeyframeTaskPosesTheSphereAtFrameTimePlusRangeStart) {
+    auto params = Task(FootageFiles("video"), "keyframes.mp4", 256, 128, 500, 1000);
+    params->captureMode = true;
+    auto from = std::make_shared<studio::KeyFrame>();
+    from->renderType = 1;
+    from->info.fov = 1.0f;
+    auto to = std::make_shared<studio::KeyFrame>();
+    to->time = 1000;
+    to->renderType = 1;
+    to->info.fov = 2.0f;
+    project->GetRender()->AddKeyFrame(from);
+    project->GetRender()->AddKeyFrame(to);
+    ASSERT_TRUE(project->GetRender()->AddTransition(std::make_shared<studio::KeyFrameAnimation>(from, to, 0)));
+    auto exporter = Exporter(params);
+    Record(*exporter);
+    exporter->Start();
+    exporter->Stop();
+    ASSERT_EQ(ended.state, vel::Exporter::kFinished) << ended.desc.toStdString();
+    ASSERT_EQ(fovs.size(), 15u);
+    for (size_t k = 0; k < fovs.size(); ++k) {
+        const float expected = project->GetRender()->PoseAt(int64_t(k) * 1000 / 30 + 500).info.fov;
+        EXPECT_NEAR(fovs[k], expected, 0.02f) << k;
+    }
+}
+
+TEST_F(ProjectExporterTest, BulletTimeIsExportedThroughTheSphere) {
+    auto params = Task(FootageFiles("bullet"), "bullet.mp4", 128, 64);
+    auto exporter = Exporter(params);
+    Record(*exporter);
+    exporter->Start();
+    exporter->Stop();
+    ASSERT_EQ(ended.state, vel::Exporter::kFinished) << ended.desc.toStdString();
+    ASSERT_FALSE(fovs.empty());
+    EXPECT_EQ(fovs.size(), formats.size());
+}
+
+TEST_F(ProjectExporterTest, CancelEndsTheJobAndReleasesStart) {
+    auto params = Task(FootageFiles("video"), "cancelled.mp4", 768, 384);
+    auto exporter = Exporter(params);
+    QObject::connect(exporter.get(), &ProjectExporter::progressChanged, exporter.get(),
+                     [&](double) { exporter->Cancel(); }, Qt::DirectConnection);
+    exporter->Start();
+    exporter->Stop();
+    EXPECT_EQ(ended.state, vel::Exporter::kCancelled);
+    EXPECT_EQ(ended.code, 0);
+    EXPECT_EQ(ended.desc, "Cancel");
+}
+
+TEST_F(ProjectExporterTest, FailedReadBackFailsTheJob) {
+    auto params = Task(FootageFiles("mute"), "unreadable.mp4", 128, 64);
+    auto exporter = Exporter(params);
+    exporter->GetFrameRender()->frameAllocator = [](int width, int height, int) {
+        return vel::NewVideoAVFrame(width, height, AV_PIX_FMT_GRAY8, 32);
+    };
+    exporter->Start();
+    exporter->Stop();
+    EXPECT_EQ(ended.state, vel::Exporter::kError);
+    EXPECT_NE(ended.code, 0);
+    EXPECT_TRUE(ended.desc.contains("read-back")) << ended.desc.toStdString();
+}
+
+TEST_F(ProjectExporterTest, HardwareEncodingChoosesNv12AndEndsWithTheEncodersError) {
+    studio::WorkspaceSettings::instance()->setHardwareEncodingExport(true);
+    auto params = Task(FootageFiles("mute"), "hardware.mp4", 128, 64);
+    params->exporterInfo->softwareEncoding = false;
+    auto exporter = Exporter(params);
+    exporter->Start();
+    exporter->Stop();
+    studio::WorkspaceSettings::instance()->setHardwareEncodingExport(false);
+    EXPECT_EQ(exporter->GetPixelFormat(), AV_PIX_FMT_NV12);
+    EXPECT_EQ(ended.state, vel::Exporter::kError);
+    EXPECT_NE(ended.code, 0);
+}
+
+}  // namespace

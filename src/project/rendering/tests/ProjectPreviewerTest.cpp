@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <atomic>
+
+#include "Core/private/qt/OryolWidget.h"
+#include "ProjectFootage.h"
+#include "RenderModel/PlaneRenderModel.h"
+#include "RenderModel/PlaneStitchingRenderModel.h"
+#include "RenderModel/RenderModelFeatures.h"
+#include "RenderingTestSupport.h"
+#include "Renderer/HybridRender.h"
+#include "Source/VideoAsset.h"
+#include "app/StudioApplication.h"
+#include "editor2/preview2/Previewer2.h"
+#include "editor2/preview2/RenderTrack.h"
+#include "models/ProjectSettings.h"
+#include "models/RecordingModel.h"
+#include "project/Project.h"
+#include "project/StabilizerFactory.h"
+#include "project/model/ProjectEditor.h"
+#include "project/rendering/ProjectPreviewer.h"
+#include "project/rendering/ProjectRenderDelegate.h"
+#include "project/rendering/SphereFallbackModel.h"
+#include "utilities/WorkspaceSettings.h"
+
+namespace {
+
+using project_testing::Footage;
+using project_testing::FootageFiles;
+using rendering_testing::WaitFor;
+using studio::ProjectPreviewer;
+using studio::SphereCameraView;
+using studio::SphereFallbackModel;
+
+studio::StudioApplication* App() { return qobject_cast<studio::StudioApplication*>(qApp); }
+
+QString Ffmpeg(const QString& name, const QStringList& input) {
+    const QString path = project_testing::TempFolder("preview") + "/" + name;
+    if (!QFileInfo::exists(path)) {
+        QStringList args{"-v", "error", "-y"};
+        args << input << "-pix_fmt" << "yuv420p" << path;
+        EXPECT_EQ(QProcess::execute("ffmpeg", args), 0);
+    }
+    return path;
+}
+
+class ProjectPreviewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        widget = std::make_unique<Oryol::OryolWidget>();
+        widget->resize(384, 192);
+        widget->show();
+        project = std::make_shared<studio::Project>();
+        editor = std::make_shared<studio::ProjectEditor>(project);
+        App()->setCurrentFile(QString());
+        App()->setPreviewerMode(0);
+        App()->setSelectedKeyframe(QString());
+    }
+    void TearDown() override {
+        if (previewer) previewer->Release();
+        previewer.reset();
+        widget.reset();
+    }
+
+    void OpenVideo(const std::vector<std::string>& files) {
+        App()->setCurrentFile(QString::fromStdString(files.front()));
+        ASSERT_TRUE(editor->AddVideoClip(files, 0, 0, -1));
+        previewer = std::make_shared<ProjectPreviewer>(project, widget.get());
+    }
+    void OpenStill(const QString& path) {
+        App()->setCurrentFile(path);
+        ASSERT_TRUE(editor->AddImageSequence(path, 2000, 30.0f, -1));
+        previewer = std::make_shared<ProjectPreviewer>(project, widget.get());
+    }
+    void Prepare() {
+        QSignalSpy prepared(previewer.get(), &ProjectPreviewer::prepared);
+        previewer->Prepare();
+        ASSERT_TRUE(WaitFor([&] { return prepared.count() == 1; }));
+    }
+    // Runs the task on the render thread and waits for it.
+    void OnRenderThread(const std::function<void()>& task) {
+        std::atomic<bool> done{false};
+        previewer->render->PostTask([&] {
+            task();
+            done = true;
+        });
+        ASSERT_TRUE(WaitFor([&] { return done.load(); }));
+    }
+    // Waits until the condition, read on the render thread, holds.
+    bool WaitOnRender(const std::function<bool()>& condition) {
+        return WaitFor([&] {
+            bool holds = false;
+            OnRenderThread([&] { holds = condition(); });
+            return holds;
+        });
+    }
+    double ShownTime() {
+        double time = -1;
+        OnRenderThread([&] {
+            auto group = previewer->render->GetSource() ? previewer->render->GetSource()->GetRenderFrameGroup() : nullptr;
+            time = group ? group->GetTimestamp() : -1;
+        });
+        return time;
+    }
+    void SeekAndShow(int64_t ms) {
+        QSignalSpy seeked(previewer.get(), &ProjectPreviewer::seekCompleted);
+        previewer->SeekTo(ms);
+        ASSERT_TRUE(WaitFor([&] { return seeked.count() >= 1; }));
+        ASSERT_TRUE(WaitFor([&] { return ShownTime() == double(ms); })) << "shown " << ShownTime();
+    }
+    QImage Screenshot(const QString& name) {
+        const QString path = project_testing::TempFolder("shots") + "/" + name;
+        QFile::remove(path);
+        previewer->TakeScreenshot(path);
+        QImage image;
+        EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(path) && image.load(path); })) << name.toStdString();
+        return image;
+    }
+
+    void CheckSeekScreenshots(const QString& footage, kelrender::ImageLayout layout, QSize size);
+
+    std::unique_ptr<Oryol::OryolWidget> widget;
+    std::shared_ptr<studio::Project> project;
+    std::shared_ptr<studio::ProjectEditor> editor;
+    std::shared_ptr<ProjectPreviewer> previewer;
+};
+
+TEST_F(ProjectPreviewerTest, PlaysStitchedAndStabilisedWithAndWithoutLooping) {
+    OpenVideo(FootageFiles("video"));
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_TRUE(previewer->videoTrack);
+    EXPECT_EQ(previewer->videoTrack->GetClipCount(), 1);
+
+    QSignalSpy completed(previewer.get(), &ProjectPreviewer::playCompleted);
+    QSignalSpy seeked(previewer.get(), &ProjectPreviewer::seekCompleted);
+    previewer->looping = false;
+    previewer->playing = true;
+    previewer->player->Play();
+    ASSERT_TRUE(WaitFor([&] { return completed.count() == 1; }));
+    EXPECT_FALSE(previewer->playing);
+    EXPECT_EQ(seeked.count(), 0);
+    EXPECT_TRUE(WaitOnRender([&] {
+        auto root = previewer->delegate->GetRootModel();
+        auto* stabilized = dynamic_cast<kelrender::StabilizerFeature*>(root.get());
+        return root && !std::dynamic_pointer_cast<SphereFallbackModel>(root) &&
+               root->GetRenderModelType().GetType() == kelrender::RenderModelType::PLANE_STITCHING && stabilized &&
+               stabilized->GetStabilizerSetting().enabled && stabilized->GetStabilizerSetting().stabilizer;
+    }));
+
+    previewer->looping = true;
+    previewer->SeekTo(0);
+    ASSERT_TRUE(WaitFor([&] { return seeked.count() == 1; }));
+    previewer->playing = true;
+    previewer->player->Play();
+    ASSERT_TRUE(WaitFor([&] { return completed.count() == 2; }));
+    // The loop seeks back to the start of the play range and plays on.
+    ASSERT_TRUE(WaitFor([&] { return seeked.count() == 2; }));
+    EXPECT_TRUE(previewer->playing);
+    ASSERT_TRUE(WaitFor([&] { return completed.count() == 3; }));
+    previewer->looping = false;
+}
+
+// After each seek while paused the screenshot is the frame the render core draws alone with the
+// model type and stabiliser the preview chose.
+void ProjectPreviewerTest::CheckSeekScreenshots(const QString& footage, kelrender::ImageLayout layout, QSize size) {
+    const std::vector<std::string> files = FootageFiles(footage);
+    OpenVideo(files);
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    for (int64_t time : {500, 200, 700}) {
+        ASSERT_NO_FATAL_FAILURE(SeekAndShow(time));
+        kelrender::RenderModelType type;
+        std::shared_ptr<kelrender::Stabilizer> stabilizer;
+        OnRenderThread([&] {
+            type = previewer->delegate->GetRootModel()->GetRenderModelType();
+            auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(previewer->delegate->GetRootModel().get());
+            if (feature && feature->GetStabilizerSetting().enabled) stabilizer = feature->GetStabilizerSetting().stabilizer;
+        });
+        ASSERT_TRUE(stabilizer);
+        EXPECT_TRUE(type.GetDynamicVertex());
+        EXPECT_EQ(type.GetImageLayout(), layout);
+        const QImage shot = Screenshot(footage + QString("seek%1.png").arg(time));
+        ASSERT_EQ(shot.size(), size);
+        const QImage reference =
+            rendering_testing::RenderReference(files, time, type, stabilizer, size.width(), size.height());
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_GE(rendering_testing::Psnr(shot, reference), 40.0) << time;
+    }
+}
+
+TEST_F(ProjectPreviewerTest, ScreenshotAfterSeekMatchesTheRenderCoreAlone) {
+    CheckSeekScreenshots("video", kelrender::ImageLayout::HORIZONTAL_MERGED, QSize(768, 384));
+}
+
+TEST_F(ProjectPreviewerTest, RecordingOfTwoLensFilesIsStitchedFromBoth) {
+    // The screenshot takes the size of the first lens file, as for any other video.
+    CheckSeekScreenshots("pair", kelrender::ImageLayout::RESPECTIVE_2_IMAGES, QSize(384, 384));
+}
+
+TEST_F(ProjectPreviewerTest, ProjectionsChooseSphereWithPresetsOrTheFlatModel) {
+    OpenVideo(FootageFiles("video"));
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_NO_FATAL_FAILURE(SeekAndShow(100));
+    const int presets[] = {0, 2, 3, 1};
+    for (int mode = 0; mode <= 4; ++mode) {
+        previewer->delegate->panoMode = mode;
+        previewer->delegate->viewModePending = true;
+        previewer->delegate->RequestUpdate();
+        EXPECT_TRUE(WaitOnRender([&] {
+            auto root = previewer->delegate->GetRootModel();
+            auto sphere = std::dynamic_pointer_cast<SphereFallbackModel>(root);
+            if (mode == 4) return root && !sphere && dynamic_cast<kelrender::PlaneStitchingRenderModel*>(root.get());
+            return sphere && sphere->GetViewModeType() == presets[mode] && !previewer->delegate->viewModePending;
+        })) << mode;
+    }
+}
+
+TEST_F(ProjectPreviewerTest, KeyframeModePosesTheSphereCameraAsTheKeyframesSay) {
+    OpenVideo(FootageFiles("video"));
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    auto key = std::make_shared<studio::KeyFrame>();
+    key->time = 0;
+    key->renderType = 1;
+    key->info.fov = 1.1f;
+    key->info.distance = 0.8f;
+    key->info.tilt = 0.3f;
+    key->info.pan = -0.4f;
+    project->GetRender()->AddKeyFrame(key);
+    // A new asset sets the projection of its own: change it once the file is shown.
+    ASSERT_NO_FATAL_FAILURE(SeekAndShow(100));
+    previewer->delegate->panoMode = 0;
+    previewer->delegate->viewModePending = true;
+    previewer->delegate->RequestUpdate();
+    previewer->delegate->SetPreviewMode(true);
+    ASSERT_NO_FATAL_FAILURE(SeekAndShow(300));
+    EXPECT_TRUE(WaitOnRender([&] {
+        auto sphere = previewer->delegate->GetSphereModel();
+        if (!sphere) return false;
+        sphere->Lock();
+        const SphereCameraView view = sphere->GetView();
+        sphere->Unlock();
+        const studio::RenderPose pose = project->GetRender()->PoseAt(300);
+        return view.fov == pose.info.fov && view.distance == pose.info.distance && view.tilt == pose.info.tilt &&
+               view.pan == pose.info.pan && view.fov == 1.1f;
+    }));
+    const studio::sp<studio::KeyFrame> current = previewer->CreateKeyFrame(1234);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->time, 1234);
+    EXPECT_FLOAT_EQ(current->info.fov, 1.1f);
+    EXPECT_FLOAT_EQ(current->info.tilt, 0.3f);
+}
+
+TEST_F(ProjectPreviewerTest, BulletTimeStartsAtTheFirstKeyframesFieldOfViewAndDistance) {
+    const std::vector<std::string> files = FootageFiles("bullet");
+    App()->setCurrentFile(QString::fromStdString(files.front()));
+    const std::shared_ptr<studio::ProjectSettings> settings = App()->currentProject();
+    ASSERT_TRUE(settings);
+    studio::RecordingModel& recording = settings->timeline().recording();
+    studio::sp<studio::KeyFrame> pose = recording.keyframe("point0").keyFrame();
+    if (recording.keyframe("point0").name().isEmpty()) {
+        pose = std::make_shared<studio::KeyFrame>();
+        recording.addKeyframe(studio::TransitionKeyFrame("point0", pose));
+    }
+    {
+        std::lock_guard<std::mutex> values(studio::KeyFrame::valuesMutex());
+        pose->renderType = 1;
+        pose->info.fov = 1.7f;
+        pose->info.distance = 0.95f;
+    }
+    OpenVideo(files);
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_NO_FATAL_FAILURE(SeekAndShow(100));
+    EXPECT_TRUE(WaitOnRender([&] {
+        auto sphere = previewer->delegate->GetSphereModel();
+        if (!sphere || previewer->delegate->panoMode != 0) return false;
+        sphere->Lock();
+        const SphereCameraView view = sphere->GetView();
+        sphere->Unlock();
+        return view.fov == 1.7f && view.distance == 0.95f;
+    }));
+}
+
+TEST_F(ProjectPreviewerTest, DecodersGetOnlyHardwareDecodingAndThreadsWithoutCuda) {
+    OpenVideo(FootageFiles("mute"));
+    for (bool cuda : {true, false}) {
+        studio::WorkspaceSettings::instance()->setCudaAccel(cuda);
+        const auto settings = previewer->DecoderSettings();
+        ASSERT_EQ(settings.size(), 2u) << cuda;
+        EXPECT_EQ(settings.count(vel::OutputSettingKey::kEnableVideoHwaccel), 1u);
+        EXPECT_EQ(settings.count(vel::OutputSettingKey::kDecodeThreads), 1u);
+    }
+    studio::WorkspaceSettings::instance()->setCudaAccel(true);
+}
+
+TEST_F(ProjectPreviewerTest, UnopenableFileFailsThePrepareWithoutStartingIt) {
+    const std::string missing = project_testing::TempFolder("preview").toStdString() + "/missing.mp4";
+    OpenVideo({missing});
+    QSignalSpy failed(previewer.get(), &ProjectPreviewer::preparedError);
+    QSignalSpy started(previewer.get(), &ProjectPreviewer::prepareStarted);
+    previewer->Prepare();
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed[0][0].toInt(), 1);
+    EXPECT_EQ(started.count(), 0);
+}
+
+TEST_F(ProjectPreviewerTest, CameraMovesAreReportedOnlyForASelectedKeyframeWhilePaused) {
+    OpenVideo(FootageFiles("video"));
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_NO_FATAL_FAILURE(SeekAndShow(100));
+    previewer->delegate->panoMode = 0;
+    previewer->delegate->RequestUpdate();
+    ASSERT_TRUE(WaitOnRender([&] { return previewer->delegate->GetSphereModel() != nullptr; }));
+    QSignalSpy reported(previewer.get(), &ProjectPreviewer::cameraTransformChanged);
+    const auto move = [&](float tilt) {
+        // The transform listener is set on each frame; wait for one.
+        ASSERT_TRUE(WaitOnRender([&] { return true; }));
+        OnRenderThread([&] { previewer->delegate->GetSphereModel()->Transform(SphereCameraView{1.2f, 0.5f, tilt, 0.1f}); });
+        // The queued report reaches the previewer while this state holds.
+        QCoreApplication::sendPostedEvents();
+    };
+    App()->setSelectedKeyframe("point1-point2");
+    move(0.1f);
+    App()->setSelectedKeyframe(QString());
+    move(0.2f);
+    App()->setSelectedKeyframe("point1");
+    previewer->playing = true;
+    move(0.3f);
+    previewer->playing = false;
+    move(0.4f);
+    ASSERT_TRUE(WaitFor([&] { return reported.count() >= 1; }));
+    // Queued signals arrive in order: the refused moves would have come first.
+    ASSERT_EQ(reported.count(), 1);
+    const auto pose = reported[0][0].value<studio::SphericalRenderInfo>();
+    EXPECT_FLOAT_EQ(pose.tilt, 0.4f);
+    EXPECT_FLOAT_EQ(pose.fov, 1.2f);
+}
+
+TEST_F(ProjectPreviewerTest, ScreenshotSizesAndPanoramaTags) {
+    const QSize expected[][2] = {{{1, 1}, {1440, 1440}},   {{4, 3}, {1440, 1080}},   {{9, 16}, {1008, 1792}},
+                                 {{16, 9}, {1920, 1080}},  {{235, 100}, {2544, 1080}}, {{1920, 800}, {1920, 800}},
+                                 {{32, 18}, {32, 18}}};
+    for (const auto& row : expected) {
+        EXPECT_EQ(studio::ProjectRenderDelegate::SnapshotSizeForAspect(row[0].width(), row[0].height()), row[1]);
+    }
+    // A square picture of 2880 is shown as the panorama of its two lenses.
+    const QString square = Ffmpeg("square.mp4", {"-f", "lavfi", "-i", "testsrc=size=2880x2880:rate=30", "-frames:v", "3"});
+    OpenVideo({square.toStdString()});
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_NO_FATAL_FAILURE(SeekAndShow(0));
+    const QString wide = project_testing::TempFolder("shots") + "/wide.jpg";
+    ASSERT_EQ(Screenshot("wide.jpg").size(), QSize(5760, 2880));
+    QProcess exiv2;
+    exiv2.start("exiv2", {"-pa", wide});
+    ASSERT_TRUE(exiv2.waitForFinished(30000));
+    EXPECT_TRUE(exiv2.readAllStandardOutput().contains("Xmp.GPano"));
+}
+
+TEST_F(ProjectPreviewerTest, StillWithAnOddWidthIsCapturedUnskewedWithoutPanoramaTags) {
+    QImage picture(321, 241, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y) {
+        // Smooth ramps with a diagonal: rows read with the wrong stride would shear it.
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixelColor(x, y, QColor(x * 255 / 320, y * 255 / 240, std::abs(x - y) < 6 ? 255 : 40));
+        }
+    }
+    const QString path = project_testing::TempFolder("preview") + "/odd.png";
+    ASSERT_TRUE(picture.save(path));
+    OpenStill(path);
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_TRUE(previewer->videoTrack);
+    EXPECT_EQ(previewer->videoTrack->GetClipCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(SeekAndShow(0));
+    EXPECT_TRUE(WaitOnRender([&] {
+        return dynamic_cast<kelrender::PlaneRenderModel*>(previewer->delegate->GetRootModel().get()) != nullptr;
+    }));
+    const QString shotPath = project_testing::TempFolder("shots") + "/odd.png";
+    const QImage shot = Screenshot("odd.png");
+    ASSERT_EQ(shot.size(), QSize(321, 241));
+    EXPECT_GE(rendering_testing::Psnr(shot, picture), 30.0);
+    QProcess exiv2;
+    exiv2.start("exiv2", {"-pa", shotPath});
+    ASSERT_TRUE(exiv2.waitForFinished(30000));
+    EXPECT_FALSE(exiv2.readAllStandardOutput().contains("Xmp.GPano"));
+}
+
+TEST_F(ProjectPreviewerTest, CaptureModeScreenshotTakesTheProjectsAspectRatio) {
+    const std::vector<std::string> files = FootageFiles("video");
+    OpenVideo(files);
+    App()->currentProject()->timeline().setAspectRatio(1920, 800);
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_NO_FATAL_FAILURE(SeekAndShow(100));
+    App()->setPreviewerMode(1);
+    previewer->onPreviewerModeChanged();
+    EXPECT_EQ(Screenshot("capture.png").size(), QSize(1920, 800));
+    App()->setPreviewerMode(0);
+    previewer->onPreviewerModeChanged();
+    EXPECT_EQ(Screenshot("pano.png").size(), QSize(768, 384));
+}
+
+}  // namespace
