@@ -66,14 +66,14 @@ struct XServerWindow::Impl {
         return XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable;
     }
 
-    Window search(const QString& wanted, long wantedPid) const {
+    Window search(const QString& wanted, long wantedPid, Window besides = 0) const {
         Window root = DefaultRootWindow(display), parent, *children = nullptr;
         unsigned int count = 0;
         if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
         Window found = 0;
         for (unsigned int i = 0; i < count && !found; ++i) {
-            if (title(children[i]) == wanted && (wantedPid == 0 || pid(children[i]) == wantedPid) &&
-                viewable(children[i]))
+            if (children[i] != besides && title(children[i]) == wanted &&
+                (wantedPid == 0 || pid(children[i]) == wantedPid) && viewable(children[i]))
                 found = children[i];
         }
         if (children) XFree(children);
@@ -93,11 +93,19 @@ XServerWindow::~XServerWindow() {
 bool XServerWindow::connected() const { return d->display != nullptr; }
 
 bool XServerWindow::find(const QString& title, long pid, int timeoutMs) {
+    return findExcept(title, pid, 0, timeoutMs);
+}
+
+bool XServerWindow::findBesides(const QString& title, long pid, const XServerWindow& besides, int timeoutMs) {
+    return findExcept(title, pid, besides.d->window, timeoutMs);
+}
+
+bool XServerWindow::findExcept(const QString& title, long pid, unsigned long besides, int timeoutMs) {
     if (!d->display) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
         XSync(d->display, False);
-        d->window = d->search(title, pid);
+        d->window = d->search(title, pid, Window(besides));
         if (d->window) return true;
         // Wait for the server's next news (or a short while) instead of spinning.
         XSelectInput(d->display, DefaultRootWindow(d->display), SubstructureNotifyMask | PropertyChangeMask);
@@ -142,6 +150,21 @@ bool XServerWindow::sendKeys(const QString& combination) {
     }
     for (KeyCode code : codes) XTestFakeKeyEvent(d->display, code, True, CurrentTime);
     for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(d->display, *it, False, CurrentTime);
+    XSync(d->display, False);
+    return true;
+}
+
+bool XServerWindow::click(const QPoint& at) {
+    if (!d->window) return false;
+    int event, error, major, minor;
+    if (!XTestQueryExtension(d->display, &event, &error, &major, &minor)) return false;
+    XRaiseWindow(d->display, d->window);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d->display, d->window, DefaultRootWindow(d->display), at.x(), at.y(), &x, &y, &child);
+    XTestFakeMotionEvent(d->display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d->display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d->display, 1, False, CurrentTime);
     XSync(d->display, False);
     return true;
 }

@@ -5,6 +5,7 @@
 //  Works on the display named by $DISPLAY, independent of any QApplication.
 //------------------------------------------------------------------------------
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <memory>
@@ -23,10 +24,14 @@ public:
     /// waits until a viewable top-level window of that process with that title is mapped;
     /// pid 0 takes any process
     bool find(const QString& title, long pid, int timeoutMs = 20000);
+    /// as find, for a second window of the same title (a message box over its main window)
+    bool findBesides(const QString& title, long pid, const XServerWindow& besides, int timeoutMs = 20000);
     /// the window's frame in root coordinates
     QRect geometry() const;
     /// presses and releases a key such as "ctrl+q" or "Return" with the window focused
     bool sendKeys(const QString& combination);
+    /// moves the pointer to a point of the window and clicks the left button there
+    bool click(const QPoint& at);
     /// the window's contents as the screen shows them
     QImage grab() const;
     /// moves and resizes the window as a window manager would
@@ -35,6 +40,8 @@ public:
     bool exists() const;
 
 private:
+    bool findExcept(const QString& title, long pid, unsigned long besides, int timeoutMs);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -100,6 +100,38 @@ bool hasColour(const QImage& image, const QRect& area, QRgb colour) {
     return false;
 }
 
+
+// The horizontal centres of the bright title runs on the menu bar, left to right.
+std::vector<int> menuTitleCentres(const QImage& grab, int barHeight, int untilX) {
+    std::vector<int> centres;
+    int start = -1, last = -100;
+    for (int x = 0; x < untilX; ++x) {
+        bool lit = false;
+        for (int y = 0; y < barHeight && !lit; ++y) lit = qGray(grab.pixel(x, y)) > 150;
+        if (!lit) continue;
+        if (x - last >= 8) {
+            if (start >= 0) centres.push_back((start + last) / 2);
+            start = x;
+        }
+        last = x;
+    }
+    if (start >= 0) centres.push_back((start + last) / 2);
+    return centres;
+}
+
+// The first frame may still be on its way: waits for the menu bar's own colour; the grab and the
+// bar's height.
+QImage firstFrame(vel_testing::XServerWindow& window, int* barHeight) {
+    QImage grab;
+    vel_testing::PumpUntil([&] {
+        grab = window.grab();
+        return !grab.isNull() && grab.width() >= 200 && hasColour(grab, QRect(0, 0, 200, 10), qRgb(12, 12, 12));
+    });
+    *barHeight = 0;
+    while (*barHeight < grab.height() && (grab.pixel(2, *barHeight) & 0xffffff) == 0x0c0c0c) ++*barHeight;
+    return grab;
+}
+
 TEST(Program, FirstStartShowsTheStyledWindowLogsItsStartAndQuitsOnCtrlQ) {
     ProgramHome home;
     auto program = home.start();
@@ -220,6 +252,47 @@ TEST(Program, TranslationWarningsNameTheMissingFiles) {
         EXPECT_EQ(log.contains(appWarning), c.warns) << log.toStdString();
         EXPECT_EQ(log.contains(qtWarning), c.warns);
     }
+}
+
+TEST(Program, SwitchingToChineseRestartsOnceInChineseAndTheNewInstanceQuitsOnCtrlQ) {
+    ProgramHome home;
+    auto program = home.start();
+    vel_testing::XServerWindow window;
+    ASSERT_TRUE(window.find(kTitle, program->processId())) << program->readAll().toStdString();
+    int barHeight = 0;
+    const QImage english = firstFrame(window, &barHeight);
+    const std::vector<int> titles = menuTitleCentres(english, barHeight, 700);
+    ASSERT_EQ(titles.size(), 6u);  // File, Edit, Play, Settings, Window, Help
+
+    // Settings > Languages > the first entry, Chinese; the restart question's default is Yes.
+    ASSERT_TRUE(window.click(QPoint(titles[3], barHeight / 2)));
+    for (const char* key : {"Down", "Down", "Right", "Return"}) ASSERT_TRUE(window.sendKeys(key));
+    vel_testing::XServerWindow question;
+    ASSERT_TRUE(question.findBesides(kTitle, program->processId(), window));
+    EXPECT_LT(question.geometry().width(), 1280);
+    ASSERT_TRUE(question.sendKeys("Return"));
+
+    ASSERT_TRUE(finishes(*program));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+
+    // The new instance is no child of ours: it is found through the X server and its log.
+    vel_testing::XServerWindow restarted;
+    ASSERT_TRUE(restarted.find(kTitle, 0));
+    ASSERT_TRUE(vel_testing::PumpUntil([&] { return home.log().contains("lang: zh\n"); }));
+    int chineseBar = 0;
+    const QImage chinese = firstFrame(restarted, &chineseBar);
+    QDir().mkpath(STUDIO_TEST_OUTPUT);
+    chinese.save(QString(STUDIO_TEST_OUTPUT) + "/restarted_in_chinese.png");
+    EXPECT_EQ(menuTitleCentres(chinese, chineseBar, 700).size(), 6u);
+    EXPECT_NE(chinese.copy(0, 0, 700, chineseBar), english.copy(0, 0, 700, barHeight));
+    vel_testing::XServerWindow second;
+    EXPECT_FALSE(second.findBesides(kTitle, 0, restarted, 0));
+    EXPECT_EQ(home.log().count("lang: zh\n"), 1);
+
+    EXPECT_TRUE(restarted.sendKeys("ctrl+q"));
+    EXPECT_TRUE(vel_testing::PumpUntil([&] { return !restarted.exists(); }, 20000));
+    EXPECT_EQ(home.log().count("Velmora Studio is shutting down..."), 2);
 }
 
 }  // namespace
