@@ -36,6 +36,15 @@ public:
     int GetTextureCount() override;
     bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) override;
     bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) override;
+    // A new stabiliser or flag takes effect at the next draw.
+    void SetStabilizationEnabled(int enabled) override {
+        BaseStabilizerObjectFeature::SetStabilizationEnabled(enabled);
+        newFrame_ = frameBound_;
+    }
+    void SetStabilizer(const std::shared_ptr<Stabilizer>& stabilizer) override {
+        BaseStabilizerObjectFeature::SetStabilizer(stabilizer);
+        newFrame_ = frameBound_;
+    }
 
     static const Oryol::VertexLayout& Layout();
 
@@ -64,6 +73,7 @@ private:
     std::vector<Vertex> vertices_;
     double frameTime_ = 0.0;
     bool newFrame_ = false;
+    bool frameBound_ = false;
 };
 static_assert(sizeof(DynamicVertexDoubleFisheyeRenderObject::Vertex) == 92, "23 floats per vertex");
 

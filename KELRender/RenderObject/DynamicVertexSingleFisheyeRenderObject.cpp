@@ -42,6 +42,7 @@ bool DynamicVertexSingleFisheyeRenderObject::UpdateTexture(const std::shared_ptr
     frameTime_ = time;
     drawState_.FSTexture[0] = frame ? frame->GetTextureId() : Oryol::Id::InvalidId();
     newFrame_ = true;
+    frameBound_ = true;
     return true;
 }
 
@@ -66,9 +67,13 @@ void DynamicVertexSingleFisheyeRenderObject::UpdateDynamicVertices(SequenceStabi
 }
 
 int DynamicVertexSingleFisheyeRenderObject::Render(Oryol::Camera* camera) {
-    // The flag stays set: every draw repeats the update for the current frame time.
+    // Once per bound frame or stabiliser change: the engine takes one vertex update per mesh and
+    // frame, and a second draw of the same frame (a snapshot beside the preview) must not repeat it.
     SequenceStabilizer* q = ActiveSequence();
-    if (q != nullptr && newFrame_) UpdateDynamicVertices(*q, frameTime_);
+    if (q != nullptr && newFrame_) {
+        UpdateDynamicVertices(*q, frameTime_);
+        newFrame_ = false;
+    }
     mvp_ = CameraMvp(camera);
     DrawStitch(gfx(), drawState_, &mvp_, kMatrixVSParam, &fsParams_, kSingleLensFSParam);
     return TextureRenderObject::Render(camera);

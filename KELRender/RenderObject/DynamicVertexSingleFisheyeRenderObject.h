@@ -25,6 +25,15 @@ public:
     int Setup() override;
     int Render(Oryol::Camera* camera) override;
     bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) override;
+    // A new stabiliser or flag takes effect at the next draw.
+    void SetStabilizationEnabled(int enabled) override {
+        BaseStabilizerObjectFeature::SetStabilizationEnabled(enabled);
+        newFrame_ = frameBound_;
+    }
+    void SetStabilizer(const std::shared_ptr<Stabilizer>& stabilizer) override {
+        BaseStabilizerObjectFeature::SetStabilizer(stabilizer);
+        newFrame_ = frameBound_;
+    }
 
     static const Oryol::VertexLayout& Layout();
 
@@ -50,6 +59,7 @@ private:
     std::vector<Vertex> vertices_;
     double frameTime_ = 0.0;
     bool newFrame_ = false;
+    bool frameBound_ = false;
 };
 static_assert(sizeof(DynamicVertexSingleFisheyeRenderObject::Vertex) == 84, "21 floats per vertex");
 
