@@ -18,6 +18,7 @@
 #include "CameraModel/FisheyeModel.h"
 #include "Core/private/qt/qtPlatform.h"
 #include "../common/RawVideoFrames.h"
+#include "DualFisheyeFrames.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Media/RenderFrameGroup.h"
 #include "Media/TextureReader/OryolTextureReader.h"
@@ -36,26 +37,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 5760;
-constexpr int kHeight = 2880;
+using bench_stitch::kHeight;
+using bench_stitch::kOffset;
+using bench_stitch::kWidth;
 constexpr int kFrames = 4;
 constexpr int kFfmpegLoops = 4;
-// Two 190-degree lenses side by side, each circle filling its half.
-constexpr char kOffset[] =
-    "2_1440.000_1440.000_1440.000_0.000_0.000_0.000_1440.000_4320.000_1440.000_0.000_0.000_0.000_5760_2880_1028";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// kFrames dual-fisheye pictures of ffmpeg's moving test picture, raw in the format.
-std::string MakeDualFisheyeFrames(AVPixelFormat format) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("stitch-bench-" + std::string(av_get_pix_fmt_name(format)) + ".yuv")).string();
-    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=" + std::to_string(kWidth) + "x" +
-                                std::to_string(kHeight) + ":r=30 -frames:v " + std::to_string(kFrames) +
-                                " -vf v360=e:dfisheye:h_fov=190:v_fov=190,format=" + av_get_pix_fmt_name(format) +
-                                " -f rawvideo '" + path + "'";
-    return std::system(command.c_str()) == 0 ? path : std::string();
-}
 
 std::vector<std::shared_ptr<AVFrame>> ReadFrames(const std::string& path, AVPixelFormat format) {
     return bench_raw::ReadRawFrames(path, format, kWidth, kHeight, kFrames);
@@ -68,7 +56,7 @@ double FfmpegFps(const std::string& path, AVPixelFormat format) {
 
 void BM_StitchPanorama(benchmark::State& state) {
     const AVPixelFormat format = state.range(0) == 0 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
-    const std::string raw = MakeDualFisheyeFrames(format);
+    const std::string raw = bench_stitch::MakeDualFisheyeFrames("stitch-bench", format, kFrames);
     const std::vector<std::shared_ptr<AVFrame>> frames = raw.empty() ? decltype(frames)() : ReadFrames(raw, format);
     if (int(frames.size()) != kFrames) {
         state.SkipWithError("the ffmpeg command made no frames");
