@@ -22,7 +22,7 @@ namespace kelrender {
 
 class SequenceStabilizer;
 
-class DynamicVertexDoubleFisheyeRenderObject : public TextureRenderObject, public BaseStabilizerObjectFeature {
+class DynamicVertexDoubleFisheyeRenderObject : public TextureRenderObject, public VertexStabilizerObjectFeature {
 public:
     DynamicVertexDoubleFisheyeRenderObject(float radius, int slices, int stacks, std::shared_ptr<FisheyeModel> model,
                                            const std::string& name);
@@ -36,15 +36,6 @@ public:
     int GetTextureCount() override;
     bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) override;
     bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) override;
-    // A new stabiliser or flag takes effect at the next draw.
-    void SetStabilizationEnabled(int enabled) override {
-        BaseStabilizerObjectFeature::SetStabilizationEnabled(enabled);
-        newFrame_ = frameBound_;
-    }
-    void SetStabilizer(const std::shared_ptr<Stabilizer>& stabilizer) override {
-        BaseStabilizerObjectFeature::SetStabilizer(stabilizer);
-        newFrame_ = frameBound_;
-    }
 
     static const Oryol::VertexLayout& Layout();
 
@@ -72,8 +63,6 @@ private:
     glm::mat4 mvp_{1.0f};
     std::vector<Vertex> vertices_;
     double frameTime_ = 0.0;
-    bool newFrame_ = false;
-    bool frameBound_ = false;
 };
 static_assert(sizeof(DynamicVertexDoubleFisheyeRenderObject::Vertex) == 92, "23 floats per vertex");
 

@@ -41,8 +41,7 @@ bool DynamicVertexSingleFisheyeRenderObject::UpdateTexture(const std::shared_ptr
                                                            double time) {
     frameTime_ = time;
     drawState_.FSTexture[0] = frame ? frame->GetTextureId() : Oryol::Id::InvalidId();
-    newFrame_ = true;
-    frameBound_ = true;
+    FrameBound();
     return true;
 }
 
@@ -70,9 +69,9 @@ int DynamicVertexSingleFisheyeRenderObject::Render(Oryol::Camera* camera) {
     // Once per bound frame or stabiliser change: the engine takes one vertex update per mesh and
     // frame, and a second draw of the same frame (a snapshot beside the preview) must not repeat it.
     SequenceStabilizer* q = ActiveSequence();
-    if (q != nullptr && newFrame_) {
+    if (q != nullptr && VerticesStale()) {
         UpdateDynamicVertices(*q, frameTime_);
-        newFrame_ = false;
+        VerticesWritten();
     }
     mvp_ = CameraMvp(camera);
     DrawStitch(gfx(), drawState_, &mvp_, kMatrixVSParam, &fsParams_, kSingleLensFSParam);

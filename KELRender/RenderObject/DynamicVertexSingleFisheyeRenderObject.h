@@ -16,7 +16,7 @@ namespace kelrender {
 
 class SequenceStabilizer;
 
-class DynamicVertexSingleFisheyeRenderObject : public TextureRenderObject, public BaseStabilizerObjectFeature {
+class DynamicVertexSingleFisheyeRenderObject : public TextureRenderObject, public VertexStabilizerObjectFeature {
 public:
     // lensInput as for the static one-lens sphere.
     DynamicVertexSingleFisheyeRenderObject(float radius, int slices, int stacks, const FisheyeImageModel& lens,
@@ -25,15 +25,6 @@ public:
     int Setup() override;
     int Render(Oryol::Camera* camera) override;
     bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) override;
-    // A new stabiliser or flag takes effect at the next draw.
-    void SetStabilizationEnabled(int enabled) override {
-        BaseStabilizerObjectFeature::SetStabilizationEnabled(enabled);
-        newFrame_ = frameBound_;
-    }
-    void SetStabilizer(const std::shared_ptr<Stabilizer>& stabilizer) override {
-        BaseStabilizerObjectFeature::SetStabilizer(stabilizer);
-        newFrame_ = frameBound_;
-    }
 
     static const Oryol::VertexLayout& Layout();
 
@@ -58,8 +49,6 @@ private:
     glm::vec4 fsParams_{0.0f};
     std::vector<Vertex> vertices_;
     double frameTime_ = 0.0;
-    bool newFrame_ = false;
-    bool frameBound_ = false;
 };
 static_assert(sizeof(DynamicVertexSingleFisheyeRenderObject::Vertex) == 84, "21 floats per vertex");
 

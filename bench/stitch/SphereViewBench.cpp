@@ -20,7 +20,7 @@
 #include "../common/RawVideoFrames.h"
 #include "CameraModel/FisheyeModel.h"
 #include "Core/private/qt/qtPlatform.h"
-#include "DualFisheyeFrames.h"
+#include "StitchBenchSupport.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "RenderModel/SphereRenderModel.h"
@@ -145,14 +145,8 @@ void BM_SphereView(benchmark::State& state) {
             state.SkipWithError("no frame group arrived");
             break;
         }
-        source.Update();
-        offscreen.UpdateFrameGroup(source.GetRenderFrameGroup());
-        if (!offscreen.RenderToSample(rgba)) {
-            state.SkipWithError("read-back failed");
-            break;
-        }
+        if (!bench_stitch::DrawLoadedGroup(state, source, offscreen, rgba)) break;
         const double seconds = Seconds(Clock::now() - start);
-        benchmark::DoNotOptimize(rgba->GetFrame()->data[0]);
         gpuSeconds += seconds;
         state.SetIterationTime(seconds);
     }
@@ -166,13 +160,7 @@ void BM_SphereView(benchmark::State& state) {
         "v360=dfisheye:flat:ih_fov=190:iv_fov=190:v_fov=90:h_fov=" + std::to_string(h) +
             ":w=" + std::to_string(kViewWidth) + ":h=" + std::to_string(kViewHeight) + ",format=rgba");
     std::filesystem::remove(raw);
-    const double n = double(state.iterations());
-    if (n > 0 && gpuSeconds > 0) {
-        const double gpuFps = n / gpuSeconds;
-        state.counters["gpu_fps"] = gpuFps;
-        state.counters["ffmpeg_fps"] = ffmpegFps;
-        state.counters["gpu_per_ffmpeg"] = ffmpegFps > 0 ? gpuFps / ffmpegFps : 0;
-    }
+    bench_stitch::ReportRates(state, gpuSeconds, ffmpegFps);
     state.SetLabel(std::string(stabilised ? "per-vertex stabilised" : "plain") + " dual fisheye " +
                    std::to_string(kWidth) + "x" + std::to_string(kHeight) + " to a " + std::to_string(kViewWidth) +
                    "x" + std::to_string(kViewHeight) + " sphere view");

@@ -18,7 +18,7 @@
 #include "CameraModel/FisheyeModel.h"
 #include "Core/private/qt/qtPlatform.h"
 #include "../common/RawVideoFrames.h"
-#include "DualFisheyeFrames.h"
+#include "StitchBenchSupport.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Media/RenderFrameGroup.h"
 #include "Media/TextureReader/OryolTextureReader.h"
@@ -93,27 +93,15 @@ void BM_StitchPanorama(benchmark::State& state) {
             state.SkipWithError("the group did not load");
             break;
         }
-        source.Update();
-        offscreen.UpdateFrameGroup(source.GetRenderFrameGroup());
-        if (!offscreen.RenderToSample(rgba)) {
-            state.SkipWithError("read-back failed");
-            break;
-        }
+        if (!bench_stitch::DrawLoadedGroup(state, source, offscreen, rgba)) break;
         const double seconds = Seconds(Clock::now() - start);
-        benchmark::DoNotOptimize(rgba->GetFrame()->data[0]);
         gpuSeconds += seconds;
         state.SetIterationTime(seconds);
     }
     source.ReleaseResources();
     const double ffmpegFps = FfmpegFps(raw, format);
     std::filesystem::remove(raw);
-    const double n = double(state.iterations());
-    if (n > 0 && gpuSeconds > 0) {
-        const double gpuFps = n / gpuSeconds;
-        state.counters["gpu_fps"] = gpuFps;
-        state.counters["ffmpeg_fps"] = ffmpegFps;
-        state.counters["gpu_per_ffmpeg"] = ffmpegFps > 0 ? gpuFps / ffmpegFps : 0;
-    }
+    bench_stitch::ReportRates(state, gpuSeconds, ffmpegFps);
     state.SetLabel(std::string(av_get_pix_fmt_name(format)) + " dual fisheye " + std::to_string(kWidth) + "x" +
                    std::to_string(kHeight) + " to a panorama");
 }
