@@ -38,7 +38,7 @@ struct Mark {
 const Mark kMarks[] = {{{1, 0, 0}, {230, 40, 40}}, {{0, 0, 1}, {40, 60, 230}}};
 
 // Centre of the pixels of the mark's colour within a window around a place; NaN when none.
-Eigen::Vector2d FindMark(const Image& image, const Mark& mark, const Eigen::Vector2d& near) {
+Eigen::Vector2d MarkInWindow(const Image& image, const Mark& mark, const Eigen::Vector2d& near) {
     double sx = 0, sy = 0, n = 0;
     for (int y = int(near.y()) - 80; y <= int(near.y()) + 80; ++y) {
         if (y < 0 || y >= image.height) continue;
@@ -55,6 +55,18 @@ Eigen::Vector2d FindMark(const Image& image, const Mark& mark, const Eigen::Vect
     }
     if (n < 20) return Eigen::Vector2d(NAN, NAN);
     return Eigen::Vector2d(sx / n, sy / n);
+}
+
+// The mark's centre near a place: the window follows the centre it finds until the whole disc lies
+// inside it, so that where the search starts does not move the result.
+Eigen::Vector2d FindMark(const Image& image, const Mark& mark, const Eigen::Vector2d& near) {
+    Eigen::Vector2d centre = MarkInWindow(image, mark, near);
+    for (int i = 0; i < 8 && !std::isnan(centre.x()); ++i) {
+        const Eigen::Vector2d next = MarkInWindow(image, mark, centre);
+        if (std::isnan(next.x()) || (next - centre).norm() < 0.05) break;
+        centre = next;
+    }
+    return centre;
 }
 
 // Where the scene's direction shows in the panorama of a camera turned by `sceneToCamera`.
@@ -180,9 +192,9 @@ TEST_F(StabilizedPanorama, AxisMarksStayPutWhenStabilisedAndFollowThePanWhenNotI
                 const Eigen::Vector2d centre = PlaceOf(mark.axis, Eigen::Matrix3d::Identity());
                 bias.push_back(FindMark(scenePicture, mark, centre) - centre);
             }
-            // Stabilised, the marks keep the place the first stabilised frame after the start shows;
-            // unstabilised they follow the camera's turn across the panorama.
-            std::vector<Eigen::Vector2d> start, reference;
+            // Stabilised, the marks keep the place the first frame shows; unstabilised they follow the
+            // camera's turn across the panorama.
+            std::vector<Eigen::Vector2d> reference;
             for (int k : picked) {
                 SCOPED_TRACE("frame " + std::to_string(k));
                 model.UpdateFrame(Frames({ToRgb(*decoded[size_t(k)])}), k * 1000.0 / config.fps);
@@ -190,13 +202,9 @@ TEST_F(StabilizedPanorama, AxisMarksStayPutWhenStabilisedAndFollowThePanWhenNotI
                 for (size_t m = 0; m < std::size(kMarks); ++m) {
                     const Eigen::Vector2d truth = PlaceOf(kMarks[m].axis, SceneTurn(k)) + bias[m];
                     const Eigen::Vector2d found =
-                        FindMark(panorama, kMarks[m], stabilised && start.size() > m ? start[m] : truth);
+                        FindMark(panorama, kMarks[m], stabilised && reference.size() > m ? reference[m] : truth);
                     ASSERT_FALSE(std::isnan(found.x())) << "mark " << m;
                     if (stabilised) {
-                        if (k == picked.front()) {
-                            start.push_back(found);
-                            continue;
-                        }
                         if (reference.size() <= m) reference.push_back(found);
                         const Eigen::Vector2d shift = found - reference[m];
                         EXPECT_LE(std::hypot(std::remainder(shift.x(), double(kOutWidth)), shift.y()), 3.0)
@@ -213,7 +221,7 @@ TEST_F(StabilizedPanorama, AxisMarksStayPutWhenStabilisedAndFollowThePanWhenNotI
 }
 
 // Through the sphere view from its centre, looking at each mark in turn: stabilised the mark keeps
-// its place in the view, unstabilised it moves across the view with the camera's pan.
+// the place the first frame shows, unstabilised it shows where the turned camera saw it.
 TEST_F(StabilizedPanorama, SphereViewKeepsTheMarksStillWhenStabilisedInBothForms) {
     constexpr int kViewWidth = 640;
     constexpr int kViewHeight = 360;
@@ -233,7 +241,7 @@ TEST_F(StabilizedPanorama, SphereViewKeepsTheMarksStillWhenStabilisedInBothForms
                     model.SetStabilizationEnabled(true);
                 }
                 model.Init(ctx);
-                std::optional<Eigen::Vector2d> last, reference;
+                std::optional<Eigen::Vector2d> reference;
                 for (int k : kPicked) {
                     SCOPED_TRACE("frame " + std::to_string(k));
                     model.UpdateFrame(Frames({ToRgb(*clip->decoded[size_t(k)])}), k * 1000.0 / clip->config.fps);
@@ -248,15 +256,13 @@ TEST_F(StabilizedPanorama, SphereViewKeepsTheMarksStillWhenStabilisedInBothForms
                                                        kViewWidth, kViewHeight);
                         truth = FindMark(cast, kMarks[m], truth);
                     }
-                    const Eigen::Vector2d found = FindMark(view, kMarks[m], stabilised && last ? *last : truth);
+                    const Eigen::Vector2d found = FindMark(view, kMarks[m], stabilised && reference ? *reference : truth);
                     ASSERT_FALSE(std::isnan(found.x()));
                     if (!stabilised) {
                         EXPECT_LE((found - truth).norm(), 3.0)
                             << "at " << found.transpose() << ", expected " << truth.transpose();
                         continue;
                     }
-                    last = found;
-                    if (k == kPicked.front()) continue;
                     if (!reference) reference = found;
                     EXPECT_LE((found - *reference).norm(), 3.0) << "at " << found.transpose();
                 }
