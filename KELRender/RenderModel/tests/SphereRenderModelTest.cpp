@@ -287,6 +287,19 @@ TEST_F(SphereModel, ObjectFollowsTheTypeAndRebuildsKeepTheMatrix) {
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(kept[i][j], turned[i][j], 1e-5f);
     EXPECT_EQ(model.GetScene().FindChild("DoubleFisheyeRenderObject"), nullptr);
 
+    // Lens 1 of a merged picture: the lens's own half, turned by a half-turn about Y.
+    glm::mat4 input(0.0f);
+    const auto lens1 = FeatureRenderModel::OneLensOf(
+        RenderModelType::SphereFisheyeDewarp(f.model, 1, false, ImageLayout::HORIZONTAL_MERGED, 0), &input);
+    ASSERT_TRUE(lens1);
+    EXPECT_EQ(lens1->width, f.model->lenses[1].width / 2);
+    EXPECT_FLOAT_EQ(lens1->centerX, f.model->lenses[1].centerX - float(lens1->width));
+    EXPECT_EQ(lens1->centerY, f.model->lenses[1].centerY);
+    const glm::mat4 halfTurn = glm::rotate(glm::mat4(1.0f), 3.14159274f, glm::vec3(0, 1, 0));
+    EXPECT_EQ(input, halfTurn);
+    EXPECT_FALSE(FeatureRenderModel::OneLensOf(
+        RenderModelType::SphereFisheyeDewarp(f.model, 2, false, ImageLayout::HORIZONTAL_MERGED, 0), &input));
+
     // One-lens types that differ only in the lens index are equal: nothing is rebuilt.
     SphereRenderModel lens0(RenderModelType::SphereFisheyeDewarp(f.model, 0, true, ImageLayout::HORIZONTAL_MERGED, 0),
                             CameraControllerFactory::GetDefault());
