@@ -15,11 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "../common/RawVideoFrames.h"
 #include "CameraModel/FisheyeModel.h"
-#include "Core/private/qt/qtPlatform.h"
 #include "StitchBenchSupport.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Media/TextureReader/OryolTextureReader.h"
@@ -169,12 +166,4 @@ BENCHMARK(BM_SphereView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManu
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    Oryol::PlatformPreSetup();
-    QGuiApplication app(argc, argv);
-    Oryol::PlatformSetup();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench_stitch::RunBenchmarks(argc, argv); }

@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+#include <QGuiApplication>
+
+#include "Core/private/qt/qtPlatform.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/SequenceSource.h"
 #include "editor2/MediaSample.h"
@@ -59,6 +62,17 @@ inline void ReportRates(benchmark::State& state, double gpuSeconds, double ffmpe
     state.counters["gpu_fps"] = gpuFps;
     state.counters["ffmpeg_fps"] = ffmpegFps;
     state.counters["gpu_per_ffmpeg"] = ffmpegFps > 0 ? gpuFps / ffmpegFps : 0;
+}
+
+// The benchmarks' main: offscreen GL needs the Qt GUI application.
+inline int RunBenchmarks(int argc, char** argv) {
+    Oryol::PlatformPreSetup();
+    QGuiApplication app(argc, argv);
+    Oryol::PlatformSetup();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace bench_stitch

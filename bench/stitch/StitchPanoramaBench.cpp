@@ -13,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "CameraModel/FisheyeModel.h"
-#include "Core/private/qt/qtPlatform.h"
 #include "../common/RawVideoFrames.h"
 #include "StitchBenchSupport.h"
 #include "Gfx/OffscreenEnv.h"
@@ -109,12 +106,4 @@ BENCHMARK(BM_StitchPanorama)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    Oryol::PlatformPreSetup();
-    QGuiApplication app(argc, argv);
-    Oryol::PlatformSetup();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench_stitch::RunBenchmarks(argc, argv); }

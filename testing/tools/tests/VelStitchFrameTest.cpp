@@ -71,6 +71,19 @@ protected:
         delete dir;
     }
 
+    // Runs the tool writing `out` afresh: exit code 0 and one line naming the size; returns the line.
+    static std::string RunOnce(std::vector<std::string> args, const std::string& out, int width, int height) {
+        std::filesystem::remove(out);
+        args.insert(args.end(), {"--out", out});
+        int code = -1;
+        const std::string line = OutputOf(args, &code);
+        EXPECT_EQ(code, 0) << line;
+        EXPECT_EQ(CountOf(line, "\n"), 1u) << line;
+        EXPECT_NE(line.find(" size=" + std::to_string(width) + "x" + std::to_string(height)), std::string::npos)
+            << line;
+        return line;
+    }
+
     static vel_testing::TempDir* dir;
     // merged video, per-lens video, merged photo, plain video
     static std::vector<std::vector<std::string>>* clips;
@@ -98,19 +111,12 @@ TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) 
         {3, {"--size", "200x100"}, 200, 100, "stabilizer=none", "camera=unknown offset=none", " model=PLANE"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = (*clips)[size_t(c.clip)];
         const std::string out = dir->File("out.png");
-        std::filesystem::remove(out);
-        args.insert(args.end(), {"--out", out});
+        std::vector<std::string> args = (*clips)[size_t(c.clip)];
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         SCOPED_TRACE(Quoted(args));
-        int code = -1;
-        const std::string line = OutputOf(args, &code);
-        EXPECT_EQ(code, 0) << line;
-        EXPECT_EQ(CountOf(line, "\n"), 1u) << line;
+        const std::string line = RunOnce(args, out, c.width, c.height);
         EXPECT_EQ(line.rfind(c.camera, 0), 0u) << line;
-        EXPECT_NE(line.find(" size=" + std::to_string(c.width) + "x" + std::to_string(c.height)), std::string::npos)
-            << line;
         EXPECT_NE(line.find(c.model), std::string::npos) << line;
         EXPECT_NE(line.find(c.stabilizer), std::string::npos) << line;
         if (c.clip != 3) EXPECT_NE(line.find(" offset=2_"), std::string::npos) << line;
@@ -186,19 +192,13 @@ TEST_F(VelStitchFrameTest, SphereViewDrawsEachModeFromTheAskedPose) {
          " mode=outside yaw=0.0 pitch=0.0 fov=60.0 distance=1.80", true},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = (*clips)[0];
         const std::string out = dir->File("sphere.png");
-        std::filesystem::remove(out);
-        args.insert(args.end(), {"--out", out, "--model", "sphere"});
+        std::vector<std::string> args = (*clips)[0];
+        args.insert(args.end(), {"--model", "sphere"});
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         SCOPED_TRACE(Quoted(args));
-        int code = -1;
-        const std::string line = OutputOf(args, &code);
-        EXPECT_EQ(code, 0) << line;
-        EXPECT_EQ(CountOf(line, "\n"), 1u) << line;
+        const std::string line = RunOnce(args, out, c.width, c.height);
         EXPECT_NE(line.find(" model=SPHERE_STITCHING"), std::string::npos) << line;
-        EXPECT_NE(line.find(" size=" + std::to_string(c.width) + "x" + std::to_string(c.height)), std::string::npos)
-            << line;
         EXPECT_NE(line.find(c.view), std::string::npos) << line;
         const QImage image(QString::fromStdString(out));
         ASSERT_FALSE(image.isNull());
