@@ -134,8 +134,9 @@ float SphereRenderModel::GetAspectRatio() {
 
 void SphereRenderModel::SetViewport(const glm::vec4& viewport) {
     ControllerLock lock(*controller_);
-    // Viewport mode 1 keeps the projection's aspect; the base draw letterboxes the picture to it.
-    if (renderModelType_.GetViewportMode() != 1) {
+    // Viewport mode 1 keeps the projection's aspect; the base draw letterboxes the picture to it. An
+    // empty viewport (a minimised window) keeps it too.
+    if (renderModelType_.GetViewportMode() != 1 && viewport.z > 0.0f && viewport.w > 0.0f) {
         const float aspect = viewport.z / viewport.w;
         CameraProjection projection = controller_->GetProjection();
         if (!(aspect == projection.aspect)) {

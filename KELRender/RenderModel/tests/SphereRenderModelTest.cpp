@@ -329,6 +329,7 @@ TEST_F(SphereModel, ViewportSetsTheAspectOnceAndTheCameraFollowsTheController) {
         controller->SetYaw(0.5f);
         Draw(model, 160, 90);
         Draw(model, 160, 90);
+        model.Draw(glm::vec4(0, 0, 0, 0));
         EXPECT_EQ(controller->projections, viewportMode == 0 ? 1 : 0);
         EXPECT_FLOAT_EQ(model.GetAspectRatio(), viewportMode == 0 ? 16.0f / 9.0f : 1.0f);
         EXPECT_GE(controller->locks, 3);
