@@ -50,7 +50,7 @@ bool DynamicVertexDoubleFisheyeRenderObject::UpdateFrame(const std::vector<std::
                                                          double time) {
     if (!BindLensFrames(drawState_, imageLayout_, frames)) return false;
     frameTime_ = time;
-    newFrame_ = true;
+    FrameBound();
     return true;
 }
 
@@ -58,7 +58,7 @@ bool DynamicVertexDoubleFisheyeRenderObject::UpdateTexture(const std::shared_ptr
                                                            double time) {
     frameTime_ = time;
     drawState_.FSTexture[0] = frame ? frame->GetTextureId() : Oryol::Id::InvalidId();
-    newFrame_ = true;
+    FrameBound();
     return true;
 }
 
@@ -99,9 +99,13 @@ void DynamicVertexDoubleFisheyeRenderObject::UpdateDynamicVertices(SequenceStabi
 }
 
 int DynamicVertexDoubleFisheyeRenderObject::Render(Oryol::Camera* camera) {
-    // The flag stays set: every draw repeats the update for the current frame time.
+    // Once per bound frame or stabiliser change: the engine takes one vertex update per mesh and
+    // frame, and a second draw of the same frame (a snapshot beside the preview) must not repeat it.
     SequenceStabilizer* q = ActiveSequence();
-    if (q != nullptr && newFrame_) UpdateDynamicVertices(*q, frameTime_);
+    if (q != nullptr && VerticesStale()) {
+        UpdateDynamicVertices(*q, frameTime_);
+        VerticesWritten();
+    }
     mvp_ = CameraMvp(camera) * orientation_;
     const bool two = imageLayout_ == uint8_t(ImageLayout::RESPECTIVE_2_IMAGES);
     const glm::vec4 fs = GetFSParams();

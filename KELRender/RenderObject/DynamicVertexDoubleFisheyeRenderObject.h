@@ -22,7 +22,7 @@ namespace kelrender {
 
 class SequenceStabilizer;
 
-class DynamicVertexDoubleFisheyeRenderObject : public TextureRenderObject, public BaseStabilizerObjectFeature {
+class DynamicVertexDoubleFisheyeRenderObject : public TextureRenderObject, public VertexStabilizerObjectFeature {
 public:
     DynamicVertexDoubleFisheyeRenderObject(float radius, int slices, int stacks, std::shared_ptr<FisheyeModel> model,
                                            const std::string& name);
@@ -63,7 +63,6 @@ private:
     glm::mat4 mvp_{1.0f};
     std::vector<Vertex> vertices_;
     double frameTime_ = 0.0;
-    bool newFrame_ = false;
 };
 static_assert(sizeof(DynamicVertexDoubleFisheyeRenderObject::Vertex) == 92, "23 floats per vertex");
 

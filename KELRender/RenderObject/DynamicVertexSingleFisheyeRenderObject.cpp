@@ -41,7 +41,7 @@ bool DynamicVertexSingleFisheyeRenderObject::UpdateTexture(const std::shared_ptr
                                                            double time) {
     frameTime_ = time;
     drawState_.FSTexture[0] = frame ? frame->GetTextureId() : Oryol::Id::InvalidId();
-    newFrame_ = true;
+    FrameBound();
     return true;
 }
 
@@ -66,9 +66,13 @@ void DynamicVertexSingleFisheyeRenderObject::UpdateDynamicVertices(SequenceStabi
 }
 
 int DynamicVertexSingleFisheyeRenderObject::Render(Oryol::Camera* camera) {
-    // The flag stays set: every draw repeats the update for the current frame time.
+    // Once per bound frame or stabiliser change: the engine takes one vertex update per mesh and
+    // frame, and a second draw of the same frame (a snapshot beside the preview) must not repeat it.
     SequenceStabilizer* q = ActiveSequence();
-    if (q != nullptr && newFrame_) UpdateDynamicVertices(*q, frameTime_);
+    if (q != nullptr && VerticesStale()) {
+        UpdateDynamicVertices(*q, frameTime_);
+        VerticesWritten();
+    }
     mvp_ = CameraMvp(camera);
     DrawStitch(gfx(), drawState_, &mvp_, kMatrixVSParam, &fsParams_, kSingleLensFSParam);
     return TextureRenderObject::Render(camera);

@@ -16,7 +16,7 @@ namespace kelrender {
 
 class SequenceStabilizer;
 
-class DynamicVertexSingleFisheyeRenderObject : public TextureRenderObject, public BaseStabilizerObjectFeature {
+class DynamicVertexSingleFisheyeRenderObject : public TextureRenderObject, public VertexStabilizerObjectFeature {
 public:
     // lensInput as for the static one-lens sphere.
     DynamicVertexSingleFisheyeRenderObject(float radius, int slices, int stacks, const FisheyeImageModel& lens,
@@ -49,7 +49,6 @@ private:
     glm::vec4 fsParams_{0.0f};
     std::vector<Vertex> vertices_;
     double frameTime_ = 0.0;
-    bool newFrame_ = false;
 };
 static_assert(sizeof(DynamicVertexSingleFisheyeRenderObject::Vertex) == 84, "21 floats per vertex");
 

@@ -39,4 +39,28 @@ private:
     std::shared_ptr<Stabilizer> stabilizer_;
 };
 
+// The mix-in of the spheres that rewrite their vertices from the stabiliser: the vertices are
+// stale once a frame has been bound, and again whenever the stabiliser or the flag changes. The
+// engine takes one vertex update per mesh and frame, so they are rewritten only when stale.
+class VertexStabilizerObjectFeature : public BaseStabilizerObjectFeature {
+public:
+    void SetStabilizationEnabled(int enabled) override {
+        BaseStabilizerObjectFeature::SetStabilizationEnabled(enabled);
+        stale_ = bound_;
+    }
+    void SetStabilizer(const std::shared_ptr<Stabilizer>& stabilizer) override {
+        BaseStabilizerObjectFeature::SetStabilizer(stabilizer);
+        stale_ = bound_;
+    }
+
+protected:
+    void FrameBound() { bound_ = stale_ = true; }
+    bool VerticesStale() const { return stale_; }
+    void VerticesWritten() { stale_ = false; }
+
+private:
+    bool bound_ = false;
+    bool stale_ = false;
+};
+
 }  // namespace kelrender

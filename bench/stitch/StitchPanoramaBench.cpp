@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "CameraModel/FisheyeModel.h"
-#include "Core/private/qt/qtPlatform.h"
 #include "../common/RawVideoFrames.h"
+#include "StitchBenchSupport.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Media/RenderFrameGroup.h"
 #include "Media/TextureReader/OryolTextureReader.h"
@@ -36,26 +34,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 5760;
-constexpr int kHeight = 2880;
+using bench_stitch::kHeight;
+using bench_stitch::kOffset;
+using bench_stitch::kWidth;
 constexpr int kFrames = 4;
 constexpr int kFfmpegLoops = 4;
-// Two 190-degree lenses side by side, each circle filling its half.
-constexpr char kOffset[] =
-    "2_1440.000_1440.000_1440.000_0.000_0.000_0.000_1440.000_4320.000_1440.000_0.000_0.000_0.000_5760_2880_1028";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// kFrames dual-fisheye pictures of ffmpeg's moving test picture, raw in the format.
-std::string MakeDualFisheyeFrames(AVPixelFormat format) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("stitch-bench-" + std::string(av_get_pix_fmt_name(format)) + ".yuv")).string();
-    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=" + std::to_string(kWidth) + "x" +
-                                std::to_string(kHeight) + ":r=30 -frames:v " + std::to_string(kFrames) +
-                                " -vf v360=e:dfisheye:h_fov=190:v_fov=190,format=" + av_get_pix_fmt_name(format) +
-                                " -f rawvideo '" + path + "'";
-    return std::system(command.c_str()) == 0 ? path : std::string();
-}
 
 std::vector<std::shared_ptr<AVFrame>> ReadFrames(const std::string& path, AVPixelFormat format) {
     return bench_raw::ReadRawFrames(path, format, kWidth, kHeight, kFrames);
@@ -68,7 +53,7 @@ double FfmpegFps(const std::string& path, AVPixelFormat format) {
 
 void BM_StitchPanorama(benchmark::State& state) {
     const AVPixelFormat format = state.range(0) == 0 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
-    const std::string raw = MakeDualFisheyeFrames(format);
+    const std::string raw = bench_stitch::MakeDualFisheyeFrames("stitch-bench", format, kFrames);
     const std::vector<std::shared_ptr<AVFrame>> frames = raw.empty() ? decltype(frames)() : ReadFrames(raw, format);
     if (int(frames.size()) != kFrames) {
         state.SkipWithError("the ffmpeg command made no frames");
@@ -105,27 +90,15 @@ void BM_StitchPanorama(benchmark::State& state) {
             state.SkipWithError("the group did not load");
             break;
         }
-        source.Update();
-        offscreen.UpdateFrameGroup(source.GetRenderFrameGroup());
-        if (!offscreen.RenderToSample(rgba)) {
-            state.SkipWithError("read-back failed");
-            break;
-        }
+        if (!bench_stitch::DrawLoadedGroup(state, source, offscreen, rgba)) break;
         const double seconds = Seconds(Clock::now() - start);
-        benchmark::DoNotOptimize(rgba->GetFrame()->data[0]);
         gpuSeconds += seconds;
         state.SetIterationTime(seconds);
     }
     source.ReleaseResources();
     const double ffmpegFps = FfmpegFps(raw, format);
     std::filesystem::remove(raw);
-    const double n = double(state.iterations());
-    if (n > 0 && gpuSeconds > 0) {
-        const double gpuFps = n / gpuSeconds;
-        state.counters["gpu_fps"] = gpuFps;
-        state.counters["ffmpeg_fps"] = ffmpegFps;
-        state.counters["gpu_per_ffmpeg"] = ffmpegFps > 0 ? gpuFps / ffmpegFps : 0;
-    }
+    bench_stitch::ReportRates(state, gpuSeconds, ffmpegFps);
     state.SetLabel(std::string(av_get_pix_fmt_name(format)) + " dual fisheye " + std::to_string(kWidth) + "x" +
                    std::to_string(kHeight) + " to a panorama");
 }
@@ -133,12 +106,4 @@ BENCHMARK(BM_StitchPanorama)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    Oryol::PlatformPreSetup();
-    QGuiApplication app(argc, argv);
-    Oryol::PlatformSetup();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench_stitch::RunBenchmarks(argc, argv); }

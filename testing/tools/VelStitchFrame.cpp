@@ -1,10 +1,13 @@
 // Stitches one frame of a camera file (video or photo, merged or one file per lens) to a flat
-// panorama through the render core's own path: asset, resolution, stabiliser, source, render
-// model, offscreen render and read-back. Prints one line describing what it did.
+// panorama, or draws it as the sphere view from a given camera pose, through the render core's own
+// path: asset, resolution, stabiliser, source, render model, offscreen render and read-back.
+// Prints one line describing what it did.
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,7 @@ extern "C" {
 #include "Gfx/OffscreenEnv.h"
 #include "RenderModel/PlaneRenderModel.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/ImageAsset.h"
 #include "Source/ImageAssetSource.h"
@@ -50,7 +54,15 @@ struct Options {
     bool stabilize = true;
     int width = 0;
     int height = 0;
+    bool sphere = false;
+    // Sphere view: the built-in mode and the pose on top of it, degrees.
+    int mode = kelrender::SphereViewMode::kInside;
+    std::optional<double> yaw;
+    std::optional<double> pitch;
+    std::optional<double> fov;
 };
+
+const char* const kModeNames[] = {"inside", "center", "topdown", "outside"};
 
 // Where the one error line goes; the library's own logging is kept off the console.
 FILE* g_errors = stderr;
@@ -59,6 +71,15 @@ int Fail(const std::string& message) {
     std::fprintf(g_errors, "vel_stitch_frame: %s\n", message.c_str());
     std::fflush(g_errors);
     return 1;
+}
+
+// A finite number of degrees within [low, high].
+bool ParseDegrees(const char* text, double low, double high, std::optional<double>* value) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(v) || v < low || v > high) return false;
+    *value = v;
+    return true;
 }
 
 bool ParseSize(const std::string& text, int* width, int* height) {
@@ -70,6 +91,7 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 
 // Empty on success, else what is wrong with the command line.
 std::string ParseOptions(int argc, char** argv, Options* o) {
+    bool modeGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -84,9 +106,28 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
         } else if (arg == "--model") {
             if (!hasValue) return "--model needs flat or sphere";
             const std::string model = argv[++i];
-            if (model != "flat") return "--model " + model + " is not available; only flat";
-        } else if (arg == "--mode" || arg == "--yaw" || arg == "--pitch" || arg == "--fov") {
-            return arg + " is not available with the flat model";
+            if (model != "flat" && model != "sphere") return "--model " + model + " is not flat or sphere";
+            o->sphere = model == "sphere";
+        } else if (arg == "--mode") {
+            if (!hasValue) return "--mode needs inside, center, topdown or outside";
+            const std::string mode = argv[++i];
+            o->mode = -1;
+            for (int m = 0; m < 4; ++m) {
+                if (mode == kModeNames[m]) o->mode = m;
+            }
+            if (o->mode < 0) return "--mode " + mode + " is not inside, center, topdown or outside";
+            modeGiven = true;
+        } else if (arg == "--yaw") {
+            if (!hasValue || !ParseDegrees(argv[++i], -36000.0, 36000.0, &o->yaw)) return "--yaw needs degrees";
+            modeGiven = true;
+        } else if (arg == "--pitch") {
+            if (!hasValue || !ParseDegrees(argv[++i], -90.0, 90.0, &o->pitch)) {
+                return "--pitch needs degrees from -90 to 90";
+            }
+            modeGiven = true;
+        } else if (arg == "--fov") {
+            if (!hasValue || !ParseDegrees(argv[++i], 1.0, 179.0, &o->fov)) return "--fov needs degrees from 1 to 179";
+            modeGiven = true;
         } else if (arg == "--no-stabilize") {
             o->stabilize = false;
         } else if (arg == "--size") {
@@ -100,6 +141,7 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
     if (o->inputs.empty()) return "no input file";
     if (o->inputs.size() > 2) return "at most two inputs (lens 0 first)";
     if (o->out.empty()) return "--out is required";
+    if (modeGiven && !o->sphere) return "--mode, --yaw, --pitch and --fov need --model sphere";
     return {};
 }
 
@@ -193,15 +235,19 @@ int Run(const Options& o, FILE* result) {
     }
     const AVFrame& first = *samples[0]->GetFrame();
     const int mergedWidth = first.width * int(samples.size());
-    const int width = o.width > 0 ? o.width : mergedWidth;
-    const int height = o.height > 0 ? o.height : std::max(1, mergedWidth / 2);
+    const int width = o.width > 0 ? o.width : o.sphere ? 1280 : mergedWidth;
+    const int height = o.height > 0 ? o.height : o.sphere ? 720 : std::max(1, mergedWidth / 2);
 
-    kelrender::RenderModelType requested(kelrender::RenderModelType::PLANE_AUTO);
+    kelrender::RenderModelType requested(o.sphere ? kelrender::RenderModelType::SPHERE_AUTO
+                                                  : kelrender::RenderModelType::PLANE_AUTO);
     requested.SetImageLayout(samples.size() > 1 ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES
                                                 : kelrender::ImageLayout::HORIZONTAL_MERGED);
     const kelrender::RenderModelType type = kelrender::Source::ResolveRenderModelType(*asset, requested);
     const std::string offset = kelrender::Source::ResolveRenderOffset(
         *asset, kelrender::BasicOffsetConverter::Default(), kelrender::AccessoryOptions{});
+    if (o.sphere && type.GetType() == kelrender::RenderModelType::PLANE) {
+        return Fail("no 360 picture in " + o.inputs[0] + " for the sphere view");
+    }
     std::shared_ptr<kelrender::Stabilizer> stabilizer;
     if (o.stabilize && type.GetType() != kelrender::RenderModelType::PLANE) {
         stabilizer = photo ? kelrender::Source::CreateSingleGyroStabilizer(*asset, {})
@@ -211,15 +257,35 @@ int Run(const Options& o, FILE* result) {
     Oryol::OffscreenEnv env;
     if (!env.IsValid()) return Fail("no offscreen GL context");
     std::shared_ptr<kelrender::RenderModel> model;
+    kelrender::StabilizerFeature* stabilized = nullptr;
+    std::string view;
     if (type.GetType() == kelrender::RenderModelType::PLANE) {
         model = std::make_shared<kelrender::PlaneRenderModel>(type);
+    } else if (o.sphere) {
+        auto sphere = std::make_shared<kelrender::SphereRenderModel>(type, kelrender::CameraControllerFactory::GetDefault());
+        kelrender::ICameraController& controller = *sphere->GetCameraController();
+        controller.Lock();
+        controller.SetViewMode(kelrender::SphereViewMode::OfType(o.mode, false));
+        if (o.yaw) controller.SetYaw(float(*o.yaw * M_PI / 180.0));
+        if (o.pitch) controller.SetPitch(float(*o.pitch * M_PI / 180.0));
+        if (o.fov) controller.SetFov(float(*o.fov * M_PI / 180.0));
+        const kelrender::CameraTransform pose = controller.GetPose();
+        controller.Unlock();
+        char text[160];
+        std::snprintf(text, sizeof(text), " mode=%s yaw=%.1f pitch=%.1f fov=%.1f distance=%.2f", kModeNames[o.mode],
+                      std::get<0>(pose) * 180.0 / M_PI, std::get<1>(pose) * 180.0 / M_PI,
+                      std::get<3>(pose) * 180.0 / M_PI, std::get<2>(pose));
+        view = text;
+        stabilized = sphere.get();
+        model = sphere;
     } else {
         auto stitching = std::make_shared<kelrender::PlaneStitchingRenderModel>(type);
-        if (stabilizer) {
-            stitching->SetStabilizer(stabilizer);
-            stitching->SetStabilizationEnabled(true);
-        }
+        stabilized = stitching.get();
         model = stitching;
+    }
+    if (stabilizer && stabilized) {
+        stabilized->SetStabilizer(stabilizer);
+        stabilized->SetStabilizationEnabled(true);
     }
 
     std::unique_ptr<kelrender::Source> source;
@@ -263,9 +329,9 @@ int Run(const Options& o, FILE* result) {
 
     const kelrender::VelmoCamera* camera = asset->GetCamera();
     std::string cameraName = camera ? camera->GetName() : asset->MetadataText("camera_type");
-    std::fprintf(result, "camera=%s offset=%s size=%dx%d model=%s stabilizer=%s\n",
+    std::fprintf(result, "camera=%s offset=%s size=%dx%d model=%s stabilizer=%s%s\n",
                 cameraName.empty() ? "unknown" : cameraName.c_str(), offset.empty() ? "none" : offset.c_str(), width,
-                height, type.ToString().c_str(), StabilizerName(stabilizer).c_str());
+                height, type.ToString().c_str(), StabilizerName(stabilizer).c_str(), view.c_str());
     return written ? 0 : 1;
 }
 

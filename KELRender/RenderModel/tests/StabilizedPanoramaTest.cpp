@@ -1,15 +1,21 @@
 // A generated clip with hand shake and a pan, decoded by the project's decoder and stitched with
-// the sequence stabiliser read from its own trailer: the scene stays put in the panorama.
+// the sequence stabiliser read from its own trailer: the scene stays put in the panorama and in
+// the sphere view.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "CameraModel/SphereViewGeometry.h"
 #include "LoaderTestSupport.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "Source/Source.h"
 #include "Source/VideoAsset.h"
 #include "StitchTestSupport.h"
@@ -32,7 +38,7 @@ struct Mark {
 const Mark kMarks[] = {{{1, 0, 0}, {230, 40, 40}}, {{0, 0, 1}, {40, 60, 230}}};
 
 // Centre of the pixels of the mark's colour within a window around a place; NaN when none.
-Eigen::Vector2d FindMark(const Image& image, const Mark& mark, const Eigen::Vector2d& near) {
+Eigen::Vector2d MarkInWindow(const Image& image, const Mark& mark, const Eigen::Vector2d& near) {
     double sx = 0, sy = 0, n = 0;
     for (int y = int(near.y()) - 80; y <= int(near.y()) + 80; ++y) {
         if (y < 0 || y >= image.height) continue;
@@ -49,6 +55,18 @@ Eigen::Vector2d FindMark(const Image& image, const Mark& mark, const Eigen::Vect
     }
     if (n < 20) return Eigen::Vector2d(NAN, NAN);
     return Eigen::Vector2d(sx / n, sy / n);
+}
+
+// The mark's centre near a place: the window follows the centre it finds until the whole disc lies
+// inside it, so that where the search starts does not move the result.
+Eigen::Vector2d FindMark(const Image& image, const Mark& mark, const Eigen::Vector2d& near) {
+    Eigen::Vector2d centre = MarkInWindow(image, mark, near);
+    for (int i = 0; i < 8 && !std::isnan(centre.x()); ++i) {
+        const Eigen::Vector2d next = MarkInWindow(image, mark, centre);
+        if (std::isnan(next.x()) || (next - centre).norm() < 0.05) break;
+        centre = next;
+    }
+    return centre;
 }
 
 // Where the scene's direction shows in the panorama of a camera turned by `sceneToCamera`.
@@ -69,37 +87,93 @@ Image ToRgb(const AVFrame& frame) {
     return image;
 }
 
-class StabilizedPanorama : public kelrender_test::StitchTest {};
+// A clip of one second with hand shake and a pan, its first 30 frames decoded, and the sequence
+// stabiliser read from its own trailer; made once for the tests here.
+// The scene turned by `turn` seen through the controller's camera, pixel by pixel.
+Image RayCastView(const vel::testing::Scene& scene, ICameraController& controller, const Eigen::Matrix3d& turn, double sceneTime, int width,
+                  int height) {
+    const glm::mat4 pose = PoseMatrix(controller.GetOrientation());
+    const CameraProjection& projection = controller.GetProjection();
+    const float t = std::tan(projection.fov * 0.5f);
+    const Eigen::Matrix3d back = turn.transpose();
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float nx = (2.0f * (float(x) + 0.5f) / width - 1.0f) * t * projection.aspect;
+            const float ny = (1.0f - 2.0f * (float(y) + 0.5f) / height) * t;
+            const glm::vec3 d = glm::normalize(glm::vec3(pose * glm::vec4(nx, ny, -1.0f, 0.0f)));
+            float c[3];
+            scene.Sample(back * Eigen::Vector3d(d.x, d.y, d.z), sceneTime, c);
+            for (int k = 0; k < 3; ++k) image.Pixel(x, y)[k] = uint8_t(std::lround(std::clamp(c[k], 0.0f, 255.0f)));
+        }
+    }
+    return image;
+}
+
+class StabilizedPanorama : public kelrender_test::StitchTest {
+protected:
+    struct Clip {
+        vel_testing::TempDir dir;
+        vel::testing::FootageConfig config;
+        std::unique_ptr<vel::testing::FootageGenerator> generator;
+        std::vector<std::shared_ptr<AVFrame>> decoded;
+        RenderModelType resolved{RenderModelType::PLANE_AUTO};
+        std::shared_ptr<Stabilizer> stabilizer;
+    };
+    static void SetUpTestSuite() {
+        clip = new Clip();
+        clip->config.width = 1536;
+        clip->config.height = 768;
+        clip->config.duration = 1.0;
+        clip->config.audio = false;
+        vel::testing::MotionConfig motion;
+        motion.duration = clip->config.duration + 2 * vel::testing::FootageGenerator::kLeadIn;
+        motion.panRate = 0.35;
+        motion.shake = {{0, 0.02, 3.0, 0.0}, {1, 0.025, 4.5, 1.0}, {2, 0.02, 2.5, 2.0}};
+        clip->config.motion = motion;
+        clip->generator = std::make_unique<vel::testing::FootageGenerator>(clip->config);
+        vel::testing::FootageResult result;
+        std::string error;
+        std::filesystem::create_directories(clip->dir.File("clip"));
+        ASSERT_TRUE(clip->generator->MakeVideo(clip->dir.File("clip"), &result, &error)) << error;
+        ASSERT_EQ(result.files.size(), 1u);
+        clip->decoded = loader_test::DecodeFrames(result.files[0], kPicked.back() + 1);
+        ASSERT_EQ(int(clip->decoded.size()), kPicked.back() + 1);
+        VideoAsset asset(result.files[0]);
+        asset.Load(Asset::kMetadata | Asset::kGyroSample);
+        clip->resolved = Source::ResolveRenderModelType(asset, RenderModelType(RenderModelType::PLANE_AUTO));
+        clip->stabilizer = Source::CreateSequenceStabilizer(asset, true);
+    }
+    static void TearDownTestSuite() {
+        delete clip;
+        clip = nullptr;
+    }
+    void SetUp() override {
+        kelrender_test::StitchTest::SetUp();
+        ASSERT_TRUE(clip && clip->stabilizer);
+        ASSERT_EQ(clip->resolved.GetType(), RenderModelType::PLANE_STITCHING);
+    }
+
+    // The turn of the scene as the unstabilised pictures of frame k show it: the generator turns the
+    // camera in the lens frame, which the camera's orientation turn takes the scene into.
+    static Eigen::Matrix3d SceneTurn(int k) {
+        const Eigen::Matrix3d orientation = clip->generator->Rig().Orientation();
+        return orientation.transpose() * clip->generator->FrameRotation(k) * orientation;
+    }
+
+    static inline const std::vector<int> kPicked = {0, 1, 10, 20, 29};
+    static Clip* clip;
+};
+StabilizedPanorama::Clip* StabilizedPanorama::clip = nullptr;
 
 TEST_F(StabilizedPanorama, AxisMarksStayPutWhenStabilisedAndFollowThePanWhenNotInBothForms) {
-    const vel_testing::TempDir dir;
-    vel::testing::FootageConfig config;
-    config.width = 1536;
-    config.height = 768;
-    config.duration = 1.0;
-    config.audio = false;
-    vel::testing::MotionConfig motion;
-    motion.duration = config.duration + 2 * vel::testing::FootageGenerator::kLeadIn;
-    motion.panRate = 0.35;
-    motion.shake = {{0, 0.02, 3.0, 0.0}, {1, 0.025, 4.5, 1.0}, {2, 0.02, 2.5, 2.0}};
-    config.motion = motion;
-    const vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
-    std::string error;
-    std::filesystem::create_directories(dir.File("clip"));
-    ASSERT_TRUE(generator.MakeVideo(dir.File("clip"), &result, &error)) << error;
-    ASSERT_EQ(result.files.size(), 1u);
-
-    const std::vector<int> picked = {0, 1, 10, 20, 29};
-    const auto decoded = loader_test::DecodeFrames(result.files[0], picked.back() + 1);
-    ASSERT_EQ(int(decoded.size()), picked.back() + 1);
-
-    VideoAsset asset(result.files[0]);
-    asset.Load(Asset::kMetadata | Asset::kGyroSample);
-    const RenderModelType resolved = Source::ResolveRenderModelType(asset, RenderModelType(RenderModelType::PLANE_AUTO));
-    ASSERT_EQ(resolved.GetType(), RenderModelType::PLANE_STITCHING);
-    const auto stabilizer = Source::CreateSequenceStabilizer(asset, true);
-    ASSERT_TRUE(stabilizer);
+    const vel::testing::FootageConfig& config = clip->config;
+    const vel::testing::FootageGenerator& generator = *clip->generator;
+    const std::vector<int>& picked = kPicked;
+    const auto& decoded = clip->decoded;
+    const RenderModelType& resolved = clip->resolved;
+    const auto& stabilizer = clip->stabilizer;
+    const Image scenePicture = generator.GetScene().Render(kOutWidth, kOutHeight, 0.0);
 
     for (bool dynamicVertex : {false, true}) {
         for (bool stabilised : {true, false}) {
@@ -111,31 +185,86 @@ TEST_F(StabilizedPanorama, AxisMarksStayPutWhenStabilisedAndFollowThePanWhenNotI
                 model.SetStabilizationEnabled(true);
             }
             model.Init(ctx);
-            // Stabilised, the marks keep the place the first stabilised frame after the start shows;
-            // unstabilised they follow the camera's turn across the panorama.
-            std::vector<Eigen::Vector2d> start, reference;
+            // The marks' dots pull the found centres off the discs' centres: by as much as in the
+            // scene's own picture.
+            std::vector<Eigen::Vector2d> bias;
+            for (const Mark& mark : kMarks) {
+                const Eigen::Vector2d centre = PlaceOf(mark.axis, Eigen::Matrix3d::Identity());
+                bias.push_back(FindMark(scenePicture, mark, centre) - centre);
+            }
+            // Stabilised, the marks keep the place the first frame shows; unstabilised they follow the
+            // camera's turn across the panorama.
+            std::vector<Eigen::Vector2d> reference;
             for (int k : picked) {
                 SCOPED_TRACE("frame " + std::to_string(k));
                 model.UpdateFrame(Frames({ToRgb(*decoded[size_t(k)])}), k * 1000.0 / config.fps);
                 const Image panorama = Draw(model, kOutWidth, kOutHeight);
                 for (size_t m = 0; m < std::size(kMarks); ++m) {
-                    const Eigen::Vector2d truth = PlaceOf(kMarks[m].axis, generator.FrameRotation(k));
+                    const Eigen::Vector2d truth = PlaceOf(kMarks[m].axis, SceneTurn(k)) + bias[m];
                     const Eigen::Vector2d found =
-                        FindMark(panorama, kMarks[m], stabilised && start.size() > m ? start[m] : truth);
+                        FindMark(panorama, kMarks[m], stabilised && reference.size() > m ? reference[m] : truth);
                     ASSERT_FALSE(std::isnan(found.x())) << "mark " << m;
                     if (stabilised) {
-                        if (k == picked.front()) {
-                            start.push_back(found);
-                            continue;
-                        }
                         if (reference.size() <= m) reference.push_back(found);
                         const Eigen::Vector2d shift = found - reference[m];
                         EXPECT_LE(std::hypot(std::remainder(shift.x(), double(kOutWidth)), shift.y()), 3.0)
                             << "mark " << m << " at " << found.transpose();
                     } else {
-                        EXPECT_LE(std::abs(std::remainder(found.x() - truth.x(), double(kOutWidth))), 3.0)
+                        EXPECT_LE(std::hypot(std::remainder(found.x() - truth.x(), double(kOutWidth)), found.y() - truth.y()),
+                                  3.0)
                             << "mark " << m << " at " << found.transpose() << ", expected " << truth.transpose();
                     }
+                }
+            }
+        }
+    }
+}
+
+// Through the sphere view from its centre, looking at each mark in turn: stabilised the mark keeps
+// the place the first frame shows, unstabilised it shows where the turned camera saw it.
+TEST_F(StabilizedPanorama, SphereViewKeepsTheMarksStillWhenStabilisedInBothForms) {
+    constexpr int kViewWidth = 640;
+    constexpr int kViewHeight = 360;
+    const float kYaws[] = {-1.5707964f, 3.1415927f};  // towards +X and +Z
+    for (bool dynamicVertex : {false, true}) {
+        for (bool stabilised : {true, false}) {
+            for (size_t m = 0; m < std::size(kMarks); ++m) {
+                SCOPED_TRACE(std::string(dynamicVertex ? "dynamic vertex" : "static") +
+                             (stabilised ? ", stabilised" : "") + ", mark " + std::to_string(m));
+                auto controller = std::make_shared<CameraController>(SphereViewMode::Center(false));
+                controller->SetYaw(kYaws[m]);
+                SphereRenderModel model(RenderModelType::SphereStitching(clip->resolved.GetFisheyeModel(),
+                                                                         dynamicVertex, ImageLayout::HORIZONTAL_MERGED, 0),
+                                        controller);
+                if (stabilised) {
+                    model.SetStabilizer(clip->stabilizer);
+                    model.SetStabilizationEnabled(true);
+                }
+                model.Init(ctx);
+                std::optional<Eigen::Vector2d> reference;
+                for (int k : kPicked) {
+                    SCOPED_TRACE("frame " + std::to_string(k));
+                    model.UpdateFrame(Frames({ToRgb(*clip->decoded[size_t(k)])}), k * 1000.0 / clip->config.fps);
+                    const Image view = Draw(model, kViewWidth, kViewHeight);
+                    const Eigen::Vector3d seen = SceneTurn(k) * kMarks[m].axis;
+                    glm::vec2 screen;
+                    ASSERT_TRUE(model.SphereToScreen(glm::vec3(seen.x(), seen.y(), seen.z()), &screen));
+                    Eigen::Vector2d truth(screen.x * kViewWidth, screen.y * kViewHeight);
+                    if (!stabilised) {
+                        // Where the mark shows in a ray-cast of the turned scene through the view.
+                        const Image cast = RayCastView(clip->generator->GetScene(), *controller, SceneTurn(k), clip->generator->FrameSceneTime(k),
+                                                       kViewWidth, kViewHeight);
+                        truth = FindMark(cast, kMarks[m], truth);
+                    }
+                    const Eigen::Vector2d found = FindMark(view, kMarks[m], stabilised && reference ? *reference : truth);
+                    ASSERT_FALSE(std::isnan(found.x()));
+                    if (!stabilised) {
+                        EXPECT_LE((found - truth).norm(), 3.0)
+                            << "at " << found.transpose() << ", expected " << truth.transpose();
+                        continue;
+                    }
+                    if (!reference) reference = found;
+                    EXPECT_LE((found - *reference).norm(), 3.0) << "at " << found.transpose();
                 }
             }
         }

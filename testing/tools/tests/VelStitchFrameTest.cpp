@@ -71,6 +71,19 @@ protected:
         delete dir;
     }
 
+    // Runs the tool writing `out` afresh: exit code 0 and one line naming the size; returns the line.
+    static std::string RunOnce(std::vector<std::string> args, const std::string& out, int width, int height) {
+        std::filesystem::remove(out);
+        args.insert(args.end(), {"--out", out});
+        int code = -1;
+        const std::string line = OutputOf(args, &code);
+        EXPECT_EQ(code, 0) << line;
+        EXPECT_EQ(CountOf(line, "\n"), 1u) << line;
+        EXPECT_NE(line.find(" size=" + std::to_string(width) + "x" + std::to_string(height)), std::string::npos)
+            << line;
+        return line;
+    }
+
     static vel_testing::TempDir* dir;
     // merged video, per-lens video, merged photo, plain video
     static std::vector<std::vector<std::string>>* clips;
@@ -98,19 +111,12 @@ TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) 
         {3, {"--size", "200x100"}, 200, 100, "stabilizer=none", "camera=unknown offset=none", " model=PLANE"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = (*clips)[size_t(c.clip)];
         const std::string out = dir->File("out.png");
-        std::filesystem::remove(out);
-        args.insert(args.end(), {"--out", out});
+        std::vector<std::string> args = (*clips)[size_t(c.clip)];
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         SCOPED_TRACE(Quoted(args));
-        int code = -1;
-        const std::string line = OutputOf(args, &code);
-        EXPECT_EQ(code, 0) << line;
-        EXPECT_EQ(CountOf(line, "\n"), 1u) << line;
+        const std::string line = RunOnce(args, out, c.width, c.height);
         EXPECT_EQ(line.rfind(c.camera, 0), 0u) << line;
-        EXPECT_NE(line.find(" size=" + std::to_string(c.width) + "x" + std::to_string(c.height)), std::string::npos)
-            << line;
         EXPECT_NE(line.find(c.model), std::string::npos) << line;
         EXPECT_NE(line.find(c.stabilizer), std::string::npos) << line;
         if (c.clip != 3) EXPECT_NE(line.find(" offset=2_"), std::string::npos) << line;
@@ -143,8 +149,14 @@ TEST_F(VelStitchFrameTest, BadInputGivesOneLineOnStandardErrorAndExitCode1) {
         {},
         {video},
         {video, "--out", out, "--bogus"},
-        {video, "--out", out, "--model", "sphere"},
+        {video, "--out", out, "--model", "globe"},
         {video, "--out", out, "--yaw", "10"},
+        {video, "--out", out, "--mode", "center"},
+        {video, "--out", out, "--model", "sphere", "--mode", "sideways"},
+        {video, "--out", out, "--model", "sphere", "--yaw", "ten"},
+        {video, "--out", out, "--model", "sphere", "--pitch", "95"},
+        {video, "--out", out, "--model", "sphere", "--fov", "0"},
+        {(*clips)[3][0], "--out", out, "--model", "sphere"},
         {video, "--out", out, "--size", "0x10"},
         {video, "--out", out, "--time", "-5"},
         {dir->File("missing.velv"), "--out", out},
@@ -160,6 +172,54 @@ TEST_F(VelStitchFrameTest, BadInputGivesOneLineOnStandardErrorAndExitCode1) {
         EXPECT_EQ(err.rfind("vel_stitch_frame: ", 0), 0u) << err;
     }
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The sphere view: 1280x720 by default, each mode named with its pose in the line; inside the
+// sphere the view is filled, from outside the corners show nothing, and the pose turns the view.
+TEST_F(VelStitchFrameTest, SphereViewDrawsEachModeFromTheAskedPose) {
+    const struct {
+        std::vector<std::string> extra;
+        int width, height;
+        const char* view;
+        bool cornersDark;
+    } cases[] = {
+        {{}, 1280, 720, " mode=inside yaw=0.0 pitch=0.0 fov=75.0 distance=0.60", false},
+        {{"--mode", "center", "--yaw", "90", "--pitch", "-20", "--size", "320x180"}, 320, 180,
+         " mode=center yaw=90.0 pitch=-20.0 fov=90.0 distance=0.00", false},
+        {{"--mode", "topdown", "--size", "320x180", "--no-stabilize"}, 320, 180,
+         " mode=topdown yaw=0.0 pitch=-90.0 fov=137.0 distance=1.00", false},
+        {{"--mode", "outside", "--fov", "60", "--size", "320x180"}, 320, 180,
+         " mode=outside yaw=0.0 pitch=0.0 fov=60.0 distance=1.80", true},
+    };
+    for (const auto& c : cases) {
+        const std::string out = dir->File("sphere.png");
+        std::vector<std::string> args = (*clips)[0];
+        args.insert(args.end(), {"--model", "sphere"});
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        SCOPED_TRACE(Quoted(args));
+        const std::string line = RunOnce(args, out, c.width, c.height);
+        EXPECT_NE(line.find(" model=SPHERE_STITCHING"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.view), std::string::npos) << line;
+        const QImage image(QString::fromStdString(out));
+        ASSERT_FALSE(image.isNull());
+        ASSERT_EQ(image.width(), c.width);
+        ASSERT_EQ(image.height(), c.height);
+        const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 8; };
+        EXPECT_FALSE(dark(c.width / 2, c.height / 2));
+        for (const auto& [x, y] : {std::pair{2, 2}, {c.width - 3, 2}, {2, c.height - 3}, {c.width - 3, c.height - 3}}) {
+            EXPECT_EQ(dark(x, y), c.cornersDark) << x << "," << y;
+        }
+    }
+    // Half a turn of yaw shows another part of the scene.
+    const std::string a = dir->File("front.png"), b = dir->File("back.png");
+    for (const auto& [file, yaw] : {std::pair{a, "0"}, {b, "180"}}) {
+        std::vector<std::string> args = (*clips)[0];
+        args.insert(args.end(), {"--out", file, "--model", "sphere", "--mode", "center", "--yaw", yaw, "--size", "160x90"});
+        int code = -1;
+        OutputOf(args, &code);
+        ASSERT_EQ(code, 0);
+    }
+    EXPECT_NE(QImage(QString::fromStdString(a)), QImage(QString::fromStdString(b)));
 }
 
 }  // namespace
