@@ -270,8 +270,12 @@ TEST(Program, SwitchingToChineseRestartsOnceInChineseAndTheNewInstanceQuitsOnCtr
     vel_testing::XServerWindow question;
     ASSERT_TRUE(question.findBesides(kTitle, program->processId(), window));
     EXPECT_LT(question.geometry().width(), 1280);
-    ASSERT_TRUE(question.sendKeys("Return"));
-
+    // A key that reaches the box before Qt has made it the active window is dropped: press again
+    // while it is still up, as a person would.
+    for (int press = 0; press < 5 && question.exists(); ++press) {
+        ASSERT_TRUE(question.sendKeys("Return"));
+        vel_testing::PumpUntil([&] { return !question.exists(); }, 3000);
+    }
     ASSERT_TRUE(finishes(*program));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
@@ -290,8 +294,11 @@ TEST(Program, SwitchingToChineseRestartsOnceInChineseAndTheNewInstanceQuitsOnCtr
     EXPECT_FALSE(second.findBesides(kTitle, 0, restarted, 0));
     EXPECT_EQ(home.log().count("lang: zh\n"), 1);
 
-    EXPECT_TRUE(restarted.sendKeys("ctrl+q"));
-    EXPECT_TRUE(vel_testing::PumpUntil([&] { return !restarted.exists(); }, 20000));
+    for (int press = 0; press < 5 && restarted.exists(); ++press) {
+        EXPECT_TRUE(restarted.sendKeys("ctrl+q"));
+        vel_testing::PumpUntil([&] { return !restarted.exists(); }, 5000);
+    }
+    EXPECT_FALSE(restarted.exists());
     EXPECT_EQ(home.log().count("Velmora Studio is shutting down..."), 2);
 }
 
