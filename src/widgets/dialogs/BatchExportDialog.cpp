@@ -451,6 +451,7 @@ BatchExportDialog::BatchExportDialog(bool hasImages, bool hasVideos, QWidget* pa
     }
 
     // Wired last: loading the controls writes nothing back and shows no message.
+    qRegisterMetaType<QAbstractButton*>();
     connect(pages, &QListWidget::itemPressed, this, &BatchExportDialog::onPageChanged);
     connect(imageResolutionGroup, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &BatchExportDialog::onRadioButtonChanged);
