@@ -28,15 +28,20 @@ vel::testing::FootageConfig ExportDialogsTest::small(const std::string& camera) 
     return c;
 }
 
-QString ExportDialogsTest::makeFootage(const vel::testing::FootageConfig& config, const QString& name, bool photo) {
-    const std::string dir = (folder_->path() + "/" + name).toStdString();
-    QDir().mkpath(QString::fromStdString(dir));
+QString generateFootage(const vel::testing::FootageConfig& config, const QString& dir, bool photo) {
+    QDir().mkpath(dir);
     vel::testing::FootageResult result;
     std::string error;
     vel::testing::FootageGenerator generator(config);
-    const bool made = photo ? generator.MakePhoto(dir, &result, &error) : generator.MakeVideo(dir, &result, &error);
+    const std::string folder = dir.toStdString();
+    const bool made =
+        photo ? generator.MakePhoto(folder, &result, &error) : generator.MakeVideo(folder, &result, &error);
     EXPECT_TRUE(made) << error;
     return made && !result.files.empty() ? QString::fromStdString(result.files[0]) : QString();
+}
+
+QString ExportDialogsTest::makeFootage(const vel::testing::FootageConfig& config, const QString& name, bool photo) {
+    return generateFootage(config, folder_->path() + "/" + name, photo);
 }
 
 void ExportDialogsTest::SetUpTestSuite() {

@@ -39,6 +39,9 @@ inline void leave(QLineEdit* field) {
     QApplication::sendEvent(field, &out);
 }
 
+// Camera footage made by the footage generator in `dir`; the first file, empty on failure.
+QString generateFootage(const vel::testing::FootageConfig& config, const QString& dir, bool photo);
+
 // Clears a field and types into it like a user.
 void typeInto(QLineEdit* field, const QString& text);
 
