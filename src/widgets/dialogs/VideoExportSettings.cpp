@@ -395,7 +395,7 @@ void VideoExportSettings::onOutputHeightChanged() {
 }
 
 void VideoExportSettings::onBitrateChanged(QListWidgetItem* pressedItem) {
-    if (!pressedItem) return;
+    if (!pressedItem || !bitrateList) return;
     if (pressedItem->data(kPresetRole).toInt() == kCustomPreset) {
         ui->customBitrate->show();
         const double sourceMbps = double(sourceBitrate) / 1000 / 1000;

@@ -16,6 +16,7 @@
 #include "DialogsTestSupport.h"
 #include "ModalBoxResponder.h"
 #include "llog/llog.h"
+#include "utilities/helpers.h"
 #include "widgets/common/CustomTableViewDelegate.h"
 #include "widgets/dialogs/ExportTasksList.h"
 
@@ -250,6 +251,30 @@ TEST_F(ExportTasksListTest, DeletingAndClearingByState) {
     EXPECT_EQ(label("progressPercentage"), "0.00%");
     EXPECT_EQ(lastProgress(), (QList<QVariant>{0, 0, 0}));
     EXPECT_EQ(deleted->count(), emitted);
+}
+
+// Records what the file manager would have been asked to show.
+class RecordingLauncher : public studio::util::DesktopLauncher {
+public:
+    bool hasFileManager() override { return true; }
+    void callFileManager(const QString& method, const QUrl& url) override { shown << method + " " + url.toLocalFile(); }
+    void openUrl(const QUrl& url) override { shown << "open " + url.toLocalFile(); }
+    QStringList shown;
+};
+
+TEST_F(ExportTasksListTest, OpenInFolderShowsTheFileOrTheFolderOfAMissingOne) {
+    auto launcher = std::make_shared<RecordingLauncher>();
+    auto previous = studio::util::Helpers::setDesktopLauncher(launcher);
+    const QString written = output("written.mp4", 10);
+    ASSERT_TRUE(list->addTask(task(written)));
+    ASSERT_TRUE(list->addTask(task(folder.path() + "/missing.mp4")));
+    ASSERT_TRUE(showAndWait(list.get()));
+    clickButton(0, 0);
+    clickButton(1, 0);
+    list->onOpenInFolderClicked(QModelIndex());
+    studio::util::Helpers::setDesktopLauncher(previous);
+    EXPECT_EQ(launcher->shown, (QStringList{"ShowItems " + written, "ShowFolders " + folder.path()}));
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST_F(ExportTasksListTest, AnErrorEndIsLoggedFromTheTaskList) {
