@@ -187,6 +187,7 @@ public:
         // Video page.
         videoStackedPage = make<QWidget>(stackedWidget, "videoStackedPage");
         videoGrid = new QGridLayout(videoStackedPage);
+        videoGrid->setContentsMargins(4, 9, 9, 9);
         videoResLabel = rowLabel(videoStackedPage, "videoResLabel", false);
         videoGrid->addWidget(videoResLabel, 0, 0);
         auto* resRow = new QHBoxLayout();
@@ -240,6 +241,7 @@ public:
         // Photo page.
         imageStackedPage = make<QWidget>(stackedWidget, "imageStackedPage");
         imageGrid = new QGridLayout(imageStackedPage);
+        imageGrid->setContentsMargins(4, 9, 9, 9);
         imageResLabel = rowLabel(imageStackedPage, "imageResLabel", true);
         imageGrid->addWidget(imageResLabel, 0, 0);
         auto* radios = new QVBoxLayout();

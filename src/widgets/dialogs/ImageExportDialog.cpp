@@ -52,8 +52,8 @@ public:
     static QLabel* rowLabel(QWidget* parent, const char* name) {
         auto* label = new QLabel(parent);
         label->setObjectName(QString::fromLatin1(name));
+        // At least 60 wide: a longer translation widens the column rather than being cut.
         label->setMinimumSize(QSize(60, 0));
-        label->setMaximumSize(QSize(60, 16777215));
         label->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
         return label;
     }
