@@ -7,6 +7,11 @@ void ProgressManager::setProgress(const QString& key, float progress) {
     entries_[key].progress = progress;
 }
 
+void ProgressManager::restartProgress(const QString& key) {
+    if (key.isEmpty()) return;
+    entries_[key] = Entry();
+}
+
 void ProgressManager::clearProgress(const QString& key) {
     auto found = entries_.find(key);
     if (key.isEmpty() || found == entries_.end()) return;

@@ -12,6 +12,8 @@ public:
     ProgressManager() = default;
 
     void setProgress(const QString& key, float progress);
+    // Counts the entry again, from 0: a new task under the key of one removed earlier.
+    void restartProgress(const QString& key);
     // Stops the entry counting; it keeps its progress.
     void clearProgress(const QString& key);
     // Sum of the active entries over the task count; 0 for a count of 0 or less.

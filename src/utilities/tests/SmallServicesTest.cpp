@@ -62,6 +62,14 @@ TEST(ProgressManagerTest, AverageOfActiveEntriesOverTheTaskCount) {
     progress.clearProgress("");
     progress.clearProgress("unknown");
     EXPECT_EQ(progress.averageProgress(1), 0.5f);
+
+    progress.restartProgress("b");
+    EXPECT_EQ(progress.averageProgress(2), 0.5f / 2);
+    progress.setProgress("b", 0.25f);
+    EXPECT_EQ(progress.averageProgress(2), 0.75f / 2);
+    progress.restartProgress("c");
+    progress.restartProgress("");
+    EXPECT_EQ(progress.averageProgress(3), 0.75f / 3);
 }
 
 TEST(QmlUtilitiesTest, SharedEngineTypesSettingsAndFolder) {

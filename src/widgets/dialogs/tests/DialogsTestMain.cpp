@@ -1,21 +1,31 @@
-// One QApplication on Qt's xcb platform for the dialog tests, with the program's resources and
-// the settings file in Qt's test locations.
+// One studio application object on Qt's xcb platform for the dialog tests, with the program's
+// resources and the settings file in Qt's test locations.
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "Core/private/qt/qtPlatform.h"
 #include "DialogsTestSupport.h"
-#include "QtTestEnvironment.h"
+#include "app/StudioApplication.h"
 
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(studio);
     ::testing::InitGoogleTest(&argc, argv);
+    // Each test runs in a process of its own, several at once: each gets its own home, so no
+    // process reads or clears the settings file of another.
+    QTemporaryDir home;
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName("Velmora");
     QCoreApplication::setApplicationName("Velmora Studio dialog tests");
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
     QDir().mkpath(DIALOGS_TEST_OUTPUT);
-    vel_testing::AddQtTestEnvironment("studio_dialogs_tests");
+    // The export dialogs read the previewer mode and the project manager of the studio application.
+    Oryol::PlatformPreSetup();
+    studio::StudioApplication application(argc, argv);
+    Oryol::PlatformSetup();
     return RUN_ALL_TESTS();
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "DialogsTestSupport.h"
+#include "ExportDialogsFixture.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "footage/FootageGenerator.h"
 #include "utilities/helpers.h"
@@ -43,14 +44,7 @@ protected:
     }
 
     static QString make(const FootageConfig& config, const QString& name, bool photo = false) {
-        const std::string dir = (folder_->path() + "/" + name).toStdString();
-        QDir().mkpath(QString::fromStdString(dir));
-        vel::testing::FootageResult result;
-        std::string error;
-        vel::testing::FootageGenerator generator(config);
-        const bool made = photo ? generator.MakePhoto(dir, &result, &error) : generator.MakeVideo(dir, &result, &error);
-        EXPECT_TRUE(made) << error;
-        return made && !result.files.empty() ? QString::fromStdString(result.files[0]) : QString();
+        return dialogs_test::generateFootage(config, folder_->path() + "/" + name, photo);
     }
 
     static QString sparse(qint64 bytes) {

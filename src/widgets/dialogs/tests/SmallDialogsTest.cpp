@@ -216,8 +216,13 @@ TEST(AboutStudio, FixedBoxWithBuildLinesThatNoTranslatorTouches) {
 }  // namespace
 
 #include "MetaObjectDescription.h"
+#include "widgets/dialogs/BatchExportDialog.h"
 #include "widgets/dialogs/CodecSettingDialog.h"
+#include "widgets/dialogs/CustomIntValidator.h"
+#include "widgets/dialogs/ExportTasksList.h"
+#include "widgets/dialogs/ImageExportDialog.h"
 #include "widgets/dialogs/PropertiesDialog.h"
+#include "widgets/dialogs/VideoExportSettings.h"
 
 namespace {
 
@@ -234,6 +239,29 @@ TEST(DialogsInterface, MetaObjectsMatchThePublishedTable) {
         {&studio::AboutStudio::staticMetaObject, {"class studio::AboutStudio : QDialog"}},
         {&studio::PropertiesDialog::staticMetaObject, {"class studio::PropertiesDialog : QDialog"}},
         {&studio::UpdateDialog::staticMetaObject, {"class studio::UpdateDialog : QDialog"}},
+        {&studio::CustomIntValidator::staticMetaObject, {"class studio::CustomIntValidator : QIntValidator"}},
+        {&studio::ExportTasksList::staticMetaObject,
+         {"class studio::ExportTasksList : QDialog",
+          "signal exportProgressChanged(int currentTask, int totalCount, int percentage)",
+          "signal taskDeleted(QStringList path)", "public slot onOpenInFolderClicked(QModelIndex index)",
+          "public slot onRetryExportClicked(QModelIndex index)", "public slot onDeleteTaskClicked(QModelIndex index)",
+          "public slot onExportFinished(QString destFile, vel::Exporter::State state, int errorCode, QString desc)",
+          "public slot onSingleTaskProgressChanged(QString destFile, double progress)", "private slot onEmptyAll()",
+          "private slot onStartExport()", "private slot onAbortExport()", "private slot onDeleteTasks()",
+          "private slot onViewExporting()", "private slot onClearFinishedTasks()",
+          "private slot onSelectAllToggled(bool checked)"}},
+        {&studio::VideoExportSettings::staticMetaObject,
+         {"class studio::VideoExportSettings : QDialog", "public slot onCancelClicked()", "public slot onOkClicked()",
+          "public slot onBitrateChanged(QListWidgetItem* pressedItem)",
+          "public slot onSocialNetworkChanged(QListWidgetItem* pressedItem)", "public slot onOutputWidthChanged()",
+          "public slot onOutputHeightChanged()", "public slot onChangeDirectory()", "public slot needUpdateExpectSize()"}},
+        {&studio::ImageExportDialog::staticMetaObject,
+         {"class studio::ImageExportDialog : QDialog", "public slot onOkClicked()", "public slot onCancelClicked()",
+          "public slot onSocialNetworkChanged(QString currentText)", "public slot onChangeDirectory()",
+          "public slot onWidthChanged(QString text)"}},
+        {&studio::BatchExportDialog::staticMetaObject,
+         {"class studio::BatchExportDialog : QDialog", "public slot onOkClicked()",
+          "public slot onRadioButtonChanged(QAbstractButton* button)", "public slot onPageChanged(QListWidgetItem* item)"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.first->className());

@@ -1,0 +1,72 @@
+#include "widgets/dialogs/ExportDialogSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "app/StudioApplication.h"
+#include "models/ProjectManager.h"
+#include "utilities/WorkspaceSettings.h"
+#include "widgets/common/CustomMessageBox.h"
+
+namespace studio {
+namespace export_dialog {
+
+namespace {
+
+StudioApplication* application() { return qobject_cast<StudioApplication*>(qApp); }
+
+}  // namespace
+
+std::shared_ptr<ProjectSettings> projectOf(const QString& sourceFile) {
+    StudioApplication* app = application();
+    if (!app || !app->projectManager() || sourceFile.isEmpty()) return nullptr;
+    return app->projectManager()->getProject(sourceFile);
+}
+
+int previewerMode() {
+    StudioApplication* app = application();
+    return app ? app->previewerMode() : 0;
+}
+
+void chooseFolder(QWidget* parent, QLineEdit* field, const char* context) {
+    const QString folder = QFileDialog::getExistingDirectory(
+        parent, QCoreApplication::translate(context, "Select Save Destination"),
+        WorkspaceSettings::instance()->lastVisitDir(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (folder.isEmpty()) return;
+    WorkspaceSettings::instance()->setLastVisitDir(folder);
+    field->setText(folder);
+}
+
+QString destinationPath(const QString& folder, const QString& outputName) {
+    const QString joined = folder.endsWith('/') ? folder + outputName : folder + QDir::separator() + outputName;
+    return QString(joined).replace('\\', '/');
+}
+
+bool confirmDestination(QWidget* parent, const QString& folder, const QString& destination,
+                        QMessageBox::Icon overwriteKind, const char* context) {
+    const QString title = QCoreApplication::applicationName();
+    if (QFileInfo::exists(destination)) {
+        const QString text = QCoreApplication::translate(context, "The file alreay exists, continue to overwrite?");
+        const auto buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        const QMessageBox::StandardButton answer =
+            overwriteKind == QMessageBox::Warning ? CustomMessageBox::warning(parent, title, text, buttons)
+                                                  : CustomMessageBox::question(parent, title, text, buttons);
+        if (answer != QMessageBox::Ok) return false;
+    }
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        CustomMessageBox::question(
+            parent, title,
+            QCoreApplication::translate(
+                context, "Failed to create destination folder,\nplease make sure you have right to access!"),
+            QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace export_dialog
+}  // namespace studio

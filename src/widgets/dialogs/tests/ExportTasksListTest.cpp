@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <memory>
+
+#include "DialogsTestSupport.h"
+#include "ModalBoxResponder.h"
+#include "llog/llog.h"
+#include "utilities/helpers.h"
+#include "widgets/common/CustomTableViewDelegate.h"
+#include "widgets/dialogs/ExportTasksList.h"
+
+namespace dialogs_test {
+namespace {
+
+using studio::ExportTasksList;
+
+std::shared_ptr<PersistentExportParam> task(const QString& dest) {
+    auto param = std::make_shared<PersistentExportParam>();
+    param->destFile = dest;
+    param->sourceFile = "/footage/VID_<1>&.mp4";
+    param->width = 3840;
+    param->height = 1920;
+    param->bitRate = 75000000;
+    param->trimStart = 2.5f;
+    param->trimEnd = 15.0f;
+    return param;
+}
+
+class ExportTasksListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        list = std::make_unique<ExportTasksList>(nullptr);
+        progress = std::make_unique<QSignalSpy>(list.get(), &ExportTasksList::exportProgressChanged);
+        deleted = std::make_unique<QSignalSpy>(list.get(), &ExportTasksList::taskDeleted);
+    }
+    QAbstractItemModel* model() { return list->findChild<QTableView*>("exportTasksTable")->model(); }
+    int rows() { return model()->rowCount(); }
+    QString cell(int row, int column, int role = Qt::DisplayRole) {
+        return model()->index(row, column).data(role).toString();
+    }
+    QString label(const char* name) { return list->findChild<QLabel*>(name)->text(); }
+    int bar() { return list->findChild<QProgressBar*>("totalProgress")->value(); }
+    QList<QVariant> lastProgress() { return progress->isEmpty() ? QList<QVariant>() : progress->last(); }
+    // A file of the given size, for a finished row to measure.
+    QString output(const QString& name, qint64 bytes) {
+        const QString path = folder.path() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(bytes));
+        return path;
+    }
+    void finish(const QString& dest, vel::Exporter::State state = vel::Exporter::kFinished, const char* desc = "") {
+        list->onExportFinished(dest, state, 0, desc);
+    }
+    // A click on a row's button as the delegate draws it: 0 open in folder, 1 delete.
+    void clickButton(int row, int button) {
+        auto* table = list->findChild<QTableView*>("exportTasksTable");
+        auto* delegate = qobject_cast<CustomTableViewDelegate*>(table->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        const QPoint at = delegate->buttonRect(table->visualRect(model()->index(row, 3)), button).center();
+        QTest::mouseMove(table->viewport(), at);
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<ExportTasksList> list;
+    std::unique_ptr<QSignalSpy> progress;
+    std::unique_ptr<QSignalSpy> deleted;
+};
+
+TEST_F(ExportTasksListTest, NewRowsQueueOncePerDestinationWithAnEscapedSummary) {
+    ASSERT_TRUE(showAndWait(list.get()));
+    EXPECT_EQ(list->windowTitle(), "Export Tasks");
+    EXPECT_EQ(label("taskCounter"), "0/0");
+    EXPECT_EQ(label("totalFileSize"), "0.0KB");
+    EXPECT_EQ(label("progressPercentage"), "0.00%");
+    const QStringList headers = {"File Name", "File Size", "Status", "Operation"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(model()->headerData(i, Qt::Horizontal).toString(), headers[i]);
+
+    EXPECT_TRUE(list->addTask(task("/out/a.mp4")));
+    EXPECT_FALSE(list->addTask(task("/out/a.mp4")));
+    EXPECT_TRUE(list->addTask(task("/out/A.mp4")));
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(0, 0), "/out/a.mp4");
+    EXPECT_EQ(cell(0, 1), "--");
+    EXPECT_EQ(cell(0, 2), "queuing");
+    EXPECT_EQ(model()->index(0, 2).data(ExportTasksList::TaskStateRole).toInt(), ExportTasksList::Queued);
+    EXPECT_EQ(label("taskCounter"), "0/2");
+    const QString tip = cell(0, 0, Qt::ToolTipRole);
+    EXPECT_TRUE(tip.startsWith("<b>Source:</b> /footage/VID_&lt;1&gt;&amp;.mp4<br/><b>Resolution:</b> 3840x1920<br/>"
+                               "<b>Bitrate:</b> 75.00Mbps<br/><b>Duration:</b> 12.5<br/><b>Start Time:</b> 20"))
+        << tip.toStdString();
+    EXPECT_EQ(lastProgress(), (QList<QVariant>{0, 2, 0}));
+    saveGrab(list.get(), "tasks_queued");
+}
+
+TEST_F(ExportTasksListTest, ProgressSizesAndCounters) {
+    struct SizeRow {
+        qint64 bytes;
+        const char* row;
+        const char* total;
+    };
+    // Each row finishes alone in a fresh list: the row's size and the total's one-decimal floor.
+    const SizeRow sizes[] = {{512 * 1024, "512.00KB", "512.0KB"},
+                             {52429, "51.20KB", "0.0KB"},
+                             {1048576, "1.00MB", "1.0MB"},
+                             {1073741824, "1024.00MB", "1024.0MB"},
+                             {2147483648LL, "2.00GB", "2.0GB"}};
+    for (const SizeRow& size : sizes) {
+        SCOPED_TRACE(size.row);
+        ExportTasksList one(nullptr);
+        const QString dest = output(QString("out_%1.mp4").arg(size.bytes), size.bytes);
+        ASSERT_TRUE(one.addTask(task(dest)));
+        one.onExportFinished(dest, vel::Exporter::kFinished, 0, QString());
+        auto* m = one.findChild<QTableView*>("exportTasksTable")->model();
+        EXPECT_EQ(m->index(0, 1).data().toString(), size.row);
+        EXPECT_EQ(m->index(0, 2).data().toString(), "Finished");
+        EXPECT_EQ(m->index(0, 2).data(Qt::ToolTipRole).toString(), "Succeed");
+        EXPECT_EQ(one.findChild<QLabel*>("totalFileSize")->text(), size.total);
+    }
+
+    const QStringList dests = {"/out/1.mp4", "/out/2.mp4", "/out/3.mp4", "/out/4.mp4", output("5.mp4", 1024)};
+    for (const QString& dest : dests) ASSERT_TRUE(list->addTask(task(dest)));
+    struct ProgressRow {
+        double value;
+        const char* text;
+    };
+    for (const ProgressRow& p : {ProgressRow{0.375, "37.50%"}, ProgressRow{1.0, "100.00%"}, ProgressRow{1.5, "100.00%"},
+                                 ProgressRow{-0.25, "-25.00%"}, ProgressRow{0.5, "50.00%"}}) {
+        list->onSingleTaskProgressChanged("/out/1.mp4", p.value);
+        EXPECT_EQ(cell(0, 2), p.text) << p.value;
+    }
+    EXPECT_EQ(cell(0, 2, Qt::ToolTipRole), "Exporting");
+    EXPECT_EQ(model()->index(0, 2).data(ExportTasksList::TaskStateRole).toInt(), ExportTasksList::Exporting);
+    EXPECT_EQ(label("progressPercentage"), "10.00%");
+    EXPECT_EQ(bar(), 10);
+    list->onSingleTaskProgressChanged("/out/unknown.mp4", 0.5);
+    EXPECT_EQ(label("progressPercentage"), "10.00%");
+
+    // Three ends of any kind: 3/5, each counting whole.
+    finish("/out/2.mp4", vel::Exporter::kError, "encoder <gone>");
+    finish("/out/3.mp4", vel::Exporter::kCancelled, "cancelled by the user");
+    finish(dests[4]);
+    EXPECT_EQ(cell(1, 2), "Error: encoder <gone>");
+    EXPECT_EQ(cell(1, 2, Qt::ToolTipRole), "encoder <gone>");
+    EXPECT_EQ(cell(2, 2), "Cancel");
+    EXPECT_EQ(cell(2, 2, Qt::ToolTipRole), "cancelled by the user");
+    EXPECT_EQ(cell(4, 1), "1.00KB");
+    EXPECT_EQ(label("taskCounter"), "3/5");
+    EXPECT_EQ(label("progressPercentage"), "70.00%");
+    EXPECT_EQ(lastProgress(), (QList<QVariant>{3, 5, 70}));
+    ASSERT_TRUE(showAndWait(list.get()));
+    saveGrab(list.get(), "tasks_mixed_ends");
+
+    // A report posted before the end but handled after it leaves the row ended.
+    list->onSingleTaskProgressChanged(dests[4], 0.9);
+    EXPECT_EQ(cell(4, 2), "Finished");
+    EXPECT_EQ(label("progressPercentage"), "70.00%");
+}
+
+TEST_F(ExportTasksListTest, DeletingAndClearingByState) {
+    const QString done = output("done.mp4", 512 * 1024);
+    for (const QString& dest : {QString("/out/exporting.mp4"), QString("/out/queued.mp4"), done}) {
+        ASSERT_TRUE(list->addTask(task(dest)));
+    }
+    list->onSingleTaskProgressChanged("/out/exporting.mp4", 0.5);
+    finish(done);
+    ASSERT_TRUE(showAndWait(list.get()));
+    EXPECT_EQ(label("totalFileSize"), "512.0KB");
+    EXPECT_EQ(label("taskCounter"), "1/3");
+
+    struct Row {
+        const char* label;
+        QString dest;
+        const char* answer;  // nullptr: no question
+        bool removed;
+        bool signalled;
+    };
+    const Row cases[] = {
+        {"exporting, declined", "/out/exporting.mp4", "Cancel", false, false},
+        {"exporting, confirmed", "/out/exporting.mp4", "OK", true, true},
+        {"queued", "/out/queued.mp4", nullptr, true, true},
+        {"ended", done, nullptr, true, false},
+    };
+    for (const Row& row : cases) {
+        SCOPED_TRACE(row.label);
+        int at = -1;
+        for (int r = 0; r < rows(); ++r) {
+            if (cell(r, 0) == row.dest) at = r;
+        }
+        ASSERT_GE(at, 0);
+        const int before = rows();
+        const int emitted = deleted->count();
+        const int reports = progress->count();
+        vel_testing::ModalBoxResponder responder;
+        responder.arm(row.answer ? row.answer : "OK");
+        clickButton(at, 1);
+        if (row.answer) {
+            ASSERT_TRUE(responder.waitAnswered()) << responder.error().toStdString();
+            EXPECT_EQ(responder.seen().text, "The task is not finished yet, are you sure you want to cancel?");
+            EXPECT_EQ(responder.seen().icon, QMessageBox::Question);
+        } else {
+            EXPECT_FALSE(responder.answered());
+        }
+        EXPECT_EQ(rows(), row.removed ? before - 1 : before);
+        EXPECT_EQ(deleted->count(), emitted + (row.signalled ? 1 : 0));
+        if (row.signalled) {
+            EXPECT_EQ(deleted->last().at(0).toStringList(), QStringList{row.dest});
+        }
+        EXPECT_GT(progress->count(), reports);
+    }
+    // The last row is gone: the counters start over.
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(label("taskCounter"), "0/0");
+    EXPECT_EQ(label("progressPercentage"), "0.00%");
+    EXPECT_EQ(label("totalFileSize"), "0.0KB");
+    EXPECT_EQ(bar(), 0);
+    EXPECT_EQ(lastProgress(), (QList<QVariant>{0, 0, 0}));
+
+    // An end for a deleted task changes no row; a destination listed again counts from 0.
+    finish("/out/queued.mp4");
+    EXPECT_EQ(rows(), 0);
+    ASSERT_TRUE(list->addTask(task("/out/queued.mp4")));
+    ASSERT_TRUE(list->addTask(task("/out/other.mp4")));
+    list->onSingleTaskProgressChanged("/out/queued.mp4", 0.5);
+    EXPECT_EQ(label("progressPercentage"), "25.00%");
+    EXPECT_EQ(lastProgress(), (QList<QVariant>{0, 2, 25}));
+
+    // Clear removes only ended rows and resets the total label.
+    list->findChild<QPushButton*>("clearFinishedTasks")->click();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(label("totalFileSize"), "0.0KB");
+    const int emitted = deleted->count();
+    finish("/out/queued.mp4", vel::Exporter::kError, "disk full");
+    finish("/out/other.mp4", vel::Exporter::kCancelled, "");
+    EXPECT_EQ(label("taskCounter"), "2/2");
+    list->findChild<QPushButton*>("clearFinishedTasks")->click();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(label("taskCounter"), "0/0");
+    EXPECT_EQ(label("progressPercentage"), "0.00%");
+    EXPECT_EQ(lastProgress(), (QList<QVariant>{0, 0, 0}));
+    EXPECT_EQ(deleted->count(), emitted);
+}
+
+// Records what the file manager would have been asked to show.
+class RecordingLauncher : public studio::util::DesktopLauncher {
+public:
+    bool hasFileManager() override { return true; }
+    void callFileManager(const QString& method, const QUrl& url) override { shown << method + " " + url.toLocalFile(); }
+    void openUrl(const QUrl& url) override { shown << "open " + url.toLocalFile(); }
+    QStringList shown;
+};
+
+TEST_F(ExportTasksListTest, OpenInFolderShowsTheFileOrTheFolderOfAMissingOne) {
+    auto launcher = std::make_shared<RecordingLauncher>();
+    auto previous = studio::util::Helpers::setDesktopLauncher(launcher);
+    const QString written = output("written.mp4", 10);
+    ASSERT_TRUE(list->addTask(task(written)));
+    ASSERT_TRUE(list->addTask(task(folder.path() + "/missing.mp4")));
+    ASSERT_TRUE(showAndWait(list.get()));
+    clickButton(0, 0);
+    clickButton(1, 0);
+    list->onOpenInFolderClicked(QModelIndex());
+    studio::util::Helpers::setDesktopLauncher(previous);
+    EXPECT_EQ(launcher->shown, (QStringList{"ShowItems " + written, "ShowFolders " + folder.path()}));
+    EXPECT_EQ(rows(), 2);
+}
+
+TEST_F(ExportTasksListTest, AnErrorEndIsLoggedFromTheTaskList) {
+    const std::string logPath = (folder.path() + "/export.log").toStdString();
+    ASSERT_TRUE(llog::LogSink::Instance().OpenFile(logPath));
+    ASSERT_TRUE(list->addTask(task("/out/broken.mp4")));
+    finish("/out/broken.mp4", vel::Exporter::kError, "no encoder");
+    // Later lines of the process go elsewhere.
+    ASSERT_TRUE(llog::LogSink::Instance().OpenFile((folder.path() + "/rest.log").toStdString()));
+    QFile log(QString::fromStdString(logPath));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QRegularExpression(" E export_tasks_list\\.cpp:\\d+:  Exporting error description: no encoder")))
+        << text.toStdString();
+}
+
+}  // namespace
+}  // namespace dialogs_test
