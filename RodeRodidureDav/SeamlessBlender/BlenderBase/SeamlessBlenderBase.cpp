@@ -1,0 +1,98 @@
+#include "BlenderBase/SeamlessBlenderBase.h"
+
+#include <algorithm>
+
+#include "calibration/LensModel.h"
+#include "llog/llog.h"
+
+namespace vel {
+
+void SeamlessBlenderBase::setOffset(const std::string& text) {
+    if (&text != &offsetText) offsetText = text;
+    lensOffset.setOffset(offsetText);
+    lensOffset.getLensTypes(lensTypes);
+    lensOffset.getOffsetCode(offsetCode);
+    lensOffset.getLensRotations(lensRotationX, lensRotationY, lensRotationZ);
+    lensOffset.getScaledLensCircles(circleCentreX, circleCentreY, circleRadius);
+    lensOffset.getImageSizes(imageWidths, imageHeights);
+    lensFovs.clear();
+    for (const int type : lensTypes) lensFovs.push_back(static_cast<float>(getLensFov(type)));
+    lensOffset.getLensCount(lensCount);
+}
+
+void SeamlessBlenderBase::setScaleMode(int mode) {
+    scaleMode = mode;
+    if (mode == 0) {
+        stripWidth = static_cast<int>(static_cast<float>(baseStripWidth) / 3.0f + 0.5f);
+        stripLength = static_cast<int>(static_cast<float>(baseStripLength) / 3.0f + 0.5f);
+    } else if (mode == 1) {
+        stripWidth = static_cast<int>(static_cast<float>(baseStripWidth) * 0.5f + 0.5f);
+        stripLength = static_cast<int>(static_cast<float>(baseStripLength) * 0.5f + 0.5f);
+    } else {
+        stripWidth = baseStripWidth;
+        stripLength = baseStripLength;
+    }
+}
+
+void SeamlessBlenderBase::setBlendWidth(float degrees) {
+    blendWidth = degrees;
+    const float columns = (degrees + 4.0f) * 3.0f * 3.0f;
+    baseStripWidth = static_cast<int>(columns);
+    stripWidth = baseStripWidth;
+    setScaleMode(scaleMode);
+}
+
+float SeamlessBlenderBase::setBlendWidthRatio(float ratio) {
+    blendWidthRatio = std::clamp(ratio, 0.0f, 1.0f);
+    return blendWidthRatio;
+}
+
+int SeamlessBlenderBase::setColorAdjustEnabled(bool on) {
+    colorAdjustEnabled = (blenderType == 0 || blenderType == 13) ? on : false;
+    return blenderType;
+}
+
+void SeamlessBlenderBase::setFisheye2SphereMap(cv::InputArray) { LLOG(INFO) << "not supported function"; }
+
+int SeamlessBlenderBase::blendImageWithNotSetImage(cv::InputArray, cv::OutputArray) {
+    LLOG(INFO) << "not supported blendImage type";
+    return 0;
+}
+
+int SeamlessBlenderBase::blendImage(cv::InputArray, cv::OutputArray) {
+    LLOG(INFO) << "not supported blendImage type";
+    return 0;
+}
+
+int SeamlessBlenderBase::blendFrame(cv::InputArray, cv::OutputArray) {
+    LLOG(INFO) << "not supported blendFrame type";
+    return 0;
+}
+
+int SeamlessBlenderBase::setImage(cv::InputArray) {
+    LLOG(INFO) << "not supported blendImage type";
+    return 0;
+}
+
+int SeamlessBlenderBase::setFrame(cv::InputArray) {
+    LLOG(INFO) << "not supported blendFrame type";
+    return 0;
+}
+
+void SeamlessBlenderBase::getLeftAlpha(cv::OutputArray) {
+    LLOG(INFO) << "not supported function:" << "vel::SeamlessBlenderBase::getLeftAlpha";
+}
+
+void SeamlessBlenderBase::getRightAlpha(cv::OutputArray) {
+    LLOG(INFO) << "not supported function:" << "vel::SeamlessBlenderBase::getRightAlpha";
+}
+
+void SeamlessBlenderBase::getLeftMap(cv::OutputArray) {
+    LLOG(INFO) << "not supported function:" << "vel::SeamlessBlenderBase::getLeftMap";
+}
+
+void SeamlessBlenderBase::getRightMap(cv::OutputArray) {
+    LLOG(INFO) << "not supported function:" << "vel::SeamlessBlenderBase::getRightMap";
+}
+
+}  // namespace vel

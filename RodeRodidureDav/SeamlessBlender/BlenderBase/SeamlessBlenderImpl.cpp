@@ -1,0 +1,167 @@
+#include "BlenderBase/SeamlessBlenderImpl.h"
+
+#include <thread>
+
+#include "llog/llog.h"
+#include "remap/ParallelRemap.h"
+
+namespace vel {
+
+int SeamlessBlenderImpl::takeStatus() {
+    const int own = status.exchange(-1);
+    return templateBlender ? templateBlender->takeStatus() : own;
+}
+
+void SeamlessBlenderImpl::createTemplateBlender() { templateBlender = std::make_shared<TemplateBlenderImpl>(); }
+
+bool SeamlessBlenderImpl::initialised(const char* operation) const {
+    if (ready) return true;
+    LLOG(ERROR) << operation << ": the blender has not been initialised with a two-lens offset";
+    return false;
+}
+
+int SeamlessBlenderImpl::init(const std::string& text) {
+    ready = false;
+    setOffset(text);
+    if (lensCount != 2) {
+        LLOG(ERROR) << "init: the offset has " << lensCount << " lenses, the seamless blender needs two";
+        return -1;
+    }
+    if (stripWidth < 1 || stripLength < 2 || outputWidth < 1 || outputHeight < 2) {
+        LLOG(ERROR) << "init: blend width " << blendWidth << " gives a seam strip of " << stripWidth << " x "
+                    << stripLength << " for an output of " << outputWidth << " x " << outputHeight
+                    << ", nothing built";
+        return -1;
+    }
+    createTemplateBlender();
+    // A stop taken before the template blender existed holds for it.
+    if (status.load() != 0) templateBlender->takeStatus();
+    templateBlender->setBlendType(blenderType);
+    templateBlender->setBlendMode(panoMode);
+    templateBlender->setBlendWidth(blendWidth * blendWidthRatio);
+    templateBlender->setLayout(projection);
+    templateBlender->setPanoramaSize(outputWidth, outputHeight);
+    templateBlender->setColorAdjustment(colorAdjustEnabled);
+    templateBlender->setSeamFinding(seamFinderEnabled);
+    templateBlender->setCfaPattern(bayerPattern);
+    if (!pendingRotation.empty()) templateBlender->setRotation(pendingRotation);
+    if (!pendingLogo.empty()) templateBlender->setLogoImage(pendingLogo);
+    if (templateBlender->setup(offsetText) != 0) {
+        LLOG(ERROR) << "init: the template blender refused the offset, nothing built";
+        return -1;
+    }
+    templateBlender->fisheye2SphereMap(fisheyeMap);
+    templateBlender->spherePoints(directionMap);
+    opticalFlow.resetHistory(1);
+    buildSeamMaps();
+    ready = true;
+    return onInitialized();
+}
+
+void SeamlessBlenderImpl::setFisheye2SphereMap(cv::InputArray map) {
+    if (!initialised("setFisheye2SphereMap")) return;
+    const cv::Mat m = map.getMat();
+    if (m.type() != CV_32FC2 || m.cols != outputWidth || m.rows != lensCount * outputHeight) {
+        LLOG(ERROR) << "setFisheye2SphereMap: the map is not " << outputWidth << " x " << lensCount * outputHeight
+                    << " two-float, kept the old one";
+        return;
+    }
+    fisheyeMap = m;
+    refreshSphereMaps();
+    templateBlender->setFisheye2SphereMap(fisheyeMap);
+}
+
+void SeamlessBlenderImpl::setLogoImage(cv::InputArray logo) {
+    // Kept for a later init as well, which makes a new template blender.
+    pendingLogo = logo.getMat();
+    if (templateBlender) templateBlender->setLogoImage(pendingLogo);
+}
+
+void SeamlessBlenderImpl::setRotationMatrix(cv::InputArray rotation) {
+    pendingRotation = rotation.getMat();
+    if (templateBlender) templateBlender->setRotation(pendingRotation);
+}
+
+std::vector<cv::Mat> SeamlessBlenderImpl::planesOf(cv::InputArray src) {
+    std::vector<cv::Mat> planes;
+    if (src.kind() == cv::_InputArray::STD_VECTOR_MAT) {
+        src.getMatVector(planes);
+    } else if (src.isMat() || src.isUMat() || src.isMatx()) {
+        const cv::Mat m = src.getMat();
+        if (!m.empty()) planes.push_back(m);
+    }
+    return planes;
+}
+
+int SeamlessBlenderImpl::matchImage(cv::InputArray src, cv::Mat& map, bool history) {
+    if (!initialised("matchImage")) return -1;
+    const std::vector<cv::Mat> planes = planesOf(src);
+    if (planes.empty() || planes[0].type() != CV_8UC1 || planes[0].cols < 2 || planes[0].rows < 2) {
+        LLOG(ERROR) << "matchImage: needs an 8-bit one-channel picture of both lenses first, got "
+                    << (planes.empty() ? std::string("nothing") : cv::typeToString(planes[0].type())) << ", nothing matched";
+        return -1;
+    }
+    if (map.type() != CV_32FC2 || map.cols != outputWidth || map.rows != lensCount * outputHeight) {
+        LLOG(ERROR) << "matchImage: the fisheye map does not fit the output size, nothing matched";
+        return -1;
+    }
+    const cv::Mat& picture = planes[0];
+    // Cleared, so that strip pixels no lens shows read 0 rather than stale memory.
+    cv::Mat left(stripLength, stripWidth, CV_8UC1, cv::Scalar::all(0));
+    cv::Mat right(stripLength, stripWidth, CV_8UC1, cv::Scalar::all(0));
+    remapParallel8U(picture, left, stripSamplingLens0, 0, 1, 8);
+    remapParallel8U(picture, right, stripSamplingLens1, 0, 1, 8);
+    if (history)
+        opticalFlow.calcWithHistory(left, right, flowLeftToRight, flowRightToLeft, 0, flowMode);
+    else
+        opticalFlow.calc(left, right, flowLeftToRight, flowRightToLeft, 0, flowMode);
+    wrapFlowEnds(flowRightToLeft);
+    wrapFlowEnds(flowLeftToRight);
+    std::thread lens0([&] { warpSphereMap(0, flowRightToLeft, stripSamplingLens0, map, 6); });
+    warpSphereMap(1, flowLeftToRight, stripSamplingLens1, map, 6);
+    lens0.join();
+    return 0;
+}
+
+int SeamlessBlenderImpl::setImage(cv::InputArray src) { return matchImage(src, fisheyeMap, false); }
+
+int SeamlessBlenderImpl::setFrame(cv::InputArray src) { return matchImage(src, fisheyeMap, true); }
+
+int SeamlessBlenderImpl::blendWithTemplate(cv::InputArray src, cv::OutputArray dst) {
+    return templateBlender->blendImage(src, dst);
+}
+
+int SeamlessBlenderImpl::blendImageWithNotSetImage(cv::InputArray src, cv::OutputArray dst) {
+    if (!initialised("blendImageWithNotSetImage")) return -1;
+    return blendWithTemplate(src, dst);
+}
+
+int SeamlessBlenderImpl::blendImage(cv::InputArray src, cv::OutputArray dst) {
+    if (!initialised("blendImage")) return -1;
+    if (setImage(src) != 0) return -1;
+    return blendWithTemplate(src, dst);
+}
+
+int SeamlessBlenderImpl::blendFrame(cv::InputArray src, cv::OutputArray dst) {
+    if (!initialised("blendFrame")) return -1;
+    if (setFrame(src) != 0) return -1;
+    return blendWithTemplate(src, dst);
+}
+
+void SeamlessBlenderImpl::getLeftAlpha(cv::OutputArray alpha) {
+    if (initialised("getLeftAlpha")) alpha.assign(leftAlpha);
+}
+
+void SeamlessBlenderImpl::getRightAlpha(cv::OutputArray alpha) {
+    if (initialised("getRightAlpha")) alpha.assign(rightAlpha);
+}
+
+void SeamlessBlenderImpl::getLeftMap(cv::OutputArray map) {
+    if (initialised("getLeftMap")) map.assign(fisheyeMap(lensRects[0]));
+}
+
+void SeamlessBlenderImpl::getRightMap(cv::OutputArray map) {
+    if (initialised("getRightMap")) map.assign(fisheyeMap(lensRects[1]));
+}
+
+}  // namespace vel

@@ -1,0 +1,183 @@
+#include "SeamlessFootage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "footage/CameraTable.h"
+
+namespace vel {
+namespace seamless_testing {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kParallaxReach = 12.0;  // degrees from the seam where the parallax fades out
+}  // namespace
+
+SeamlessFootage::SeamlessFootage(const FootageOptions& options) : options_(options) {
+    const int W = options.width, H = options.width / 2;
+    const testing::CameraSpec& camera = testing::CameraByName("Velmora 4K");
+    rig_ = std::make_unique<testing::LensRig>(camera, testing::LensOffset::Centred(camera, W, H).Rounded());
+    testing::SceneOptions sceneOptions;
+    // Texture no finer than the outputs the tests blend into, so that the lenses agree where
+    // nothing displaces them.
+    sceneOptions.width = 512;
+    sceneOptions.height = 256;
+    sceneOptions.movingElement = false;
+    scene_ = std::make_unique<testing::Scene>(sceneOptions);
+
+    const Eigen::Matrix3d toScene = rig_->Orientation().transpose();
+    frame_.create(H, W, CV_8UC3);
+    cv::parallel_for_(cv::Range(0, H), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int lens = x < W / 2 ? 0 : 1;
+                cv::Vec3b& p = frame_.at<cv::Vec3b>(y, x);
+                Eigen::Vector3d d;
+                if (!rig_->Lens(lens).Unproject(x + 0.5, y + 0.5, &d)) {
+                    p = cv::Vec3b(0, 0, 0);
+                    continue;
+                }
+                const double half = Parallax(d) / 2;
+                const Eigen::Vector3d seen = testing::RotZ(lens == 0 ? half : -half) * d;
+                float c[3];
+                scene_->Sample((toScene * seen).normalized(), 0, c);
+                for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::clamp(std::lround(c[k]), 0L, 255L));
+            }
+    });
+
+    const double sx = (W - 1.0) / W, sy = (H - 1.0) / H;
+    std::ostringstream text;
+    text.precision(9);
+    text << 2;
+    for (const testing::LensPose& p : rig_->Offset().lenses)
+        text << '_' << p.radius * 2 / (sx + sy) << '_' << (p.centerX - 0.5) / sx << '_' << (p.centerY - 0.5) / sy
+             << '_' << p.yaw << '_' << p.pitch << '_' << p.roll;
+    text << '_' << W << '_' << H << '_' << camera.LensCode();
+    offsetText_ = text.str();
+}
+
+double SeamlessFootage::Parallax(const Eigen::Vector3d& d) const {
+    const double fromSeam = std::abs(testing::LensRig::SeamAngle(d));
+    if (options_.parallaxDegrees == 0 || fromSeam >= kParallaxReach) return 0;
+    const double fade = std::cos(kPi / 2 * fromSeam / kParallaxReach);
+    return options_.parallaxDegrees * std::sin(2 * std::atan2(d.y(), d.x())) * fade * fade;
+}
+
+void SeamlessFootage::Truth(int width, int height, double seamMargin, cv::Mat& picture, cv::Mat& mask) const {
+    const testing::LensPose& p = rig_->Offset().lenses[0];
+    // The blenders' frame of lens 0 (with its half turn) in the generator's camera frame.
+    const Eigen::Matrix3d toCamera = rig_->Lens(0).Matrix().transpose() * testing::RotY(p.pitch + 90) *
+                                     testing::RotZ(p.yaw) * testing::RotX(p.roll) * testing::RotZ(180);
+    const Eigen::Matrix3d toScene = rig_->Orientation().transpose() * toCamera;
+    picture.create(height, width, CV_8UC3);
+    mask.create(height, width, CV_8UC1);
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
+        for (int i = rows.start; i < rows.end; ++i)
+            for (int j = 0; j < width; ++j) {
+                const double theta = i * kPi / (height - 1), phi = 2 * kPi - j * 2 * kPi / width;
+                const Eigen::Vector3d d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta),
+                                        std::cos(theta));
+                float c[3];
+                scene_->Sample((toScene * d).normalized(), 0, c);
+                for (int k = 0; k < 3; ++k)
+                    picture.ptr<uint8_t>(i)[j * 3 + k] = static_cast<uint8_t>(std::clamp(std::lround(c[k]), 0L, 255L));
+                const double fromX = std::acos(std::clamp(d.x(), -1.0, 1.0)) * 180 / kPi;
+                mask.ptr<uint8_t>(i)[j] = std::abs(fromX - 90) > seamMargin;
+            }
+    });
+}
+
+cv::Mat Grey(const cv::Mat& bgr) {
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+void Yuv420Planes(const cv::Mat& bgr, cv::Mat& y, cv::Mat& u, cv::Mat& v) {
+    cv::Mat i420;
+    cv::cvtColor(bgr, i420, cv::COLOR_BGR2YUV_I420);
+    const int W = bgr.cols, H = bgr.rows;
+    y = i420.rowRange(0, H).clone();
+    u = cv::Mat(H / 2, W / 2, CV_8UC1, i420.ptr<uint8_t>(H)).clone();
+    v = cv::Mat(H / 2, W / 2, CV_8UC1, i420.ptr<uint8_t>(H) + (W / 2) * (H / 2)).clone();
+}
+
+void Nv12Planes(const cv::Mat& bgr, cv::Mat& y, cv::Mat& uv) {
+    cv::Mat u, v;
+    Yuv420Planes(bgr, y, u, v);
+    cv::merge(std::vector<cv::Mat>{u, v}, uv);
+}
+
+cv::Mat Mosaic12(const cv::Mat& picture, int code) {
+    const int g = (code == 1 || code == 2) ? 1 : 0;
+    const bool c0ToA = !(code == 0 || code == 1);
+    const int c0 = c0ToA ? 0 : 2, c1 = c0ToA ? 2 : 0;
+    cv::Mat out(picture.rows, picture.cols, CV_16UC1);
+    for (int i = 0; i < picture.rows; ++i) {
+        const cv::Vec3b* p = picture.ptr<cv::Vec3b>(i);
+        uint16_t* o = out.ptr<uint16_t>(i);
+        for (int x = 0; x < picture.cols; ++x) {
+            const bool even = i % 2 == 0;
+            const int greenParity = even ? g : 1 - g;
+            const int channel = x % 2 == greenParity ? 1 : (even ? c0 : c1);
+            o[x] = static_cast<uint16_t>(p[x][channel] * 16 + 8);
+        }
+    }
+    return out;
+}
+
+cv::Mat Stacked(const cv::Mat& frame) {
+    cv::Mat stacked;
+    cv::vconcat(frame.colRange(0, frame.cols / 2), frame.colRange(frame.cols / 2, frame.cols), stacked);
+    return stacked;
+}
+
+namespace {
+
+// Sum of |a − b|^power over the masked pixels and the number of samples summed.
+void maskedSum(const cv::Mat& a, const cv::Mat& b, const cv::Mat& maskIn, int power, double& total, double& count) {
+    cv::Mat mask = maskIn;
+    if (mask.size() != a.size()) cv::resize(maskIn, mask, a.size(), 0, 0, cv::INTER_NEAREST);
+    cv::Mat da, db;
+    a.convertTo(da, CV_64F);
+    b.convertTo(db, CV_64F);
+    const int channels = a.channels();
+    total = 0;
+    count = 0;
+    for (int i = 0; i < a.rows; ++i) {
+        const double* pa = da.ptr<double>(i);
+        const double* pb = db.ptr<double>(i);
+        const uint8_t* m = mask.ptr<uint8_t>(i);
+        for (int j = 0; j < a.cols; ++j) {
+            if (!m[j]) continue;
+            for (int c = 0; c < channels; ++c) {
+                const double d = std::abs(pa[j * channels + c] - pb[j * channels + c]);
+                total += power == 2 ? d * d : d;
+            }
+            count += channels;
+        }
+    }
+}
+
+}  // namespace
+
+double MaskedPsnr(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, double peak) {
+    double total = 0, count = 0;
+    maskedSum(a, b, mask, 2, total, count);
+    if (count == 0) return 0;
+    const double meanSquare = total / count;
+    return meanSquare == 0 ? 200.0 : 10.0 * std::log10(peak * peak / meanSquare);
+}
+
+double MaskedMad(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask) {
+    double total = 0, count = 0;
+    maskedSum(a, b, mask, 1, total, count);
+    return count == 0 ? 0 : total / count;
+}
+
+}  // namespace seamless_testing
+}  // namespace vel
