@@ -32,6 +32,20 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Seconds per call of `once` over the benchmark's iterations; `frames` gets their count.
+template <class F>
+double SecondsPerCall(benchmark::State& state, F&& once, int64_t& frames) {
+    double seconds = 0;
+    frames = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        once();
+        seconds += Since(start);
+        ++frames;
+    }
+    return seconds / static_cast<double>(frames);
+}
+
 // The BGR blenders print each match's time; the report keeps them out.
 struct QuietStdout {
     std::ostringstream sink;
@@ -108,15 +122,8 @@ void BM_OpenclSeamlessBlend(benchmark::State& state) {
         state.SkipWithError("blend failed");
         return;
     }
-    double seconds = 0;
     int64_t frames = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        blendOnce();
-        seconds += Since(start);
-        ++frames;
-    }
-    const double ours = seconds / frames;
+    const double ours = SecondsPerCall(state, blendOnce, frames);
     const double cpu = CpuSeconds(f, nv12, static_cast<int>(std::max<int64_t>(frames, 3)));
     state.counters["ocl_ms"] = ours * 1e3;
     state.counters["cpu_ms"] = cpu * 1e3;
@@ -165,19 +172,13 @@ void BM_OpenclCompensate(benchmark::State& state) {
         state.SkipWithError("compensate failed");
         return;
     }
-    double seconds = 0;
     int64_t frames = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        once();
-        seconds += Since(start);
-        ++frames;
-    }
+    const double ours = SecondsPerCall(state, once, frames);
     std::vector<cv::Mat> frameList{fixture.tinted, fixture.tinted};
     const int cpuFrames = static_cast<int>(std::max<int64_t>(frames, 5));
     const auto start = Clock::now();
     for (int i = 0; i < cpuFrames; ++i) cpu.colorAdjuster->compensate(frameList);
-    const double cpuSeconds = Since(start) / cpuFrames, ours = seconds / frames;
+    const double cpuSeconds = Since(start) / cpuFrames;
     state.counters["ocl_ms"] = ours * 1e3;
     state.counters["cpu_ms"] = cpuSeconds * 1e3;
     state.counters["cpu_over_ocl"] = cpuSeconds / ours;

@@ -2,6 +2,7 @@
 
 #include "ColorAdjustment/OpenclColorAdjustmentImpl.h"
 #include "Dewarp/OpenclDewarp.h"
+#include "OpenclLaunch.h"
 #include "calibration/Geometry.h"
 #include "llog/llog.h"
 
@@ -9,20 +10,12 @@ namespace vel {
 
 namespace {
 
-// The first failing code of a sequence of kernel calls.
-struct FirstFailure {
-    int code = 0;
-    void operator<<(int c) {
-        if (code == 0) code = c;
-    }
-};
+using opencl::FirstFailure;
 
 cv::UMat turnAboutY(float degrees) {
     float r[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     rotateMatY(degrees, r);
-    cv::UMat u;
-    cv::Mat(3, 3, CV_32F, r).copyTo(u);
-    return u;
+    return opencl::deviceMatrix(r);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "BlenderBase/SeamlessBlenderImpl.h"
 #include "Dewarp/OpenclDewarp.h"
+#include "OpenclLaunch.h"
 #include "SeamlessBlender/BlenderBase/OpenclSeamlessBlenderUtils.h"
 #include "llog/llog.h"
 
@@ -11,13 +12,7 @@ namespace vel {
 
 namespace {
 
-// The first failing code of a sequence of kernel calls.
-struct FirstFailure {
-    int code = 0;
-    void operator<<(int c) {
-        if (code == 0) code = c;
-    }
-};
+using opencl::FirstFailure;
 
 // Whole device images only: the kernels address a map from its buffer's start.
 bool wholeMap(const cv::UMat& m, int cols, int rows) {

@@ -156,9 +156,7 @@ opencl::LaunchSite site(const char* function, int line, const std::string& kerne
 cv::UMat turnAboutZ(float degrees) {
     float r[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     rotateMatZ(degrees, r);
-    cv::UMat u;
-    cv::Mat(3, 3, CV_32F, r).copyTo(u);
-    return u;
+    return opencl::deviceMatrix(r);
 }
 
 // The angles of a line map: degrees per line row, cylinder radius in pixels, the lens's index
