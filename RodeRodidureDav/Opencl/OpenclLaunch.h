@@ -61,6 +61,21 @@ void logLaunchError(const LaunchSite& site, const std::string& text);
 // A device image's OpenCV type code as the launch messages print it.
 inline int typeCode(const cv::UMat& m) { return m.flags & 0xFFF; }
 
+// A row-major 3 × 3 float matrix as a device image, for the kernels' rotation arguments.
+inline cv::UMat deviceMatrix(const float* m) {
+    cv::UMat u;
+    cv::Mat(3, 3, CV_32F, const_cast<float*>(m)).copyTo(u);
+    return u;
+}
+
+// Keeps the first failing code of a sequence of launches: `f << launch(...)`.
+struct FirstFailure {
+    int code = 0;
+    void operator<<(int c) {
+        if (code == 0) code = c;
+    }
+};
+
 }  // namespace opencl
 }  // namespace vel
 

@@ -8,6 +8,10 @@
 #include "BlenderNV12/SeamlessBlenderNV12.h"
 #include "BlenderRaw/SeamlessBlenderRaw.h"
 #include "BlenderYUV420P/SeamlessBlenderYUV420P.h"
+#include "SeamlessBlender/BlenderBGR/OpenclSeamlessBlenderBGR.h"
+#include "SeamlessBlender/BlenderNV12/OpenclSeamlessBlenderNV12.h"
+#include "SeamlessBlender/BlenderRaw/OpenclSeamlessBlenderRaw.h"
+#include "SeamlessBlender/BlenderYUV420P/OpenclSeamlessBlenderYUV420P.h"
 #include "llog/llog.h"
 
 namespace vel {
@@ -18,12 +22,10 @@ SeamlessBlender::SeamlessBlender(int type) : blenderType(type) {
         case 4: blender = std::make_shared<SeamlessBlenderNV12>(); break;
         case 9: blender = std::make_shared<SeamlessBlenderYUV420P>(); break;
         case 13: blender = std::make_shared<SeamlessBlenderRaw>(); break;
-        case 2:
-        case 7:
-        case 11:
-        case 15:
-            LLOG(ERROR) << "not support blender type " << type << ": the OpenCL seamless blenders are not built";
-            return;
+        case 2: blender = std::make_shared<OpenclSeamlessBlenderBGR>(); break;
+        case 7: blender = std::make_shared<OpenclSeamlessBlenderNV12>(); break;
+        case 11: blender = std::make_shared<OpenclSeamlessBlenderYUV420P>(); break;
+        case 15: blender = std::make_shared<OpenclSeamlessBlenderRaw>(); break;
         default:
             LLOG(ERROR) << "not support blender type";
             return;

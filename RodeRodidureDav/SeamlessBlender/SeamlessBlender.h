@@ -12,7 +12,7 @@ namespace vel {
 
 // The one entry to the seamless blenders: made from a blend-type code, it creates the blender of
 // that pixel format and forwards each operation to it. CPU codes: 0 BGR, 4 NV12, 9 YUV420P, 13
-// raw mosaic. Any other code logs one ERROR line and leaves the facade without a blender; every
+// raw mosaic; OpenCL codes: 2 BGR, 7 NV12, 11 YUV420P, 15 raw mosaic. Any other code logs one ERROR line and leaves the facade without a blender; every
 // forwarding call then logs one ERROR line and returns −1 (or nothing).
 class SeamlessBlender {
 public:

@@ -2,6 +2,7 @@
 // test access to the blenders' templates.
 #pragma once
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,21 @@ namespace opencl_testing {
 #define VEL_REQUIRE_OPENCL()                                                                           \
     ASSERT_TRUE(cv::ocl::haveOpenCL() && cv::ocl::useOpenCL())                                       \
         << "no OpenCL device (the test command sets OPENCV_OPENCL_DEVICE=:CPU: for PoCL)"
+
+// Runs `run` in a child process whose OpenCL is switched off (OPENCV_OPENCL_DEVICE=disabled, which
+// OpenCV reads once per process) and expects it to exit with 0.
+#define VEL_EXPECT_ZERO_WITHOUT_DEVICE(run)                                                     \
+    do {                                                                                         \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                                          \
+        const char* previous = std::getenv("OPENCV_OPENCL_DEVICE");                              \
+        const std::string saved = previous != nullptr ? previous : "";                           \
+        setenv("OPENCV_OPENCL_DEVICE", "disabled", 1);                                           \
+        EXPECT_EXIT(std::_Exit(run()), ::testing::ExitedWithCode(0), "");                        \
+        if (previous != nullptr)                                                                 \
+            setenv("OPENCV_OPENCL_DEVICE", saved.c_str(), 1);                                    \
+        else                                                                                     \
+            unsetenv("OPENCV_OPENCL_DEVICE");                                                    \
+    } while (false)
 
 struct GeneratedFrame {
     std::string offset;

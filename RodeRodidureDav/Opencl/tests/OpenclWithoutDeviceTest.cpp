@@ -40,15 +40,7 @@ int RunWithoutDevice() {
 }
 
 TEST(OpenclWithoutDevice, SetupAndBlendsReturnTheirFailureCodesAndWriteNothing) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const char* previous = std::getenv("OPENCV_OPENCL_DEVICE");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("OPENCV_OPENCL_DEVICE", "disabled", 1);
-    EXPECT_EXIT(std::_Exit(RunWithoutDevice()), ::testing::ExitedWithCode(0), "");
-    if (previous != nullptr)
-        setenv("OPENCV_OPENCL_DEVICE", saved.c_str(), 1);
-    else
-        unsetenv("OPENCV_OPENCL_DEVICE");
+    VEL_EXPECT_ZERO_WITHOUT_DEVICE(RunWithoutDevice);
 }
 
 }  // namespace

@@ -260,17 +260,14 @@ TEST_F(SeamlessFacade, TimeLinesOfTheBgrAndRawBlenders) {
     }
 }
 
-TEST(SeamlessFacadeCodes, UnsupportedAndOpenclCodesHoldNoBlenderAndRefuseEveryCall) {
-    for (const int code : {1, 3, 5, 14, 16, -1, 2, 7, 11, 15}) {
+TEST(SeamlessFacadeCodes, UnsupportedCodesHoldNoBlenderAndRefuseEveryCall) {
+    for (const int code : {1, 3, 5, 14, 16, -1}) {
         SCOPED_TRACE(::testing::Message() << "code " << code);
         std::unique_ptr<SeamlessBlender> facade;
         const auto logged = CaptureLog([&] { facade = std::make_unique<SeamlessBlender>(code); });
         EXPECT_FALSE(facade->hasBlender());
         EXPECT_EQ(CountOf(logged.err, "not support blender type"), 1u) << logged.err;
         EXPECT_EQ(CountOf(logged.err, " E "), 1u);
-        if (code == 2 || code == 7 || code == 11 || code == 15) {
-            EXPECT_NE(logged.err.find("OpenCL"), std::string::npos) << logged.err;
-        }
     }
     SeamlessBlender facade(14);
     cv::Mat in(8, 8, CV_8UC3, cv::Scalar::all(1)), out(8, 8, CV_8UC3, cv::Scalar::all(2));

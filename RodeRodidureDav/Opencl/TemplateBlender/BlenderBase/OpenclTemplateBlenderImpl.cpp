@@ -4,6 +4,8 @@
 
 #include "TemplateBlender/BlenderBase/OpenclTemplateBlends.h"
 #include "TemplateBlender/BlenderBase/OpenclTemplateMaps.h"
+#include "color_adjustment/ColorAdjust.h"
+#include "ColorAdjustment/OpenclColorAdjustment.h"
 #include "calibration/Geometry.h"
 #include "llog/llog.h"
 
@@ -56,18 +58,38 @@ int OpenclTemplateBlenderImpl::setup(const std::string& text) {
     int code = buildMaps(blendMode);
     if (code == 0) code = buildAlphas(blendMode, blendWidth);
     if (code != 0) return code;
+    colorAdjuster.reset();
     if (colorAdjustment) {
-        // vel::OpenclColorAdjustment is not part of this build yet: frames are blended without
-        // colour gains until it is connected here (setLensOffset, setSphereMap, the 6-degree
-        // alphas, setLensMaps, radial weighting for lens type 15).
-        LLOG(WARNING) << "setup: OpenCL colour adjustment not available, blending without colour gains";
+        // Measured in a narrower band than the blend: the new alpha buffers leave these 6-degree
+        // ones to the colour adjustment.
+        code = buildAlphas(blendMode, 6.0f);
+        if (code != 0) return code;
+        colorAdjuster.reset(new OpenclColorAdjustment());
+        colorAdjuster->setLensOffset(lensOffset);
+        code = colorAdjuster->setSphereMap(sphereMap_);
+        if (code == 0) code = colorAdjuster->setAlphas({leftAlpha_, rightAlpha_});
+        if (code == 0) code = colorAdjuster->setLensMaps(fisheyeMap_);
+        if (code == 0 && lensTypes[0] == 15) code = colorAdjuster->setRadialWeighting(true);
+        if (code == 0) code = buildAlphas(blendMode, blendWidth);
+        if (code != 0) return code;
     }
     colorAdjustGains.release();
+    caseColorAdjust.reset();
     if (lensTypes[0] == 27) {
-        // vel::ColorAdjust (the protective-case gains of lens type 27) is not part of this build
-        // yet: until it is connected here (setOffset, setSphereMap, setAlphas, setLensMaps, init,
-        // getColorAdjustMap into colorAdjustGains), frames are blended without those gains.
-        LLOG(WARNING) << "setup: colour adjust of lens type 27 not available, blending without its gains";
+        // The housing gains are fixed by the geometry: measured once on the host.
+        const int W = panoWidth, H = panoHeight;
+        caseColorAdjust = std::make_shared<ColorAdjust>();
+        caseColorAdjust->setOffset(offsetText);
+        caseColorAdjust->setSphereMap(sphereMap_.getMat(cv::ACCESS_READ).clone());
+        caseColorAdjust->setAlphas({leftAlpha_.getMat(cv::ACCESS_READ).clone(),
+                                    rightAlpha_.getMat(cv::ACCESS_READ).clone()});
+        caseColorAdjust->setLensMaps({fisheyeMap_(cv::Rect(0, 0, W, H)).getMat(cv::ACCESS_READ).clone(),
+                                      fisheyeMap_(cv::Rect(0, H, W, H)).getMat(cv::ACCESS_READ).clone()});
+        caseColorAdjust->init();
+        cv::Mat gains;
+        caseColorAdjust->getColorAdjustMap(gains);
+        // A device image of its own: a getUMat view would tie the host map's lifetime to it.
+        if (!gains.empty()) gains.copyTo(colorAdjustGains);
     }
     if (blendMode == 7) {
         code = opencl_template::getVR180MaskAlpha(vr180Mask, sphereMap_);
@@ -210,11 +232,26 @@ int OpenclTemplateBlenderImpl::blendSingleImage(const cv::UMat& input, cv::UMat&
     }
     // The templates' own size: the panorama size may have been set again since setup.
     const int W = sphereMap_.cols, H = sphereMap_.rows, n = lensCount;
+    cv::UMat frameGains;
+    if (colorAdjustment && colorAdjuster) {
+        // A failed measurement leaves gains of 1: the frame is blended as it is, and the code told.
+        const int code = colorAdjuster->compensate(images);
+        colorAdjuster->getGainMapStack(frameGains);
+        if (code != 0) {
+            if (layout == 0)
+                opencl_template::alphaBlendLogo(images, output, fisheyeMap_, alphaStack_, alphaIndex_, sphereMap_,
+                                                rotation_, logo, logoAlpha, rotationSet, W, H, n, 0);
+            return code;
+        }
+    }
     if (layout == 0) {
         if (lensTypes[0] == 27 && blendType == 2 && !colorAdjustGains.empty())
             return opencl_template::alphaBlendLogo(images, output, fisheyeMap_, alphaStack_, colorAdjustGains,
                                                    alphaIndex_, sphereMap_, rotation_, logo, logoAlpha, rotationSet,
                                                    W, H, n, 0);
+        if (!frameGains.empty())
+            return opencl_template::alphaBlendLogo(images, output, fisheyeMap_, alphaStack_, frameGains, alphaIndex_,
+                                                   sphereMap_, rotation_, logo, logoAlpha, rotationSet, W, H, n, 0);
         if (blendMode == 0)
             return opencl_template::alphaBlendLogo(images, output, fisheyeMap_, alphaStack_, alphaIndex_, sphereMap_,
                                                    rotation_, logo, logoAlpha, rotationSet, W, H, n, 0);

@@ -10,6 +10,9 @@
 
 namespace vel {
 
+class ColorAdjust;
+class OpenclColorAdjustment;
+
 // The template blender on an OpenCL device. setup builds its templates once as device images
 // (sphere map, per-lens fisheye maps, alphas and their index); every frame then costs one blend
 // kernel. A kernel that fails in setup leaves the blender unset: blends then write nothing and
@@ -19,7 +22,9 @@ public:
     OpenclTemplateBlenderImpl();
     ~OpenclTemplateBlenderImpl() override;
 
-    // Kept for the OpenCL BGR and raw codes (2 and 15) only; returns the blend type.
+    // Kept for the OpenCL BGR and raw codes (2 and 15) only; returns the blend type. With it on,
+    // every frame is measured first and blended with per-lens colour gains; a failed measurement
+    // blends without them and the blend returns the failing code.
     int setColorAdjustment(bool on) override;
     // A 3 × 3 float matrix turning the panorama; any other is refused with an ERROR line.
     void setRotation(cv::InputArray rotation) override;
@@ -64,6 +69,8 @@ protected:
     cv::UMat rightAlpha_;
     cv::UMat fisheyeMap_;
     std::vector<cv::Rect> lensBlocks;
+    std::shared_ptr<OpenclColorAdjustment> colorAdjuster;
+    std::shared_ptr<ColorAdjust> caseColorAdjust;
     cv::UMat colorAdjustGains;
     cv::UMat vr180Mask;
     bool rotationSet = false;

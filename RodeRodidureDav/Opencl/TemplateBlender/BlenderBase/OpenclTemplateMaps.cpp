@@ -11,6 +11,7 @@ namespace vel {
 namespace opencl_template {
 
 using opencl::KernelArgument;
+using opencl::deviceMatrix;
 using opencl::launchKernel;
 
 namespace {
@@ -230,12 +231,6 @@ float4 $N(__global const $T* img, int width, int height, int channels, float x, 
     return $N_at(img, channels, at, w);
 }
 )CLC";
-
-cv::UMat deviceMatrix(const float* m) {
-    cv::UMat u;
-    cv::Mat(3, 3, CV_32F, const_cast<float*>(m)).copyTo(u);
-    return u;
-}
 
 }  // namespace
 
