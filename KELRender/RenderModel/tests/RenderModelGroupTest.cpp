@@ -176,17 +176,18 @@ TEST_F(GroupDraw, EachChildShowsInItsRectangleAsItDrawsAlone) {
     struct Placed {
         const char* name;
         const Picture* picture;
-        glm::vec4 rect;  // bottom-up; width 0: full viewport
+        glm::vec4 rect;  // bottom-up; width 0: none set
+        bool fullAfterRect;
     };
     const struct {
         const char* name;
         int width, height;
         std::vector<Placed> children;  // in the order added
     } cases[] = {
-        {"one filling, one on the right half", 64, 32, {{"fill", &first, {}}, {"half", &second, {32, 0, 32, 32}}}},
-        {"added b then a, side by side", 64, 32, {{"b", &second, {32, 0, 32, 32}}, {"a", &first, {0, 0, 32, 32}}}},
-        {"small view inside a large one", 64, 64, {{"large", &first, {}}, {"small", &second, {36, 8, 16, 16}}}},
-        {"full-viewport flag wins over the rectangle", 48, 32, {{"x", &second, {0, 0, 8, 8}}}},
+        {"one filling, one on the right half", 64, 32, {{"fill", &first, {}, false}, {"half", &second, {32, 0, 32, 32}, false}}},
+        {"added b then a, side by side", 64, 32, {{"b", &second, {32, 0, 32, 32}, false}, {"a", &first, {0, 0, 32, 32}, false}}},
+        {"small view inside a large one", 64, 64, {{"large", &first, {}, false}, {"small", &second, {36, 8, 16, 16}, false}}},
+        {"full-viewport flag wins over the rectangle", 48, 32, {{"x", &second, {0, 0, 8, 8}, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,8 +201,10 @@ TEST_F(GroupDraw, EachChildShowsInItsRectangleAsItDrawsAlone) {
                 group->SetChildViewport(child.name, child.rect);
                 r = glm::ivec4(child.rect);
             }
-            if (std::string(c.name).find("flag") != std::string::npos) group->SetChildFullViewport(child.name, true);
-            if (group->IsChildFullViewport(child.name)) r = glm::ivec4(0, 0, c.width, c.height);
+            if (child.fullAfterRect) {
+                group->SetChildFullViewport(child.name, true);
+                r = glm::ivec4(0, 0, c.width, c.height);
+            }
             const Picture alone = Alone(model, r.z, r.w);
             const int top = c.height - r.y - r.w;
             for (int y = 0; y < r.w; ++y) {
