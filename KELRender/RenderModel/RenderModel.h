@@ -25,6 +25,7 @@ class InteractionDispatcher;
 namespace kelrender {
 
 class CompositeRenderModel;
+class RenderModelGroup;
 
 class RenderModel : public std::enable_shared_from_this<RenderModel> {
 public:
@@ -45,6 +46,7 @@ public:
     virtual void Draw(const glm::vec4& viewport);
     virtual Oryol::Camera* GetCamera() = 0;
     virtual CompositeRenderModel* GetComposite() { return nullptr; }
+    virtual RenderModelGroup* AsGroup() { return nullptr; }
     virtual void AttachInteraction(Oryol::InteractionDispatcher* dispatcher) {}
     virtual void DetachInteraction(Oryol::InteractionDispatcher* dispatcher) {}
     virtual void AdjustInteraction(Oryol::InteractionDispatcher* dispatcher, const glm::vec4& rect, int order) {}

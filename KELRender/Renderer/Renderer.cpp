@@ -7,6 +7,8 @@
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "Media/TextureReader/UnavailableTextureReader.h"
 #include "RenderModel/CompositeRenderModel.h"
+#include "RenderModel/RenderModelGroup.h"
+#include "RenderObject/PlaneRenderObject.h"
 
 namespace kelrender {
 namespace {
@@ -137,20 +139,24 @@ void Renderer::ReleaseAll(std::vector<PassInfo>& passes) {
     passes.clear();
 }
 
+std::shared_ptr<RgbTextureFrame> Renderer::DrawChild(RenderModel& child, const glm::vec4& rect,
+                                                    std::vector<PassInfo>& childPasses) {
+    std::vector<PassInfo> own;
+    Draw(child, false, own, glm::vec4(0.0f, 0.0f, rect.z, rect.w));
+    const PassInfo& first = own.front();
+    auto texture = std::make_shared<OryolRgbTextureFrame>(PassTexture(own.back()), first.textureSetup.Width,
+                                                          first.textureSetup.Height, true);
+    childPasses.insert(childPasses.end(), own.begin(), own.end());
+    return texture;
+}
+
 void Renderer::DrawChildren(CompositeRenderModel& composite, std::vector<PassInfo>& passes, const glm::vec4& viewport) {
     const double ratio = gfx()->PassAttrs().DevicePixelRatio;
     std::vector<std::shared_ptr<RgbTextureFrame>> textures;
     std::vector<PassInfo> childPasses;
     for (const CompositeRenderModel::Child& child : composite.GetSetup().children) {
-        glm::vec4 rect(child.layout.BottomUp(viewport.z, viewport.w, ratio));
-        rect.x = 0.0f;
-        rect.y = 0.0f;
-        std::vector<PassInfo> own;
-        Draw(*child.model, false, own, rect);
-        const PassInfo& first = own.front();
-        textures.push_back(std::make_shared<OryolRgbTextureFrame>(PassTexture(own.back()), first.textureSetup.Width,
-                                                                  first.textureSetup.Height, true));
-        childPasses.insert(childPasses.end(), own.begin(), own.end());
+        const glm::vec4 rect(child.layout.BottomUp(viewport.z, viewport.w, ratio));
+        textures.push_back(DrawChild(*child.model, rect, childPasses));
     }
     composite.UpdateFrame(textures, 0.0);
     // The children's textures stay acquired until the composite has been drawn.
@@ -158,9 +164,30 @@ void Renderer::DrawChildren(CompositeRenderModel& composite, std::vector<PassInf
     passes = childPasses;
 }
 
+void Renderer::DrawChildren(RenderModelGroup& group, std::vector<PassInfo>& passes, const glm::vec4& viewport) {
+    std::vector<PassInfo> childPasses;
+    const std::vector<std::shared_ptr<RenderModel>> models = group.GetRenderModels();
+    const std::vector<std::string> names = group.GetRenderModelNames();
+    for (size_t i = 0; i < models.size(); ++i) {
+        const glm::vec4 rect = group.ChildRect(names[i], viewport);
+        // A child without area has no picture to draw; the layout shrinks its plane to nothing.
+        if (!(rect.z >= 1.0f && rect.w >= 1.0f)) continue;
+        const std::shared_ptr<RgbTextureFrame> texture = DrawChild(*models[i], rect, childPasses);
+        // Every plane of the name: a name added twice has two.
+        for (const std::shared_ptr<Oryol::Object3D>& object : group.GetScene().Children()) {
+            if (object->Name() != names[i]) continue;
+            if (auto plane = std::dynamic_pointer_cast<PlaneRenderObject>(object)) plane->UpdateTexture(texture, 0.0);
+        }
+    }
+    // The children's textures stay acquired until the group has been drawn.
+    ReleaseAll(passes);
+    passes = childPasses;
+}
+
 void Renderer::Draw(RenderModel& model, bool root, std::vector<PassInfo>& passes, const glm::vec4& viewport) {
     Oryol::Gfx* g = gfx();
     if (CompositeRenderModel* composite = model.GetComposite()) DrawChildren(*composite, passes, viewport);
+    if (RenderModelGroup* group = model.AsGroup()) DrawChildren(*group, passes, viewport);
     const std::vector<std::shared_ptr<FilterObject>> filters = model.GetFilters();
     if (filters.empty() && root) {
         BeginTargetPass();

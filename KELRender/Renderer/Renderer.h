@@ -23,6 +23,7 @@ namespace kelrender {
 
 class CompositeRenderModel;
 class RenderModel;
+class RenderModelGroup;
 
 // What a texture reader reads back: a pass of width x height, on the GPU of hwContext when given.
 struct TextureReaderConfig {
@@ -64,6 +65,12 @@ private:
     // Draws each child of a composite into passes of its own and hands their textures to the
     // composite; the child passes replace `passes`.
     void DrawChildren(CompositeRenderModel& composite, std::vector<PassInfo>& passes, const glm::vec4& viewport);
+    // The same for a group: each child at its own size, its picture on the plane of its name.
+    void DrawChildren(RenderModelGroup& group, std::vector<PassInfo>& passes, const glm::vec4& viewport);
+    // Draws a child into passes of its own at (0, 0, rect width, rect height), appends them to
+    // childPasses and returns its picture.
+    std::shared_ptr<RgbTextureFrame> DrawChild(RenderModel& child, const glm::vec4& rect,
+                                               std::vector<PassInfo>& childPasses);
     void BeginTargetPass();
     void ReleaseAll(std::vector<PassInfo>& passes);
     Oryol::Gfx* gfx() const;
