@@ -84,7 +84,8 @@ void Renderer::PrepareFrameGroup(RenderFrameGroup& group) {
             g->DestroyResources(g->PopResourceLabel());
             const PassInfo pass =
                 conversionPassPool_->Acquire(textureFrame->GetWidth(), textureFrame->GetHeight(), false, false);
-            g->BeginPassById(pass.pass);
+            // The converter writes every pixel of the pass: clearing it first is wasted fill.
+            g->BeginPassById(pass.pass, Oryol::PassAction::DontCare());
             converter->Convert();
             g->EndPass();
             usedConverters.push_back(converter);
