@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "ConfirmYellow.h"
 #include "QtTestEnvironment.h"
 #include "TempDir.h"
 #include "XServerWindow.h"
@@ -88,8 +89,15 @@ TEST(DialogProgram, ShowsTheChineseTranslationOfItsInstallationFolder) {
         ASSERT_TRUE(program.waitForStarted());
         vel_testing::XServerWindow window;
         ASSERT_TRUE(window.find(run.title, program.processId()));
+        // Drawn once its confirm button shows.
+        QImage shot;
+        EXPECT_TRUE(vel_testing::PumpUntil([&] {
+            shot = window.grab();
+            return ConfirmYellowPixels(shot) > 500;
+        }));
         if (run.screenshot != nullptr) {
-            EXPECT_TRUE(window.grab().save(QStringLiteral(DIALOG_TEST_OUTPUT "/") + run.screenshot));
+            QDir().mkpath(DIALOG_TEST_OUTPUT);
+            EXPECT_TRUE(shot.save(QStringLiteral(DIALOG_TEST_OUTPUT "/") + run.screenshot));
         }
         ASSERT_TRUE(window.sendKeys("Escape"));
         ASSERT_TRUE(program.waitForFinished(20000));

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "ConfirmYellow.h"
 #include "QtTestEnvironment.h"
 #include "TempDir.h"
 #include "dialog_arguments.h"
@@ -74,18 +75,6 @@ const QStringList kCases = {"Normal", "Waterproof Case", "Diving Case In Air", "
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The confirm button's yellow, as a person sees it on the dark window.
-int YellowPixels(const QImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.red() > 230 && c.green() > 190 && c.green() < 230 && c.blue() < 40) ++count;
-        }
-    }
-    return count;
 }
 
 TEST_F(PremiereDialogTest, EachCommandLineShowsWhatItsCameraAllowsAndConfirmWritesTheAnswer) {
@@ -150,7 +139,7 @@ TEST_F(PremiereDialogTest, EachCommandLineShowsWhatItsCameraAllowsAndConfirmWrit
         if (c.screenshot != nullptr) {
             const QImage shot = dialog.grab().toImage();
             EXPECT_TRUE(shot.save(output + "/" + c.screenshot));
-            EXPECT_GT(YellowPixels(shot), 500) << "the confirm button is not drawn in its yellow";
+            EXPECT_GT(ConfirmYellowPixels(shot), 500) << "the confirm button is not drawn in its yellow";
         }
 
         QTest::mouseClick(Push(dialog, "Confirm"), Qt::LeftButton);
