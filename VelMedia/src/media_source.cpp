@@ -1,5 +1,6 @@
 #include "media_source.h"
 
+#include "dialog_process.h"
 #include "media_source_impl.h"
 
 namespace velmedia {
@@ -22,10 +23,15 @@ const SourceInfo* MediaSource::GetSourceInfo() { return impl_->Info(); }
 const MediaOptions* MediaSource::GetOptions() { return impl_->Options(); }
 
 void MediaSource::ShowSettingsDialog(MediaOptions* options, const std::string& path) {
-    // The settings dialog program is not part of this build yet: nothing is started, so the
-    // caller finds no answer and keeps its options.
-    (void)options;
-    (void)path;
+    const SourceInfo info = *impl_->Info();
+    if (options == nullptr) return;
+    const std::string folder = ProgramFolder();
+    const std::string program = folder.empty() ? std::string() : folder + "/ImporterDialog";
+    dialog_.reset();
+    dialog_ = std::make_unique<DialogProcess>();
+    // The answer comes back through the shared settings file, not through this call; a dialog
+    // still open after the wait keeps running until the next launch or the source's end.
+    if (dialog_->Start(program, SettingsDialogArguments(info, *options, path))) dialog_->WaitForFinished(30000);
 }
 
 bool MediaSource::HasVideo() { return impl_->HasVideo(); }

@@ -9,6 +9,7 @@
 namespace velmedia {
 
 class MediaSourceImpl;
+class DialogProcess;
 
 class MediaSource : public Source {
 public:
@@ -43,6 +44,8 @@ public:
 
 private:
     std::unique_ptr<MediaSourceImpl> impl_;
+    // The last settings dialog started; a new launch or the facade's end ends one still open.
+    std::unique_ptr<DialogProcess> dialog_;
 };
 
 }  // namespace velmedia

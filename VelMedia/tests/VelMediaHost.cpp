@@ -3,7 +3,8 @@
 //   velmedia_host <library> open=<file> [op]... [open=<file> [op]...]...
 //   ops on the last opened source: options=<stabilisation>,<case>  bgra=<ms>=<out>  yuv=<ms>=<out>
 //   (strides wider than the picture)  yuvtight=<ms>=<out> (exact strides, guard bytes after each
-//   plane)  close
+//   plane)  close  dialog=<stabilisation>,<case>,<changed> (the settings dialog for the source's
+//   own path, printing the record afterwards)  dialog=null (no record)
 // Each picture's line ends with the microseconds its request took.
 // Pictures are written as they arrive: BGRA bottom row first; YUV as the Y, U and V rows without
 // the stride padding. Sources stay open until the end. Bad arguments: one line on stderr, exit 1.
@@ -128,6 +129,25 @@ int main(int argc, char** argv) {
                         static_cast<long long>(ms), result, guardIntact ? "intact" : "overwritten",
                         current->GetOptions()->stabilizationOn, current->GetOptions()->mediaCase,
                         static_cast<long long>(us.count()));
+        } else if (op == "dialog") {
+            if (value == "null") {
+                current->ShowSettingsDialog(nullptr, current->GetUrl());
+                std::printf("dialog null\n");
+            } else {
+                MediaOptions options;
+                int stabilization = 0, mediaCase = 0, changed = 0;
+                if (std::sscanf(value.c_str(), "%d,%d,%d", &stabilization, &mediaCase, &changed) != 3) {
+                    return Fail("bad " + arg);
+                }
+                options.stabilizationOn = static_cast<uint8_t>(stabilization);
+                options.mediaCase = mediaCase;
+                options.changed = static_cast<uint8_t>(changed);
+                current->ShowSettingsDialog(&options, current->GetUrl());
+                const SourceInfo* info = current->GetSourceInfo();
+                std::printf("dialog options=%d,%d,%d available=%d video=%d model=%d\n", options.stabilizationOn,
+                            options.mediaCase, options.changed, info->stabilizationAvailable ? 1 : 0,
+                            info->isVideo ? 1 : 0, info->cameraModel);
+            }
         } else if (op == "close") {
             current->Close();
             std::printf("close\n");
