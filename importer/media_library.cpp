@@ -20,9 +20,11 @@ bool LoadMediaLibrary() {
     MediaLibrary& library = Library();
     if (library.handle == nullptr) {
         // By absolute path only, never through a search path; the library finds its own
-        // dependencies through its run path.
+        // dependencies through its run path. It stays mapped after shutting down: it registers
+        // process-wide state (its file messages with the protobuf run time) that a second load
+        // in the same process would register again and abort on.
         const std::string path = dir + "/libVelMedia.so";
-        library.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        library.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (library.handle == nullptr) return false;
     }
     if (auto setGuiLibraryPath = reinterpret_cast<SetGuiLibraryPathFunc>(dlsym(library.handle, "setGuiLibraryPath"))) {
