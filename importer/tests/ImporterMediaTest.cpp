@@ -94,17 +94,17 @@ TEST_F(MediaPluginTest, VideoFramesEqualTheLibraryPicturesAtTheirSourceTimes) {
         std::vector<uint8_t> bytes;
         OpenDescribed(&file, FixturePath(c.name), &bytes);
         const FileInfoRec& info = *reinterpret_cast<const FileInfoRec*>(bytes.data());
-        EXPECT_EQ(info.width, 384);
-        EXPECT_EQ(info.height, 192);
-        EXPECT_EQ(info.timeScale, 30);
-        EXPECT_EQ(info.sampleSize, 1);
-        EXPECT_EQ(info.duration, c.frameCount);
-        EXPECT_EQ(info.vrHorizontalView, 360);
-        EXPECT_EQ(info.hasAudio, c.audio ? 1 : 0);
+        EXPECT_EQ(+info.width, 384);
+        EXPECT_EQ(+info.height, 192);
+        EXPECT_EQ(+info.timeScale, 30);
+        EXPECT_EQ(+info.sampleSize, 1);
+        EXPECT_EQ(+info.duration, c.frameCount);
+        EXPECT_EQ(+info.vrHorizontalView, 360);
+        EXPECT_EQ(+info.hasAudio, c.audio ? 1 : 0);
         if (c.audio) {
-            EXPECT_EQ(info.audioSampleType, 6);
-            EXPECT_EQ(info.audioSampleRate, 48000.0f);
-            EXPECT_GT(info.audioChannels, 0);
+            EXPECT_EQ(+info.audioSampleType, 6);
+            EXPECT_EQ(+info.audioSampleRate, 48000.0f);
+            EXPECT_GT(+info.audioChannels, 0);
         }
         const int64_t ticksPerFrame = ImporterHost::kTicksPerSecond / 30;
         // Frames 0, 15 and 29: source times 0, 500 and 966 ms.
@@ -128,13 +128,13 @@ TEST_F(MediaPluginTest, PhotoIsOneStillFrameEqualToTheLibraryPicture) {
     std::vector<uint8_t> bytes;
     OpenDescribed(&file, FixturePath("photo"), &bytes);
     const FileInfoRec& info = *reinterpret_cast<const FileInfoRec*>(bytes.data());
-    EXPECT_EQ(info.isStill, 1);
-    EXPECT_EQ(info.duration, 1);
-    EXPECT_EQ(info.hasAudio, 0);
+    EXPECT_EQ(+info.isStill, 1);
+    EXPECT_EQ(+info.duration, 1);
+    EXPECT_EQ(+info.hasAudio, 0);
     PixelFormatRec format{};
     format.privateData = file.privateData;
     EXPECT_EQ(host_.Call(kPixelFormat, nullptr, &format), 0);
-    EXPECT_EQ(format.pixelFormat, 0x61726762);
+    EXPECT_EQ(+format.pixelFormat, 0x61726762);
     const LibraryPictures library = PicturesOf(FixturePath("photo"), {0});
     const ImporterHost::Frame* frame = nullptr;
     ASSERT_EQ(host_.ImportFrame(&file, 5 * ImporterHost::kTicksPerSecond, 0, 0, kPixelFormatBgra, nullptr, &frame), 0);
@@ -156,7 +156,7 @@ TEST_F(MediaPluginTest, SmallerRequestsGetTheScaledPicture) {
     libyuv::ARGBScale(full->pixels.data(), 384 * 4, 384, 192, expected.data(), 192 * 4, 192, 96, libyuv::kFilterBox);
     const ImporterHost::Frame* small = nullptr;
     ASSERT_EQ(host_.ImportFrame(&file, ticks, 192, 96, kPixelFormatBgra, nullptr, &small), 0);
-    ASSERT_EQ(small->width, 192);
+    ASSERT_EQ(+small->width, 192);
     EXPECT_GT(Psnr(small->Packed(), expected), 45.0);
     const ImporterHost::Frame* smallYuv = nullptr;
     ASSERT_EQ(host_.ImportFrame(&file, ticks, 192, 96, kPixelFormatYuv420, nullptr, &smallYuv), 0);
@@ -189,7 +189,7 @@ TEST_F(MediaPluginTest, ContinuedAudioRequestsEqualFfmpegsDecoding) {
         const int32_t result = host_.ImportAudio(&file, -1, 16000, channels, &audio);
         const int64_t count = std::min<int64_t>(16000, info.audioSamples - position);
         // The library answers the track's end (past ffmpeg's last sample) with silence and -3.
-        if (position + count <= int64_t(reference)) EXPECT_EQ(result, 0) << position;
+        if (position + count <= int64_t(reference)) { EXPECT_EQ(result, 0) << position; }
         for (int c = 0; c < channels; ++c) {
             for (int64_t i = 0; i < count && position + i < int64_t(reference); ++i) {
                 ASSERT_NEAR(audio[size_t(c)][size_t(i)], interleaved[size_t(position + i) * channels + c], 1e-5)
@@ -231,10 +231,10 @@ TEST_F(MediaPluginTest, BadFilesAreRefusedOrOpenCleanly) {
         EXPECT_EQ(described, opened == 0 ? 0 : 2);
         const ImporterHost::Frame* frame = nullptr;
         const int32_t framed = host_.ImportFrame(&file, 0, 64, 32, kPixelFormatBgra, nullptr, &frame);
-        if (opened != 0) EXPECT_EQ(framed, 6);
+        if (opened != 0) { EXPECT_EQ(framed, 6); }
         std::vector<std::vector<float>> audio;
         const int32_t sounded = host_.ImportAudio(&file, -1, 1000, 2, &audio);
-        if (opened != 0 && file.fileType == kFileTypeVideo) EXPECT_EQ(sounded, 6);
+        if (opened != 0 && file.fileType == kFileTypeVideo) { EXPECT_EQ(sounded, 6); }
         EXPECT_EQ(host_.Close(&file), 0);
     }
     EXPECT_EQ(host_.liveHandles(), 0);

@@ -101,8 +101,8 @@ TEST(ImporterRules, AudioRangesContinueAndStopAtTheEnd) {
                  {10, 5, 100000, 10, 5, 15},               {200000, 5, 100000, 200000, 0, 200000}};
     for (const auto& c : cases) {
         const AudioRange range = NextAudioRange(c.start, c.count, c.total, &next);
-        EXPECT_EQ(range.start, c.wantStart);
-        EXPECT_EQ(range.count, c.wantCount);
+        EXPECT_EQ(+range.start, c.wantStart);
+        EXPECT_EQ(+range.count, c.wantCount);
         EXPECT_EQ(next, c.wantNext);
     }
 }
@@ -129,8 +129,8 @@ TEST_F(PluginTest, InitialisationFailsWithoutAUsableLibrary) {
     for (const auto& c : cases) {
         ImporterInfoRec info{};
         std::memset(&info, 0x5A, sizeof(info));
-        EXPECT_EQ(InitWith(c.dir, &info), c.result) << c.dir;
-        if (c.result != 0) EXPECT_EQ(info.canSave, 0x5A5A5A5A) << "a failed start touches nothing";
+        EXPECT_EQ(+InitWith(c.dir, &info), c.result) << c.dir;
+        if (c.result != 0) { EXPECT_EQ(+info.canSave, 0x5A5A5A5A) << "a failed start touches nothing"; }
         EXPECT_EQ(host_.Shutdown(), 0);
     }
 }
@@ -141,13 +141,13 @@ TEST_F(PluginTest, InitialisationAnnouncesServicesAndTheInterfaceVersionFlag) {
         ImporterInfoRec info{};
         std::memset(&info, 0x77, sizeof(info));
         ASSERT_EQ(InitWith(kFakeFull, &info), 0);
-        EXPECT_EQ(info.canSave, 1);
-        EXPECT_EQ(info.canDelete, 1);
-        EXPECT_EQ(info.hasSetup, 1);
-        EXPECT_EQ(info.canCalcSize, 1);
-        EXPECT_EQ(info.canTrim, 1);
-        for (int32_t field : info.cleared) EXPECT_EQ(field, 0);
-        EXPECT_EQ(info.version6Flag, version >= 6 ? 1 : 0x77777777);
+        EXPECT_EQ(+info.canSave, 1);
+        EXPECT_EQ(+info.canDelete, 1);
+        EXPECT_EQ(+info.hasSetup, 1);
+        EXPECT_EQ(+info.canCalcSize, 1);
+        EXPECT_EQ(+info.canTrim, 1);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(+info.cleared[i], 0);
+        EXPECT_EQ(+info.version6Flag, version >= 6 ? 1 : 0x77777777);
         host_.Shutdown();
     }
 }
@@ -165,12 +165,12 @@ TEST_F(PluginTest, FileTypesAndPixelFormats) {
     InitFake();
     FileTypeRec type{};
     ASSERT_EQ(host_.Call(kFileTypes, reinterpret_cast<void*>(0), &type), 0);
-    EXPECT_EQ(type.code, FourCC('v', 'e', 'l', 'v'));
+    EXPECT_EQ(+type.code, FourCC('v', 'e', 'l', 'v'));
     EXPECT_STREQ(type.formatName, "Velmora Video File");
     EXPECT_STREQ(type.shortName, "Velmora Video File");
     EXPECT_STREQ(type.extensions, "velv");
     ASSERT_EQ(host_.Call(kFileTypes, reinterpret_cast<void*>(1), &type), 0);
-    EXPECT_EQ(type.code, FourCC('v', 'e', 'l', 'p'));
+    EXPECT_EQ(+type.code, FourCC('v', 'e', 'l', 'p'));
     EXPECT_STREQ(type.extensions, "velp");
     FileTypeRec untouched;
     std::memset(&untouched, 0x33, sizeof(untouched));
@@ -184,13 +184,13 @@ TEST_F(PluginTest, FileTypesAndPixelFormats) {
     PixelFormatRec format{};
     format.privateData = video.privateData;
     EXPECT_EQ(host_.Call(kPixelFormat, reinterpret_cast<void*>(0), &format), 0);
-    EXPECT_EQ(format.pixelFormat, 0x46317659);
+    EXPECT_EQ(+format.pixelFormat, 0x46317659);
     EXPECT_EQ(host_.Call(kPixelFormat, reinterpret_cast<void*>(1), &format), 301);
     ImporterHost::File image;
     OpenDescribed(&image, "fake:image=1", kFileTypeImage, &info);
     format.privateData = image.privateData;
     EXPECT_EQ(host_.Call(kPixelFormat, reinterpret_cast<void*>(0), &format), 0);
-    EXPECT_EQ(format.pixelFormat, 0x61726762);
+    EXPECT_EQ(+format.pixelFormat, 0x61726762);
     host_.Close(&video);
     host_.Close(&image);
 }
@@ -204,50 +204,50 @@ TEST_F(PluginTest, NtscVideoIsDescribedWithItsRatePairAndFrameTable) {
         OpenDescribed(&file, "fake:w=384,h=192,num=30000,den=1001,dur=10,ch=2,sr=48000,samples=480000", kFileTypeVideo,
                       &bytes);
         const FileInfoRec& info = *Info(bytes);
-        EXPECT_EQ(info.interfaceFlag, version >= 6 ? 4 : 0);
-        EXPECT_EQ(info.hasVideo, 1);
-        EXPECT_EQ(info.width, 384);
-        EXPECT_EQ(info.height, 192);
-        EXPECT_EQ(info.depth, 32);
-        EXPECT_EQ(info.subType, kSubtypeRle);
-        EXPECT_EQ(info.alphaType, 1);
-        EXPECT_EQ(info.pixelAspectNum, 1);
-        EXPECT_EQ(info.pixelAspectDen, 1);
-        EXPECT_EQ(info.timeScale, 30000);
-        EXPECT_EQ(info.sampleSize, 1001);
-        EXPECT_EQ(info.duration, 299 * 1001);
-        EXPECT_EQ(info.reserved54Value, 1);
-        EXPECT_EQ(info.byte214, 1);
-        EXPECT_EQ(info.vrProjection, 1);
-        EXPECT_EQ(info.vrLayout, 0);
-        EXPECT_EQ(info.vrHorizontalView, 360);
-        EXPECT_EQ(info.vrVerticalView, 180);
-        EXPECT_EQ(info.hasAudio, 1);
-        EXPECT_EQ(info.audioChannels, 2);
-        EXPECT_EQ(info.audioSampleRate, 48000.0f);
-        EXPECT_EQ(info.audioSampleType, 6);
-        EXPECT_EQ(info.audioSamples, 480000);
+        EXPECT_EQ(+info.interfaceFlag, version >= 6 ? 4 : 0);
+        EXPECT_EQ(+info.hasVideo, 1);
+        EXPECT_EQ(+info.width, 384);
+        EXPECT_EQ(+info.height, 192);
+        EXPECT_EQ(+info.depth, 32);
+        EXPECT_EQ(+info.subType, kSubtypeRle);
+        EXPECT_EQ(+info.alphaType, 1);
+        EXPECT_EQ(+info.pixelAspectNum, 1);
+        EXPECT_EQ(+info.pixelAspectDen, 1);
+        EXPECT_EQ(+info.timeScale, 30000);
+        EXPECT_EQ(+info.sampleSize, 1001);
+        EXPECT_EQ(+info.duration, 299 * 1001);
+        EXPECT_EQ(+info.reserved54Value, 1);
+        EXPECT_EQ(+info.byte214, 1);
+        EXPECT_EQ(+info.vrProjection, 1);
+        EXPECT_EQ(+info.vrLayout, 0);
+        EXPECT_EQ(+info.vrHorizontalView, 360);
+        EXPECT_EQ(+info.vrVerticalView, 180);
+        EXPECT_EQ(+info.hasAudio, 1);
+        EXPECT_EQ(+info.audioChannels, 2);
+        EXPECT_EQ(+info.audioSampleRate, 48000.0f);
+        EXPECT_EQ(+info.audioSampleType, 6);
+        EXPECT_EQ(+info.audioSamples, 480000);
         const ClipHeader& header = Data(file)->header;
-        EXPECT_EQ(header.headerCode, 5);
-        EXPECT_EQ(header.frameCount, 299);
-        EXPECT_EQ(header.pixelFormat, 0x46697659);
-        EXPECT_EQ(header.channelLayout, 1);
-        EXPECT_EQ(header.ticksPerFrame, ImporterHost::TicksPerFrame(kRate2997));
+        EXPECT_EQ(+header.headerCode, 5);
+        EXPECT_EQ(+header.frameCount, 299);
+        EXPECT_EQ(+header.pixelFormat, 0x46697659);
+        EXPECT_EQ(+header.channelLayout, 1);
+        EXPECT_EQ(+header.ticksPerFrame, ImporterHost::TicksPerFrame(kRate2997));
 
         FrameTableRec table{};
         table.privateData = file.privateData;
         ASSERT_EQ(host_.Call(kDescribeFrames, nullptr, &table), 0);
-        EXPECT_EQ(table.tableSize, 299 * 8);
+        EXPECT_EQ(+table.tableSize, 299 * 8);
         // One entry more than described: the plug-in stays inside the table it was given.
         std::vector<FrameTableEntry> entries(300, FrameTableEntry{1, 1});
         table.table = entries.data();
         table.field28 = 9;
         ASSERT_EQ(host_.Call(kDescribeFrames, nullptr, &table), 0);
-        EXPECT_EQ(table.field28, 0);
-        EXPECT_EQ(entries[0].sampleSize, 0x80000000u + 1001);
-        EXPECT_EQ(entries[298].sampleSize, 0x80000000u + 1001);
-        EXPECT_EQ(entries[0].frameBytes, 4u * 384 * 192);
-        EXPECT_EQ(entries[299].sampleSize, 1u);
+        EXPECT_EQ(+table.field28, 0);
+        EXPECT_EQ(+entries[0].sampleSize, 0x80000000u + 1001);
+        EXPECT_EQ(+entries[298].sampleSize, 0x80000000u + 1001);
+        EXPECT_EQ(+entries[0].frameBytes, 4u * 384 * 192);
+        EXPECT_EQ(+entries[299].sampleSize, 1u);
         host_.Close(&file);
         host_.Shutdown();
     }
@@ -258,17 +258,17 @@ TEST_F(PluginTest, WholeRatesGiveSampleSizeOne) {
     ImporterHost::File file;
     std::vector<uint8_t> bytes;
     OpenDescribed(&file, "fake:num=25,den=1,dur=2", kFileTypeVideo, &bytes);
-    EXPECT_EQ(Info(bytes)->timeScale, 25);
-    EXPECT_EQ(Info(bytes)->sampleSize, 1);
-    EXPECT_EQ(Info(bytes)->duration, 50);
-    EXPECT_EQ(Info(bytes)->hasAudio, 0);
+    EXPECT_EQ(+Info(bytes)->timeScale, 25);
+    EXPECT_EQ(+Info(bytes)->sampleSize, 1);
+    EXPECT_EQ(+Info(bytes)->duration, 50);
+    EXPECT_EQ(+Info(bytes)->hasAudio, 0);
     std::vector<FrameTableEntry> entries(50);
     FrameTableRec table{};
     table.privateData = file.privateData;
     table.tableSize = int32_t(entries.size() * 8);
     table.table = entries.data();
     ASSERT_EQ(host_.Call(kDescribeFrames, nullptr, &table), 0);
-    EXPECT_EQ(entries[49].sampleSize, 0x80000001u);
+    EXPECT_EQ(+entries[49].sampleSize, 0x80000001u);
     host_.Close(&file);
 }
 
@@ -278,23 +278,23 @@ TEST_F(PluginTest, ImageIsOneStillFrameWithoutSound) {
     std::vector<uint8_t> bytes;
     OpenDescribed(&file, "fake:image=1,w=512,h=256", kFileTypeImage, &bytes);
     const FileInfoRec& info = *Info(bytes);
-    EXPECT_EQ(info.isStill, 1);
-    EXPECT_EQ(info.noDuration, 2);
-    EXPECT_EQ(info.timeScale, 1);
-    EXPECT_EQ(info.sampleSize, 1);
-    EXPECT_EQ(info.duration, 1);
-    EXPECT_EQ(info.hasAudio, 0);
-    EXPECT_EQ(info.width, 512);
+    EXPECT_EQ(+info.isStill, 1);
+    EXPECT_EQ(+info.noDuration, 2);
+    EXPECT_EQ(+info.timeScale, 1);
+    EXPECT_EQ(+info.sampleSize, 1);
+    EXPECT_EQ(+info.duration, 1);
+    EXPECT_EQ(+info.hasAudio, 0);
+    EXPECT_EQ(+info.width, 512);
     const ClipHeader& header = Data(file)->header;
-    EXPECT_EQ(header.frameCount, 1);
-    EXPECT_EQ(header.pixelFormat, 0x61726762);
-    EXPECT_EQ(header.ticksPerFrame, ImporterHost::kTicksPerSecond);
+    EXPECT_EQ(+header.frameCount, 1);
+    EXPECT_EQ(+header.pixelFormat, 0x61726762);
+    EXPECT_EQ(+header.ticksPerFrame, ImporterHost::kTicksPerSecond);
 
     PreferredFrameSizeRec size{};
     size.privateData = file.privateData;
     EXPECT_EQ(host_.Call(kPreferredFrameSize, &size, nullptr), 0);
-    EXPECT_EQ(size.width, 512);
-    EXPECT_EQ(size.height, 256);
+    EXPECT_EQ(+size.width, 512);
+    EXPECT_EQ(+size.height, 256);
     size.index = 1;
     EXPECT_EQ(host_.Call(kPreferredFrameSize, &size, nullptr), 5);
 
@@ -319,8 +319,8 @@ TEST_F(PluginTest, FramesAreRenderedAtTheirSourceTimeAndCached) {
     ASSERT_EQ(host_.ImportFrame(&file, 30 * ticksPerFrame, 0, 0, kPixelFormatBgra, nullptr, &frame), 0);
     EXPECT_EQ(Log(), "bgra 1001\n");
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->width, 384);
-    EXPECT_EQ(frame->pixels[2], uint8_t(1001));
+    EXPECT_EQ(+frame->width, 384);
+    EXPECT_EQ(+frame->pixels[2], uint8_t(1001));
     // Half a frame later is the same frame: served from the cache.
     const ImporterHost::Frame* cached = nullptr;
     ASSERT_EQ(host_.ImportFrame(&file, 30 * ticksPerFrame + ticksPerFrame / 2, 0, 0, kPixelFormatBgra, nullptr, &cached),
@@ -374,8 +374,8 @@ TEST_F(PluginTest, ChangedPreferencesArePushedAndClearedElseRefreshed) {
     const ImporterHost::Frame* frame = nullptr;
     // Byte clear: the source's own options come back, the source is left alone.
     ASSERT_EQ(host_.ImportFrame(&file, 0, 0, 0, kPixelFormatBgra, &prefs, &frame), 0);
-    EXPECT_EQ(prefs.stabilizationOn, 1);
-    EXPECT_EQ(prefs.mediaCase, 0);
+    EXPECT_EQ(+prefs.stabilizationOn, 1);
+    EXPECT_EQ(+prefs.mediaCase, 0);
     EXPECT_EQ(Count(Log(), "set-options"), 0);
     EXPECT_EQ(host_.cachedFrames(), 1u);
 
@@ -383,9 +383,9 @@ TEST_F(PluginTest, ChangedPreferencesArePushedAndClearedElseRefreshed) {
     prefs.changed = 1;
     ASSERT_EQ(host_.ImportFrame(&file, 0, 0, 0, kPixelFormatBgra, &prefs, &frame), 0);
     EXPECT_EQ(Log(), "bgra 0\nset-options 1,2,1\nbgra 0\n");
-    EXPECT_EQ(prefs.changed, 0);
+    EXPECT_EQ(+prefs.changed, 0);
     EXPECT_EQ(host_.cacheFlushes(), 1);
-    EXPECT_EQ(frame->pixels[2], uint8_t(80)) << "the new frame follows the new options";
+    EXPECT_EQ(+frame->pixels[2], uint8_t(80)) << "the new frame follows the new options";
     host_.Close(&file);
 }
 
@@ -430,8 +430,8 @@ TEST_F(PluginTest, SuspendAndReopenKeepTheFileAndReplaceTheSource) {
     const ImporterHost::Frame* frame = nullptr;
     EXPECT_EQ(host_.ImportFrame(&file, 0, 0, 0, kPixelFormatBgra, nullptr, &frame), 6);
     ASSERT_EQ(host_.Open(&file), 0);
-    EXPECT_EQ(file.ref, holder);
-    EXPECT_EQ(file.privateData, privateData);
+    EXPECT_EQ(+file.ref, holder);
+    EXPECT_EQ(+file.privateData, privateData);
     EXPECT_EQ(Count(Log(), "allocate"), 1);
     EXPECT_EQ(Count(Log(), "destroy"), 1);
     EXPECT_EQ(host_.ImportFrame(&file, 0, 0, 0, kPixelFormatBgra, nullptr, &frame), 0);
@@ -462,7 +462,7 @@ TEST_F(PluginTest, FailedOpensAnswerSixAndDescribingThemTwo) {
         file.privateData = open.privateData;
         std::vector<uint8_t> bytes(sizeof(FileInfoRec), 0);
         EXPECT_EQ(host_.Describe(&file, Info(bytes)), 2);
-        EXPECT_EQ(Info(bytes)->vrHorizontalView, 360) << "the fixed fields come first";
+        EXPECT_EQ(+Info(bytes)->vrHorizontalView, 360) << "the fixed fields come first";
         const ImporterHost::Frame* frame = nullptr;
         EXPECT_EQ(host_.ImportFrame(&file, 0, 64, 32, kPixelFormatBgra, nullptr, &frame), 6);
         std::vector<std::vector<float>> audio;
@@ -473,7 +473,7 @@ TEST_F(PluginTest, FailedOpensAnswerSixAndDescribingThemTwo) {
     ImporterHost::File never;
     std::vector<uint8_t> bytes(sizeof(FileInfoRec), 0);
     EXPECT_EQ(host_.Describe(&never, Info(bytes)), 2);
-    EXPECT_NE(never.privateData, nullptr);
+    EXPECT_NE(+never.privateData, nullptr);
     EXPECT_EQ(host_.Close(&never), 0);
     EXPECT_EQ(host_.liveHandles(), 0);
 }

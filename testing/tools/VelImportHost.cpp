@@ -139,7 +139,7 @@ void RunFile(ImporterHost& host, const fs::path& path, const Options& options) {
     FrameTableRec table{};
     table.privateData = file.privateData;
     const int32_t t1 = host.Call(kDescribeFrames, nullptr, &table);
-    std::vector<FrameTableEntry> entries(size_t(std::max(0, table.tableSize)) / sizeof(FrameTableEntry));
+    std::vector<FrameTableEntry> entries(size_t(std::max(0, +table.tableSize)) / sizeof(FrameTableEntry));
     table.table = entries.data();
     const int32_t t2 = entries.empty() ? t1 : host.Call(kDescribeFrames, nullptr, &table);
     std::printf("  13 frame-table result=%d entries=%zu first=0x%08x bytes=%u\n", t2, entries.size(),
@@ -159,7 +159,7 @@ void RunFile(ImporterHost& host, const fs::path& path, const Options& options) {
     std::printf("  52 time-info result=%d timecode=\"%s\" reel=\"%s\" comment=\"%s\"\n", ti, time.timecode1,
                 time.reel1, time.comment);
 
-    const int32_t frameCount = info->hasVideo ? (info->isStill ? 1 : std::max(1, info->duration / std::max(1, info->sampleSize))) : 0;
+    const int32_t frameCount = info->hasVideo ? (info->isStill ? 1 : std::max(1, info->duration / std::max(1, +info->sampleSize))) : 0;
     const int64_t ticksPerSecond = ImporterHost::kTicksPerSecond;
     std::vector<int64_t> frameTicks;
     if (!options.framesMs.empty()) {
