@@ -81,9 +81,8 @@ BENCHMARK(BM_ScaleHalfSwscale)->Unit(benchmark::kMillisecond);
 
 const char* kTimes = "0,100,200,300,400,500,600,700,800,900";
 
-void BM_TenFramesThroughThePlugin(benchmark::State& state) {
-    const std::string command = std::string(VEL_IMPORT_HOST) + " " + VELMORA_IMPORTER + " " + Folder() +
-                                " --frames " + kTimes + " --audio 0:1";
+// Whole runs of a host process, timed by hand.
+void TimeRuns(benchmark::State& state, const std::string& command) {
     double total = 0;
     for (auto _ : state) {
         const double seconds = Run(command);
@@ -92,18 +91,17 @@ void BM_TenFramesThroughThePlugin(benchmark::State& state) {
     }
     state.counters["s_per_run"] = total / double(state.iterations());
 }
+
+void BM_TenFramesThroughThePlugin(benchmark::State& state) {
+    TimeRuns(state, std::string(VEL_IMPORT_HOST) + " " + VELMORA_IMPORTER + " " + Folder() + " --frames " + kTimes +
+                        " --audio 0:1");
+}
 BENCHMARK(BM_TenFramesThroughThePlugin)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_TenFramesFromTheLibrary(benchmark::State& state) {
     std::string command = std::string(VELMEDIA_HOST) + " " + VELMEDIA_LIBRARY + " open=" + Folder() + "/clip.velv";
     for (int ms = 0; ms < 1000; ms += 100) command += " bgra=" + std::to_string(ms) + "=/dev/null";
-    double total = 0;
-    for (auto _ : state) {
-        const double seconds = Run(command);
-        total += seconds;
-        state.SetIterationTime(seconds);
-    }
-    state.counters["s_per_run"] = total / double(state.iterations());
+    TimeRuns(state, command);
 }
 BENCHMARK(BM_TenFramesFromTheLibrary)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -62,7 +62,7 @@ public:
     static std::u16string HostPath(const std::string& utf8);
 
     int32_t Open(File* file);
-    // info must be zeroed by the caller or is zeroed here when null is passed for `keep`.
+    // The information record is the caller's, zeroed as a host hands it over.
     int32_t Describe(File* file, importer::FileInfoRec* info);
     int32_t Suspend(File* file);
     int32_t Close(File* file);
