@@ -160,8 +160,9 @@ int32_t GetFileInfo(StdParms* stdParms, FileRef* fileRef, FileInfoRec* info) {
     BasicSuite* basic = stdParms != nullptr && stdParms->utilities != nullptr && stdParms->utilities->getBasicSuite
                             ? stdParms->utilities->getBasicSuite()
                             : nullptr;
-    data->basicSuite = basic;
-    if (basic != nullptr) {
+    // Described again (after a reopen): the suites it holds stay, so each is released once on close.
+    if (basic != nullptr && data->basicSuite == nullptr) {
+        data->basicSuite = basic;
         data->creatorSuite = static_cast<const CreatorSuite*>(Acquire(basic, kCreatorSuiteName, kCreatorSuiteVersion));
         data->cacheSuite = static_cast<const CacheSuite*>(Acquire(basic, kCacheSuiteName, kCacheSuiteVersion));
         data->pixelSuite = static_cast<const PixelSuite*>(Acquire(basic, kPixelSuiteName, kPixelSuiteVersion));

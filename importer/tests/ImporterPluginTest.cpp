@@ -434,10 +434,15 @@ TEST_F(PluginTest, SuspendAndReopenKeepTheFileAndReplaceTheSource) {
     EXPECT_EQ(+file.privateData, privateData);
     EXPECT_EQ(Count(Log(), "allocate"), 1);
     EXPECT_EQ(Count(Log(), "destroy"), 1);
+    bytes.assign(sizeof(FileInfoRec), 0);
+    ASSERT_EQ(host_.Describe(&file, Info(bytes)), 0);
     EXPECT_EQ(host_.ImportFrame(&file, 0, 0, 0, kPixelFormatBgra, nullptr, &frame), 0);
     ASSERT_EQ(host_.Close(&file), 0);
     EXPECT_EQ(Count(Log(), "destroy"), 2);
     EXPECT_EQ(host_.liveHandles(), 0);
+    // Described twice, given back once: each suite is held once per file.
+    EXPECT_EQ(host_.acquired("Premiere Time Suite 1"), 1);
+    EXPECT_EQ(host_.released("Premiere Time Suite 1"), 1);
 }
 
 TEST_F(PluginTest, FailedOpensAnswerSixAndDescribingThemTwo) {
