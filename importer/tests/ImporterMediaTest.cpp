@@ -1,0 +1,271 @@
+// The plug-in over the real media library, loaded in this process as the host would: the library
+// found beside the plug-in, generated camera files described, their frames equal to the library's
+// own pictures (which its tests hold against the render core's), sound equal to ffmpeg's decoding,
+// and bad files answered without a crash.
+#include <gtest/gtest.h>
+#include <libyuv/scale_argb.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "HostedLibrary.h"
+#include "ImporterHost.h"
+#include "TempDir.h"
+#include "TestMedia.h"
+
+using namespace importer;
+using vel_testing::ImporterHost;
+using velmedia_test::Fixture;
+using velmedia_test::FixturePath;
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path) { return vel_testing::ReadFileBytes(path); }
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    if (sum == 0) return 99;
+    return 10 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
+}
+
+// The library's own pictures at the times, through the media library tests' host in a process of
+// its own: BGRA and packed YUV per time.
+struct LibraryPictures {
+    std::vector<std::vector<uint8_t>> bgra;
+    std::vector<std::vector<uint8_t>> yuv;
+};
+LibraryPictures PicturesOf(const std::string& path, const std::vector<int64_t>& times) {
+    vel_testing::TempDir dir;
+    std::vector<std::string> args = {"open=" + path};
+    for (size_t i = 0; i < times.size(); ++i) {
+        args.push_back("bgra=" + std::to_string(times[i]) + "=" + dir.File(std::to_string(i) + ".bgra"));
+        args.push_back("yuvtight=" + std::to_string(times[i]) + "=" + dir.File(std::to_string(i) + ".yuv"));
+    }
+    int code = -1;
+    const std::string out = velmedia_test::RunHost({}, args, &code);
+    EXPECT_EQ(code, 0) << out;
+    LibraryPictures pictures;
+    for (size_t i = 0; i < times.size(); ++i) {
+        pictures.bgra.push_back(ReadBytes(dir.File(std::to_string(i) + ".bgra")));
+        pictures.yuv.push_back(ReadBytes(dir.File(std::to_string(i) + ".yuv")));
+    }
+    return pictures;
+}
+
+class MediaPluginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The library beside the plug-in, found through the plug-in's own file.
+        unsetenv("VELMORA_INSTALL_LOCATION");
+        std::string error;
+        ASSERT_TRUE(host_.Load(IMPORTER_PLUGIN, &error)) << error;
+        ImporterInfoRec info{};
+        ASSERT_EQ(host_.Initialize(&info), 0);
+    }
+    void TearDown() override { EXPECT_EQ(host_.Shutdown(), 0); }
+
+    void OpenDescribed(ImporterHost::File* file, const std::string& path, std::vector<uint8_t>* info) {
+        file->path = path;
+        ASSERT_EQ(host_.Open(file), 0) << path;
+        info->assign(sizeof(FileInfoRec), 0);
+        ASSERT_EQ(host_.Describe(file, reinterpret_cast<FileInfoRec*>(info->data())), 0);
+    }
+
+    ImporterHost host_;
+};
+
+TEST_F(MediaPluginTest, VideoFramesEqualTheLibraryPicturesAtTheirSourceTimes) {
+    const struct {
+        const char* name;
+        int32_t frameCount;
+        bool audio;
+    } cases[] = {{"merged", 30, true}, {"two", 30, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImporterHost::File file;
+        std::vector<uint8_t> bytes;
+        OpenDescribed(&file, FixturePath(c.name), &bytes);
+        const FileInfoRec& info = *reinterpret_cast<const FileInfoRec*>(bytes.data());
+        EXPECT_EQ(+info.width, 384);
+        EXPECT_EQ(+info.height, 192);
+        EXPECT_EQ(+info.timeScale, 30);
+        EXPECT_EQ(+info.sampleSize, 1);
+        EXPECT_EQ(+info.duration, c.frameCount);
+        EXPECT_EQ(+info.vrHorizontalView, 360);
+        EXPECT_EQ(+info.hasAudio, c.audio ? 1 : 0);
+        if (c.audio) {
+            EXPECT_EQ(+info.audioSampleType, 6);
+            EXPECT_EQ(+info.audioSampleRate, 48000.0f);
+            EXPECT_GT(+info.audioChannels, 0);
+        }
+        const int64_t ticksPerFrame = ImporterHost::kTicksPerSecond / 30;
+        // Frames 0, 15 and 29: source times 0, 500 and 966 ms.
+        const std::vector<int64_t> frames = {0, 15, 29};
+        const LibraryPictures library = PicturesOf(FixturePath(c.name), {0, 500, 966});
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const ImporterHost::Frame* bgra = nullptr;
+            ASSERT_EQ(host_.ImportFrame(&file, frames[i] * ticksPerFrame, 0, 0, kPixelFormatBgra, nullptr, &bgra), 0);
+            EXPECT_EQ(bgra->Packed(), library.bgra[i]) << "BGRA of frame " << frames[i];
+            const ImporterHost::Frame* yuv = nullptr;
+            ASSERT_EQ(host_.ImportFrame(&file, frames[i] * ticksPerFrame, 0, 0, kPixelFormatYuv420, nullptr, &yuv), 0);
+            EXPECT_EQ(yuv->Packed(), library.yuv[i]) << "YUV of frame " << frames[i];
+        }
+        EXPECT_EQ(host_.Close(&file), 0);
+    }
+    EXPECT_EQ(host_.liveHandles(), 0);
+}
+
+TEST_F(MediaPluginTest, PhotoIsOneStillFrameEqualToTheLibraryPicture) {
+    ImporterHost::File file;
+    std::vector<uint8_t> bytes;
+    OpenDescribed(&file, FixturePath("photo"), &bytes);
+    const FileInfoRec& info = *reinterpret_cast<const FileInfoRec*>(bytes.data());
+    EXPECT_EQ(+info.isStill, 1);
+    EXPECT_EQ(+info.duration, 1);
+    EXPECT_EQ(+info.hasAudio, 0);
+    PixelFormatRec format{};
+    format.privateData = file.privateData;
+    EXPECT_EQ(host_.Call(kPixelFormat, nullptr, &format), 0);
+    EXPECT_EQ(+format.pixelFormat, 0x61726762);
+    const LibraryPictures library = PicturesOf(FixturePath("photo"), {0});
+    const ImporterHost::Frame* frame = nullptr;
+    ASSERT_EQ(host_.ImportFrame(&file, 5 * ImporterHost::kTicksPerSecond, 0, 0, kPixelFormatBgra, nullptr, &frame), 0);
+    EXPECT_EQ(frame->Packed(), library.bgra[0]);
+    std::vector<std::vector<float>> audio;
+    EXPECT_EQ(host_.ImportAudio(&file, -1, 4800, 2, &audio), 0);
+    EXPECT_EQ(audio[0][0], -7.0f);
+    EXPECT_EQ(host_.Close(&file), 0);
+}
+
+TEST_F(MediaPluginTest, SmallerRequestsGetTheScaledPicture) {
+    ImporterHost::File file;
+    std::vector<uint8_t> bytes;
+    OpenDescribed(&file, FixturePath("merged"), &bytes);
+    const int64_t ticks = 10 * (ImporterHost::kTicksPerSecond / 30);
+    const ImporterHost::Frame* full = nullptr;
+    ASSERT_EQ(host_.ImportFrame(&file, ticks, 0, 0, kPixelFormatBgra, nullptr, &full), 0);
+    std::vector<uint8_t> expected(192 * 96 * 4);
+    libyuv::ARGBScale(full->pixels.data(), 384 * 4, 384, 192, expected.data(), 192 * 4, 192, 96, libyuv::kFilterBox);
+    const ImporterHost::Frame* small = nullptr;
+    ASSERT_EQ(host_.ImportFrame(&file, ticks, 192, 96, kPixelFormatBgra, nullptr, &small), 0);
+    ASSERT_EQ(+small->width, 192);
+    EXPECT_GT(Psnr(small->Packed(), expected), 45.0);
+    const ImporterHost::Frame* smallYuv = nullptr;
+    ASSERT_EQ(host_.ImportFrame(&file, ticks, 192, 96, kPixelFormatYuv420, nullptr, &smallYuv), 0);
+    EXPECT_EQ(smallYuv->Packed().size(), 192u * 96 * 3 / 2);
+    EXPECT_EQ(host_.Close(&file), 0);
+}
+
+TEST_F(MediaPluginTest, ContinuedAudioRequestsEqualFfmpegsDecoding) {
+    ImporterHost::File file;
+    std::vector<uint8_t> bytes;
+    OpenDescribed(&file, FixturePath("merged"), &bytes);
+    const FileInfoRec& info = *reinterpret_cast<const FileInfoRec*>(bytes.data());
+    const int channels = info.audioChannels;
+    ASSERT_EQ(channels, 2);
+    vel_testing::TempDir dir;
+    int code = -1;
+    const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-v", "error", "-i", FixturePath("merged"), "-vn",
+                                             "-f", "f32le", "-acodec", "pcm_f32le", dir.File("audio.raw")};
+    vel_testing::RunProgram(ffmpeg, &code);
+    ASSERT_EQ(code, 0);
+    const std::vector<uint8_t> raw = ReadBytes(dir.File("audio.raw"));
+    const size_t reference = raw.size() / sizeof(float) / size_t(channels);
+    std::vector<float> interleaved(raw.size() / sizeof(float));
+    std::memcpy(interleaved.data(), raw.data(), interleaved.size() * sizeof(float));
+
+    int64_t position = 0;
+    int requests = 0;
+    while (position < info.audioSamples) {
+        std::vector<std::vector<float>> audio;
+        const int32_t result = host_.ImportAudio(&file, -1, 16000, channels, &audio);
+        const int64_t count = std::min<int64_t>(16000, info.audioSamples - position);
+        // The library answers the track's end (past ffmpeg's last sample) with silence and -3.
+        if (position + count <= int64_t(reference)) { EXPECT_EQ(result, 0) << position; }
+        for (int c = 0; c < channels; ++c) {
+            for (int64_t i = 0; i < count && position + i < int64_t(reference); ++i) {
+                ASSERT_NEAR(audio[size_t(c)][size_t(i)], interleaved[size_t(position + i) * channels + c], 1e-5)
+                    << "sample " << position + i << " channel " << c;
+            }
+            // The last request is shortened: nothing past the track is written.
+            for (int64_t i = count; i < 16000; ++i) ASSERT_EQ(audio[size_t(c)][size_t(i)], -7.0f);
+        }
+        position += count;
+        ++requests;
+    }
+    EXPECT_EQ(requests, int((info.audioSamples + 15999) / 16000));
+    EXPECT_EQ(host_.Close(&file), 0);
+}
+
+TEST_F(MediaPluginTest, BadFilesAreRefusedOrOpenCleanly) {
+    vel_testing::TempDir dir;
+    {
+        std::ofstream(dir.File("random.velv"), std::ios::binary) << std::string(4096, '\x9b') << "moov";
+        std::ofstream(dir.File("text.velp")) << "not a picture\n";
+        const std::vector<uint8_t> merged = ReadBytes(FixturePath("merged"));
+        std::ofstream(dir.File("truncated.velv"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(merged.data()), std::streamsize(merged.size() / 3));
+        std::filesystem::copy_file(FixturePath("odd"), dir.File("trailerless.velv"));
+    }
+    const std::vector<std::string> paths = {dir.File("random.velv"),     dir.File("text.velp"),
+                                            dir.File("truncated.velv"),  dir.File("trailerless.velv"),
+                                            FixturePath("damaged"),      FixturePath("missing"),
+                                            dir.File("nothing-here.velv"), ""};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ImporterHost::File file;
+        file.path = path;
+        file.fileType = path.empty() ? kFileTypeVideo : host_.FileTypeOf(path);
+        const int32_t opened = host_.Open(&file);
+        EXPECT_TRUE(opened == 0 || opened == 6) << opened;
+        std::vector<uint8_t> bytes(sizeof(FileInfoRec), 0);
+        const int32_t described = host_.Describe(&file, reinterpret_cast<FileInfoRec*>(bytes.data()));
+        EXPECT_EQ(described, opened == 0 ? 0 : 2);
+        const ImporterHost::Frame* frame = nullptr;
+        const int32_t framed = host_.ImportFrame(&file, 0, 64, 32, kPixelFormatBgra, nullptr, &frame);
+        if (opened != 0) { EXPECT_EQ(framed, 6); }
+        std::vector<std::vector<float>> audio;
+        const int32_t sounded = host_.ImportAudio(&file, -1, 1000, 2, &audio);
+        if (opened != 0 && file.fileType == kFileTypeVideo) { EXPECT_EQ(sounded, 6); }
+        EXPECT_EQ(host_.Close(&file), 0);
+    }
+    EXPECT_EQ(host_.liveHandles(), 0);
+}
+
+TEST_F(MediaPluginTest, NonAsciiPathOpens) {
+    vel_testing::TempDir dir;
+    const std::string path = dir.File("clip-\xc3\xa9t\xc3\xa9-\xe6\x97\xa5.velv");
+    std::filesystem::copy_file(FixturePath("merged"), path);
+    ImporterHost::File file;
+    std::vector<uint8_t> bytes;
+    OpenDescribed(&file, path, &bytes);
+    const ImporterHost::Frame* frame = nullptr;
+    EXPECT_EQ(host_.ImportFrame(&file, 0, 0, 0, kPixelFormatBgra, nullptr, &frame), 0);
+    EXPECT_EQ(host_.Close(&file), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MediaPluginTest, StartsAgainAfterShuttingDown) {
+    ASSERT_EQ(host_.Shutdown(), 0);
+    ImporterInfoRec info{};
+    ASSERT_EQ(host_.Initialize(&info), 0);
+    ImporterHost::File file;
+    std::vector<uint8_t> bytes;
+    OpenDescribed(&file, FixturePath("photo"), &bytes);
+    const ImporterHost::Frame* frame = nullptr;
+    EXPECT_EQ(host_.ImportFrame(&file, 0, 0, 0, kPixelFormatBgra, nullptr, &frame), 0);
+    EXPECT_EQ(host_.Close(&file), 0);
+}
+
+}  // namespace
