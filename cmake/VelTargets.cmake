@@ -54,3 +54,19 @@ function(vel_add_fuzzer)
     set_tests_properties(${F_NAME}.replay PROPERTIES LABELS "${F_LABEL}")
   endif()
 endfunction()
+
+# Compiles the calling folder's translations/<lang>_<name>.ts into <dir>/<lang>_<name>.qm for each
+# language the programs ship; the .qm files are appended to the list variable out_var.
+function(vel_compile_translations name dir out_var)
+  set(outputs ${${out_var}})
+  foreach(lang en zh)
+    set(qm ${dir}/${lang}_${name}.qm)
+    add_custom_command(OUTPUT ${qm}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND Qt5::lrelease -silent ${CMAKE_CURRENT_SOURCE_DIR}/translations/${lang}_${name}.ts -qm ${qm}
+      DEPENDS translations/${lang}_${name}.ts
+      VERBATIM)
+    list(APPEND outputs ${qm})
+  endforeach()
+  set(${out_var} ${outputs} PARENT_SCOPE)
+endfunction()
