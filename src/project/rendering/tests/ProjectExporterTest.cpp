@@ -14,6 +14,7 @@ extern "C" {
 #include "ProjectFootage.h"
 #include "RenderModel/RenderModel.h"
 #include "RenderModel/RenderModelFeatures.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "RenderingTestSupport.h"
 #include "av_toolbox/frame_util.h"
 #include "exporter/util/ExporterInfo.h"
@@ -22,7 +23,6 @@ extern "C" {
 #include "project/model/KeyFrameAnimation.h"
 #include "project/rendering/ExporterRenderDelegate.h"
 #include "project/rendering/ProjectExporter.h"
-#include "project/rendering/SphereFallbackModel.h"
 #include "utilities/PersistentExportParam.h"
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/metadata_cache.h"
@@ -119,9 +119,10 @@ protected:
                                                                            : nullptr;
             auto sphere = delegate ? delegate->GetSphereModel() : nullptr;
             if (sphere) {
-                sphere->Lock();
-                fovs.push_back(sphere->GetView().fov);
-                sphere->Unlock();
+                kelrender::ICameraController& controller = *sphere->GetCameraController();
+                controller.Lock();
+                fovs.push_back(std::get<3>(controller.GetPose()));
+                controller.Unlock();
             }
             formats.push_back(format);
             return vel::NewVideoAVFrame(width, height, format, 32);
