@@ -113,6 +113,14 @@ protected:
             return holds;
         });
     }
+    // The root model's type and its enabled stabiliser (none: empty), read on the render thread.
+    void ShownModel(kelrender::RenderModelType& type, std::shared_ptr<kelrender::Stabilizer>& stabilizer) {
+        OnRenderThread([&] {
+            type = previewer->delegate->GetRootModel()->GetRenderModelType();
+            auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(previewer->delegate->GetRootModel().get());
+            if (feature && feature->GetStabilizerSetting().enabled) stabilizer = feature->GetStabilizerSetting().stabilizer;
+        });
+    }
     double ShownTime() {
         double time = -1;
         OnRenderThread([&] {
@@ -189,11 +197,7 @@ void ProjectPreviewerTest::CheckSeekScreenshots(const QString& footage, kelrende
         ASSERT_NO_FATAL_FAILURE(SeekAndShow(time));
         kelrender::RenderModelType type;
         std::shared_ptr<kelrender::Stabilizer> stabilizer;
-        OnRenderThread([&] {
-            type = previewer->delegate->GetRootModel()->GetRenderModelType();
-            auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(previewer->delegate->GetRootModel().get());
-            if (feature && feature->GetStabilizerSetting().enabled) stabilizer = feature->GetStabilizerSetting().stabilizer;
-        });
+        ShownModel(type, stabilizer);
         ASSERT_TRUE(stabilizer);
         EXPECT_TRUE(type.GetDynamicVertex());
         EXPECT_EQ(type.GetImageLayout(), layout);
@@ -273,11 +277,7 @@ TEST_F(ProjectPreviewerTest, KeyframeModePosesTheSphereCameraAsTheKeyframesSay) 
     // The preview draws the sphere as the render core alone does from that pose, not the flat panorama.
     kelrender::RenderModelType type;
     std::shared_ptr<kelrender::Stabilizer> stabilizer;
-    OnRenderThread([&] {
-        type = previewer->delegate->GetRootModel()->GetRenderModelType();
-        auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(previewer->delegate->GetRootModel().get());
-        if (feature && feature->GetStabilizerSetting().enabled) stabilizer = feature->GetStabilizerSetting().stabilizer;
-    });
+    ShownModel(type, stabilizer);
     ASSERT_EQ(type.GetType(), kelrender::RenderModelType::SPHERE_STITCHING);
     const QImage shot = Screenshot("keyframe300.png");
     ASSERT_EQ(shot.size(), QSize(768, 384));
