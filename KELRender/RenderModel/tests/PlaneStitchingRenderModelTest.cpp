@@ -131,10 +131,6 @@ using kelrender_test::TurningStabilizer;
 TEST_F(PlaneStitching, DewarpedLensShowsTheSceneInsideItsFieldOfViewAndBlackBeyond) {
     const Footage f = MakeFootage("Velmora 4K", PictureLayout::kPerLens);
     ASSERT_TRUE(f.model);
-    const double halfFov = f.model->lenses[0].fov * 0.5;
-    const Eigen::Matrix3d toScene = f.generator->Rig().Orientation().transpose();
-    const Eigen::Matrix3d halfTurn = vel::testing::RotY(180.0);
-    const double seamMargin = f.model->seamBlendAngle * 0.5 + 2.0;
     const Eigen::Matrix3d cameraTurn =
         Eigen::AngleAxisd(0.15, Eigen::Vector3d(0.3, 1.0, 0.2).normalized()).toRotationMatrix();
     std::vector<Image> turnedFiles;
@@ -160,33 +156,18 @@ TEST_F(PlaneStitching, DewarpedLensShowsTheSceneInsideItsFieldOfViewAndBlackBeyo
             const Image view = Draw(model, width, height);
 
             // The camera's turn (0.15 radians) moves the lens's rim within the view.
-            const double rimShift = stabilised ? 9.0 : 0.0;
-            Image truth(width, height);
-            std::vector<uint8_t> inside(size_t(width) * size_t(height), 0);
+            const kelrender_test::DewarpTruth truth = kelrender_test::DewarpedLensTruth(
+                f, lens, half ? M_PI : 2.0 * M_PI, width, height, stabilised ? 9.0 : 0.0);
             int litBeyond = 0;
-            const double span = half ? M_PI : 2.0 * M_PI;
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
-                    const double u = (x + 0.5) / width, v = (y + 0.5) / height;
-                    const double phi = M_PI * v, theta = span * 0.5 + M_PI / 2 - span * u;
-                    const Eigen::Vector3d d(std::sin(phi) * std::cos(theta), std::cos(phi),
-                                            -std::sin(phi) * std::sin(theta));
-                    const double angle = std::atan2(std::hypot(d.x(), d.y()), -d.z()) * 180.0 / M_PI;
-                    const Eigen::Vector3d camera = lens == 1 ? Eigen::Vector3d(halfTurn * d) : d;
-                    float colour[3];
-                    f.generator->GetScene().Sample(toScene * camera, 0.0, colour);
-                    uint8_t* t = truth.Pixel(x, y);
-                    for (int k = 0; k < 3; ++k) t[k] = uint8_t(std::lround(std::clamp(colour[k], 0.0f, 255.0f)));
-                    // The scene's fine texture near the seam plane is aliased in the fisheye pictures
-                    // themselves, so that band is left out as in the stitched comparison, and so is
-                    // the outermost rim, where the lens puts the most scene into the fewest pixels.
-                    inside[size_t(y) * size_t(width) + size_t(x)] =
-                        angle < halfFov - 5.0 - rimShift && std::abs(vel::testing::LensRig::SeamAngle(camera)) > seamMargin;
                     const uint8_t* p = view.Pixel(x, y);
-                    if (!stabilised && angle > halfFov + 1.0 && p[0] + p[1] + p[2] != 0) ++litBeyond;
+                    if (!stabilised && truth.beyond[size_t(y) * size_t(width) + size_t(x)] && p[0] + p[1] + p[2] != 0) {
+                        ++litBeyond;
+                    }
                 }
             }
-            const double psnr = vel::testing::Psnr(view, truth, inside);
+            const double psnr = vel::testing::Psnr(view, truth.picture, truth.inside);
             std::cout << "[ dewarp   ] lens " << lens << (half ? " 180" : " 360") << (stabilised ? " stabilised" : "")
                       << ": " << psnr << " dB\n";
             EXPECT_GE(psnr, 35.0);

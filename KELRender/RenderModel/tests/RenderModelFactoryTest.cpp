@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iostream>
 
 #include "Engine/Render/RenderPassPool.h"
 #include "RenderModel/CompositeRenderModel.h"
@@ -102,17 +105,13 @@ TEST_F(Fisheye3DVR, EyesAreDewarpedLensesInTheirHalves) {
         router.UpdateFrameGroup(model, group);
         const Image stereo = RenderThrough(model, width, height);
 
-        // Each eye against its lens dewarped alone by the same model kind.
+        // Each half is its lens dewarped to 180 degrees: the scene as seen through that lens.
         for (int lens = 0; lens < 2; ++lens) {
-            PlaneStitchingRenderModel eye(children[size_t(lens)].model->GetRenderModelType());
-            eye.Init(ctx);
-            eye.UpdateFrame({frames[c.textureCount == 1 ? 0 : size_t(lens)]}, 0.0);
-            const Image alone = Draw(eye, 256, 256);
-            long lit = 0;
-            for (int y = 0; y < 256; ++y) lit += alone.Pixel(128, y)[1];
-            EXPECT_GT(lit, 256 * 20) << "lens " << lens << " shows the scene";
+            const kelrender_test::DewarpTruth truth = kelrender_test::DewarpedLensTruth(*c.footage, lens, M_PI, 256, 256);
+            EXPECT_GT(std::count(truth.inside.begin(), truth.inside.end(), 1), 256 * 256 / 2) << "lens " << lens;
             const glm::ivec2 at = lens == 0 ? c.leftAt : c.rightAt;
-            const double psnr = vel::testing::Psnr(Crop(stereo, at.x, at.y, 256, 256), alone, {});
+            const double psnr = vel::testing::Psnr(Crop(stereo, at.x, at.y, 256, 256), truth.picture, truth.inside);
+            std::cout << "[ 3d-vr    ] " << c.name << ", lens " << lens << ": " << psnr << " dB\n";
             EXPECT_GE(psnr, 35.0) << "lens " << lens;
         }
     }

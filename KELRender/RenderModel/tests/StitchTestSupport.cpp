@@ -1,5 +1,8 @@
 #include "StitchTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Engine/Render/RenderPassPool.h"
 #include "Media/TextureFrame.h"
 
@@ -14,6 +17,37 @@ Footage MakeFootage(const std::string& camera, vel::testing::PictureLayout layou
     f.generator->Renderer().Render(f.generator->GetScene(), Eigen::Matrix3d::Identity(), 0.0, &f.files);
     f.model = kelrender::FisheyeModel::CreateFromOffset(f.generator->Rig().Offset().ToText());
     return f;
+}
+
+DewarpTruth DewarpedLensTruth(const Footage& footage, int lens, double span, int width, int height, double rimShift) {
+    const double halfFov = footage.model->lenses[size_t(lens)].fov * 0.5;
+    const Eigen::Matrix3d toScene = footage.generator->Rig().Orientation().transpose();
+    // Lens 1 looks backwards: its view is the scene turned by a half-turn about Y.
+    const Eigen::Matrix3d halfTurn = vel::testing::RotY(180.0);
+    const double seamMargin = footage.model->seamBlendAngle * 0.5 + 2.0;
+    DewarpTruth truth{vel::testing::Image(width, height), std::vector<uint8_t>(size_t(width) * size_t(height), 0),
+                      std::vector<uint8_t>(size_t(width) * size_t(height), 0)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double u = (x + 0.5) / width, v = (y + 0.5) / height;
+            const double phi = M_PI * v, theta = span * 0.5 + M_PI / 2 - span * u;
+            const Eigen::Vector3d d(std::sin(phi) * std::cos(theta), std::cos(phi), -std::sin(phi) * std::sin(theta));
+            const double angle = std::atan2(std::hypot(d.x(), d.y()), -d.z()) * 180.0 / M_PI;
+            const Eigen::Vector3d camera = lens == 1 ? Eigen::Vector3d(halfTurn * d) : d;
+            float colour[3];
+            footage.generator->GetScene().Sample(toScene * camera, 0.0, colour);
+            uint8_t* t = truth.picture.Pixel(x, y);
+            for (int k = 0; k < 3; ++k) t[k] = uint8_t(std::lround(std::clamp(colour[k], 0.0f, 255.0f)));
+            // The scene's fine texture near the seam plane is aliased in the fisheye pictures
+            // themselves, so that band is left out as in the stitched comparison, and so is the
+            // outermost rim, where the lens puts the most scene into the fewest pixels.
+            const size_t at = size_t(y) * size_t(width) + size_t(x);
+            truth.inside[at] = angle < halfFov - 5.0 - rimShift &&
+                               std::abs(vel::testing::LensRig::SeamAngle(camera)) > seamMargin;
+            truth.beyond[at] = angle > halfFov + 1.0;
+        }
+    }
+    return truth;
 }
 
 Picture ToPicture(const vel::testing::Image& image) {

@@ -24,6 +24,19 @@ struct Footage {
 };
 Footage MakeFootage(const std::string& camera, vel::testing::PictureLayout layout);
 
+// What one lens of the footage, dewarped to an equirectangular view of `span` radians across (pi for
+// 180 degrees, 2 pi for 360), shows: the scene seen through that lens, width x height, top row first.
+struct DewarpTruth {
+    vel::testing::Image picture;
+    // Where the view is compared with the picture: inside the field of view, less the rim and
+    // `rimShift` degrees more, and away from the seam band.
+    std::vector<uint8_t> inside;
+    // Beyond the field of view (by more than a degree), where the view is black.
+    std::vector<uint8_t> beyond;
+};
+DewarpTruth DewarpedLensTruth(const Footage& footage, int lens, double span, int width, int height,
+                              double rimShift = 0.0);
+
 Picture ToPicture(const vel::testing::Image& image);
 vel::testing::Image ToImage(const Picture& picture);
 

@@ -4,6 +4,7 @@
 #include "Media/RenderFrameGroup.h"
 #include "RenderModel/RenderModelFactory.h"
 #include "RenderModel/RenderModelFeatures.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/Asset.h"
 #include "Source/ImageAsset.h"
@@ -14,7 +15,6 @@
 #include "project/StabilizerFactory.h"
 #include "project/rendering/RenderDelegateSupport.h"
 #include "project/rendering/RenderModelFactory.h"
-#include "project/rendering/SphereFallbackModel.h"
 #include "utilities/PersistentExportParam.h"
 #include "utilities/metadata_cache.h"
 #include "utilities/offset_utils.h"
@@ -32,7 +32,7 @@ ExporterRenderDelegate::ExporterRenderDelegate(std::shared_ptr<Project> project,
       params_(std::move(params)),
       factory_(std::make_shared<OffscreenRenderModelFactory>()) {
     rootModel_ = offscreenRender_ ? offscreenRender_->GetRootRenderModel() : nullptr;
-    sphereModel_ = std::dynamic_pointer_cast<SphereFallbackModel>(rootModel_);
+    sphereModel_ = std::dynamic_pointer_cast<kelrender::SphereRenderModel>(rootModel_);
 }
 
 ExporterRenderDelegate::~ExporterRenderDelegate() = default;
@@ -92,23 +92,21 @@ void ExporterRenderDelegate::UpdateRenderModel() {
     if (sphereModel_ && updateEachFrame_) {
         const auto poseTime = static_cast<int64_t>(float(frameTime_) + params_->trimStart * 1000.0f);
         const RenderPose pose = project_->GetRender()->PoseAt(poseTime);
-        sphereModel_->Lock();
-        sphereModel_->SetView(SphereCameraView{pose.info.fov, pose.info.distance, pose.info.tilt, pose.info.pan});
-        sphereModel_->Unlock();
+        PoseSphereCamera(*sphereModel_, pose.info);
     }
     updatePending_ = false;
 }
 
 bool ExporterRenderDelegate::ReuseModel(RenderModelType& type) {
     if (!ReuseRenderModel(*factory_, rootModel_, type, asset_)) return false;
-    if (!sphereModel_) sphereModel_ = std::dynamic_pointer_cast<SphereFallbackModel>(rootModel_);
+    if (!sphereModel_) sphereModel_ = std::dynamic_pointer_cast<kelrender::SphereRenderModel>(rootModel_);
     return true;
 }
 
 void ExporterRenderDelegate::SetRootModel(const std::shared_ptr<kelrender::RenderModel>& model) {
     rootModel_ = model;
     offscreenRender_->SetRootRenderModel(model);
-    sphereModel_ = std::dynamic_pointer_cast<SphereFallbackModel>(model);
+    sphereModel_ = std::dynamic_pointer_cast<kelrender::SphereRenderModel>(model);
 }
 
 void ExporterRenderDelegate::UpdatePlainModel(RenderModelType& type) {

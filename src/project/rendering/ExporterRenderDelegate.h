@@ -18,6 +18,7 @@ namespace kelrender {
 class Asset;
 class OffscreenRender;
 class RenderModel;
+class SphereRenderModel;
 class Stabilizer;
 }  // namespace kelrender
 
@@ -25,7 +26,6 @@ namespace studio {
 
 class OffscreenRenderModelFactory;
 class Project;
-class SphereFallbackModel;
 
 class ExporterRenderDelegate : public QObject, public kelrender::SequenceSource::UpdateListener {
     Q_OBJECT
@@ -44,7 +44,7 @@ public:
     int panoMode = 4;
 
     std::shared_ptr<kelrender::RenderModel> GetRootModel() const { return rootModel_; }
-    std::shared_ptr<SphereFallbackModel> GetSphereModel() const { return sphereModel_; }
+    std::shared_ptr<kelrender::SphereRenderModel> GetSphereModel() const { return sphereModel_; }
 
 private:
     void UpdatePlainModel(kelrender::RenderModelType& type);
@@ -57,7 +57,7 @@ private:
 
     std::shared_ptr<kelrender::OffscreenRender> offscreenRender_;
     std::shared_ptr<Project> project_;
-    std::shared_ptr<SphereFallbackModel> sphereModel_;
+    std::shared_ptr<kelrender::SphereRenderModel> sphereModel_;
     std::shared_ptr<kelrender::Asset> asset_;
     std::shared_ptr<PersistentExportParam> params_;
     std::shared_ptr<kelrender::RenderModel> rootModel_;

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "CameraModel/CameraController.h"
 #include "Core/PlatformData.h"
 #include "Core/private/qt/OryolWidget.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "Renderer/HybridRender.h"
 #include "Source/SequenceSource.h"
 #include "app/StudioApplication.h"
@@ -16,7 +18,6 @@
 #include "models/RecordingModel.h"
 #include "project/Project.h"
 #include "project/rendering/ProjectRenderDelegate.h"
-#include "project/rendering/SphereFallbackModel.h"
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/helpers.h"
 #include "utilities/load_cuda_context.h"
@@ -86,8 +87,9 @@ void ProjectPreviewer::CreateRender() {
         startCondition_.notify_all();
     });
     render->SetFrameRate(30);
-    render->SetRootRenderModel(std::make_shared<SphereFallbackModel>(
-        kelrender::RenderModelType(kelrender::RenderModelType::SPHERE_EQUIRECTANGULAR)));
+    render->SetRootRenderModel(std::make_shared<kelrender::SphereRenderModel>(
+        kelrender::RenderModelType(kelrender::RenderModelType::SPHERE_EQUIRECTANGULAR),
+        kelrender::CameraControllerFactory::GetDefault()));
     delegate = std::make_shared<ProjectRenderDelegate>(project, render);
     UpdateDelegateState();
 

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "CameraModel/CameraController.h"
 #include "CameraModel/SphereViewMode.h"
 #include "CameraModel/VelmoCamera.h"
 #include "CameraModel/FisheyeModel.h"
@@ -16,6 +17,7 @@ extern "C" {
 #include "Media/RenderFrameGroup.h"
 #include "RenderModel/RenderModelFactory.h"
 #include "RenderModel/RenderModelFeatures.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "Renderer/HybridRender.h"
 #include "Source/Asset.h"
 #include "Source/ImageAsset.h"
@@ -28,7 +30,6 @@ extern "C" {
 #include "project/StabilizerFactory.h"
 #include "project/rendering/RenderDelegateSupport.h"
 #include "project/rendering/RenderModelFactory.h"
-#include "project/rendering/SphereFallbackModel.h"
 #include "utilities/metadata_cache.h"
 #include "utilities/metadata_writer.h"
 #include "utilities/offset_utils.h"
@@ -44,7 +45,7 @@ ProjectRenderDelegate::ProjectRenderDelegate(std::shared_ptr<Project> project,
       factory_(std::make_shared<RenderModelFactory>()),
       project_(std::move(project)) {
     rootModel_ = renderHost_->GetRootRenderModel();
-    SetSphereModel(std::dynamic_pointer_cast<SphereFallbackModel>(rootModel_));
+    SetSphereModel(std::dynamic_pointer_cast<kelrender::SphereRenderModel>(rootModel_));
     renderHost_->SetPreRenderCallback([this] { OnFrame(); });
 }
 
@@ -97,14 +98,7 @@ void ProjectRenderDelegate::OnSourceUpdated(kelrender::Source*, const std::share
     if (updatePending) UpdateRenderModel();
     if (assetChanged && sphereModel_ && !previewMode && IsBulletTime()) {
         const ProjectState state = State();
-        if (state.hasProject) {
-            sphereModel_->Lock();
-            SphereCameraView view = sphereModel_->GetView();
-            view.fov = state.point0Fov;
-            view.distance = state.point0Distance;
-            sphereModel_->SetView(view);
-            sphereModel_->Unlock();
-        }
+        if (state.hasProject) SetSphereFovDistance(*sphereModel_, state.point0Fov, state.point0Distance);
     }
 }
 
@@ -146,9 +140,7 @@ void ProjectRenderDelegate::UpdateRenderModel() {
         if (viewModePending) ApplyViewMode(true);
         if (previewMode) {
             const RenderPose pose = project_->GetRender()->PoseAt(frameTime_);
-            sphereModel_->Lock();
-            sphereModel_->SetView(SphereCameraView{pose.info.fov, pose.info.distance, pose.info.tilt, pose.info.pan});
-            sphereModel_->Unlock();
+            PoseSphereCamera(*sphereModel_, pose.info);
         }
     }
     updatePending = false;
@@ -164,17 +156,17 @@ void ProjectRenderDelegate::ApplyOffset(RenderModelType& type, const std::string
 
 bool ProjectRenderDelegate::ReuseModel(RenderModelType& type) {
     if (!ReuseRenderModel(*factory_, rootModel_, type, asset_)) return false;
-    if (!sphereModel_) SetSphereModel(std::dynamic_pointer_cast<SphereFallbackModel>(rootModel_));
+    if (!sphereModel_) SetSphereModel(std::dynamic_pointer_cast<kelrender::SphereRenderModel>(rootModel_));
     return true;
 }
 
 void ProjectRenderDelegate::SetRootModel(const std::shared_ptr<kelrender::RenderModel>& model) {
     rootModel_ = model;
     renderHost_->SetRootRenderModel(model);
-    SetSphereModel(std::dynamic_pointer_cast<SphereFallbackModel>(model));
+    SetSphereModel(std::dynamic_pointer_cast<kelrender::SphereRenderModel>(model));
 }
 
-void ProjectRenderDelegate::SetSphereModel(const std::shared_ptr<SphereFallbackModel>& model) {
+void ProjectRenderDelegate::SetSphereModel(const std::shared_ptr<kelrender::SphereRenderModel>& model) {
     sphereModel_ = model;
     std::lock_guard<std::mutex> lock(mutex_);
     shownSphere_ = model;
@@ -251,9 +243,10 @@ void ProjectRenderDelegate::OnFrame() {
     if (options.offsetChanged) updatePending = true;
     if (updatePending) UpdateRenderModel();
     if (sphereModel_) {
-        sphereModel_->SetTransformListener([this](const SphereCameraView& view) {
-            OnCameraTransform(view.fov, view.distance, view.tilt, view.pan);
-        });
+        // Set anew on each frame, on the render thread where the controller reports.
+        if (auto* controller = dynamic_cast<kelrender::CameraController*>(sphereModel_->GetCameraController().get())) {
+            controller->SetTransformCallback([this](const kelrender::TransformEvent& event) { OnCameraTransform(event); });
+        }
     }
     const ProjectState state = State();
     auto* logo = dynamic_cast<kelrender::LogoFeature*>(rootModel_.get());
@@ -292,12 +285,7 @@ void ProjectRenderDelegate::OnFrame() {
 
 void ProjectRenderDelegate::SetFovDistance(float fov, float distance) {
     if (!sphereModel_ || !IsBulletTime()) return;
-    sphereModel_->Lock();
-    SphereCameraView view = sphereModel_->GetView();
-    if (fov > 0) view.fov = fov;
-    if (distance > 0) view.distance = distance;
-    sphereModel_->SetView(view);
-    sphereModel_->Unlock();
+    SetSphereFovDistance(*sphereModel_, fov, distance);
 }
 
 void ProjectRenderDelegate::ApplyViewMode(bool animated) {
@@ -305,18 +293,17 @@ void ProjectRenderDelegate::ApplyViewMode(bool animated) {
     static const int kPresets[] = {0, 2, 3, 1};
     const int mode = panoMode;
     if (sphereModel_ && mode >= 0 && mode <= 3) {
-        sphereModel_->Lock();
-        sphereModel_->ApplyViewMode(kelrender::SphereViewMode::OfType(kPresets[mode], animated));
-        sphereModel_->Unlock();
+        kelrender::ICameraController& controller = *sphereModel_->GetCameraController();
+        controller.Lock();
+        controller.SetViewMode(kelrender::SphereViewMode::OfType(kPresets[mode], animated));
+        controller.Unlock();
     }
     viewModePending = false;
 }
 
-void ProjectRenderDelegate::OnCameraTransform(float fov, float distance, float tilt, float pan) {
-    cameraPose_.fov = fov;
-    cameraPose_.distance = distance;
-    cameraPose_.tilt = tilt;
-    cameraPose_.pan = pan;
+void ProjectRenderDelegate::OnCameraTransform(const kelrender::TransformEvent& event) {
+    // Called with the controller's lock held: the values come with the event.
+    std::tie(cameraPose_.pan, cameraPose_.tilt, cameraPose_.distance, cameraPose_.fov) = event.transform;
     emit cameraTransformChanged(cameraPose_);
 }
 
@@ -346,20 +333,12 @@ void ProjectRenderDelegate::ResetStabilizer() {
 sp<KeyFrame> ProjectRenderDelegate::CurrentKeyFrame(int64_t time) {
     auto frame = std::make_shared<KeyFrame>();
     frame->time = time;
-    std::shared_ptr<SphereFallbackModel> sphere;
+    std::shared_ptr<kelrender::SphereRenderModel> sphere;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sphere = shownSphere_;
     }
-    if (sphere) {
-        sphere->Lock();
-        const SphereCameraView view = sphere->GetView();
-        sphere->Unlock();
-        frame->info.distance = view.distance;
-        frame->info.fov = view.fov;
-        frame->info.tilt = view.tilt;
-        frame->info.pan = view.pan;
-    }
+    if (sphere) ReadSphereCamera(*sphere, frame->info);
     return frame;
 }
 

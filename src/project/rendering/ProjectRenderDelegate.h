@@ -30,14 +30,15 @@ namespace kelrender {
 class Asset;
 class HybridRender;
 class RenderModel;
+class SphereRenderModel;
 class Stabilizer;
+struct TransformEvent;
 }  // namespace kelrender
 
 namespace studio {
 
 class Project;
 class RenderModelFactory;
-class SphereFallbackModel;
 
 class ProjectRenderDelegate : public QObject, public kelrender::SequenceSource::UpdateListener {
     Q_OBJECT
@@ -83,7 +84,7 @@ public:
 
     // Render thread: the models in use.
     std::shared_ptr<kelrender::RenderModel> GetRootModel() const { return rootModel_; }
-    std::shared_ptr<SphereFallbackModel> GetSphereModel() const { return sphereModel_; }
+    std::shared_ptr<kelrender::SphereRenderModel> GetSphereModel() const { return sphereModel_; }
 
 signals:
     void cameraTransformChanged(SphericalRenderInfo keyframe);
@@ -100,14 +101,14 @@ private:
     void ApplyLogo(const ProjectState& state);
     void ApplyViewMode(bool animated);
     void SetFovDistance(float fov, float distance);
-    void OnCameraTransform(float fov, float distance, float tilt, float pan);
+    void OnCameraTransform(const kelrender::TransformEvent& event);
     void OnScreenshot(const std::shared_ptr<AVFrame>& frame, int width, int height, const QString& path);
-    void SetSphereModel(const std::shared_ptr<SphereFallbackModel>& model);
+    void SetSphereModel(const std::shared_ptr<kelrender::SphereRenderModel>& model);
     ProjectState State();
     bool IsBulletTime();
 
     std::shared_ptr<kelrender::HybridRender> renderHost_;
-    std::shared_ptr<SphereFallbackModel> sphereModel_;
+    std::shared_ptr<kelrender::SphereRenderModel> sphereModel_;
     std::shared_ptr<kelrender::RenderModel> rootModel_;
     std::shared_ptr<RenderModelFactory> factory_;
     std::shared_ptr<kelrender::Stabilizer> stabilizer_;
@@ -130,7 +131,7 @@ private:
     ProjectState state_;
     // The asset of the frame last seen and the sphere model, for the GUI thread.
     std::shared_ptr<kelrender::Asset> shownAsset_;
-    std::shared_ptr<SphereFallbackModel> shownSphere_;
+    std::shared_ptr<kelrender::SphereRenderModel> shownSphere_;
 
     SphericalRenderInfo cameraPose_;
 };

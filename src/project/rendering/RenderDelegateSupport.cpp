@@ -1,5 +1,8 @@
 #include "project/rendering/RenderDelegateSupport.h"
 
+#include <tuple>
+
+#include "CameraModel/CameraController.h"
 #include "CameraModel/VelmoCamera.h"
 #include "Source/Asset.h"
 #include "editor2/MediaSample.h"
@@ -7,6 +10,7 @@
 #include "llog/llog.h"
 #include "project/rendering/RenderModelFactory.h"
 #include "RenderModel/RenderModelFactory.h"
+#include "RenderModel/SphereRenderModel.h"
 
 namespace studio {
 
@@ -68,6 +72,43 @@ bool ReuseRenderModel(const RenderModelFactory& factory, const std::shared_ptr<k
     type.SetType(ResolveForAsset(type, asset).GetType());
     current->UpdateModel(type);
     return true;
+}
+
+namespace {
+
+// Holds a controller's lock for a scope; the controller is shared with the render host's input.
+class ControllerLock {
+public:
+    explicit ControllerLock(kelrender::ICameraController& controller) : controller_(controller) { controller_.Lock(); }
+    ~ControllerLock() { controller_.Unlock(); }
+    ControllerLock(const ControllerLock&) = delete;
+    ControllerLock& operator=(const ControllerLock&) = delete;
+
+private:
+    kelrender::ICameraController& controller_;
+};
+
+}  // namespace
+
+void PoseSphereCamera(kelrender::SphereRenderModel& sphere, const SphericalRenderInfo& view) {
+    kelrender::ICameraController& controller = *sphere.GetCameraController();
+    ControllerLock lock(controller);
+    controller.SetPose(kelrender::CameraTransform(view.pan, view.tilt, view.distance, view.fov));
+}
+
+void ReadSphereCamera(kelrender::SphereRenderModel& sphere, SphericalRenderInfo& view) {
+    kelrender::ICameraController& controller = *sphere.GetCameraController();
+    ControllerLock lock(controller);
+    std::tie(view.pan, view.tilt, view.distance, view.fov) = controller.GetPose();
+}
+
+void SetSphereFovDistance(kelrender::SphereRenderModel& sphere, float fov, float distance) {
+    kelrender::ICameraController& controller = *sphere.GetCameraController();
+    ControllerLock lock(controller);
+    kelrender::CameraTransform pose = controller.GetPose();
+    if (fov > 0) std::get<3>(pose) = fov;
+    if (distance > 0) std::get<2>(pose) = distance;
+    controller.SetPose(pose);
 }
 
 }  // namespace studio

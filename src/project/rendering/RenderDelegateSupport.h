@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "Base/RenderModelType.h"
+#include "utilities/StitchingOptions.h"
 
 namespace kelrender {
 class Asset;
 class RenderModel;
+class SphereRenderModel;
 }
 namespace vel {
 struct MediaSampleMeta;
@@ -36,5 +38,14 @@ std::shared_ptr<kelrender::RenderModel> CreateStereoPanorama(const kelrender::Re
 // When the current model can stay for the requested type: gives it the resolved type and true.
 bool ReuseRenderModel(const RenderModelFactory& factory, const std::shared_ptr<kelrender::RenderModel>& current,
                       kelrender::RenderModelType& type, const std::shared_ptr<kelrender::Asset>& asset);
+
+// The sphere camera as the keyframes hold it: tilt and pan are the controller's pitch and yaw. Each
+// call takes the controller's lock.
+// Poses the camera with the view's field of view, distance, tilt and pan; other motion stops.
+void PoseSphereCamera(kelrender::SphereRenderModel& sphere, const SphericalRenderInfo& view);
+// The camera's field of view, distance, tilt and pan into the view; its other fields stay.
+void ReadSphereCamera(kelrender::SphereRenderModel& sphere, SphericalRenderInfo& view);
+// Replaces the field of view and the distance where they are above 0; tilt and pan stay.
+void SetSphereFovDistance(kelrender::SphereRenderModel& sphere, float fov, float distance);
 
 }  // namespace studio

@@ -1,11 +1,12 @@
 #include "project/rendering/RenderModelFactory.h"
 
 #include "Base/RenderModelType.h"
+#include "CameraModel/CameraController.h"
 #include "RenderModel/PlaneRenderModel.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "Source/Asset.h"
 #include "Source/Source.h"
-#include "project/rendering/SphereFallbackModel.h"
 
 namespace studio {
 
@@ -21,7 +22,8 @@ std::shared_ptr<kelrender::RenderModel> RenderModelFactory::CreateRenderModel(
     const RenderModelType resolved = ResolveForAsset(requested, asset);
     switch (resolved.GetCategory()) {
         case RenderModelType::CATEGORY_SPHERE:
-            return std::make_shared<SphereFallbackModel>(resolved);
+            return std::make_shared<kelrender::SphereRenderModel>(resolved,
+                                                                  kelrender::CameraControllerFactory::GetDefault());
         case RenderModelType::CATEGORY_STITCHED_PLANE:
             return std::make_shared<kelrender::PlaneStitchingRenderModel>(resolved);
         default:
@@ -42,12 +44,11 @@ bool CanReuseRenderModel(const RenderModelFactory&, const std::shared_ptr<kelren
     if (type.GetDynamicVertex() != requested.GetDynamicVertex()) return false;
     if (type.GetImageLayout() != requested.GetImageLayout()) return false;
     kelrender::RenderModel* model = current.get();
-    const bool sphere = dynamic_cast<SphereFallbackModel*>(model) != nullptr;
     switch (ResolveForAsset(requested, asset).GetCategory()) {
         case RenderModelType::CATEGORY_SPHERE:
-            return sphere;
+            return dynamic_cast<kelrender::SphereRenderModel*>(model) != nullptr;
         case RenderModelType::CATEGORY_STITCHED_PLANE:
-            return !sphere && dynamic_cast<kelrender::PlaneStitchingRenderModel*>(model) != nullptr;
+            return dynamic_cast<kelrender::PlaneStitchingRenderModel*>(model) != nullptr;
         default:
             return dynamic_cast<kelrender::PlaneRenderModel*>(model) != nullptr;
     }

@@ -14,6 +14,7 @@ extern "C" {
 #include "ProjectFootage.h"
 #include "RenderModel/RenderModel.h"
 #include "RenderModel/RenderModelFeatures.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "RenderingTestSupport.h"
 #include "av_toolbox/frame_util.h"
 #include "exporter/util/ExporterInfo.h"
@@ -22,7 +23,6 @@ extern "C" {
 #include "project/model/KeyFrameAnimation.h"
 #include "project/rendering/ExporterRenderDelegate.h"
 #include "project/rendering/ProjectExporter.h"
-#include "project/rendering/SphereFallbackModel.h"
 #include "utilities/PersistentExportParam.h"
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/metadata_cache.h"
@@ -119,9 +119,11 @@ protected:
                                                                            : nullptr;
             auto sphere = delegate ? delegate->GetSphereModel() : nullptr;
             if (sphere) {
-                sphere->Lock();
-                fovs.push_back(sphere->GetView().fov);
-                sphere->Unlock();
+                kelrender::ICameraController& controller = *sphere->GetCameraController();
+                controller.Lock();
+                poses.push_back(controller.GetPose());
+                fovs.push_back(std::get<3>(poses.back()));
+                controller.Unlock();
             }
             formats.push_back(format);
             return vel::NewVideoAVFrame(width, height, format, 32);
@@ -135,6 +137,7 @@ protected:
     std::vector<kelrender::RenderModelType> types;
     std::shared_ptr<kelrender::Stabilizer> stabilizer;
     std::vector<float> fovs;
+    std::vector<kelrender::CameraTransform> poses;
     std::vector<int> formats;
 };
 
@@ -196,7 +199,8 @@ TEST_F(ProjectExporterTest, SourceCreationTimeIsCopiedIntoTheOutput) {
 }
 
 TEST_F(ProjectExporterTest, KeyframeTaskPosesTheSphereAtFrameTimePlusRangeStart) {
-    auto params = Task(FootageFiles("video"), "keyframes.mp4", 256, 128, 500, 1000);
+    const std::vector<std::string> files = FootageFiles("video");
+    auto params = Task(files, "keyframes.mp4", 256, 128, 500, 1000);
     params->captureMode = true;
     auto from = std::make_shared<studio::KeyFrame>();
     from->renderType = 1;
@@ -217,6 +221,27 @@ TEST_F(ProjectExporterTest, KeyframeTaskPosesTheSphereAtFrameTimePlusRangeStart)
     for (size_t k = 0; k < fovs.size(); ++k) {
         const float expected = project->GetRender()->PoseAt(int64_t(k) * 1000 / 30 + 500).info.fov;
         EXPECT_NEAR(fovs[k], expected, 0.02f) << k;
+    }
+    // Each frame is the render core's sphere view of its source frame from that pose: closer to it
+    // than to the views of the neighbouring source frames or from the neighbouring poses. The small
+    // picture's chroma, halved by the encoder, keeps the match below the full-size export's.
+    ASSERT_EQ(types.size(), fovs.size());
+    EXPECT_EQ(types.front().GetType(), kelrender::RenderModelType::SPHERE_STITCHING);
+    const std::vector<QImage> frames =
+        rendering_testing::DecodeFrames(params->destFile, project_testing::TempFolder("export/keyframes"));
+    ASSERT_EQ(frames.size(), 15u);
+    for (size_t k : {4u, 11u}) {
+        auto reference = [&](size_t source, size_t pose) {
+            return rendering_testing::Psnr(
+                frames[k], rendering_testing::RenderReference(files, 500 + int64_t(source) * 1000 / 30, types[k],
+                                                              stabilizer, 256, 128, poses[pose]));
+        };
+        const double own = reference(k, k);
+        EXPECT_GE(own, 35.0) << k;
+        for (size_t other : {k - 1, k + 1}) {
+            EXPECT_GT(own, reference(other, k) + 3.0) << k << " source " << other;
+            EXPECT_GT(own, reference(k, other) + 3.0) << k << " pose " << other;
+        }
     }
 }
 

@@ -3,13 +3,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <atomic>
+#include <cmath>
 
+#include "CameraModel/CameraController.h"
 #include "Core/private/qt/OryolWidget.h"
 #include "ProjectFootage.h"
 #include "RenderModel/PlaneRenderModel.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/RenderModelFeatures.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "RenderingTestSupport.h"
 #include "Renderer/HybridRender.h"
 #include "Source/VideoAsset.h"
@@ -23,7 +27,6 @@
 #include "project/model/ProjectEditor.h"
 #include "project/rendering/ProjectPreviewer.h"
 #include "project/rendering/ProjectRenderDelegate.h"
-#include "project/rendering/SphereFallbackModel.h"
 #include "utilities/WorkspaceSettings.h"
 
 namespace {
@@ -32,10 +35,23 @@ using project_testing::Footage;
 using project_testing::FootageFiles;
 using rendering_testing::WaitFor;
 using studio::ProjectPreviewer;
-using studio::SphereCameraView;
-using studio::SphereFallbackModel;
+using kelrender::CameraTransform;
+using kelrender::SphereRenderModel;
 
 studio::StudioApplication* App() { return qobject_cast<studio::StudioApplication*>(qApp); }
+
+// The sphere camera's pose (yaw, pitch, distance, field of view), under the controller's lock.
+CameraTransform PoseOf(SphereRenderModel& sphere) {
+    kelrender::ICameraController& controller = *sphere.GetCameraController();
+    controller.Lock();
+    const CameraTransform pose = controller.GetPose();
+    controller.Unlock();
+    return pose;
+}
+
+kelrender::CameraController* ControllerOf(SphereRenderModel& sphere) {
+    return dynamic_cast<kelrender::CameraController*>(sphere.GetCameraController().get());
+}
 
 QString Ffmpeg(const QString& name, const QStringList& input) {
     const QString path = project_testing::TempFolder("preview") + "/" + name;
@@ -97,6 +113,14 @@ protected:
             return holds;
         });
     }
+    // The root model's type and its enabled stabiliser (none: empty), read on the render thread.
+    void ShownModel(kelrender::RenderModelType& type, std::shared_ptr<kelrender::Stabilizer>& stabilizer) {
+        OnRenderThread([&] {
+            type = previewer->delegate->GetRootModel()->GetRenderModelType();
+            auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(previewer->delegate->GetRootModel().get());
+            if (feature && feature->GetStabilizerSetting().enabled) stabilizer = feature->GetStabilizerSetting().stabilizer;
+        });
+    }
     double ShownTime() {
         double time = -1;
         OnRenderThread([&] {
@@ -145,7 +169,7 @@ TEST_F(ProjectPreviewerTest, PlaysStitchedAndStabilisedWithAndWithoutLooping) {
     EXPECT_TRUE(WaitOnRender([&] {
         auto root = previewer->delegate->GetRootModel();
         auto* stabilized = dynamic_cast<kelrender::StabilizerFeature*>(root.get());
-        return root && !std::dynamic_pointer_cast<SphereFallbackModel>(root) &&
+        return root && !std::dynamic_pointer_cast<SphereRenderModel>(root) &&
                root->GetRenderModelType().GetType() == kelrender::RenderModelType::PLANE_STITCHING && stabilized &&
                stabilized->GetStabilizerSetting().enabled && stabilized->GetStabilizerSetting().stabilizer;
     }));
@@ -173,11 +197,7 @@ void ProjectPreviewerTest::CheckSeekScreenshots(const QString& footage, kelrende
         ASSERT_NO_FATAL_FAILURE(SeekAndShow(time));
         kelrender::RenderModelType type;
         std::shared_ptr<kelrender::Stabilizer> stabilizer;
-        OnRenderThread([&] {
-            type = previewer->delegate->GetRootModel()->GetRenderModelType();
-            auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(previewer->delegate->GetRootModel().get());
-            if (feature && feature->GetStabilizerSetting().enabled) stabilizer = feature->GetStabilizerSetting().stabilizer;
-        });
+        ShownModel(type, stabilizer);
         ASSERT_TRUE(stabilizer);
         EXPECT_TRUE(type.GetDynamicVertex());
         EXPECT_EQ(type.GetImageLayout(), layout);
@@ -210,15 +230,27 @@ TEST_F(ProjectPreviewerTest, ProjectionsChooseSphereWithPresetsOrTheFlatModel) {
         previewer->delegate->RequestUpdate();
         EXPECT_TRUE(WaitOnRender([&] {
             auto root = previewer->delegate->GetRootModel();
-            auto sphere = std::dynamic_pointer_cast<SphereFallbackModel>(root);
+            auto sphere = std::dynamic_pointer_cast<SphereRenderModel>(root);
             if (mode == 4) return root && !sphere && dynamic_cast<kelrender::PlaneStitchingRenderModel*>(root.get());
-            return sphere && sphere->GetViewModeType() == presets[mode] && !previewer->delegate->viewModePending;
+            if (!sphere || previewer->delegate->viewModePending) return false;
+            if (sphere->GetRenderModelType().GetType() != kelrender::RenderModelType::SPHERE_STITCHING) return false;
+            // The preset's animated transition plays on the host's frames until the camera stands
+            // where the preset puts it.
+            kelrender::CameraController* controller = ControllerOf(*sphere);
+            if (!controller || controller->GetViewMode().GetType() != presets[mode]) return false;
+            const kelrender::SphereViewMode preset = kelrender::SphereViewMode::OfType(presets[mode], false);
+            const CameraTransform pose = PoseOf(*sphere);
+            return !controller->IsTransitionRunning() &&
+                   std::abs(std::get<1>(pose) - preset.GetOrientation().pitch) < 1e-5f &&
+                   std::abs(std::get<2>(pose) - preset.GetOrientation().distance) < 1e-5f &&
+                   std::abs(std::get<3>(pose) - preset.GetFov()) < 1e-5f;
         })) << mode;
     }
 }
 
 TEST_F(ProjectPreviewerTest, KeyframeModePosesTheSphereCameraAsTheKeyframesSay) {
-    OpenVideo(FootageFiles("video"));
+    const std::vector<std::string> files = FootageFiles("video");
+    OpenVideo(files);
     ASSERT_NO_FATAL_FAILURE(Prepare());
     auto key = std::make_shared<studio::KeyFrame>();
     key->time = 0;
@@ -235,16 +267,29 @@ TEST_F(ProjectPreviewerTest, KeyframeModePosesTheSphereCameraAsTheKeyframesSay) 
     previewer->delegate->RequestUpdate();
     previewer->delegate->SetPreviewMode(true);
     ASSERT_NO_FATAL_FAILURE(SeekAndShow(300));
+    const studio::RenderPose pose = project->GetRender()->PoseAt(300);
+    const CameraTransform expected(pose.info.pan, pose.info.tilt, pose.info.distance, pose.info.fov);
     EXPECT_TRUE(WaitOnRender([&] {
         auto sphere = previewer->delegate->GetSphereModel();
-        if (!sphere) return false;
-        sphere->Lock();
-        const SphereCameraView view = sphere->GetView();
-        sphere->Unlock();
-        const studio::RenderPose pose = project->GetRender()->PoseAt(300);
-        return view.fov == pose.info.fov && view.distance == pose.info.distance && view.tilt == pose.info.tilt &&
-               view.pan == pose.info.pan && view.fov == 1.1f;
+        return sphere && PoseOf(*sphere) == expected && pose.info.fov == 1.1f;
     }));
+
+    // The preview draws the sphere as the render core alone does from that pose, not the flat panorama.
+    kelrender::RenderModelType type;
+    std::shared_ptr<kelrender::Stabilizer> stabilizer;
+    ShownModel(type, stabilizer);
+    ASSERT_EQ(type.GetType(), kelrender::RenderModelType::SPHERE_STITCHING);
+    const QImage shot = Screenshot("keyframe300.png");
+    ASSERT_EQ(shot.size(), QSize(768, 384));
+    const QImage sphereView =
+        rendering_testing::RenderReference(files, 300, type, stabilizer, shot.width(), shot.height(), expected);
+    ASSERT_FALSE(sphereView.isNull());
+    EXPECT_GE(rendering_testing::Psnr(shot, sphereView), 40.0);
+    kelrender::RenderModelType flatType = type;
+    flatType.SetType(kelrender::RenderModelType::PLANE_STITCHING);
+    const QImage flat = rendering_testing::RenderReference(files, 300, flatType, stabilizer, shot.width(), shot.height());
+    EXPECT_LT(rendering_testing::Psnr(shot, flat), 25.0);
+
     const studio::sp<studio::KeyFrame> current = previewer->CreateKeyFrame(1234);
     ASSERT_TRUE(current);
     EXPECT_EQ(current->time, 1234);
@@ -275,10 +320,8 @@ TEST_F(ProjectPreviewerTest, BulletTimeStartsAtTheFirstKeyframesFieldOfViewAndDi
     EXPECT_TRUE(WaitOnRender([&] {
         auto sphere = previewer->delegate->GetSphereModel();
         if (!sphere || previewer->delegate->panoMode != 0) return false;
-        sphere->Lock();
-        const SphereCameraView view = sphere->GetView();
-        sphere->Unlock();
-        return view.fov == 1.7f && view.distance == 0.95f;
+        const CameraTransform view = PoseOf(*sphere);
+        return std::get<3>(view) == 1.7f && std::get<2>(view) == 0.95f;
     }));
 }
 
@@ -312,29 +355,45 @@ TEST_F(ProjectPreviewerTest, CameraMovesAreReportedOnlyForASelectedKeyframeWhile
     previewer->delegate->panoMode = 0;
     previewer->delegate->RequestUpdate();
     ASSERT_TRUE(WaitOnRender([&] { return previewer->delegate->GetSphereModel() != nullptr; }));
+    // Keys reach the camera only once no preset transition plays.
+    ASSERT_TRUE(WaitOnRender([&] {
+        kelrender::CameraController* controller = ControllerOf(*previewer->delegate->GetSphereModel());
+        return controller && !controller->IsTransitionRunning();
+    }));
     QSignalSpy reported(previewer.get(), &ProjectPreviewer::cameraTransformChanged);
-    const auto move = [&](float tilt) {
-        // The transform listener is set on each frame; wait for one.
-        ASSERT_TRUE(WaitOnRender([&] { return true; }));
-        OnRenderThread([&] { previewer->delegate->GetSphereModel()->Transform(SphereCameraView{1.2f, 0.5f, tilt, 0.1f}); });
-        // The queued report reaches the previewer while this state holds.
-        QCoreApplication::sendPostedEvents();
+    // The delegate's reports, counted in the GUI thread after the previewer has judged each one.
+    int judged = 0;
+    QObject receiver;
+    QObject::connect(previewer->delegate.get(), &studio::ProjectRenderDelegate::cameraTransformChanged, &receiver,
+                     [&] { ++judged; }, Qt::QueuedConnection);
+    const auto move = [&] {
+        const int before = judged;
+        // The Down arrow moves the camera back a step; the controller reports the move.
+        QTest::keyClick(widget.get(), Qt::Key_Down);
+        ASSERT_TRUE(WaitFor([&] { return judged == before + 1; }));
     };
     App()->setSelectedKeyframe("point1-point2");
-    move(0.1f);
+    ASSERT_NO_FATAL_FAILURE(move());
     App()->setSelectedKeyframe(QString());
-    move(0.2f);
+    ASSERT_NO_FATAL_FAILURE(move());
     App()->setSelectedKeyframe("point1");
     previewer->playing = true;
-    move(0.3f);
+    ASSERT_NO_FATAL_FAILURE(move());
     previewer->playing = false;
-    move(0.4f);
-    ASSERT_TRUE(WaitFor([&] { return reported.count() >= 1; }));
-    // Queued signals arrive in order: the refused moves would have come first.
+    ASSERT_NO_FATAL_FAILURE(move());
     ASSERT_EQ(reported.count(), 1);
     const auto pose = reported[0][0].value<studio::SphericalRenderInfo>();
-    EXPECT_FLOAT_EQ(pose.tilt, 0.4f);
-    EXPECT_FLOAT_EQ(pose.fov, 1.2f);
+    CameraTransform camera;
+    OnRenderThread([&] { camera = PoseOf(*previewer->delegate->GetSphereModel()); });
+    EXPECT_FLOAT_EQ(pose.pan, std::get<0>(camera));
+    EXPECT_FLOAT_EQ(pose.tilt, std::get<1>(camera));
+    EXPECT_FLOAT_EQ(pose.distance, std::get<2>(camera));
+    EXPECT_FLOAT_EQ(pose.fov, std::get<3>(camera));
+    // The keyframe made from the current camera holds the same pose.
+    const studio::sp<studio::KeyFrame> current = previewer->CreateKeyFrame(0);
+    ASSERT_TRUE(current);
+    EXPECT_FLOAT_EQ(current->info.distance, pose.distance);
+    EXPECT_FLOAT_EQ(current->info.fov, pose.fov);
 }
 
 TEST_F(ProjectPreviewerTest, ScreenshotSizesAndPanoramaTags) {

@@ -3,10 +3,10 @@
 #include "ProjectFootage.h"
 #include "RenderModel/PlaneRenderModel.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "Source/Source.h"
 #include "Source/VideoAsset.h"
 #include "project/rendering/RenderModelFactory.h"
-#include "project/rendering/SphereFallbackModel.h"
 
 namespace {
 
@@ -33,10 +33,16 @@ TEST(RenderModelFactory, BuildsTheModelOfTheResolvedCategory) {
     const RenderModelType sphere = Requested(RenderModelType::SPHERE_AUTO, true, ImageLayout::HORIZONTAL_MERGED);
     const RenderModelType flat = Requested(RenderModelType::PLANE_AUTO, true, ImageLayout::HORIZONTAL_MERGED);
     for (studio::RenderModelFactory* f : {&factory, static_cast<studio::RenderModelFactory*>(&offscreen)}) {
-        EXPECT_TRUE(std::dynamic_pointer_cast<studio::SphereFallbackModel>(f->CreateRenderModel(sphere, camera)));
+        auto round = std::dynamic_pointer_cast<kelrender::SphereRenderModel>(f->CreateRenderModel(sphere, camera));
+        ASSERT_TRUE(round);
+        EXPECT_EQ(round->GetRenderModelType().GetType(), RenderModelType::SPHERE_STITCHING);
+        EXPECT_FALSE(round->GetRenderModelType().GetOffsetString().empty());
+        // The process-wide controller factory's controller, which the model registers for input.
+        EXPECT_TRUE(round->OwnsInteraction());
+        EXPECT_TRUE(std::dynamic_pointer_cast<kelrender::CameraController>(round->GetCameraController()));
         auto stitched = f->CreateRenderModel(flat, camera);
         EXPECT_TRUE(std::dynamic_pointer_cast<kelrender::PlaneStitchingRenderModel>(stitched));
-        EXPECT_FALSE(std::dynamic_pointer_cast<studio::SphereFallbackModel>(stitched));
+        EXPECT_FALSE(std::dynamic_pointer_cast<kelrender::SphereRenderModel>(stitched));
         EXPECT_EQ(stitched->GetRenderModelType().GetType(), RenderModelType::PLANE_STITCHING);
         EXPECT_FALSE(stitched->GetRenderModelType().GetOffsetString().empty());
     }

@@ -14,6 +14,8 @@ extern "C" {
 #include "Gfx/OffscreenEnv.h"
 #include "QtTestEnvironment.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
+#include "RenderModel/RenderModelFeatures.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/SequenceSource.h"
 #include "editor2/MediaAsset.h"
@@ -56,7 +58,8 @@ std::shared_ptr<vel::MediaSample> DecodeAt(const std::string& path, int64_t time
 }  // namespace
 
 QImage RenderReference(const std::vector<std::string>& files, int64_t timeMs, const kelrender::RenderModelType& type,
-                       const std::shared_ptr<kelrender::Stabilizer>& stabilizer, int width, int height) {
+                       const std::shared_ptr<kelrender::Stabilizer>& stabilizer, int width, int height,
+                       const kelrender::CameraTransform& pose) {
     std::vector<std::shared_ptr<vel::MediaSample>> samples;
     for (const std::string& file : files) {
         auto sample = DecodeAt(file, timeMs);
@@ -65,10 +68,19 @@ QImage RenderReference(const std::vector<std::string>& files, int64_t timeMs, co
     }
     Oryol::OffscreenEnv env;
     if (!env.IsValid()) return {};
-    auto model = std::make_shared<kelrender::PlaneStitchingRenderModel>(type);
+    std::shared_ptr<kelrender::RenderModel> model;
+    if (type.GetCategory() == kelrender::RenderModelType::CATEGORY_SPHERE) {
+        auto controller = std::make_shared<kelrender::CameraController>(kelrender::SphereViewMode::OfType(0, false));
+        controller->SetPose(pose);
+        model = std::make_shared<kelrender::SphereRenderModel>(type, controller);
+    } else {
+        model = std::make_shared<kelrender::PlaneStitchingRenderModel>(type);
+    }
     if (stabilizer) {
-        model->SetStabilizer(stabilizer);
-        model->SetStabilizationEnabled(true);
+        auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(model.get());
+        if (!feature) return {};
+        feature->SetStabilizer(stabilizer);
+        feature->SetStabilizationEnabled(true);
     }
     kelrender::SequenceSource source(0);
     source.appContext = env.appContext;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Base/RenderModelType.h"
+#include "CameraModel/CameraController.h"
 
 namespace kelrender {
 class Stabilizer;
@@ -17,11 +18,13 @@ class Stabilizer;
 
 namespace rendering_testing {
 
-// The frame of the files at the time (the first at or after it), drawn by a flat stitching model
-// of the type with the stabiliser (none: unstabilised) into width x height; null on failure.
-// Needs the GUI thread.
+// The frame of the files at the time (the first at or after it), drawn with the stabiliser (none:
+// unstabilised) into width x height by the model of the type: a flat stitching model, or for
+// sphere types a sphere model whose camera has the pose (yaw, pitch, distance, field of view).
+// Null on failure. Needs the GUI thread.
 QImage RenderReference(const std::vector<std::string>& files, int64_t timeMs, const kelrender::RenderModelType& type,
-                       const std::shared_ptr<kelrender::Stabilizer>& stabilizer, int width, int height);
+                       const std::shared_ptr<kelrender::Stabilizer>& stabilizer, int width, int height,
+                       const kelrender::CameraTransform& pose = kelrender::CameraTransform(0.0f, 0.0f, 0.6f, 1.3089969f));
 
 // Peak signal-to-noise ratio over the RGB channels; 0 for pictures of different sizes.
 double Psnr(const QImage& a, const QImage& b);
