@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+#include <libraw/libraw.h>
+#include <opencv2/imgproc.hpp>
+
+#include "LogCapture.h"
+#include "MetaObjectDescription.h"
+#include "ProjectFootage.h"
+#include "app/StudioApplication.h"
+#include "exporter/util/ExporterInfo.h"
+#include "footage/RawDng.h"
+#include "models/ProjectManager.h"
+#include "models/ProjectSettings.h"
+#include "models/RunnableExporter.h"
+#include "project/Project.h"
+#include "project/model/ProjectRender.h"
+#include "project/model/ProjectSource.h"
+#include "utilities/PersistentExportParam.h"
+#include "utilities/WorkspaceSettings.h"
+#include "utilities/asset_facts.h"
+#include "utilities/metadata_cache.h"
+
+namespace {
+
+using project_testing::Footage;
+using project_testing::TempFolder;
+using studio::RunnableExporter;
+
+studio::ProjectManager* Projects() {
+    return qobject_cast<studio::StudioApplication*>(qApp)->projectManager().get();
+}
+
+// What a task reported, seen from a receiver on the GUI thread.
+struct Report : QObject {
+    std::mutex mutex;
+    int ends = 0;
+    int queuedEnds = 0;
+    bool endOnGuiThread = false;
+    QString dest;
+    int state = -1;
+    int code = 0;
+    QString desc;
+    std::vector<double> progress;
+    bool progressOffGuiThread = false;
+
+    void Watch(RunnableExporter& task) {
+        QObject::connect(&task, &RunnableExporter::exportFinished, &task,
+                         [this](QString, vel::Exporter::State, int, QString) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             ++ends;
+                             endOnGuiThread = QThread::currentThread() == qApp->thread();
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(&task, &RunnableExporter::exportFinished, this,
+                         [this](QString d, vel::Exporter::State s, int c, QString text) {
+                             ++queuedEnds;
+                             dest = d;
+                             state = s;
+                             code = c;
+                             desc = text;
+                         },
+                         Qt::QueuedConnection);
+        QObject::connect(&task, &RunnableExporter::progressChanged, this, [this](QString, double p) {
+            if (QThread::currentThread() != qApp->thread()) progressOffGuiThread = true;
+            progress.push_back(p);
+        });
+    }
+};
+
+// Starts the task and serves the GUI thread's events until its end arrived there and the
+// thread stopped.
+void RunTask(RunnableExporter& task, Report& report, int seconds = 120) {
+    task.start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while ((report.queuedEnds == 0 || task.isRunning()) && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_TRUE(task.wait(60000));
+    QCoreApplication::processEvents();
+}
+
+std::shared_ptr<PersistentExportParam> VideoTask(const QString& source, const QString& name, int width, int height) {
+    auto params = std::make_shared<PersistentExportParam>();
+    params->kind = 3;
+    params->sourceFile = source;
+    params->offset = QString::fromStdString(studio::MetadataCache::instance()->resolveMetadata(source).offset);
+    params->width = width;
+    params->height = height;
+    params->bitRate = 4000000;
+    params->frameRate = 30;
+    params->stabilization = true;
+    params->destFile = TempFolder("tasks") + "/" + name;
+    return params;
+}
+
+struct VideoProbe {
+    double duration = 0;
+    QString rate;
+    int width = 0;
+};
+
+VideoProbe Probe(const QString& path) {
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "stream=width,r_frame_rate:format=duration", "-of", "default=nw=1", path});
+    EXPECT_TRUE(ffprobe.waitForFinished(60000));
+    VideoProbe probe;
+    for (const QString& line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n')) {
+        const QString key = line.section('=', 0, 0), value = line.section('=', 1);
+        if (key == "duration") probe.duration = value.toDouble();
+        if (key == "r_frame_rate") probe.rate = value;
+        if (key == "width") probe.width = value.toInt();
+    }
+    return probe;
+}
+
+QString Exiv2Tags(const QString& path) {
+    QProcess exiv2;
+    exiv2.start("exiv2", {"-pa", path});
+    EXPECT_TRUE(exiv2.waitForFinished(30000));
+    return QString::fromUtf8(exiv2.readAllStandardOutput());
+}
+
+TEST(RunnableExporterRate, SourceRatesMapToTheOutputRates) {
+    struct Row {
+        float in;
+        int num, den;
+    };
+    const Row rows[] = {{29.97f, 30000, 1001}, {25.0f, 25000, 1000}, {24.0f, 30000, 1001}, {24.5f, 25000, 1000},
+                        {59.94f, 60000, 1001}, {60.0f, 60000, 1000}, {50.0f, 50000, 1000}, {30.0f, 30000, 1000},
+                        {100.0f, 100000, 1000}, {120.0f, 120000, 1001}, {48.0f, 30000, 1001},
+                        {std::nanf(""), 30000, 1001}};
+    for (const Row& row : rows) {
+        const auto rate = RunnableExporter::outputFrameRate(row.in);
+        ASSERT_TRUE(rate);
+        EXPECT_EQ(rate->num, row.num) << row.in;
+        EXPECT_EQ(rate->den, row.den) << row.in;
+    }
+}
+
+TEST(RunnableExporterQt, PublishesItsTwoSignals) {
+    EXPECT_EQ(vel_testing::DescribeMetaObject(RunnableExporter::staticMetaObject).join("\n").toStdString(),
+              "class studio::RunnableExporter : QThread\n"
+              "signal progressChanged(QString destFile, double progress)\n"
+              "signal exportFinished(QString destFile, vel::Exporter::State state, int errorCode, QString desc)");
+    RunnableExporter task(std::make_shared<PersistentExportParam>());
+    EXPECT_EQ(task.parent(), nullptr);
+    EXPECT_NE(QMetaType::type("vel::Exporter::State"), 0);
+}
+
+class RunnableExporterVideo : public ::testing::Test {
+protected:
+    void SetUp() override { studio::WorkspaceSettings::instance()->setHardwareEncodingExport(false); }
+    void TearDown() override { studio::WorkspaceSettings::instance()->setHardwareEncodingExport(false); }
+};
+
+TEST_F(RunnableExporterVideo, TrimmedRecordingIsExportedOnceAtItsLength) {
+    vel::testing::FootageConfig config = project_testing::TinyClip("Velmora 4K", 30);
+    config.duration = 10.6;
+    const std::vector<std::string> files = project_testing::MakeClip(config, "long_camera");
+    ASSERT_FALSE(files.empty());
+    auto params = VideoTask(QString::fromStdString(files.front()), "trimmed.mp4", 128, 64);
+    params->trimStart = 1.5f;
+    params->trimEnd = 10.25f;
+    params->frameRate = 29.97f;
+    RunnableExporter task(params);
+    ASSERT_EQ(task.project()->GetSource()->ItemCount(), 1);
+    const auto item = task.project()->GetSource()->FindItemAt(0);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetTrimIn(), 1500);
+    EXPECT_EQ(item->GetTrimOut(), 10250);
+    Report report;
+    report.Watch(task);
+    RunTask(task, report);
+    ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_EQ(report.queuedEnds, 1);
+    EXPECT_FALSE(report.endOnGuiThread);
+    EXPECT_EQ(report.dest, params->destFile);
+    EXPECT_EQ(report.desc, "Finished");
+    EXPECT_FALSE(report.progress.empty());
+    EXPECT_FALSE(report.progressOffGuiThread);
+    ASSERT_TRUE(params->exporterInfo);
+    EXPECT_EQ(params->exporterInfo->renderQueueLength, 5);
+    EXPECT_EQ(params->exporterInfo->writerQueueLength, 5);
+    EXPECT_TRUE(params->exporterInfo->softwareEncoding);
+    const VideoProbe probe = Probe(params->destFile);
+    EXPECT_NEAR(probe.duration, 8.75, 0.2);
+    EXPECT_EQ(probe.rate, "30000/1001");
+    EXPECT_EQ(probe.width, 128);
+}
+
+TEST_F(RunnableExporterVideo, TwoStreamRecordingAddsBothFiles) {
+    const std::vector<std::string> files = project_testing::FootageFiles("pair");
+    ASSERT_EQ(files.size(), 2u);
+    RunnableExporter task(VideoTask(QString::fromStdString(files.front()), "pair.mp4", 128, 64));
+    const auto item = task.project()->GetSource()->FindItemAt(0);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetFiles(), files);
+}
+
+TEST_F(RunnableExporterVideo, CancelWhileRunningEndsCancelledAndWideOutputEncodesInSoftware) {
+    studio::WorkspaceSettings::instance()->setHardwareEncodingExport(true);
+    auto params = VideoTask(Footage("video"), "cancelled.mp4", 5760, 2880);
+    RunnableExporter task(params);
+    task.cancel();  // before the engine exists: nothing
+    Report report;
+    report.Watch(task);
+    QObject::connect(&task, &RunnableExporter::progressChanged, &report, [&](QString, double) { task.cancel(); });
+    RunTask(task, report);
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_EQ(report.state, vel::Exporter::kCancelled);
+    EXPECT_EQ(report.code, 0);
+    EXPECT_EQ(report.desc, "Cancel");
+    ASSERT_TRUE(params->exporterInfo);
+    EXPECT_TRUE(params->exporterInfo->softwareEncoding);
+    task.cancel();  // after the end: nothing
+}
+
+TEST_F(RunnableExporterVideo, CaptureModeTaskKeepsThePosesItStartedWith) {
+    const QString source = Footage("video");
+    auto settings = Projects()->getProject(source);
+    ASSERT_TRUE(settings);
+    studio::RecordingModel& recording = settings->timeline().recording();
+    auto from = std::make_shared<studio::KeyFrame>();
+    from->renderType = 1;
+    from->info.fov = 1.0f;
+    auto to = std::make_shared<studio::KeyFrame>();
+    to->time = 900;
+    to->renderType = 1;
+    to->info.fov = 2.0f;
+    recording.addKeyframe(studio::TransitionKeyFrame("point1", from));
+    recording.addKeyframe(studio::TransitionKeyFrame("point2", to));
+    recording.addTransition(studio::Transition("point1-point2", 0));
+    auto params = VideoTask(source, "capture.mp4", 128, 64);
+    params->captureMode = true;
+    RunnableExporter task(params);
+    const float before = task.project()->GetRender()->PoseAt(450).info.fov;
+    EXPECT_NEAR(before, 1.5f, 0.1f);
+    {
+        // The user's edit on the GUI thread while the task runs.
+        std::lock_guard<std::mutex> lock(studio::KeyFrame::valuesMutex());
+        to->info.fov = 0.2f;
+    }
+    EXPECT_EQ(task.project()->GetRender()->PoseAt(450).info.fov, before);
+    Report report;
+    report.Watch(task);
+    RunTask(task, report);
+    EXPECT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    Projects()->removeProject(source);
+}
+
+// Stills.
+
+std::shared_ptr<PersistentExportParam> StillTask(const QString& source, const QString& name, int width, int height,
+                                                 int kind) {
+    auto params = std::make_shared<PersistentExportParam>();
+    params->kind = kind;
+    params->sourceFile = source;
+    params->width = width;
+    params->height = height;
+    params->destFile = TempFolder("stills") + "/" + name;
+    return params;
+}
+
+cv::Mat ReadRgb(const QString& path) {
+    QImage image(path);
+    if (image.isNull()) return cv::Mat();
+    image = image.convertToFormat(QImage::Format_RGB888);
+    return cv::Mat(image.height(), image.width(), CV_8UC3, image.bits(), image.bytesPerLine()).clone();
+}
+
+TEST(RunnableExporterJpeg, PanoramaCarriesTheSourcesTagsAndEndsOnceOnItsThread) {
+    auto params = StillTask(Footage("photo"), "photo.jpg", 512, 256, 0);
+    params->stabilization = true;
+    RunnableExporter task(params);
+    Report report;
+    report.Watch(task);
+    RunTask(task, report);
+    ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_FALSE(report.endOnGuiThread);
+    EXPECT_EQ(report.desc, "Finished");
+    const cv::Mat out = ReadRgb(params->destFile);
+    ASSERT_EQ(out.cols, 512);
+    ASSERT_EQ(out.rows, 256);
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(out, mean, deviation);
+    EXPECT_GT(deviation[1], 10.0);  // a picture, not a cleared target
+    const QString tags = Exiv2Tags(params->destFile);
+    EXPECT_TRUE(tags.contains("Exif.Image.Model")) << tags.toStdString();
+    EXPECT_TRUE(tags.contains("Xmp.GPano.ProjectionType")) << tags.toStdString();
+    task.cancel();  // a still task cannot be cancelled
+    EXPECT_FALSE(QFileInfo::exists(params->destFile + ".part"));
+}
+
+TEST(RunnableExporterJpeg, PictureWithoutOffsetIsDrawnUnchangedAtAPaddedWidth) {
+    // A 2:1 picture without camera metadata: diagonal stripes show any skew of the rows.
+    QImage picture(400, 200, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, ((x + y) / 25) % 2 ? QColor(230, 200, 40) : QColor(30, 60, 160));
+    const QString source = TempFolder("flat2") + "/stripes.png";
+    ASSERT_TRUE(picture.save(source));
+    // 1004 RGBA pixels are not a multiple of the 32-byte row alignment.
+    auto params = StillTask(source, "stripes.jpg", 1004, 502, 0);
+    RunnableExporter task(params);
+    Report report;
+    report.Watch(task);
+    RunTask(task, report);
+    ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    const cv::Mat out = ReadRgb(params->destFile);
+    ASSERT_EQ(out.cols, 1004);
+    ASSERT_EQ(out.rows, 502);
+    cv::Mat expected;
+    cv::resize(ReadRgb(source), expected, out.size(), 0, 0, cv::INTER_LINEAR);
+    EXPECT_GT(cv::PSNR(out, expected), 20.0);
+}
+
+TEST(RunnableExporterJpeg, UnknownSuffixFailsToSaveAndLeavesNothing) {
+    auto params = StillTask(Footage("flatphoto"), "flat.notanimage", 64, 32, 0);
+    RunnableExporter task(params);
+    Report report;
+    report.Watch(task);
+    RunTask(task, report);
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_EQ(report.state, vel::Exporter::kError);
+    EXPECT_EQ(report.code, -1);
+    EXPECT_EQ(report.desc, "Failed to save!");
+    EXPECT_TRUE(QDir(QFileInfo(params->destFile).path()).entryList({"flat.notanimage*"}).isEmpty());
+}
+
+// Raw DNG stills.
+
+vel::testing::RawDngResult MakeDng(const QString& label, const std::string& camera, bool trailer = true) {
+    vel::testing::FootageConfig config = project_testing::TinyClip(camera, 30);
+    config.width = 320;
+    config.height = 160;
+    vel::testing::FootageGenerator generator(config);
+    vel::testing::RawDngOptions options;
+    options.trailer = trailer;
+    vel::testing::RawDngResult result;
+    std::string error;
+    EXPECT_TRUE(vel::testing::MakeRawDngPhoto(generator, TempFolder(label).toStdString(), options, &result, &error))
+        << error;
+    return result;
+}
+
+TEST(RunnableExporterDng, PortraitTaskWritesALandscapeDngWithTheSourcesTags) {
+    const vel::testing::RawDngResult dng = MakeDng("dng_arc2", "Velmora Arc2");
+    auto params = StillTask(QString::fromStdString(dng.dng), "raw.dng", 160, 320, 2);
+    params->stabilization = true;
+    RunnableExporter task(params);
+    Report report;
+    report.Watch(task);
+    RunTask(task, report);
+    ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    EXPECT_EQ(report.ends, 1);
+    ASSERT_FALSE(report.progress.empty());
+    EXPECT_EQ(report.progress.front(), 0.5);
+    LibRaw raw;
+    ASSERT_EQ(raw.open_file(params->destFile.toLocal8Bit().constData()), LIBRAW_SUCCESS);
+    EXPECT_EQ(raw.imgdata.sizes.raw_width, 320);
+    EXPECT_EQ(raw.imgdata.sizes.raw_height, 160);
+    const QString tags = Exiv2Tags(params->destFile);
+    EXPECT_TRUE(tags.contains("Exif.Image.Make")) << tags.toStdString();
+}
+
+TEST(RunnableExporterDng, FailuresEndWithTheirTextAndLeaveNoFile) {
+    const vel::testing::RawDngResult plain = MakeDng("dng_plain", "Velmora 4K", false);
+    QFile::remove(QString::fromStdString(plain.photo));
+    const QString broken = TempFolder("dng_broken") + "/broken.dng";
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no raw photo");
+    }
+    const vel::testing::RawDngResult good = MakeDng("dng_good", "Velmora Arc2");
+    struct Row {
+        QString source;
+        QString dest;
+        QString desc;
+        std::string log;
+    };
+    const Row rows[] = {
+        {QString::fromStdString(plain.dng), TempFolder("dng_out") + "/nooffset.dng",
+         "The file is exported already or extra metadata is missing", "Image offset is empty. File name: "},
+        {broken, TempFolder("dng_out") + "/unreadable.dng", "Failed to read raw image!", ""},
+        {QString::fromStdString(good.dng), TempFolder("dng_out") + "/missing/folder/out.dng", "Failed to save!", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.desc.toStdString());
+        auto params = StillTask(row.source, "x.dng", 320, 160, 2);
+        params->destFile = row.dest;
+        RunnableExporter task(params);
+        Report report;
+        report.Watch(task);
+        const vel_testing::Logged logged = vel_testing::CaptureLog([&] { RunTask(task, report); });
+        EXPECT_EQ(report.ends, 1);
+        EXPECT_EQ(report.state, vel::Exporter::kError);
+        EXPECT_EQ(report.code, -1);
+        EXPECT_EQ(report.desc, row.desc);
+        if (!row.log.empty()) EXPECT_TRUE(logged.Has(row.log));
+        EXPECT_FALSE(QFileInfo::exists(row.dest));
+        EXPECT_TRUE(QDir(QFileInfo(row.dest).path()).entryList({QFileInfo(row.dest).fileName() + "*"}).isEmpty());
+    }
+}
+
+TEST(RunnableExporterOffset, ShellTypesConvertByCameraIndex) {
+    const QString source = TempFolder("shell") + "/shot.insp";
+    const std::string offset = studio::MetadataCache::instance()->resolveMetadata(Footage("photo")).offset;
+    ASSERT_FALSE(offset.empty());
+    struct Row {
+        int shell;
+        int camera;
+        int code;  // -1: unchanged
+        std::string log;
+    };
+    const Row rows[] = {
+        {0, 5, -1, ""},
+        {1, 4, 4, "use waterproof offset: "},
+        {1, 5, 5, "use waterproof offset: "},
+        {1, 0, -1, "use waterproof offset: "},
+        {3, 5, 6, "use diving water offset: "},
+        {3, 4, -1, "use diving water offset: "},
+        {2, 5, 7, "use diving air offset: "},
+        {2, 4, -1, "use diving air offset: "},
+        {9, 5, -1, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "shell " << row.shell << " camera " << row.camera);
+        auto settings = std::make_shared<studio::ProjectSettings>();
+        settings->stitching().setShellType(row.shell);
+        Projects()->setProject(source, settings);
+        auto params = StillTask(source, "unused.jpg", 64, 32, 0);
+        RunnableExporter task(params);
+        std::string result;
+        const vel_testing::Logged logged =
+            vel_testing::CaptureLog([&] { result = task.convertOffset(offset, row.camera); });
+        EXPECT_EQ(result, row.code < 0 ? offset : studio::detail::convertedOffset(offset, unsigned(row.code)));
+        if (row.log.empty()) {
+            EXPECT_FALSE(logged.Has("offset: "));
+        } else {
+            EXPECT_TRUE(logged.Has(row.log + result));
+        }
+    }
+    Projects()->removeProject(source);
+    // Without settings the text stays as it is.
+    RunnableExporter none(StillTask(TempFolder("shell") + "/none.jpg", "unused.jpg", 64, 32, 0));
+    EXPECT_EQ(none.convertOffset(offset, 5), offset);
+}
+
+}  // namespace
