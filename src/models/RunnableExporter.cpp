@@ -232,6 +232,22 @@ std::string RunnableExporter::convertOffset(const std::string& offset, int camer
     return result;
 }
 
+int RunnableExporter::rawLayout(int cameraIndex, std::string& offset) {
+    switch (cameraIndex) {
+    case 5:
+        offset = detail::convertedOffset(offset, 13);
+        return 3;
+    case 4:
+        offset = detail::convertedOffset(offset, 3);
+        return 2;
+    case 3:
+        offset = detail::convertedOffset(offset, 15);
+        return 2;
+    default:
+        return -1;
+    }
+}
+
 bool RunnableExporter::computeRawRotation(const QString& path, cv::Mat& rotation) {
     auto asset = std::make_shared<kelrender::ImageAsset>(local8Bit(path));
     if (!asset->Load(kStillLoadFlags)) return false;
@@ -368,22 +384,8 @@ void RunnableExporter::renderDng() {
         return;
     }
     offset = convertOffset(offset, meta.cameraType);
-    switch (meta.cameraType) {
-    case 5:
-        offset = detail::convertedOffset(offset, 13);
-        blender->setBayerPattern(3);
-        break;
-    case 4:
-        offset = detail::convertedOffset(offset, 3);
-        blender->setBayerPattern(2);
-        break;
-    case 3:
-        offset = detail::convertedOffset(offset, 15);
-        blender->setBayerPattern(2);
-        break;
-    default:
-        break;
-    }
+    const int lensMode = rawLayout(meta.cameraType, offset);
+    if (lensMode >= 0) blender->setBayerPattern(lensMode);
     blender->init(offset);
 
     if (params_->stabilization) {

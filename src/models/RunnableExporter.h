@@ -50,6 +50,9 @@ public:
     // The offset adapted to the protective shell of the source's project settings, as they were
     // when the task was made. Logs which shell offset is used.
     std::string convertOffset(const std::string& offset, int cameraIndex) const;
+    // Converts the offset into the raw mosaic's layout of the camera and gives the blender's lens
+    // mode for it; -1 leaves the offset and the blender's mode as they are.
+    static int rawLayout(int cameraIndex, std::string& offset);
     // The blender's 3 x 3 levelling rotation (CV_32F) from a photo's gyro orientation; false
     // without one.
     static bool computeRawRotation(const QString& path, cv::Mat& rotation);

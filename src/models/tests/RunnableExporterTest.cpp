@@ -20,7 +20,9 @@
 #include "ProjectFootage.h"
 #include "app/StudioApplication.h"
 #include "exporter/util/ExporterInfo.h"
+#include "footage/PanoramaTruth.h"
 #include "footage/RawDng.h"
+#include "extra_info/serializer/metadata_keys.h"
 #include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
 #include "models/RunnableExporter.h"
@@ -342,15 +344,180 @@ TEST(RunnableExporterJpeg, UnknownSuffixFailsToSaveAndLeavesNothing) {
     EXPECT_TRUE(QDir(QFileInfo(params->destFile).path()).entryList({"flat.notanimage*"}).isEmpty());
 }
 
+// A photo of the scene, made once per name, taken with the camera held at the given tilt.
+QString Photo(const QString& name, const std::string& camera, double pitch, double roll,
+              const extra_info::MetadataMap& extra = {}) {
+    static QMap<QString, QString> made;
+    if (made.contains(name)) return made.value(name);
+    vel::testing::FootageConfig config = project_testing::TinyClip(camera, 30);
+    config.width = 768;
+    config.height = 384;
+    config.names = vel::testing::NameStyle::kPlain;
+    config.extraMetadata = extra;
+    vel::testing::MotionConfig motion;
+    motion.duration = 2.0;
+    motion.pitch0 = pitch;
+    motion.roll0 = roll;
+    config.motion = motion;
+    vel::testing::FootageGenerator generator(config);
+    vel::testing::FootageResult result;
+    std::string error;
+    EXPECT_TRUE(generator.MakePhoto(TempFolder(name).toStdString(), &result, &error)) << error;
+    const QString path = result.files.empty() ? QString() : QString::fromStdString(result.files.front());
+    made.insert(name, path);
+    return path;
+}
+
+// Exports a still and returns the picture; empty when the task did not finish.
+cv::Mat ExportJpeg(const std::shared_ptr<PersistentExportParam>& params) {
+    RunnableExporter task(params);
+    Report report;
+    report.Watch(task);
+    RunTask(task, report);
+    EXPECT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    EXPECT_EQ(report.ends, 1);
+    return report.state == vel::Exporter::kFinished ? ReadRgb(params->destFile) : cv::Mat();
+}
+
+// PSNR over the pixels away from the lens seams and the poles, where stitching and the JPEG
+// round trip differ most.
+double PsnrAwayFromSeams(const cv::Mat& a, const cv::Mat& b, double peak = 255.0) {
+    cv::Mat mask(a.rows, a.cols, CV_8UC1, cv::Scalar(0));
+    const int band = a.cols / 12;
+    for (int y = a.rows / 6; y < a.rows * 5 / 6; ++y)
+        for (int x = 0; x < a.cols; ++x) {
+            const bool nearSeam = std::abs(x - a.cols / 4) < band || std::abs(x - 3 * a.cols / 4) < band;
+            mask.at<uint8_t>(y, x) = nearSeam ? 0 : 255;
+        }
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    diff.convertTo(diff, CV_32F);
+    diff = diff.mul(diff);
+    const cv::Scalar sums = cv::mean(diff, mask);
+    double mse = 0;
+    for (int c = 0; c < a.channels(); ++c) mse += sums[c] / a.channels();
+    return mse <= 1e-10 ? 100.0 : 10.0 * std::log10(peak * peak / mse);
+}
+
+TEST(RunnableExporterJpeg, TiltedPhotoIsLevelledByItsGyroRecord) {
+    const QString level = Photo("level", "Velmora Arc2", 0.0, 0.0);
+    const QString tilted = Photo("tilted", "Velmora Arc2", 0.12, -0.08);
+    const auto task = [](const QString& source, const QString& name, bool stabilise) {
+        auto params = StillTask(source, name, 512, 256, 0);
+        params->stabilization = stabilise;
+        return params;
+    };
+    const cv::Mat reference = ExportJpeg(task(level, "level.jpg", true));
+    const cv::Mat levelled = ExportJpeg(task(tilted, "levelled.jpg", true));
+    const cv::Mat raw = ExportJpeg(task(tilted, "unlevelled.jpg", false));
+    ASSERT_FALSE(reference.empty());
+    ASSERT_FALSE(levelled.empty());
+    ASSERT_FALSE(raw.empty());
+    EXPECT_GE(PsnrAwayFromSeams(levelled, reference), 28.0);
+    EXPECT_LT(PsnrAwayFromSeams(raw, reference), PsnrAwayFromSeams(levelled, reference) - 3.0);
+}
+
+TEST(RunnableExporterJpeg, PhotoWithoutGyroDataIsStillExported) {
+    const QString source = Photo("nogyro", "Velmora Arc2", 0.0, 0.0);
+    // The same picture and metadata without the trailer's motion record: a plain copy of the JPEG
+    // data would keep it, so strip everything after the picture.
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    const int end = bytes.indexOf(QByteArray("\xff\xd9", 2));
+    ASSERT_GT(end, 0);
+    const QString bare = TempFolder("nogyro_bare") + "/bare.jpg";
+    QFile out(bare);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(end + 2));
+    out.close();
+    EXPECT_TRUE(studio::MetadataCache::instance()->resolveMetadata(source).hasGyro);
+    EXPECT_FALSE(studio::MetadataCache::instance()->resolveMetadata(bare).hasGyro);
+    auto params = StillTask(bare, "nogyro.jpg", 256, 128, 0);
+    params->stabilization = true;
+    EXPECT_FALSE(ExportJpeg(params).empty());
+}
+
+TEST(RunnableExporterJpeg, LogoSitsBehindARearTriggeredArcShotOtherwiseAtTheNadir) {
+    QImage logo(64, 64, QImage::Format_RGB888);
+    logo.fill(QColor(255, 0, 255));
+    const QString logoPath = TempFolder("logo") + "/logo.png";
+    ASSERT_TRUE(logo.save(logoPath));
+    const auto magenta = [](const cv::Vec3b& p) { return p[0] > 180 && p[1] < 90 && p[2] > 180; };
+    struct Row {
+        QString name;
+        int trigger;
+        bool nadir;
+    };
+    for (const Row& row : {Row{"arc_rear", 3, false}, Row{"arc_front", 1, true}}) {
+        SCOPED_TRACE(row.name.toStdString());
+        extra_info::MetadataMap extra;
+        extra[extra_info::metadata_key::kTriggerSource] = extra_info::MetadataValue(int32_t(row.trigger));
+        auto params = StillTask(Photo(row.name, "Velmora ARC", 0.0, 0.0, extra), row.name + ".jpg", 512, 256, 0);
+        params->logoEnabled = true;
+        params->logoPath = logoPath;
+        params->logoSize = 0.6f;
+        const cv::Mat out = ExportJpeg(params);
+        ASSERT_FALSE(out.empty());
+        int bottom = 0, horizon = 0;
+        for (int x = 0; x < out.cols; ++x) {
+            bottom += magenta(out.at<cv::Vec3b>(out.rows - 2, x));
+            horizon += magenta(out.at<cv::Vec3b>(out.rows / 2, x));
+        }
+        if (row.nadir) {
+            EXPECT_GT(bottom, out.cols / 2);
+            EXPECT_EQ(horizon, 0);
+        } else {
+            EXPECT_EQ(bottom, 0);
+            EXPECT_GT(horizon, 5);
+        }
+    }
+}
+
+TEST(RunnableExporterJpeg, HalfSpherePhotoBecomesA3dPanoramaOfItsLayout) {
+    extra_info::MetadataMap extra;
+    extra[extra_info::metadata_key::kKiteStatusMode] = extra_info::MetadataValue(int32_t(1));
+    const QString source = Photo("kite180", "Velmora KITE", 0.0, 0.0, extra);
+    ASSERT_EQ(studio::MetadataCache::instance()->resolveMetadata(source).captureMode, 0);
+    for (const int layout : {1, 2, 4, 32}) {
+        SCOPED_TRACE(layout);
+        auto params = StillTask(source, QString("vr%1.jpg").arg(layout), 512, 256, 0);
+        params->projectionLayout = layout;
+        const cv::Mat out = ExportJpeg(params);
+        ASSERT_FALSE(out.empty());
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(out, mean, deviation);
+        EXPECT_GT(deviation[1], 10.0);
+    }
+    auto params = StillTask(source, "vr0.jpg", 512, 256, 0);
+    params->projectionLayout = 0;
+    RunnableExporter task(params);
+    Report report;
+    report.Watch(task);
+    RunTask(task, report);
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_EQ(report.state, vel::Exporter::kError);
+    EXPECT_EQ(report.code, -1);
+    EXPECT_EQ(report.desc, "Unsupported projection layout");
+    EXPECT_FALSE(QFileInfo::exists(params->destFile));
+}
+
 // Raw DNG stills.
 
-vel::testing::RawDngResult MakeDng(const QString& label, const std::string& camera, bool trailer = true) {
+vel::testing::RawDngResult MakeDng(const QString& label, const std::string& camera, bool trailer = true,
+                                   double pitch = 0.0, double roll = 0.0, bool stacked = true) {
     vel::testing::FootageConfig config = project_testing::TinyClip(camera, 30);
     config.width = 320;
     config.height = 160;
+    vel::testing::MotionConfig motion;
+    motion.duration = 2.0;
+    motion.pitch0 = pitch;
+    motion.roll0 = roll;
+    config.motion = motion;
     vel::testing::FootageGenerator generator(config);
     vel::testing::RawDngOptions options;
     options.trailer = trailer;
+    options.stacked = stacked;
     vel::testing::RawDngResult result;
     std::string error;
     EXPECT_TRUE(vel::testing::MakeRawDngPhoto(generator, TempFolder(label).toStdString(), options, &result, &error))
@@ -415,6 +582,59 @@ TEST(RunnableExporterDng, FailuresEndWithTheirTextAndLeaveNoFile) {
         if (!row.log.empty()) EXPECT_TRUE(logged.Has(row.log));
         EXPECT_FALSE(QFileInfo::exists(row.dest));
         EXPECT_TRUE(QDir(QFileInfo(row.dest).path()).entryList({QFileInfo(row.dest).fileName() + "*"}).isEmpty());
+    }
+}
+
+cv::Mat ReadMosaic(const QString& path) {
+    LibRaw raw;
+    if (raw.open_file(path.toLocal8Bit().constData()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS) return {};
+    const auto& sizes = raw.imgdata.sizes;
+    return cv::Mat(sizes.raw_height, sizes.raw_width, CV_16UC1, raw.imgdata.rawdata.raw_image, sizes.raw_pitch).clone();
+}
+
+TEST(RunnableExporterDng, TiltedShotIsLevelledFromItsOwnGyroWithoutCompanion) {
+    const vel::testing::RawDngResult level = MakeDng("dng_level", "Velmora Arc2", true, 0.0, 0.0);
+    const vel::testing::RawDngResult tilted = MakeDng("dng_tilted", "Velmora Arc2", true, 0.12, -0.08);
+    QFile::remove(QString::fromStdString(level.photo));
+    QFile::remove(QString::fromStdString(tilted.photo));
+    cv::Mat mosaics[3];
+    const struct {
+        const vel::testing::RawDngResult* dng;
+        bool stabilise;
+    } runs[] = {{&level, true}, {&tilted, true}, {&tilted, false}};
+    for (int k = 0; k < 3; ++k) {
+        auto params = StillTask(QString::fromStdString(runs[k].dng->dng), QString("tilt%1.dng").arg(k), 320, 160, 2);
+        params->stabilization = runs[k].stabilise;
+        RunnableExporter task(params);
+        Report report;
+        report.Watch(task);
+        const vel_testing::Logged logged = vel_testing::CaptureLog([&] { RunTask(task, report); });
+        ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+        EXPECT_FALSE(logged.Has("No gyro data available for raw file"));
+        mosaics[k] = ReadMosaic(params->destFile);
+        ASSERT_EQ(mosaics[k].cols, 320);
+        ASSERT_EQ(mosaics[k].rows, 160);
+    }
+    // Each 2 x 2 cell of the mosaic as one sample: the colour phase of a turned picture differs.
+    cv::Mat cells[3];
+    for (int k = 0; k < 3; ++k) {
+        mosaics[k].convertTo(cells[k], CV_32F);
+        cv::resize(cells[k], cells[k], cv::Size(160, 80), 0, 0, cv::INTER_AREA);
+    }
+    const double levelled = PsnrAwayFromSeams(cells[1], cells[0], 4095);
+    EXPECT_GE(levelled, 28.0) << "unlevelled " << PsnrAwayFromSeams(cells[2], cells[0], 4095);
+    EXPECT_LT(PsnrAwayFromSeams(cells[2], cells[0], 4095), levelled - 3.0);
+}
+
+TEST(RunnableExporterDng, RawLayoutsConvertTheOffsetAndSetTheLensMode) {
+    const std::string offset = studio::MetadataCache::instance()->resolveMetadata(Footage("photo")).offset;
+    struct Row {
+        int camera, code, lensMode;
+    };
+    for (const Row& row : {Row{5, 13, 3}, Row{4, 3, 2}, Row{3, 15, 2}, Row{0, -1, -1}, Row{6, -1, -1}}) {
+        std::string text = offset;
+        EXPECT_EQ(RunnableExporter::rawLayout(row.camera, text), row.lensMode) << row.camera;
+        EXPECT_EQ(text, row.code < 0 ? offset : studio::detail::convertedOffset(offset, unsigned(row.code))) << row.camera;
     }
 }
 
