@@ -251,16 +251,20 @@ TEST_F(RunnableExporterVideo, CaptureModeTaskKeepsThePosesItStartedWith) {
     RunnableExporter task(params);
     const float before = task.project()->GetRender()->PoseAt(450).info.fov;
     EXPECT_NEAR(before, 1.5f, 0.1f);
-    {
-        // The user's edit on the GUI thread while the task runs.
-        std::lock_guard<std::mutex> lock(studio::KeyFrame::valuesMutex());
-        to->info.fov = 0.2f;
-    }
-    EXPECT_EQ(task.project()->GetRender()->PoseAt(450).info.fov, before);
     Report report;
     report.Watch(task);
+    bool edited = false;
+    QObject::connect(&task, &RunnableExporter::progressChanged, &report, [&](QString, double) {
+        if (edited) return;
+        // The user's edit on the GUI thread while the task renders.
+        std::lock_guard<std::mutex> lock(studio::KeyFrame::valuesMutex());
+        to->info.fov = 0.2f;
+        edited = true;
+    });
     RunTask(task, report);
     EXPECT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(task.project()->GetRender()->PoseAt(450).info.fov, before);
     Projects()->removeProject(source);
 }
 
@@ -282,6 +286,22 @@ cv::Mat ReadRgb(const QString& path) {
     if (image.isNull()) return cv::Mat();
     image = image.convertToFormat(QImage::Format_RGB888);
     return cv::Mat(image.height(), image.width(), CV_8UC3, image.bits(), image.bytesPerLine()).clone();
+}
+
+// Runs a task that must fail: one end, state 0, code -1, the text, and nothing left under the
+// destination's name. Returns what was logged meanwhile.
+vel_testing::Logged ExpectFailure(const std::shared_ptr<PersistentExportParam>& params, const QString& desc) {
+    RunnableExporter task(params);
+    Report report;
+    report.Watch(task);
+    const vel_testing::Logged logged = vel_testing::CaptureLog([&] { RunTask(task, report); });
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_EQ(report.state, vel::Exporter::kError);
+    EXPECT_EQ(report.code, -1);
+    EXPECT_EQ(report.desc, desc);
+    const QFileInfo dest(params->destFile);
+    EXPECT_TRUE(QDir(dest.path()).entryList({dest.fileName() + "*"}).isEmpty());
+    return logged;
 }
 
 TEST(RunnableExporterJpeg, PanoramaCarriesTheSourcesTagsAndEndsOnceOnItsThread) {
@@ -332,16 +352,7 @@ TEST(RunnableExporterJpeg, PictureWithoutOffsetIsDrawnUnchangedAtAPaddedWidth) {
 }
 
 TEST(RunnableExporterJpeg, UnknownSuffixFailsToSaveAndLeavesNothing) {
-    auto params = StillTask(Footage("flatphoto"), "flat.notanimage", 64, 32, 0);
-    RunnableExporter task(params);
-    Report report;
-    report.Watch(task);
-    RunTask(task, report);
-    EXPECT_EQ(report.ends, 1);
-    EXPECT_EQ(report.state, vel::Exporter::kError);
-    EXPECT_EQ(report.code, -1);
-    EXPECT_EQ(report.desc, "Failed to save!");
-    EXPECT_TRUE(QDir(QFileInfo(params->destFile).path()).entryList({"flat.notanimage*"}).isEmpty());
+    ExpectFailure(StillTask(Footage("flatphoto"), "flat.notanimage", 64, 32, 0), "Failed to save!");
 }
 
 // A photo of the scene, made once per name, taken with the camera held at the given tilt.
@@ -491,15 +502,7 @@ TEST(RunnableExporterJpeg, HalfSpherePhotoBecomesA3dPanoramaOfItsLayout) {
     }
     auto params = StillTask(source, "vr0.jpg", 512, 256, 0);
     params->projectionLayout = 0;
-    RunnableExporter task(params);
-    Report report;
-    report.Watch(task);
-    RunTask(task, report);
-    EXPECT_EQ(report.ends, 1);
-    EXPECT_EQ(report.state, vel::Exporter::kError);
-    EXPECT_EQ(report.code, -1);
-    EXPECT_EQ(report.desc, "Unsupported projection layout");
-    EXPECT_FALSE(QFileInfo::exists(params->destFile));
+    ExpectFailure(params, "Unsupported projection layout");
 }
 
 // Raw DNG stills.
@@ -555,6 +558,12 @@ TEST(RunnableExporterDng, FailuresEndWithTheirTextAndLeaveNoFile) {
         file.write("no raw photo");
     }
     const vel::testing::RawDngResult good = MakeDng("dng_good", "Velmora Arc2");
+    // An offset text the blender cannot use.
+    const vel::testing::RawDngResult refused = MakeDng("dng_refused", "Velmora Arc2");
+    QFile::remove(QString::fromStdString(refused.photo));
+    const QString refusedPath = QString::fromStdString(refused.dng);
+    studio::MetadataCache::instance()->resolveMetadata(refusedPath);
+    studio::MetadataCache::instance()->setOffset(refusedPath, "not an offset");
     struct Row {
         QString source;
         QString dest;
@@ -566,30 +575,15 @@ TEST(RunnableExporterDng, FailuresEndWithTheirTextAndLeaveNoFile) {
          "The file is exported already or extra metadata is missing", "Image offset is empty. File name: "},
         {broken, TempFolder("dng_out") + "/unreadable.dng", "Failed to read raw image!", ""},
         {QString::fromStdString(good.dng), TempFolder("dng_out") + "/missing/folder/out.dng", "Failed to save!", ""},
+        {refusedPath, TempFolder("dng_out") + "/refused.dng", "Failed to stitch!", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.desc.toStdString());
         auto params = StillTask(row.source, "x.dng", 320, 160, 2);
         params->destFile = row.dest;
-        RunnableExporter task(params);
-        Report report;
-        report.Watch(task);
-        const vel_testing::Logged logged = vel_testing::CaptureLog([&] { RunTask(task, report); });
-        EXPECT_EQ(report.ends, 1);
-        EXPECT_EQ(report.state, vel::Exporter::kError);
-        EXPECT_EQ(report.code, -1);
-        EXPECT_EQ(report.desc, row.desc);
+        const vel_testing::Logged logged = ExpectFailure(params, row.desc);
         if (!row.log.empty()) EXPECT_TRUE(logged.Has(row.log));
-        EXPECT_FALSE(QFileInfo::exists(row.dest));
-        EXPECT_TRUE(QDir(QFileInfo(row.dest).path()).entryList({QFileInfo(row.dest).fileName() + "*"}).isEmpty());
     }
-}
-
-cv::Mat ReadMosaic(const QString& path) {
-    LibRaw raw;
-    if (raw.open_file(path.toLocal8Bit().constData()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS) return {};
-    const auto& sizes = raw.imgdata.sizes;
-    return cv::Mat(sizes.raw_height, sizes.raw_width, CV_16UC1, raw.imgdata.rawdata.raw_image, sizes.raw_pitch).clone();
 }
 
 TEST(RunnableExporterDng, TiltedShotIsLevelledFromItsOwnGyroWithoutCompanion) {
