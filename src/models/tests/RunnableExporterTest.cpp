@@ -582,8 +582,17 @@ TEST(RunnableExporterDng, FailuresEndWithTheirTextAndLeaveNoFile) {
         auto params = StillTask(row.source, "x.dng", 320, 160, 2);
         params->destFile = row.dest;
         const vel_testing::Logged logged = ExpectFailure(params, row.desc);
-        if (!row.log.empty()) EXPECT_TRUE(logged.Has(row.log));
+        if (!row.log.empty()) {
+            EXPECT_TRUE(logged.Has(row.log));
+        }
     }
+}
+
+cv::Mat ReadMosaic(const QString& path) {
+    LibRaw raw;
+    if (raw.open_file(path.toLocal8Bit().constData()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS) return {};
+    const auto& sizes = raw.imgdata.sizes;
+    return cv::Mat(sizes.raw_height, sizes.raw_width, CV_16UC1, raw.imgdata.rawdata.raw_image, sizes.raw_pitch).clone();
 }
 
 TEST(RunnableExporterDng, TiltedShotIsLevelledFromItsOwnGyroWithoutCompanion) {
