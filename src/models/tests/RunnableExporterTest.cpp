@@ -93,6 +93,15 @@ void RunTask(RunnableExporter& task, Report& report, int seconds = 120) {
     QCoreApplication::processEvents();
 }
 
+// Runs a task to its end and gives what its receivers saw.
+std::unique_ptr<Report> RunToEnd(const std::shared_ptr<PersistentExportParam>& params) {
+    RunnableExporter task(params);
+    auto report = std::make_unique<Report>();
+    report->Watch(task);
+    RunTask(task, *report);
+    return report;
+}
+
 std::shared_ptr<PersistentExportParam> VideoTask(const QString& source, const QString& name, int width, int height) {
     auto params = std::make_shared<PersistentExportParam>();
     params->kind = 3;
@@ -291,10 +300,9 @@ cv::Mat ReadRgb(const QString& path) {
 // Runs a task that must fail: one end, state 0, code -1, the text, and nothing left under the
 // destination's name. Returns what was logged meanwhile.
 vel_testing::Logged ExpectFailure(const std::shared_ptr<PersistentExportParam>& params, const QString& desc) {
-    RunnableExporter task(params);
-    Report report;
-    report.Watch(task);
-    const vel_testing::Logged logged = vel_testing::CaptureLog([&] { RunTask(task, report); });
+    std::unique_ptr<Report> ended;
+    const vel_testing::Logged logged = vel_testing::CaptureLog([&] { ended = RunToEnd(params); });
+    Report& report = *ended;
     EXPECT_EQ(report.ends, 1);
     EXPECT_EQ(report.state, vel::Exporter::kError);
     EXPECT_EQ(report.code, -1);
@@ -307,10 +315,8 @@ vel_testing::Logged ExpectFailure(const std::shared_ptr<PersistentExportParam>& 
 TEST(RunnableExporterJpeg, PanoramaCarriesTheSourcesTagsAndEndsOnceOnItsThread) {
     auto params = StillTask(Footage("photo"), "photo.jpg", 512, 256, 0);
     params->stabilization = true;
-    RunnableExporter task(params);
-    Report report;
-    report.Watch(task);
-    RunTask(task, report);
+    const std::unique_ptr<Report> ended = RunToEnd(params);
+    Report& report = *ended;
     ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
     EXPECT_EQ(report.ends, 1);
     EXPECT_FALSE(report.endOnGuiThread);
@@ -324,8 +330,19 @@ TEST(RunnableExporterJpeg, PanoramaCarriesTheSourcesTagsAndEndsOnceOnItsThread) 
     const QString tags = Exiv2Tags(params->destFile);
     EXPECT_TRUE(tags.contains("Exif.Image.Model")) << tags.toStdString();
     EXPECT_TRUE(tags.contains("Xmp.GPano.ProjectionType")) << tags.toStdString();
-    task.cancel();  // a still task cannot be cancelled
     EXPECT_FALSE(QFileInfo::exists(params->destFile + ".part"));
+}
+
+TEST(RunnableExporterJpeg, CancelOfAStillTaskChangesNothing) {
+    auto params = StillTask(Footage("photo"), "uncancelled.jpg", 256, 128, 0);
+    RunnableExporter task(params);
+    Report report;
+    report.Watch(task);
+    task.cancel();
+    RunTask(task, report);
+    task.cancel();
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_EQ(report.state, vel::Exporter::kFinished);
 }
 
 TEST(RunnableExporterJpeg, PictureWithoutOffsetIsDrawnUnchangedAtAPaddedWidth) {
@@ -338,10 +355,8 @@ TEST(RunnableExporterJpeg, PictureWithoutOffsetIsDrawnUnchangedAtAPaddedWidth) {
     ASSERT_TRUE(picture.save(source));
     // 1004 RGBA pixels are not a multiple of the 32-byte row alignment.
     auto params = StillTask(source, "stripes.jpg", 1004, 502, 0);
-    RunnableExporter task(params);
-    Report report;
-    report.Watch(task);
-    RunTask(task, report);
+    const std::unique_ptr<Report> ended = RunToEnd(params);
+    Report& report = *ended;
     ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
     const cv::Mat out = ReadRgb(params->destFile);
     ASSERT_EQ(out.cols, 1004);
@@ -381,10 +396,8 @@ QString Photo(const QString& name, const std::string& camera, double pitch, doub
 
 // Exports a still and returns the picture; empty when the task did not finish.
 cv::Mat ExportJpeg(const std::shared_ptr<PersistentExportParam>& params) {
-    RunnableExporter task(params);
-    Report report;
-    report.Watch(task);
-    RunTask(task, report);
+    const std::unique_ptr<Report> ended = RunToEnd(params);
+    Report& report = *ended;
     EXPECT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
     EXPECT_EQ(report.ends, 1);
     return report.state == vel::Exporter::kFinished ? ReadRgb(params->destFile) : cv::Mat();
@@ -532,10 +545,8 @@ TEST(RunnableExporterDng, PortraitTaskWritesALandscapeDngWithTheSourcesTags) {
     const vel::testing::RawDngResult dng = MakeDng("dng_arc2", "Velmora Arc2");
     auto params = StillTask(QString::fromStdString(dng.dng), "raw.dng", 160, 320, 2);
     params->stabilization = true;
-    RunnableExporter task(params);
-    Report report;
-    report.Watch(task);
-    RunTask(task, report);
+    const std::unique_ptr<Report> ended = RunToEnd(params);
+    Report& report = *ended;
     ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
     EXPECT_EQ(report.ends, 1);
     ASSERT_FALSE(report.progress.empty());
@@ -608,10 +619,9 @@ TEST(RunnableExporterDng, TiltedShotIsLevelledFromItsOwnGyroWithoutCompanion) {
     for (int k = 0; k < 3; ++k) {
         auto params = StillTask(QString::fromStdString(runs[k].dng->dng), QString("tilt%1.dng").arg(k), 320, 160, 2);
         params->stabilization = runs[k].stabilise;
-        RunnableExporter task(params);
-        Report report;
-        report.Watch(task);
-        const vel_testing::Logged logged = vel_testing::CaptureLog([&] { RunTask(task, report); });
+        std::unique_ptr<Report> ended;
+        const vel_testing::Logged logged = vel_testing::CaptureLog([&] { ended = RunToEnd(params); });
+        const Report& report = *ended;
         ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
         EXPECT_FALSE(logged.Has("No gyro data available for raw file"));
         mosaics[k] = ReadMosaic(params->destFile);
