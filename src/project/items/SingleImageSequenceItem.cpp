@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include <opencv2/imgproc.hpp>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
@@ -11,8 +13,9 @@ extern "C" {
 #include "Source/ImageAsset.h"
 #include "av_toolbox/frame_util.h"
 #include "editor2/preview2/ImageClip.h"
-#include "project/items/DngPicture.h"
+#include "llog/llog.h"
 #include "utilities/path_resolver.h"
+#include "utilities/raw_dng_utils.h"
 
 namespace studio {
 
@@ -64,9 +67,9 @@ std::shared_ptr<vel::Clip> SingleImageSequenceItem::CreateMediaClip(int trackTyp
         return std::make_shared<vel::ImageClip>(local, duration_, frameRate_, 0);
     }
     cv::Mat picture;
-    int width = 0;
-    int height = 0;
-    if (!vel::LoadDngPicture(local, picture, width, height)) return nullptr;
+    if (!ReadDngPicture(local, picture)) return nullptr;
+    const int width = picture.cols;
+    const int height = picture.rows;
     std::shared_ptr<AVFrame> frame = vel::NewVideoAVFrame(width, height, AV_PIX_FMT_RGB24, 1);
     if (!frame) return nullptr;
     const size_t row = size_t(width) * 3;
@@ -74,6 +77,26 @@ std::shared_ptr<vel::Clip> SingleImageSequenceItem::CreateMediaClip(int trackTyp
         std::memcpy(frame->data[0] + size_t(y) * frame->linesize[0], picture.ptr<uint8_t>(y), row);
     }
     return std::make_shared<vel::ImageClip>(frame, duration_, frameRate_, 0);
+}
+
+bool SingleImageSequenceItem::ReadDngPicture(const std::string& path, cv::Mat& picture) {
+    std::unique_ptr<vel::DngNegative> negative;
+    cv::Mat developed;
+    int width = 0, height = 0;
+    const int code = vel::ReadDngImage(negative, path, developed, 1, width, height);
+    if (code != vel::kDngOk || developed.type() != CV_8UC3 || developed.empty()) {
+        LLOG(VERBOSE) << "Cannot develop the DNG " << path << ", code " << code;
+        return false;
+    }
+    cv::Mat rgb;
+    cv::cvtColor(developed, rgb, cv::COLOR_BGR2RGB);
+    if (rgb.rows != 2 * rgb.cols) {
+        picture = rgb;
+        return true;
+    }
+    // Lens 0 above lens 1: put them side by side.
+    cv::hconcat(rgb.rowRange(0, rgb.cols), rgb.rowRange(rgb.cols, rgb.rows), picture);
+    return true;
 }
 
 void SingleImageSequenceItem::Split(int64_t at, std::shared_ptr<ProjectItem>& first,

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <opencv2/core.hpp>
+
 #include "project/items/ProjectItem.h"
 
 namespace kelrender {
@@ -30,6 +32,11 @@ public:
 
     // The picture shown for the item: for a DNG, that of the camera photo beside it (null without).
     const QImage& GetImage() const { return image_; }
+
+    // A DNG's developed picture as 8-bit RGB, upright by the file's orientation; a camera picture
+    // of the two lens images stacked (height exactly twice the width) is laid side by side. False,
+    // with a VERBOSE line naming the reader's code, when the file cannot be developed.
+    static bool ReadDngPicture(const std::string& path, cv::Mat& picture);
 
 private:
     int64_t duration_ = 0;

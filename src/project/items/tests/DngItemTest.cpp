@@ -2,23 +2,46 @@
 
 #include <QFile>
 #include <QPainter>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "DngFixture.h"
 #include "LogCapture.h"
 #include "ProjectFootage.h"
 #include "Source/Asset.h"
 #include "editor2/preview2/ImageClip.h"
-#include "project/items/DngPicture.h"
+#include "footage/RawDng.h"
 #include "project/items/SingleImageSequenceItem.h"
 
 namespace {
 
 using project_testing::TempFolder;
-using project_testing::WriteDng;
+
+// The picture as the camera's raw mosaic in a DNG; orientation is the Exif orientation the file
+// is shown with (1 upright, 6 turned a quarter clockwise), the mosaic stored as given.
+bool WriteDng(const QString& path, const QImage& picture, int orientation = 1) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    vel::testing::Image image(rgb.width(), rgb.height());
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(image.Pixel(0, y), rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    vel::testing::RawDngOptions options;
+    options.orientation = orientation;
+    std::string error;
+    const bool written = vel::testing::WriteRawDng(path.toStdString(),
+                                                   vel::testing::Mosaic(image, options.pattern), options,
+                                                   "Velmora Arc2", &error);
+    EXPECT_TRUE(written) << error;
+    return written;
+}
+
+bool LoadDngPicture(const std::string& path, cv::Mat& picture, int& width, int& height) {
+    if (!studio::SingleImageSequenceItem::ReadDngPicture(path, picture)) return false;
+    width = picture.cols;
+    height = picture.rows;
+    return true;
+}
 
 // Grey levels: a dark field with a bright marker in its top-left corner over a mid-grey field.
 QImage Stacked(int width, int height) {
@@ -38,10 +61,10 @@ QString Dng(const QString& name, const QImage& image, int orientation = 1) {
     return path;
 }
 
-TEST(DngPicture, LensesStackedInAPortraitAreLaidSideBySide) {
+TEST(DngDevelopment, LensesStackedInAPortraitAreLaidSideBySide) {
     cv::Mat picture;
     int width = 0, height = 0;
-    ASSERT_TRUE(vel::LoadDngPicture(Dng("stacked.dng", Stacked(200, 400)).toStdString(), picture, width, height));
+    ASSERT_TRUE(LoadDngPicture(Dng("stacked.dng", Stacked(200, 400)).toStdString(), picture, width, height));
     EXPECT_EQ(width, 400);
     EXPECT_EQ(height, 200);
     ASSERT_EQ(picture.cols, 400);
@@ -51,7 +74,7 @@ TEST(DngPicture, LensesStackedInAPortraitAreLaidSideBySide) {
     EXPECT_GT(Grey(picture, 300, 100), Grey(picture, 100, 100) + 30);
 }
 
-TEST(DngPicture, OtherShapesStayAsTheyAre) {
+TEST(DngDevelopment, OtherShapesStayAsTheyAre) {
     struct Case {
         const char* name;
         int width, height;
@@ -59,7 +82,7 @@ TEST(DngPicture, OtherShapesStayAsTheyAre) {
     for (const Case& c : {Case{"portrait34.dng", 300, 400}, Case{"wide.dng", 400, 200}}) {
         cv::Mat picture;
         int width = 0, height = 0;
-        ASSERT_TRUE(vel::LoadDngPicture(Dng(c.name, Stacked(c.width, c.height)).toStdString(), picture, width, height))
+        ASSERT_TRUE(LoadDngPicture(Dng(c.name, Stacked(c.width, c.height)).toStdString(), picture, width, height))
             << c.name;
         EXPECT_EQ(width, c.width) << c.name;
         EXPECT_EQ(height, c.height) << c.name;
@@ -68,11 +91,11 @@ TEST(DngPicture, OtherShapesStayAsTheyAre) {
     }
 }
 
-TEST(DngPicture, TurnedDngComesOutUpright) {
+TEST(DngDevelopment, TurnedDngComesOutUpright) {
     // Stored 300 x 200 with the marker top left; shown turned a quarter clockwise.
     cv::Mat picture;
     int width = 0, height = 0;
-    ASSERT_TRUE(vel::LoadDngPicture(Dng("turned.dng", Stacked(300, 200), 6).toStdString(), picture, width, height));
+    ASSERT_TRUE(LoadDngPicture(Dng("turned.dng", Stacked(300, 200), 6).toStdString(), picture, width, height));
     EXPECT_EQ(width, 200);
     EXPECT_EQ(height, 300);
     ASSERT_EQ(picture.cols, 200);
@@ -82,7 +105,7 @@ TEST(DngPicture, TurnedDngComesOutUpright) {
     EXPECT_GT(Grey(picture, 5, 150), Grey(picture, 150, 150) + 30);
 }
 
-TEST(DngPicture, UnreadableFileIsRefusedWithItsReason) {
+TEST(DngDevelopment, UnreadableFileIsRefusedWithItsReason) {
     const QString path = TempFolder("dng") + "/broken.dng";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -91,8 +114,8 @@ TEST(DngPicture, UnreadableFileIsRefusedWithItsReason) {
     cv::Mat picture;
     int width = 0, height = 0;
     const vel_testing::Logged logged = vel_testing::CaptureLog(
-        [&] { EXPECT_FALSE(vel::LoadDngPicture(path.toStdString(), picture, width, height)); });
-    EXPECT_TRUE(logged.Has("LibRaw: failed to open file: " + path.toStdString()));
+        [&] { EXPECT_FALSE(LoadDngPicture(path.toStdString(), picture, width, height)); });
+    EXPECT_TRUE(logged.Has("Cannot develop the DNG " + path.toStdString() + ", code "));
     studio::SingleImageSequenceItem item(path, 1000, 30.0f);
     EXPECT_FALSE(item.CreateMediaClip(0));
 }

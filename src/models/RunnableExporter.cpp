@@ -1,0 +1,419 @@
+#include "models/RunnableExporter.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <chrono>
+#include <thread>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/euler_angles.hpp>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include "CameraModel/FisheyeModel.h"
+#include "Gfx/OffscreenEnv.h"
+#include "RenderModel/PlaneRenderModel.h"
+#include "RenderModel/PlaneStitchingRenderModel.h"
+#include "RenderModel/RenderModelFactory.h"
+#include "RenderModel/RenderModelFeatures.h"
+#include "Renderer/OffscreenRender.h"
+#include "SeamlessBlender.h"
+#include "Source/ImageAsset.h"
+#include "Source/ImageAssetSource.h"
+#include "Source/Source.h"
+#include "Stabilization/Stabilizer.h"
+#include "app/StudioApplication.h"
+#include "av_toolbox/frame_util.h"
+#include "editor2/MediaSample.h"
+#include "exporter/util/ExporterInfo.h"
+#include "llog/llog.h"
+#include "models/ProjectManager.h"
+#include "project/Project.h"
+#include "project/StabilizerFactory.h"
+#include "project/model/ProjectEditor.h"
+#include "project/rendering/ProjectExporter.h"
+#include "project/rendering/RenderDelegateSupport.h"
+#include "utilities/PersistentExportParam.h"
+#include "utilities/WorkspaceSettings.h"
+#include "utilities/asset_facts.h"
+#include "utilities/helpers.h"
+#include "utilities/metadata_cache.h"
+#include "utilities/metadata_writer.h"
+#include "utilities/path_resolver.h"
+#include "utilities/raw_dng_utils.h"
+
+namespace studio {
+
+namespace {
+
+// Camera, gyro, image and metadata parts of a photo.
+constexpr int kStillLoadFlags = 285;
+
+std::shared_ptr<ProjectSettings> sourceSettings(const QString& path) {
+    auto* app = qobject_cast<StudioApplication*>(qApp);
+    if (!app || !app->projectManager()) return nullptr;
+    return app->projectManager()->getProject(path);
+}
+
+// A recording whose keyframes hold poses of their own: later edits of the user's poses do not
+// reach the task.
+std::shared_ptr<RecordingModel> ownCopy(const RecordingModel& recording) {
+    auto copy = std::make_shared<RecordingModel>();
+    std::lock_guard<std::mutex> lock(KeyFrame::valuesMutex());
+    for (const TransitionKeyFrame& keyframe : recording.keyframes()) {
+        auto pose = keyframe.keyFrame() ? std::make_shared<KeyFrame>(*keyframe.keyFrame()) : nullptr;
+        TransitionKeyFrame own(keyframe.name(), pose);
+        own.setPanoMode(keyframe.panoMode());
+        copy->addKeyframe(own);
+    }
+    for (const Transition& transition : recording.transitions()) copy->addTransition(transition);
+    return copy;
+}
+
+std::string local8Bit(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+// Writing through a temporary name keeps a failed save from leaving a file behind.
+bool saveImage(const QImage& image, const QString& destination) {
+    const QString suffix = QFileInfo(destination).suffix();
+    const QString temporary = destination + ".part";
+    if (suffix.isEmpty() || !image.save(temporary, suffix.toLatin1().constData(), 100)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    QFile::remove(destination);
+    if (!QFile::rename(temporary, destination)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+RunnableExporter::RunnableExporter(std::shared_ptr<PersistentExportParam> params)
+    : QThread(nullptr), params_(std::move(params)) {
+    // Still tasks emit their end from their own thread; queued receivers need the type.
+    qRegisterMetaType<vel::Exporter::State>("vel::Exporter::State");
+    project_ = std::make_shared<Project>();
+    editor_ = std::make_shared<ProjectEditor>(project_);
+    finished_ = false;
+    if (!params_) return;
+    const QString source = params_->sourceFile;
+    const std::shared_ptr<ProjectSettings> settings = sourceSettings(source);
+    if (settings) shellType_ = settings->stitching().shellType();
+    if (!util::PathResolver::isVideoFile(source)) return;
+
+    std::vector<std::string> files;
+    for (const QString& file : util::PathResolver::resolveInputFileNames(source)) files.push_back(local8Bit(file));
+    const auto trimIn = static_cast<int64_t>(double(params_->trimStart) * 1000.0);
+    const auto trimOut = static_cast<int64_t>(double(params_->trimEnd) * 1000.0);
+    editor_->AddVideoClip(files, trimIn, trimOut, -1);
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(source);
+    if (((meta.isPanoramicVideo && params_->captureMode) || meta.isBulletTime) && settings) {
+        util::Helpers::applyRecording(project_, ownCopy(settings->timeline().recording()));
+    }
+}
+
+RunnableExporter::~RunnableExporter() {
+    params_.reset();
+    {
+        std::lock_guard<std::mutex> lock(exporterMutex_);
+        exporter_.reset();
+    }
+    editor_.reset();
+    project_.reset();
+}
+
+void RunnableExporter::run() {
+    if (params_) {
+        switch (params_->kind) {
+        case 3: renderVideo(); break;
+        case 0: renderJpg(); break;
+        case 2: renderDng(); break;
+        default: break;
+        }
+    }
+    LLOG(INFO) << "Exporter thread finished: " << (params_ ? params_->destFile.toStdString() : std::string());
+}
+
+void RunnableExporter::cancel() {
+    std::lock_guard<std::mutex> lock(exporterMutex_);
+    if (exporter_) exporter_->Cancel();
+}
+
+std::shared_ptr<AVRational> RunnableExporter::outputFrameRate(float f) {
+    AVRational rate{30000, 1001};
+    if (f > 100.0f) {
+        rate = {120000, 1001};
+    } else if (f > 60.0f && f <= 100.0f) {
+        rate = {100000, 1000};
+    } else if (f == 60.0f) {
+        rate = {60000, 1000};
+    } else if (f > 50.0f && f < 60.0f) {
+        rate = {60000, 1001};
+    } else if (f == 50.0f) {
+        rate = {50000, 1000};
+    } else if (f == 30.0f) {
+        rate = {30000, 1000};
+    } else if (std::abs(double(f) - 25.0) < 1.0) {
+        rate = {25000, 1000};
+    }
+    return std::make_shared<AVRational>(rate);
+}
+
+void RunnableExporter::renderVideo() {
+    auto info = std::make_shared<vel::ExporterInfo>();
+    info->outputPath = local8Bit(params_->destFile);
+    info->videoBitrate = static_cast<int>(params_->bitRate);
+    info->width = params_->width;
+    info->height = params_->height;
+    info->renderQueueLength = 5;
+    info->writerQueueLength = 5;
+    info->frameRate = outputFrameRate(params_->frameRate);
+    WorkspaceSettings* settings = WorkspaceSettings::instance();
+    info->softwareDecoding = !settings->hardwareDecodingExport();
+    info->softwareEncoding = !settings->hardwareEncodingExport() || params_->width > 4096;
+    info->sphericalMetadata = params_->captureMode ? false : params_->spherical;
+    params_->exporterInfo = info;
+
+    auto exporter = std::make_shared<ProjectExporter>(project_, params_);
+    const QString destination = params_->destFile;
+    connect(exporter.get(), &ProjectExporter::progressChanged, this,
+            [this, destination](double progress) { emit progressChanged(destination, progress); });
+    connect(
+        exporter.get(), &ProjectExporter::exportFinished, this,
+        [this, destination](vel::Exporter::State state, int errorCode, QString desc) {
+            emit exportFinished(destination, state, errorCode, desc);
+            finished_ = true;
+        },
+        Qt::DirectConnection);
+    {
+        std::lock_guard<std::mutex> lock(exporterMutex_);
+        exporter_ = exporter;
+    }
+    exporter->Start();
+    while (!finished_) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    {
+        // A cancel from now on has nothing left to stop.
+        std::lock_guard<std::mutex> lock(exporterMutex_);
+        exporter_.reset();
+    }
+    exporter->Stop();
+    info.reset();
+}
+
+void RunnableExporter::fail(const QString& desc) { emit exportFinished(params_->destFile, vel::Exporter::kError, -1, desc); }
+
+std::string RunnableExporter::convertOffset(const std::string& offset, int cameraIndex) const {
+    std::string result = offset;
+    if (offset.empty() || !shellType_) return result;
+    const int lensType = detail::firstLensType(offset);
+    switch (*shellType_) {
+    case 1:
+        if (cameraIndex == 4 && lensType != 17) result = detail::convertedOffset(offset, 4);
+        if (cameraIndex == 5 && lensType != 27) result = detail::convertedOffset(offset, 5);
+        LLOG(INFO) << "use waterproof offset: " << result;
+        break;
+    case 3:
+        if (cameraIndex == 5 && lensType != 24) result = detail::convertedOffset(offset, 6);
+        LLOG(INFO) << "use diving water offset: " << result;
+        break;
+    case 2:
+        if (cameraIndex == 5 && lensType != 29) result = detail::convertedOffset(offset, 7);
+        LLOG(INFO) << "use diving air offset: " << result;
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+int RunnableExporter::rawLayout(int cameraIndex, std::string& offset) {
+    switch (cameraIndex) {
+    case 5:
+        offset = detail::convertedOffset(offset, 13);
+        return 3;
+    case 4:
+        offset = detail::convertedOffset(offset, 3);
+        return 2;
+    case 3:
+        offset = detail::convertedOffset(offset, 15);
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+bool RunnableExporter::computeRawRotation(const QString& path, cv::Mat& rotation) {
+    auto asset = std::make_shared<kelrender::ImageAsset>(local8Bit(path));
+    if (!asset->Load(kStillLoadFlags)) return false;
+    const std::shared_ptr<kelrender::Stabilizer> stabilizer = StabilizerFactory::instance()->Resolve(asset);
+    if (!stabilizer) return false;
+    const glm::mat4 turn = stabilizer->GetRotationMatrix(0.0);
+    const float halfPi = float(M_PI / 2);
+    const glm::mat4 product = glm::yawPitchRoll(-halfPi, 0.0f, -halfPi) * turn * glm::yawPitchRoll(halfPi, -halfPi, 0.0f);
+    rotation = cv::Mat(3, 3, CV_32F);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) rotation.at<float>(i, j) = product[i][j];
+    return true;
+}
+
+std::shared_ptr<kelrender::RenderModel> RunnableExporter::createStillModel(
+    kelrender::RenderModelType type, const std::shared_ptr<kelrender::Asset>& asset) const {
+    const QString source = params_->sourceFile;
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(source);
+    if (meta.offset.empty()) {
+        return std::make_shared<kelrender::PlaneRenderModel>(kelrender::RenderModelType(kelrender::RenderModelType::PLANE));
+    }
+    type.SetOffset(convertOffset(meta.offset, meta.cameraType));
+    if (meta.captureMode == 1) {
+        auto model = std::make_shared<kelrender::PlaneStitchingRenderModel>(type);
+        if (params_->stabilization) {
+            auto gyro = std::make_shared<kelrender::ImageAsset>(local8Bit(source));
+            gyro->Load(kStillLoadFlags);
+            if (const auto stabilizer = StabilizerFactory::instance()->Resolve(gyro)) {
+                model->SetStabilizer(stabilizer);
+                model->SetStabilizationEnabled(true);
+            }
+        }
+        if (params_->logoEnabled && !params_->logoPath.isEmpty()) {
+            model->SetLogoImage(std::make_shared<kelrender::ImageAsset>(local8Bit(params_->logoPath)));
+            if (asset) model->SetLogoPosition(LogoDirection(*asset));
+            model->SetLogoSize(params_->logoSize);
+            model->SetLogoEnabled(true);
+        }
+        return model;
+    }
+    const std::shared_ptr<kelrender::FisheyeModel> lens = kelrender::FisheyeModel::CreateFromOffset(type.GetOffsetString());
+    if (!lens) return nullptr;
+    const int layout = params_->projectionLayout;
+    if (layout & (1 | 2)) {
+        return kelrender::RenderModelFactory::CreateFisheye3DVRPanorama(
+            lens, kelrender::ImageLayout::HORIZONTAL_MERGED, false, 0, kelrender::ImageLayout::LEFT_RIGHT, true);
+    }
+    if (layout & (4 | 8 | 16 | 32)) {
+        return kelrender::RenderModelFactory::CreateFisheye3DVRPanorama(
+            lens, kelrender::ImageLayout::HORIZONTAL_MERGED, false, 0, kelrender::ImageLayout::LEFT_RIGHT, false);
+    }
+    return nullptr;
+}
+
+void RunnableExporter::renderJpg() {
+    const int width = params_->width;
+    const int height = params_->height;
+    auto env = std::make_shared<Oryol::OffscreenEnv>();
+    if (!env->IsValid()) {
+        fail("Rendered image is empty!");
+        return;
+    }
+    auto offscreen = std::make_shared<kelrender::OffscreenRender>(width, height, true);
+    offscreen->Init(env->appContext, nullptr);
+    auto source = std::make_shared<kelrender::ImageAssetSource>(local8Bit(params_->sourceFile));
+    source->appContext = env->appContext;
+    source->Prepare();
+
+    kelrender::RenderModelType type(kelrender::RenderModelType::PLANE_STITCHING);
+    type.SetDynamicVertex(false);
+    type = kelrender::Source::ResolveRenderModelType(*source->GetAsset(), type);
+    std::shared_ptr<kelrender::RenderModel> root = createStillModel(type, source->GetAsset());
+
+    QImage image;
+    if (!root) {
+        source->ReleaseResources();
+        fail(tr("Unsupported projection layout"));
+        return;
+    }
+    if (source->CheckUpdate()) source->Update();
+    offscreen->SetRootRenderModel(root);
+    offscreen->UpdateFrameGroup(source->GetRenderFrameGroup());
+    const std::shared_ptr<AVFrame> frame = vel::NewVideoAVFrame(width, height, AV_PIX_FMT_RGBA, 32);
+    const bool rendered = frame && offscreen->RenderToSample(std::make_shared<vel::MediaSample>(frame));
+    // The frame's own line size: rows may be padded.
+    if (rendered) image = QImage(frame->data[0], width, height, frame->linesize[0], QImage::Format_RGBA8888);
+
+    if (image.isNull()) {
+        fail("Rendered image is empty!");
+    } else if (!saveImage(image, params_->destFile)) {
+        LLOG(VERBOSE) << "Failed to save image";
+        fail("Failed to save!");
+    } else {
+        ImageMetadata().copyExifInfo(local8Bit(params_->sourceFile), local8Bit(params_->destFile));
+        emit exportFinished(params_->destFile, vel::Exporter::kFinished, 0, "Finished");
+    }
+    image = QImage();
+    root.reset();
+    source->ReleaseResources();
+    source.reset();
+    offscreen.reset();
+    env.reset();
+}
+
+void RunnableExporter::renderDng() {
+    const QString source = params_->sourceFile;
+    const QString destination = params_->destFile;
+    auto blender = std::make_shared<vel::SeamlessBlender>(13);
+    if (!blender->hasBlender()) {
+        LLOG(INFO) << "Failed to create seamless blender for raw stitching.";
+        fail(tr("failed to create blender"));
+        return;
+    }
+    std::unique_ptr<vel::DngNegative> negative;
+    cv::Mat raw;
+    int rawWidth = 0, rawHeight = 0;
+    const int read = vel::ReadDngImage(negative, local8Bit(source), raw, 0, rawWidth, rawHeight);
+    emit progressChanged(destination, 0.5);
+    if (read != vel::kDngOk || raw.empty()) {
+        LLOG(VERBOSE) << "Failed to read raw image " << source.toStdString() << ", code " << read;
+        fail(tr("Failed to read raw image!"));
+        return;
+    }
+
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(source);
+    const QString companion = util::PathResolver::replaceSuffix(source, "velp");
+    std::string offset = meta.offset;
+    if (meta.cameraType == 5 && QFileInfo::exists(companion)) {
+        offset = detail::convertedOffset(MetadataCache::instance()->resolveMetadata(companion).offset, 12);
+    }
+    if (offset.empty()) {
+        LLOG(VERBOSE) << "Image offset is empty. File name: " << source.toStdString();
+        fail(tr("The file is exported already or extra metadata is missing"));
+        return;
+    }
+    offset = convertOffset(offset, meta.cameraType);
+    const int lensMode = rawLayout(meta.cameraType, offset);
+    if (lensMode >= 0) blender->setBayerPattern(lensMode);
+    blender->init(offset);
+
+    if (params_->stabilization) {
+        cv::Mat rotation = cv::Mat::eye(3, 3, CV_32F);
+        if (!computeRawRotation(source, rotation)) {
+            const QFileInfo info(source);
+            const QString photo = info.path() + "/" + info.completeBaseName() + ".velp";
+            if (QFileInfo::exists(photo) && !computeRawRotation(photo, rotation)) {
+                LLOG(VERBOSE) << "No gyro data available for raw file";
+                rotation = cv::Mat::eye(3, 3, CV_32F);
+            }
+        }
+        blender->setRotationMatrix(rotation);
+    }
+
+    const int rows = std::min(params_->width, params_->height);
+    const int columns = std::max(params_->width, params_->height);
+    cv::Mat output = cv::Mat::zeros(rows, columns, CV_16UC1);
+    if (blender->blendImage(raw, output) < 0) {
+        fail(tr("Failed to stitch!"));
+        return;
+    }
+    if (vel::WriteDngImage(negative, local8Bit(destination), output) != vel::kDngOk) {
+        fail(tr("Failed to save!"));
+        return;
+    }
+    ImageMetadata().copyExifInfo(local8Bit(source), local8Bit(destination));
+    emit exportFinished(destination, vel::Exporter::kFinished, 0, "Finished");
+}
+
+}  // namespace studio

@@ -1,0 +1,90 @@
+// One queued export (video, JPEG still or raw DNG still) on a thread of its own. Every task
+// reports exactly one end through exportFinished, keyed by its destination file.
+#pragma once
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+#include "exporter/exporter/Exporter.h"
+
+struct PersistentExportParam;
+
+namespace kelrender {
+class RenderModel;
+class RenderModelType;
+class Asset;
+}  // namespace kelrender
+
+namespace studio {
+
+class Project;
+class ProjectEditor;
+class ProjectExporter;
+
+class RunnableExporter : public QThread {
+    Q_OBJECT
+public:
+    // GUI thread: builds the project of a video task and takes a copy of its settings, so the
+    // task reads nothing the user may edit while it runs.
+    explicit RunnableExporter(std::shared_ptr<PersistentExportParam> params);
+    // The owner waits for the thread to finish first.
+    ~RunnableExporter() override;
+
+    // Any thread: stops a running video export, which then ends with state 1. Nothing for a
+    // still task or before the export engine exists.
+    void cancel();
+
+    // The output rate of a source frame rate.
+    static std::shared_ptr<AVRational> outputFrameRate(float frameRate);
+    // The offset adapted to the protective shell of the source's project settings, as they were
+    // when the task was made. Logs which shell offset is used.
+    std::string convertOffset(const std::string& offset, int cameraIndex) const;
+    // Converts the offset into the raw mosaic's layout of the camera and gives the blender's lens
+    // mode for it; -1 leaves the offset and the blender's mode as they are.
+    static int rawLayout(int cameraIndex, std::string& offset);
+    // The blender's 3 x 3 levelling rotation (CV_32F) from a photo's gyro orientation; false
+    // without one.
+    static bool computeRawRotation(const QString& path, cv::Mat& rotation);
+    // The root model of a still: flat without an offset, stitched in 360 mode, a 3D VR panorama
+    // of 180-degree footage; empty when the projection layout names none.
+    std::shared_ptr<kelrender::RenderModel> createStillModel(kelrender::RenderModelType type,
+                                                             const std::shared_ptr<kelrender::Asset>& asset) const;
+
+    std::shared_ptr<Project> project() const { return project_; }
+
+signals:
+    void progressChanged(QString destFile, double progress);
+    void exportFinished(QString destFile, vel::Exporter::State state, int errorCode, QString desc);
+
+protected:
+    void run() override;
+
+private:
+    void renderVideo();
+    void renderJpg();
+    void renderDng();
+    void fail(const QString& desc);
+
+    std::shared_ptr<Project> project_;
+    std::shared_ptr<ProjectEditor> editor_;
+    // Set and dropped on the task's thread, used by cancel on any thread.
+    std::shared_ptr<ProjectExporter> exporter_;
+    std::mutex exporterMutex_;
+    std::shared_ptr<PersistentExportParam> params_;
+    std::atomic<bool> finished_{false};
+    // The source's shell type when it has project settings.
+    std::optional<int> shellType_;
+};
+
+}  // namespace studio

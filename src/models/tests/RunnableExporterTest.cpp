@@ -1,0 +1,698 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+#include <libraw/libraw.h>
+#include <opencv2/imgproc.hpp>
+
+#include "LogCapture.h"
+#include "MetaObjectDescription.h"
+#include "ProjectFootage.h"
+#include "app/StudioApplication.h"
+#include "exporter/util/ExporterInfo.h"
+#include "footage/PanoramaTruth.h"
+#include "footage/RawDng.h"
+#include "extra_info/serializer/metadata_keys.h"
+#include "models/ProjectManager.h"
+#include "models/ProjectSettings.h"
+#include "models/RunnableExporter.h"
+#include "project/Project.h"
+#include "project/model/ProjectRender.h"
+#include "project/model/ProjectSource.h"
+#include "utilities/PersistentExportParam.h"
+#include "utilities/WorkspaceSettings.h"
+#include "utilities/asset_facts.h"
+#include "utilities/metadata_cache.h"
+
+namespace {
+
+using project_testing::Footage;
+using project_testing::TempFolder;
+using studio::RunnableExporter;
+
+studio::ProjectManager* Projects() {
+    return qobject_cast<studio::StudioApplication*>(qApp)->projectManager().get();
+}
+
+// What a task reported, seen from a receiver on the GUI thread.
+struct Report : QObject {
+    std::mutex mutex;
+    int ends = 0;
+    int queuedEnds = 0;
+    bool endOnGuiThread = false;
+    QString dest;
+    int state = -1;
+    int code = 0;
+    QString desc;
+    std::vector<double> progress;
+    bool progressOffGuiThread = false;
+
+    void Watch(RunnableExporter& task) {
+        QObject::connect(&task, &RunnableExporter::exportFinished, &task,
+                         [this](QString, vel::Exporter::State, int, QString) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             ++ends;
+                             endOnGuiThread = QThread::currentThread() == qApp->thread();
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(&task, &RunnableExporter::exportFinished, this,
+                         [this](QString d, vel::Exporter::State s, int c, QString text) {
+                             ++queuedEnds;
+                             dest = d;
+                             state = s;
+                             code = c;
+                             desc = text;
+                         },
+                         Qt::QueuedConnection);
+        QObject::connect(&task, &RunnableExporter::progressChanged, this, [this](QString, double p) {
+            if (QThread::currentThread() != qApp->thread()) progressOffGuiThread = true;
+            progress.push_back(p);
+        });
+    }
+};
+
+// Starts the task and serves the GUI thread's events until its end arrived there and the
+// thread stopped.
+void RunTask(RunnableExporter& task, Report& report, int seconds = 120) {
+    task.start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while ((report.queuedEnds == 0 || task.isRunning()) && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_TRUE(task.wait(60000));
+    QCoreApplication::processEvents();
+}
+
+// Runs a task to its end and gives what its receivers saw.
+std::unique_ptr<Report> RunToEnd(const std::shared_ptr<PersistentExportParam>& params) {
+    RunnableExporter task(params);
+    auto report = std::make_unique<Report>();
+    report->Watch(task);
+    RunTask(task, *report);
+    return report;
+}
+
+std::shared_ptr<PersistentExportParam> VideoTask(const QString& source, const QString& name, int width, int height) {
+    auto params = std::make_shared<PersistentExportParam>();
+    params->kind = 3;
+    params->sourceFile = source;
+    params->offset = QString::fromStdString(studio::MetadataCache::instance()->resolveMetadata(source).offset);
+    params->width = width;
+    params->height = height;
+    params->bitRate = 4000000;
+    params->frameRate = 30;
+    params->stabilization = true;
+    params->destFile = TempFolder("tasks") + "/" + name;
+    return params;
+}
+
+struct VideoProbe {
+    double duration = 0;
+    QString rate;
+    int width = 0;
+};
+
+VideoProbe Probe(const QString& path) {
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "stream=width,r_frame_rate:format=duration", "-of", "default=nw=1", path});
+    EXPECT_TRUE(ffprobe.waitForFinished(60000));
+    VideoProbe probe;
+    for (const QString& line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n')) {
+        const QString key = line.section('=', 0, 0), value = line.section('=', 1);
+        if (key == "duration") probe.duration = value.toDouble();
+        if (key == "r_frame_rate") probe.rate = value;
+        if (key == "width") probe.width = value.toInt();
+    }
+    return probe;
+}
+
+QString Exiv2Tags(const QString& path) {
+    QProcess exiv2;
+    exiv2.start("exiv2", {"-pa", path});
+    EXPECT_TRUE(exiv2.waitForFinished(30000));
+    return QString::fromUtf8(exiv2.readAllStandardOutput());
+}
+
+TEST(RunnableExporterRate, SourceRatesMapToTheOutputRates) {
+    struct Row {
+        float in;
+        int num, den;
+    };
+    const Row rows[] = {{29.97f, 30000, 1001}, {25.0f, 25000, 1000}, {24.0f, 30000, 1001}, {24.5f, 25000, 1000},
+                        {59.94f, 60000, 1001}, {60.0f, 60000, 1000}, {50.0f, 50000, 1000}, {30.0f, 30000, 1000},
+                        {100.0f, 100000, 1000}, {120.0f, 120000, 1001}, {48.0f, 30000, 1001},
+                        {std::nanf(""), 30000, 1001}};
+    for (const Row& row : rows) {
+        const auto rate = RunnableExporter::outputFrameRate(row.in);
+        ASSERT_TRUE(rate);
+        EXPECT_EQ(rate->num, row.num) << row.in;
+        EXPECT_EQ(rate->den, row.den) << row.in;
+    }
+}
+
+TEST(RunnableExporterQt, PublishesItsTwoSignals) {
+    EXPECT_EQ(vel_testing::DescribeMetaObject(RunnableExporter::staticMetaObject).join("\n").toStdString(),
+              "class studio::RunnableExporter : QThread\n"
+              "signal progressChanged(QString destFile, double progress)\n"
+              "signal exportFinished(QString destFile, vel::Exporter::State state, int errorCode, QString desc)");
+    RunnableExporter task(std::make_shared<PersistentExportParam>());
+    EXPECT_EQ(task.parent(), nullptr);
+    EXPECT_NE(QMetaType::type("vel::Exporter::State"), 0);
+}
+
+class RunnableExporterVideo : public ::testing::Test {
+protected:
+    void SetUp() override { studio::WorkspaceSettings::instance()->setHardwareEncodingExport(false); }
+    void TearDown() override { studio::WorkspaceSettings::instance()->setHardwareEncodingExport(false); }
+};
+
+TEST_F(RunnableExporterVideo, TrimmedRecordingIsExportedOnceAtItsLength) {
+    vel::testing::FootageConfig config = project_testing::TinyClip("Velmora 4K", 30);
+    config.duration = 10.6;
+    const std::vector<std::string> files = project_testing::MakeClip(config, "long_camera");
+    ASSERT_FALSE(files.empty());
+    auto params = VideoTask(QString::fromStdString(files.front()), "trimmed.mp4", 128, 64);
+    params->trimStart = 1.5f;
+    params->trimEnd = 10.25f;
+    params->frameRate = 29.97f;
+    RunnableExporter task(params);
+    ASSERT_EQ(task.project()->GetSource()->ItemCount(), 1);
+    const auto item = task.project()->GetSource()->FindItemAt(0);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetTrimIn(), 1500);
+    EXPECT_EQ(item->GetTrimOut(), 10250);
+    Report report;
+    report.Watch(task);
+    RunTask(task, report);
+    ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_EQ(report.queuedEnds, 1);
+    EXPECT_FALSE(report.endOnGuiThread);
+    EXPECT_EQ(report.dest, params->destFile);
+    EXPECT_EQ(report.desc, "Finished");
+    EXPECT_FALSE(report.progress.empty());
+    EXPECT_FALSE(report.progressOffGuiThread);
+    ASSERT_TRUE(params->exporterInfo);
+    EXPECT_EQ(params->exporterInfo->renderQueueLength, 5);
+    EXPECT_EQ(params->exporterInfo->writerQueueLength, 5);
+    EXPECT_TRUE(params->exporterInfo->softwareEncoding);
+    const VideoProbe probe = Probe(params->destFile);
+    EXPECT_NEAR(probe.duration, 8.75, 0.2);
+    EXPECT_EQ(probe.rate, "30000/1001");
+    EXPECT_EQ(probe.width, 128);
+}
+
+TEST_F(RunnableExporterVideo, TwoStreamRecordingAddsBothFiles) {
+    const std::vector<std::string> files = project_testing::FootageFiles("pair");
+    ASSERT_EQ(files.size(), 2u);
+    RunnableExporter task(VideoTask(QString::fromStdString(files.front()), "pair.mp4", 128, 64));
+    const auto item = task.project()->GetSource()->FindItemAt(0);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetFiles(), files);
+}
+
+TEST_F(RunnableExporterVideo, CancelWhileRunningEndsCancelledAndWideOutputEncodesInSoftware) {
+    studio::WorkspaceSettings::instance()->setHardwareEncodingExport(true);
+    auto params = VideoTask(Footage("video"), "cancelled.mp4", 5760, 2880);
+    RunnableExporter task(params);
+    task.cancel();  // before the engine exists: nothing
+    Report report;
+    report.Watch(task);
+    QObject::connect(&task, &RunnableExporter::progressChanged, &report, [&](QString, double) { task.cancel(); });
+    RunTask(task, report);
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_EQ(report.state, vel::Exporter::kCancelled);
+    EXPECT_EQ(report.code, 0);
+    EXPECT_EQ(report.desc, "Cancel");
+    ASSERT_TRUE(params->exporterInfo);
+    EXPECT_TRUE(params->exporterInfo->softwareEncoding);
+    task.cancel();  // after the end: nothing
+}
+
+TEST_F(RunnableExporterVideo, CaptureModeTaskKeepsThePosesItStartedWith) {
+    const QString source = Footage("video");
+    auto settings = Projects()->getProject(source);
+    ASSERT_TRUE(settings);
+    studio::RecordingModel& recording = settings->timeline().recording();
+    auto from = std::make_shared<studio::KeyFrame>();
+    from->renderType = 1;
+    from->info.fov = 1.0f;
+    auto to = std::make_shared<studio::KeyFrame>();
+    to->time = 900;
+    to->renderType = 1;
+    to->info.fov = 2.0f;
+    recording.addKeyframe(studio::TransitionKeyFrame("point1", from));
+    recording.addKeyframe(studio::TransitionKeyFrame("point2", to));
+    recording.addTransition(studio::Transition("point1-point2", 0));
+    auto params = VideoTask(source, "capture.mp4", 128, 64);
+    params->captureMode = true;
+    RunnableExporter task(params);
+    const float before = task.project()->GetRender()->PoseAt(450).info.fov;
+    EXPECT_NEAR(before, 1.5f, 0.1f);
+    Report report;
+    report.Watch(task);
+    bool edited = false;
+    QObject::connect(&task, &RunnableExporter::progressChanged, &report, [&](QString, double) {
+        if (edited) return;
+        // The user's edit on the GUI thread while the task renders.
+        std::lock_guard<std::mutex> lock(studio::KeyFrame::valuesMutex());
+        to->info.fov = 0.2f;
+        edited = true;
+    });
+    RunTask(task, report);
+    EXPECT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(task.project()->GetRender()->PoseAt(450).info.fov, before);
+    Projects()->removeProject(source);
+}
+
+// Stills.
+
+std::shared_ptr<PersistentExportParam> StillTask(const QString& source, const QString& name, int width, int height,
+                                                 int kind) {
+    auto params = std::make_shared<PersistentExportParam>();
+    params->kind = kind;
+    params->sourceFile = source;
+    params->width = width;
+    params->height = height;
+    params->destFile = TempFolder("stills") + "/" + name;
+    return params;
+}
+
+cv::Mat ReadRgb(const QString& path) {
+    QImage image(path);
+    if (image.isNull()) return cv::Mat();
+    image = image.convertToFormat(QImage::Format_RGB888);
+    return cv::Mat(image.height(), image.width(), CV_8UC3, image.bits(), image.bytesPerLine()).clone();
+}
+
+// Runs a task that must fail: one end, state 0, code -1, the text, and nothing left under the
+// destination's name. Returns what was logged meanwhile.
+vel_testing::Logged ExpectFailure(const std::shared_ptr<PersistentExportParam>& params, const QString& desc) {
+    std::unique_ptr<Report> ended;
+    const vel_testing::Logged logged = vel_testing::CaptureLog([&] { ended = RunToEnd(params); });
+    Report& report = *ended;
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_EQ(report.state, vel::Exporter::kError);
+    EXPECT_EQ(report.code, -1);
+    EXPECT_EQ(report.desc, desc);
+    const QFileInfo dest(params->destFile);
+    EXPECT_TRUE(QDir(dest.path()).entryList({dest.fileName() + "*"}).isEmpty());
+    return logged;
+}
+
+TEST(RunnableExporterJpeg, PanoramaCarriesTheSourcesTagsAndEndsOnceOnItsThread) {
+    auto params = StillTask(Footage("photo"), "photo.jpg", 512, 256, 0);
+    params->stabilization = true;
+    const std::unique_ptr<Report> ended = RunToEnd(params);
+    Report& report = *ended;
+    ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_FALSE(report.endOnGuiThread);
+    EXPECT_EQ(report.desc, "Finished");
+    const cv::Mat out = ReadRgb(params->destFile);
+    ASSERT_EQ(out.cols, 512);
+    ASSERT_EQ(out.rows, 256);
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(out, mean, deviation);
+    EXPECT_GT(deviation[1], 10.0);  // a picture, not a cleared target
+    const QString tags = Exiv2Tags(params->destFile);
+    EXPECT_TRUE(tags.contains("Exif.Image.Model")) << tags.toStdString();
+    EXPECT_TRUE(tags.contains("Xmp.GPano.ProjectionType")) << tags.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(params->destFile + ".part"));
+}
+
+TEST(RunnableExporterJpeg, CancelOfAStillTaskChangesNothing) {
+    auto params = StillTask(Footage("photo"), "uncancelled.jpg", 256, 128, 0);
+    RunnableExporter task(params);
+    Report report;
+    report.Watch(task);
+    task.cancel();
+    RunTask(task, report);
+    task.cancel();
+    EXPECT_EQ(report.ends, 1);
+    EXPECT_EQ(report.state, vel::Exporter::kFinished);
+}
+
+TEST(RunnableExporterJpeg, PictureWithoutOffsetIsDrawnUnchangedAtAPaddedWidth) {
+    // A 2:1 picture without camera metadata: diagonal stripes show any skew of the rows.
+    QImage picture(400, 200, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, ((x + y) / 25) % 2 ? QColor(230, 200, 40) : QColor(30, 60, 160));
+    const QString source = TempFolder("flat2") + "/stripes.png";
+    ASSERT_TRUE(picture.save(source));
+    // 1004 RGBA pixels are not a multiple of the 32-byte row alignment.
+    auto params = StillTask(source, "stripes.jpg", 1004, 502, 0);
+    const std::unique_ptr<Report> ended = RunToEnd(params);
+    Report& report = *ended;
+    ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    const cv::Mat out = ReadRgb(params->destFile);
+    ASSERT_EQ(out.cols, 1004);
+    ASSERT_EQ(out.rows, 502);
+    cv::Mat expected;
+    cv::resize(ReadRgb(source), expected, out.size(), 0, 0, cv::INTER_LINEAR);
+    EXPECT_GT(cv::PSNR(out, expected), 20.0);
+}
+
+TEST(RunnableExporterJpeg, UnknownSuffixFailsToSaveAndLeavesNothing) {
+    ExpectFailure(StillTask(Footage("flatphoto"), "flat.notanimage", 64, 32, 0), "Failed to save!");
+}
+
+// A photo of the scene, made once per name, taken with the camera held at the given tilt.
+QString Photo(const QString& name, const std::string& camera, double pitch, double roll,
+              const extra_info::MetadataMap& extra = {}) {
+    static QMap<QString, QString> made;
+    if (made.contains(name)) return made.value(name);
+    vel::testing::FootageConfig config = project_testing::TinyClip(camera, 30);
+    config.width = 768;
+    config.height = 384;
+    config.names = vel::testing::NameStyle::kPlain;
+    config.extraMetadata = extra;
+    vel::testing::MotionConfig motion;
+    motion.duration = 2.0;
+    motion.pitch0 = pitch;
+    motion.roll0 = roll;
+    config.motion = motion;
+    vel::testing::FootageGenerator generator(config);
+    vel::testing::FootageResult result;
+    std::string error;
+    EXPECT_TRUE(generator.MakePhoto(TempFolder(name).toStdString(), &result, &error)) << error;
+    const QString path = result.files.empty() ? QString() : QString::fromStdString(result.files.front());
+    made.insert(name, path);
+    return path;
+}
+
+// Exports a still and returns the picture; empty when the task did not finish.
+cv::Mat ExportJpeg(const std::shared_ptr<PersistentExportParam>& params) {
+    const std::unique_ptr<Report> ended = RunToEnd(params);
+    Report& report = *ended;
+    EXPECT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    EXPECT_EQ(report.ends, 1);
+    return report.state == vel::Exporter::kFinished ? ReadRgb(params->destFile) : cv::Mat();
+}
+
+// PSNR over the pixels away from the lens seams and the poles, where stitching and the JPEG
+// round trip differ most.
+double PsnrAwayFromSeams(const cv::Mat& a, const cv::Mat& b, double peak = 255.0) {
+    cv::Mat mask(a.rows, a.cols, CV_8UC1, cv::Scalar(0));
+    const int band = a.cols / 12;
+    for (int y = a.rows / 6; y < a.rows * 5 / 6; ++y)
+        for (int x = 0; x < a.cols; ++x) {
+            const bool nearSeam = std::abs(x - a.cols / 4) < band || std::abs(x - 3 * a.cols / 4) < band;
+            mask.at<uint8_t>(y, x) = nearSeam ? 0 : 255;
+        }
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    diff.convertTo(diff, CV_32F);
+    diff = diff.mul(diff);
+    const cv::Scalar sums = cv::mean(diff, mask);
+    double mse = 0;
+    for (int c = 0; c < a.channels(); ++c) mse += sums[c] / a.channels();
+    return mse <= 1e-10 ? 100.0 : 10.0 * std::log10(peak * peak / mse);
+}
+
+TEST(RunnableExporterJpeg, TiltedPhotoIsLevelledByItsGyroRecord) {
+    const QString level = Photo("level", "Velmora Arc2", 0.0, 0.0);
+    const QString tilted = Photo("tilted", "Velmora Arc2", 0.12, -0.08);
+    const auto task = [](const QString& source, const QString& name, bool stabilise) {
+        auto params = StillTask(source, name, 512, 256, 0);
+        params->stabilization = stabilise;
+        return params;
+    };
+    const cv::Mat reference = ExportJpeg(task(level, "level.jpg", true));
+    const cv::Mat levelled = ExportJpeg(task(tilted, "levelled.jpg", true));
+    const cv::Mat raw = ExportJpeg(task(tilted, "unlevelled.jpg", false));
+    ASSERT_FALSE(reference.empty());
+    ASSERT_FALSE(levelled.empty());
+    ASSERT_FALSE(raw.empty());
+    EXPECT_GE(PsnrAwayFromSeams(levelled, reference), 28.0);
+    EXPECT_LT(PsnrAwayFromSeams(raw, reference), PsnrAwayFromSeams(levelled, reference) - 3.0);
+}
+
+TEST(RunnableExporterJpeg, PhotoWithoutGyroDataIsStillExported) {
+    const QString source = Photo("nogyro", "Velmora Arc2", 0.0, 0.0);
+    // The same picture and metadata without the trailer's motion record: a plain copy of the JPEG
+    // data would keep it, so strip everything after the picture.
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    const int end = bytes.indexOf(QByteArray("\xff\xd9", 2));
+    ASSERT_GT(end, 0);
+    const QString bare = TempFolder("nogyro_bare") + "/bare.jpg";
+    QFile out(bare);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(end + 2));
+    out.close();
+    EXPECT_TRUE(studio::MetadataCache::instance()->resolveMetadata(source).hasGyro);
+    EXPECT_FALSE(studio::MetadataCache::instance()->resolveMetadata(bare).hasGyro);
+    auto params = StillTask(bare, "nogyro.jpg", 256, 128, 0);
+    params->stabilization = true;
+    EXPECT_FALSE(ExportJpeg(params).empty());
+}
+
+TEST(RunnableExporterJpeg, LogoSitsBehindARearTriggeredArcShotOtherwiseAtTheNadir) {
+    QImage logo(64, 64, QImage::Format_RGB888);
+    logo.fill(QColor(255, 0, 255));
+    const QString logoPath = TempFolder("logo") + "/logo.png";
+    ASSERT_TRUE(logo.save(logoPath));
+    const auto magenta = [](const cv::Vec3b& p) { return p[0] > 180 && p[1] < 90 && p[2] > 180; };
+    struct Row {
+        QString name;
+        int trigger;
+        bool nadir;
+    };
+    for (const Row& row : {Row{"arc_rear", 3, false}, Row{"arc_front", 1, true}}) {
+        SCOPED_TRACE(row.name.toStdString());
+        extra_info::MetadataMap extra;
+        extra[extra_info::metadata_key::kTriggerSource] = extra_info::MetadataValue(int32_t(row.trigger));
+        auto params = StillTask(Photo(row.name, "Velmora ARC", 0.0, 0.0, extra), row.name + ".jpg", 512, 256, 0);
+        params->logoEnabled = true;
+        params->logoPath = logoPath;
+        params->logoSize = 0.6f;
+        const cv::Mat out = ExportJpeg(params);
+        ASSERT_FALSE(out.empty());
+        int bottom = 0, horizon = 0;
+        for (int x = 0; x < out.cols; ++x) {
+            bottom += magenta(out.at<cv::Vec3b>(out.rows - 2, x));
+            horizon += magenta(out.at<cv::Vec3b>(out.rows / 2, x));
+        }
+        if (row.nadir) {
+            EXPECT_GT(bottom, out.cols / 2);
+            EXPECT_EQ(horizon, 0);
+        } else {
+            EXPECT_EQ(bottom, 0);
+            EXPECT_GT(horizon, 5);
+        }
+    }
+}
+
+TEST(RunnableExporterJpeg, HalfSpherePhotoBecomesA3dPanoramaOfItsLayout) {
+    extra_info::MetadataMap extra;
+    extra[extra_info::metadata_key::kKiteStatusMode] = extra_info::MetadataValue(int32_t(1));
+    const QString source = Photo("kite180", "Velmora KITE", 0.0, 0.0, extra);
+    ASSERT_EQ(studio::MetadataCache::instance()->resolveMetadata(source).captureMode, 0);
+    for (const int layout : {1, 2, 4, 32}) {
+        SCOPED_TRACE(layout);
+        auto params = StillTask(source, QString("vr%1.jpg").arg(layout), 512, 256, 0);
+        params->projectionLayout = layout;
+        const cv::Mat out = ExportJpeg(params);
+        ASSERT_FALSE(out.empty());
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(out, mean, deviation);
+        EXPECT_GT(deviation[1], 10.0);
+    }
+    auto params = StillTask(source, "vr0.jpg", 512, 256, 0);
+    params->projectionLayout = 0;
+    ExpectFailure(params, "Unsupported projection layout");
+}
+
+// Raw DNG stills.
+
+vel::testing::RawDngResult MakeDng(const QString& label, const std::string& camera, bool trailer = true,
+                                   double pitch = 0.0, double roll = 0.0, bool stacked = true) {
+    vel::testing::FootageConfig config = project_testing::TinyClip(camera, 30);
+    config.width = 320;
+    config.height = 160;
+    vel::testing::MotionConfig motion;
+    motion.duration = 2.0;
+    motion.pitch0 = pitch;
+    motion.roll0 = roll;
+    config.motion = motion;
+    vel::testing::FootageGenerator generator(config);
+    vel::testing::RawDngOptions options;
+    options.trailer = trailer;
+    options.stacked = stacked;
+    vel::testing::RawDngResult result;
+    std::string error;
+    EXPECT_TRUE(vel::testing::MakeRawDngPhoto(generator, TempFolder(label).toStdString(), options, &result, &error))
+        << error;
+    return result;
+}
+
+TEST(RunnableExporterDng, PortraitTaskWritesALandscapeDngWithTheSourcesTags) {
+    const vel::testing::RawDngResult dng = MakeDng("dng_arc2", "Velmora Arc2");
+    auto params = StillTask(QString::fromStdString(dng.dng), "raw.dng", 160, 320, 2);
+    params->stabilization = true;
+    const std::unique_ptr<Report> ended = RunToEnd(params);
+    Report& report = *ended;
+    ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+    EXPECT_EQ(report.ends, 1);
+    ASSERT_FALSE(report.progress.empty());
+    EXPECT_EQ(report.progress.front(), 0.5);
+    LibRaw raw;
+    ASSERT_EQ(raw.open_file(params->destFile.toLocal8Bit().constData()), LIBRAW_SUCCESS);
+    EXPECT_EQ(raw.imgdata.sizes.raw_width, 320);
+    EXPECT_EQ(raw.imgdata.sizes.raw_height, 160);
+    const QString tags = Exiv2Tags(params->destFile);
+    EXPECT_TRUE(tags.contains("Exif.Image.Make")) << tags.toStdString();
+}
+
+TEST(RunnableExporterDng, FailuresEndWithTheirTextAndLeaveNoFile) {
+    const vel::testing::RawDngResult plain = MakeDng("dng_plain", "Velmora 4K", false);
+    QFile::remove(QString::fromStdString(plain.photo));
+    const QString broken = TempFolder("dng_broken") + "/broken.dng";
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no raw photo");
+    }
+    const vel::testing::RawDngResult good = MakeDng("dng_good", "Velmora Arc2");
+    // An offset text the blender cannot use.
+    const vel::testing::RawDngResult refused = MakeDng("dng_refused", "Velmora Arc2");
+    QFile::remove(QString::fromStdString(refused.photo));
+    const QString refusedPath = QString::fromStdString(refused.dng);
+    studio::MetadataCache::instance()->resolveMetadata(refusedPath);
+    studio::MetadataCache::instance()->setOffset(refusedPath, "not an offset");
+    struct Row {
+        QString source;
+        QString dest;
+        QString desc;
+        std::string log;
+    };
+    const Row rows[] = {
+        {QString::fromStdString(plain.dng), TempFolder("dng_out") + "/nooffset.dng",
+         "The file is exported already or extra metadata is missing", "Image offset is empty. File name: "},
+        {broken, TempFolder("dng_out") + "/unreadable.dng", "Failed to read raw image!", ""},
+        {QString::fromStdString(good.dng), TempFolder("dng_out") + "/missing/folder/out.dng", "Failed to save!", ""},
+        {refusedPath, TempFolder("dng_out") + "/refused.dng", "Failed to stitch!", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.desc.toStdString());
+        auto params = StillTask(row.source, "x.dng", 320, 160, 2);
+        params->destFile = row.dest;
+        const vel_testing::Logged logged = ExpectFailure(params, row.desc);
+        if (!row.log.empty()) {
+            EXPECT_TRUE(logged.Has(row.log));
+        }
+    }
+}
+
+cv::Mat ReadMosaic(const QString& path) {
+    LibRaw raw;
+    if (raw.open_file(path.toLocal8Bit().constData()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS) return {};
+    const auto& sizes = raw.imgdata.sizes;
+    return cv::Mat(sizes.raw_height, sizes.raw_width, CV_16UC1, raw.imgdata.rawdata.raw_image, sizes.raw_pitch).clone();
+}
+
+TEST(RunnableExporterDng, TiltedShotIsLevelledFromItsOwnGyroWithoutCompanion) {
+    const vel::testing::RawDngResult level = MakeDng("dng_level", "Velmora Arc2", true, 0.0, 0.0);
+    const vel::testing::RawDngResult tilted = MakeDng("dng_tilted", "Velmora Arc2", true, 0.12, -0.08);
+    QFile::remove(QString::fromStdString(level.photo));
+    QFile::remove(QString::fromStdString(tilted.photo));
+    cv::Mat mosaics[3];
+    const struct {
+        const vel::testing::RawDngResult* dng;
+        bool stabilise;
+    } runs[] = {{&level, true}, {&tilted, true}, {&tilted, false}};
+    for (int k = 0; k < 3; ++k) {
+        auto params = StillTask(QString::fromStdString(runs[k].dng->dng), QString("tilt%1.dng").arg(k), 320, 160, 2);
+        params->stabilization = runs[k].stabilise;
+        std::unique_ptr<Report> ended;
+        const vel_testing::Logged logged = vel_testing::CaptureLog([&] { ended = RunToEnd(params); });
+        const Report& report = *ended;
+        ASSERT_EQ(report.state, vel::Exporter::kFinished) << report.desc.toStdString();
+        EXPECT_FALSE(logged.Has("No gyro data available for raw file"));
+        mosaics[k] = ReadMosaic(params->destFile);
+        ASSERT_EQ(mosaics[k].cols, 320);
+        ASSERT_EQ(mosaics[k].rows, 160);
+    }
+    // Each 2 x 2 cell of the mosaic as one sample: the colour phase of a turned picture differs.
+    cv::Mat cells[3];
+    for (int k = 0; k < 3; ++k) {
+        mosaics[k].convertTo(cells[k], CV_32F);
+        cv::resize(cells[k], cells[k], cv::Size(160, 80), 0, 0, cv::INTER_AREA);
+    }
+    const double levelled = PsnrAwayFromSeams(cells[1], cells[0], 4095);
+    EXPECT_GE(levelled, 28.0) << "unlevelled " << PsnrAwayFromSeams(cells[2], cells[0], 4095);
+    EXPECT_LT(PsnrAwayFromSeams(cells[2], cells[0], 4095), levelled - 3.0);
+}
+
+TEST(RunnableExporterDng, RawLayoutsConvertTheOffsetAndSetTheLensMode) {
+    const std::string offset = studio::MetadataCache::instance()->resolveMetadata(Footage("photo")).offset;
+    struct Row {
+        int camera, code, lensMode;
+    };
+    for (const Row& row : {Row{5, 13, 3}, Row{4, 3, 2}, Row{3, 15, 2}, Row{0, -1, -1}, Row{6, -1, -1}}) {
+        std::string text = offset;
+        EXPECT_EQ(RunnableExporter::rawLayout(row.camera, text), row.lensMode) << row.camera;
+        EXPECT_EQ(text, row.code < 0 ? offset : studio::detail::convertedOffset(offset, unsigned(row.code))) << row.camera;
+    }
+}
+
+TEST(RunnableExporterOffset, ShellTypesConvertByCameraIndex) {
+    const QString source = TempFolder("shell") + "/shot.insp";
+    const std::string offset = studio::MetadataCache::instance()->resolveMetadata(Footage("photo")).offset;
+    ASSERT_FALSE(offset.empty());
+    struct Row {
+        int shell;
+        int camera;
+        int code;  // -1: unchanged
+        std::string log;
+    };
+    const Row rows[] = {
+        {0, 5, -1, ""},
+        {1, 4, 4, "use waterproof offset: "},
+        {1, 5, 5, "use waterproof offset: "},
+        {1, 0, -1, "use waterproof offset: "},
+        {3, 5, 6, "use diving water offset: "},
+        {3, 4, -1, "use diving water offset: "},
+        {2, 5, 7, "use diving air offset: "},
+        {2, 4, -1, "use diving air offset: "},
+        {9, 5, -1, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "shell " << row.shell << " camera " << row.camera);
+        auto settings = std::make_shared<studio::ProjectSettings>();
+        settings->stitching().setShellType(row.shell);
+        Projects()->setProject(source, settings);
+        auto params = StillTask(source, "unused.jpg", 64, 32, 0);
+        RunnableExporter task(params);
+        std::string result;
+        const vel_testing::Logged logged =
+            vel_testing::CaptureLog([&] { result = task.convertOffset(offset, row.camera); });
+        EXPECT_EQ(result, row.code < 0 ? offset : studio::detail::convertedOffset(offset, unsigned(row.code)));
+        if (row.log.empty()) {
+            EXPECT_FALSE(logged.Has("offset: "));
+        } else {
+            EXPECT_TRUE(logged.Has(row.log + result));
+        }
+    }
+    Projects()->removeProject(source);
+    // Without settings the text stays as it is.
+    RunnableExporter none(StillTask(TempFolder("shell") + "/none.jpg", "unused.jpg", 64, 32, 0));
+    EXPECT_EQ(none.convertOffset(offset, 5), offset);
+}
+
+}  // namespace
