@@ -2,7 +2,9 @@
 // current file with its project settings, waits and kept grabs.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -66,6 +68,8 @@ inline QString KeepGrab(QWidget* widget, const QString& name) {
     const QString folder = QString(WORKSPACE_TEST_OUTPUT);
     QDir().mkpath(folder);
     const QString path = folder + "/" + name + ".png";
+    // Layouts settle through posted requests: run them so the grab shows what a person would see.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     widget->grab().save(path);
     return path;
 }
