@@ -16,7 +16,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/StudioApplication.h"
+#include "widgets/player/WorkspaceContext.h"
 #include "models/MainWindowAccessor.h"
 #include "models/ProjectSettings.h"
 #include "utilities/metadata_cache.h"
@@ -26,13 +26,6 @@
 namespace studio {
 
 namespace {
-
-StudioApplication* App() { return qobject_cast<StudioApplication*>(qApp); }
-
-std::shared_ptr<ProjectSettings> CurrentProject() {
-    StudioApplication* app = App();
-    return app ? app->currentProject() : nullptr;
-}
 
 struct Layout {
     int value;
@@ -184,7 +177,7 @@ void StitchingDock::updateForFile(bool enabled, const QString& path) {
 }
 
 void StitchingDock::syncWithProject(const QString& path) {
-    const std::shared_ptr<ProjectSettings> project = CurrentProject();
+    const std::shared_ptr<ProjectSettings> project = currentProject();
     if (!project) return;
     StitchingPrefs& prefs = project->stitching();
     {
@@ -226,7 +219,7 @@ void StitchingDock::syncWithProject(const QString& path) {
 }
 
 void StitchingDock::onToggleStabilization(bool checked) {
-    const std::shared_ptr<ProjectSettings> project = CurrentProject();
+    const std::shared_ptr<ProjectSettings> project = currentProject();
     if (!project) return;
     project->stitching().setStabilization(checked);
     if (checked) {
@@ -243,7 +236,7 @@ void StitchingDock::onToggleStabilization(bool checked) {
 }
 
 void StitchingDock::onToggleLockDirection(bool checked) {
-    const std::shared_ptr<ProjectSettings> project = CurrentProject();
+    const std::shared_ptr<ProjectSettings> project = currentProject();
     if (!project) return;
     project->stitching().setDirectionalLock(checked);
     MainWindowAccessor::instance().setModified(true);
@@ -254,7 +247,7 @@ void StitchingDock::onCurrentProjectionTypeChanged(QListWidgetItem* current) {
     if (!current) return;
     const int value = current->data(Qt::UserRole).toInt();
     if (value == currentLayout_) return;
-    const std::shared_ptr<ProjectSettings> project = CurrentProject();
+    const std::shared_ptr<ProjectSettings> project = currentProject();
     if (!project) return;
     project->stitching().setProjectionLayout(uint32_t(value));
     currentLayout_ = value;
@@ -265,7 +258,7 @@ void StitchingDock::onCurrentProjectionTypeChanged(QListWidgetItem* current) {
 }
 
 void StitchingDock::onProtectionCaseChanged(QAbstractButton* button) {
-    const std::shared_ptr<ProjectSettings> project = CurrentProject();
+    const std::shared_ptr<ProjectSettings> project = currentProject();
     if (!project) return;
     project->stitching().setShellType(caseGroup_->id(button));
     MainWindowAccessor::instance().setModified(true);

@@ -2,15 +2,14 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollArea>
-#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "utilities/WorkspaceSettings.h"
 #include "widgets/common/CustomButton.h"
+#include "widgets/common/StyledBackground.h"
 #include "widgets/docks/CalibDock.h"
 #include "widgets/docks/LogoDock.h"
 #include "widgets/docks/StitchingDock.h"
@@ -132,11 +131,6 @@ void StitchingPreferencePanel::onCollapseStitching(int) { toggleSection(stitchin
 
 void StitchingPreferencePanel::onCollapseCalibration(int) { toggleSection(calibrationTab_, calibrationExpanded); }
 
-void StitchingPreferencePanel::paintEvent(QPaintEvent*) {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}
+void StitchingPreferencePanel::paintEvent(QPaintEvent*) { paintStyledBackground(this); }
 
 }  // namespace studio

@@ -2,11 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include "widgets/common/CustomButton.h"
+#include "widgets/common/StyledBackground.h"
 #include "widgets/footage/FootageListPlaceHolder.h"
 #include "widgets/footage/FootageListWidget.h"
 
@@ -112,11 +111,6 @@ void FootageListPanel::onCollapseClicked() {
         widget->hide();
 }
 
-void FootageListPanel::paintEvent(QPaintEvent*) {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}
+void FootageListPanel::paintEvent(QPaintEvent*) { paintStyledBackground(this); }
 
 }  // namespace studio

@@ -10,7 +10,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "app/StudioApplication.h"
+#include "widgets/player/WorkspaceContext.h"
 #include "models/MainWindowAccessor.h"
 #include "models/ProjectManager.h"
 #include "utilities/helpers.h"
@@ -22,10 +22,8 @@ namespace studio {
 
 namespace {
 
-StudioApplication* App() { return qobject_cast<StudioApplication*>(qApp); }
-
 std::shared_ptr<ProjectManager> Projects() {
-    StudioApplication* app = App();
+    StudioApplication* app = studioApp();
     return app ? app->projectManager() : nullptr;
 }
 
@@ -98,7 +96,7 @@ void FootageListWidget::deleteRow(const QString& path) {
 
 bool FootageListWidget::removeFootages(const QStringList& files) {
     if (files.isEmpty()) return true;
-    StudioApplication* app = App();
+    StudioApplication* app = studioApp();
     const QString current = app ? app->currentFile() : QString();
     const std::shared_ptr<ProjectManager> projects = Projects();
     if (!files.contains(current)) {
@@ -225,7 +223,7 @@ void FootageListWidget::onItemDoubleClicked(QListWidgetItem* item) {
                                   CustomMessageBox::Ok);
         return;
     }
-    StudioApplication* app = App();
+    StudioApplication* app = studioApp();
     if (!app || path == app->currentFile()) return;
     app->setCurrentFile(path);
     setPreviewingFile(path);

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <algorithm>
 
-#include "app/StudioApplication.h"
+#include "widgets/player/WorkspaceContext.h"
 #include "editor2/preview2/Previewer2.h"
 #include "editor2/preview2/RenderTrack.h"
 #include "llog/llog.h"
@@ -24,12 +24,10 @@ namespace studio {
 
 namespace {
 
-StudioApplication* App() { return qobject_cast<StudioApplication*>(qApp); }
-
 // The main window the loading indicator is centred on.
 QWidget* MainWindow(QWidget* fallback) {
     if (auto* window = dynamic_cast<QWidget*>(MainWindowAccessor::instance().window())) return window;
-    if (StudioApplication* app = App()) {
+    if (StudioApplication* app = studioApp()) {
         if (app->mainWindow()) return app->mainWindow();
     }
     return fallback->window();
@@ -179,7 +177,7 @@ void PlayerCanvas::onSeekPlayer(int64_t posInMs) {
 }
 
 void PlayerCanvas::onSeekCompleted() {
-    StudioApplication* app = App();
+    StudioApplication* app = studioApp();
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(app ? app->currentFile() : QString());
     renderingWidget_->interactive = !meta.isBulletTime;
     emit playerSeekCompleted();

@@ -8,29 +8,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyleOption>
 #include <QWheelEvent>
 
-#include "app/StudioApplication.h"
+#include "widgets/player/WorkspaceContext.h"
 #include "models/MainWindowAccessor.h"
 #include "models/ProjectSettings.h"
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/metadata_cache.h"
 #include "widgets/common/CustomButton.h"
+#include "widgets/common/StyledBackground.h"
 #include "widgets/common/CustomMessageBox.h"
 
 namespace studio {
 
 namespace {
-
-StudioApplication* App() { return qobject_cast<StudioApplication*>(qApp); }
-
-std::shared_ptr<ProjectSettings> CurrentProject() {
-    StudioApplication* app = App();
-    return app ? app->currentProject() : nullptr;
-}
 
 const char kActiveStyle[] = "background: #2E2E2E; border: 1px solid #303030;border-radius: 2px;";
 const char kInactiveStyle[] = "background: transparent; border: none; border-radius: 0px";
@@ -154,7 +146,7 @@ void PlayerSwitcher::showBulletTimeControls(bool show) {
 }
 
 void PlayerSwitcher::setPreviewerMode(int mode) {
-    if (StudioApplication* app = App()) app->setPreviewerMode(mode);
+    if (StudioApplication* app = studioApp()) app->setPreviewerMode(mode);
     if (mode != 0) {
         panoModeButton_->setStyleSheet(kInactiveStyle);
         captureModeButton_->setStyleSheet(kActiveStyle);
@@ -179,7 +171,7 @@ void PlayerSwitcher::onPanoModeClicked() {
 }
 
 void PlayerSwitcher::onCaptureModeClicked() {
-    StudioApplication* app = App();
+    StudioApplication* app = studioApp();
     const QString file = app ? app->currentFile() : QString();
     if (file.isEmpty()) return;
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(file);
@@ -230,7 +222,7 @@ void PlayerSwitcher::setControlsEnabled(bool enabled, const QString& path) {
         if (meta.isBulletTime) {
             float fov = kDefaultFov;
             float distance = kDefaultDistance;
-            if (const std::shared_ptr<ProjectSettings> project = CurrentProject()) {
+            if (const std::shared_ptr<ProjectSettings> project = currentProject()) {
                 const TransitionKeyFrame point0 = project->timeline().recording().keyframe("point0");
                 if (const sp<KeyFrame> frame = point0.keyFrame()) {
                     std::lock_guard<std::mutex> lock(KeyFrame::valuesMutex());
@@ -252,7 +244,7 @@ void PlayerSwitcher::setControlsEnabled(bool enabled, const QString& path) {
 
 void PlayerSwitcher::onFovEdited(double degrees) {
     const float fov = float(degrees * kRadiansPerDegree);
-    if (const std::shared_ptr<ProjectSettings> project = CurrentProject()) {
+    if (const std::shared_ptr<ProjectSettings> project = currentProject()) {
         RecordingModel& recording = project->timeline().recording();
         TransitionKeyFrame point0 = recording.keyframe("point0");
         if (const sp<KeyFrame> frame = point0.keyFrame()) {
@@ -268,7 +260,7 @@ void PlayerSwitcher::onFovEdited(double degrees) {
 
 void PlayerSwitcher::onDistanceEdited(double value) {
     const float distance = float(value);
-    if (const std::shared_ptr<ProjectSettings> project = CurrentProject()) {
+    if (const std::shared_ptr<ProjectSettings> project = currentProject()) {
         RecordingModel& recording = project->timeline().recording();
         TransitionKeyFrame point0 = recording.keyframe("point0");
         if (const sp<KeyFrame> frame = point0.keyFrame()) {
@@ -297,11 +289,6 @@ bool PlayerSwitcher::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void PlayerSwitcher::paintEvent(QPaintEvent*) {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}
+void PlayerSwitcher::paintEvent(QPaintEvent*) { paintStyledBackground(this); }
 
 }  // namespace studio

@@ -6,34 +6,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QStyleOption>
 #include <QTime>
 #include <QWidgetAction>
 
-#include "app/StudioApplication.h"
+#include "widgets/player/WorkspaceContext.h"
 #include "models/MainWindowAccessor.h"
 #include "models/ProjectSettings.h"
 #include "utilities/metadata_cache.h"
 #include "widgets/common/CustomButton.h"
+#include "widgets/common/StyledBackground.h"
 #include "widgets/dialogs/CustomRatioDialog.h"
 #include "widgets/player/VolumeControl.h"
 
 namespace studio {
 
 namespace {
-
-StudioApplication* App() { return qobject_cast<StudioApplication*>(qApp); }
-
-std::shared_ptr<ProjectSettings> CurrentProject() {
-    StudioApplication* app = App();
-    return app ? app->currentProject() : nullptr;
-}
-
-QString CurrentFile() {
-    StudioApplication* app = App();
-    return app ? app->currentFile() : QString();
-}
 
 struct FixedRatio {
     const char* text;
@@ -188,7 +175,7 @@ void PlayerToolBar::adjustVolumeControl(int step) {
 
 void PlayerToolBar::updateAspectRatioIcon() {
     PanoAspectRatio ratio{16, 9};
-    if (const std::shared_ptr<ProjectSettings> project = CurrentProject())
+    if (const std::shared_ptr<ProjectSettings> project = currentProject())
         ratio = {project->timeline().aspectWidth(), project->timeline().aspectHeight()};
     QString icon = kCustomRatioIcon;
     for (const FixedRatio& entry : kFixedRatios) {
@@ -198,7 +185,7 @@ void PlayerToolBar::updateAspectRatioIcon() {
 }
 
 void PlayerToolBar::onPreviewerModeChanged() {
-    StudioApplication* app = App();
+    StudioApplication* app = studioApp();
     const bool capture = app && app->previewerMode() == 1;
     keyFrameButton_->setDisabled(!capture);
     if (capture) {
@@ -206,7 +193,7 @@ void PlayerToolBar::onPreviewerModeChanged() {
         aspectRatioButton_->show();
         return;
     }
-    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(CurrentFile());
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(currentFile());
     if (meta.isBulletTime) {
         aspectRatioButton_->setIconBasePath(":/player/ratio16");
         aspectRatioButton_->show();
@@ -241,7 +228,7 @@ void PlayerToolBar::applyAspectRatio(const PanoAspectRatio& ratio, const QString
     aspectRatioButton_->setIconBasePath(icon);
     MainWindowAccessor::instance().setModified(true);
     aspectRatioButton_->setDisabled(false);
-    if (const std::shared_ptr<ProjectSettings> project = CurrentProject())
+    if (const std::shared_ptr<ProjectSettings> project = currentProject())
         project->timeline().setAspectRatio(ratio.width, ratio.height);
     emit aspectRatioChanged(aspectRatio_);
 }
@@ -249,7 +236,7 @@ void PlayerToolBar::applyAspectRatio(const PanoAspectRatio& ratio, const QString
 bool PlayerToolBar::eventFilter(QObject* watched, QEvent* event) {
     auto* menu = qobject_cast<QMenu*>(watched);
     if (event->type() == QEvent::Show && menu && (menu == volumeMenu_ || menu == aspectRatioMenu_)) {
-        StudioApplication* app = App();
+        StudioApplication* app = studioApp();
         QWidget* window = app ? app->mainWindow() : nullptr;
         if (!window) window = dynamic_cast<QWidget*>(MainWindowAccessor::instance().window());
         if (window && !window->isFullScreen()) {
@@ -261,11 +248,6 @@ bool PlayerToolBar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void PlayerToolBar::paintEvent(QPaintEvent*) {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}
+void PlayerToolBar::paintEvent(QPaintEvent*) { paintStyledBackground(this); }
 
 }  // namespace studio

@@ -1,16 +1,15 @@
 #include "widgets/player/PlayerWidget.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QStyleOption>
 #include <QVBoxLayout>
 
-#include "app/StudioApplication.h"
+#include "widgets/player/WorkspaceContext.h"
 #include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
 #include "utilities/StitchingOptions.h"
 #include "utilities/metadata_cache.h"
 #include "utilities/path_resolver.h"
+#include "widgets/common/StyledBackground.h"
 #include "widgets/player/PlayerCanvas.h"
 #include "widgets/player/PlayerResizer.h"
 #include "widgets/player/PlayerSwitcher.h"
@@ -20,8 +19,6 @@
 namespace studio {
 
 namespace {
-
-StudioApplication* App() { return qobject_cast<StudioApplication*>(qApp); }
 
 PanoAspectRatio ProjectRatio(const std::shared_ptr<ProjectSettings>& project) {
     return {project->timeline().aspectWidth(), project->timeline().aspectHeight()};
@@ -96,7 +93,7 @@ void PlayerWidget::onPreviewFile(QString url) {
     PanoAspectRatio ratio{2, 1};
     if (meta.isBulletTime) {
         ratio = {16, 9};
-        StudioApplication* app = App();
+        StudioApplication* app = studioApp();
         if (const std::shared_ptr<ProjectSettings> project = app ? app->projectManager()->getProject(url) : nullptr)
             ratio = ProjectRatio(project);
     }
@@ -150,7 +147,7 @@ void PlayerWidget::onDistanceChanged(float dist) {
 }
 
 void PlayerWidget::onPreviewerModeChanged(PreviewerMode mode) {
-    StudioApplication* app = App();
+    StudioApplication* app = studioApp();
     const std::shared_ptr<ProjectSettings> project = app ? app->currentProject() : nullptr;
     if (!project) return;
     resizer_->setAspectRatio(mode == 1 ? ProjectRatio(project) : PanoAspectRatio{2, 1}, canvas_->size());
@@ -161,11 +158,6 @@ void PlayerWidget::onPreviewerModeChanged(PreviewerMode mode) {
     emit previewerModeChanged();
 }
 
-void PlayerWidget::paintEvent(QPaintEvent*) {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}
+void PlayerWidget::paintEvent(QPaintEvent*) { paintStyledBackground(this); }
 
 }  // namespace studio
