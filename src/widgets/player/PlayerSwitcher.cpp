@@ -215,7 +215,7 @@ void PlayerSwitcher::updateForMetadata(const MediaMetadata& meta) {
 
 void PlayerSwitcher::setControlsEnabled(bool enabled, const QString& path) {
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(path);
-    projectionButton_->setEnabled(enabled && meta.isPanorama);
+    projectionButton_->setDisabled(!(enabled && meta.isPanorama));
     if (enabled) {
         showBulletTimeControls(meta.isBulletTime);
         projectionButton_->setVisible(!meta.isBulletTime && meta.captureMode == 1);

@@ -130,6 +130,9 @@ TEST_F(StitchingDocksTest, EachKindOfFileGetsItsControls) {
         project->stitching().setDirectionalLock(true);
         QSignalSpy options(panel, &StitchingPreferencePanel::stitchingOptionsChanged);
         QSignalSpy offsets(panel, &StitchingPreferencePanel::offsetNeedUpdate);
+        QSignalSpy stabilizations(dock, &StitchingDock::useStabilizationToggled);
+        QSignalSpy locks(dock, &StitchingDock::useLockDirectionToggled);
+        QSignalSpy layouts(dock, &StitchingDock::projectionTypeChanged);
         WorkspaceSettings::instance()->setDefaultLogoEnabled(true);
         panel->logoDock()->logoSwitch()->setChecked(true);
         options.clear();
@@ -150,7 +153,9 @@ TEST_F(StitchingDocksTest, EachKindOfFileGetsItsControls) {
             EXPECT_FALSE(WorkspaceSettings::instance()->defaultLogoEnabled());
         }
         // Changes made from code emit nothing of the dock's own.
-        EXPECT_EQ(offsets.count(), 0);
+        EXPECT_EQ(offsets.count() + stabilizations.count() + locks.count() + layouts.count(), 0);
+        // Only the logo switch, turned off for files that cannot carry the logo, reaches the preview.
+        EXPECT_EQ(options.count(), c.logo ? 0 : 1);
         if (c.projection) KeepGrab(panel, "preference_panel_3d");
     }
     panel->updateForFile(false, Footage("mute"));
