@@ -206,9 +206,9 @@ void VelmoraStudio::setFileActionsEnabled(bool enabled, const QString& path) {
     ui->audioMenu->setEnabled(enabled);
     ui->action_take_snapshot->setEnabled(enabled);
 
-    playerWidget->setFileEnabled(enabled, path);
-    stitchingPreferencePanel->setFileEnabled(enabled, path);
-    footageListPanel->setFileEnabled(enabled);
+    playerWidget->setControlsEnabled(enabled, path);
+    stitchingPreferencePanel->updateForFile(enabled, path);
+    footageListPanel->setDeleteEnabled(enabled);
     timelinePanel->setTimelineEnabled(enabled, path);
 
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(path);

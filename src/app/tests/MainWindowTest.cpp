@@ -24,6 +24,7 @@
 #include "widgets/dialogs/ExportTasksList.h"
 #include "widgets/docks/StitchingPreferencePanel.h"
 #include "widgets/footage/FootageListPanel.h"
+#include "widgets/player/PlayerToolBar.h"
 #include "widgets/player/PlayerWidget.h"
 #include "models/TimelinePanel.h"
 #include "models/TimelineZoomer.h"
@@ -244,7 +245,7 @@ void expectFileStates(VelmoraStudio& window, const FileStates& states) {
         EXPECT_EQ(action(window, name)->isEnabled(), states.fileCommands) << name;
     EXPECT_EQ(menu(window, "editMenu")->isEnabled(), states.fileCommands);
     EXPECT_EQ(menu(window, "audioMenu")->isEnabled(), states.fileCommands);
-    EXPECT_EQ(window.findChild<studio::PlayerWidget*>()->isEnabled(), states.fileCommands);
+    EXPECT_EQ(window.findChild<studio::PlayerWidget*>()->toolBar()->snapshotButton()->isEnabled(), states.fileCommands);
     // The zoom serves videos only; these are stills.
     EXPECT_FALSE(window.findChild<studio::TimelineZoomer*>()->findChild<QSlider*>()->isEnabled());
     EXPECT_EQ(action(window, "action_export")->isEnabled(), states.exportCommands);

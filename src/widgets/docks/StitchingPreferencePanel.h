@@ -1,18 +1,67 @@
-// The stitching panel's place at the workspace's right; it holds no settings yet.
+// The preference column: collapsible sections for the stitching, calibration and logo docks.
+// Gathers the docks' changes into one set of stitching options for the preview and turns the
+// calibration requests into offset requests for the main window.
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
+#include "utilities/StitchingOptions.h"
+
+class QFrame;
+class QTabWidget;
+
 namespace studio {
+
+class CalibDock;
+class CustomButton;
+class LogoDock;
+class StitchingDock;
 
 class StitchingPreferencePanel : public QWidget {
     Q_OBJECT
 public:
     explicit StitchingPreferencePanel(QWidget* parent = nullptr);
 
-    // Enables what needs an open file.
-    void setFileEnabled(bool enabled, const QString& path);
+    void updateForFile(bool enabled, const QString& path);
+
+    StitchingDock* stitchingDock() const { return stitchingDock_; }
+    CalibDock* calibDock() const { return calibDock_; }
+    LogoDock* logoDock() const { return logoDock_; }
+    QTabWidget* stitchingTab() const { return stitchingTab_; }
+    QTabWidget* calibrationTab() const { return calibrationTab_; }
+    QTabWidget* logoTab() const { return logoTab_; }
+
+signals:
+    void stitchingOptionsChanged(QVariant var);
+    void offsetNeedUpdate(bool rebuild);
+    void offsetReset();
+
+public slots:
+    void onPreviewerModeChanged();
+
+private slots:
+    void onCollapseLogo(int index);
+    void onCollapseStitching(int index);
+    void onCollapseCalibration(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void toggleSection(QTabWidget* tab, bool& expanded);
+    void emitOptions();
+
+    CustomButton* collapseButton_ = nullptr;
+    QFrame* innerFrame_ = nullptr;
+    QTabWidget* logoTab_ = nullptr;
+    QTabWidget* stitchingTab_ = nullptr;
+    QTabWidget* calibrationTab_ = nullptr;
+    StitchingDock* stitchingDock_ = nullptr;
+    CalibDock* calibDock_ = nullptr;
+    LogoDock* logoDock_ = nullptr;
+    StitchingOptions options_;
 };
 
 }  // namespace studio

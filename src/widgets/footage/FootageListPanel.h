@@ -1,18 +1,53 @@
-// The footage list's place at the workspace's left; it lists nothing yet.
+// The footage column: headings, the list of imported files, the placeholder while it is empty,
+// and the delete button. Reports the user's requests to the main window through its signals.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace studio {
+
+class CustomButton;
+class FootageListPlaceHolder;
+class FootageListWidget;
 
 class FootageListPanel : public QWidget {
     Q_OBJECT
 public:
     explicit FootageListPanel(QWidget* parent = nullptr);
 
-    // Enables what needs an open file.
-    void setFileEnabled(bool enabled);
+    void addFootages(const QStringList& files);
+    bool removeFootages(const QStringList& files);
+    QStringList selectedFiles() const;
+    void setDeleteEnabled(bool enabled);
+
+    FootageListWidget* listWidget() const { return list_; }
+    FootageListPlaceHolder* placeHolder() const { return placeHolder_; }
+    CustomButton* deleteButton() const { return deleteButton_; }
+
+signals:
+    void previewFile(QString url);
+    void footageListCleared();
+    void startExportClicked(QString file);
+    void startBatchExportClicked(QStringList files);
+    void viewProperties(QString filePath);
+
+public slots:
+    void onCollapseClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* labelsSection_ = nullptr;
+    QWidget* buttonsSection_ = nullptr;
+    FootageListWidget* list_ = nullptr;
+    FootageListPlaceHolder* placeHolder_ = nullptr;
+    CustomButton* thumbnailButton_ = nullptr;
+    CustomButton* listButton_ = nullptr;
+    CustomButton* deleteButton_ = nullptr;
+    CustomButton* collapseButton_ = nullptr;
 };
 
 }  // namespace studio

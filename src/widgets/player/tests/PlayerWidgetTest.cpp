@@ -1,0 +1,269 @@
+// The player widget over generated camera files with the real preview: opening, playing,
+// pausing, errors, stills, seeks, volume and snapshots.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ModalBoxResponder.h"
+#include "ProjectFootage.h"
+#include "WorkspaceTestSupport.h"
+#include "editor2/preview2/Previewer2.h"
+#include "project/rendering/ProjectPreviewer.h"
+#include "widgets/common/CustomButton.h"
+#include "widgets/common/LoadingWidget.h"
+#include "widgets/player/PlayerCanvas.h"
+#include "widgets/player/PlayerToolBar.h"
+#include "widgets/player/PlayerWidget.h"
+#include "widgets/player/RenderingWidget.h"
+
+namespace {
+
+using project_testing::Footage;
+using studio::PlayerCanvas;
+using studio::PlayerWidget;
+using workspace_testing::App;
+using workspace_testing::KeepGrab;
+using workspace_testing::MakeCurrent;
+using workspace_testing::TestWindow;
+using workspace_testing::WaitFor;
+
+// Counts the input events that get past the rendering widget to its parent.
+class InputCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+                ++count;
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+    int count = 0;
+};
+
+class PlayerWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        player = new PlayerWidget(&window);
+        player->setGeometry(0, 0, 800, 560);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        canvas = player->canvas();
+    }
+    void TearDown() override { MakeCurrent(QString()); }
+
+    // Opens the file as the main window does and waits until it plays (videos) or shows (stills).
+    void open(const QString& path, bool video = true) {
+        MakeCurrent(path);
+        QSignalSpy prepared(canvas, &PlayerCanvas::playerPrepareFinished);
+        player->onPreviewFile(path);
+        if (video) {
+            ASSERT_TRUE(WaitFor([&] { return prepared.count() == 1; })) << path.toStdString();
+            duration = prepared.at(0).at(0).value<int64_t>();
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return canvas->loadingWidget() == nullptr; }));
+        }
+    }
+    std::shared_ptr<vel::Previewer2> player2() { return canvas->previewer()->player; }
+    studio::PlayerToolBar* toolBar() { return player->toolBar(); }
+
+    TestWindow window;
+    PlayerWidget* player = nullptr;
+    PlayerCanvas* canvas = nullptr;
+    int64_t duration = 0;
+};
+
+TEST_F(PlayerWidgetTest, NothingIsOpenBeforeTheFirstFile) {
+    EXPECT_EQ(canvas->currentTimeMs(), 0);
+    EXPECT_EQ(canvas->durationMs(), 0);
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_EQ(canvas->currentAsset(), nullptr);
+    EXPECT_EQ(canvas->currentCameraPose(0), nullptr);
+    player->onPreviewFile(QString());
+    EXPECT_EQ(canvas->previewer(), nullptr);
+    canvas->setPreviewPath({}, true);
+    EXPECT_EQ(canvas->previewer(), nullptr);
+}
+
+TEST_F(PlayerWidgetTest, OpensAVideoShowsLoadingPlaysAndRunsTheTimeCode) {
+    const QString path = Footage("long");
+    MakeCurrent(path);
+    QSignalSpy prepared(canvas, &PlayerCanvas::playerPrepareFinished);
+    player->onPreviewFile(path);
+    // The previewer announces its preparation before the call returns.
+    ASSERT_NE(canvas->loadingWidget(), nullptr);
+    EXPECT_TRUE(canvas->loadingWidget()->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return prepared.count() == 1; }));
+    EXPECT_EQ(canvas->loadingWidget(), nullptr);
+    EXPECT_NEAR(double(prepared.at(0).at(0).value<int64_t>()), 12500.0, 100.0);
+    EXPECT_TRUE(prepared.at(0).at(1).toBool());
+    EXPECT_TRUE(canvas->isPlaying());
+    EXPECT_TRUE(player->timeCodeTimer()->isActive());
+    EXPECT_EQ(toolBar()->playButton()->iconBasePath(), ":/player/pause");
+    EXPECT_NE(canvas->currentAsset(), nullptr);
+
+    QSignalSpy timeCodes(player, &PlayerWidget::timeCodeChanged);
+    ASSERT_TRUE(WaitFor([&] { return toolBar()->timeCodeLabel()->text().startsWith("00:00:01/"); }))
+        << toolBar()->timeCodeLabel()->text().toStdString();
+    EXPECT_EQ(toolBar()->timeCodeLabel()->text(), "00:00:01/00:00:12");
+    EXPECT_GT(timeCodes.count(), 0);
+    KeepGrab(&window, "player_playing");
+
+    QSignalSpy status(player, &PlayerWidget::playerStatusChanged);
+    toolBar()->playButton()->click();
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_FALSE(status.at(0).at(0).toBool());
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_FALSE(player->timeCodeTimer()->isActive());
+    EXPECT_EQ(toolBar()->playButton()->iconBasePath(), ":/player/play");
+    toolBar()->playButton()->click();
+    EXPECT_TRUE(status.at(1).at(0).toBool());
+    EXPECT_TRUE(player->timeCodeTimer()->isActive());
+    EXPECT_EQ(toolBar()->playButton()->iconBasePath(), ":/player/pause");
+}
+
+TEST_F(PlayerWidgetTest, ACorruptFileIsReportedWithACriticalMessage) {
+    const QString path = project_testing::TempFolder("corrupt") + "/broken.mp4";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, '\x17'));
+    file.close();
+    MakeCurrent(path);
+    QSignalSpy failed(canvas, &PlayerCanvas::playerPrepareErrorOccured);
+    QSignalSpy prepared(canvas, &PlayerCanvas::playerPrepareFinished);
+    vel_testing::ModalBoxResponder responder;
+    responder.arm("OK");
+    player->onPreviewFile(path);
+    ASSERT_TRUE(responder.waitAnswered(20000)) << responder.error().toStdString();
+    EXPECT_EQ(responder.seen().text, "Failed to load the file since it's corrupted.");
+    EXPECT_EQ(responder.seen().icon, int(QMessageBox::Critical));
+    ASSERT_TRUE(WaitFor([&] { return failed.count() == 1; }));
+    EXPECT_EQ(prepared.count(), 0);
+    EXPECT_EQ(canvas->loadingWidget(), nullptr);
+    // The canvas keeps its previewer: the next file plays.
+    open(Footage("video"));
+    EXPECT_TRUE(canvas->isPlaying());
+}
+
+TEST_F(PlayerWidgetTest, ASecondFileRecreatesThePlayerAndKeepsLooping) {
+    open(Footage("video"));
+    const std::shared_ptr<studio::ProjectPreviewer> first = canvas->previewer();
+    EXPECT_TRUE(first->looping);  // "menu/loop_playback" defaults to on
+    canvas->onEnableLooping(false);
+    QSignalSpy recreated(canvas, &PlayerCanvas::playerPreviewerRecreated);
+    open(Footage("long"));
+    EXPECT_EQ(recreated.count(), 1);
+    EXPECT_EQ(canvas->previewer(), first);
+    EXPECT_FALSE(canvas->previewer()->looping);
+    EXPECT_NEAR(double(duration), 12500.0, 100.0);
+}
+
+TEST_F(PlayerWidgetTest, AStillDisablesTrimAndPlayAndHidesTheTimeCode) {
+    QSignalSpy prepared(canvas, &PlayerCanvas::playerPrepareFinished);
+    open(Footage("photo"), false);
+    EXPECT_EQ(prepared.count(), 0);
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_FALSE(player->timeCodeTimer()->isActive());
+    EXPECT_EQ(toolBar()->timeCodeLabel()->styleSheet(), "color: transparent;");
+    for (auto* button : {toolBar()->trimLeftButton(), toolBar()->trimBeginButton(), toolBar()->playButton(),
+                         toolBar()->trimEndButton(), toolBar()->trimRightButton()})
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(toolBar()->snapshotButton()->isEnabled());
+    KeepGrab(&window, "player_still");
+    // A video afterwards gives the buttons and the time code back.
+    open(Footage("video"));
+    EXPECT_TRUE(toolBar()->playButton()->isEnabled());
+    EXPECT_EQ(toolBar()->timeCodeLabel()->styleSheet(), "color: rgba(255, 255, 255, 0.8);");
+}
+
+TEST_F(PlayerWidgetTest, ASeekWhilePausedKeepsInputAwayUntilItCompletes) {
+    open(Footage("long"));
+    toolBar()->playButton()->click();  // pause
+    ASSERT_FALSE(canvas->isPlaying());
+    studio::RenderingWidget* view = canvas->renderingWidget();
+    InputCounter reached;
+    canvas->installEventFilter(&reached);
+    QSignalSpy status(canvas, &PlayerCanvas::playerStatusChanged);
+    QSignalSpy seeked(canvas, &PlayerCanvas::playerSeekCompleted);
+
+    canvas->onSeekPlayer(5000);
+    EXPECT_FALSE(view->interactive);
+    EXPECT_EQ(status.count(), 0);
+    const QPoint centre = view->rect().center();
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseMove(view, centre + QPoint(30, 0));
+    QTest::keyPress(view, Qt::Key_Left);
+    QTest::keyRelease(view, Qt::Key_Left);
+    QWheelEvent wheel(QPointF(centre), view->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, centre + QPoint(30, 0));
+    if (seeked.count() == 0) EXPECT_EQ(reached.count, 0);
+
+    ASSERT_TRUE(WaitFor([&] { return seeked.count() == 1; }));
+    EXPECT_TRUE(view->interactive);
+    EXPECT_NEAR(double(canvas->currentTimeMs()), 5000.0, 110.0);
+    EXPECT_EQ(toolBar()->timeCodeLabel()->text(), "00:00:05/00:00:12");
+    // A drag now reaches the engine's input handling (which passes what it does not use on).
+    reached.count = 0;
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseMove(view, centre + QPoint(40, 10));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, centre + QPoint(40, 10));
+    EXPECT_GE(reached.count, 1);
+    canvas->removeEventFilter(&reached);
+}
+
+TEST_F(PlayerWidgetTest, AVolumeStepStopsAtTheEnds) {
+    open(Footage("video"));
+    auto previewer = player2();
+    ASSERT_NE(previewer, nullptr);
+    previewer->SetVolume(0.995);
+    canvas->onVolumeLevelUp();
+    EXPECT_NEAR(previewer->GetVolume(), 1.0, 1e-6);
+    previewer->SetVolume(0.005);
+    canvas->onVolumeLevelDown();
+    EXPECT_NEAR(previewer->GetVolume(), 0.0, 1e-6);
+    canvas->onVolumeChanged(40);
+    EXPECT_NEAR(previewer->GetVolume(), 0.4, 1e-6);
+    player->onVolumeMute();
+    EXPECT_NEAR(previewer->GetVolume(), 0.0, 1e-6);
+    EXPECT_EQ(toolBar()->volumeButton()->iconBasePath(), ":/player/mute");
+}
+
+TEST_F(PlayerWidgetTest, TheSnapshotButtonWritesTheShownFrame) {
+    open(Footage("video"));
+    const QString path = project_testing::TempFolder("snapshots") + "/shot.jpg";
+    QFile::remove(path);
+    QObject::connect(toolBar(), &studio::PlayerToolBar::takeSnapshotClicked, canvas, [&] { canvas->takeSnapshot(path); });
+    toolBar()->snapshotButton()->click();
+    QImage shot;
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(path) && shot.load(path); }));
+    EXPECT_GT(shot.width(), 0);
+    shot.save(QString(WORKSPACE_TEST_OUTPUT) + "/player_snapshot.png");
+}
+
+TEST_F(PlayerWidgetTest, ClearingTheFootageReleasesThePreview) {
+    open(Footage("video"));
+    player->onFootageCleared();
+    EXPECT_EQ(canvas->previewer(), nullptr);
+    EXPECT_FALSE(player->timeCodeTimer()->isActive());
+    EXPECT_EQ(toolBar()->timeCodeLabel()->text(), "00:00:00/00:00:00");
+    EXPECT_EQ(toolBar()->playButton()->iconBasePath(), ":/player/play");
+    // The next file makes a new previewer.
+    open(Footage("video"));
+    EXPECT_NE(canvas->previewer(), nullptr);
+}
+
+}  // namespace
