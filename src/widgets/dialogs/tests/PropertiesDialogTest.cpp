@@ -12,6 +12,7 @@
 #include "ExportDialogsFixture.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "footage/FootageGenerator.h"
+#include "footage/RawDng.h"
 #include "utilities/helpers.h"
 #include "widgets/dialogs/PropertiesDialog.h"
 
@@ -84,6 +85,19 @@ TEST_F(PropertiesDialogTest, ShowsTheFactsOfCameraFiles) {
                                            "-frames:v", "1", portraitJpeg}),
               0);
 
+    // A portrait raw DNG (stored 40 wide, 60 high) and the same size as a JPEG.
+    const QString portraitDng = folder_->path() + "/portrait.dng";
+    {
+        vel::testing::Image picture(40, 60);
+        vel::testing::RawDngOptions options;
+        options.trailer = false;
+        std::string error;
+        ASSERT_TRUE(vel::testing::WriteRawDng(portraitDng.toStdString(),
+                                              vel::testing::Mosaic(picture, vel::testing::CfaPattern::kRGGB),
+                                              options, "Velmora 4K", &error))
+            << error;
+    }
+
     struct Row {
         const char* label;
         QString path;
@@ -100,6 +114,7 @@ TEST_F(PropertiesDialogTest, ShowsTheFactsOfCameraFiles) {
         {"camera without a type index", make(small("Velmora Dot"), "dot"), "320x160", "Velmora Dot", true},
         {"photo without camera metadata", make(unknown, "unknown", true), "320x160", "Unknown", false},
         {"portrait JPEG", portraitJpeg, "40x60", "Unknown", false},
+        {"portrait raw DNG", portraitDng, "60x40", "Unknown", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
