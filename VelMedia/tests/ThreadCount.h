@@ -10,18 +10,27 @@ namespace velmedia_test {
 
 // Threads of the process now. The first thread a process starts may bring a helper thread of the
 // runtime along (the race detector's), so one is started and joined before the first count.
-inline size_t ThreadCount() {
-    static const bool warmedUp = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    (void)warmedUp;
+inline size_t ListedThreads() {
     size_t n = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         (void)entry;
         ++n;
     }
     return n;
+}
+
+inline size_t ThreadCount() {
+    // The warm-up thread itself can stay listed a moment after its join: wait until it has left,
+    // so that it is never counted as the component's.
+    static const bool warmedUp = [] {
+        const size_t alone = ListedThreads();
+        std::thread([] {}).join();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (ListedThreads() > alone && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return true;
+    }();
+    (void)warmedUp;
+    return ListedThreads();
 }
 
 // The thread count once it is `expected`, or what it is after five seconds: a joined thread can
