@@ -20,6 +20,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include "DualFisheyeFrame.h"
 #include "../common/RawVideoFrames.h"
 #include "BlenderBGR/SeamlessBlenderBGR.h"
 #include "BlenderNV12/SeamlessBlenderNV12.h"
@@ -49,38 +50,8 @@ struct QuietStdout {
     ~QuietStdout() { std::cout.rdbuf(old); }
 };
 
-struct Frame {
-    std::string offset;
-    cv::Mat bgr, y, uv;
-    double fov = 0;
-};
-
-const Frame& FrameOfWidth(int width) {
-    static std::map<int, Frame> frames;
-    auto it = frames.find(width);
-    if (it != frames.end()) return it->second;
-    const int height = width / 2;
-    const vel::testing::CameraSpec& camera = vel::testing::CameraByName("Velmora 4K");
-    const vel::testing::LensOffset offset = vel::testing::LensOffset::Centred(camera, width, height).Rounded();
-    const vel::testing::LensRig rig(camera, offset);
-    vel::testing::SceneOptions options;
-    options.movingElement = false;
-    const vel::testing::Scene scene(options);
-    const vel::testing::FisheyeRenderer renderer(rig, vel::testing::PictureLayout::kSideBySide);
-    std::vector<vel::testing::Image> files;
-    renderer.Render(scene, Eigen::Matrix3d::Identity(), 0, &files);
-    Frame f;
-    f.offset = offset.ToText();
-    f.bgr = cv::Mat(height, width, CV_8UC3, files[0].rgb.data()).clone();
-    cv::Mat i420;
-    cv::cvtColor(f.bgr, i420, cv::COLOR_BGR2YUV_I420);
-    f.y = i420.rowRange(0, height).clone();
-    const cv::Mat u(height / 2, width / 2, CV_8UC1, i420.ptr<uint8_t>(height));
-    const cv::Mat v(height / 2, width / 2, CV_8UC1, i420.ptr<uint8_t>(height) + (width / 2) * (height / 2));
-    cv::merge(std::vector<cv::Mat>{u, v}, f.uv);
-    f.fov = vel::getLensFov(camera.LensCode());
-    return frames.emplace(width, std::move(f)).first->second;
-}
+using bench_frames::FrameOfWidth;
+using Frame = bench_frames::DualFisheyeFrame;
 
 // The maps a blender built, for the reference pipeline.
 template <class Blender>
