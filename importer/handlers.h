@@ -40,6 +40,12 @@ int32_t GetPreferredFrameSize(PreferredFrameSizeRec* size);
 int32_t GetTimeInfo(TimeInfoRec* time);
 int32_t SetTimeInfo(TimeInfoRec* time);
 
+int32_t HandlePrefs(FileAccessRec* access, PrefsRec* prefs);
+// ~/velmora/plugin.share, where the settings dialog leaves its answer; empty without a home folder.
+std::string SharedSettingsPath();
+// Applies a well-formed answer to *options and deletes the file, whatever it held.
+void ReadSharedSettings(MediaOptions* options);
+
 // A source of the loaded library for a UTF-8 path, deleted through the library; empty on failure.
 std::shared_ptr<Source> CreateSource(const std::string& path);
 

@@ -55,6 +55,8 @@ int32_t Dispatch(int32_t selector, StdParms* stdParms, void* param1, void* param
         return ImportFrame(stdParms, static_cast<ImportImageRec*>(param2));
     case kImportAudio:
         return ImportAudio(stdParms, static_cast<ImportAudioRec*>(param2));
+    case kPreferences:
+        return HandlePrefs(static_cast<FileAccessRec*>(param1), static_cast<PrefsRec*>(param2));
     default:
         return kUnsupported;
     }
