@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <libyuv/scale_argb.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostedLibrary.h"
@@ -452,6 +458,60 @@ TEST_F(ClipSettingsTest, TheNextFrameRendersTheNewOptionsAnew) {
     ASSERT_EQ(code, 0) << log;
     EXPECT_EQ(frame->Packed(), ReadBytes(out.File("0.bgra")));
     EXPECT_NE(frame->Packed(), before);
+    EXPECT_EQ(host_.Close(&file), 0);
+}
+
+// A child of this process running the program, with its arguments; pid 0 when there is none.
+pid_t ChildRunning(const std::string& program, std::vector<std::string>* args) {
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return 0;
+    pid_t found = 0;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = pid_t(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != getpid()) continue;
+        std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+        std::vector<std::string> words;
+        std::string word;
+        while (std::getline(cmdline, word, '\0')) words.push_back(word);
+        if (words.empty() || words[0] != program) continue;
+        args->assign(words.begin() + 1, words.end());
+        found = pid;
+    }
+    closedir(proc);
+    return found;
+}
+
+TEST_F(ClipSettingsTest, TheRealDialogEndedUnconfirmedLeavesNoAnswer) {
+    setenv("VELMORA_INSTALL_LOCATION", DIALOG_PROGRAM_DIR, 1);
+    ImporterHost::File file;
+    std::vector<uint8_t> bytes;
+    OpenDescribed(&file, FixturePath("merged"), &bytes);
+    MediaOptions options;
+    int32_t result = -1;
+    std::thread host([&] { result = Prefs(file.ref, &options); });
+    // The dialog waits for the user; end it without confirming once it runs.
+    const std::string program = std::string(DIALOG_PROGRAM_DIR) + "/ImporterDialog";
+    std::vector<std::string> args;
+    pid_t dialog = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((dialog = ChildRunning(program, &args)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    if (dialog != 0) kill(dialog, SIGTERM);
+    host.join();
+    ASSERT_NE(dialog, 0) << "the dialog never started";
+    const std::vector<std::string> expected = {"normal", "1", "1", FixturePath("merged"), "arcx", "1"};
+    EXPECT_EQ(args, expected);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Bytes(options), "1,0,1");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(share_)));
     EXPECT_EQ(host_.Close(&file), 0);
 }
 
