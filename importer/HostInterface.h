@@ -30,6 +30,11 @@ enum Selector : int32_t {
     kQuietNoOp24 = 24,
     kQuietNoOp43 = 43,
     kCanSupplyMetadata = 36,
+    kPreferences = 38,
+    kSaveFile = 40,
+    kDeleteFile = 41,
+    kCalcSize = 42,
+    kTrimFile = 44,
 };
 
 enum Result : int32_t {
@@ -371,6 +376,79 @@ struct ImportAudioRec {
 static_assert(offsetof(ImportAudioRec, size) == 8, "");
 static_assert(offsetof(ImportAudioRec, buffers) == 12, "");
 static_assert(offsetof(ImportAudioRec, privateData) == 20, "");
+
+// Selectors 38 (param1), 42 (param2) and 44 (param1): the clip's file.
+struct FileAccessRec {
+    uint8_t reserved0[12];
+    const char16_t* path;  // 12
+    FileRef fileRef;  // 20
+};
+static_assert(offsetof(FileAccessRec, path) == 12, "");
+static_assert(offsetof(FileAccessRec, fileRef) == 20, "");
+
+// Selector 38 (param2): the clip's preferences block.
+struct PrefsRec {
+    void* buffer;  // 0
+    int32_t length;  // 8
+};
+static_assert(offsetof(PrefsRec, length) == 8, "");
+
+// Selector 40.
+struct SaveFileRec {
+    uint8_t reserved0[16];
+    const char16_t* sourcePath;  // 16
+    const char16_t* destinationPath;  // 24
+    uint8_t move;  // 32
+};
+static_assert(offsetof(SaveFileRec, sourcePath) == 16, "");
+static_assert(offsetof(SaveFileRec, destinationPath) == 24, "");
+static_assert(offsetof(SaveFileRec, move) == 32, "");
+
+// Selector 41.
+struct DeleteFileRec {
+    uint8_t reserved0[4];
+    const char16_t* path;  // 4
+};
+static_assert(offsetof(DeleteFileRec, path) == 4, "");
+
+// Selector 42.
+struct CalcSizeRec {
+    Handle privateData;  // 0
+    uint8_t reserved8[12];
+    int32_t duration;  // 20; 0 means the whole file
+    int64_t size;  // 24
+    int32_t timeScale;  // 32
+    int32_t sampleSize;  // 36
+};
+static_assert(offsetof(CalcSizeRec, duration) == 20, "");
+static_assert(offsetof(CalcSizeRec, size) == 24, "");
+static_assert(offsetof(CalcSizeRec, timeScale) == 32, "");
+static_assert(offsetof(CalcSizeRec, sampleSize) == 36, "");
+
+// Selector 44: 0 from the progress function asks the plug-in to stop.
+using TrimProgressFunc = int32_t (*)(int32_t done, int32_t total, void* context);
+struct TrimFileRec {
+    Handle privateData;  // 0
+    uint8_t reserved8[8];
+    int32_t start;  // 16
+    int32_t duration;  // 20
+    int32_t keepAudio;  // 24
+    int32_t keepVideo;  // 28
+    const char16_t* destinationPath;  // 32
+    int32_t timeScale;  // 40
+    int32_t sampleSize;  // 44
+    TrimProgressFunc progress;  // 48
+    void* progressContext;  // 56
+};
+static_assert(offsetof(TrimFileRec, start) == 16, "");
+static_assert(offsetof(TrimFileRec, duration) == 20, "");
+static_assert(offsetof(TrimFileRec, keepAudio) == 24, "");
+static_assert(offsetof(TrimFileRec, keepVideo) == 28, "");
+static_assert(offsetof(TrimFileRec, destinationPath) == 32, "");
+static_assert(offsetof(TrimFileRec, timeScale) == 40, "");
+static_assert(offsetof(TrimFileRec, sampleSize) == 44, "");
+static_assert(offsetof(TrimFileRec, progress) == 48, "");
+static_assert(offsetof(TrimFileRec, progressContext) == 56, "");
 
 #pragma pack(pop)
 

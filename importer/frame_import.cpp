@@ -43,6 +43,12 @@ int32_t RenderYuv(Source& source, int64_t timeMs, const ClipHeader& header, uint
 
 }  // namespace
 
+int64_t FrameSourceTimeMs(const FilePrivateData& data, Source& source, int64_t frameIndex) {
+    if (data.fileType == kFileTypeImage) return 0;
+    const double rate = source.GetFrameRate();
+    return rate > 0 ? int32_t(double(int32_t(frameIndex)) / rate * 1000.0) : 0;
+}
+
 int32_t ImportFrame(StdParms* stdParms, ImportImageRec* request) {
     (void)stdParms;
     if (request == nullptr || request->format == nullptr) return kCannotOpen;
@@ -85,11 +91,7 @@ int32_t ImportFrame(StdParms* stdParms, ImportImageRec* request) {
     }
 
     const std::shared_ptr<Source> source = holder->source;
-    int64_t timeMs = 0;
-    if (data->fileType != kFileTypeImage) {
-        const double rate = source->GetFrameRate();
-        timeMs = rate > 0 ? int32_t(double(int32_t(frameIndex)) / rate * 1000.0) : 0;
-    }
+    const int64_t timeMs = FrameSourceTimeMs(*data, *source, frameIndex);
     if (*slot == nullptr || format.width <= 0 || format.height <= 0) return -1;
 
     int32_t result = -1;

@@ -12,6 +12,14 @@ int32_t FailureCode(int32_t selector) {
         return kInitFailed;
     case kGetInfo:
         return kNotOpen;
+    case kSaveFile:
+        return kSaveFailed;
+    case kDeleteFile:
+        return kDeleteFailed;
+    case kCalcSize:
+        return kSizeQueryFailed;
+    case kTrimFile:
+        return kTrimFailed;
     default:
         return kCannotOpen;
     }
@@ -55,6 +63,16 @@ int32_t Dispatch(int32_t selector, StdParms* stdParms, void* param1, void* param
         return ImportFrame(stdParms, static_cast<ImportImageRec*>(param2));
     case kImportAudio:
         return ImportAudio(stdParms, static_cast<ImportAudioRec*>(param2));
+    case kPreferences:
+        return HandlePrefs(static_cast<FileAccessRec*>(param1), static_cast<PrefsRec*>(param2));
+    case kSaveFile:
+        return SaveFile(static_cast<SaveFileRec*>(param1));
+    case kDeleteFile:
+        return DeleteFile(static_cast<DeleteFileRec*>(param1));
+    case kCalcSize:
+        return CalcFileSize(static_cast<CalcSizeRec*>(param1), static_cast<FileAccessRec*>(param2));
+    case kTrimFile:
+        return TrimFile(static_cast<FileAccessRec*>(param1), static_cast<TrimFileRec*>(param2));
     default:
         return kUnsupported;
     }

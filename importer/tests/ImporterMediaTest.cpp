@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <libyuv/scale_argb.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostedLibrary.h"
@@ -265,6 +271,247 @@ TEST_F(MediaPluginTest, StartsAgainAfterShuttingDown) {
     OpenDescribed(&file, FixturePath("photo"), &bytes);
     const ImporterHost::Frame* frame = nullptr;
     EXPECT_EQ(host_.ImportFrame(&file, 0, 0, 0, kPixelFormatBgra, nullptr, &frame), 0);
+    EXPECT_EQ(host_.Close(&file), 0);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The settings dialog as a stand-in program in an installation folder of the test's own, a home
+// folder for the shared settings file, and the stand-in's record of its starts.
+class ClipSettingsTest : public MediaPluginTest {
+protected:
+    void SetUp() override {
+        MediaPluginTest::SetUp();
+        fs::create_directories(install_);
+        fs::create_directories(home_ + "/velmora");
+        fs::copy_file(DIALOG_STANDIN, install_ + "/ImporterDialog");
+        const char* home = std::getenv("HOME");
+        savedHome_ = home != nullptr ? home : "";
+        setenv("HOME", home_.c_str(), 1);
+        setenv("VELMORA_INSTALL_LOCATION", install_.c_str(), 1);
+        setenv("STANDIN_RECORD", record_.c_str(), 1);
+        unsetenv("STANDIN_ANSWER");
+    }
+    void TearDown() override {
+        unsetenv("STANDIN_ANSWER");
+        unsetenv("STANDIN_RECORD");
+        unsetenv("VELMORA_INSTALL_LOCATION");
+        setenv("HOME", savedHome_.c_str(), 1);
+        MediaPluginTest::TearDown();
+    }
+
+    // Selector 38 on a file reference; the buffer starts as bytes of 0xAB.
+    int32_t Prefs(FileRef ref, MediaOptions* options) {
+        std::memset(static_cast<void*>(options), 0xAB, sizeof(*options));
+        FileAccessRec access{};
+        access.fileRef = ref;
+        PrefsRec prefs{options, int32_t(sizeof(*options))};
+        return host_.Call(kPreferences, &access, &prefs);
+    }
+    // The stand-in's starts, each as its arguments.
+    std::vector<std::vector<std::string>> Starts() const {
+        std::vector<std::vector<std::string>> starts;
+        std::ifstream in(record_);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> args;
+            for (int i = std::stoi(line); i > 0 && std::getline(in, line); --i) {
+                args.push_back(line.substr(1, line.size() - 2));
+            }
+            starts.push_back(args);
+        }
+        return starts;
+    }
+    static std::string Bytes(const MediaOptions& o) {
+        return std::to_string(o.stabilizationOn) + "," + std::to_string(o.mediaCase) + "," +
+               std::to_string(o.changed);
+    }
+
+    vel_testing::TempDir dir_;
+    std::string install_ = dir_.File("install");
+    std::string home_ = dir_.File("home");
+    std::string share_ = home_ + "/velmora/plugin.share";
+    std::string record_ = dir_.File("record.txt");
+    std::string savedHome_;
+};
+
+TEST_F(ClipSettingsTest, SizingAndAClipThatIsNotOpenStartNoDialog) {
+    PrefsRec sizing{nullptr, 0};
+    FileAccessRec access{};
+    access.fileRef = NoFileRef();
+    EXPECT_EQ(host_.Call(kPreferences, &access, &sizing), 0);
+    EXPECT_EQ(sizing.length, 12);
+    MediaOptions options;
+    EXPECT_EQ(Prefs(NoFileRef(), &options), 0);
+    EXPECT_EQ(+options.stabilizationOn, 1);
+    EXPECT_EQ(options.mediaCase, int32_t(0xABABABAB));
+    EXPECT_TRUE(Starts().empty());
+}
+
+TEST_F(ClipSettingsTest, TheDialogsAnswerIsReadOnceAndBadAnswersLeaveTheSourcesOptions) {
+    ImporterHost::File file;
+    std::vector<uint8_t> bytes;
+    OpenDescribed(&file, FixturePath("merged"), &bytes);
+    const std::string oversized =
+        "{\"media_case\":\"dive_air\",\"steadylock\":false,\"pad\":\"" + std::string(5000, 'x') + "\"}";
+    const struct {
+        const char* name;
+        std::string answer;  // empty: the dialog writes nothing
+        const char* options;
+    } cases[] = {
+        {"waterproof, on", "{\"media_case\":\"water_proof\",\"steadylock\":true}", "1,1,1"},
+        {"number 0 is off", "{\"media_case\":\"dive_air\",\"steadylock\":0}", "0,2,1"},
+        {"a fraction is truncated", "{\"steadylock\":0.5,\"media_case\":\"dive_water\"}", "0,3,1"},
+        {"unknown word is normal", "{\"media_case\":\"Arc\",\"steadylock\":false}", "0,0,1"},
+        {"nothing written", "", "1,0,1"},
+        {"not JSON", "{\"media_case\":\"dive_air\",", "1,0,1"},
+        {"not an object", "[\"dive_air\",false]", "1,0,1"},
+        {"case of another type", "{\"media_case\":2,\"steadylock\":false}", "1,0,1"},
+        {"switch of another type", "{\"media_case\":\"dive_air\",\"steadylock\":\"0\"}", "1,0,1"},
+        {"a member missing", "{\"media_case\":\"dive_air\"}", "1,0,1"},
+        {"oversized", oversized, "1,0,1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.answer.empty()) {
+            unsetenv("STANDIN_ANSWER");
+        } else {
+            setenv("STANDIN_ANSWER", c.answer.c_str(), 1);
+        }
+        MediaOptions options;
+        EXPECT_EQ(Prefs(file.ref, &options), 0);
+        EXPECT_EQ(Bytes(options), c.options);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(share_)));
+    }
+    // The clip's six arguments: case, stabiliser available, on, path, camera ("arcx" for the 4K
+    // camera's code 0), video.
+    const std::vector<std::string> expected = {"normal", "1", "1", FixturePath("merged"), "arcx", "1"};
+    const auto starts = Starts();
+    ASSERT_EQ(starts.size(), std::size(cases));
+    EXPECT_EQ(starts.front(), expected);
+    EXPECT_EQ(host_.Close(&file), 0);
+}
+
+TEST_F(ClipSettingsTest, AStaleAnswerOrALinkIsNotApplied) {
+    ImporterHost::File file;
+    std::vector<uint8_t> bytes;
+    OpenDescribed(&file, FixturePath("merged"), &bytes);
+    const std::string answer = "{\"media_case\":\"dive_water\",\"steadylock\":false}";
+    // Left by a dialog of another clip that outlived its wait; this clip's dialog writes nothing.
+    {
+        std::ofstream(share_) << answer;
+        MediaOptions options;
+        EXPECT_EQ(Prefs(file.ref, &options), 0);
+        EXPECT_EQ(Bytes(options), "1,0,1");
+        EXPECT_FALSE(fs::exists(share_));
+    }
+    // A dialog that leaves a link: the link goes, its target stays untouched.
+    {
+        const std::string target = dir_.File("elsewhere.json");
+        std::ofstream(target) << answer;
+        fs::remove(install_ + "/ImporterDialog");
+        std::ofstream(install_ + "/ImporterDialog")
+            << "#!/bin/sh\nln -s \"" << target << "\" \"$HOME/velmora/plugin.share\"\n";
+        fs::permissions(install_ + "/ImporterDialog", fs::perms::owner_all);
+        MediaOptions options;
+        EXPECT_EQ(Prefs(file.ref, &options), 0);
+        EXPECT_EQ(Bytes(options), "1,0,1");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(share_)));
+        std::ifstream in(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), answer);
+    }
+    EXPECT_EQ(host_.Close(&file), 0);
+}
+
+TEST_F(ClipSettingsTest, TheNextFrameRendersTheNewOptionsAnew) {
+    ImporterHost::File file;
+    std::vector<uint8_t> bytes;
+    OpenDescribed(&file, FixturePath("merged"), &bytes);
+    MediaOptions options;
+    EXPECT_EQ(Prefs(file.ref, &options), 0);
+    const ImporterHost::Frame* frame = nullptr;
+    // Pushes the unchanged options and caches the frame under them.
+    ASSERT_EQ(host_.ImportFrame(&file, 0, 0, 0, kPixelFormatBgra, &options, &frame), 0);
+    EXPECT_EQ(+options.changed, 0);
+    const std::vector<uint8_t> before = frame->Packed();
+    const int flushes = host_.cacheFlushes();
+
+    setenv("STANDIN_ANSWER", "{\"media_case\":\"dive_air\",\"steadylock\":false}", 1);
+    EXPECT_EQ(Prefs(file.ref, &options), 0);
+    EXPECT_EQ(Bytes(options), "0,2,1");
+    const int created = host_.framesCreated();
+    ASSERT_EQ(host_.ImportFrame(&file, 0, 0, 0, kPixelFormatBgra, &options, &frame), 0);
+    EXPECT_EQ(+options.changed, 0);
+    EXPECT_EQ(host_.cacheFlushes(), flushes + 1);
+    EXPECT_EQ(host_.framesCreated(), created + 1);
+    EXPECT_EQ(host_.cacheHits(), 0);
+
+    // The library's own picture under the same options.
+    vel_testing::TempDir out;
+    int code = -1;
+    const std::string log = velmedia_test::RunHost(
+        {}, {"open=" + FixturePath("merged"), "options=0,2", "bgra=0=" + out.File("0.bgra")}, &code);
+    ASSERT_EQ(code, 0) << log;
+    EXPECT_EQ(frame->Packed(), ReadBytes(out.File("0.bgra")));
+    EXPECT_NE(frame->Packed(), before);
+    EXPECT_EQ(host_.Close(&file), 0);
+}
+
+// A child of this process running the program, with its arguments; pid 0 when there is none.
+pid_t ChildRunning(const std::string& program, std::vector<std::string>* args) {
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return 0;
+    pid_t found = 0;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = pid_t(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != getpid()) continue;
+        std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+        std::vector<std::string> words;
+        std::string word;
+        while (std::getline(cmdline, word, '\0')) words.push_back(word);
+        if (words.empty() || words[0] != program) continue;
+        args->assign(words.begin() + 1, words.end());
+        found = pid;
+    }
+    closedir(proc);
+    return found;
+}
+
+TEST_F(ClipSettingsTest, TheRealDialogEndedUnconfirmedLeavesNoAnswer) {
+    setenv("VELMORA_INSTALL_LOCATION", DIALOG_PROGRAM_DIR, 1);
+    ImporterHost::File file;
+    std::vector<uint8_t> bytes;
+    OpenDescribed(&file, FixturePath("merged"), &bytes);
+    MediaOptions options;
+    int32_t result = -1;
+    std::thread host([&] { result = Prefs(file.ref, &options); });
+    // The dialog waits for the user; end it without confirming once it runs.
+    const std::string program = std::string(DIALOG_PROGRAM_DIR) + "/ImporterDialog";
+    std::vector<std::string> args;
+    pid_t dialog = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((dialog = ChildRunning(program, &args)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    if (dialog != 0) kill(dialog, SIGTERM);
+    host.join();
+    ASSERT_NE(dialog, 0) << "the dialog never started";
+    const std::vector<std::string> expected = {"normal", "1", "1", FixturePath("merged"), "arcx", "1"};
+    EXPECT_EQ(args, expected);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Bytes(options), "1,0,1");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(share_)));
     EXPECT_EQ(host_.Close(&file), 0);
 }
 
