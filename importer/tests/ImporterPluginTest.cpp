@@ -60,8 +60,8 @@ protected:
     std::string Log() const { return log_(); }
 
     // Open and describe; the description in *info.
-    void OpenDescribed(ImporterHost::File* file, const std::string& spec, int32_t type, std::vector<uint8_t>* info) {
-        file->path = spec;
+    void OpenDescribed(ImporterHost::File* file, const std::string& filePath, int32_t type, std::vector<uint8_t>* info) {
+        file->path = filePath;
         file->fileType = type;
         ASSERT_EQ(host_.Open(file), 0);
         info->assign(sizeof(FileInfoRec), 0);
@@ -570,9 +570,9 @@ protected:
         PluginTest::SetUp();
         InitFake();
     }
-    void Open(const std::string& spec) {
+    void Open(const std::string& filePath) {
         std::vector<uint8_t> bytes;
-        OpenDescribed(&file_, spec, kFileTypeVideo, &bytes);
+        OpenDescribed(&file_, filePath, kFileTypeVideo, &bytes);
         timeScale_ = Info(bytes)->timeScale;
         sampleSize_ = Info(bytes)->sampleSize;
         clipPath_ = HostPath(dir_.File("clip.velv"));
