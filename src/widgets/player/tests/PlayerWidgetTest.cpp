@@ -71,7 +71,8 @@ QString PanoramicClip() {
     if (path.isEmpty()) {
         vel::testing::FootageConfig config = project_testing::TinyClip("Velmora 4K", 10);
         config.duration = 6.0;
-        path = QString::fromStdString(project_testing::MakeClip(config, "panoramic6s").front());
+        const std::vector<std::string> files = project_testing::MakeClip(config, "panoramic6s");
+        if (!files.empty()) path = QString::fromStdString(files.front());
     }
     return path;
 }
