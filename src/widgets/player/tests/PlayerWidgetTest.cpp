@@ -365,6 +365,8 @@ TEST_F(PlayerWidgetTest, AVolumeStepStopsAtTheEnds) {
 
 TEST_F(PlayerWidgetTest, TheSnapshotButtonWritesTheShownFrame) {
     open(Footage("video"));
+    // The shot is of the frame on show: wait until the preview shows the file.
+    ASSERT_TRUE(WaitFor([&] { return camera().flat; }));
     const QString path = project_testing::TempFolder("snapshots") + "/shot.jpg";
     QFile::remove(path);
     QObject::connect(toolBar(), &studio::PlayerToolBar::takeSnapshotClicked, canvas, [&] { canvas->takeSnapshot(path); });
