@@ -2,22 +2,34 @@
 // pausing, errors, stills, seeks, volume and snapshots.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+#include <atomic>
+#include <tuple>
 
+#include "CameraModel/CameraController.h"
 #include "ModalBoxResponder.h"
 #include "ProjectFootage.h"
+#include "RenderModel/SphereRenderModel.h"
+#include "Renderer/HybridRender.h"
 #include "WorkspaceTestSupport.h"
 #include "editor2/preview2/Previewer2.h"
 #include "project/rendering/ProjectPreviewer.h"
+#include "project/rendering/ProjectRenderDelegate.h"
+#include "utilities/WorkspaceSettings.h"
 #include "widgets/common/CustomButton.h"
 #include "widgets/common/LoadingWidget.h"
 #include "widgets/player/PlayerCanvas.h"
+#include "widgets/player/PlayerSwitcher.h"
 #include "widgets/player/PlayerToolBar.h"
 #include "widgets/player/PlayerWidget.h"
 #include "widgets/player/RenderingWidget.h"
@@ -53,6 +65,28 @@ public:
     int count = 0;
 };
 
+// A panoramic camera clip long enough to seek 5 s into.
+QString PanoramicClip() {
+    static QString path;
+    if (path.isEmpty()) {
+        vel::testing::FootageConfig config = project_testing::TinyClip("Velmora 4K", 10);
+        config.duration = 6.0;
+        const std::vector<std::string> files = project_testing::MakeClip(config, "panoramic6s");
+        if (!files.empty()) path = QString::fromStdString(files.front());
+    }
+    return path;
+}
+
+// Puts the stored projection back: a user's pick goes into the shared settings.
+class ProjectionKept {
+public:
+    ProjectionKept() : mode_(studio::WorkspaceSettings::instance()->lastPreviewPanoMode()) {}
+    ~ProjectionKept() { studio::WorkspaceSettings::instance()->setLastPreviewPanoMode(mode_); }
+
+private:
+    int mode_;
+};
+
 class PlayerWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,6 +111,42 @@ protected:
         }
     }
     std::shared_ptr<vel::Previewer2> player2() { return canvas->previewer()->player; }
+    // The sphere camera of the preview, read on its render thread through the camera's controller.
+    struct SphereCamera {
+        bool flat = false;    // the preview shows the file's stitched flat panorama
+        bool sphere = false;  // ... or a view of the sphere
+        int viewMode = -1;
+        bool still = false;   // no preset transition or fling moves the camera
+        kelrender::CameraTransform pose;
+    };
+    SphereCamera camera() {
+        const std::shared_ptr<studio::ProjectPreviewer> previewer = canvas->previewer();
+        if (!previewer || !previewer->render) return SphereCamera();
+        auto seen = std::make_shared<SphereCamera>();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        // The task keeps the delegate, not the previewer: the previewer must not end on its own thread.
+        previewer->render->PostTask([seen, delegate = previewer->delegate, done] {
+            const std::shared_ptr<kelrender::RenderModel> root = delegate->GetRootModel();
+            seen->flat = root && root->GetRenderModelType().GetType() == kelrender::RenderModelType::PLANE_STITCHING;
+            const auto sphere = std::dynamic_pointer_cast<kelrender::SphereRenderModel>(root);
+            auto* controller =
+                sphere ? dynamic_cast<kelrender::CameraController*>(sphere->GetCameraController().get()) : nullptr;
+            if (controller) {
+                controller->Lock();
+                seen->sphere = true;
+                seen->viewMode = controller->GetViewMode().GetType();
+                seen->still = !controller->IsTransitionRunning() && !controller->IsFlingRunning();
+                seen->pose = controller->GetPose();
+                controller->Unlock();
+            }
+            *done = true;
+        });
+        if (!WaitFor([&] { return done->load(); })) {
+            ADD_FAILURE() << "the render thread did not run the read";
+            return SphereCamera();
+        }
+        return *seen;
+    }
     studio::PlayerToolBar* toolBar() { return player->toolBar(); }
 
     TestWindow window;
@@ -188,41 +258,92 @@ TEST_F(PlayerWidgetTest, AStillDisablesTrimAndPlayAndHidesTheTimeCode) {
     EXPECT_EQ(toolBar()->timeCodeLabel()->styleSheet(), "color: rgba(255, 255, 255, 0.8);");
 }
 
-TEST_F(PlayerWidgetTest, ASeekWhilePausedKeepsInputAwayUntilItCompletes) {
-    open(Footage("long"));
+TEST_F(PlayerWidgetTest, ASeekWhilePausedKeepsInputFromTheCameraUntilItCompletesThenADragReachesIt) {
+    const QString path = PanoramicClip();
+    const ProjectionKept keep;
+    studio::WorkspaceSettings::instance()->setLastPreviewPanoMode(4);  // the flat panorama, the default
+    player->setControlsEnabled(true, path);
+    open(path);
+    // The file opens in the stored projection.
+    ASSERT_TRUE(WaitFor([&] { return camera().flat; }));
     toolBar()->playButton()->click();  // pause
     ASSERT_FALSE(canvas->isPlaying());
+
+    // The user picks the perspective view of the sphere from the projection menu.
+    studio::PlayerSwitcher* switcher = player->switcher();
+    ASSERT_TRUE(switcher->projectionButton()->isEnabled());
+    ASSERT_TRUE(switcher->projectionButton()->isVisibleTo(player));
+    QAction* perspective = nullptr;
+    for (QAction* action : switcher->projectionMenu()->actions()) {
+        if (action->text() == "Perspective") perspective = action;
+    }
+    ASSERT_NE(perspective, nullptr);
+    perspective->trigger();
+    SphereCamera before;
+    ASSERT_TRUE(WaitFor([&] {
+        before = camera();
+        return before.sphere && before.viewMode == 1 && before.still;
+    })) << before.sphere << before.viewMode << before.still;
+
+    // Every change the controller makes from input is reported through the delegate, from the
+    // render thread; counted here in the GUI thread.
+    int reports = 0;
+    QObject receiver;
+    QObject::connect(canvas->previewer()->delegate.get(), &studio::ProjectRenderDelegate::cameraTransformChanged,
+                     &receiver, [&] { ++reports; }, Qt::QueuedConnection);
+
     studio::RenderingWidget* view = canvas->renderingWidget();
     InputCounter reached;
     canvas->installEventFilter(&reached);
     QSignalSpy status(canvas, &PlayerCanvas::playerStatusChanged);
     QSignalSpy seeked(canvas, &PlayerCanvas::playerSeekCompleted);
-
     canvas->onSeekPlayer(5000);
     EXPECT_FALSE(view->interactive);
     EXPECT_EQ(status.count(), 0);
+    // A drag, the Down arrow (steps the camera back) and a wheel notch (zooms), sent without running
+    // the event loop: the seek cannot complete before all of them have arrived.
     const QPoint centre = view->rect().center();
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::mouseMove(view, centre + QPoint(30, 0));
-    QTest::keyPress(view, Qt::Key_Left);
-    QTest::keyRelease(view, Qt::Key_Left);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = centre + QPoint(15 * step, 5 * step);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QTest::keyPress(view, Qt::Key_Down);
+    QTest::keyRelease(view, Qt::Key_Down);
     QWheelEvent wheel(QPointF(centre), view->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &wheel);
-    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, centre + QPoint(30, 0));
-    if (seeked.count() == 0) EXPECT_EQ(reached.count, 0);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, centre + QPoint(60, 20));
+    ASSERT_EQ(seeked.count(), 0);
+    EXPECT_EQ(reached.count, 0);
+    canvas->removeEventFilter(&reached);
 
     ASSERT_TRUE(WaitFor([&] { return seeked.count() == 1; }));
     EXPECT_TRUE(view->interactive);
     EXPECT_NEAR(double(canvas->currentTimeMs()), 5000.0, 110.0);
-    EXPECT_EQ(toolBar()->timeCodeLabel()->text(), "00:00:05/00:00:12");
-    // A drag now reaches the engine's input handling (which passes what it does not use on).
-    reached.count = 0;
-    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::mouseMove(view, centre + QPoint(40, 10));
-    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, centre + QPoint(40, 10));
-    EXPECT_GE(reached.count, 1);
-    canvas->removeEventFilter(&reached);
+    EXPECT_EQ(toolBar()->timeCodeLabel()->text(), "00:00:05/00:00:06");
+    // The render thread has handled whatever input was forwarded before this read, and its reports
+    // are delivered: the camera stands where it stood before the seek and heard nothing.
+    const SphereCamera afterSeek = camera();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(afterSeek.sphere);
+    EXPECT_EQ(afterSeek.pose, before.pose);
+    EXPECT_EQ(reports, 0);
+
+    // Now a drag across the view reaches the camera's controller (through the window, as the
+    // pointer would: the moves carry the held button).
+    QWindow* window = view->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint start = view->mapTo(view->window(), centre);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 4; ++step) QTest::mouseMove(window, start + QPoint(15 * step, 5 * step));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start + QPoint(60, 20));
+    ASSERT_TRUE(WaitFor([&] { return reports >= 3; })) << reports;
+    // A drag turns; it neither zooms nor steps back, so the wheel and the key never arrived.
+    const SphereCamera dragged = camera();
+    EXPECT_EQ(std::get<2>(dragged.pose), std::get<2>(before.pose));
+    EXPECT_EQ(std::get<3>(dragged.pose), std::get<3>(before.pose));
 }
 
 TEST_F(PlayerWidgetTest, AVolumeStepStopsAtTheEnds) {
@@ -244,6 +365,8 @@ TEST_F(PlayerWidgetTest, AVolumeStepStopsAtTheEnds) {
 
 TEST_F(PlayerWidgetTest, TheSnapshotButtonWritesTheShownFrame) {
     open(Footage("video"));
+    // The shot is of the frame on show: wait until the preview shows the file.
+    ASSERT_TRUE(WaitFor([&] { return camera().flat; }));
     const QString path = project_testing::TempFolder("snapshots") + "/shot.jpg";
     QFile::remove(path);
     QObject::connect(toolBar(), &studio::PlayerToolBar::takeSnapshotClicked, canvas, [&] { canvas->takeSnapshot(path); });
