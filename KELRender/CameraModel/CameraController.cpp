@@ -160,8 +160,9 @@ void CameraController::HandleEvent(const Oryol::InputEvent& event) {
         }
         case Type::Panning: {
             const float k = RotationSensitivity();
-            yaw += k * event.Movement.x;
-            pitch = limits_.ClampPitch(pitch + k * event.Movement.y);
+            // A pan carries its movement since the previous pan event in the first contact.
+            yaw += k * event.TouchMovement[0].x;
+            pitch = limits_.ClampPitch(pitch + k * event.TouchMovement[0].y);
             Report(code, now(), false);
             return;
         }

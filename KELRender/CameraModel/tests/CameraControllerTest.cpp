@@ -32,7 +32,7 @@ Oryol::InputEvent Key(Oryol::Key::Code key) {
 
 Oryol::InputEvent Drag(float dx, float dy) {
     Oryol::InputEvent e = Event(Type::Panning);
-    e.Movement = glm::vec2(dx, dy);
+    e.TouchMovement[0] = glm::vec2(dx, dy);
     return e;
 }
 

@@ -122,6 +122,8 @@ void ProjectRenderDelegate::UpdateRenderModel() {
         LLOG(INFO) << "Rendering asset is empty!";
         return;
     }
+    // Cleared before the work: a request that lands while this update runs is kept for the next.
+    updatePending = false;
     const ProjectState state = State();
     RenderModelType type = rootModel_ ? rootModel_->GetRenderModelType() : RenderModelType(RenderModelType::AUTO);
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(QString::fromStdString(asset_->GetUri()));
@@ -143,7 +145,6 @@ void ProjectRenderDelegate::UpdateRenderModel() {
             PoseSphereCamera(*sphereModel_, pose.info);
         }
     }
-    updatePending = false;
 }
 
 void ProjectRenderDelegate::ApplyOffset(RenderModelType& type, const std::string& offset, const ProjectState& state) {

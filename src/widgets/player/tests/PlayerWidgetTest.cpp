@@ -340,8 +340,14 @@ TEST_F(PlayerWidgetTest, ASeekWhilePausedKeepsInputFromTheCameraUntilItCompletes
     for (int step = 1; step <= 4; ++step) QTest::mouseMove(window, start + QPoint(15 * step, 5 * step));
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start + QPoint(60, 20));
     ASSERT_TRUE(WaitFor([&] { return reports >= 3; })) << reports;
-    // A drag turns; it neither zooms nor steps back, so the wheel and the key never arrived.
-    const SphereCamera dragged = camera();
+    // A drag turns the camera both ways; it neither zooms nor steps back, so the wheel and the key
+    // never arrived.
+    SphereCamera dragged;
+    ASSERT_TRUE(WaitFor([&] {
+        dragged = camera();
+        return std::get<0>(dragged.pose) != std::get<0>(before.pose) &&
+               std::get<1>(dragged.pose) != std::get<1>(before.pose);
+    }));
     EXPECT_EQ(std::get<2>(dragged.pose), std::get<2>(before.pose));
     EXPECT_EQ(std::get<3>(dragged.pose), std::get<3>(before.pose));
 }
