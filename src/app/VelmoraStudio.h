@@ -64,13 +64,6 @@ public:
     sp<KeyFrame> cameraKeyFrame(int64_t timeMs) override;
     bool isPlaying() override;
 
-public slots:
-    void onOpenFile();
-    void onPreviewFile(QString url);
-    void onSaveChanges();
-    void onInvalidFilesOpened(QStringList filesList);
-    void onFileProperties(QString fileToParse);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -88,12 +81,17 @@ private slots:
     void onVelmoraWebsite();
     void onFeedback();
     void onAboutStudio();
+    void onInvalidFilesOpened(QStringList filesList);
     void onShowStatusBar(bool checked);
+    void onPreviewFile(QString url);
     void onLoopPlayback(bool checked);
     void onHasUpdate(QString versionStr, QString releaseNote, QString downloadURL,
                      QNetworkReply::NetworkError error);
     void onReplyFinished(QNetworkReply* reply);
     void onAutoSave();
+    void onOpenFile();
+    void onSaveChanges();
+    void onFileProperties(QString fileToParse);
     void onViewTaskLists();
     void onExitProgram();
 
