@@ -15,7 +15,7 @@
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
 #include "ModalBoxResponder.h"
-#include "footage/FootageGenerator.h"
+#include "GeneratedFootage.h"
 #include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
 #include "models/MainWindowAccessor.h"
@@ -30,26 +30,6 @@ using vel_testing::ModalBoxResponder;
 
 studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
 const QString kApp = QStringLiteral("Velmora Studio for ARC X");
-
-QString generated(const QString& folder, bool video,
-                  vel::testing::PictureLayout layout = vel::testing::PictureLayout::kSideBySide,
-                  std::string* offsetText = nullptr, int width = 320) {
-    vel::testing::FootageConfig config;
-    config.width = width;
-    config.height = width / 2;
-    config.layout = layout;
-    config.duration = 0.5;
-    config.fps = 10;
-    config.audio = false;
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
-    std::string error;
-    const bool made = video ? generator.MakeVideo(folder.toStdString(), &result, &error)
-                            : generator.MakePhoto(folder.toStdString(), &result, &error);
-    EXPECT_TRUE(made) << error;
-    if (offsetText) *offsetText = result.offsetText;
-    return result.files.empty() ? QString() : QString::fromStdString(result.files[0]);
-}
 
 QString temporaryOf(const QString& media) {
     return studio::util::PathResolver::temporaryProjectPath(studio::util::PathResolver::projectFilePath(media));

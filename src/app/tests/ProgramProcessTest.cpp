@@ -15,7 +15,7 @@
 
 #include "QtTestEnvironment.h"
 #include "XServerWindow.h"
-#include "footage/FootageGenerator.h"
+#include "GeneratedFootage.h"
 
 namespace {
 
@@ -180,16 +180,8 @@ TEST(Program, FirstStartShowsTheStyledWindowLogsItsStartAndQuitsOnCtrlQ) {
 
 TEST(Program, StartedOnAClipShowsItUnmodifiedAndQuitsCleanlyOnCtrlQ) {
     QTemporaryDir clipFolder;
-    vel::testing::FootageConfig config;
-    config.width = 640;
-    config.height = 320;
-    config.duration = 1.0;
-    config.audio = false;
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult made;
-    std::string error;
-    ASSERT_TRUE(generator.MakeVideo(clipFolder.path().toStdString(), &made, &error)) << error;
-    const QString clip = QString::fromStdString(made.files.at(0));
+    const QString clip = generated(clipFolder.path(), true, vel::testing::PictureLayout::kSideBySide, nullptr, 640);
+    ASSERT_FALSE(clip.isEmpty());
 
     ProgramHome home;
     auto program = home.start({}, {clip});
