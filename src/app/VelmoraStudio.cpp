@@ -4,6 +4,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -14,6 +22,7 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include "app/StudioApplication.h"
 #include "app/TaskbarButton.h"
 #include "app/VelmoraStudioClass.h"
 #include "app/gl_test_widget.h"
@@ -27,7 +36,11 @@
 #include "widgets/common/CustomMessageBox.h"
 #include "widgets/common/ProgressButton.h"
 #include "widgets/dialogs/AboutStudio.h"
+#include "models/ProjectManager.h"
+#include "models/ProjectSettings.h"
 #include "widgets/dialogs/ExportTasksList.h"
+#include "widgets/dialogs/ImportProgressDialog.h"
+#include "widgets/dialogs/PropertiesDialog.h"
 #include "widgets/dialogs/UpdateDialog.h"
 #include "widgets/docks/StitchingPreferencePanel.h"
 #include "widgets/footage/FootageListPanel.h"
@@ -40,6 +53,8 @@ namespace {
 constexpr int kAutoSaveIntervalMs = 60000;
 constexpr int kExportPumpIntervalMs = 500;
 constexpr int kRestartExitCode = 42;
+constexpr int kStatusTimeoutMs = 3000;
+constexpr int kElidedTitleWidth = 220;
 const char kUpdatePath[] = "/app/v1/common/upgrade/studioq_win";
 const char kTutorialPath[] = "/support/supportcourse";
 
@@ -59,6 +74,22 @@ void openHttps(const QString& text) {
     QDesktopServices::openUrl(url);
 }
 
+StudioApplication* studioApp() { return qobject_cast<StudioApplication*>(qApp); }
+
+QString currentFile() {
+    StudioApplication* app = studioApp();
+    return app ? app->currentFile() : QString();
+}
+
+std::shared_ptr<ProjectManager> projects() {
+    StudioApplication* app = studioApp();
+    return app ? app->projectManager() : nullptr;
+}
+
+QString temporaryProjectOf(const QString& media) {
+    return util::PathResolver::temporaryProjectPath(util::PathResolver::projectFilePath(media));
+}
+
 }  // namespace
 
 VelmoraStudio::VelmoraStudio(QWidget* parent) : QMainWindow(parent) {
@@ -71,6 +102,7 @@ VelmoraStudio::VelmoraStudio(QWidget* parent) : QMainWindow(parent) {
     setAcceptDrops(true);
     setupActions();
     setupLayout();
+    setupFootageWiring();
     restoreLayout();
     setFileActionsEnabled(false, QString());
     startExportTimer();
@@ -222,11 +254,258 @@ void VelmoraStudio::setFileActionsEnabled(bool enabled, const QString& path) {
 }
 
 void VelmoraStudio::closeEvent(QCloseEvent* event) {
+    // No export runs from this window yet, so only unsaved changes can hold it open.
+    if (!maybeSave()) {
+        event->ignore();
+        return;
+    }
     WorkspaceSettings* settings = WorkspaceSettings::instance();
     settings->setGeometry(saveGeometry());
     settings->setWindowState(saveState(0));
+    settings->setRecentFiles(recentFiles);
+    settings->sync();
     event->accept();
     QCoreApplication::exit(exitCode);
+}
+
+void VelmoraStudio::setupFootageWiring() {
+    connect(ui->action_open_file, &QAction::triggered, this, &VelmoraStudio::onOpenFile);
+    connect(ui->action_save_file, &QAction::triggered, this, &VelmoraStudio::onSaveChanges);
+    connect(footageListPanel, &FootageListPanel::previewFile, this, &VelmoraStudio::onPreviewFile);
+    connect(footageListPanel, &FootageListPanel::footageListCleared, this, &VelmoraStudio::onFootageListCleared);
+    connect(footageListPanel, &FootageListPanel::viewProperties, this, &VelmoraStudio::onFileProperties);
+    connect(ui->action_file_properties, &QAction::triggered, this, [this] {
+        const QStringList selected = footageListPanel->selectedFiles();
+        if (!selected.isEmpty()) onFileProperties(selected.first());
+    });
+    connect(ui->action_close_file, &QAction::triggered, this, [this] {
+        const QStringList selected = footageListPanel->selectedFiles();
+        footageListPanel->removeFootages(selected.isEmpty() ? QStringList{currentFile()} : selected);
+    });
+    connect(playerWidget, &PlayerWidget::previewerModeChanged, this, &VelmoraStudio::onPreviewerModeChanged);
+}
+
+void VelmoraStudio::showStatus(const QString& text) { ui->statusBar->showMessage(text, kStatusTimeoutMs); }
+
+void VelmoraStudio::openFiles(const QString& path) { footageImported(filterImportable(QStringList{path})); }
+
+void VelmoraStudio::onOpenFile() {
+    if (!maybeSave()) return;
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, tr("Open Files"), WorkspaceSettings::instance()->lastVisitDir(),
+        tr("Media Files (*.velv *.mp4 *.velp *.jpg *.dng *.velprj)"), nullptr,
+        QFileDialog::DontResolveSymlinks | QFileDialog::DontUseCustomDirectoryIcons);
+    if (files.isEmpty()) return;
+    rememberVisitDir(files.first());
+    footageImported(filterImportable(files));
+}
+
+void VelmoraStudio::rememberVisitDir(const QString& file) {
+    WorkspaceSettings::instance()->setLastVisitDir(QFileInfo(file).absolutePath());
+}
+
+void VelmoraStudio::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedAction(); }
+void VelmoraStudio::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+void VelmoraStudio::dragLeaveEvent(QDragLeaveEvent* event) { event->accept(); }
+
+void VelmoraStudio::dropEvent(QDropEvent* event) {
+    if (!maybeSave()) {
+        event->ignore();
+        return;
+    }
+    const QMimeData* data = event->mimeData();
+    if (data && data->hasUrls()) {
+        QStringList files;
+        for (const QUrl& url : data->urls()) files << url.toLocalFile();
+        QCoreApplication::processEvents();
+        footageImported(filterImportable(files));
+    }
+    event->acceptProposedAction();
+}
+
+QStringList VelmoraStudio::filterImportable(const QStringList& paths) {
+    if (paths.isEmpty()) return paths;
+    QStringList result;
+    for (const QString& path : paths) {
+        const int type = util::PathResolver::fileType(path);
+        if (type == 2) {
+            result << path;
+        } else if (type == 0 || type == 1) {
+            const std::vector<QString> streams = util::PathResolver::resolveInputFileNames(path);
+            if (streams.empty()) continue;
+            const QString first = streams.front();
+            if (!result.contains(first, Qt::CaseSensitive) && util::PathResolver::inputFilesExist(first))
+                result << first;
+        }
+    }
+    showStatus(tr("%1 footage(s) imported, %2 footage(s) ignored").arg(result.size()).arg(paths.size() - result.size()));
+    return result;
+}
+
+void VelmoraStudio::footageImported(const QStringList& paths) {
+    QCoreApplication::processEvents();
+    if (paths.isEmpty()) return;
+    const int count = paths.size();
+    auto* progress = new ImportProgressDialog(tr("Loading files...(1/%1)").arg(count), tr("Cancel"), 0, count, this);
+    progress->show();
+    QCoreApplication::processEvents();
+
+    const auto manager = projects();
+    QString media;
+    QStringList imported;
+    bool restoredFirst = false;
+    int i = 0;
+    for (const QString& path : paths) {
+        if (progress->wasCanceled()) {
+            progress->setValue(count);
+            QCoreApplication::processEvents();
+            break;
+        }
+        ++i;
+        const int type = util::PathResolver::fileType(path);
+        if (type == 2) {
+            ProjectSettings project;
+            if (project.load(path) != 0) {
+                showStatus(tr("Invalid project file: %1").arg(path));
+                continue;
+            }
+            media = project.source();
+        } else {
+            media = path;
+        }
+        if (!media.isEmpty() && QFileInfo(media).isFile() && manager) {
+            MetadataCache::instance()->resolveMetadata(media);
+            bool restored = false;
+            const QString temporary = temporaryProjectOf(media);
+            if (QFile::exists(temporary) &&
+                CustomMessageBox::question(progress, QCoreApplication::applicationName(),
+                                           tr("Detected temporary project file.\nDo you want to restore?"),
+                                           QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
+                restoreTemporaryProject(media);
+                QFile::remove(temporary);
+                restored = true;
+            }
+            if (!restored && !manager->loadProject(media))
+                LLOG(VERBOSE) << "Error occured while parsing project file, will ignore user preferences.";
+            if (imported.isEmpty()) restoredFirst = restored;
+            imported << media;
+            const auto project = manager->getProject(media);
+            if (project && !project->stitching().calibrateOffset().isEmpty()) {
+                const std::string offset = project->stitching().calibrateOffset().toStdString();
+                MetadataCache::instance()->setCustomOffset(media, offset);
+                MetadataCache::instance()->setOffset(media, offset);
+            }
+        }
+        QCoreApplication::processEvents();
+        progress->setValue(i);
+        progress->setLabelText(tr("Loading file...(%1/%2)").arg(i).arg(count));
+    }
+    progress->setValue(count);
+
+    if (imported.isEmpty()) {
+        showStatus(tr("Invalid projects or media files are ignored."));
+    } else {
+        updateWindowTitle(imported.first());
+        footageListPanel->addFootages(imported);
+        // Restored edits are not in the project file yet: the window stays marked until they are saved.
+        setWindowModified(restoredFirst && currentFile() == imported.first());
+    }
+    delete progress;
+}
+
+void VelmoraStudio::restoreTemporaryProject(const QString& media) {
+    const auto manager = projects();
+    if (media.isEmpty() || !manager) return;
+    const QString temporary = temporaryProjectOf(media);
+    std::shared_ptr<ProjectSettings> settings;
+    if (QFile::exists(temporary)) settings = manager->createProject(media, temporary);
+    if (settings) {
+        manager->setProject(media, settings);
+    } else {
+        manager->loadProject(media);
+    }
+}
+
+void VelmoraStudio::onPreviewFile(QString url) {
+    if (StudioApplication* app = studioApp()) app->setCurrentFile(url);
+    timelinePanel->onSwitchFile(url);
+    ui->action_no_active_project->setText(util::Helpers::elidedText(url, ui->menuBar->font(), kElidedTitleWidth));
+    updateWindowTitle(url);
+    setFileActionsEnabled(true, url);
+    playerWidget->onPreviewFile(url);
+    if (util::PathResolver::isVideoFile(url)) {
+        timelinePanel->previewFile(url);
+        setPlaybackActionsDisabled(false);
+    } else {
+        timelinePanel->reset();
+        setPlaybackActionsDisabled(true);
+    }
+}
+
+void VelmoraStudio::setPlaybackActionsDisabled(bool disabled) {
+    ui->audioMenu->setDisabled(disabled);
+    for (QAction* action : {ui->action_play_pause, ui->action_loop_playback, ui->action_zoom_in,
+                            ui->action_zoom_out, ui->action_jump_to_start, ui->action_jump_to_end,
+                            ui->action_mark_as_trim_end, ui->action_mark_as_trim_start})
+        action->setEnabled(!disabled);
+}
+
+void VelmoraStudio::onFootageListCleared() {
+    playerWidget->onFootageCleared();
+    timelinePanel->reset();
+    MetadataCache::instance()->clear();
+    if (const auto manager = projects()) manager->removeAllProjects();
+    ui->action_no_active_project->setText(tr("No active project"));
+    updateWindowTitle(QString());
+    setWindowModified(false);
+    setFileActionsEnabled(false, QString());
+}
+
+void VelmoraStudio::onPreviewerModeChanged() {
+    timelinePanel->updateForPreviewerMode();
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(currentFile());
+    StudioApplication* app = studioApp();
+    const int mode = app ? app->previewerMode() : 0;
+    if (mode != 0) {
+        ui->action_add_keyframe->setEnabled(meta.isPanoramicVideo);
+    } else {
+        ui->action_add_keyframe->setEnabled(meta.hasOffset);
+    }
+}
+
+void VelmoraStudio::onInvalidFilesOpened(QStringList filesList) {
+    showStatus(tr("%1 file(s) failed to open").arg(filesList.size()));
+}
+
+void VelmoraStudio::onFileProperties(QString fileToParse) {
+    PropertiesDialog dialog(fileToParse, this);
+    dialog.exec();
+}
+
+void VelmoraStudio::removeTemporaryProject(const QString& media) {
+    if (media.isEmpty()) return;
+    const QString temporary = temporaryProjectOf(media);
+    if (QFile::exists(temporary)) QFile::remove(temporary);
+}
+
+void VelmoraStudio::onSaveChanges() {
+    if (!isWindowModified()) return;
+    const QString current = currentFile();
+    if (current.isEmpty()) {
+        setWindowModified(false);
+        LLOG(WARNING) << "No active asset in player.";
+        return;
+    }
+    const auto manager = projects();
+    // The flag and the autosave copy go only once the project file holds the edits.
+    if (!manager || !manager->saveProject(current)) {
+        showStatus(tr("Failed to save project for %1").arg(current));
+        return;
+    }
+    setWindowModified(false);
+    showStatus(tr("%1 saved").arg(current));
+    updateWindowTitle(current);
+    removeTemporaryProject(current);
 }
 
 void VelmoraStudio::onFootageListToggle(bool show) { footageListPanel->setVisible(show); }
@@ -236,7 +515,10 @@ void VelmoraStudio::onShowStatusBar(bool checked) { ui->statusBar->setVisible(ch
 void VelmoraStudio::onLoopPlayback(bool checked) { WorkspaceSettings::instance()->setLoopPlayback(checked); }
 
 void VelmoraStudio::onAutoSave() {
-    // Nothing to keep yet: projects are saved once saving joins the window.
+    const QString current = currentFile();
+    const auto manager = projects();
+    if (!isWindowModified() || current.isEmpty() || !manager) return;
+    manager->saveTemporaryProject(current, temporaryProjectOf(current));
 }
 
 void VelmoraStudio::startQueuedExports() {
@@ -253,8 +535,25 @@ void VelmoraStudio::setProjectModified(const QString& filePath) { updateWindowTi
 void VelmoraStudio::markWindowModified(bool modified) { setWindowModified(modified); }
 
 bool VelmoraStudio::maybeSave() {
-    // Nothing can be modified before a file is open, and opening joins the window with saving.
-    return true;
+    if (!isWindowModified()) return true;
+    const auto answer = CustomMessageBox::warning(
+        this, QCoreApplication::applicationName(),
+        tr("The changes you made hasn't been saved.\nDo you want to save your changes?"),
+        QMessageBox::Save | QMessageBox::Cancel | QMessageBox::Discard, QMessageBox::NoButton);
+    if (answer == QMessageBox::Save) {
+        onSaveChanges();
+        // A failed save leaves the window marked: the edits are still only in memory.
+        return !isWindowModified();
+    }
+    if (answer == QMessageBox::Discard) {
+        const QString current = currentFile();
+        updateWindowTitle(current);
+        removeTemporaryProject(current);
+        setWindowModified(false);
+        if (const auto manager = projects()) manager->removeProject(current);
+        return true;
+    }
+    return false;
 }
 
 sp<KeyFrame> VelmoraStudio::cameraKeyFrame(int64_t) {

@@ -13,6 +13,10 @@
 class QAction;
 class QActionGroup;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QNetworkAccessManager;
 class QNetworkRequest;
 class QSplitter;
@@ -43,6 +47,16 @@ public:
     // Title "<path>[*] - <application name>", or the application name alone for no path.
     void updateWindowTitle(const QString& path);
 
+    // Imports one path, as given on the command line.
+    void openFiles(const QString& path);
+    // Keeps the importable paths (first streams, project files), reporting the counts.
+    QStringList filterImportable(const QStringList& paths);
+    // Imports under a progress dialog and hands the accepted files to the footage list.
+    void footageImported(const QStringList& paths);
+    // Replaces a file's project settings by its autosave copy.
+    void restoreTemporaryProject(const QString& media);
+    void removeTemporaryProject(const QString& media);
+
     // MainWindowOperations
     void setProjectModified(const QString& filePath) override;
     void markWindowModified(bool modified) override;
@@ -52,6 +66,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private slots:
     void onFootageListToggle(bool show);
@@ -63,17 +81,28 @@ private slots:
     void onVelmoraWebsite();
     void onFeedback();
     void onAboutStudio();
+    void onInvalidFilesOpened(QStringList filesList);
     void onShowStatusBar(bool checked);
+    void onPreviewFile(QString url);
     void onLoopPlayback(bool checked);
     void onHasUpdate(QString versionStr, QString releaseNote, QString downloadURL,
                      QNetworkReply::NetworkError error);
     void onReplyFinished(QNetworkReply* reply);
     void onAutoSave();
+    void onOpenFile();
+    void onSaveChanges();
+    void onFileProperties(QString fileToParse);
     void onViewTaskLists();
     void onExitProgram();
 
 private:
     void setupActions();
+    void setupFootageWiring();
+    void setPlaybackActionsDisabled(bool disabled);
+    void rememberVisitDir(const QString& file);
+    void onFootageListCleared();
+    void onPreviewerModeChanged();
+    void showStatus(const QString& text);
     void setupLayout();
     void restoreLayout();
     void startExportTimer();
@@ -98,6 +127,7 @@ private:
     QNetworkAccessManager* networkManager = nullptr;
     QNetworkRequest* updateRequest = nullptr;
     bool manualUpdateCheck = false;
+    QStringList recentFiles;
 };
 
 }  // namespace studio

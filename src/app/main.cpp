@@ -87,10 +87,7 @@ int main(int argc, char** argv) {
     {
         studio::VelmoraStudio window;
         window.show();
-        if (argc > 1) {
-            // Opening files joins the window with footage handling.
-            LLOG(INFO) << "file to open: " << argv[1];
-        }
+        if (argc > 1) window.openFiles(QString::fromLocal8Bit(argv[1]));
         app.setMainWindow(&window);
         loopCode = app.exec();
         app.setMainWindow(nullptr);

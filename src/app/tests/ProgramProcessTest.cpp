@@ -15,6 +15,7 @@
 
 #include "QtTestEnvironment.h"
 #include "XServerWindow.h"
+#include "GeneratedFootage.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ public:
         settings.setValue(key, value);
     }
 
-    std::unique_ptr<QProcess> start(const QMap<QString, QString>& extraEnv = {}) {
+    std::unique_ptr<QProcess> start(const QMap<QString, QString>& extraEnv = {}, const QStringList& args = {}) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home_.path());
@@ -52,7 +53,7 @@ public:
         for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) env.insert(it.key(), it.value());
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QString(STUDIO_PROGRAM), QStringList());
+        process->start(QString(STUDIO_PROGRAM), args);
         EXPECT_TRUE(process->waitForStarted(20000));
         return process;
     }
@@ -175,6 +176,35 @@ TEST(Program, FirstStartShowsTheStyledWindowLogsItsStartAndQuitsOnCtrlQ) {
     EXPECT_TRUE(log.contains("Velmora Studio is shutting down..."));
     EXPECT_FALSE(log.contains("translation file can't be installed"));
     EXPECT_TRUE(QFile::exists(home.dataFolder() + "/startup.ini"));
+}
+
+TEST(Program, StartedOnAClipShowsItUnmodifiedAndQuitsCleanlyOnCtrlQ) {
+    QTemporaryDir clipFolder;
+    const QString clip = generated(clipFolder.path(), true, vel::testing::PictureLayout::kSideBySide, nullptr, 640);
+    ASSERT_FALSE(clip.isEmpty());
+
+    ProgramHome home;
+    auto program = home.start({}, {clip});
+    vel_testing::XServerWindow window;
+    ASSERT_TRUE(window.connected());
+    // The title names the clip, without the asterisk of unsaved changes.
+    ASSERT_TRUE(window.find(clip + " - " + kTitle, program->processId())) << program->readAll().toStdString();
+    int barHeight = 0;
+    QImage grab = firstFrame(window, &barHeight);
+    QDir().mkpath(STUDIO_TEST_OUTPUT);
+    grab.save(QString(STUDIO_TEST_OUTPUT) + "/started_on_clip.png");
+
+    // A key that reaches the window before Qt has made it active is dropped: press again.
+    for (int press = 0; press < 5 && program->state() != QProcess::NotRunning; ++press) {
+        EXPECT_TRUE(window.sendKeys("ctrl+q"));
+        vel_testing::PumpUntil([&] { return program->state() == QProcess::NotRunning; }, 5000);
+    }
+    ASSERT_TRUE(finishes(*program));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    const QString log = home.log();
+    EXPECT_FALSE(log.contains(QRegularExpression(" E [^ ]+\\.cpp:"))) << log.toStdString();
+    EXPECT_TRUE(log.contains("Velmora Studio is shutting down..."));
 }
 
 TEST(Program, WindowComesBackWhereItWasMovedAndResized) {
