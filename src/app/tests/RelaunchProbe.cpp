@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QThread>
+#include <QTimer>
 #include <unistd.h>
 
 #include "app/Relauncher.h"
@@ -23,10 +23,18 @@ int main(int argc, char** argv) {
     }
     llog::LogSink::Instance().OpenFile(folder.filePath("child.log").toStdString());
     LLOG(INFO) << "child started, arguments: " << (argc - 1);
-    for (int i = 0; i < 4000 && !QFile::exists(folder.filePath("stop")); ++i) {
-        LLOG(INFO) << "child alive " << i;
-        QThread::msleep(5);  // the probe's own pace, not a test's wait
-    }
+    // A line every few milliseconds from the event loop, until told to stop (or after 20 s).
+    int lines = 0;
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        if (lines >= 4000 || QFile::exists(folder.filePath("stop"))) {
+            QCoreApplication::quit();
+            return;
+        }
+        LLOG(INFO) << "child alive " << lines++;
+    });
+    pace.start(5);
+    app.exec();
     LLOG(INFO) << "child stopped";
     return 0;
 }
