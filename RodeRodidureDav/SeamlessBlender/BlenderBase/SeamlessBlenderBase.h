@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "calibration/LensOffset.h"
+#include "llog/llog.h"
 
 namespace vel {
 
@@ -65,6 +66,30 @@ public:
     virtual int onInitialized() { return 0; }
 
 protected:
+    // Hands this blender's settings, and a rotation or logo given before init, to the template
+    // blender it made, then sets that up: 0, or -1 with an ERROR line.
+    template <class TemplateBlender>
+    int setUpTemplateBlender(TemplateBlender& blender) {
+        // A stop taken before the template blender existed holds for it.
+        if (status.load() != 0) blender.takeStatus();
+        blender.setBlendType(blenderType);
+        blender.setBlendMode(panoMode);
+        blender.setBlendWidth(blendWidth * blendWidthRatio);
+        blender.setLayout(projection);
+        blender.setPanoramaSize(outputWidth, outputHeight);
+        blender.setColorAdjustment(colorAdjustEnabled);
+        blender.setSeamFinding(seamFinderEnabled);
+        blender.setCfaPattern(bayerPattern);
+        if (!pendingRotation.empty()) blender.setRotation(pendingRotation);
+        if (!pendingLogo.empty()) blender.setLogoImage(pendingLogo);
+        if (blender.setup(offsetText) != 0) {
+            LLOG(ERROR) << "init: the template blender refused the offset, nothing built";
+            return -1;
+        }
+        return 0;
+    }
+
+    cv::Mat pendingLogo, pendingRotation;
     int projection = 0;   // 0 equirectangular panorama, 1 cube map
     int panoMode = 0;     // 7 stereo left-right; 1 and 2 turn the seam by half a lens sector
     int blenderType = 4;  // 0 BGR, 4 NV12, 9 YUV420P, 13 raw

@@ -100,7 +100,6 @@ protected:
     cv::Mat fisheyeMap;
     cv::Mat leftAlpha, rightAlpha;
     // Handed to every template blender init makes, so that they may be set before it.
-    cv::Mat pendingLogo, pendingRotation;
     bool ready = false;
 };
 

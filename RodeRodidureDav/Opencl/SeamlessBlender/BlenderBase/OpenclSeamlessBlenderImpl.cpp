@@ -55,21 +55,7 @@ int OpenclSeamlessBlenderImpl::init(const std::string& text) {
         return -1;
     }
     createTemplateBlender();
-    if (status.load() != 0) templateBlender->takeStatus();
-    templateBlender->setBlendType(blenderType);
-    templateBlender->setBlendMode(panoMode);
-    templateBlender->setBlendWidth(blendWidth * blendWidthRatio);
-    templateBlender->setLayout(projection);
-    templateBlender->setPanoramaSize(outputWidth, outputHeight);
-    templateBlender->setColorAdjustment(colorAdjustEnabled);
-    templateBlender->setSeamFinding(seamFinderEnabled);
-    templateBlender->setCfaPattern(bayerPattern);
-    if (!pendingRotation.empty()) templateBlender->setRotation(pendingRotation);
-    if (!pendingLogo.empty()) templateBlender->setLogoImage(pendingLogo);
-    if (templateBlender->setup(offsetText) != 0) {
-        LLOG(ERROR) << "init: the template blender refused the offset, nothing built";
-        return -1;
-    }
+    if (setUpTemplateBlender(*templateBlender) != 0) return -1;
     fisheyeMap = templateBlender->fisheye2SphereMap();
     sphereMap = templateBlender->sphereMap();
     opticalFlow.resetHistory(1);

@@ -69,7 +69,6 @@ protected:
     cv::UMat fisheyeMap;
     cv::UMat leftAlpha, rightAlpha;
     // Handed to every template blender init makes, so that they may be set before it.
-    cv::Mat pendingLogo, pendingRotation;
     bool ready = false;
 };
 
