@@ -11,9 +11,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "QtTestEnvironment.h"
+#include "RegionDifference.h"
 #include "XServerWindow.h"
 #include "GeneratedFootage.h"
 
@@ -178,33 +182,184 @@ TEST(Program, FirstStartShowsTheStyledWindowLogsItsStartAndQuitsOnCtrlQ) {
     EXPECT_TRUE(QFile::exists(home.dataFolder() + "/startup.ini"));
 }
 
-TEST(Program, StartedOnAClipShowsItUnmodifiedAndQuitsCleanlyOnCtrlQ) {
-    QTemporaryDir clipFolder;
-    const QString clip = generated(clipFolder.path(), true, vel::testing::PictureLayout::kSideBySide, nullptr, 640);
-    ASSERT_FALSE(clip.isEmpty());
+// A clip whose every frame is the same picture: the camera does not move and nothing in the
+// scene does.
+QString stillClip(const QString& folder) {
+    vel::testing::FootageConfig config;
+    config.width = 640;
+    config.height = 320;
+    config.duration = 1.0;
+    config.fps = 10;
+    config.audio = false;
+    config.scene.movingElement = false;
+    vel::testing::MotionConfig still;
+    still.duration = config.duration + 2 * vel::testing::FootageGenerator::kLeadIn;
+    config.motion = still;
+    vel::testing::FootageResult result;
+    std::string error;
+    EXPECT_TRUE(vel::testing::FootageGenerator(config).MakeVideo(folder.toStdString(), &result, &error)) << error;
+    return result.files.empty() ? QString() : QString::fromStdString(result.files[0]);
+}
 
-    ProgramHome home;
-    auto program = home.start({}, {clip});
-    vel_testing::XServerWindow window;
-    ASSERT_TRUE(window.connected());
-    // The title names the clip, without the asterisk of unsaved changes.
-    ASSERT_TRUE(window.find(clip + " - " + kTitle, program->processId())) << program->readAll().toStdString();
-    int barHeight = 0;
-    QImage grab = firstFrame(window, &barHeight);
-    QDir().mkpath(STUDIO_TEST_OUTPUT);
-    grab.save(QString(STUDIO_TEST_OUTPUT) + "/started_on_clip.png");
+// The interface is drawn in dark greys; the footage in colour.
+bool interfacePixel(QRgb p) {
+    const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
+    const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
+    return high - low <= 6 && high <= 60;
+}
 
-    // A key that reaches the window before Qt has made it active is dropped: press again.
-    for (int press = 0; press < 5 && program->state() != QProcess::NotRunning; ++press) {
-        EXPECT_TRUE(window.sendKeys("ctrl+q"));
-        vel_testing::PumpUntil([&] { return program->state() == QProcess::NotRunning; }, 5000);
+// The player's picture in a grab, empty while none shows: the widest band of columns that hold
+// a long unbroken run of footage pixels, from the first row mostly footage, twice as wide as
+// high as the player keeps it.
+QRect playerArea(const QImage& grab) {
+    const int w = grab.width(), h = grab.height();
+    std::vector<bool> footageColumn(size_t(w), false);
+    for (int x = 0; x < w; ++x) {
+        int run = 0, longest = 0;
+        for (int y = 0; y < h; ++y) {
+            run = interfacePixel(grab.pixel(x, y)) ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        footageColumn[size_t(x)] = longest >= 100;
     }
-    ASSERT_TRUE(finishes(*program));
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
-    const QString log = home.log();
-    EXPECT_FALSE(log.contains(QRegularExpression(" E [^ ]+\\.cpp:"))) << log.toStdString();
-    EXPECT_TRUE(log.contains("Velmora Studio is shutting down..."));
+    int bestStart = -1, bestWidth = 0;
+    for (int x = 0; x < w;) {
+        if (!footageColumn[size_t(x)]) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < w && footageColumn[size_t(end)]) ++end;
+        if (end - x > bestWidth) {
+            bestStart = x;
+            bestWidth = end - x;
+        }
+        x = end;
+    }
+    if (bestWidth < 200) return {};
+    for (int y = 0; y + bestWidth / 2 <= h; ++y) {
+        int footage = 0;
+        for (int x = bestStart; x < bestStart + bestWidth; ++x) footage += interfacePixel(grab.pixel(x, y)) ? 0 : 1;
+        if (footage * 10 >= bestWidth * 6) return QRect(bestStart, y, bestWidth, bestWidth / 2);
+    }
+    return {};
+}
+
+// The render core's own picture of the clip's first frame, drawn offscreen by the developer tool.
+QImage offscreenRender(const QString& clip, const QStringList& view, const QSize& size, const QString& out) {
+    QProcess tool;
+    QStringList args{clip, "--out", out, "--size", QString("%1x%2").arg(size.width()).arg(size.height())};
+    tool.start(QString(STUDIO_STITCH_FRAME), args + view);
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
+        ADD_FAILURE() << "vel_stitch_frame " << (args + view).join(' ').toStdString() << ": "
+                      << tool.readAllStandardError().toStdString();
+        return {};
+    }
+    return QImage(out);
+}
+
+// The panorama seen turned by 90 degrees: its columns moved round by a quarter of its width.
+QImage turnedPanorama(const QImage& panorama) {
+    QImage turned(panorama.size(), QImage::Format_RGB32);
+    const int quarter = panorama.width() / 4;
+    for (int y = 0; y < panorama.height(); ++y)
+        for (int x = 0; x < panorama.width(); ++x)
+            turned.setPixel(x, y, panorama.pixel((x + quarter) % panorama.width(), y));
+    return turned;
+}
+
+TEST(Program, StartedOnAStillClipShowsWhatTheRenderCoreDrawsAndQuitsCleanlyOnCtrlQ) {
+    QTemporaryDir clipFolder;
+    const QString clip = stillClip(clipFolder.path());
+    ASSERT_FALSE(clip.isEmpty());
+    struct Case {
+        const char* name;
+        QVariant projection;  // the projection the player last used; null: none stored
+        QStringList view;     // the same view for the tool
+        QStringList turned;   // that view turned by 90 degrees; empty: turn the panorama itself
+    };
+    const Case cases[] = {
+        // The player's first projection is the flat panorama.
+        {"panorama", QVariant(), {"--model", "flat"}, {}},
+        // Perspective: the sphere seen from its centre, the camera's built-in "center" pose.
+        {"perspective", 3, {"--model", "sphere", "--mode", "center"},
+         {"--model", "sphere", "--mode", "center", "--yaw", "90"}},
+    };
+    QDir().mkpath(STUDIO_TEST_OUTPUT);
+    const QString output = QString(STUDIO_TEST_OUTPUT) + "/still_clip_";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHome home;
+        if (!c.projection.isNull()) home.setSetting("preference/last_preview_pano_mode", c.projection);
+        auto program = home.start({}, {clip});
+        vel_testing::XServerWindow window;
+        ASSERT_TRUE(window.connected());
+        // The title names the clip, without the asterisk of unsaved changes.
+        ASSERT_TRUE(window.find(clip + " - " + kTitle, program->processId())) << program->readAll().toStdString();
+
+        // The player's picture appears once a frame has shown; a view preset is then reached by an
+        // animation, so the grabs go on until the picture is the expected one or time runs out.
+        QImage grab;
+        QRect area;
+        vel_testing::PumpUntil([&] {
+            grab = window.grab();
+            area = grab.isNull() ? QRect() : playerArea(grab);
+            return !area.isEmpty();
+        });
+        ASSERT_FALSE(area.isEmpty()) << "no player picture";
+        const QImage expected = offscreenRender(clip, c.view, area.size(), output + c.name + "_render.png");
+        ASSERT_FALSE(expected.isNull());
+        const QImage turned = c.turned.isEmpty()
+                                  ? turnedPanorama(expected)
+                                  : offscreenRender(clip, c.turned, area.size(), output + c.name + "_turned.png");
+        ASSERT_FALSE(turned.isNull());
+        QImage shown;
+        std::vector<double> same;
+        vel_testing::PumpUntil([&] {
+            grab = window.grab();
+            shown = grab.copy(area);
+            same = vel_testing::RegionDifference::Compute(shown, expected);
+            return !same.empty() && vel_testing::RegionDifference::Max(same) <= 3.0;
+        });
+        grab.save(output + c.name + "_window.png");
+        shown.save(output + c.name + "_player.png");
+        QImage grey(area.size(), QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+
+        using vel_testing::RegionDifference;
+        EXPECT_LE(RegionDifference::Max(same), 3.0) << RegionDifference::Describe(same).toStdString();
+        const std::vector<double> other = RegionDifference::Compute(shown, turned);
+        EXPECT_GE(RegionDifference::Min(other), 20.0) << RegionDifference::Describe(other).toStdString();
+        const std::vector<double> flat = RegionDifference::Compute(shown, grey);
+        EXPECT_GE(RegionDifference::Min(flat), 20.0) << RegionDifference::Describe(flat).toStdString();
+
+        // A key that reaches the window before Qt has made it active is dropped: press again.
+        for (int press = 0; press < 5 && program->state() != QProcess::NotRunning; ++press) {
+            EXPECT_TRUE(window.sendKeys("ctrl+q"));
+            vel_testing::PumpUntil([&] { return program->state() == QProcess::NotRunning; }, 5000);
+        }
+        ASSERT_TRUE(finishes(*program));
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 0);
+        const QString log = home.log();
+        EXPECT_FALSE(log.contains(QRegularExpression(" E [^ ]+\\.cpp:"))) << log.toStdString();
+        EXPECT_TRUE(log.contains("Velmora Studio is shutting down..."));
+    }
+}
+
+TEST(Program, RunCommandWithoutADisplaySaysSoInOneLineAndEndsWithOne) {
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    run.setProcessEnvironment(env);
+    run.start(QString(STUDIO_RUN_SCRIPT), QStringList());
+    ASSERT_TRUE(run.waitForFinished(20000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("display")) << errors.toStdString();
+    EXPECT_TRUE(run.readAllStandardOutput().isEmpty()) << "nothing set up or built";
 }
 
 TEST(Program, WindowComesBackWhereItWasMovedAndResized) {
