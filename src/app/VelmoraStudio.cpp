@@ -300,6 +300,18 @@ void VelmoraStudio::onOpenFile() {
     footageImported(filterImportable(files));
 }
 
+void VelmoraStudio::onRecentFileClicked() {
+    const auto* entry = qobject_cast<QAction*>(sender());
+    if (!entry) return;
+    const QString path = entry->data().toString();
+    if (!QFileInfo::exists(path)) {
+        CustomMessageBox::warning(this, QCoreApplication::applicationName(), tr("The file is deleted or moved!"),
+                                  QMessageBox::Ok);
+        return;
+    }
+    footageImported(filterImportable(QStringList{path}));
+}
+
 void VelmoraStudio::rememberVisitDir(const QString& file) {
     WorkspaceSettings::instance()->setLastVisitDir(QFileInfo(file).absolutePath());
 }

@@ -93,6 +93,8 @@ private slots:
     void onSaveChanges();
     void onFileProperties(QString fileToParse);
     void onViewTaskLists();
+    // Imports the file named by the data of the recent-files entry that sent the call.
+    void onRecentFileClicked();
     void onExitProgram();
 
 private:

@@ -8,11 +8,12 @@
 
 #include "footage/FootageGenerator.h"
 
-// The first stream file of a half-second clip (or a photo); empty, with a test failure, when
-// nothing was written.
+// The first stream file of a half-second clip (or a photo), under the camera's names or plain
+// ones (".mp4", ".jpg"); empty, with a test failure, when nothing was written.
 inline QString generated(const QString& folder, bool video,
                          vel::testing::PictureLayout layout = vel::testing::PictureLayout::kSideBySide,
-                         std::string* offsetText = nullptr, int width = 320) {
+                         std::string* offsetText = nullptr, int width = 320,
+                         vel::testing::NameStyle names = vel::testing::NameStyle::kCamera) {
     vel::testing::FootageConfig config;
     config.width = width;
     config.height = width / 2;
@@ -20,6 +21,7 @@ inline QString generated(const QString& folder, bool video,
     config.duration = 0.5;
     config.fps = 10;
     config.audio = false;
+    config.names = names;
     vel::testing::FootageGenerator generator(config);
     vel::testing::FootageResult result;
     std::string error;

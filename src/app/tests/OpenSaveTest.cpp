@@ -4,7 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -20,8 +25,12 @@
 #include "models/ProjectSettings.h"
 #include "models/MainWindowAccessor.h"
 #include "utilities/metadata_cache.h"
+#include "utilities/WorkspaceSettings.h"
 #include "utilities/path_resolver.h"
+#include "widgets/dialogs/PropertiesDialog.h"
 #include "widgets/footage/FootageListPanel.h"
+#include "widgets/footage/FootageListWidget.h"
+#include "widgets/player/PlayerWidget.h"
 
 namespace {
 
@@ -74,6 +83,60 @@ private:
     bool armed = false;
 };
 
+// Clicks the import dialog's Cancel once the dialog shows that `after` files were taken.
+class ImportCanceller : public QObject {
+public:
+    explicit ImportCanceller(int after) : after(after) { qApp->installEventFilter(this); }
+    ~ImportCanceller() override { qApp->removeEventFilter(this); }
+    bool clicked = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QProgressDialog*>(watched);
+        if (!dialog || event->type() != QEvent::Show || watching) return false;
+        watching = true;
+        connect(dialog->findChild<QProgressBar*>(), &QProgressBar::valueChanged, this, [this, dialog](int value) {
+            if (value != after || clicked) return;
+            clicked = true;
+            dialog->findChild<QPushButton*>()->click();
+        });
+        return false;
+    }
+
+private:
+    int after;
+    bool watching = false;
+};
+
+// The file name a properties dialog shows, read as it opens.
+class PropertiesReader : public QObject {
+public:
+    PropertiesReader() { qApp->installEventFilter(this); }
+    ~PropertiesReader() override { qApp->removeEventFilter(this); }
+    QString fileName;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<studio::PropertiesDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show) fileName = dialog->findChild<QLineEdit*>("fileName")->text();
+        return false;
+    }
+};
+
+// The paths of the footage list, top to bottom.
+QStringList listed(VelmoraStudio& window) {
+    QStringList paths;
+    auto* list = window.findChild<studio::FootageListWidget*>();
+    for (int row = 0; row < list->count(); ++row)
+        paths << list->item(row)->data(studio::FootageListWidget::kPathRole).toString();
+    return paths;
+}
+
+// The commands that play, seek, zoom and mark trims: off for stills.
+const char* const kPlaybackActions[] = {"action_play_pause",   "action_loop_playback",     "action_zoom_in",
+                                        "action_zoom_out",     "action_jump_to_start",     "action_jump_to_end",
+                                        "action_mark_as_trim_end", "action_mark_as_trim_start"};
+
 class OpenSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,6 +148,7 @@ protected:
         app()->projectManager()->removeAllProjects();
         studio::MetadataCache::instance()->clear();
         app()->setCurrentFile(QString());
+        app()->setPreviewerMode(0);
         for (const QString& name : QDir(studio::util::PathResolver::defaultProjectDir()).entryList(QDir::Files))
             QFile::remove(studio::util::PathResolver::defaultProjectDir() + "/" + name);
     }
@@ -210,12 +274,31 @@ TEST_F(OpenSaveTest, FailedSaveKeepsTheEditsAndClosingAsksAgain) {
     QDir(project).removeRecursively();
 }
 
-TEST_F(OpenSaveTest, ClosingUnchangedAsksNothingAndStoresTheLayout) {
+TEST_F(OpenSaveTest, ClosingUnchangedAsksNothingAndStoresTheLayoutOnDisk) {
     VelmoraStudio& w = open(generated(folder.filePath("photo"), false));
+    // Stale values in the file: the close must replace them there itself.
+    studio::WorkspaceSettings* settings = studio::WorkspaceSettings::instance();
+    settings->setGeometry("stale");
+    settings->setWindowState("stale");
+    settings->setRecentFiles({folder.filePath("stale.mp4")});
+    settings->sync();
+    const QByteArray geometry = w.saveGeometry();
+    const QByteArray state = w.saveState(0);
+
     ModalBoxResponder responder;
     responder.arm("Cancel");
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(responder.answered());
+
+    // What the disk holds: QSettings in one process share unsynced values, so a copy is read.
+    const QString copy = folder.filePath("startup-on-disk.ini");
+    ASSERT_TRUE(QFile::copy(settings->appPath() + "/startup.ini", copy));
+    QSettings file(copy, QSettings::IniFormat);
+    EXPECT_EQ(file.value("ui/geometry").toByteArray(), geometry);
+    EXPECT_EQ(file.value("ui/window_state").toByteArray(), state);
+    ASSERT_TRUE(file.contains("preference/recent_files/size"));
+    EXPECT_EQ(file.beginReadArray("preference/recent_files"), 0);
+    file.endArray();
 }
 
 TEST_F(OpenSaveTest, ImportAcceptsMediaAndProjectsAndReportsWhatItSkips) {
@@ -231,16 +314,21 @@ TEST_F(OpenSaveTest, ImportAcceptsMediaAndProjectsAndReportsWhatItSkips) {
     window->footageImported({});
     EXPECT_TRUE(app()->currentFile().isEmpty());
 
-    // A photo switches the playback commands off, a clip on again.
-    window->openFiles(photo);
-    EXPECT_EQ(app()->currentFile(), photo);
-    EXPECT_FALSE(action(*window, "action_play_pause")->isEnabled());
-    EXPECT_FALSE(action(*window, "action_mark_as_trim_start")->isEnabled());
-    EXPECT_FALSE(window->findChild<QMenu*>("audioMenu")->isEnabled());
-    window->openFiles(clip);
-    EXPECT_EQ(app()->currentFile(), clip);
-    EXPECT_TRUE(action(*window, "action_play_pause")->isEnabled());
-    EXPECT_TRUE(window->findChild<QMenu*>("audioMenu")->isEnabled());
+    // A still switches the Audio menu and the playback commands off, a clip on again.
+    const QString jpg = generated(folder.filePath("jpg"), false, vel::testing::PictureLayout::kSideBySide, nullptr,
+                                  320, vel::testing::NameStyle::kPlain);
+    ASSERT_TRUE(jpg.endsWith(".jpg"));
+    for (const QString& still : {photo, jpg}) {
+        SCOPED_TRACE(still.toStdString());
+        window->openFiles(still);
+        EXPECT_EQ(app()->currentFile(), still);
+        for (const char* name : kPlaybackActions) EXPECT_FALSE(action(*window, name)->isEnabled()) << name;
+        EXPECT_FALSE(window->findChild<QMenu*>("audioMenu")->isEnabled());
+        window->openFiles(clip);
+        EXPECT_EQ(app()->currentFile(), clip);
+        for (const char* name : kPlaybackActions) EXPECT_TRUE(action(*window, name)->isEnabled()) << name;
+        EXPECT_TRUE(window->findChild<QMenu*>("audioMenu")->isEnabled());
+    }
 
     // A project whose media moved is skipped; a project of another version is reported.
     studio::ProjectSettings settings;
@@ -281,11 +369,19 @@ TEST_F(OpenSaveTest, ImportAcceptsMediaAndProjectsAndReportsWhatItSkips) {
     EXPECT_EQ(meta.customOffset, offset);
     EXPECT_EQ(meta.offset, offset);
 
-    // Clearing the list leaves the no-file state.
+    // Clearing the list leaves the no-file state: the caches forget the offset and the unsaved trim.
+    app()->projectManager()->getProject(clip)->timeline().setTrimStart(700);
     emit window->findChild<studio::FootageListPanel*>()->footageListCleared();
     EXPECT_EQ(window->windowTitle(), kApp);
-    EXPECT_FALSE(action(*window, "action_save_file")->isEnabled());
+    EXPECT_FALSE(window->isWindowModified());
+    for (const char* name : {"action_save_file", "action_close_file", "action_file_properties", "action_export",
+                             "action_play_pause", "action_take_snapshot"})
+        EXPECT_FALSE(action(*window, name)->isEnabled()) << name;
+    EXPECT_FALSE(window->findChild<QMenu*>("editMenu")->isEnabled());
     EXPECT_EQ(action(*window, "action_no_active_project")->text(), "No active project");
+    EXPECT_TRUE(studio::MetadataCache::instance()->resolveMetadata(photo).customOffset.empty());
+    EXPECT_EQ(app()->projectManager()->getProject(clip)->timeline().trimStart(), 0);
+    EXPECT_EQ(app()->currentFile(), photo) << "the last current file stays";
 }
 
 TEST_F(OpenSaveTest, BothStreamsOfARecordingImportOnceUnderTheFirst) {
@@ -314,6 +410,110 @@ TEST_F(OpenSaveTest, DroppingWithUnsavedChangesAsksFirstAndCancelRejectsTheDrop)
     EXPECT_FALSE(drop.isAccepted());
     EXPECT_TRUE(w.isWindowModified());
     w.setWindowModified(false);
+}
+
+TEST_F(OpenSaveTest, CancellingTheImportAfterTwoOfFiveKeepsTheTwoAndPreviewsTheFirst) {
+    QStringList five;
+    for (int i = 0; i < 5; ++i) five << generated(folder.filePath(QString("photo%1").arg(i)), false);
+    shown();
+    ImportCanceller cancel(2);
+    window->footageImported(five);
+    EXPECT_TRUE(cancel.clicked);
+    EXPECT_EQ(listed(*window), five.mid(0, 2));
+    EXPECT_EQ(app()->currentFile(), five[0]);
+    EXPECT_EQ(window->windowTitle(), five[0] + "[*] - " + kApp);
+}
+
+TEST_F(OpenSaveTest, PreviewerModeChangeSetsAddKeyframeByTheFileKind) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    const QString photo = generated(folder.filePath("photo"), false);
+    // A plain picture: no lens offset.
+    const QString plain = folder.filePath("plain.jpg");
+    QImage picture(320, 160, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 120, 60));
+    ASSERT_TRUE(picture.save(plain));
+    struct Case {
+        QString file;
+        int mode;  // 0 free preview, 1 keyframe capture
+        bool enabled;
+    };
+    const Case cases[] = {
+        {clip, 0, true}, {clip, 1, true},      // a 360 video with its offset
+        {photo, 0, true}, {photo, 1, false},   // a 360 photo: capture needs a video
+        {plain, 0, false}, {plain, 1, false},  // no offset, no video
+    };
+    shown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 in mode %2").arg(c.file).arg(c.mode).toStdString());
+        if (app()->currentFile() != c.file) window->openFiles(c.file);
+        ASSERT_EQ(app()->currentFile(), c.file);
+        app()->setPreviewerMode(c.mode);
+        QAction* add = action(*window, "action_add_keyframe");
+        add->setEnabled(!c.enabled);
+        emit window->findChild<studio::PlayerWidget*>()->previewerModeChanged();
+        EXPECT_EQ(add->isEnabled(), c.enabled);
+    }
+}
+
+TEST_F(OpenSaveTest, FilePropertiesShowTheFirstSelectedFile) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    const QString photo = generated(folder.filePath("photo"), false);
+    shown();
+    window->footageImported({clip, photo});
+    ASSERT_EQ(listed(*window), (QStringList{clip, photo}));
+    auto* list = window->findChild<studio::FootageListWidget*>();
+
+    list->clearSelection();
+    {
+        ModalBoxResponder responder;
+        responder.arm("OK");
+        action(*window, "action_file_properties")->trigger();
+        EXPECT_FALSE(responder.answered()) << "no selection, no dialog";
+    }
+    list->item(1)->setSelected(true);
+    PropertiesReader reader;
+    ModalBoxResponder responder;
+    responder.arm("OK");
+    action(*window, "action_file_properties")->trigger();
+    ASSERT_TRUE(responder.answered()) << responder.error().toStdString();
+    EXPECT_EQ(responder.seen().className, "studio::PropertiesDialog");
+    EXPECT_EQ(reader.fileName, QFileInfo(photo).fileName());
+}
+
+TEST_F(OpenSaveTest, DroppedFilesAreImportedAndTheFirstPreviewed) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    const QString photo = generated(folder.filePath("photo"), false);
+    VelmoraStudio& w = shown();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo), QUrl::fromLocalFile(clip)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(w).event(&drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(listed(w), (QStringList{photo, clip}));
+    EXPECT_EQ(app()->currentFile(), photo);
+    EXPECT_EQ(status(w), "2 footage(s) imported, 0 footage(s) ignored");
+}
+
+TEST_F(OpenSaveTest, RecentFileEntryImportsItsFileOrWarnsWhenItIsGone) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    VelmoraStudio& w = shown();
+    QAction entry(clip, nullptr);
+    entry.setData(clip);
+    QObject::connect(&entry, SIGNAL(triggered()), &w, SLOT(onRecentFileClicked()));
+    entry.trigger();
+    EXPECT_EQ(app()->currentFile(), clip);
+    EXPECT_EQ(listed(w), QStringList{clip});
+
+    QAction gone(folder.filePath("gone.velv"), nullptr);
+    gone.setData(folder.filePath("gone.velv"));
+    QObject::connect(&gone, SIGNAL(triggered()), &w, SLOT(onRecentFileClicked()));
+    ModalBoxResponder responder;
+    responder.arm("OK");
+    gone.trigger();
+    ASSERT_TRUE(responder.answered()) << responder.error().toStdString();
+    EXPECT_EQ(responder.seen().title, kApp);
+    EXPECT_EQ(responder.seen().text, "The file is deleted or moved!");
+    EXPECT_EQ(listed(w), QStringList{clip});
 }
 
 }  // namespace
