@@ -30,6 +30,7 @@
 #include "widgets/dialogs/PropertiesDialog.h"
 #include "widgets/footage/FootageListPanel.h"
 #include "widgets/footage/FootageListWidget.h"
+#include "widgets/player/PlayerCanvas.h"
 #include "widgets/player/PlayerWidget.h"
 
 namespace {
@@ -174,7 +175,9 @@ TEST_F(OpenSaveTest, OpenedClipIsPreviewedTitledSavedAndItsAutosaveCopyOfferedBa
     const QString copy = temporaryOf(clip);
 
     VelmoraStudio& w = open(clip);
+    EXPECT_EQ(listed(w), QStringList{clip});
     EXPECT_EQ(app()->currentFile(), clip);
+    EXPECT_TRUE(w.findChild<studio::PlayerCanvas*>()->previewer()) << "the player previews the clip";
     EXPECT_EQ(w.windowTitle(), clip + "[*] - " + kApp);
     EXPECT_FALSE(w.isWindowModified());
     EXPECT_TRUE(action(w, "action_play_pause")->isEnabled());
@@ -189,6 +192,7 @@ TEST_F(OpenSaveTest, OpenedClipIsPreviewedTitledSavedAndItsAutosaveCopyOfferedBa
     EXPECT_TRUE(QFile::exists(copy));
     EXPECT_TRUE(w.isWindowModified());
 
+    EXPECT_EQ(action(w, "action_save_file")->shortcut(), QKeySequence("Ctrl+S"));
     action(w, "action_save_file")->trigger();
     EXPECT_EQ(status(w), clip + " saved");
     EXPECT_TRUE(QFile::exists(project));
