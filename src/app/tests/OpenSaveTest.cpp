@@ -475,13 +475,44 @@ TEST_F(OpenSaveTest, FilePropertiesShowTheFirstSelectedFile) {
         EXPECT_FALSE(responder.answered()) << "no selection, no dialog";
     }
     list->item(1)->setSelected(true);
-    PropertiesReader reader;
-    ModalBoxResponder responder;
-    responder.arm("OK");
-    action(*window, "action_file_properties")->trigger();
-    ASSERT_TRUE(responder.answered()) << responder.error().toStdString();
-    EXPECT_EQ(responder.seen().className, "studio::PropertiesDialog");
-    EXPECT_EQ(reader.fileName, QFileInfo(photo).fileName());
+    {
+        PropertiesReader reader;
+        ModalBoxResponder responder;
+        responder.arm("OK");
+        action(*window, "action_file_properties")->trigger();
+        ASSERT_TRUE(responder.answered()) << responder.error().toStdString();
+        EXPECT_EQ(responder.seen().className, "studio::PropertiesDialog");
+        EXPECT_EQ(reader.fileName, QFileInfo(photo).fileName());
+    }
+    {
+        // The list's own request names its file.
+        PropertiesReader reader;
+        ModalBoxResponder responder;
+        responder.arm("OK");
+        emit window->findChild<studio::FootageListPanel*>()->viewProperties(clip);
+        ASSERT_TRUE(responder.answered()) << responder.error().toStdString();
+        EXPECT_EQ(reader.fileName, QFileInfo(clip).fileName());
+    }
+}
+
+TEST_F(OpenSaveTest, CloseRemovesTheSelectedFilesOrElseTheCurrentOne) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    const QString photo = generated(folder.filePath("photo"), false);
+    const QString other = generated(folder.filePath("other"), false);
+    shown();
+    window->footageImported({clip, photo, other});
+    ASSERT_EQ(app()->currentFile(), clip);
+    auto* list = window->findChild<studio::FootageListWidget*>();
+    list->clearSelection();
+    list->item(2)->setSelected(true);
+    action(*window, "action_close_file")->trigger();
+    EXPECT_EQ(listed(*window), (QStringList{clip, photo}));
+    list->clearSelection();
+    action(*window, "action_close_file")->trigger();
+    EXPECT_EQ(listed(*window), QStringList{photo});
+
+    QMetaObject::invokeMethod(window.get(), "onInvalidFilesOpened", Q_ARG(QStringList, (QStringList{clip, photo})));
+    EXPECT_EQ(status(*window), "2 file(s) failed to open");
 }
 
 TEST_F(OpenSaveTest, DroppedFilesAreImportedAndTheFirstPreviewed) {
