@@ -300,11 +300,12 @@ TEST(Program, StartedOnAStillClipShowsWhatTheRenderCoreDrawsAndQuitsCleanlyOnCtr
         // The player's picture appears once a frame has shown; a view preset is then reached by an
         // animation, so the grabs go on until the picture is the expected one or time runs out.
         QImage grab;
-        QRect area;
+        QRect area, before;
         vel_testing::PumpUntil([&] {
+            before = area;
             grab = window.grab();
             area = grab.isNull() ? QRect() : playerArea(grab);
-            return !area.isEmpty();
+            return !area.isEmpty() && area == before;
         });
         ASSERT_FALSE(area.isEmpty()) << "no player picture";
         const QImage expected = offscreenRender(clip, c.view, area.size(), output + c.name + "_render.png");
