@@ -26,6 +26,7 @@
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
 #include "extra_info/serializer/metadata_keys.h"
+#include "footage/CameraTable.h"
 #include "footage/FootageGenerator.h"
 #include "models/KeyframeModel.h"
 #include "models/ProjectManager.h"
@@ -683,6 +684,153 @@ TEST_F(EditCommandsTest, FullScreenKeysLoopLogFolderAndPreferences) {
     action("action_preference_settings")->trigger();
     EXPECT_TRUE(responder.answered()) << responder.error().toStdString();
     EXPECT_EQ(responder.seen().className, "studio::CodecSettingDialog");
+}
+
+// A camera whose pictures were made with one offset while its file says another, a few pixels and
+// a fraction of a degree off.
+Made offTruth(const QString& folder, bool black = false) {
+    const vel::testing::CameraSpec& camera = vel::testing::CameraByName("Velmora Arc2");
+    const vel::testing::LensOffset truth = vel::testing::SampleOffset(camera, 960, 480).Rounded();
+    vel::testing::LensOffset stored = truth;
+    stored.lenses[0].centerX += 3;
+    stored.lenses[0].centerY -= 2;
+    stored.lenses[1].centerX -= 2.5;
+    stored.lenses[1].centerY += 3;
+    stored.lenses[1].yaw += 0.4;
+    stored.lenses[1].pitch -= 0.3;
+    const std::string storedText = stored.Rounded().ToText();
+    Made file = make(folder, false, [&](vel::testing::FootageConfig& c) {
+        c.camera = "Velmora Arc2";
+        c.width = 960;
+        c.height = 480;
+        c.offset = truth;
+        c.extraMetadata[key::kOffset] = extra_info::MetadataValue(storedText);
+    });
+    file.offset = storedText;
+    if (black && !file.path.isEmpty()) {
+        // The same trailer behind a black picture.
+        QFile in(file.path);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        in.close();
+        const uchar* tail = reinterpret_cast<const uchar*>(bytes.constData()) + bytes.size() - 40;
+        const int total = int(tail[0] | tail[1] << 8 | tail[2] << 16 | uint(tail[3]) << 24);
+        EXPECT_GT(total, 0);
+        EXPECT_LT(total, bytes.size());
+        QImage picture(960, 480, QImage::Format_RGB888);
+        picture.fill(Qt::black);
+        EXPECT_TRUE(picture.save(file.path, "JPG"));
+        QFile out(file.path);
+        EXPECT_TRUE(out.open(QIODevice::Append));
+        out.write(bytes.right(total));
+    }
+    return file;
+}
+
+TEST_F(EditCommandsTest, CalibrationStoresTheFoundOffsetAndThePreviewStitchesWithIt) {
+    const Made photo = offTruth(folder.filePath("photo"));
+    open(photo.path, false);
+    const QImage before = settledGrab();
+    // The preview stitches as the offscreen render does, with the file's own offset first.
+    const auto own = vel_testing::RegionDifference::Compute(before, offscreen(photo.path, photo.offset, before.size()));
+    ASSERT_LE(vel_testing::RegionDifference::Max(own), 3.0) << vel_testing::RegionDifference::Describe(own).toStdString();
+    window->setWindowModified(false);
+
+    emit window->findChild<studio::StitchingPreferencePanel*>()->offsetNeedUpdate(true);
+    const studio::MediaMetadata meta = studio::MetadataCache::instance()->resolveMetadata(photo.path);
+    const std::string result = meta.customOffset;
+    ASSERT_FALSE(result.empty());
+    EXPECT_NE(result, photo.offset);
+    EXPECT_EQ(meta.offset, result);
+    EXPECT_EQ(app()->currentProject()->stitching().calibrateOffset(), QString::fromStdString(result));
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(window->windowTitle(), markedTitle(photo.path));
+
+    // The preview stitches anew with the found offset.
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto cells = vel_testing::RegionDifference::Compute(before, canvas()->renderingWidget()->grabFramebuffer());
+        return !cells.empty() && vel_testing::RegionDifference::Max(cells) > 1.0;
+    }));
+    const QImage after = settledGrab();
+    const auto found = vel_testing::RegionDifference::Compute(after, offscreen(photo.path, result, after.size()));
+    EXPECT_LE(vel_testing::RegionDifference::Max(found), 3.0) << vel_testing::RegionDifference::Describe(found).toStdString();
+    after.save(folder.filePath("calibrated.png"));
+}
+
+TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
+    const Made black = offTruth(folder.filePath("black"), true);
+    QDir().mkpath(folder.filePath("plain"));
+    const QString plain = folder.filePath("plain/plain.jpg");
+    QImage picture(320, 160, QImage::Format_RGB888);
+    picture.fill(Qt::darkGray);
+    ASSERT_TRUE(picture.save(plain, "JPG"));
+    for (const QString& path : {black.path, plain}) {
+        SCOPED_TRACE(path.toStdString());
+        open(path, false);
+        ASSERT_TRUE(canvas()->currentAsset());
+        // Plain pictures get no project settings.
+        const std::shared_ptr<studio::ProjectSettings> project = app()->currentProject();
+        ASSERT_EQ(bool(project), path == black.path);
+        if (project) project->stitching().setCalibrateOffset("earlier");
+        studio::MetadataCache::instance()->setCustomOffset(path, "earlier");
+        const studio::MediaMetadata before = studio::MetadataCache::instance()->resolveMetadata(path);
+        window->setWindowModified(false);
+
+        emit window->findChild<studio::StitchingPreferencePanel*>()->offsetNeedUpdate(true);
+        const studio::MediaMetadata after = studio::MetadataCache::instance()->resolveMetadata(path);
+        EXPECT_EQ(after.offset, before.offset);
+        EXPECT_EQ(after.customOffset, "earlier");
+        if (project) EXPECT_EQ(project->stitching().calibrateOffset(), "earlier");
+        EXPECT_FALSE(window->isWindowModified());
+        EXPECT_EQ(status(), "Lens calibration failed, the offset is unchanged.");
+    }
+}
+
+TEST_F(EditCommandsTest, ResetGivesBackTheOffsetTheFileCameWith) {
+    const std::string other = vel::testing::SampleOffset(vel::testing::CameraByName("Velmora 4K"), 640, 320).Rounded().ToText();
+    const std::string original = vel::testing::SampleOffset(vel::testing::CameraByName("Velmora 4K"), 960, 480).Rounded().ToText();
+    const Made withOriginal = make(folder.filePath("original"), false, [&](vel::testing::FootageConfig& c) {
+        c.extraMetadata[key::kOriginalOffset] = extra_info::MetadataValue(original);
+    });
+    const Made plain = make(folder.filePath("plain"), false);
+    const Made kite = make(folder.filePath("kite"), true, [&](vel::testing::FootageConfig& c) {
+        c.camera = "Velmora KITE";
+        c.duration = 0.5;
+        c.extraMetadata[key::kKiteStatusMode] = extra_info::MetadataValue(int32_t(1));
+        c.extraMetadata[key::kOriginalOffset3d] =
+            extra_info::MetadataValue(vel::testing::SampleOffset(vel::testing::CameraByName("Velmora KITE"), 320, 160).Rounded().ToText());
+    });
+    struct Row {
+        const char* what;
+        QString path;
+        bool video;
+        std::function<std::string(const studio::MediaMetadata&)> expected;
+    };
+    const Row rows[] = {
+        {"360 file with an original offset", withOriginal.path, false, [&](const studio::MediaMetadata&) { return original; }},
+        {"file without one", plain.path, false, [](const studio::MediaMetadata& m) { return m.offset; }},
+        {"180-degree KITE footage", kite.path, true, [](const studio::MediaMetadata& m) { return m.offset3d; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        open(row.path, row.video);
+        const studio::MediaMetadata opened = studio::MetadataCache::instance()->resolveMetadata(row.path);
+        const std::string expected = row.expected(opened);
+        ASSERT_FALSE(expected.empty());
+        // As after a calibration.
+        studio::MetadataCache::instance()->setCustomOffset(row.path, other);
+        studio::MetadataCache::instance()->setOffset(row.path, other);
+        app()->currentProject()->stitching().setCalibrateOffset(QString::fromStdString(other));
+        window->setWindowModified(false);
+
+        emit window->findChild<studio::StitchingPreferencePanel*>()->offsetReset();
+        const studio::MediaMetadata reset = studio::MetadataCache::instance()->resolveMetadata(row.path);
+        EXPECT_EQ(reset.offset, expected);
+        EXPECT_TRUE(reset.customOffset.empty());
+        EXPECT_TRUE(app()->currentProject()->stitching().calibrateOffset().isEmpty());
+        EXPECT_TRUE(window->isWindowModified());
+        EXPECT_EQ(window->windowTitle(), markedTitle(row.path));
+    }
 }
 
 }  // namespace
