@@ -61,6 +61,7 @@ struct Options {
     std::optional<double> yaw;
     std::optional<double> pitch;
     std::optional<double> fov;
+    std::optional<double> distance;  // in sphere radii
     // The lens offset to stitch with in place of the file's own.
     std::string offset;
 };
@@ -131,6 +132,11 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
         } else if (arg == "--fov") {
             if (!hasValue || !ParseDegrees(argv[++i], 1.0, 179.0, &o->fov)) return "--fov needs degrees from 1 to 179";
             modeGiven = true;
+        } else if (arg == "--distance") {
+            if (!hasValue || !ParseDegrees(argv[++i], 0.0, 10.0, &o->distance)) {
+                return "--distance needs sphere radii from 0 to 10";
+            }
+            modeGiven = true;
         } else if (arg == "--offset") {
             if (!hasValue) return "--offset needs an offset text";
             o->offset = argv[++i];
@@ -148,7 +154,7 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
     if (o->inputs.empty()) return "no input file";
     if (o->inputs.size() > 2) return "at most two inputs (lens 0 first)";
     if (o->out.empty()) return "--out is required";
-    if (modeGiven && !o->sphere) return "--mode, --yaw, --pitch and --fov need --model sphere";
+    if (modeGiven && !o->sphere) return "--mode, --yaw, --pitch, --fov and --distance need --model sphere";
     return {};
 }
 
@@ -281,6 +287,7 @@ int Run(const Options& o, FILE* result) {
         if (o.yaw) controller.SetYaw(float(*o.yaw * M_PI / 180.0));
         if (o.pitch) controller.SetPitch(float(*o.pitch * M_PI / 180.0));
         if (o.fov) controller.SetFov(float(*o.fov * M_PI / 180.0));
+        if (o.distance) controller.SetDistance(float(*o.distance));
         const kelrender::CameraTransform pose = controller.GetPose();
         controller.Unlock();
         char text[160];

@@ -17,10 +17,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <cmath>
+#include <atomic>
 #include <functional>
 #include <memory>
 
+#include "CameraModel/CameraController.h"
 #include "ModalBoxResponder.h"
+#include "RenderModel/SphereRenderModel.h"
+#include "Renderer/HybridRender.h"
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
 #include "app/StudioApplication.h"
@@ -35,6 +40,7 @@
 #include "models/TimelineTracksModel.h"
 #include "models/TimelineWidget.h"
 #include "project/rendering/ProjectPreviewer.h"
+#include "project/rendering/ProjectRenderDelegate.h"
 #include "utilities/StitchingOptions.h"
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/helpers.h"
@@ -222,6 +228,24 @@ protected:
         EXPECT_TRUE(tool.waitForFinished(60000));
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         return QImage(out);
+    }
+    // The sphere camera's yaw, pitch, distance and field of view, read on the render thread.
+    kelrender::CameraTransform cameraPose() {
+        const std::shared_ptr<studio::ProjectPreviewer> previewer = canvas()->previewer();
+        auto pose = std::make_shared<kelrender::CameraTransform>();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        previewer->render->PostTask([pose, done, delegate = previewer->delegate] {
+            const auto sphere = std::dynamic_pointer_cast<kelrender::SphereRenderModel>(delegate->GetRootModel());
+            if (sphere) {
+                kelrender::ICameraController& controller = *sphere->GetCameraController();
+                controller.Lock();
+                *pose = controller.GetPose();
+                controller.Unlock();
+            }
+            *done = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done->load(); }));
+        return *pose;
     }
     QStringList toasts() {
         QStringList texts;
@@ -831,6 +855,52 @@ TEST_F(EditCommandsTest, ResetGivesBackTheOffsetTheFileCameWith) {
         EXPECT_TRUE(window->isWindowModified());
         EXPECT_EQ(window->windowTitle(), markedTitle(row.path));
     }
+}
+
+TEST_F(EditCommandsTest, AFieldOfViewAloneChangesOnlyThePreviewsFieldOfView) {
+    // The field of view is the bullet-time preview's own setting.
+    const Made bullet = make(folder.filePath("bullet"), true, [](vel::testing::FootageConfig& c) {
+        c.width = 640;
+        c.height = 320;
+        c.duration = 1.0;
+        c.extraMetadata[key::kSubMediaType] = extra_info::MetadataValue(int32_t(1));
+    });
+    ASSERT_TRUE(studio::MetadataCache::instance()->resolveMetadata(bullet.path).isBulletTime);
+    open(bullet.path, true);
+    pause();
+    seek(500);
+    const QImage before = settledGrab();
+    const kelrender::CameraTransform start = cameraPose();
+    const double degrees = 100;
+    StitchingOptions options;
+    options.fovChanged = true;
+    options.fov = float(degrees * M_PI / 180);
+    emit window->findChild<studio::StitchingPreferencePanel*>()->stitchingOptionsChanged(QVariant::fromValue(options));
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto cells = vel_testing::RegionDifference::Compute(before, canvas()->renderingWidget()->grabFramebuffer());
+        return !cells.empty() && vel_testing::RegionDifference::Max(cells) > 1.0;
+    }));
+    const QImage after = settledGrab();
+    // Only the field of view moved.
+    const kelrender::CameraTransform now = cameraPose();
+    EXPECT_FLOAT_EQ(std::get<0>(now), std::get<0>(start));
+    EXPECT_FLOAT_EQ(std::get<1>(now), std::get<1>(start));
+    EXPECT_FLOAT_EQ(std::get<2>(now), std::get<2>(start));
+    EXPECT_FLOAT_EQ(std::get<3>(now), options.fov);
+
+    // The same view offscreen, stabilised as the preview is.
+    const QString out = folder.filePath("sphere.png");
+    QProcess tool;
+    tool.start(VEL_STITCH_FRAME_PATH, {bullet.path, "--out", out, "--time", "500", "--model", "sphere",
+                                       "--distance", QString::number(std::get<2>(now)),
+                                       "--mode", "inside", "--yaw", QString::number(std::get<0>(now) * 180 / M_PI),
+                                       "--pitch", QString::number(std::get<1>(now) * 180 / M_PI),
+                                       "--fov", QString::number(degrees), "--size",
+                                       QString("%1x%2").arg(after.width()).arg(after.height())});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const auto cells = vel_testing::RegionDifference::Compute(after, QImage(out));
+    EXPECT_LE(vel_testing::RegionDifference::Max(cells), 3.0) << vel_testing::RegionDifference::Describe(cells).toStdString();
 }
 
 }  // namespace
