@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "CameraModel/CameraController.h"
+#include "GeneratedFootage.h"
 #include "ModalBoxResponder.h"
 #include "RenderModel/SphereRenderModel.h"
 #include "Renderer/HybridRender.h"
@@ -85,15 +86,8 @@ Made make(const QString& folder, bool video, const std::function<void(vel::testi
     config.audio = false;
     config.motion = vel::testing::MotionConfig{};
     if (tweak) tweak(config);
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
-    std::string error;
-    const bool made = video ? generator.MakeVideo(folder.toStdString(), &result, &error)
-                            : generator.MakePhoto(folder.toStdString(), &result, &error);
-    EXPECT_TRUE(made) << error;
     Made file;
-    if (!result.files.empty()) file.path = QString::fromStdString(result.files[0]);
-    file.offset = result.offsetText;
+    file.path = generatedFrom(folder, video, config, &file.offset);
     return file;
 }
 
@@ -679,9 +673,14 @@ TEST_F(EditCommandsTest, FullScreenKeysLoopLogFolderAndPreferences) {
     EXPECT_EQ(footage->listWidget()->selectedItems().size(), 2);
     EXPECT_EQ(window->focusWidget(), footage);
 
-    // Ctrl+Backspace deletes the selected keyframe.
+    // Ctrl+Backspace deletes the selected keyframe; nothing is kept for undoing it.
     keyframes()->addKeyframe(700);
     ASSERT_EQ(keyframeCount(), 1);
+    window->setWindowModified(false);
+    EXPECT_TRUE(QMetaObject::invokeMethod(window.get(), "onUndo"));
+    EXPECT_TRUE(QMetaObject::invokeMethod(window.get(), "onRedo"));
+    EXPECT_EQ(keyframeCount(), 1);
+    EXPECT_FALSE(window->isWindowModified());
     QTest::keyRelease(window.get(), Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(keyframeCount(), 0);
 
@@ -715,14 +714,7 @@ TEST_F(EditCommandsTest, FullScreenKeysLoopLogFolderAndPreferences) {
 Made offTruth(const QString& folder, bool black = false) {
     const vel::testing::CameraSpec& camera = vel::testing::CameraByName("Velmora Arc2");
     const vel::testing::LensOffset truth = vel::testing::SampleOffset(camera, 960, 480).Rounded();
-    vel::testing::LensOffset stored = truth;
-    stored.lenses[0].centerX += 3;
-    stored.lenses[0].centerY -= 2;
-    stored.lenses[1].centerX -= 2.5;
-    stored.lenses[1].centerY += 3;
-    stored.lenses[1].yaw += 0.4;
-    stored.lenses[1].pitch -= 0.3;
-    const std::string storedText = stored.Rounded().ToText();
+    const std::string storedText = vel::testing::MisstatedOffset(truth).Rounded().ToText();
     Made file = make(folder, false, [&](vel::testing::FootageConfig& c) {
         c.camera = "Velmora Arc2";
         c.width = 960;
