@@ -17,18 +17,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 
 #include "CameraModel/CameraController.h"
 #include "GeneratedFootage.h"
 #include "ModalBoxResponder.h"
-#include "RenderModel/SphereRenderModel.h"
-#include "Renderer/HybridRender.h"
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
+#include "RenderModel/SphereRenderModel.h"
+#include "Renderer/HybridRender.h"
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
 #include "extra_info/serializer/metadata_keys.h"
@@ -217,8 +217,9 @@ protected:
         const QString out = folder.filePath("offscreen.png");
         QFile::remove(out);
         QProcess tool;
-        tool.start(VEL_STITCH_FRAME_PATH, {path, "--out", out, "--no-stabilize", "--offset", QString::fromStdString(offset),
-                                           "--size", QString("%1x%2").arg(size.width()).arg(size.height())});
+        tool.start(VEL_STITCH_FRAME_PATH,
+                   {path, "--out", out, "--no-stabilize", "--offset", QString::fromStdString(offset), "--size",
+                    QString("%1x%2").arg(size.width()).arg(size.height())});
         EXPECT_TRUE(tool.waitForFinished(60000));
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         return QImage(out);
@@ -291,16 +292,63 @@ TEST_F(EditCommandsTest, KeyframeAndTrimCommandsEditInsideTheTrimsAndRefusalsCha
         {"add 1 ms after the end", "onAddKeyframe", 1.0, 1.499, {}, kNone, false, kRange, 0, 1.0, 1.499},
         {"add with a keyframe selected", "onAddKeyframe", 0, 2.0, {500}, kKeyframe, false, kSame, 1, 0, 2.0},
         {"add onto a keyframe", "onAddKeyframe", 0, 2.0, {1500}, kNone, false, kSame, 1, 0, 2.0},
-        {"copy with nothing selected", "onCopyKeyframe", 0, 2.0, {500}, kNone, false, "No keyframe has been selected.", 1, 0, 2.0},
-        {"copy a transition", "onCopyKeyframe", 0, 2.0, {500, 1000}, kTransition, false, "Transition can't be cloned!", 2, 0, 2.0},
-        {"paste outside the trims", "onPasteKeyframe", 0, 1.0, {500}, kNone, true,
-         "Key frames should be pasted in the range of trimmers!", 1, 0, 1.0},
+        {"copy with nothing selected",
+         "onCopyKeyframe",
+         0,
+         2.0,
+         {500},
+         kNone,
+         false,
+         "No keyframe has been selected.",
+         1,
+         0,
+         2.0},
+        {"copy a transition",
+         "onCopyKeyframe",
+         0,
+         2.0,
+         {500, 1000},
+         kTransition,
+         false,
+         "Transition can't be cloned!",
+         2,
+         0,
+         2.0},
+        {"paste outside the trims",
+         "onPasteKeyframe",
+         0,
+         1.0,
+         {500},
+         kNone,
+         true,
+         "Key frames should be pasted in the range of trimmers!",
+         1,
+         0,
+         1.0},
         {"paste inside the trims", "onPasteKeyframe", 0, 2.0, {500}, kNone, true, nullptr, 2, 0, 2.0},
         {"paste onto a keyframe", "onPasteKeyframe", 0, 2.0, {1500}, kNone, true, kSame, 1, 0, 2.0},
-        {"delete with nothing selected", "onDeleteKeyframe", 0, 2.0, {500}, kNone, false,
-         "Please select the key frame you want to delete!", 1, 0, 2.0},
-        {"delete a transition", "onDeleteKeyframe", 0, 2.0, {500, 1000}, kTransition, false,
-         "Transition can't be deleted manually!", 2, 0, 2.0},
+        {"delete with nothing selected",
+         "onDeleteKeyframe",
+         0,
+         2.0,
+         {500},
+         kNone,
+         false,
+         "Please select the key frame you want to delete!",
+         1,
+         0,
+         2.0},
+        {"delete a transition",
+         "onDeleteKeyframe",
+         0,
+         2.0,
+         {500, 1000},
+         kTransition,
+         false,
+         "Transition can't be deleted manually!",
+         2,
+         0,
+         2.0},
         {"delete the selected keyframe", "onDeleteKeyframe", 0, 2.0, {500, 1000}, kKeyframe, false, nullptr, 1, 0, 2.0},
         {"trim start after the first keyframe", "onMarkAsTrimStart", 0, 2.0, {1000}, kNone, false, kContain, 1, 0, 2.0},
         {"trim start past the trim end", "onMarkAsTrimStart", 0, 1.0, {}, kNone, false, kOrder, 0, 0, 1.0},
@@ -391,7 +439,8 @@ TEST_F(EditCommandsTest, TrimsReachThePreviewerTruncatedAndTheJumpsSeekThePlayer
     EXPECT_DOUBLE_EQ(tracks()->trimIn(), 0.5555);
 
     tracks()->setTrimIn(0.5);
-    for (const auto& jump : {std::make_pair("action_jump_to_start", int64_t(500)), std::make_pair("action_jump_to_end", int64_t(1200))}) {
+    for (const auto& jump :
+         {std::make_pair("action_jump_to_start", int64_t(500)), std::make_pair("action_jump_to_end", int64_t(1200))}) {
         SCOPED_TRACE(jump.first);
         QSignalSpy done(canvas(), &studio::PlayerCanvas::playerSeekCompleted);
         action(jump.first)->trigger();
@@ -480,7 +529,12 @@ TEST_F(EditCommandsTest, MenusRefreshTheirEntriesWhenTheyOpen) {
         {1, true, false, false, true, true, true, false, true},
     };
     for (const EditRow& row : editRows) {
-        SCOPED_TRACE(QString("mode %1 selected %2 copied %3 before %4").arg(row.mode).arg(row.selected).arg(row.copied).arg(row.before).toStdString());
+        SCOPED_TRACE(QString("mode %1 selected %2 copied %3 before %4")
+                         .arg(row.mode)
+                         .arg(row.selected)
+                         .arg(row.copied)
+                         .arg(row.before)
+                         .toStdString());
         app()->setPreviewerMode(row.mode);
         app()->setSelectedKeyframe(row.selected ? "point0" : "");
         app()->setCopiedKeyframe(row.copied ? "point0" : "");
@@ -508,7 +562,8 @@ TEST_F(EditCommandsTest, MenusRefreshTheirEntriesWhenTheyOpen) {
         {1, false, false, false, true, false},
     };
     for (const FileRow& row : fileRows) {
-        SCOPED_TRACE(QString("mode %1 both %2 modified %3").arg(row.mode).arg(row.bothSelected).arg(row.modified).toStdString());
+        SCOPED_TRACE(
+            QString("mode %1 both %2 modified %3").arg(row.mode).arg(row.bothSelected).arg(row.modified).toStdString());
         app()->setPreviewerMode(row.mode);
         studio::FootageListWidget* list = window->findChild<studio::FootageListPanel*>()->listWidget();
         list->clearSelection();
@@ -763,7 +818,8 @@ TEST_F(EditCommandsTest, CalibrationStoresTheFoundOffsetAndThePreviewStitchesWit
     const QImage before = settledGrab();
     // The preview stitches as the offscreen render does, with the file's own offset first.
     const auto own = vel_testing::RegionDifference::Compute(before, offscreen(photo.path, photo.offset, before.size()));
-    ASSERT_LE(vel_testing::RegionDifference::Max(own), 3.0) << vel_testing::RegionDifference::Describe(own).toStdString();
+    ASSERT_LE(vel_testing::RegionDifference::Max(own), 3.0)
+        << vel_testing::RegionDifference::Describe(own).toStdString();
     window->setWindowModified(false);
 
     emit window->findChild<studio::StitchingPreferencePanel*>()->offsetNeedUpdate(true);
@@ -778,12 +834,14 @@ TEST_F(EditCommandsTest, CalibrationStoresTheFoundOffsetAndThePreviewStitchesWit
 
     // The preview stitches anew with the found offset.
     ASSERT_TRUE(PumpUntil([&] {
-        const auto cells = vel_testing::RegionDifference::Compute(before, canvas()->renderingWidget()->grabFramebuffer());
+        const auto cells =
+            vel_testing::RegionDifference::Compute(before, canvas()->renderingWidget()->grabFramebuffer());
         return !cells.empty() && vel_testing::RegionDifference::Max(cells) > 1.0;
     }));
     const QImage after = settledGrab();
     const auto found = vel_testing::RegionDifference::Compute(after, offscreen(photo.path, result, after.size()));
-    EXPECT_LE(vel_testing::RegionDifference::Max(found), 3.0) << vel_testing::RegionDifference::Describe(found).toStdString();
+    EXPECT_LE(vel_testing::RegionDifference::Max(found), 3.0)
+        << vel_testing::RegionDifference::Describe(found).toStdString();
     after.save(folder.filePath("calibrated.png"));
 }
 
@@ -817,8 +875,10 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
 }
 
 TEST_F(EditCommandsTest, ResetGivesBackTheOffsetTheFileCameWith) {
-    const std::string other = vel::testing::SampleOffset(vel::testing::CameraByName("Velmora 4K"), 640, 320).Rounded().ToText();
-    const std::string original = vel::testing::SampleOffset(vel::testing::CameraByName("Velmora 4K"), 960, 480).Rounded().ToText();
+    const std::string other =
+        vel::testing::SampleOffset(vel::testing::CameraByName("Velmora 4K"), 640, 320).Rounded().ToText();
+    const std::string original =
+        vel::testing::SampleOffset(vel::testing::CameraByName("Velmora 4K"), 960, 480).Rounded().ToText();
     const Made withOriginal = make(folder.filePath("original"), false, [&](vel::testing::FootageConfig& c) {
         c.extraMetadata[key::kOriginalOffset] = extra_info::MetadataValue(original);
     });
@@ -827,8 +887,8 @@ TEST_F(EditCommandsTest, ResetGivesBackTheOffsetTheFileCameWith) {
         c.camera = "Velmora KITE";
         c.duration = 0.5;
         c.extraMetadata[key::kKiteStatusMode] = extra_info::MetadataValue(int32_t(1));
-        c.extraMetadata[key::kOriginalOffset3d] =
-            extra_info::MetadataValue(vel::testing::SampleOffset(vel::testing::CameraByName("Velmora KITE"), 320, 160).Rounded().ToText());
+        c.extraMetadata[key::kOriginalOffset3d] = extra_info::MetadataValue(
+            vel::testing::SampleOffset(vel::testing::CameraByName("Velmora KITE"), 320, 160).Rounded().ToText());
     });
     struct Row {
         const char* what;
@@ -837,7 +897,8 @@ TEST_F(EditCommandsTest, ResetGivesBackTheOffsetTheFileCameWith) {
         std::function<std::string(const studio::MediaMetadata&)> expected;
     };
     const Row rows[] = {
-        {"360 file with an original offset", withOriginal.path, false, [&](const studio::MediaMetadata&) { return original; }},
+        {"360 file with an original offset", withOriginal.path, false,
+         [&](const studio::MediaMetadata&) { return original; }},
         {"file without one", plain.path, false, [](const studio::MediaMetadata& m) { return m.offset; }},
         {"180-degree KITE footage", kite.path, true, [](const studio::MediaMetadata& m) { return m.offset3d; }},
     };
@@ -883,7 +944,8 @@ TEST_F(EditCommandsTest, AFieldOfViewAloneChangesOnlyThePreviewsFieldOfView) {
     options.fov = float(degrees * M_PI / 180);
     emit window->findChild<studio::StitchingPreferencePanel*>()->stitchingOptionsChanged(QVariant::fromValue(options));
     ASSERT_TRUE(PumpUntil([&] {
-        const auto cells = vel_testing::RegionDifference::Compute(before, canvas()->renderingWidget()->grabFramebuffer());
+        const auto cells =
+            vel_testing::RegionDifference::Compute(before, canvas()->renderingWidget()->grabFramebuffer());
         return !cells.empty() && vel_testing::RegionDifference::Max(cells) > 1.0;
     }));
     const QImage after = settledGrab();
@@ -897,16 +959,17 @@ TEST_F(EditCommandsTest, AFieldOfViewAloneChangesOnlyThePreviewsFieldOfView) {
     // The same view offscreen, stabilised as the preview is.
     const QString out = folder.filePath("sphere.png");
     QProcess tool;
-    tool.start(VEL_STITCH_FRAME_PATH, {bullet.path, "--out", out, "--time", "500", "--model", "sphere",
-                                       "--distance", QString::number(std::get<2>(now)),
-                                       "--mode", "inside", "--yaw", QString::number(std::get<0>(now) * 180 / M_PI),
-                                       "--pitch", QString::number(std::get<1>(now) * 180 / M_PI),
-                                       "--fov", QString::number(degrees), "--size",
-                                       QString("%1x%2").arg(after.width()).arg(after.height())});
+    tool.start(
+        VEL_STITCH_FRAME_PATH,
+        {bullet.path, "--out", out, "--time", "500", "--model", "sphere", "--distance",
+         QString::number(std::get<2>(now)), "--mode", "inside", "--yaw", QString::number(std::get<0>(now) * 180 / M_PI),
+         "--pitch", QString::number(std::get<1>(now) * 180 / M_PI), "--fov", QString::number(degrees), "--size",
+         QString("%1x%2").arg(after.width()).arg(after.height())});
     ASSERT_TRUE(tool.waitForFinished(60000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const auto cells = vel_testing::RegionDifference::Compute(after, QImage(out));
-    EXPECT_LE(vel_testing::RegionDifference::Max(cells), 3.0) << vel_testing::RegionDifference::Describe(cells).toStdString();
+    EXPECT_LE(vel_testing::RegionDifference::Max(cells), 3.0)
+        << vel_testing::RegionDifference::Describe(cells).toStdString();
 }
 
 }  // namespace
