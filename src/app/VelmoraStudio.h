@@ -17,6 +17,7 @@ class QDragEnterEvent;
 class QDragLeaveEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QKeyEvent;
 class QNetworkAccessManager;
 class QNetworkRequest;
 class QSplitter;
@@ -84,10 +85,17 @@ private slots:
     void onInvalidFilesOpened(QStringList filesList);
     void onShowStatusBar(bool checked);
     void onPreviewFile(QString url);
+    void onAudioLevelUp();
+    void onAudioLevelDown();
+    void onMute();
     void onLoopPlayback(bool checked);
+    void onOpenLogDirectory();
+    void onPreferenceSetting();
     void onHasUpdate(QString versionStr, QString releaseNote, QString downloadURL,
                      QNetworkReply::NetworkError error);
     void onReplyFinished(QNetworkReply* reply);
+    void onOffsetCalibration(bool rebuild);
+    void onOffsetReset();
     void onAutoSave();
     void onOpenFile();
     void onSaveChanges();
@@ -96,6 +104,21 @@ private slots:
     // Imports the file named by the data of the recent-files entry that sent the call.
     void onRecentFileClicked();
     void onExitProgram();
+    void onFileAboutToShow();
+    void onUndo();
+    void onRedo();
+    void onAddKeyframe();
+    void onCopyKeyframe();
+    void onPasteKeyframe();
+    void onDeleteKeyframe();
+    void onClearAllKeyframes();
+    void onJumpToTrimStart();
+    void onJumpToTrimEnd();
+    void onMarkAsTrimStart();
+    void onMarkAsTrimEnd();
+    void onTakeSnapshot();
+    void onEditAboutToShow();
+    void onPlayAboutToShow();
 
 private:
     void setupActions();
@@ -130,6 +153,29 @@ private:
     QNetworkRequest* updateRequest = nullptr;
     bool manualUpdateCheck = false;
     QStringList recentFiles;
+
+    // Editing and view commands, and the lens-offset commands.
+public:
+    // Enters or leaves full-screen mode, hiding the visible panels and the bars, and bringing
+    // back exactly those panels.
+    void setFullScreen(bool on);
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void setupEditWiring();
+    void markModified();
+    void warn(const QString& text);
+    // Asks the preview to resolve the current file's offset again.
+    void sendOffsetChanged();
+    void onPlayerStatusChanged(bool playing);
+    void onTrimChanged(bool start);
+
+    // The panels that were visible when full-screen mode was entered.
+    bool footageListShownBeforeFullScreen = false;
+    bool timelineShownBeforeFullScreen = false;
+    bool stitchingShownBeforeFullScreen = false;
 };
 
 }  // namespace studio

@@ -35,6 +35,7 @@ extern "C" {
 #include "Source/SequenceSource.h"
 #include "Source/Source.h"
 #include "Source/VideoAsset.h"
+#include "CameraModel/FisheyeModel.h"
 #include "CameraModel/VelmoCamera.h"
 #include "av_toolbox/ffmpeg_util.h"
 #include "editor2/MediaAsset.h"
@@ -60,6 +61,9 @@ struct Options {
     std::optional<double> yaw;
     std::optional<double> pitch;
     std::optional<double> fov;
+    std::optional<double> distance;  // in sphere radii
+    // The lens offset to stitch with in place of the file's own.
+    std::string offset;
 };
 
 const char* const kModeNames[] = {"inside", "center", "topdown", "outside"};
@@ -128,6 +132,15 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
         } else if (arg == "--fov") {
             if (!hasValue || !ParseDegrees(argv[++i], 1.0, 179.0, &o->fov)) return "--fov needs degrees from 1 to 179";
             modeGiven = true;
+        } else if (arg == "--distance") {
+            if (!hasValue || !ParseDegrees(argv[++i], 0.0, 10.0, &o->distance)) {
+                return "--distance needs sphere radii from 0 to 10";
+            }
+            modeGiven = true;
+        } else if (arg == "--offset") {
+            if (!hasValue) return "--offset needs an offset text";
+            o->offset = argv[++i];
+            if (o->offset.empty()) return "--offset needs an offset text";
         } else if (arg == "--no-stabilize") {
             o->stabilize = false;
         } else if (arg == "--size") {
@@ -141,7 +154,7 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
     if (o->inputs.empty()) return "no input file";
     if (o->inputs.size() > 2) return "at most two inputs (lens 0 first)";
     if (o->out.empty()) return "--out is required";
-    if (modeGiven && !o->sphere) return "--mode, --yaw, --pitch and --fov need --model sphere";
+    if (modeGiven && !o->sphere) return "--mode, --yaw, --pitch, --fov and --distance need --model sphere";
     return {};
 }
 
@@ -207,6 +220,8 @@ std::string StabilizerName(const std::shared_ptr<kelrender::Stabilizer>& stabili
 }
 
 int Run(const Options& o, FILE* result) {
+    // Parsed once the library's log lines go nowhere.
+    if (!o.offset.empty() && !kelrender::FisheyeModel().ParseOffset(o.offset)) return Fail("bad --offset: " + o.offset);
     for (const std::string& path : o.inputs) {
         if (FILE* f = std::fopen(path.c_str(), "rb")) {
             std::fclose(f);
@@ -242,9 +257,12 @@ int Run(const Options& o, FILE* result) {
                                                   : kelrender::RenderModelType::PLANE_AUTO);
     requested.SetImageLayout(samples.size() > 1 ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES
                                                 : kelrender::ImageLayout::HORIZONTAL_MERGED);
+    if (!o.offset.empty()) requested.SetOffset(o.offset);
     const kelrender::RenderModelType type = kelrender::Source::ResolveRenderModelType(*asset, requested);
-    const std::string offset = kelrender::Source::ResolveRenderOffset(
-        *asset, kelrender::BasicOffsetConverter::Default(), kelrender::AccessoryOptions{});
+    const std::string offset = !o.offset.empty() ? o.offset
+                                                 : kelrender::Source::ResolveRenderOffset(
+                                                       *asset, kelrender::BasicOffsetConverter::Default(),
+                                                       kelrender::AccessoryOptions{});
     if (o.sphere && type.GetType() == kelrender::RenderModelType::PLANE) {
         return Fail("no 360 picture in " + o.inputs[0] + " for the sphere view");
     }
@@ -269,6 +287,7 @@ int Run(const Options& o, FILE* result) {
         if (o.yaw) controller.SetYaw(float(*o.yaw * M_PI / 180.0));
         if (o.pitch) controller.SetPitch(float(*o.pitch * M_PI / 180.0));
         if (o.fov) controller.SetFov(float(*o.fov * M_PI / 180.0));
+        if (o.distance) controller.SetDistance(float(*o.distance));
         const kelrender::CameraTransform pose = controller.GetPose();
         controller.Unlock();
         char text[160];

@@ -8,8 +8,21 @@
 
 #include "footage/FootageGenerator.h"
 
-// The first stream file of a half-second clip (or a photo), under the camera's names or plain
-// ones (".mp4", ".jpg"); empty, with a test failure, when nothing was written.
+// The file the generator writes from the configuration into the folder: the first stream file of a
+// clip (or a photo); an empty path, with a test failure, when nothing was written.
+inline QString generatedFrom(const QString& folder, bool video, const vel::testing::FootageConfig& config,
+                             std::string* offsetText = nullptr) {
+    vel::testing::FootageGenerator generator(config);
+    vel::testing::FootageResult result;
+    std::string error;
+    const bool made = video ? generator.MakeVideo(folder.toStdString(), &result, &error)
+                            : generator.MakePhoto(folder.toStdString(), &result, &error);
+    EXPECT_TRUE(made) << error;
+    if (offsetText) *offsetText = result.offsetText;
+    return result.files.empty() ? QString() : QString::fromStdString(result.files[0]);
+}
+
+// A half-second clip (or a photo).
 inline QString generated(const QString& folder, bool video,
                          vel::testing::PictureLayout layout = vel::testing::PictureLayout::kSideBySide,
                          std::string* offsetText = nullptr, int width = 320,
@@ -22,12 +35,5 @@ inline QString generated(const QString& folder, bool video,
     config.fps = 10;
     config.audio = false;
     config.names = names;
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
-    std::string error;
-    const bool made = video ? generator.MakeVideo(folder.toStdString(), &result, &error)
-                            : generator.MakePhoto(folder.toStdString(), &result, &error);
-    EXPECT_TRUE(made) << error;
-    if (offsetText) *offsetText = result.offsetText;
-    return result.files.empty() ? QString() : QString::fromStdString(result.files[0]);
+    return generatedFrom(folder, video, config, offsetText);
 }

@@ -145,18 +145,6 @@ TEST(OffsetHelperTest, RawPhotosOfStackedCamerasTurnSideBySide) {
 
 using vel::testing::LensOffset;
 
-// The stored offset a few pixels and a fraction of a degree off the truth the pictures were
-// made with.
-LensOffset movedOffset(LensOffset truth) {
-    truth.lenses[0].centerX += 3;
-    truth.lenses[0].centerY -= 2;
-    truth.lenses[1].centerX -= 2.5;
-    truth.lenses[1].centerY += 3;
-    truth.lenses[1].yaw += 0.4;
-    truth.lenses[1].pitch -= 0.3;
-    return truth;
-}
-
 // Largest distance of a lens centre from the truth, in the calibration's pixel centres (the
 // generator's pixel x is centred at x + 0.5).
 float centreError(const std::string& text, const LensOffset& truth) {
@@ -210,7 +198,7 @@ CalibrationFile calibrationFile(const std::string& camera, bool video, const std
     config.duration = 0.1;
     const LensOffset truth = nominalTruth(camera, width, height);
     config.offset = truth;
-    CalibrationFile file{std::string(), truth, movedOffset(truth).Rounded().ToText()};
+    CalibrationFile file{std::string(), truth, vel::testing::MisstatedOffset(truth).Rounded().ToText()};
     config.extraMetadata[extra_info::metadata_key::kOffset] = extra_info::MetadataValue(file.stored);
     const std::string folder = shell_testing::scratch(name);
     file.path = (video ? shell_testing::makeVideo(config, folder) : shell_testing::makePhoto(config, folder))[0];
@@ -330,7 +318,7 @@ TEST(OffsetCalibrationTest, RawDngsAreCalibratedSideBySideAndGivenBackStacked) {
     ASSERT_TRUE(vel::testing::MakeRawDngPhoto(generator, shell_testing::scratch("calibrate_dng"), options, &dng, &error))
         << error;
     const QString path = QString::fromStdString(dng.dng);
-    const std::string stored = converted(movedOffset(truth).Rounded().ToText(), 12);
+    const std::string stored = converted(vel::testing::MisstatedOffset(truth).Rounded().ToText(), 12);
 
     cv::Mat sideBySide;
     OffsetHelper::readDngSideBySide(path, sideBySide);

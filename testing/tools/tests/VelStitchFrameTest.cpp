@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -156,9 +157,13 @@ TEST_F(VelStitchFrameTest, BadInputGivesOneLineOnStandardErrorAndExitCode1) {
         {video, "--out", out, "--model", "sphere", "--yaw", "ten"},
         {video, "--out", out, "--model", "sphere", "--pitch", "95"},
         {video, "--out", out, "--model", "sphere", "--fov", "0"},
+        {video, "--out", out, "--model", "sphere", "--distance", "-1"},
+        {video, "--out", out, "--distance", "0.3"},
         {(*clips)[3][0], "--out", out, "--model", "sphere"},
         {video, "--out", out, "--size", "0x10"},
         {video, "--out", out, "--time", "-5"},
+        {video, "--out", out, "--offset", "not an offset"},
+        {video, "--out", out, "--offset"},
         {dir->File("missing.velv"), "--out", out},
         {notMedia, "--out", out},
         {damaged, "--out", out},
@@ -174,6 +179,35 @@ TEST_F(VelStitchFrameTest, BadInputGivesOneLineOnStandardErrorAndExitCode1) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// A given offset replaces the file's own: the line names it and the lenses land elsewhere.
+TEST_F(VelStitchFrameTest, AGivenOffsetStitchesInPlaceOfTheFilesOwn) {
+    const std::vector<std::string> clip = (*clips)[0];
+    const std::string own = dir->File("own.png");
+    const std::string line = RunOnce({clip[0], "--no-stabilize"}, own, 256, 128);
+    const size_t at = line.find(" offset=");
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string offset = line.substr(at + 8, line.find(' ', at + 8) - at - 8);
+    // Lens 0's circle centre moved by a quarter of its width: a plainly different stitch.
+    std::string moved = offset;
+    const size_t second = moved.find('_', moved.find('_') + 1);
+    ASSERT_NE(second, std::string::npos);
+    const size_t end = moved.find('_', second + 1);
+    const double x = std::stod(moved.substr(second + 1, end - second - 1));
+    moved = moved.substr(0, second + 1) + std::to_string(x + 30) + moved.substr(end);
+
+    const std::string other = dir->File("other.png");
+    const std::string given = RunOnce({clip[0], "--no-stabilize", "--offset", moved}, other, 256, 128);
+    EXPECT_NE(given.find(" offset=" + moved + " "), std::string::npos) << given;
+    const QImage a(QString::fromStdString(own));
+    const QImage b(QString::fromStdString(other));
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    double total = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) total += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    EXPECT_GT(total / (a.width() * a.height()), 3.0);
+}
+
 // The sphere view: 1280x720 by default, each mode named with its pose in the line; inside the
 // sphere the view is filled, from outside the corners show nothing, and the pose turns the view.
 TEST_F(VelStitchFrameTest, SphereViewDrawsEachModeFromTheAskedPose) {
@@ -186,6 +220,8 @@ TEST_F(VelStitchFrameTest, SphereViewDrawsEachModeFromTheAskedPose) {
         {{}, 1280, 720, " mode=inside yaw=0.0 pitch=0.0 fov=75.0 distance=0.60", false},
         {{"--mode", "center", "--yaw", "90", "--pitch", "-20", "--size", "320x180"}, 320, 180,
          " mode=center yaw=90.0 pitch=-20.0 fov=90.0 distance=0.00", false},
+        {{"--distance", "0.3", "--size", "320x180"}, 320, 180,
+         " mode=inside yaw=0.0 pitch=0.0 fov=75.0 distance=0.30", false},
         {{"--mode", "topdown", "--size", "320x180", "--no-stabilize"}, 320, 180,
          " mode=topdown yaw=0.0 pitch=-90.0 fov=137.0 distance=1.00", false},
         {{"--mode", "outside", "--fov", "60", "--size", "320x180"}, 320, 180,

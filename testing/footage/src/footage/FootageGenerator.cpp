@@ -87,6 +87,16 @@ LensOffset SampleOffset(const CameraSpec& camera, int width, int height) {
   return o.Rounded();
 }
 
+LensOffset MisstatedOffset(LensOffset truth) {
+  truth.lenses[0].centerX += 3;
+  truth.lenses[0].centerY -= 2;
+  truth.lenses[1].centerX -= 2.5;
+  truth.lenses[1].centerY += 3;
+  truth.lenses[1].yaw += 0.4;
+  truth.lenses[1].pitch -= 0.3;
+  return truth;
+}
+
 FootageGenerator::FootageGenerator(const FootageConfig& config)
     : config_(config),
       rig_(CameraByName(config.camera), ChooseOffset(config)),

@@ -53,6 +53,10 @@ struct FootageConfig {
 // fractions of a degree, all at three decimals.
 LensOffset SampleOffset(const CameraSpec& camera, int width, int height);
 
+// The offset a file may state while its pictures were made with `truth`: lens centres a few pixels
+// and lens 1 a fraction of a degree off, as a calibration should set right.
+LensOffset MisstatedOffset(LensOffset truth);
+
 // What was written, for the checks of the files.
 struct FootageResult {
   std::vector<std::string> files;  // stream order: lens 0 (or both) first
