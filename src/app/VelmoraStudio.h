@@ -7,8 +7,13 @@
 #include <QNetworkReply>
 #include <QString>
 #include <QStringList>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "models/MainWindowAccessor.h"
+#include "utilities/PersistentExportParam.h"
 
 class QAction;
 class QActionGroup;
@@ -22,6 +27,7 @@ class QNetworkRequest;
 class QSplitter;
 class QTimer;
 class VelmoraStudioClass;
+class BatchExportParams;
 
 namespace studio {
 
@@ -30,6 +36,8 @@ class ExportTasksList;
 class FootageListPanel;
 class PlayerWidget;
 class ProgressButton;
+class RunnableExporter;
+class TaskbarProgress;
 class StitchingPreferencePanel;
 class TaskbarButton;
 class TimelinePanel;
@@ -82,16 +90,21 @@ private slots:
     void onFeedback();
     void onAboutStudio();
     void onInvalidFilesOpened(QStringList filesList);
+    void onExportTriggered();
     void onShowStatusBar(bool checked);
     void onPreviewFile(QString url);
+    void onExportProgressChanged(int current, int total, int percentage);
     void onLoopPlayback(bool checked);
     void onHasUpdate(QString versionStr, QString releaseNote, QString downloadURL,
                      QNetworkReply::NetworkError error);
     void onReplyFinished(QNetworkReply* reply);
+    void onTaskCanceled(QStringList paths);
     void onAutoSave();
     void onOpenFile();
     void onSaveChanges();
     void onFileProperties(QString fileToParse);
+    void onBatchExportingTriggered(QStringList filePaths);
+    void onExportClicked();
     void onViewTaskLists();
     void onExitProgram();
 
@@ -128,6 +141,35 @@ private:
     QNetworkRequest* updateRequest = nullptr;
     bool manualUpdateCheck = false;
     QStringList recentFiles;
+
+    // Export tasks: queued, running on their own threads, and ended, all touched on the GUI thread only.
+public:
+    // Destinations of the tasks whose threads were started and whose ends were not yet handled.
+    QStringList runningExportTasks() const;
+    // Tasks not yet started, oldest first.
+    std::vector<std::shared_ptr<PersistentExportParam>> pendingExportTasks() const;
+
+private:
+    void setupExportWiring();
+    // The question before an export of unsaved changes; false stops the command.
+    bool saveBeforeExport();
+    void exportSingleFile(const QString& file);
+    void queueBatchTasks(const QStringList& files, const std::shared_ptr<BatchExportParams>& params);
+    // Lists a task whose destination the list holds already under the next free "(1)" name.
+    void listUnderFreeName(const std::shared_ptr<PersistentExportParam>& task);
+    void enqueueExportTask(const std::shared_ptr<PersistentExportParam>& task);
+    void startExportTask(const std::shared_ptr<PersistentExportParam>& task);
+    // Hands the oldest end to the task list once its thread has stopped.
+    void handleExportEnd();
+    bool isListedForPendingTask(const QString& destFile) const;
+    void showNoActiveFootage(const QString& text);
+    void onExportTaskEnded(const QString& destFile, int state, int errorCode, const QString& desc);
+    bool askAbortRunningTasks();
+
+    std::deque<std::shared_ptr<PersistentExportParam>> pendingTasks;
+    std::map<QString, std::shared_ptr<RunnableExporter>> runningExporters;
+    std::deque<ExportFinishedReport> finishedReports;
+    TaskbarProgress* taskbarProgress = nullptr;
 };
 
 }  // namespace studio
