@@ -532,6 +532,7 @@ void VelmoraStudio::onAutoSave() {
 }
 
 void VelmoraStudio::startQueuedExports() {
+    for (const QString& destFile : cancelledRuns) runningExporters.at(destFile)->cancel();
     // At most one start and one end per tick; the limit is read anew each time.
     if (int(runningExporters.size()) < WorkspaceSettings::instance()->maxExporterThread() && !pendingTasks.empty()) {
         const std::shared_ptr<PersistentExportParam> task = pendingTasks.front();
@@ -999,6 +1000,7 @@ void VelmoraStudio::handleExportEnd() {
         while (!running->second->wait(100)) {
         }
         runningExporters.erase(running);
+        cancelledRuns.erase(report.destFile);
     }
     if (isListedForPendingTask(report.destFile)) return;
     exportTasksList->onExportFinished(report.destFile, vel::Exporter::State(report.state), report.errorCode,
@@ -1017,7 +1019,9 @@ bool VelmoraStudio::isListedForPendingTask(const QString& destFile) const {
 void VelmoraStudio::onTaskCanceled(QStringList paths) {
     for (const QString& path : paths) {
         const auto running = runningExporters.find(path);
-        if (running != runningExporters.end()) running->second->cancel();
+        if (running == runningExporters.end()) continue;
+        running->second->cancel();
+        cancelledRuns.insert(path);
     }
     for (const auto& task : pendingTasks) {
         if (paths.contains(task->destFile, Qt::CaseSensitive)) task->canceled = true;
@@ -1048,8 +1052,7 @@ bool VelmoraStudio::askAbortRunningTasks() {
     if (box.exec() != QMessageBox::Yes) return false;
     for (const auto& entry : runningExporters) {
         entry.second->cancel();
-        while (!entry.second->wait(500)) {
-        }
+        while (!entry.second->wait(500)) entry.second->cancel();
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "models/MainWindowAccessor.h"
@@ -168,6 +169,9 @@ private:
 
     std::deque<std::shared_ptr<PersistentExportParam>> pendingTasks;
     std::map<QString, std::shared_ptr<RunnableExporter>> runningExporters;
+    // Running tasks the user removed: asked again at every tick, as a task ignores the request
+    // until its export engine exists.
+    std::set<QString> cancelledRuns;
     std::deque<ExportFinishedReport> finishedReports;
     TaskbarProgress* taskbarProgress = nullptr;
 };

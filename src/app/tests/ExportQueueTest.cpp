@@ -378,6 +378,22 @@ TEST_F(ExportQueueTest, ARunningTaskRemovedAfterItsFirstProgressEndsCancelledAnd
     EXPECT_EQ(startTick(dests[1]), endHandledTick(dests[0]) + 1);
 }
 
+TEST_F(ExportQueueTest, ARunningTaskRemovedBeforeItsExportEngineExistsStillEndsCancelled) {
+    showTaskList();
+    const QStringList dests = queueBatch({longClip()});
+    ASSERT_EQ(dests.size(), 1);
+    // Removed on the very tick that started it, before its thread has made its engine.
+    bool removed = false;
+    QObject::connect(pumpTimer(), &QTimer::timeout, tasks(), [&] {
+        if (removed || !window().runningExportTasks().contains(dests[0])) return;
+        removed = true;
+        emit tasks()->taskDeleted({dests[0]});
+    });
+    ASSERT_TRUE(waitStatus(dests[0], [](const QString& s) { return s == "Cancel" || s == "Finished"; }));
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(statusOf(dests[0]), "Cancel");
+}
+
 TEST_F(ExportQueueTest, ADestinationListedAgainWhileItsRemovedRunStillWritesWaitsForThatRunsEnd) {
     showTaskList();
     const QStringList dests = queueBatch({longClip()});
