@@ -536,7 +536,8 @@ void VelmoraStudio::startQueuedExports() {
     // At most one start and one end per tick; the limit is read anew each time.
     if (int(runningExporters.size()) < WorkspaceSettings::instance()->maxExporterThread() && !pendingTasks.empty()) {
         const std::shared_ptr<PersistentExportParam> task = pendingTasks.front();
-        // Two threads never write one file: the task waits at the head until the earlier run's end is handled.
+        // Two threads never write one file: the task waits at the head until the end of the
+        // earlier run of its destination is handled.
         if (task->canceled || runningExporters.count(task->destFile) == 0) {
             pendingTasks.pop_front();
             if (!task->canceled) startExportTask(task);
@@ -733,6 +734,16 @@ void VelmoraStudio::onExitProgram() {
     QApplication::closeAllWindows();
 }
 
+namespace {
+
+// A task ignores the request until its export engine exists: it is asked again at every step.
+void cancelAndWait(RunnableExporter& thread) {
+    thread.cancel();
+    while (!thread.wait(500)) thread.cancel();
+}
+
+}  // namespace
+
 QStringList VelmoraStudio::runningExportTasks() const {
     QStringList destinations;
     for (const auto& entry : runningExporters) destinations << entry.first;
@@ -808,9 +819,9 @@ void VelmoraStudio::exportSingleFile(const QString& file) {
     StudioApplication* app = studioApp();
     const int mode = app ? app->previewerMode() : 0;
     if (mode != 0 && !meta.isPanoramicVideo) {
-        CustomMessageBox::warning(this, title,
-                                  tr("This file doesn't support screen capture\n as its aspect ratio doesn't equal 2:1."),
-                                  QMessageBox::Ok);
+        CustomMessageBox::warning(
+            this, title, tr("This file doesn't support screen capture\n as its aspect ratio doesn't equal 2:1."),
+            QMessageBox::Ok);
         return;
     }
     if (mode == 0 && !meta.hasOffset) {
@@ -966,10 +977,7 @@ void VelmoraStudio::queueBatchTasks(const QStringList& files, const std::shared_
 void VelmoraStudio::startExportTask(const std::shared_ptr<PersistentExportParam>& task) {
     // A thread still running when its owner goes is stopped before it is destroyed.
     std::shared_ptr<RunnableExporter> exporter(new RunnableExporter(task), [](RunnableExporter* thread) {
-        if (thread->isRunning()) {
-            thread->cancel();
-            thread->wait();
-        }
+        if (thread->isRunning()) cancelAndWait(*thread);
         delete thread;
     });
     connect(
@@ -1050,10 +1058,7 @@ bool VelmoraStudio::askAbortRunningTasks() {
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     if (box.exec() != QMessageBox::Yes) return false;
-    for (const auto& entry : runningExporters) {
-        entry.second->cancel();
-        while (!entry.second->wait(500)) entry.second->cancel();
-    }
+    for (const auto& entry : runningExporters) cancelAndWait(*entry.second);
     return true;
 }
 

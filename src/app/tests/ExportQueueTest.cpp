@@ -151,14 +151,7 @@ vel::testing::FootageConfig clipConfig(const std::string& camera, int width, dou
 }
 
 QString makeClip(const vel::testing::FootageConfig& config, const QString& folder, bool photo = false) {
-    QDir().mkpath(folder);
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
-    std::string error;
-    const bool made = photo ? generator.MakePhoto(folder.toStdString(), &result, &error)
-                            : generator.MakeVideo(folder.toStdString(), &result, &error);
-    EXPECT_TRUE(made) << error;
-    return result.files.empty() ? QString() : QString::fromStdString(result.files[0]);
+    return generated(config, folder, !photo);
 }
 
 // A file of ffmpeg's test pattern: no camera, no offset.
