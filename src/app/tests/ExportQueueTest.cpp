@@ -763,6 +763,16 @@ TEST_F(ExportQueueTest, AVelmora4KClipExportedThroughTheVideoDialogIsTheTrimmedE
     EXPECT_NE(sideData.find("Spherical Mapping"), std::string::npos) << sideData;
 }
 
+TEST_F(ExportQueueTest, AWindowDestroyedWhileAnExportRunsStopsTheThreadFirst) {
+    showTaskList();
+    const QStringList dests = queueBatch({longClip()});
+    ASSERT_EQ(dests.size(), 1);
+    ASSERT_TRUE(vel_testing::PumpUntil([&] { return window().runningExportTasks() == dests; }));
+    // A thread object destroyed while its thread runs would end the process here.
+    window_.reset();
+    SUCCEED();
+}
+
 // Closing ends the event loop: no modal dialog of the same process runs afterwards, so these
 // come last and each test runs in a process of its own.
 TEST_F(ExportQueueTest, ClosingWithTwoRunningExportsAsksAndYesCancelsBothBeforeClosing) {
