@@ -7,8 +7,14 @@
 #include <QNetworkReply>
 #include <QString>
 #include <QStringList>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
 
 #include "models/MainWindowAccessor.h"
+#include "utilities/PersistentExportParam.h"
 
 class QAction;
 class QActionGroup;
@@ -23,6 +29,7 @@ class QNetworkRequest;
 class QSplitter;
 class QTimer;
 class VelmoraStudioClass;
+class BatchExportParams;
 
 namespace studio {
 
@@ -31,6 +38,8 @@ class ExportTasksList;
 class FootageListPanel;
 class PlayerWidget;
 class ProgressButton;
+class RunnableExporter;
+class TaskbarProgress;
 class StitchingPreferencePanel;
 class TaskbarButton;
 class TimelinePanel;
@@ -83,8 +92,10 @@ private slots:
     void onFeedback();
     void onAboutStudio();
     void onInvalidFilesOpened(QStringList filesList);
+    void onExportTriggered();
     void onShowStatusBar(bool checked);
     void onPreviewFile(QString url);
+    void onExportProgressChanged(int current, int total, int percentage);
     void onAudioLevelUp();
     void onAudioLevelDown();
     void onMute();
@@ -94,12 +105,15 @@ private slots:
     void onHasUpdate(QString versionStr, QString releaseNote, QString downloadURL,
                      QNetworkReply::NetworkError error);
     void onReplyFinished(QNetworkReply* reply);
+    void onTaskCanceled(QStringList paths);
     void onOffsetCalibration(bool rebuild);
     void onOffsetReset();
     void onAutoSave();
     void onOpenFile();
     void onSaveChanges();
     void onFileProperties(QString fileToParse);
+    void onBatchExportingTriggered(QStringList filePaths);
+    void onExportClicked();
     void onViewTaskLists();
     // Imports the file named by the data of the recent-files entry that sent the call.
     void onRecentFileClicked();
@@ -176,6 +190,38 @@ private:
     bool footageListShownBeforeFullScreen = false;
     bool timelineShownBeforeFullScreen = false;
     bool stitchingShownBeforeFullScreen = false;
+
+    // Export tasks: queued, running on their own threads, and ended, all touched on the GUI thread only.
+public:
+    // Destinations of the tasks whose threads were started and whose ends were not yet handled.
+    QStringList runningExportTasks() const;
+    // Tasks not yet started, oldest first.
+    std::vector<std::shared_ptr<PersistentExportParam>> pendingExportTasks() const;
+
+private:
+    void setupExportWiring();
+    // The question before an export of unsaved changes; false stops the command.
+    bool saveBeforeExport();
+    void exportSingleFile(const QString& file);
+    void queueBatchTasks(const QStringList& files, const std::shared_ptr<BatchExportParams>& params);
+    // Lists a task whose destination the list holds already under the next free "(1)" name.
+    void listUnderFreeName(const std::shared_ptr<PersistentExportParam>& task);
+    void enqueueExportTask(const std::shared_ptr<PersistentExportParam>& task);
+    void startExportTask(const std::shared_ptr<PersistentExportParam>& task);
+    // Hands the oldest end to the task list once its thread has stopped.
+    void handleExportEnd();
+    bool isListedForPendingTask(const QString& destFile) const;
+    void showNoActiveFootage(const QString& text);
+    void onExportTaskEnded(const QString& destFile, int state, int errorCode, const QString& desc);
+    bool askAbortRunningTasks();
+
+    std::deque<std::shared_ptr<PersistentExportParam>> pendingTasks;
+    std::map<QString, std::shared_ptr<RunnableExporter>> runningExporters;
+    // Running tasks the user removed: asked again at every tick, as a task ignores the request
+    // until its export engine exists.
+    std::set<QString> cancelledRuns;
+    std::deque<ExportFinishedReport> finishedReports;
+    TaskbarProgress* taskbarProgress = nullptr;
 };
 
 }  // namespace studio

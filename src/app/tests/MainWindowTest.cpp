@@ -11,7 +11,9 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QTimer>
 #include <QtTest/QTest>
+#include <functional>
 #include <memory>
 
 #include "QtTestEnvironment.h"
@@ -296,14 +298,25 @@ TEST_F(MainWindowTest, ProgressButtonAndExportProgressOpenTheTaskListWithoutAFil
     auto* tasks = window->findChild<studio::ExportTasksList*>();
     ASSERT_NE(tasks, nullptr);
     EXPECT_FALSE(tasks->isVisible());
-    QTest::mouseClick(window->findChild<studio::ProgressButton*>("progressButton"), Qt::LeftButton);
-    EXPECT_TRUE(tasks->isVisible());
-    EXPECT_TRUE(tasks->isWindow());
-    tasks->hide();
+    // The list runs modally: it is seen open from its own event loop, then closed.
+    auto opensModally = [tasks](const std::function<void()>& open) {
+        bool modal = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, tasks, [&] {
+            if (!tasks->isVisible()) return;
+            modal = tasks->isModal() && tasks->isWindow();
+            tasks->reject();
+        });
+        poll.start(10);
+        open();
+        return modal;
+    };
+    EXPECT_TRUE(opensModally(
+        [&] { QTest::mouseClick(window->findChild<studio::ProgressButton*>("progressButton"), Qt::LeftButton); }));
+    EXPECT_FALSE(tasks->isVisible());
 
     window->setFileActionsEnabled(true, QString("/nowhere/a.mp4"));
-    action(*window, "action_export_progress")->trigger();
-    EXPECT_TRUE(tasks->isVisible());
+    EXPECT_TRUE(opensModally([&] { action(*window, "action_export_progress")->trigger(); }));
 }
 
 TEST_F(MainWindowTest, PanelTogglesHideAndShowTheirPanels) {

@@ -90,7 +90,7 @@ int GyroStabilizerImpl::inputGyroDataBackWard(const GyroSample& sample, bool ali
       char text[256];
       std::snprintf(text, sizeof(text),
                     "access to timestamp queue is invalid, queue size if %d, visit index is %d, please check",
-                    static_cast<int>(orientations.size()), visitIndex);
+                    static_cast<int>(orientations.size()), visitIndex.load());
       throw std::runtime_error(text);
     }
     // Weight of the reverse estimate: 0 at the last sample, 1 at the first.
@@ -247,18 +247,17 @@ int GyroStabilizerImpl::GetOrientationAt(double time, Eigen::Quaterniond& out) {
     return -1;
   }
   const int n = static_cast<int>(timestamps.size());
-  const int i = std::min(std::max(visitIndex, 0), n - 1);
-  visitIndex = i;
+  const int i = std::min(std::max(visitIndex.load(std::memory_order_relaxed), 0), n - 1);
   const int e = LookupSegment(time, i, timestamps[i], n);
   const int m = static_cast<int>(orientations.size());
   if (e >= m - 1) {
     out = orientations.back();
-    visitIndex = 0;
+    visitIndex.store(0, std::memory_order_relaxed);
     return 0;
   }
   if (e < 0) {
     out = orientations.front();
-    visitIndex = 0;
+    visitIndex.store(0, std::memory_order_relaxed);
     return 0;
   }
   const double t0 = timestamps[e];
@@ -266,7 +265,7 @@ int GyroStabilizerImpl::GetOrientationAt(double time, Eigen::Quaterniond& out) {
   if (d <= 0) d += kSmallestNormal;
   const double r = std::max(0.0, (time - t0) / d);
   out = orientations[e].slerp(r, orientations[e + 1]).normalized();
-  visitIndex = e;
+  visitIndex.store(e, std::memory_order_relaxed);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -67,7 +68,9 @@ class GyroStabilizerImpl {
   double sampleRate = 500.0;  // nominal, only to estimate queue indexes from time differences
   std::deque<Eigen::Quaterniond> orientations;
   std::deque<double> timestamps;
-  int32_t visitIndex = 0;
+  // Where the last look-up ended: only a search hint, read and moved by every render thread
+  // that shares this stabiliser.
+  std::atomic<int32_t> visitIndex{0};
   int32_t windowSize = 50;
   std::deque<GyroSample> centredSamples;
   std::deque<Eigen::Quaterniond> increments;
