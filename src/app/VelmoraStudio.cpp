@@ -932,8 +932,12 @@ void VelmoraStudio::onAddKeyframe() {
         warn(tr("Key frames should not locate at the same time point!"));
         return;
     }
+    placeKeyframe(t, QString(), tr("Key frames should be located in the trim range!"));
+}
+
+void VelmoraStudio::placeKeyframe(int64_t t, const QString& name, const QString& outsideTrims) {
     if (!insideTrims(t, tracksOf(timelinePanel))) {
-        warn(tr("Key frames should be located in the trim range!"));
+        warn(outsideTrims);
         return;
     }
     KeyframeModel* keyframes = keyframesOf(timelinePanel);
@@ -941,7 +945,7 @@ void VelmoraStudio::onAddKeyframe() {
         warn(tr("Key frames should not locate at the same time point!"));
         return;
     }
-    keyframes->addKeyframe(t, QString());
+    keyframes->addKeyframe(t, name);
     markModified();
 }
 
@@ -960,18 +964,9 @@ void VelmoraStudio::onCopyKeyframe() {
 void VelmoraStudio::onPasteKeyframe() {
     const int64_t t = playerWidget->canvas()->currentTimeMs();
     if (t < 0) return;
-    if (!insideTrims(t, tracksOf(timelinePanel))) {
-        warn(tr("Key frames should be pasted in the range of trimmers!"));
-        return;
-    }
-    KeyframeModel* keyframes = keyframesOf(timelinePanel);
-    if (!keyframes->canAddKeyframeAt(t)) {
-        warn(tr("Key frames should not locate at the same time point!"));
-        return;
-    }
     StudioApplication* app = studioApp();
-    keyframes->addKeyframe(t, app ? app->copiedKeyframe() : QString());
-    markModified();
+    placeKeyframe(t, app ? app->copiedKeyframe() : QString(),
+                  tr("Key frames should be pasted in the range of trimmers!"));
 }
 
 void VelmoraStudio::onDeleteKeyframe() {

@@ -180,6 +180,8 @@ protected:
 private:
     void setupEditWiring();
     void markModified();
+    // Adds a keyframe of that name at t inside the trims where none stands yet, or says why not.
+    void placeKeyframe(int64_t t, const QString& name, const QString& outsideTrims);
     void warn(const QString& text);
     // Asks the preview to resolve the current file's offset again.
     void sendOffsetChanged();

@@ -24,6 +24,7 @@
 
 #include "CameraModel/CameraController.h"
 #include "GeneratedFootage.h"
+#include "StudioState.h"
 #include "ModalBoxResponder.h"
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
@@ -135,12 +136,7 @@ protected:
     void TearDown() override {
         if (window) window->setWindowModified(false);
         window.reset();
-        app()->projectManager()->removeAllProjects();
-        studio::MetadataCache::instance()->clear();
-        app()->setCurrentFile(QString());
-        app()->setPreviewerMode(0);
-        for (const QString& name : QDir(studio::util::PathResolver::defaultProjectDir()).entryList(QDir::Files))
-            QFile::remove(studio::util::PathResolver::defaultProjectDir() + "/" + name);
+        resetStudioState();
     }
 
     studio::PlayerWidget* player() { return window->findChild<studio::PlayerWidget*>(); }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "GeneratedFootage.h"
+#include "StudioState.h"
 #include "QtTestEnvironment.h"
 #include "TestMedia.h"
 #include "app/StudioApplication.h"
@@ -207,10 +208,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        app()->projectManager()->removeAllProjects();
-        studio::MetadataCache::instance()->clear();
-        app()->setCurrentFile(QString());
-        app()->setPreviewerMode(0);
+        resetStudioState();
     }
 
     VelmoraStudio& window() {

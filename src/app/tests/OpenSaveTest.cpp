@@ -21,6 +21,7 @@
 #include "app/VelmoraStudio.h"
 #include "ModalBoxResponder.h"
 #include "GeneratedFootage.h"
+#include "StudioState.h"
 #include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
 #include "models/MainWindowAccessor.h"
@@ -146,12 +147,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        app()->projectManager()->removeAllProjects();
-        studio::MetadataCache::instance()->clear();
-        app()->setCurrentFile(QString());
-        app()->setPreviewerMode(0);
-        for (const QString& name : QDir(studio::util::PathResolver::defaultProjectDir()).entryList(QDir::Files))
-            QFile::remove(studio::util::PathResolver::defaultProjectDir() + "/" + name);
+        resetStudioState();
     }
     // The player renders only once shown.
     VelmoraStudio& shown() {

@@ -189,7 +189,8 @@ TEST_F(HoverTableTest, NoCellShowsAFocusFrame) {
     // check of the set-up, draws a frame there.
     model.setColumnCount(4);
     ASSERT_TRUE(widget_test::showAndWait(&view));
-    view.activateWindow();
+    // Qt's own activation, not the X server's: another test's window may take the server's focus.
+    QApplication::setActiveWindow(&view);
     view.setFocus();
     ASSERT_TRUE(vel_testing::PumpUntil([&] { return view.hasFocus(); }, 5000));
     view.selectionModel()->setCurrentIndex(model.index(0, 1), QItemSelectionModel::NoUpdate);
