@@ -20,35 +20,48 @@ extern "C" {
 
 namespace vel_testing {
 
-namespace {
-
-std::shared_ptr<vel::MediaSample> DecodeAt(const std::string& path, int64_t timeMs) {
+std::shared_ptr<vel::MediaSample> DecodeFrameAt(const std::string& path, int64_t timeMs, std::string* error) {
+    std::string ignored;
+    std::string& why = error ? *error : ignored;
     auto asset = std::make_shared<vel::MediaAsset>(path);
-    if (asset->Open() != nullptr) return nullptr;
+    if (asset->Open() != nullptr) {
+        why = "cannot open " + path;
+        return nullptr;
+    }
     const auto tracks = asset->GetTracksOfType(AVMEDIA_TYPE_VIDEO);
-    if (tracks.empty()) return nullptr;
-    const vel::MediaAssetTrack& track = *tracks.front();
+    if (tracks.empty()) {
+        why = "no video stream or picture in " + path;
+        return nullptr;
+    }
     auto reader = std::make_shared<vel::MediaAssetReader>(asset);
     auto output = std::make_shared<vel::MediaAssetReaderFrameOutput>(tracks.front(), vel::OutputSettings{});
     reader->AddOutput(output);
+    const vel::MediaAssetTrack& track = *tracks.front();
     std::shared_ptr<vel::MediaSample> found;
     if (reader->StartReading() == nullptr) {
         const int64_t target = av_rescale_q(timeMs, AVRational{1, 1000}, track.timeBase);
         if (output->NextSampleToTime(found, target, vel::kNextOrPrevious) != nullptr) found.reset();
     }
+    if (found && found->GetFrame()) {
+        // The stabiliser reads the frame's own time.
+        const AVFrame& frame = *found->GetFrame();
+        const int64_t pts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+        auto meta = found->GetMeta() ? found->GetMeta() : std::make_shared<vel::MediaSampleMeta>();
+        meta->sourceTimeMs = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, track.timeBase, AVRational{1, 1000});
+        meta->mediaTimeMs = meta->sourceTimeMs;
+        found->SetMeta(meta);
+    } else {
+        found.reset();
+    }
     reader->RemoveOutput(output);
-    if (!found || !found->GetFrame()) return nullptr;
-    found->GetMeta()->sourceTimeMs = av_rescale_q(found->GetFrame()->pts, track.timeBase, AVRational{1, 1000});
-    found->GetMeta()->mediaTimeMs = found->GetMeta()->sourceTimeMs;
+    if (!found) why = "no decodable picture in " + path;
     return found;
 }
-
-}  // namespace
 
 std::shared_ptr<vel::VideoSampleGroup> DecodeGroup(const std::vector<std::string>& paths, int64_t timeMs) {
     std::vector<std::shared_ptr<vel::MediaSample>> samples;
     for (size_t i = 0; i < paths.size(); ++i) {
-        auto sample = DecodeAt(paths[i], timeMs);
+        auto sample = DecodeFrameAt(paths[i], timeMs);
         if (!sample) return nullptr;
         sample->GetMeta()->clipIndex = 0;
         sample->GetMeta()->fileIndex = static_cast<int32_t>(i);

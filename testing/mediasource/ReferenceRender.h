@@ -19,6 +19,7 @@ namespace Oryol {
 class OffscreenEnv;
 }
 namespace vel {
+class MediaSample;
 class VideoSampleGroup;
 }
 namespace kelrender {
@@ -30,6 +31,10 @@ class Stabilizer;
 }  // namespace kelrender
 
 namespace vel_testing {
+
+// The file's first decoded frame at or after the time, else its last one, with the frame's own
+// time in its metadata; empty, with the reason in error, when there is none.
+std::shared_ptr<vel::MediaSample> DecodeFrameAt(const std::string& path, int64_t timeMs, std::string* error = nullptr);
 
 // Per file (lens 0 first) the first frame at or after the time, else the last one, with the file
 // time in its metadata; empty when a file gives none.

@@ -21,7 +21,6 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/mathematics.h>
 }
 
 #include "Core/private/qt/qtPlatform.h"
@@ -29,6 +28,7 @@ extern "C" {
 #include "RenderModel/PlaneRenderModel.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/SphereRenderModel.h"
+#include "ReferenceRender.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/ImageAsset.h"
 #include "Source/ImageAssetSource.h"
@@ -38,10 +38,7 @@ extern "C" {
 #include "CameraModel/FisheyeModel.h"
 #include "CameraModel/VelmoCamera.h"
 #include "av_toolbox/ffmpeg_util.h"
-#include "editor2/MediaAsset.h"
 #include "editor2/MediaSample.h"
-#include "editor2/reader/MediaAssetReader.h"
-#include "editor2/reader/MediaAssetReaderOutput.h"
 #include "extra_info/file_source.h"
 #include "extra_info/io_tool.h"
 #include "extra_info/trailer_info.h"
@@ -167,43 +164,6 @@ std::string TrailerFault(const std::string& path) {
     return "damaged trailer in " + path + " (code " + std::to_string(rc) + ")";
 }
 
-// The first decoded frame at or after the time, else the last one; empty when there is no video.
-std::shared_ptr<vel::MediaSample> DecodeAt(const std::string& path, int64_t timeMs, std::string* error) {
-    auto asset = std::make_shared<vel::MediaAsset>(path);
-    if (asset->Open() != nullptr) {
-        *error = "cannot open " + path;
-        return nullptr;
-    }
-    const auto tracks = asset->GetTracksOfType(AVMEDIA_TYPE_VIDEO);
-    if (tracks.empty()) {
-        *error = "no video stream or picture in " + path;
-        return nullptr;
-    }
-    auto reader = std::make_shared<vel::MediaAssetReader>(asset);
-    auto output = std::make_shared<vel::MediaAssetReaderFrameOutput>(tracks.front(), vel::OutputSettings{});
-    reader->AddOutput(output);
-    const vel::MediaAssetTrack& track = *tracks.front();
-    std::shared_ptr<vel::MediaSample> found;
-    if (reader->StartReading() == nullptr) {
-        const int64_t target = av_rescale_q(timeMs, AVRational{1, 1000}, track.timeBase);
-        if (output->NextSampleToTime(found, target, vel::kNextOrPrevious) != nullptr) found.reset();
-    }
-    if (found && found->GetFrame()) {
-        // The stabiliser reads the frame's own time.
-        const AVFrame& frame = *found->GetFrame();
-        const int64_t pts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
-        auto meta = found->GetMeta() ? found->GetMeta() : std::make_shared<vel::MediaSampleMeta>();
-        meta->sourceTimeMs = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, track.timeBase, AVRational{1, 1000});
-        meta->mediaTimeMs = meta->sourceTimeMs;
-        found->SetMeta(meta);
-    } else {
-        found.reset();
-    }
-    reader->RemoveOutput(output);
-    if (!found) *error = "no decodable picture in " + path;
-    return found;
-}
-
 bool IsPhoto(const std::string& path) {
     const auto dot = path.find_last_of('.');
     if (dot == std::string::npos) return false;
@@ -244,7 +204,7 @@ int Run(const Options& o, FILE* result) {
     std::vector<std::shared_ptr<vel::MediaSample>> samples;
     for (const std::string& path : o.inputs) {
         std::string error;
-        auto sample = DecodeAt(path, photo ? 0 : o.timeMs, &error);
+        auto sample = vel_testing::DecodeFrameAt(path, photo ? 0 : o.timeMs, &error);
         if (!sample) return Fail(error);
         samples.push_back(sample);
     }

@@ -8,61 +8,26 @@
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libavutil/mathematics.h>
 }
 
 #include "Gfx/OffscreenEnv.h"
 #include "QtTestEnvironment.h"
+#include "ReferenceRender.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/RenderModelFeatures.h"
 #include "RenderModel/SphereRenderModel.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/SequenceSource.h"
-#include "editor2/MediaAsset.h"
 #include "editor2/MediaSample.h"
-#include "editor2/reader/MediaAssetReader.h"
-#include "editor2/reader/MediaAssetReaderOutput.h"
 
 namespace rendering_testing {
-
-namespace {
-
-std::shared_ptr<vel::MediaSample> DecodeAt(const std::string& path, int64_t timeMs) {
-    auto asset = std::make_shared<vel::MediaAsset>(path);
-    if (asset->Open() != nullptr) return nullptr;
-    const auto tracks = asset->GetTracksOfType(AVMEDIA_TYPE_VIDEO);
-    if (tracks.empty()) return nullptr;
-    auto reader = std::make_shared<vel::MediaAssetReader>(asset);
-    auto output = std::make_shared<vel::MediaAssetReaderFrameOutput>(tracks.front(), vel::OutputSettings{});
-    reader->AddOutput(output);
-    const vel::MediaAssetTrack& track = *tracks.front();
-    std::shared_ptr<vel::MediaSample> found;
-    if (reader->StartReading() == nullptr) {
-        const int64_t target = av_rescale_q(timeMs, AVRational{1, 1000}, track.timeBase);
-        if (output->NextSampleToTime(found, target, vel::kNextOrPrevious) != nullptr) found.reset();
-    }
-    if (found && found->GetFrame()) {
-        const AVFrame& frame = *found->GetFrame();
-        const int64_t pts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
-        auto meta = found->GetMeta() ? found->GetMeta() : std::make_shared<vel::MediaSampleMeta>();
-        meta->sourceTimeMs = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, track.timeBase, AVRational{1, 1000});
-        meta->mediaTimeMs = meta->sourceTimeMs;
-        found->SetMeta(meta);
-    } else {
-        found.reset();
-    }
-    reader->RemoveOutput(output);
-    return found;
-}
-
-}  // namespace
 
 QImage RenderReference(const std::vector<std::string>& files, int64_t timeMs, const kelrender::RenderModelType& type,
                        const std::shared_ptr<kelrender::Stabilizer>& stabilizer, int width, int height,
                        const kelrender::CameraTransform& pose) {
     std::vector<std::shared_ptr<vel::MediaSample>> samples;
     for (const std::string& file : files) {
-        auto sample = DecodeAt(file, timeMs);
+        auto sample = vel_testing::DecodeFrameAt(file, timeMs);
         if (!sample) return {};
         samples.push_back(sample);
     }
