@@ -1,20 +1,15 @@
 // The studio's application object for the export task tests, on Qt's xcb platform with the
 // engine's GL platform set up, and the settings in Qt's test locations.
 #include <QDir>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "Core/private/qt/qtPlatform.h"
+#include "TestHome.h"
 #include "app/StudioApplication.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit().constData(), 1);
-    QStandardPaths::setTestModeEnabled(true);
+    vel_testing::TestHome home;
     QCoreApplication::setOrganizationName("Velmora");
     QCoreApplication::setApplicationName("Velmora Studio export task tests");
     Oryol::PlatformPreSetup();

@@ -3,22 +3,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "Core/private/qt/qtPlatform.h"
 #include "DialogsTestSupport.h"
+#include "TestHome.h"
 #include "app/StudioApplication.h"
 
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(studio);
     ::testing::InitGoogleTest(&argc, argv);
-    // Each test runs in a process of its own, several at once: each gets its own home, so no
-    // process reads or clears the settings file of another.
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    QStandardPaths::setTestModeEnabled(true);
+    vel_testing::TestHome home;
     QCoreApplication::setOrganizationName("Velmora");
     QCoreApplication::setApplicationName("Velmora Studio dialog tests");
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
