@@ -305,6 +305,8 @@ std::shared_ptr<kelrender::RenderModel> RunnableExporter::createStillModel(
 void RunnableExporter::renderJpg() {
     const int width = params_->width;
     const int height = params_->height;
+    // Exports run side by side; their GL work takes turns (see OffscreenEnv::TakeTurn).
+    const auto turn = Oryol::OffscreenEnv::TakeTurn();
     auto env = std::make_shared<Oryol::OffscreenEnv>();
     if (!env->IsValid()) {
         fail("Rendered image is empty!");
