@@ -477,6 +477,16 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         ASSERT_TRUE(vel::testing::MakeStructuredRawDngPhoto(generator, dir, options, row.structure, &dng, &error))
             << error;
 
+        // The source is laid out as asked: its raw image, the preview with the half-size one
+        // beside it and the thumbnail.
+        const TiffWalk sourceWalk = walkTiff(dng.dng);
+        ASSERT_TRUE(sourceWalk.faults.empty()) << sourceWalk.faults.front();
+        int sourceImages = 0;
+        for (const TiffWalk::Directory& d : sourceWalk.directories) sourceImages += d.isImage();
+        EXPECT_EQ(sourceImages, 1 + (row.structure.subImages ? 2 : 0) + (row.structure.thumbnail ? 1 : 0));
+        EXPECT_EQ(sourceWalk.directories.front().numbers.count(330), row.structure.subImages ? 1u : 0u);
+        EXPECT_EQ(sourceWalk.directories.front().numbers.count(50740), row.structure.makerData ? 1u : 0u);
+
         const DngRead source = readDng(dng.dng, 0);
         ASSERT_EQ(source.code, vel::kDngOk);
         // The raw blender takes the lenses one above the other with a side-by-side offset.
@@ -500,6 +510,8 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         // camera.
         const std::string written = shell_testing::run("exiv2 -pa '" + out + "' 2>&1");
         EXPECT_NE(written.find("Exif.GPSInfo.GPSLatitude "), std::string::npos) << written;
+        for (const char* absent : {"MakerNote", "PixelXDimension", "RawDataUniqueID", "Warning", "Error"})
+            EXPECT_EQ(written.find(absent), std::string::npos) << absent << "\n" << written;
         EXPECT_TRUE(ImageMetadata().copyExifInfo(dng.dng, out));
 
         // One image directory, consistent, with nothing of the source's structure.
