@@ -226,7 +226,7 @@ bool isRawIfd(const std::vector<DngTag>& tags) {
 }
 
 // The file's directories: main IFD, raw IFD (searched in the main IFD and two levels of
-// sub-IFDs) and Exif IFD.
+// sub-IFDs), Exif and GPS IFDs.
 struct DngLayout {
     std::vector<DngTag> mainTags, rawTags, exifTags, gpsTags;
     uint64_t rawOffset = 0;
