@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -30,6 +31,17 @@ const std::set<std::string>& deniedTags() {
         "MakerNote",   "GPSLatitudeRef",  "GPSLatitude",    "GPSLongitudeRef",       "GPSLongitude",
         "GPSAltitude", "GPSTag",          "UserComment",    "0x9286",                "0x927c"};
     return tags;
+}
+
+// The groups of the shot itself. A TIFF-based target (a DNG) keeps its own image directories and
+// takes only these from the source: the source's other directories (sub-images, thumbnails, raw
+// layout) describe data that the target does not hold.
+bool isShotGroup(const std::string& group) { return group == "Photo" || group == "GPSInfo" || group == "Iop"; }
+
+// Exif entries in the source's pixels, untrue of a stitched image of another size.
+bool isSourceGeometry(const std::string& name) {
+    return name == "PixelXDimension" || name == "PixelYDimension" || name == "SubjectArea" ||
+           name == "SubjectLocation";
 }
 
 // Opened with its metadata read, or null after the ERROR line.
@@ -103,10 +115,15 @@ std::string ImageMetadata::getCameraType(const std::string& path) {
 void ImageMetadata::readAllExifInfo(Exiv2::Image* source, Exiv2::Image* target) {
     if (!source || !target) return;
     Exiv2::ExifData& out = target->exifData();
-    out.clear();
+    const bool tiff = target->imageType() == Exiv2::ImageType::tiff;
+    if (tiff) {
+        for (auto i = out.begin(); i != out.end();) i = isShotGroup(i->groupName()) ? out.erase(i) : std::next(i);
+    } else {
+        out.clear();
+    }
     for (const Exiv2::Exifdatum& datum : source->exifData()) {
         const std::string name = datum.tagName();
-        if (deniedTags().count(name)) continue;
+        if (deniedTags().count(name) || (tiff && (!isShotGroup(datum.groupName()) || isSourceGeometry(name)))) continue;
         LLOG(INFO) << "Tag: " << name;
         out.add(datum);
     }

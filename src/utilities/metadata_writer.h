@@ -11,7 +11,8 @@ class Image;
 class ImageMetadata {
 public:
     // Copies the source photo's Exif (less resolution, thumbnail pointers, maker note, user
-    // comment and GPS) into the target, then its GPS position and the GPano tags.
+    // comment and GPS) into the target, then its GPS position and the GPano tags. A TIFF-based
+    // target (a DNG) keeps its own image directories and takes only the Exif and GPS groups.
     bool copyExifInfo(const std::string& source, const std::string& target);
     // Make, model, software and date; the GPano tags too for a 2:1 image.
     bool addPanoXMPInfo(const std::string& path);

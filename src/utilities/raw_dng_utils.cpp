@@ -6,6 +6,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -44,6 +45,7 @@ enum : uint16_t {
     kCfaRepeatPatternDim = 33421,
     kCfaPattern = 33422,
     kExifIfd = 34665,
+    kGpsIfd = 34853,
     kDngVersion = 50706,
     kDngBackwardVersion = 50707,
     kCfaPlaneColor = 50710,
@@ -58,17 +60,29 @@ enum : uint16_t {
 constexpr uint16_t kPhotometricCfa = 32803;
 constexpr uint16_t kPhotometricLinearRaw = 34892;
 
-// Entries that describe the source's raw image (or the file's structure) rather than the
-// picture: the write makes them new for the stitched image or leaves them out.
-const std::set<uint16_t>& replacedTags() {
+// The source's main and raw IFD entries that stay true of the stitched image: what the camera
+// is and how its colours read. Everything else (the image's layout, directories and offsets into
+// the source, previews, digests, maker data, opcodes and areas in source coordinates) is left out
+// or written anew.
+bool keptTag(uint16_t tag) {
     static const std::set<uint16_t> tags = {
-        254, 255, 256, 257, 258, 259, 262, 273, 274, 277, 278, 279, 284, 292, 293, 297, 301, 317, 320, 321, 322,
-        323, 324, 325, 330, 333, 336, 338, 339, 347, 513, 514, 530, 532, 34665, 34853, 40965,
-        kDngBackwardVersion, 50715, 50716,                     // backward version, black level deltas
-        kDefaultCropOrigin, kDefaultCropSize, kActiveArea, 50830,  // crops, active and masked areas
-        50858, 51111, 51125,                                   // raw-image digests, user crop
-        kOriginalDefaultFinalSize, kOriginalBestQualityFinalSize, kOriginalDefaultCropSize};
-    return tags;
+        269, 270, 271, 272, 305, 306, 315, 316, 33432,  // names, make, model, software, dates, copyright
+        37398,                                          // TIFF/EP standard id
+        50706, 50708, 50709,                            // DNG version, camera models
+        50710, 33421, 33422,                            // CFA plane colours, repeat size and pattern
+        50712, 50713, 50714, 50717,                     // linearisation, black and white levels
+        50718, 50721, 50722, 50723, 50724, 50725, 50726, 50727, 50728, 50729,
+        50730, 50731, 50732, 50733, 50734, 50735, 50736, 50737, 50738, 50739,
+        50778, 50779, 50780, 50831, 50832, 50879, 50931, 50932, 50934, 50935, 50936, 50937, 50938, 50939,
+        50940, 50941, 50942, 50964, 50965, 50981, 50982, 51041, 51107, 51108, 51109, 51110,
+        52529, 52530, 52531, 52532, 52533, 52534, 52535, 52537, 52538, 52543};
+    return tags.count(tag) != 0;
+}
+
+// Exif entries that are not the shot's: offsets (maker note, interoperability IFD) and sizes or
+// places in the source's pixels.
+bool droppedExifTag(uint16_t tag) {
+    return tag == 37500 || tag == 40965 || tag == 40962 || tag == 40963 || tag == 37396 || tag == 41492;
 }
 
 int typeSize(uint16_t type) {
@@ -212,9 +226,9 @@ bool isRawIfd(const std::vector<DngTag>& tags) {
 }
 
 // The file's directories: main IFD, raw IFD (searched in the main IFD and two levels of
-// sub-IFDs) and Exif IFD.
+// sub-IFDs), Exif and GPS IFDs.
 struct DngLayout {
-    std::vector<DngTag> mainTags, rawTags, exifTags;
+    std::vector<DngTag> mainTags, rawTags, exifTags, gpsTags;
     uint64_t rawOffset = 0;
     bool rawIsMain = false;
 };
@@ -265,9 +279,13 @@ int parseLayout(const std::string& path, DngLayout& layout, uint64_t& fileSize) 
             if (result == kDngOk && layout.rawOffset == 0) result = kDngBadFormat;
         }
         if (result == kDngOk) {
-            if (const DngTag* exif = findTag(layout.mainTags, kExifIfd)) {
-                // An unreadable Exif IFD costs only the Exif tags.
-                if (exif->count > 0 && !tiff.readIfd(uint64_t(numberAt(*exif, 0)), layout.exifTags)) layout.exifTags.clear();
+            // An unreadable Exif or GPS IFD costs only its own tags.
+            const std::pair<uint16_t, std::vector<DngTag>*> pointers[] = {{kExifIfd, &layout.exifTags},
+                                                                          {kGpsIfd, &layout.gpsTags}};
+            for (const auto& pointer : pointers) {
+                const DngTag* ifd = findTag(layout.mainTags, pointer.first);
+                if (ifd && ifd->count > 0 && !tiff.readIfd(uint64_t(numberAt(*ifd, 0)), *pointer.second))
+                    pointer.second->clear();
             }
         }
     }
@@ -448,6 +466,7 @@ int ReadDngImage(std::unique_ptr<DngNegative>& negative, const std::string& path
         kept->mainTags = layout.mainTags;
         kept->rawTags = layout.rawTags;
         kept->exifTags = layout.exifTags;
+        kept->gpsTags = layout.gpsTags;
         negative = std::move(kept);
 
         if (!rawDataInside(layout.rawTags, fileSize)) return kDngFileDamaged;
@@ -587,16 +606,25 @@ int createTemporary(const std::string& path, std::string& temporary) {
 
 int writeDng(const DngNegative& negative, TIFF* tif, const cv::Mat& image, const RawSampleLayout& samples) {
     std::deque<std::string> names;
-    // The Exif IFD first, so that the main IFD can point at it.
+    // The Exif and GPS IFDs first, written anew, so that the main IFD can point at them.
+    uint64_t exifOffset = 0, gpsOffset = 0;
     if (!negative.exifTags.empty()) {
         if (TIFFCreateEXIFDirectory(tif) != 0) return kDngWriteFileError;
         for (const DngTag& t : negative.exifTags)
-            if (t.tag != 40965) copyTag(tif, t, names, false);  // without the interoperability IFD
-        uint64_t exifOffset = 0;
+            if (!droppedExifTag(t.tag)) copyTag(tif, t, names, false);
         if (!TIFFWriteCustomDirectory(tif, &exifOffset)) return kDngWriteFileError;
-        TIFFFreeDirectory(tif);  // the Exif values, which starting the main IFD would not release
+        TIFFFreeDirectory(tif);  // the Exif values, which starting the next IFD would not release
+    }
+    if (!negative.gpsTags.empty()) {
+        if (TIFFCreateGPSDirectory(tif) != 0) return kDngWriteFileError;
+        for (const DngTag& t : negative.gpsTags) copyTag(tif, t, names, false);
+        if (!TIFFWriteCustomDirectory(tif, &gpsOffset)) return kDngWriteFileError;
+        TIFFFreeDirectory(tif);
+    }
+    if (exifOffset || gpsOffset) {
         if (TIFFCreateDirectory(tif) != 0) return kDngWriteFileError;
-        TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+        if (exifOffset) TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+        if (gpsOffset) TIFFSetField(tif, TIFFTAG_GPSIFD, gpsOffset);
     }
     if (!registerOriginalSizes(tif)) return kDngWriteFileError;
 
@@ -605,7 +633,7 @@ int writeDng(const DngNegative& negative, TIFF* tif, const cv::Mat& image, const
     std::map<uint16_t, const DngTag*> tags;
     for (const auto* list : {&negative.mainTags, &negative.rawTags})
         for (const DngTag& t : *list)
-            if (!replacedTags().count(t.tag)) tags[t.tag] = &t;
+            if (keptTag(t.tag)) tags[t.tag] = &t;
     if (!cfa) {
         for (uint16_t tag : {kCfaRepeatPatternDim, kCfaPattern, kCfaPlaneColor, kCfaLayout}) tags.erase(tag);
     }
@@ -634,7 +662,11 @@ int writeDng(const DngNegative& negative, TIFF* tif, const cv::Mat& image, const
               TIFFSetField(tif, kOriginalDefaultFinalSize, finalSize) &&
               TIFFSetField(tif, kOriginalBestQualityFinalSize, finalSize) &&
               TIFFSetField(tif, kOriginalDefaultCropSize, originalCrop);
-    if (!findTag(negative.mainTags, kDngVersion)) ok = ok && TIFFSetField(tif, TIFFTAG_DNGVERSION, backward);
+    // The version is at least the backward version written here.
+    const DngTag* version = findTag(negative.mainTags, kDngVersion);
+    if (!version || version->type != TIFF_BYTE || version->count != 4 ||
+        std::lexicographical_compare(version->data.begin(), version->data.end(), backward, backward + 4))
+        ok = ok && TIFFSetField(tif, TIFFTAG_DNGVERSION, backward);
     const size_t rowBytes = size_t(w) * image.elemSize();
     const uint32_t rowsPerStrip = uint32_t(std::max<size_t>(1, std::min<size_t>(h, (1u << 20) / std::max<size_t>(1, rowBytes))));
     ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);

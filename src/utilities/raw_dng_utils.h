@@ -35,13 +35,14 @@ struct DngTag {
     std::vector<uint8_t> data;
 };
 
-// What a read keeps for the write: the source file and the entries of its main, raw and Exif
-// IFDs. The raw IFD is the main one when the file keeps its raw image there.
+// What a read keeps for the write: the source file and the entries of its main, raw, Exif and
+// GPS IFDs. The raw IFD is the main one when the file keeps its raw image there.
 struct DngNegative {
     std::string sourcePath;
     std::vector<DngTag> mainTags;
     std::vector<DngTag> rawTags;
     std::vector<DngTag> exifTags;
+    std::vector<DngTag> gpsTags;
 
     const DngTag* rawTag(uint16_t tag) const;
     // The raw IFD's CFA cell as DNG colours (0 red, 1 green, 2 blue), row by row; empty when the
@@ -59,8 +60,9 @@ int ReadDngImage(std::unique_ptr<DngNegative>& negative, const std::string& path
                  int& width, int& height);
 
 // Writes the matrix (8-bit unsigned, 16-bit unsigned or signed, 32-bit signed or float samples)
-// as the raw image of a new DNG carrying the negative's tags, with new size, crop, active area
-// and original sizes. The file is written beside the destination and renamed into place only
+// as the raw image of a new DNG: one IFD with new size, crop, active area and original sizes,
+// the source's camera and colour tags, and its Exif and GPS IFDs written anew. Nothing that
+// points into the source's data (sub-IFDs, strips, thumbnails, maker data) is carried over. The file is written beside the destination and renamed into place only
 // when complete: on any failure (no negative, a refused depth, an I/O or libtiff error) the
 // destination keeps what it held and a non-zero code comes back.
 int WriteDngImage(const std::unique_ptr<DngNegative>& negative, const std::string& path, const cv::Mat& image);

@@ -22,6 +22,7 @@
 #include "exporter/util/ExporterInfo.h"
 #include "footage/PanoramaTruth.h"
 #include "footage/RawDng.h"
+#include "footage/RawDngStructure.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
@@ -557,6 +558,49 @@ TEST(RunnableExporterDng, PortraitTaskWritesALandscapeDngWithTheSourcesTags) {
     EXPECT_EQ(raw.imgdata.sizes.raw_height, 160);
     const QString tags = Exiv2Tags(params->destFile);
     EXPECT_TRUE(tags.contains("Exif.Image.Make")) << tags.toStdString();
+}
+
+// The output of a command with its messages.
+QString Merged(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+    return QString::fromUtf8(process.readAll());
+}
+
+TEST(RunnableExporterDng, SourceDirectoriesThumbnailAndMakerDataStayBehind) {
+    vel::testing::FootageConfig config = project_testing::TinyClip("Velmora Arc2", 30);
+    config.width = 320;
+    config.height = 160;
+    vel::testing::FootageGenerator generator(config);
+    vel::testing::RawDngStructure structure;
+    structure.subImages = true;
+    structure.thumbnail = true;
+    structure.makerData = true;
+    vel::testing::RawDngResult dng;
+    std::string error;
+    ASSERT_TRUE(vel::testing::MakeStructuredRawDngPhoto(generator, TempFolder("dng_structured").toStdString(),
+                                                        vel::testing::RawDngOptions(), structure, &dng, &error))
+        << error;
+    auto params = StillTask(QString::fromStdString(dng.dng), "structured.dng", 320, 160, 2);
+    const std::unique_ptr<Report> ended = RunToEnd(params);
+    ASSERT_EQ(ended->state, vel::Exporter::kFinished) << ended->desc.toStdString();
+
+    const QString tags = Merged("exiv2", {"-pa", params->destFile});
+    for (const char* absent : {"Warning", "Error", "SubImage", "Thumbnail", "DNGPrivateData"})
+        EXPECT_FALSE(tags.contains(absent)) << absent << "\n" << tags.toStdString();
+    EXPECT_TRUE(tags.contains("Exif.Photo.ExposureTime")) << tags.toStdString();
+    const QString info = Merged("tiffinfo", {params->destFile});
+    EXPECT_EQ(info.count("Image Width:"), 1) << info.toStdString();
+    EXPECT_FALSE(info.contains("SubIFD")) << info.toStdString();
+    EXPECT_TRUE(info.contains("Image Width: 320 Image Length: 160")) << info.toStdString();
+    LibRaw raw;
+    ASSERT_EQ(raw.open_file(params->destFile.toLocal8Bit().constData()), LIBRAW_SUCCESS);
+    EXPECT_EQ(raw.imgdata.idata.raw_count, 1u);
+    ASSERT_EQ(raw.unpack(), LIBRAW_SUCCESS);
+    EXPECT_EQ(raw.imgdata.sizes.raw_width, 320);
+    EXPECT_EQ(raw.imgdata.sizes.raw_height, 160);
 }
 
 TEST(RunnableExporterDng, FailuresEndWithTheirTextAndLeaveNoFile) {

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
+#include <libraw/libraw.h>
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <opencv2/imgcodecs.hpp>
 #include <random>
+#include <set>
+#include <sstream>
 
 #include "BlenderRaw/TemplateBlenderRaw.h"
 #include "ShellTestSupport.h"
 #include "footage/PanoramaTruth.h"
 #include "footage/JpegCodec.h"
 #include "footage/RawDng.h"
+#include "footage/RawDngStructure.h"
 #include "utilities/metadata_cache.h"
 #include "utilities/metadata_writer.h"
 #include "utilities/raw_dng_utils.h"
@@ -336,6 +342,250 @@ TEST(RawStillPathTest, ArcTwoRawPhotoStitchesWritesAndKeepsItsTags) {
         }
         const std::string identify = shell_testing::run("raw-identify '" + out + "' 2>&1");
         EXPECT_NE(identify.find(" is a Velmora"), std::string::npos) << identify;
+    }
+}
+
+
+// Every directory of a little-endian TIFF file, followed from the header through the IFD chain
+// and the sub-IFD, Exif, GPS and interoperability pointers, with what a reader would trip on.
+struct TiffWalk {
+    struct Directory {
+        uint64_t offset = 0;
+        std::map<uint16_t, std::vector<uint64_t>> numbers;  // integer entries (up to 64 values)
+        uint32_t value(uint16_t tag, uint32_t fallback = 0) const {
+            auto i = numbers.find(tag);
+            return i == numbers.end() || i->second.empty() ? fallback : uint32_t(i->second[0]);
+        }
+        bool isImage() const { return numbers.count(256) != 0; }
+    };
+    std::vector<Directory> directories;
+    std::vector<std::string> faults;
+};
+
+TiffWalk walkTiff(const std::string& path) {
+    TiffWalk walk;
+    const std::string bytes = fileBytes(path);
+    const uint64_t size = bytes.size();
+    auto u16 = [&](uint64_t at) { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
+    auto u32 = [&](uint64_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+    if (size < 8 || bytes.compare(0, 2, "II") != 0 || u16(2) != 42) {
+        walk.faults.push_back("no little-endian TIFF header");
+        return walk;
+    }
+    std::vector<uint64_t> queue{u32(4)};
+    std::set<uint64_t> seen;
+    const auto typeSize = [](uint16_t type) -> uint64_t {
+        switch (type) {
+        case 1: case 2: case 6: case 7: return 1;
+        case 3: case 8: return 2;
+        case 4: case 9: case 11: case 13: return 4;
+        case 5: case 10: case 12: return 8;
+        default: return 0;
+        }
+    };
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const uint64_t at = queue[q];
+        if (at == 0 || !seen.insert(at).second) continue;
+        if (at + 2 > size || at + 2 + 12ull * u16(at) + 4 > size) {
+            walk.faults.push_back("directory at " + std::to_string(at) + " outside the file");
+            continue;
+        }
+        TiffWalk::Directory dir;
+        dir.offset = at;
+        const uint16_t n = u16(at);
+        for (uint16_t k = 0; k < n; ++k) {
+            const uint64_t e = at + 2 + 12ull * k;
+            const uint16_t tag = u16(e), type = u16(e + 2);
+            const uint64_t count = u32(e + 4), bytesOf = count * typeSize(type);
+            const uint64_t data = bytesOf <= 4 ? e + 8 : u32(e + 8);
+            if (data + bytesOf > size) {
+                walk.faults.push_back("entry " + std::to_string(tag) + " points outside the file");
+                continue;
+            }
+            if (type == 3 || type == 4 || type == 13) {
+                std::vector<uint64_t>& values = dir.numbers[tag];
+                for (uint64_t i = 0; i < count && i < 64; ++i)
+                    values.push_back(type == 3 ? u16(data + 2 * i) : u32(data + 4 * i));
+            } else {
+                dir.numbers[tag];
+            }
+        }
+        for (uint16_t pointer : {330, 34665, 34853, 40965})
+            if (dir.numbers.count(pointer))
+                for (uint64_t child : dir.numbers[pointer]) queue.push_back(child);
+        for (const auto& pair : {std::make_pair(273, 279), std::make_pair(324, 325)}) {
+            const bool offsets = dir.numbers.count(uint16_t(pair.first)), counts = dir.numbers.count(uint16_t(pair.second));
+            if (!offsets && !counts) continue;
+            const std::vector<uint64_t>& o = dir.numbers[uint16_t(pair.first)];
+            const std::vector<uint64_t>& c = dir.numbers[uint16_t(pair.second)];
+            if (o.size() != c.size() || o.empty()) {
+                walk.faults.push_back("directory at " + std::to_string(at) + ": " + std::to_string(o.size()) +
+                                      " offsets against " + std::to_string(c.size()) + " byte counts");
+                continue;
+            }
+            for (size_t i = 0; i < o.size(); ++i)
+                if (o[i] + c[i] > size) walk.faults.push_back("strip or tile " + std::to_string(i) + " outside the file");
+        }
+        walk.directories.push_back(dir);
+        // Every directory's next pointer is followed: a chain may hang off any of them.
+        const uint64_t next = u32(at + 2 + 12ull * n);
+        if (next) queue.push_back(next);
+    }
+    return walk;
+}
+
+// One source layout of the table.
+struct SourceRow {
+    CfaPattern pattern;
+    bool stacked;
+    bool packed12;
+    vel::testing::RawDngStructure structure;
+};
+
+std::string rowName(const SourceRow& r) {
+    static const char* patterns[] = {"RGGB", "BGGR", "GRBG", "GBRG"};
+    return std::string(patterns[int(r.pattern)]) + (r.stacked ? " stacked" : " side by side") +
+           (r.packed12 ? " 12-bit" : " 16-bit") + (r.structure.subImages ? " sub-images" : " raw IFD0") +
+           (r.structure.thumbnail ? " thumbnail" : "") + (r.structure.makerData ? " maker data" : "");
+}
+
+// The export's road over raw DNGs of every layout: whatever the source holds besides its raw
+// image, the exported DNG is one raw image with its tags that every reader takes.
+TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) {
+    const SourceRow rows[] = {
+        {CfaPattern::kRGGB, true, false, {true, true, true}},   {CfaPattern::kBGGR, false, false, {false, false, false}},
+        {CfaPattern::kGRBG, true, true, {false, true, true}},   {CfaPattern::kGBRG, false, true, {true, false, true}},
+        {CfaPattern::kRGGB, false, true, {true, true, false}},  {CfaPattern::kBGGR, true, true, {true, false, true}},
+        {CfaPattern::kGRBG, false, false, {true, true, false}}, {CfaPattern::kGBRG, true, false, {false, true, true}},
+    };
+    const int panoramaWidth = 768, panoramaHeight = 384;
+    int n = 0;
+    for (const SourceRow& row : rows) {
+        SCOPED_TRACE(rowName(row));
+        vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora Arc2", 1280, 640);
+        config.scene.width = 384;
+        config.scene.height = 192;
+        config.scene.movingElement = false;
+        vel::testing::FootageGenerator generator(config);
+        RawDngOptions options;
+        options.pattern = row.pattern;
+        options.stacked = row.stacked;
+        options.packed12 = row.packed12;
+        RawDngResult dng;
+        std::string error;
+        const std::string dir = shell_testing::scratch("consistent_" + std::to_string(n++));
+        ASSERT_TRUE(vel::testing::MakeStructuredRawDngPhoto(generator, dir, options, row.structure, &dng, &error))
+            << error;
+
+        // The source is laid out as asked: its raw image, the preview with the half-size one
+        // beside it and the thumbnail.
+        const TiffWalk sourceWalk = walkTiff(dng.dng);
+        ASSERT_TRUE(sourceWalk.faults.empty()) << sourceWalk.faults.front();
+        int sourceImages = 0;
+        for (const TiffWalk::Directory& d : sourceWalk.directories) sourceImages += d.isImage();
+        EXPECT_EQ(sourceImages, 1 + (row.structure.subImages ? 2 : 0) + (row.structure.thumbnail ? 1 : 0));
+        EXPECT_EQ(sourceWalk.directories.front().numbers.count(330), row.structure.subImages ? 1u : 0u);
+        EXPECT_EQ(sourceWalk.directories.front().numbers.count(50740), row.structure.makerData ? 1u : 0u);
+
+        const DngRead source = readDng(dng.dng, 0);
+        ASSERT_EQ(source.code, vel::kDngOk);
+        // The raw blender takes the lenses one above the other with a side-by-side offset.
+        cv::Mat raw = source.image;
+        std::string offset = dng.offsetText;
+        if (row.stacked) {
+            offset = shell_testing::converted(offset, 13);
+        } else {
+            cv::vconcat(raw.colRange(0, raw.cols / 2), raw.colRange(raw.cols / 2, raw.cols), raw);
+        }
+        vel::TemplateBlenderRaw blender;
+        blender.setBlendType(13);
+        blender.setCfaPattern(blenderPattern(source.negative->cfaPattern()));
+        blender.setPanoramaSize(panoramaWidth, panoramaHeight);
+        ASSERT_EQ(blender.setup(offset), 0);
+        cv::Mat stitched = cv::Mat::zeros(panoramaHeight, panoramaWidth, CV_16UC1);
+        ASSERT_EQ(blender.blendImage(raw, stitched), 0);
+        const std::string out = dir + "/stitched.dng";
+        ASSERT_EQ(vel::WriteDngImage(source.negative, out, stitched), vel::kDngOk);
+        // The writer carries the GPS IFD over; the tag copy then keeps or drops the position by
+        // camera.
+        const std::string written = shell_testing::run("exiv2 -pa '" + out + "' 2>&1");
+        EXPECT_NE(written.find("Exif.GPSInfo.GPSLatitude "), std::string::npos) << written;
+        for (const char* absent : {"MakerNote", "PixelXDimension", "RawDataUniqueID", "Warning", "Error"})
+            EXPECT_EQ(written.find(absent), std::string::npos) << absent << "\n" << written;
+        EXPECT_TRUE(ImageMetadata().copyExifInfo(dng.dng, out));
+
+        // One image directory, consistent, with nothing of the source's structure.
+        const TiffWalk walk = walkTiff(out);
+        EXPECT_TRUE(walk.faults.empty()) << walk.faults.front();
+        int images = 0;
+        for (const TiffWalk::Directory& d : walk.directories) images += d.isImage();
+        EXPECT_EQ(images, 1);
+        ASSERT_FALSE(walk.directories.empty());
+        const TiffWalk::Directory& ifd0 = walk.directories.front();
+        EXPECT_EQ(ifd0.value(254, 0), 0u);
+        EXPECT_EQ(ifd0.value(256), uint32_t(panoramaWidth));
+        EXPECT_EQ(ifd0.value(257), uint32_t(panoramaHeight));
+        EXPECT_EQ(ifd0.value(277), 1u);
+        EXPECT_EQ(ifd0.value(258), 16u);
+        EXPECT_EQ(ifd0.value(274, 1), 1u);
+        for (int gone : {330, 513, 514, 50740, 50741, 50781, vel::testing::kPrivateOffsetTag})
+            EXPECT_EQ(ifd0.numbers.count(uint16_t(gone)), 0u) << gone;
+        ASSERT_EQ(ifd0.numbers.count(50829), 1u);
+        EXPECT_EQ(ifd0.numbers.at(50829), (std::vector<uint64_t>{0, 0, uint64_t(panoramaHeight), uint64_t(panoramaWidth)}));
+
+        // libtiff reads every strip; it only names the DNG tags it does not know.
+        const std::string tiffinfo = shell_testing::run("tiffinfo -D '" + out + "' 2>&1 >/dev/null; echo status=$?");
+        std::istringstream lines(tiffinfo);
+        std::string line, last;
+        while (std::getline(lines, line)) {
+            if (!last.empty()) EXPECT_NE(last.find("Warning, Unknown field with tag"), std::string::npos) << last;
+            last = line;
+        }
+        EXPECT_EQ(last, "status=0");
+        const std::string info = shell_testing::run("tiffinfo '" + out + "' 2>&1");
+        const std::vector<uint8_t> cell = source.negative->cfaPattern();
+        const std::string cfa = "CFAPattern: " + std::to_string(cell[0]) + "," + std::to_string(cell[1]) + "," +
+                                std::to_string(cell[2]) + "," + std::to_string(cell[3]);
+        EXPECT_NE(info.find(cfa), std::string::npos) << info;
+        EXPECT_NE(info.find("DefaultCropSize: 768.000000,384.000000"), std::string::npos) << info;
+
+        const std::string exiv2 = shell_testing::run("exiv2 -pa '" + out + "' 2>&1");
+        EXPECT_EQ(exiv2.find("Warning"), std::string::npos) << exiv2;
+        EXPECT_EQ(exiv2.find("Error"), std::string::npos) << exiv2;
+        for (const char* expected : {"Exif.Photo.ExposureTime", "Exif.Photo.DateTimeOriginal",
+                                     "Exif.Image.UniqueCameraModel", "Xmp.GPano.ProjectionType"})
+            EXPECT_NE(exiv2.find(expected), std::string::npos) << expected << "\n" << exiv2;
+        for (const char* absent : {"SubImage", "Thumbnail", "MakerNote", "DNGPrivateData", "PixelXDimension"})
+            EXPECT_EQ(exiv2.find(absent), std::string::npos) << absent << "\n" << exiv2;
+
+        // LibRaw opens every full-resolution image of the file, and the one it finds is the panorama.
+        LibRaw reader;
+        ASSERT_EQ(reader.open_file(out.c_str()), LIBRAW_SUCCESS);
+        EXPECT_EQ(reader.imgdata.idata.raw_count, 1u);
+        for (unsigned shot = 0; shot < reader.imgdata.idata.raw_count; ++shot) {
+            LibRaw each;
+            each.imgdata.params.shot_select = shot;
+            ASSERT_EQ(each.open_file(out.c_str()), LIBRAW_SUCCESS) << shot;
+            ASSERT_EQ(each.unpack(), LIBRAW_SUCCESS) << shot;
+            EXPECT_EQ(each.imgdata.sizes.raw_width, panoramaWidth);
+            EXPECT_EQ(each.imgdata.sizes.raw_height, panoramaHeight);
+        }
+        ASSERT_EQ(reader.unpack(), LIBRAW_SUCCESS);
+        ASSERT_TRUE(reader.imgdata.rawdata.raw_image);
+        const cv::Mat decoded(panoramaHeight, panoramaWidth, CV_16UC1, reader.imgdata.rawdata.raw_image,
+                              reader.imgdata.sizes.raw_pitch);
+        std::vector<uint8_t> mask;
+        const vel::testing::Image truth = vel::testing::BlenderPanoramaTruth(
+            generator.Rig(), generator.GetScene(), generator.PhotoRotation(), panoramaWidth, panoramaHeight, 7.0, &mask);
+        EXPECT_TRUE(same(decoded, stitched));
+        // At this size the stitch reaches about 32 dB against the truth in its own colour phase;
+        // any other phase stays near 15.
+        const double psnr = maskedPsnr(decoded, storedMatrix(vel::testing::Mosaic(truth, row.pattern)), mask, 4095);
+        EXPECT_GE(psnr, 30.0);
+        for (CfaPattern other : {CfaPattern::kRGGB, CfaPattern::kBGGR, CfaPattern::kGRBG, CfaPattern::kGBRG}) {
+            if (other != row.pattern)
+                EXPECT_LT(maskedPsnr(decoded, storedMatrix(vel::testing::Mosaic(truth, other)), mask, 4095), psnr - 10);
+        }
     }
 }
 
