@@ -215,6 +215,78 @@ TEST_F(VelExportTest, UnstabilisedFramesMatchTheirSourceFramesOutsideTheSeam) {
     }
 }
 
+// Exports of BT.709-tagged and untagged clips in both codecs say which colours they hold: the
+// four tags in ffprobe, and a decode that follows them matches the source picture as well as the
+// better of a BT.601 and a BT.709 decode, and clearly better than the other.
+TEST_F(VelExportTest, ExportsSayWhichColoursTheyHold) {
+    constexpr int kWidth = 256, kHeight = 128, kFrame = 10;
+    for (bool bt709 : {true, false}) {
+        FootageConfig config;
+        config.width = kWidth;
+        config.height = kHeight;
+        config.fps = kFps;
+        config.duration = 0.5;
+        config.audio = false;
+        config.bt709 = bt709;
+        const FootageGenerator generator(config);
+        const std::string folder = dir->File(bt709 ? "bt709" : "untagged");
+        std::filesystem::create_directories(folder);
+        FootageResult clip;
+        std::string error;
+        ASSERT_TRUE(generator.MakeVideo(folder, &clip, &error)) << error;
+        const auto sourceTags = Probe(clip.files[0], "stream", "color_space,color_primaries", "v:0");
+        ASSERT_EQ(sourceTags.size(), 1u);
+        EXPECT_EQ(sourceTags[0].at("color_space"), bt709 ? "bt709" : "unknown");
+
+        std::vector<uint8_t> mask;
+        std::vector<vel::testing::Image> files;
+        generator.RenderFrame(kFrame, &files);
+        const vel::testing::Image truth = vel::testing::ReprojectToEquirect(
+            generator.Rig(), PictureLayout::kSideBySide, files, Eigen::Matrix3d::Identity(), kWidth, kHeight, 2.0, &mask);
+
+        for (const char* codec : {"h264", "h265"}) {
+            SCOPED_TRACE(std::string(bt709 ? "BT.709 source, " : "untagged source, ") + codec);
+            const std::string out = folder + "/" + codec + ".mp4";
+            int code = -1;
+            const std::string printed = Run({clip.files[0], "--out", out, "--no-stabilize", "--codec", codec,
+                                             "--bitrate", "8000"},
+                                            &code);
+            ASSERT_EQ(code, 0) << printed;
+            const auto tags =
+                Probe(out, "stream", "color_space,color_range,color_primaries,color_transfer", "v:0");
+            ASSERT_EQ(tags.size(), 1u);
+            EXPECT_EQ(tags[0].at("color_space"), "smpte170m");
+            EXPECT_EQ(tags[0].at("color_range"), "tv");
+            EXPECT_EQ(tags[0].at("color_primaries"), "bt709");
+            EXPECT_EQ(tags[0].at("color_transfer"), "bt709");
+
+            // Frame kFrame decoded with the file's tags, then as BT.601 and as BT.709 video range.
+            auto decode = [&](const std::string& scale) {
+                std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-vf",
+                                              "select=eq(n\\," + std::to_string(kFrame) + ")" + scale,
+                                              "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"};
+                int rc = -1;
+                const std::string rgb = RunProgram(argv, &rc);
+                vel::testing::Image image(kWidth, kHeight);
+                if (rc != 0 || rgb.size() != image.rgb.size()) {
+                    ADD_FAILURE() << "decode" << scale << " gave " << rgb.size() << " bytes";
+                    return 0.0;
+                }
+                std::copy(rgb.begin(), rgb.end(), image.rgb.begin());
+                return vel::testing::Psnr(image, truth, mask);
+            };
+            const double tagged = decode("");
+            const double as601 = decode(",scale=in_color_matrix=bt601:in_range=tv");
+            const double as709 = decode(",scale=in_color_matrix=bt709:in_range=tv");
+            std::cout << "[ colour   ] " << (bt709 ? "bt709 " : "untagged ") << codec << ": tagged " << tagged
+                      << " dB, BT.601 " << as601 << " dB, BT.709 " << as709 << " dB\n";
+            EXPECT_NEAR(tagged, std::max(as601, as709), 0.05);
+            EXPECT_GE(std::max(as601, as709) - std::min(as601, as709), 3.0);
+            EXPECT_GE(tagged, 28.0);
+        }
+    }
+}
+
 // Ctrl-C once the first progress line is out: the job ends cancelled and nothing is left.
 TEST_F(VelExportTest, InterruptCancelsAndLeavesNothing) {
     FootageConfig config;
