@@ -5,9 +5,11 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
 }
 
+#include "av_toolbox/demuxer.h"
 #include "av_toolbox/ffmpeg_util.h"
 #include "exporter/video/CoupleVideoReader.h"
 #include "exporter/video/ImageToVideoReader.h"
@@ -22,6 +24,33 @@ namespace {
 
 constexpr int kJobSetupError = 223;
 constexpr int kRenderSetupError = 224;
+
+// Named values other than the reserved ones.
+bool Usable(AVColorPrimaries primaries) {
+    return primaries != AVCOL_PRI_RESERVED0 && primaries != AVCOL_PRI_RESERVED &&
+           av_color_primaries_name(primaries) != nullptr;
+}
+bool Usable(AVColorTransferCharacteristic transfer) {
+    return transfer != AVCOL_TRC_RESERVED0 && transfer != AVCOL_TRC_RESERVED &&
+           av_color_transfer_name(transfer) != nullptr;
+}
+
+// The rendered pictures keep the primaries and transfer of the source they are painted from: the
+// first clip's video tags fill those the job leaves open.
+void ReadSourceColors(const ExporterFileClip& clip, ExporterInfo& info) {
+    const std::vector<std::string> files = clip.getFiles();
+    if (files.empty()) return;
+    Demuxer demuxer(files[0]);
+    if (demuxer.Open() != 0) return;
+    if (const AVStream* stream = demuxer.GetVideoStream()) {
+        const AVCodecParameters* par = stream->codecpar;
+        if (info.colorPrimaries == AVCOL_PRI_UNSPECIFIED && Usable(par->color_primaries)) {
+            info.colorPrimaries = par->color_primaries;
+        }
+        if (info.colorTransfer == AVCOL_TRC_UNSPECIFIED && Usable(par->color_trc)) info.colorTransfer = par->color_trc;
+    }
+    demuxer.Close();
+}
 
 }  // namespace
 
@@ -170,7 +199,10 @@ void RenderExporter::PerformPrepare() {
     AVPixelFormat pixelFormat = info->softwareEncoding ? AV_PIX_FMT_NV12 : AV_PIX_FMT_VIDEOTOOLBOX;
     if (pixelFormatCallback_) pixelFormatCallback_(pixelFormat);
 
-    writer = std::make_shared<VideoWriter>(info);
+    // The writer's copy takes the source's colours; the job's own settings stay as given.
+    auto writerInfo = std::make_shared<ExporterInfo>(*info);
+    ReadSourceColors(*clips.front(), *writerInfo);
+    writer = std::make_shared<VideoWriter>(writerInfo);
     writer->SetVideoInputSettingsCallback(videoInputSettingsCallback_);
     writer->SetWriterSettingsCallback(writerSettingsCallback_);
     writer->SetupVideoInput(pixelFormat, !info->softwareEncoding, &videoTimeBase, &frameRate);

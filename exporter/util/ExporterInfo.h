@@ -5,6 +5,7 @@
 #include <string>
 
 extern "C" {
+#include <libavutil/pixfmt.h>
 #include <libavutil/rational.h>
 }
 
@@ -28,6 +29,9 @@ struct ExporterInfo {
     std::shared_ptr<std::string> comment;
     std::shared_ptr<AVRational> frameRate;  // exact output rate; decides time base and fps when set
     bool forceCompatibleProfile = false;
+    // The source's colours, which the rendered pictures keep; unspecified ones are written as BT.709.
+    AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
 };
 
 }  // namespace vel

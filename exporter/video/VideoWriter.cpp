@@ -1,5 +1,7 @@
 #include "exporter/video/VideoWriter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -12,10 +14,54 @@ extern "C" {
 namespace vel {
 
 namespace {
-constexpr int kLevel41 = 41;
 constexpr int kLevel50 = 50;
 const char kDefaultPreset[] = "veryfast";
+
+struct LevelLimit {
+    int level;
+    int64_t maxRate;  // H.264: macroblocks per second; HEVC: luma samples per second
+    int64_t maxSize;  // H.264: macroblocks per frame; HEVC: luma samples per frame
+};
+
+// H.264 Table A-1 from level 4.1 up.
+constexpr LevelLimit kH264Levels[] = {
+    {41, 245760, 8192},    {42, 522240, 8704},    {50, 589824, 22080},    {51, 983040, 36864},
+    {52, 2073600, 36864},  {60, 4177920, 139264}, {61, 8355840, 139264}, {62, 16711680, 139264},
+};
+
+// HEVC Table A.8 (main tier) from level 4.1 up.
+constexpr LevelLimit kHevcLevels[] = {
+    {123, 133693440, 2228224},   {150, 267386880, 8912896},   {153, 534773760, 8912896},
+    {156, 1069547520, 8912896},  {180, 1069547520, 35651584}, {183, 2139095040, 35651584},
+    {186, 4278190080LL, 35651584},
+};
+
+// Size, each side (squared, at most 8 times the size limit) and rate within the limit; the rate
+// is compared as size x num <= maxRate x den.
+template <size_t N>
+int LowestLevel(const LevelLimit (&levels)[N], int64_t width, int64_t height, AVRational frameRate) {
+    const int64_t num = frameRate.num > 0 && frameRate.den > 0 ? frameRate.num : 0;
+    const int64_t den = num > 0 ? frameRate.den : 1;
+    for (const LevelLimit& l : levels) {
+        const int64_t size = width * height;
+        if (size <= l.maxSize && width * width <= 8 * l.maxSize && height * height <= 8 * l.maxSize &&
+            size * num <= l.maxRate * den) {
+            return l.level;
+        }
+    }
+    return levels[N - 1].level;
+}
+
 }  // namespace
+
+int H264LevelFor(int width, int height, AVRational frameRate) {
+    // Frame sizes count whole macroblocks.
+    return LowestLevel(kH264Levels, (int64_t(width) + 15) / 16, (int64_t(height) + 15) / 16, frameRate);
+}
+
+int HevcLevelFor(int width, int height, AVRational frameRate) {
+    return LowestLevel(kHevcLevels, width, height, frameRate);
+}
 
 VideoWriter::VideoWriter(const std::shared_ptr<ExporterInfo>& info) : info_(info) {}
 
@@ -35,7 +81,8 @@ void VideoWriter::SetupVideoInput(AVPixelFormat pixelFormat, bool hwaccel, const
     settings[InputSettingKey::kVideoWidth] = info_->width;
     settings[InputSettingKey::kVideoHeight] = info_->height;
     settings[InputSettingKey::kVideoBitrate] = info_->videoBitrate;
-    settings[InputSettingKey::kVideoLevel] = kLevel41;
+    const int level = H264LevelFor(info_->width, info_->height, *frameRate);
+    settings[InputSettingKey::kVideoLevel] = level;
     // About one key frame per second.
     settings[InputSettingKey::kVideoGopSize] = info_->fps;
     settings[InputSettingKey::kEnableVideoHwaccel] = hwaccel;
@@ -47,7 +94,7 @@ void VideoWriter::SetupVideoInput(AVPixelFormat pixelFormat, bool hwaccel, const
     if (info_->forceCompatibleProfile) {
         if (info_->softwareEncoding) {
             settings[InputSettingKey::kVideoProfile] = std::string("high");
-            settings[InputSettingKey::kVideoLevel] = kLevel50;
+            settings[InputSettingKey::kVideoLevel] = std::max(level, kLevel50);
         } else {
             settings[InputSettingKey::kForceVideotoolbox4KAlbumCompatible] = true;
         }
@@ -60,7 +107,25 @@ void VideoWriter::SetupVideoInput(AVPixelFormat pixelFormat, bool hwaccel, const
         settings[InputSettingKey::kSphericalProjection] = std::string("equirectangular");
         settings[InputSettingKey::kStereoType] = std::string("mono");
     }
+    // The read-back converts with BT.601 coefficients (full range only into YUVJ420P); the
+    // pictures keep the source's primaries and transfer.
+    settings[InputSettingKey::kVideoColorSpace] = AVCOL_SPC_SMPTE170M;
+    settings[InputSettingKey::kVideoColorRange] =
+        pixelFormat == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    settings[InputSettingKey::kVideoColorPrimaries] =
+        info_->colorPrimaries != AVCOL_PRI_UNSPECIFIED ? info_->colorPrimaries : AVCOL_PRI_BT709;
+    settings[InputSettingKey::kVideoColorTransfer] =
+        info_->colorTransfer != AVCOL_TRC_UNSPECIFIED ? info_->colorTransfer : AVCOL_TRC_BT709;
+
+    const int chosenLevel = any_cast<int>(settings[InputSettingKey::kVideoLevel]);
     if (videoInputSettingsCallback_) videoInputSettingsCallback_(settings);
+    // A caller that switches to HEVC and leaves the level gets the HEVC level for the picture.
+    auto codec = settings.find(InputSettingKey::kCodecID);
+    auto levelEntry = settings.find(InputSettingKey::kVideoLevel);
+    if (codec != settings.end() && any_cast<AVCodecID>(codec->second) == AV_CODEC_ID_HEVC &&
+        levelEntry != settings.end() && any_cast<int>(levelEntry->second) == chosenLevel) {
+        levelEntry->second = HevcLevelFor(info_->width, info_->height, *frameRate);
+    }
     videoInput_ = std::make_shared<MediaAssetWriterFrameInput>(settings);
 }
 

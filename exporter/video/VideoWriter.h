@@ -21,6 +21,12 @@ extern "C" {
 
 namespace vel {
 
+// The lowest H.264 level from 4.1 up whose frame-size and macroblock-rate limits hold for the
+// picture (level_idc: 41, 42, 50 ... 62); the highest level when none does.
+int H264LevelFor(int width, int height, AVRational frameRate);
+// The same for HEVC's main tier, as general_level_idc (123 for 4.1, 150 for 5 ... 186).
+int HevcLevelFor(int width, int height, AVRational frameRate);
+
 // May add, change or remove entries; a changed entry keeps its value type.
 using InputSettingsCallback = std::function<void(InputSettings&)>;
 

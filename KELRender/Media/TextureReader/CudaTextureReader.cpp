@@ -216,6 +216,8 @@ bool CudaTextureReader::FillSample(const std::shared_ptr<vel::MediaSample>& samp
                 LLOG(VERBOSE) << "av_hwframe_transfer_data failed:" << ErrorText(error);
                 return false;
             }
+            frame->colorspace = device->colorspace;
+            frame->color_range = device->color_range;
             return true;
         }
         default:
@@ -254,6 +256,9 @@ bool CudaTextureReader::FillCudaFrame(AVFrame* frame) {
         return false;
     }
     const bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    // The kernels write BT.601 in the range they were asked for; the frame says so.
+    frame->colorspace = AVCOL_SPC_SMPTE170M;
+    frame->color_range = fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     if (softwareFormat_ == AV_PIX_FMT_NV12) {
         error = convertRGBA2YUV(texture, width_, height_, frame->data[0], frame->linesize[0], frame->data[1],
                                 frame->linesize[1], fullRange);

@@ -95,6 +95,48 @@ TEST(RenderExporterTest, OutputFramesShowTheExpectedSourceFramesForEachFrameStep
     }
 }
 
+// The export keeps the source's primaries and transfer (BT.709 for an untagged source) beside the
+// read-back's BT.601 video-range matrix; the job's own settings are left as given.
+TEST(RenderExporterTest, OutputCarriesTheSourcesPrimariesAndTransfer) {
+    struct Case {
+        const char* retag;  // h264_metadata options, or null for the untagged source
+        const char* primaries;
+        const char* transfer;
+    };
+    const Case cases[] = {
+        {nullptr, "bt709", "bt709"},
+        {"colour_primaries=9:transfer_characteristics=18:matrix_coefficients=9", "bt2020", "arib-std-b67"},
+        {"colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1", "bt709", "bt709"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.retag ? c.retag : "untagged");
+        vel_testing::TempDir dir;
+        std::string source = TestMediaPath(TestMedia::kCoded30);
+        if (c.retag) {
+            source = dir.File("tagged.mp4");
+            int code = -1;
+            vel_testing::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", TestMediaPath(TestMedia::kCoded30),
+                                     "-map", "0", "-c", "copy", "-bsf:v", std::string("h264_metadata=") + c.retag,
+                                     source},
+                                    &code);
+            ASSERT_EQ(code, 0);
+        }
+        Job job;
+        job.info = MakeInfo(dir.File("out.mp4"), 30);
+        job.clips = {Clip(source, 0, 500)};
+        ExpectFinished(RunJob(job));
+        EXPECT_EQ(job.info->colorPrimaries, AVCOL_PRI_UNSPECIFIED);
+        EXPECT_EQ(job.info->colorTransfer, AVCOL_TRC_UNSPECIFIED);
+        const auto tags = vel_testing::Probe(job.info->outputPath, "stream",
+                                             "color_space,color_range,color_primaries,color_transfer", "v:0");
+        ASSERT_EQ(tags.size(), 1u);
+        EXPECT_EQ(tags[0].at("color_space"), "smpte170m");
+        EXPECT_EQ(tags[0].at("color_range"), "tv");
+        EXPECT_EQ(tags[0].at("color_primaries"), c.primaries);
+        EXPECT_EQ(tags[0].at("color_transfer"), c.transfer);
+    }
+}
+
 TEST(RenderExporterTest, TwoClipsFollowEachOtherOnOneTimeline) {
     vel_testing::TempDir dir;
     Job job;

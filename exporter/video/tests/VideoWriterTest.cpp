@@ -7,17 +7,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
+#include <mutex>
 #include <set>
+#include <sstream>
 #include <typeindex>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "AudioFixtures.h"
 #include "TempDir.h"
 #include "TestMedia.h"
+#include "av_toolbox/ffmpeg_util.h"
 #include "av_toolbox/frame_util.h"
 
 namespace {
@@ -45,13 +52,17 @@ std::shared_ptr<ExporterInfo> SoftwareJob(const std::string& path) {
     return info;
 }
 
-// An NV12 picture: a soft gradient that drifts a little each frame, so no frame looks like a cut.
-std::shared_ptr<MediaSample> VideoFrame(int index) {
-    auto frame = vel::NewVideoAVFrame(kW, kH, AV_PIX_FMT_NV12, 32);
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(60 + (x + y + index) % 96);
+// An NV12 or planar 4:2:0 picture: a soft gradient that drifts a little each frame, so no frame
+// looks like a cut.
+std::shared_ptr<MediaSample> VideoFrame(int index, AVPixelFormat format = AV_PIX_FMT_NV12, int w = kW, int h = kH) {
+    auto frame = vel::NewVideoAVFrame(w, h, format, 32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(60 + (x + y + index) % 96);
     }
-    for (int y = 0; y < kH / 2; ++y) std::memset(frame->data[1] + y * frame->linesize[1], 128, kW);
+    const int chromaWidth = format == AV_PIX_FMT_NV12 ? w : w / 2;
+    for (int plane = 1; plane < (format == AV_PIX_FMT_NV12 ? 2 : 3); ++plane) {
+        for (int y = 0; y < h / 2; ++y) std::memset(frame->data[plane] + y * frame->linesize[plane], 128, chromaWidth);
+    }
     frame->pts = index * 1000;  // 1/30000 per 1/30 s
     return std::make_shared<MediaSample>(frame);
 }
@@ -73,18 +84,19 @@ std::vector<std::shared_ptr<MediaSample>> ToneFrames(double seconds) {
 // The exporter's calls: video input, audio input (unless left out), start, frames, finish.
 void WriteJob(const std::shared_ptr<ExporterInfo>& info, int frames, bool withAudio,
               const vel::InputSettingsCallback& videoCallback = nullptr,
-              const vel::InputSettingsCallback& writerCallback = nullptr) {
+              const vel::InputSettingsCallback& writerCallback = nullptr,
+              AVPixelFormat format = AV_PIX_FMT_NV12) {
     VideoWriter writer(info);
     if (videoCallback) writer.SetVideoInputSettingsCallback(videoCallback);
     if (writerCallback) writer.SetWriterSettingsCallback(writerCallback);
-    writer.SetupVideoInput(AV_PIX_FMT_NV12, !info->softwareEncoding, &kVideoTimeBase, &kFrameRate);
+    writer.SetupVideoInput(format, !info->softwareEncoding, &kVideoTimeBase, &kFrameRate);
     if (withAudio) writer.SetupAudioInput(AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 64000, &kAudioTimeBase);
     auto error = writer.Start();
     ASSERT_EQ(error, nullptr) << *error;
     const auto tone = ToneFrames(frames / 30.0 + 0.1);
     size_t audio = 0;
     for (int i = 0; i < frames; ++i) {
-        ASSERT_EQ(writer.AppendVideo(VideoFrame(i)), nullptr);
+        ASSERT_EQ(writer.AppendVideo(VideoFrame(i, format, info->width, info->height)), nullptr);
         // Audio up to the end of this video frame.
         while (audio < tone.size() && static_cast<int64_t>(audio) * 1024 * 30 < (i + 1) * 48000LL) {
             auto audioError = writer.AppendAudio(tone[audio++]);
@@ -140,6 +152,12 @@ std::string Text(const vel::any& value) {
     if (type == typeid(AVCodecID)) return std::to_string(vel::any_cast<AVCodecID>(value));
     if (type == typeid(AVPixelFormat)) return std::to_string(vel::any_cast<AVPixelFormat>(value));
     if (type == typeid(AVSampleFormat)) return std::to_string(vel::any_cast<AVSampleFormat>(value));
+    if (type == typeid(AVColorSpace)) return std::to_string(vel::any_cast<AVColorSpace>(value));
+    if (type == typeid(AVColorRange)) return std::to_string(vel::any_cast<AVColorRange>(value));
+    if (type == typeid(AVColorPrimaries)) return std::to_string(vel::any_cast<AVColorPrimaries>(value));
+    if (type == typeid(AVColorTransferCharacteristic)) {
+        return std::to_string(vel::any_cast<AVColorTransferCharacteristic>(value));
+    }
     if (type == typeid(std::string)) return vel::any_cast<std::string>(value);
     if (type == typeid(AVRational)) {
         const auto r = vel::any_cast<AVRational>(value);
@@ -184,6 +202,11 @@ TEST(VideoWriterTest, VideoSettingsForEveryJobSetting) {
             {InputSettingKey::kVideoFramerate, Typed<AVRational>("30/1")},
             {InputSettingKey::kVideoPixelFormat,
              Typed<AVPixelFormat>(std::to_string(software ? AV_PIX_FMT_NV12 : AV_PIX_FMT_VIDEOTOOLBOX))},
+            {InputSettingKey::kVideoColorSpace, Typed<AVColorSpace>(std::to_string(AVCOL_SPC_SMPTE170M))},
+            {InputSettingKey::kVideoColorRange, Typed<AVColorRange>(std::to_string(AVCOL_RANGE_MPEG))},
+            {InputSettingKey::kVideoColorPrimaries, Typed<AVColorPrimaries>(std::to_string(AVCOL_PRI_BT709))},
+            {InputSettingKey::kVideoColorTransfer,
+             Typed<AVColorTransferCharacteristic>(std::to_string(AVCOL_TRC_BT709))},
         };
         if (compatible && software) {
             expected.insert_or_assign(InputSettingKey::kVideoProfile, Typed<std::string>("high"));
@@ -396,6 +419,178 @@ TEST(VideoWriterTest, HardwareEncodingFailsToStartWithTheEncoderError) {
     EXPECT_STREQ(error->domain, vel::kFFmpegEncoderErrorDomain);
     EXPECT_NE(error->desc.find("open encoder failed"), std::string::npos) << error->desc;
     // Dropping a writer whose start failed is quiet.
+}
+
+// FFmpeg's messages at warning level and above, collected while installed.
+class FFmpegWarnings {
+public:
+    FFmpegWarnings() {
+        vel::InitFFmpeg();  // installs the product's callback once; this one goes over it
+        Lines().clear();
+        av_log_set_callback(&Collect);
+    }
+    ~FFmpegWarnings() { av_log_set_callback(&vel::FFmpegLogCallback); }
+    std::vector<std::string> Take() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Lines();
+    }
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static void Collect(void*, int level, const char* fmt, va_list vl) {
+        if ((level & 0xff) > AV_LOG_WARNING) return;
+        char text[1024];
+        std::vsnprintf(text, sizeof text, fmt, vl);
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().push_back(text);
+    }
+};
+
+// The encoder's level for each output size and rate, and what a player reads from the file.
+TEST(VideoWriterTest, LevelIsTheLowestWhoseLimitsHoldForTheOutput) {
+    struct Case {
+        int width, height, fps;
+        int h264, hevc;  // level_idc, general_level_idc
+    };
+    const Case cases[] = {
+        {640, 320, 30, 41, 123},    {640, 320, 60, 41, 123},    {1920, 960, 30, 41, 123},
+        {1920, 960, 60, 42, 123},   {2880, 1440, 30, 50, 150},  {2880, 1440, 60, 51, 150},
+        {3840, 1920, 30, 51, 150},  {3840, 1920, 60, 52, 153},  {5760, 2880, 30, 60, 180},
+        {5760, 2880, 60, 60, 180},
+    };
+    const vel_testing::TempDir dir;
+    for (const Case& c : cases) {
+        const AVRational rate{c.fps, 1};
+        const AVRational timeBase{1, c.fps * 1000};
+        EXPECT_EQ(vel::H264LevelFor(c.width, c.height, rate), c.h264) << c.width << "x" << c.height << "@" << c.fps;
+        EXPECT_EQ(vel::HevcLevelFor(c.width, c.height, rate), c.hevc) << c.width << "x" << c.height << "@" << c.fps;
+        for (bool hevc : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.fps) +
+                         (hevc ? " hevc" : " h264"));
+            auto info = SoftwareJob(dir.File("level.mp4"));
+            info->width = c.width;
+            info->height = c.height;
+            info->fps = c.fps;
+            info->videoBitrate = 2000000;
+            VideoWriter writer(info);
+            int levelSetting = 0;
+            writer.SetVideoInputSettingsCallback([&](InputSettings& settings) {
+                if (hevc) settings[InputSettingKey::kCodecID] = AV_CODEC_ID_HEVC;
+                settings[InputSettingKey::kVideoPreset] = std::string("ultrafast");
+                levelSetting = vel::any_cast<int>(settings[InputSettingKey::kVideoLevel]);
+            });
+            writer.SetupVideoInput(AV_PIX_FMT_YUV420P, false, &timeBase, &rate);
+            EXPECT_EQ(levelSetting, c.h264) << "the callback sees the H.264 level";
+            std::vector<std::string> warnings;
+            std::string x265Log;
+            {
+                FFmpegWarnings collect;
+                testing::internal::CaptureStderr();
+                auto error = writer.Start();
+                const int frames = 3;
+                for (int i = 0; !error && i < frames; ++i) {
+                    auto sample = VideoFrame(i, AV_PIX_FMT_YUV420P, c.width, c.height);
+                    sample->GetFrame()->pts = i * 1000;
+                    error = writer.AppendVideo(sample);
+                }
+                auto finished = writer.Finish();
+                x265Log = testing::internal::GetCapturedStderr();
+                warnings = collect.Take();
+                std::string said;
+                for (const std::string& line : warnings) said += line;
+                ASSERT_EQ(error, nullptr) << *error << "\n" << said;
+                ASSERT_EQ(finished, nullptr) << *finished << "\n" << said;
+            }
+            for (const std::string& line : warnings) {
+                EXPECT_EQ(line.find("level"), std::string::npos) << line;
+            }
+            std::istringstream lines(x265Log);
+            for (std::string line; std::getline(lines, line);) {
+                const bool warning = line.find("[warning]") != std::string::npos || line.find("[error]") != std::string::npos;
+                EXPECT_FALSE(warning && line.find("evel") != std::string::npos) << line;
+            }
+            const auto probed = vel_testing::Probe(info->outputPath, "stream", "codec_name,level", "v:0");
+            ASSERT_EQ(probed.size(), 1u);
+            EXPECT_EQ(probed[0].at("codec_name"), hevc ? "hevc" : "h264");
+            EXPECT_EQ(probed[0].at("level"), std::to_string(hevc ? c.hevc : c.h264));
+        }
+    }
+}
+
+// Whether the bytes hold an MP4 colour box of the nclx kind.
+bool HasColourBox(const std::string& path) {
+    const auto bytes = vel_testing::ReadFileBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    return text.find("colrnclx") != std::string::npos;
+}
+
+// The four colour tags of the first video stream, as ffprobe names them.
+std::vector<std::string> ColourTags(const std::string& path) {
+    const auto probed =
+        vel_testing::Probe(path, "stream", "color_space,color_range,color_primaries,color_transfer", "v:0");
+    if (probed.size() != 1) return {};
+    auto get = [&](const char* key) {
+        auto it = probed[0].find(key);
+        return it == probed[0].end() ? std::string("missing") : it->second;
+    };
+    return {get("color_space"), get("color_range"), get("color_primaries"), get("color_transfer")};
+}
+
+// The file's video as a raw bitstream: its colour tags then come from the parameter sets alone.
+std::string RawBitstream(const std::string& mp4, bool hevc) {
+    const std::string out = mp4 + (hevc ? ".hevc" : ".h264");
+    int code = -1;
+    vel_testing::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", mp4, "-map", "0:v:0", "-c", "copy",
+                             "-bsf:v", hevc ? "hevc_mp4toannexb" : "h264_mp4toannexb", "-f", hevc ? "hevc" : "h264",
+                             out},
+                            &code);
+    return code == 0 ? out : std::string();
+}
+
+TEST(VideoWriterTest, ExportSaysWhichColoursItHoldsInTheContainerAndTheBitstream) {
+    struct Case {
+        bool hevc;
+        AVPixelFormat format;
+        AVColorPrimaries primaries;  // of the source; unspecified for an untagged one
+        AVColorTransferCharacteristic transfer;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {false, AV_PIX_FMT_YUV420P, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, {"smpte170m", "tv", "bt709", "bt709"}},
+        {true, AV_PIX_FMT_YUV420P, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, {"smpte170m", "tv", "bt709", "bt709"}},
+        {false, AV_PIX_FMT_NV12, AVCOL_PRI_BT709, AVCOL_TRC_BT709, {"smpte170m", "tv", "bt709", "bt709"}},
+        {false, AV_PIX_FMT_YUVJ420P, AVCOL_PRI_BT709, AVCOL_TRC_BT709, {"smpte170m", "pc", "bt709", "bt709"}},
+        {true, AV_PIX_FMT_YUVJ420P, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, {"smpte170m", "pc", "bt709", "bt709"}},
+        {false, AV_PIX_FMT_YUV420P, AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67, {"smpte170m", "tv", "bt2020", "arib-std-b67"}},
+        {true, AV_PIX_FMT_YUV420P, AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M, {"smpte170m", "tv", "smpte170m", "smpte170m"}},
+    };
+    const vel_testing::TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hevc ? "hevc " : "h264 ") + av_get_pix_fmt_name(c.format) + " source " +
+                     av_color_primaries_name(c.primaries) + "/" + av_color_transfer_name(c.transfer));
+        auto info = SoftwareJob(dir.File("colour" + std::to_string(n++) + ".mp4"));
+        info->colorPrimaries = c.primaries;
+        info->colorTransfer = c.transfer;
+        WriteJob(
+            info, 3, false,
+            [&](InputSettings& settings) {
+                if (c.hevc) settings[InputSettingKey::kCodecID] = AV_CODEC_ID_HEVC;
+            },
+            nullptr, c.format);
+        EXPECT_EQ(ColourTags(info->outputPath), c.expected) << "container";
+        EXPECT_TRUE(HasColourBox(info->outputPath));
+        const std::string raw = RawBitstream(info->outputPath, c.hevc);
+        ASSERT_FALSE(raw.empty());
+        EXPECT_EQ(ColourTags(raw), c.expected) << "bitstream";
+    }
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ public:
     // Makes the context for frames like this one when none exists; whether a context exists.
     bool Init(const std::shared_ptr<AVFrame>& frame);
     // The height of the output on success (output set), a negative code otherwise (output empty).
-    // A frame of another size or format than the context was made for gets a new context.
+    // A frame of another size, format or colour tags than the context was made for gets a new
+    // context. YUV going to RGB is read with the frame's matrix and range (untagged: BT.601).
     int ScaleFrame(const std::shared_ptr<AVFrame>& in, std::shared_ptr<AVFrame>& out);
 
 private:
@@ -35,6 +36,8 @@ private:
     int srcWidth_ = 0;
     int srcHeight_ = 0;
     int srcFormat_ = -1;
+    int srcColorSpace_ = -1;
+    int srcColorRange_ = -1;
 };
 
 }  // namespace vel

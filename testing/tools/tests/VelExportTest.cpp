@@ -215,6 +215,89 @@ TEST_F(VelExportTest, UnstabilisedFramesMatchTheirSourceFramesOutsideTheSeam) {
     }
 }
 
+// Exports of BT.709-tagged and untagged clips in both codecs say which colours they hold: the
+// four tags in ffprobe, and a decode that follows them matches the picture the export was painted
+// from (the render core's stitch of the same frame) as well as the better of a BT.601 and a BT.709
+// decode, and clearly better than the other.
+TEST_F(VelExportTest, ExportsSayWhichColoursTheyHold) {
+    constexpr int kWidth = 512, kHeight = 256, kFrame = 15;
+    const size_t frameBytes = size_t(kWidth) * kHeight * 3;
+    // One RGB picture out of ffmpeg; empty when ffmpeg fails or gives another size.
+    auto rgbOf = [&](std::vector<std::string> argv) {
+        int rc = -1;
+        std::string rgb = RunProgram(argv, &rc);
+        if (rc != 0 || rgb.size() != frameBytes) {
+            ADD_FAILURE() << "ffmpeg gave " << rgb.size() << " bytes, exit " << rc;
+            return std::string();
+        }
+        return rgb;
+    };
+    auto psnr = [&](const std::string& a, const std::string& b) {
+        vel::testing::Image x(kWidth, kHeight), y(kWidth, kHeight);
+        if (a.size() != frameBytes || b.size() != frameBytes) return 0.0;
+        std::copy(a.begin(), a.end(), x.rgb.begin());
+        std::copy(b.begin(), b.end(), y.rgb.begin());
+        return vel::testing::Psnr(x, y, {});
+    };
+    for (bool bt709 : {true, false}) {
+        FootageConfig config;
+        config.width = 512;
+        config.height = 256;
+        config.fps = kFps;
+        config.duration = 1.0;
+        config.audio = false;
+        config.bt709 = bt709;
+        const std::string folder = dir->File(bt709 ? "bt709" : "untagged");
+        std::filesystem::create_directories(folder);
+        FootageResult clip;
+        std::string error;
+        ASSERT_TRUE(FootageGenerator(config).MakeVideo(folder, &clip, &error)) << error;
+        const auto sourceTags = Probe(clip.files[0], "stream", "color_space", "v:0");
+        ASSERT_EQ(sourceTags.size(), 1u);
+        EXPECT_EQ(sourceTags[0].at("color_space"), bt709 ? "bt709" : "unknown");
+
+        const std::string png = folder + "/painted.png";
+        int code = -1;
+        const std::string stitched = RunProgram({VEL_STITCH_FRAME_PATH, clip.files[0], "--out", png, "--time",
+                                                 std::to_string(kFrame * 1000 / kFps), "--no-stabilize", "--size",
+                                                 std::to_string(kWidth) + "x" + std::to_string(kHeight)},
+                                                &code);
+        ASSERT_EQ(code, 0) << stitched;
+        const std::string painted =
+            rgbOf({"ffmpeg", "-nostdin", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+
+        for (const char* codec : {"h264", "h265"}) {
+            SCOPED_TRACE(std::string(bt709 ? "BT.709 source, " : "untagged source, ") + codec);
+            const std::string out = folder + "/" + codec + ".mp4";
+            const std::string printed = Run({clip.files[0], "--out", out, "--no-stabilize", "--codec", codec, "--size",
+                                             std::to_string(kWidth) + "x" + std::to_string(kHeight), "--bitrate",
+                                             "8000"},
+                                            &code);
+            ASSERT_EQ(code, 0) << printed;
+            const auto tags = Probe(out, "stream", "color_space,color_range,color_primaries,color_transfer", "v:0");
+            ASSERT_EQ(tags.size(), 1u);
+            EXPECT_EQ(tags[0].at("color_space"), "smpte170m");
+            EXPECT_EQ(tags[0].at("color_range"), "tv");
+            EXPECT_EQ(tags[0].at("color_primaries"), "bt709");
+            EXPECT_EQ(tags[0].at("color_transfer"), "bt709");
+
+            // Frame kFrame decoded with the file's tags, then as BT.601 and as BT.709 video range.
+            auto decode = [&](const std::string& scale) {
+                return rgbOf({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-vf",
+                              "select=eq(n\\," + std::to_string(kFrame) + ")" + scale, "-frames:v", "1", "-f",
+                              "rawvideo", "-pix_fmt", "rgb24", "-"});
+            };
+            const double tagged = psnr(decode(""), painted);
+            const double as601 = psnr(decode(",scale=in_color_matrix=bt601:in_range=tv"), painted);
+            const double as709 = psnr(decode(",scale=in_color_matrix=bt709:in_range=tv"), painted);
+            std::cout << "[ colour   ] " << (bt709 ? "bt709 " : "untagged ") << codec << ": tagged " << tagged
+                      << " dB, BT.601 " << as601 << " dB, BT.709 " << as709 << " dB\n";
+            EXPECT_NEAR(tagged, std::max(as601, as709), 0.05);
+            EXPECT_GE(std::max(as601, as709) - std::min(as601, as709), 3.0);
+        }
+    }
+}
+
 // Ctrl-C once the first progress line is out: the job ends cancelled and nothing is left.
 TEST_F(VelExportTest, InterruptCancelsAndLeavesNothing) {
     FootageConfig config;

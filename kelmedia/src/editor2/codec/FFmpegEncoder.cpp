@@ -40,6 +40,8 @@ void SetTextOption(AVCodecContext* ctx, const char* name, const std::string& val
     LLOG(VERBOSE) << "FFmpegEncoder set " << name << ":" << value;
 }
 
+const char* OrUnknown(const char* name) { return name ? name : "unknown"; }
+
 std::shared_ptr<Error> NotOpenError() { return NewError(-1, kFFmpegEncoderErrorDomain, "encoder is not open"); }
 
 }  // namespace
@@ -126,6 +128,12 @@ std::shared_ptr<Error> FFmpegEncoder::InitCodecContext(const InputSettings& inpu
     }
 
     for (const auto& [key, value] : inputSettings) ParseSetting(key, value);
+    // FFmpeg's x265 wrapper does not pass the context's level on; x265 takes it as "major.minor".
+    if (encoderKind_ == kLibx265 && codecContext_->level > 0) {
+        const int tenths = codecContext_->level / 3;
+        SetTextOption(codecContext_.get(), "x265-params",
+                      "level-idc=" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10));
+    }
     // Parameter sets go into the extradata, which the muxer stores in the file header.
     codecContext_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
@@ -239,6 +247,22 @@ void FFmpegEncoder::ParseSetting(InputSettingKey key, const any& value) {
         case InputSettingKey::kVideoLevel:
             ctx->level = any_cast<int>(value);
             LLOG(VERBOSE) << "FFmpegEncoder set level:" << ctx->level;
+            break;
+        case InputSettingKey::kVideoColorSpace:
+            ctx->colorspace = any_cast<AVColorSpace>(value);
+            LLOG(VERBOSE) << "FFmpegEncoder set color space:" << OrUnknown(av_color_space_name(ctx->colorspace));
+            break;
+        case InputSettingKey::kVideoColorRange:
+            ctx->color_range = any_cast<AVColorRange>(value);
+            LLOG(VERBOSE) << "FFmpegEncoder set color range:" << OrUnknown(av_color_range_name(ctx->color_range));
+            break;
+        case InputSettingKey::kVideoColorPrimaries:
+            ctx->color_primaries = any_cast<AVColorPrimaries>(value);
+            LLOG(VERBOSE) << "FFmpegEncoder set color primaries:" << OrUnknown(av_color_primaries_name(ctx->color_primaries));
+            break;
+        case InputSettingKey::kVideoColorTransfer:
+            ctx->color_trc = any_cast<AVColorTransferCharacteristic>(value);
+            LLOG(VERBOSE) << "FFmpegEncoder set color transfer:" << OrUnknown(av_color_transfer_name(ctx->color_trc));
             break;
         case InputSettingKey::kVideoCoder:
             SetTextOption(ctx, "coder", any_cast<std::string>(value));

@@ -45,6 +45,10 @@ const std::map<int, std::string>& InputKeyNames() {
         {28, "kAudioChannelLayout"},
         {29, "kAudioBitrate"},
         {30, "kMetadata"},
+        {32, "kVideoColorSpace"},
+        {33, "kVideoColorRange"},
+        {34, "kVideoColorPrimaries"},
+        {35, "kVideoColorTransfer"},
     };
     return names;
 }

@@ -198,6 +198,7 @@ bool FootageGenerator::MakeVideo(const std::string& folder, FootageResult* resul
   stream.height = renderer_.FileHeight();
   stream.fps = config_.fps;
   stream.codec = config_.codec;
+  stream.bt709 = config_.bt709;
   stream.audio = config_.audio;
   std::vector<std::unique_ptr<VideoFileEncoder>> encoders;
   for (const std::string& name : names) {

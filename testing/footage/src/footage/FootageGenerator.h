@@ -28,6 +28,8 @@ struct FootageConfig {
   int fps = 30;
   double duration = 5.0;  // seconds
   VideoCodec codec = VideoCodec::kH264;
+  // Video in BT.709 (matrix, primaries, transfer, video range) and tagged so; else untagged BT.601.
+  bool bt709 = false;
   bool audio = true;
   int trailerVersion = 3;
   NameStyle names = NameStyle::kCamera;

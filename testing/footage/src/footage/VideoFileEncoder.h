@@ -15,6 +15,7 @@ struct VideoStreamSpec {
   int height = 0;
   int fps = 30;
   VideoCodec codec = VideoCodec::kH264;
+  bool bt709 = false;  // BT.709 pixels and tags; else untagged BT.601 video range
   bool audio = true;  // 48 kHz stereo
 };
 

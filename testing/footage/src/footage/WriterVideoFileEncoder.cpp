@@ -36,6 +36,7 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
   ~WriterVideoFileEncoder() override {
     // A writer that started must be finished before it goes.
     if (writer_ && started_) writer_->FinishWriting();
+    sws_freeContext(bt709_);
   }
 
   bool Open(const std::string& path, const VideoStreamSpec& stream, std::string* error) override {
@@ -51,6 +52,12 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
     video[InputSettingKey::kVideoHeight] = stream.height;
     video[InputSettingKey::kVideoPreset] = std::string("ultrafast");
     video[InputSettingKey::kVideoGopSize] = stream.fps;
+    if (stream.bt709) {
+      video[InputSettingKey::kVideoColorSpace] = AVCOL_SPC_BT709;
+      video[InputSettingKey::kVideoColorRange] = AVCOL_RANGE_MPEG;
+      video[InputSettingKey::kVideoColorPrimaries] = AVCOL_PRI_BT709;
+      video[InputSettingKey::kVideoColorTransfer] = AVCOL_TRC_BT709;
+    }
     writer_ = std::make_shared<MediaAssetWriter>(path, "mp4", InputSettings{});
     videoInput_ = std::make_shared<MediaAssetWriterFrameInput>(video);
     writer_->AddInput(videoInput_);
@@ -68,6 +75,15 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
     if (!Check(writer_->StartWriting(), "start writing", error)) return false;
     started_ = true;
     scaler_ = std::make_unique<Scaler>(stream.width, stream.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR);
+    if (stream.bt709) {
+      bt709_ = sws_getContext(stream.width, stream.height, AV_PIX_FMT_RGB24, stream.width, stream.height,
+                              AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+      const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+      if (!bt709_ || sws_setColorspaceDetails(bt709_, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16) < 0) {
+        *error = "no BT.709 conversion";
+        return false;
+      }
+    }
     return true;
   }
 
@@ -85,7 +101,13 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
       std::memcpy(rgb->data[0] + size_t(y) * rgb->linesize[0], image.Pixel(0, y), size_t(image.width) * 3);
     }
     std::shared_ptr<AVFrame> yuv;
-    const int rc = scaler_->ScaleFrame(rgb, yuv);
+    int rc = 0;
+    if (bt709_) {
+      yuv = NewVideoAVFrame(image.width, image.height, AV_PIX_FMT_YUV420P, 32);
+      rc = yuv ? sws_scale(bt709_, rgb->data, rgb->linesize, 0, image.height, yuv->data, yuv->linesize) : -1;
+    } else {
+      rc = scaler_->ScaleFrame(rgb, yuv);
+    }
     if (rc < 0 || !yuv) {
       *error = "pixel conversion failed: " + std::to_string(rc);
       return false;
@@ -140,6 +162,7 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
   std::shared_ptr<MediaAssetWriterFrameInput> videoInput_;
   std::shared_ptr<MediaAssetWriterFrameInput> audioInput_;
   std::unique_ptr<Scaler> scaler_;
+  SwsContext* bt709_ = nullptr;
   bool started_ = false;
   int64_t videoPts_ = 0;
   int64_t audioPts_ = 0;

@@ -152,6 +152,41 @@ TEST(FFmpegEncoderTest, BitrateGivesX264ConstantFrameRateOnly) {
     }
 }
 
+TEST(FFmpegEncoderTest, ColourSettingsAndTheHevcLevelReachTheCodec) {
+    struct Case {
+        AVCodecID codec;
+        int level;
+        const char* x265Params;  // null: the codec has no such option
+    };
+    for (const Case& c : {Case{AV_CODEC_ID_H264, 51, nullptr}, Case{AV_CODEC_ID_HEVC, 153, "level-idc=5.1"},
+                          Case{AV_CODEC_ID_HEVC, 123, "level-idc=4.1"}}) {
+        SCOPED_TRACE(c.level);
+        auto settings = encodertest::VideoSettings(c.codec, kW, kH, {30, 1}, {1, 30000});
+        settings[InputSettingKey::kVideoLevel] = c.level;
+        settings[InputSettingKey::kVideoColorSpace] = AVCOL_SPC_SMPTE170M;
+        settings[InputSettingKey::kVideoColorRange] = AVCOL_RANGE_MPEG;
+        settings[InputSettingKey::kVideoColorPrimaries] = AVCOL_PRI_BT709;
+        settings[InputSettingKey::kVideoColorTransfer] = AVCOL_TRC_BT709;
+        FFmpegEncoder encoder;
+        ASSERT_EQ(encoder.Open(settings), nullptr);
+        auto ctx = encoder.GetCodecContext();
+        EXPECT_EQ(ctx->colorspace, AVCOL_SPC_SMPTE170M);
+        EXPECT_EQ(ctx->color_range, AVCOL_RANGE_MPEG);
+        EXPECT_EQ(ctx->color_primaries, AVCOL_PRI_BT709);
+        EXPECT_EQ(ctx->color_trc, AVCOL_TRC_BT709);
+        uint8_t* value = nullptr;
+        const int ret = av_opt_get(ctx->priv_data, "x265-params", 0, &value);
+        if (c.x265Params) {
+            ASSERT_GE(ret, 0);
+            EXPECT_STREQ(reinterpret_cast<const char*>(value), c.x265Params);
+        } else {
+            EXPECT_LT(ret, 0);
+        }
+        av_free(value);
+        EXPECT_EQ(EncodeAll(encoder, 2, 1000).size(), 2u);
+    }
+}
+
 TEST(FFmpegEncoderTest, QscaleFixesTheQualityOfEveryFrame) {
     // libx264 rates by CRF and ignores fixed quality; FFmpeg's MPEG-4 encoder follows it, and
     // reports the quality it used with each packet.

@@ -1,6 +1,7 @@
 #include "editor2/preview2/cutscenes/CutscenesDecoder.h"
 
 #include "editor2/preview2/PreviewError.h"
+#include "editor2/preview2/cutscenes/CutscenesEncoder.h"
 #include "editor2/utils/Extradata.h"
 #include "llog/llog.h"
 
@@ -29,6 +30,12 @@ void CutscenesDecoder::Finish(const std::shared_ptr<MediaSample>& sample, bool r
         pending_.pop_front();
     }
     if (entry.meta) sample->SetMeta(std::make_shared<MediaSampleMeta>(*entry.meta));
+    if (entry.tagged) {
+        const std::shared_ptr<AVFrame> frame = sample->GetFrame();
+        frame->colorspace = entry.space;
+        frame->color_primaries = entry.primaries;
+        frame->color_trc = entry.transfer;
+    }
     if (relabelIfVideoRange && !entry.fullRange) {
         const std::shared_ptr<AVFrame> frame = sample->GetFrame();
         frame->format = VideoRangeTwin(static_cast<AVPixelFormat>(frame->format));
@@ -40,6 +47,13 @@ std::shared_ptr<Error> CutscenesDecoder::Decode(const std::shared_ptr<MediaSampl
                                                 int32_t height, bool fullRange, const uint8_t* extradata,
                                                 int32_t extradataSize, std::vector<std::shared_ptr<MediaSample>>& output) {
     if (error_) return error_;
+    PendingSample entry{packetSample->GetMeta(), fullRange};
+    // An mjpeg file's colour tag is for the frames, not for the codec.
+    if (name_ == "mjpeg" &&
+        ReadMjpegColourTag(extradata, extradataSize, &entry.space, &entry.primaries, &entry.transfer)) {
+        entry.tagged = true;
+        extradataSize = 0;
+    }
     const std::vector<uint8_t> bytes(extradata, extradata + (extradataSize > 0 ? extradataSize : 0));
     if (!decoder_ || width != width_ || height != height_ || bytes != extradata_) {
         LLOG(INFO) << "cutscenes sample codec info changed: " << width_ << "x" << height_
@@ -65,7 +79,7 @@ std::shared_ptr<Error> CutscenesDecoder::Decode(const std::shared_ptr<MediaSampl
         }
         decoder_ = decoder;
     }
-    pending_.push_back({packetSample->GetMeta(), fullRange});
+    pending_.push_back(entry);
     std::vector<std::shared_ptr<MediaSample>> decoded;
     if ((error_ = decoder_->DecodePacket(packetSample->GetPacket(), &decoded, 0))) return error_;
     for (const auto& sample : decoded) {

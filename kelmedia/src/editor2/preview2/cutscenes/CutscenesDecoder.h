@@ -1,7 +1,8 @@
 // Decodes the packets read back from the transition cache's files. The decoder is opened for the
 // picture size and extradata a file's header gives and reopened (after draining) when they change;
 // every decoded frame carries the metadata of the packet it came from, and frames the encoder
-// stored relabelled as full range are labelled as video range again.
+// stored relabelled as full range are labelled as video range again. mjpeg files' colour tags
+// (see MjpegColourTag) label their frames.
 //
 // The first error is kept and returned by every later call. Used by one thread at a time.
 #pragma once
@@ -27,6 +28,11 @@ public:
     struct PendingSample {
         std::shared_ptr<MediaSampleMeta> meta;
         bool fullRange = false;
+        // From an mjpeg file's colour tag; unset for files without one.
+        bool tagged = false;
+        AVColorSpace space = AVCOL_SPC_UNSPECIFIED;
+        AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+        AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
     };
 
     // "libx264" opens FFmpeg's "h264" decoder.

@@ -44,7 +44,34 @@ std::shared_ptr<AVFrame> NewCopyFrame(const AVFrame& source, AVPixelFormat forma
     return frame;
 }
 
+constexpr uint8_t kColourTagMagic[4] = {'V', 'C', 'O', 'L'};
+constexpr int32_t kColourTagSize = 7;
+
 }  // namespace
+
+std::vector<uint8_t> MjpegColourTag(AVColorSpace space, AVColorPrimaries primaries,
+                                    AVColorTransferCharacteristic transfer) {
+    std::vector<uint8_t> tag(kColourTagMagic, kColourTagMagic + 4);
+    tag.push_back(static_cast<uint8_t>(space));
+    tag.push_back(static_cast<uint8_t>(primaries));
+    tag.push_back(static_cast<uint8_t>(transfer));
+    return tag;
+}
+
+bool ReadMjpegColourTag(const uint8_t* data, int32_t size, AVColorSpace* space, AVColorPrimaries* primaries,
+                        AVColorTransferCharacteristic* transfer) {
+    if (!data || size != kColourTagSize || std::memcmp(data, kColourTagMagic, 4) != 0) return false;
+    // Values FFmpeg does not name are read as unspecified.
+    *space = av_color_space_name(static_cast<AVColorSpace>(data[4])) ? static_cast<AVColorSpace>(data[4])
+                                                                     : AVCOL_SPC_UNSPECIFIED;
+    *primaries = av_color_primaries_name(static_cast<AVColorPrimaries>(data[5]))
+                     ? static_cast<AVColorPrimaries>(data[5])
+                     : AVCOL_PRI_UNSPECIFIED;
+    *transfer = av_color_transfer_name(static_cast<AVColorTransferCharacteristic>(data[6]))
+                    ? static_cast<AVColorTransferCharacteristic>(data[6])
+                    : AVCOL_TRC_UNSPECIFIED;
+    return true;
+}
 
 CutscenesEncoder::CutscenesEncoder(const std::string& codecName, int32_t /*unused*/) : codecName_(codecName) {
     codec_ = avcodec_find_encoder_by_name(codecName.c_str());
@@ -119,6 +146,9 @@ std::pair<std::shared_ptr<MediaSample>, bool> CutscenesEncoder::ConvertSample(
             fullRange = false;
             out = NewCopyFrame(in, AV_PIX_FMT_YUVJ420P);
             // libyuv names formats by their word order: FFmpeg's RGBA bytes are its ABGR.
+            // libyuv's BT.601 video range.
+            out->colorspace = AVCOL_SPC_SMPTE170M;
+            out->color_range = AVCOL_RANGE_MPEG;
             if (in.format == AV_PIX_FMT_RGBA) {
                 libyuv::ABGRToI420(in.data[0], in.linesize[0], out->data[0], out->linesize[0], out->data[1],
                                    out->linesize[1], out->data[2], out->linesize[2], w, h);
@@ -142,10 +172,12 @@ std::shared_ptr<Error> CutscenesEncoder::Encode(const std::shared_ptr<MediaSampl
     if (error_) return error_;
     auto [converted, fullRange] = ConvertSample(sample);
     const std::shared_ptr<AVFrame> frame = converted->GetFrame();
-    if (frame->width != width_ || frame->height != height_ || frame->format != pixelFormat_ || !encoder_) {
+    if (frame->width != width_ || frame->height != height_ || frame->format != pixelFormat_ ||
+        frame->colorspace != colorSpace_ || frame->color_primaries != colorPrimaries_ ||
+        frame->color_trc != colorTransfer_ || !encoder_) {
         if (Keep(CloseEncoder())) return error_;
         auto encoder = std::make_shared<FFmpegEncoder>();
-        const InputSettings settings = {
+        InputSettings settings = {
             {InputSettingKey::kCodecID, codec_->id},
             {InputSettingKey::kVideoWidth, frame->width},
             {InputSettingKey::kVideoHeight, frame->height},
@@ -159,6 +191,13 @@ std::shared_ptr<Error> CutscenesEncoder::Encode(const std::shared_ptr<MediaSampl
             {InputSettingKey::kVideoPreset, std::string("ultrafast")},
             {InputSettingKey::kEnableVideoHwaccel, false},
         };
+        // The stream says what the source's values mean, so that its frames decode back as they came.
+        if (codecName_ != "mjpeg") {
+            settings[InputSettingKey::kVideoColorSpace] = frame->colorspace;
+            settings[InputSettingKey::kVideoColorRange] = fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+            settings[InputSettingKey::kVideoColorPrimaries] = frame->color_primaries;
+            settings[InputSettingKey::kVideoColorTransfer] = frame->color_trc;
+        }
         if (encoder->Open(settings)) {
             char text[256];
             std::snprintf(text, sizeof text, "CutscenesPreloader, failed open codec %s, size: %dx%d",
@@ -169,6 +208,9 @@ std::shared_ptr<Error> CutscenesEncoder::Encode(const std::shared_ptr<MediaSampl
         width_ = frame->width;
         height_ = frame->height;
         pixelFormat_ = frame->format;
+        colorSpace_ = frame->colorspace;
+        colorPrimaries_ = frame->color_primaries;
+        colorTransfer_ = frame->color_trc;
         frameCount_ = 0;
     }
     // The caller's frame is never changed: converted samples are copies, others get a new reference.
@@ -201,6 +243,14 @@ std::shared_ptr<Error> CutscenesEncoder::WritePackets(const std::vector<std::sha
             CHECK_EQ(meta.pts, packet->pts);
         } else {
             packet->pts = meta.pts;
+        }
+        if (codecName_ == "mjpeg") {
+            const std::vector<uint8_t> tag = MjpegColourTag(colorSpace_, colorPrimaries_, colorTransfer_);
+            if (Keep(WritePacketToFile(packet, tag.data(), static_cast<int32_t>(tag.size()), meta.path,
+                                       meta.fullRange))) {
+                return error_;
+            }
+            continue;
         }
         if (Keep(WritePacketToFile(packet, context->extradata, context->extradata_size, meta.path, meta.fullRange))) {
             return error_;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,6 +27,15 @@ extern "C" {
 struct SwsContext;
 
 namespace vel {
+
+// JPEG keeps no colour description: an mjpeg packet file carries its picture's in the header's
+// extradata field (which mjpeg does not use), as "VCOL" and one byte each of matrix, primaries
+// and transfer.
+std::vector<uint8_t> MjpegColourTag(AVColorSpace space, AVColorPrimaries primaries,
+                                    AVColorTransferCharacteristic transfer);
+// False (nothing stored) for bytes that are no such tag.
+bool ReadMjpegColourTag(const uint8_t* data, int32_t size, AVColorSpace* space, AVColorPrimaries* primaries,
+                        AVColorTransferCharacteristic* transfer);
 
 class CutscenesEncoder {
 public:
@@ -68,6 +78,9 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t pixelFormat_ = -1;
+    AVColorSpace colorSpace_ = AVCOL_SPC_UNSPECIFIED;
+    AVColorPrimaries colorPrimaries_ = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic colorTransfer_ = AVCOL_TRC_UNSPECIFIED;
     int32_t frameCount_ = 0;
     std::deque<PendingPacket> pending_;
     SwsContext* swsContext_ = nullptr;

@@ -190,6 +190,63 @@ TEST_F(CutscenesCodecTest, EachFormatComesBackWithItsRangeAndCloseToTheSource) {
     }
 }
 
+// Cached frames come back saying what their values mean, so that they are shown as the source's.
+TEST_F(CutscenesCodecTest, FramesComeBackWithTheirColourTags) {
+    struct Case {
+        const char* codec;
+        AVPixelFormat source;
+        AVColorSpace space;
+        AVColorPrimaries primaries;
+        AVColorTransferCharacteristic transfer;
+        AVColorSpace decodedSpace;
+        AVColorPrimaries decodedPrimaries;
+        AVColorTransferCharacteristic decodedTransfer;
+    };
+    const Case cases[] = {
+        {"mjpeg", AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709,
+         AVCOL_PRI_BT709, AVCOL_TRC_BT709},
+        {"mjpeg", AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED,
+         AVCOL_SPC_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED},
+        {"mjpeg", AV_PIX_FMT_NV12, AVCOL_SPC_BT2020_NCL, AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67,
+         AVCOL_SPC_BT2020_NCL, AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67},
+        // libyuv's conversion of RGB is BT.601.
+        {"mjpeg", AV_PIX_FMT_RGBA, AVCOL_SPC_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED,
+         AVCOL_SPC_SMPTE170M, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED},
+        {"libx264", AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709,
+         AVCOL_PRI_BT709, AVCOL_TRC_BT709},
+        {"libx264", AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED,
+         AVCOL_SPC_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED},
+    };
+    int n = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codec) + " " + av_get_pix_fmt_name(c.source) + " space " + std::to_string(c.space));
+        CutscenesEncoder encoder(c.codec, 0);
+        const auto source = MakeFrame(c.source, 64, 48, n, AVCOL_RANGE_MPEG);
+        source->GetFrame()->colorspace = c.space;
+        source->GetFrame()->color_primaries = c.primaries;
+        source->GetFrame()->color_trc = c.transfer;
+        ASSERT_EQ(encoder.Encode(source, PathOf(n)), nullptr);
+        ASSERT_EQ(encoder.CloseEncoder(), nullptr);
+        CutscenesDecoder decoder(c.codec);
+        auto decoded = DecodeFile(decoder, PathOf(n));
+        ASSERT_EQ(decoder.Flush(decoded), nullptr);
+        ASSERT_EQ(decoded.size(), 1u);
+        const AVFrame& out = *decoded[0]->GetFrame();
+        EXPECT_EQ(out.colorspace, c.decodedSpace);
+        EXPECT_EQ(out.color_primaries, c.decodedPrimaries);
+        EXPECT_EQ(out.color_trc, c.decodedTransfer);
+        if (std::string(c.codec) == "mjpeg") EXPECT_EQ(out.color_range, AVCOL_RANGE_MPEG);
+        ++n;
+    }
+    // A file written before the tag existed (no extradata) decodes as before.
+    AVColorSpace space;
+    AVColorPrimaries primaries;
+    AVColorTransferCharacteristic transfer;
+    EXPECT_FALSE(vel::ReadMjpegColourTag(nullptr, 0, &space, &primaries, &transfer));
+    const auto tag = vel::MjpegColourTag(AVCOL_SPC_BT709, AVCOL_PRI_BT709, AVCOL_TRC_BT709);
+    EXPECT_FALSE(vel::ReadMjpegColourTag(tag.data(), int32_t(tag.size()) - 1, &space, &primaries, &transfer));
+}
+
 TEST_F(CutscenesCodecTest, AClipTailRoundTripsThroughTheCacheOfALaterRun) {
     // The tail of a generated clip, as the file reader hands it out (YUV 4:2:0, video range).
     preview_testing::SoloReader tail(preview_testing::MakeClip(vel_testing::TestMedia::kCoded30, 1000, 1300,

@@ -63,13 +63,17 @@ TEST(SettingKeysTest, InputKeysPrintTheirNames) {
                            "kAudioBitrate",
                            "kMetadata",
                            nullptr,
+                           "kVideoColorSpace",
+                           "kVideoColorRange",
+                           "kVideoColorPrimaries",
+                           "kVideoColorTransfer",
                            nullptr};
     int namedCount = 0;
-    for (int key = 0; key < 33; ++key) {
+    for (int key = 0; key < 37; ++key) {
         EXPECT_EQ(Print<InputSettingKey>(key), named[key] ? named[key] : "Unknown InputSettingKey") << key;
         namedCount += named[key] ? 1 : 0;
     }
-    EXPECT_EQ(namedCount, 28);
+    EXPECT_EQ(namedCount, 32);
     std::ostringstream os;
     os << InputSettingKey::kStereoType << '|' << InputSettingKey::kFragmentedMp4;
     EXPECT_EQ(os.str(), "kStereoType|Unknown InputSettingKey");
