@@ -63,7 +63,7 @@ std::shared_ptr<Error> CoupleVideoReader::NextUnit(std::shared_ptr<MediaUnit>& u
     while (!clock_.Ended()) {
         if (clock_.AudioTurn()) {
             std::shared_ptr<MediaUnit> audio;
-            if (auto error = reader1_->AudioStep(clock_, hasRange_, endMs_, audio)) return error;
+            if (auto error = reader1_->AudioStep(clock_, hasRange_, reader1_->RangeEndMs(), audio)) return error;
             if (audio) {
                 unit = audio;
                 return nullptr;
@@ -84,11 +84,15 @@ std::shared_ptr<Error> CoupleVideoReader::NextUnit(std::shared_ptr<MediaUnit>& u
             if (auto error = ReadFrame(*reader2_, sample2, t2)) return error;
             if (!sample2) continue;
         }
-        if (hasRange_ && (t1 > endMs_ || t2 > endMs_)) {
+        const int64_t limit = reader1_->FrameLimit();
+        const int64_t end = reader1_->RangeEndMs();
+        const bool beyond = t1 >= end || t2 >= end || (limit >= 0 && pairs_ >= limit);
+        if (hasRange_ && beyond) {
             clock_.EndVideo();
             continue;
         }
         if (t1 == t2) {
+            ++pairs_;
             clock_.lastVideoMs = t1;
             unit = std::make_shared<MediaUnit>(MediaUnit::kVideo, t1);
             unit->samples = {sample1, sample2};

@@ -33,6 +33,8 @@ private:
     bool hasRange_;
     int64_t startMs_ = 0;
     int64_t endMs_ = 0;
+    // Frame pairs given out so far, against the first file's frame limit.
+    int64_t pairs_ = 0;
     std::string path1_;
     std::string path2_;
     UnitClock clock_;

@@ -5,6 +5,8 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include <cmath>
+
 #include "av_toolbox/ffmpeg_util.h"
 #include "llog/llog.h"
 
@@ -35,6 +37,14 @@ std::shared_ptr<Error> SingleVideoReader::Init(bool softwareDecoding) {
         return NewError(222, kSingleVideoReaderErrorDomain, "no video tracks");
     }
     videoTrack_ = videoTracks.front();
+    rangeEndMs_ = endMs_;
+    const AVRational rate = videoTrack_->frameRate;
+    if (hasRange_ && rate.num > 0 && rate.den > 0 && endMs_ > startMs_) {
+        // Counting frames rather than comparing rounded times keeps a frame that lands exactly
+        // on the end out of the span at every rate.
+        frameLimit_ = std::llround(double(endMs_ - startMs_) * rate.num / (1000.0 * rate.den));
+        rangeEndMs_ = startMs_ + std::llround(double(frameLimit_) * 1000.0 * rate.den / rate.num);
+    }
     if (withAudio_) {
         auto audioTracks = asset_->GetTracksOfType(AVMEDIA_TYPE_AUDIO);
         if (audioTracks.empty()) {
@@ -93,10 +103,12 @@ std::shared_ptr<Error> SingleVideoReader::TrackStep(const std::shared_ptr<MediaA
     std::shared_ptr<MediaSample> sample;
     if (auto error = ReadSample(output, firstPending, sample)) return error;
     const int64_t time = sample ? FrameTimeMs(*sample, output->GetTrack()->timeBase) : 0;
-    if (!sample || (hasRange && time > endMs)) {
+    const bool beyond = hasRange && (time >= endMs || (video && frameLimit_ >= 0 && videoFrames_ >= frameLimit_));
+    if (!sample || beyond) {
         video ? clock.EndVideo() : clock.EndAudio();
         return nullptr;
     }
+    if (video) ++videoFrames_;
     (video ? clock.lastVideoMs : clock.lastAudioMs) = time;
     unit = std::make_shared<MediaUnit>(type, time);
     unit->samples.push_back(sample);
@@ -112,9 +124,9 @@ std::shared_ptr<Error> SingleVideoReader::NextUnit(std::shared_ptr<MediaUnit>& u
     while (!clock_.Ended()) {
         std::shared_ptr<MediaUnit> next;
         auto error = clock_.AudioTurn()
-                         ? AudioStep(clock_, hasRange_, endMs_, next)
-                         : TrackStep(videoOutput_, firstVideoReadPending_, MediaUnit::kVideo, clock_, hasRange_, endMs_,
-                                     next);
+                         ? AudioStep(clock_, hasRange_, rangeEndMs_, next)
+                         : TrackStep(videoOutput_, firstVideoReadPending_, MediaUnit::kVideo, clock_, hasRange_,
+                                     rangeEndMs_, next);
         if (error) return error;
         if (next) {
             unit = next;

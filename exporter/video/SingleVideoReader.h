@@ -15,7 +15,8 @@ extern const char kSingleVideoReaderErrorDomain[];
 class SingleVideoReader : public VideoReader {
 public:
     SingleVideoReader(const std::string& path, bool withAudio);
-    // Units from the first frame at or after startMs up to the last one at or before endMs.
+    // Units of the half-open span [startMs, endMs): from the first frame at or after startMs,
+    // round((endMs - startMs) * fps / 1000) frames, and the audio up to where those frames end.
     SingleVideoReader(const std::string& path, int64_t startMs, int64_t endMs, bool withAudio);
 
     std::shared_ptr<Error> Init(bool softwareDecoding) override;
@@ -34,6 +35,11 @@ public:
     // unit, or marks the audio ended and leaves it.
     std::shared_ptr<Error> AudioStep(UnitClock& clock, bool hasRange, int64_t endMs, std::shared_ptr<MediaUnit>& unit);
 
+    // After Init: the number of frames the range holds (-1 without a range or a known frame
+    // rate, when the end time alone limits), and where the range's frames end in ms.
+    int64_t FrameLimit() const { return frameLimit_; }
+    int64_t RangeEndMs() const { return rangeEndMs_; }
+
 private:
     std::shared_ptr<Error> ReadSample(const std::shared_ptr<MediaAssetReaderFrameOutput>& output, bool& firstPending,
                                       std::shared_ptr<MediaSample>& sample);
@@ -47,6 +53,9 @@ private:
     std::string path_;
     int64_t startMs_ = 0;
     int64_t endMs_ = 0;
+    int64_t frameLimit_ = -1;
+    int64_t rangeEndMs_ = 0;
+    int64_t videoFrames_ = 0;
     UnitClock clock_;
     bool firstVideoReadPending_ = true;
     bool firstAudioReadPending_ = true;

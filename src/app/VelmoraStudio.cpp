@@ -113,7 +113,7 @@ std::shared_ptr<ProjectManager> projects() {
 }
 
 QString temporaryProjectOf(const QString& media) {
-    return util::PathResolver::temporaryProjectPath(util::PathResolver::projectFilePath(media));
+    return ProjectManager::temporaryProjectOf(media);
 }
 
 }  // namespace
@@ -310,11 +310,22 @@ void VelmoraStudio::setupFootageWiring() {
         footageListPanel->removeFootages(selected.isEmpty() ? QStringList{currentFile()} : selected);
     });
     connect(playerWidget, &PlayerWidget::previewerModeChanged, this, &VelmoraStudio::onPreviewerModeChanged);
+    // Queued: the player is still inside its failed preparation when it reports it.
+    connect(playerWidget->canvas(), &PlayerCanvas::playerPrepareErrorOccured, this, &VelmoraStudio::onPreviewFailed,
+            Qt::QueuedConnection);
 }
 
 void VelmoraStudio::showStatus(const QString& text) { ui->statusBar->showMessage(text, kStatusTimeoutMs); }
 
-void VelmoraStudio::openFiles(const QString& path) { footageImported(filterImportable(QStringList{path})); }
+void VelmoraStudio::openFiles(const QString& path) {
+    if (!path.isEmpty() && !QFileInfo::exists(path)) {
+        LLOG(ERROR) << "File to open does not exist: " << path.toStdString();
+        CustomMessageBox::critical(this, QCoreApplication::applicationName(),
+                                   tr("The file doesn't exist in file system!"), QMessageBox::Ok);
+        return;
+    }
+    footageImported(filterImportable(QStringList{path}));
+}
 
 void VelmoraStudio::onOpenFile() {
     if (!maybeSave()) return;
@@ -466,12 +477,30 @@ void VelmoraStudio::restoreTemporaryProject(const QString& media) {
 }
 
 void VelmoraStudio::onPreviewFile(QString url) {
+    const bool outer = !settingUpPreview;
+    settingUpPreview = true;
+    showPreview(url);
+    if (!outer) return;
+    settingUpPreview = false;
+    if (previewFailedMeanwhile) {
+        previewFailedMeanwhile = false;
+        QMetaObject::invokeMethod(this, &VelmoraStudio::onPreviewFailed, Qt::QueuedConnection);
+    }
+}
+
+void VelmoraStudio::showPreview(const QString& url) {
+    if (url != currentFile()) previewedBefore = currentFile();
     if (StudioApplication* app = studioApp()) app->setCurrentFile(url);
     timelinePanel->onSwitchFile(url);
     ui->action_no_active_project->setText(util::Helpers::elidedText(url, ui->menuBar->font(), kElidedTitleWidth));
     updateWindowTitle(url);
     setFileActionsEnabled(true, url);
     playerWidget->onPreviewFile(url);
+    // A two-lens picture without lens data (a cut-off trailer) would look like a stitch failure.
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(url);
+    if (!meta.hasOffset && meta.height > 0 && meta.width == 2 * meta.height) {
+        showStatus(tr("%1 has no lens data and is shown unstitched.").arg(QFileInfo(url).fileName()));
+    }
     if (util::PathResolver::isVideoFile(url)) {
         timelinePanel->previewFile(url);
         setPlaybackActionsDisabled(false);
@@ -498,6 +527,31 @@ void VelmoraStudio::onFootageListCleared() {
     updateWindowTitle(QString());
     setWindowModified(false);
     setFileActionsEnabled(false, QString());
+}
+
+void VelmoraStudio::onPreviewFailed() {
+    if (settingUpPreview) {
+        previewFailedMeanwhile = true;
+        return;
+    }
+    const QString failed = currentFile();
+    FootageListWidget* list = footageListPanel->listWidget();
+    if (failed.isEmpty() || !list->fileList().contains(failed)) return;
+    LLOG(ERROR) << "Failed to open " << failed.toStdString() << ", removed from the footage list";
+    const QString before = previewedBefore;
+    previewedBefore.clear();
+    const bool modified = isWindowModified();
+    if (!before.isEmpty() && before != failed && list->fileList().contains(before)) {
+        onPreviewFile(before);
+        footageListPanel->removeFootages({failed});
+        list->clearSelection();
+        list->selectFile(before);
+    } else {
+        // The only entry: the list empties and the window returns to the no-file state.
+        footageListPanel->removeFootages({failed});
+    }
+    setWindowModified(modified);
+    previewedBefore.clear();
 }
 
 void VelmoraStudio::onPreviewerModeChanged() {

@@ -140,6 +140,10 @@ private:
     void setPlaybackActionsDisabled(bool disabled);
     void rememberVisitDir(const QString& file);
     void onFootageListCleared();
+    // A file the player could not open leaves the list, and the window previews what it did
+    // before the attempt (or returns to the no-file state).
+    void onPreviewFailed();
+    void showPreview(const QString& url);
     void onPreviewerModeChanged();
     void showStatus(const QString& text);
     void setupLayout();
@@ -167,6 +171,12 @@ private:
     QNetworkRequest* updateRequest = nullptr;
     bool manualUpdateCheck = false;
     QStringList recentFiles;
+    // The file previewed before the current one, to go back to when the current one fails to open.
+    QString previewedBefore;
+    // A failure reported while the preview of a file is still being set up (its message box runs
+    // an event loop) is handled once that preview has been set up.
+    bool settingUpPreview = false;
+    bool previewFailedMeanwhile = false;
 
     // Editing and view commands, and the lens-offset commands.
 public:

@@ -1,5 +1,7 @@
 #include "models/ProjectManager.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 
 #include "llog/llog.h"
@@ -8,6 +10,24 @@
 namespace studio {
 
 using util::PathResolver;
+
+namespace {
+
+QString absolutePath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+}  // namespace
+
+QString ProjectManager::projectFileOf(const QString& mediaPath) {
+    if (mediaPath.isEmpty()) return QString();
+    const QFileInfo info(mediaPath);
+    const QByteArray identity = (absolutePath(mediaPath) + '\n' + QString::number(info.size())).toUtf8();
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16));
+    return PathResolver::defaultProjectDir() + "/" + info.fileName() + "." + digest + ".velprj";
+}
+
+QString ProjectManager::temporaryProjectOf(const QString& mediaPath) {
+    return PathResolver::temporaryProjectPath(projectFileOf(mediaPath));
+}
 
 bool ProjectManager::loadProject(const QString& mediaPath) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -19,9 +39,22 @@ bool ProjectManager::loadLocked(const QString& mediaPath) {
     if (projects_.contains(mediaPath) || !PathResolver::isExistingNonJpeg(mediaPath)) return true;
     auto settings = std::make_shared<ProjectSettings>();
     settings->setSource(mediaPath);
-    const QString projectPath = PathResolver::projectFilePath(mediaPath);
-    if (QFileInfo::exists(projectPath) && settings->load(projectPath) != ProjectSettings::Read) {
-        LLOG(ERROR) << "Failed to deserialize projct: " << projectPath.toStdString();
+    const QString projectPath = projectFileOf(mediaPath);
+    // Files saved before projects were keyed by identity carry the name alone; such a file still
+    // opens for the file it was saved from, which it records, and for no other.
+    const QString namedOnly = PathResolver::projectFilePath(mediaPath);
+    const QString found = QFileInfo::exists(projectPath) ? projectPath
+                          : QFileInfo::exists(namedOnly) ? namedOnly
+                                                         : QString();
+    if (!found.isEmpty() && settings->load(found) != ProjectSettings::Read) {
+        LLOG(ERROR) << "Failed to deserialize projct: " << found.toStdString();
+    }
+    if (found == namedOnly && !settings->source().isEmpty() &&
+        absolutePath(settings->source()) != absolutePath(mediaPath)) {
+        LLOG(INFO) << "Project " << found.toStdString() << " belongs to " << settings->source().toStdString()
+                   << ", not applied to " << mediaPath.toStdString();
+        settings = std::make_shared<ProjectSettings>();
+        settings->setSource(mediaPath);
     }
     projects_.insert(mediaPath, settings);
     return true;
@@ -53,7 +86,7 @@ bool ProjectManager::saveProject(const QString& mediaPath) {
     const auto found = projects_.constFind(mediaPath);
     if (found == projects_.constEnd()) return true;
     if (!found.value()) return false;
-    const QString projectPath = PathResolver::projectFilePath(mediaPath);
+    const QString projectPath = projectFileOf(mediaPath);
     if (found.value()->save(projectPath)) return true;
     LLOG(ERROR) << "Failed to save project settings: " << projectPath.toStdString();
     return false;

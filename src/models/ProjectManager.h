@@ -1,5 +1,7 @@
 // The project settings of every media file touched since start, keyed by media path, loaded from
-// the file's project file on first use and saved to it or to its autosave copy.
+// the file's project file on first use and saved to it or to its autosave copy. A project file
+// belongs to one file: its name holds the file's name and a digest of its absolute path and size,
+// so clips that share a name (two cards, two folders) keep their own projects.
 #pragma once
 
 #include <QMap>
@@ -15,6 +17,10 @@ namespace studio {
 class ProjectManager : public QObject {
 public:
     ProjectManager() = default;
+
+    // The project file of a media file (its first stream file), and its autosave copy.
+    static QString projectFileOf(const QString& mediaPath);
+    static QString temporaryProjectOf(const QString& mediaPath);
 
     // True without work for a path already held or one without settings (a missing file or a
     // .jpg photo); otherwise derives new settings, reads the project file when there is one and

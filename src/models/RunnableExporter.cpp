@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -76,20 +78,8 @@ std::shared_ptr<RecordingModel> ownCopy(const RecordingModel& recording) {
 
 std::string local8Bit(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
-// Writing through a temporary name keeps a failed save from leaving a file behind.
-bool saveImage(const QImage& image, const QString& destination) {
-    const QString suffix = QFileInfo(destination).suffix();
-    const QString temporary = destination + ".part";
-    if (suffix.isEmpty() || !image.save(temporary, suffix.toLatin1().constData(), 100)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    QFile::remove(destination);
-    if (!QFile::rename(temporary, destination)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
+bool saveImage(const QImage& image, const QString& path, const QString& format) {
+    return !format.isEmpty() && image.save(path, format.toLatin1().constData(), 100);
 }
 
 }  // namespace
@@ -109,8 +99,9 @@ RunnableExporter::RunnableExporter(std::shared_ptr<PersistentExportParam> params
 
     std::vector<std::string> files;
     for (const QString& file : util::PathResolver::resolveInputFileNames(source)) files.push_back(local8Bit(file));
-    const auto trimIn = static_cast<int64_t>(double(params_->trimStart) * 1000.0);
-    const auto trimOut = static_cast<int64_t>(double(params_->trimEnd) * 1000.0);
+    // Rounded: a float trim of 5.0 s must not become 4999 ms.
+    const auto trimIn = static_cast<int64_t>(std::llround(double(params_->trimStart) * 1000.0));
+    const auto trimOut = static_cast<int64_t>(std::llround(double(params_->trimEnd) * 1000.0));
     editor_->AddVideoClip(files, trimIn, trimOut, -1);
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(source);
     if (((meta.isPanoramicVideo && params_->captureMode) || meta.isBulletTime) && settings) {
@@ -161,13 +152,33 @@ std::shared_ptr<AVRational> RunnableExporter::outputFrameRate(float f) {
         rate = {30000, 1000};
     } else if (std::abs(double(f) - 25.0) < 1.0) {
         rate = {25000, 1000};
+    } else if (f == 24.0f) {
+        // Labelled 29.97, a 24 fps clip would play a fifth too fast and too short.
+        rate = {24000, 1000};
+    } else if (f > 23.9f && f < 24.0f) {
+        rate = {24000, 1001};
     }
     return std::make_shared<AVRational>(rate);
 }
 
+QString RunnableExporter::temporaryPath(const QString& destination) {
+    const QFileInfo info(destination);
+    return info.path() + "/." + info.fileName() + ".part";
+}
+
+bool RunnableExporter::publish(const QString& temporary, const QString& destination) {
+    // rename(2) replaces an earlier file at once: the destination is never missing or partial.
+    if (std::rename(local8Bit(temporary).c_str(), local8Bit(destination).c_str()) == 0) return true;
+    LLOG(ERROR) << "Failed to move the export onto " << destination.toStdString();
+    QFile::remove(temporary);
+    return false;
+}
+
 void RunnableExporter::renderVideo() {
     auto info = std::make_shared<vel::ExporterInfo>();
-    info->outputPath = local8Bit(params_->destFile);
+    const QString temporary = temporaryPath(params_->destFile);
+    QFile::remove(temporary);
+    info->outputPath = local8Bit(temporary);
     info->videoBitrate = static_cast<int>(params_->bitRate);
     info->width = params_->width;
     info->height = params_->height;
@@ -186,7 +197,13 @@ void RunnableExporter::renderVideo() {
             [this, destination](double progress) { emit progressChanged(destination, progress); });
     connect(
         exporter.get(), &ProjectExporter::exportFinished, this,
-        [this, destination](vel::Exporter::State state, int errorCode, QString desc) {
+        [this, destination, temporary](vel::Exporter::State state, int errorCode, QString desc) {
+            if (state == vel::Exporter::kFinished && !publish(temporary, destination)) {
+                state = vel::Exporter::kError;
+                errorCode = -1;
+                desc = tr("Failed to save!");
+            }
+            if (state != vel::Exporter::kFinished) QFile::remove(temporary);
             emit exportFinished(destination, state, errorCode, desc);
             finished_ = true;
         },
@@ -337,14 +354,20 @@ void RunnableExporter::renderJpg() {
     // The frame's own line size: rows may be padded.
     if (rendered) image = QImage(frame->data[0], width, height, frame->linesize[0], QImage::Format_RGBA8888);
 
+    const QString temporary = temporaryPath(params_->destFile);
     if (image.isNull()) {
         fail("Rendered image is empty!");
-    } else if (!saveImage(image, params_->destFile)) {
+    } else if (!saveImage(image, temporary, QFileInfo(params_->destFile).suffix())) {
         LLOG(VERBOSE) << "Failed to save image";
+        QFile::remove(temporary);
         fail("Failed to save!");
     } else {
-        ImageMetadata().copyExifInfo(local8Bit(params_->sourceFile), local8Bit(params_->destFile));
-        emit exportFinished(params_->destFile, vel::Exporter::kFinished, 0, "Finished");
+        ImageMetadata().copyExifInfo(local8Bit(params_->sourceFile), local8Bit(temporary));
+        if (publish(temporary, params_->destFile)) {
+            emit exportFinished(params_->destFile, vel::Exporter::kFinished, 0, "Finished");
+        } else {
+            fail("Failed to save!");
+        }
     }
     image = QImage();
     root.reset();
@@ -410,11 +433,17 @@ void RunnableExporter::renderDng() {
         fail(tr("Failed to stitch!"));
         return;
     }
-    if (vel::WriteDngImage(negative, local8Bit(destination), output) != vel::kDngOk) {
+    const QString temporary = temporaryPath(destination);
+    if (vel::WriteDngImage(negative, local8Bit(temporary), output) != vel::kDngOk) {
+        QFile::remove(temporary);
         fail(tr("Failed to save!"));
         return;
     }
-    ImageMetadata().copyExifInfo(local8Bit(source), local8Bit(destination));
+    ImageMetadata().copyExifInfo(local8Bit(source), local8Bit(temporary));
+    if (!publish(temporary, destination)) {
+        fail(tr("Failed to save!"));
+        return;
+    }
     emit exportFinished(destination, vel::Exporter::kFinished, 0, "Finished");
 }
 

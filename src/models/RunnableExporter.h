@@ -63,6 +63,10 @@ public:
 
     std::shared_ptr<Project> project() const { return project_; }
 
+    // Where a task writes before its result is whole: a hidden file beside the destination,
+    // renamed onto it on success and removed on every other end.
+    static QString temporaryPath(const QString& destination);
+
 signals:
     void progressChanged(QString destFile, double progress);
     void exportFinished(QString destFile, vel::Exporter::State state, int errorCode, QString desc);
@@ -75,6 +79,9 @@ private:
     void renderJpg();
     void renderDng();
     void fail(const QString& desc);
+    // Moves the finished temporary file onto the destination; false (and nothing left behind)
+    // when that fails.
+    static bool publish(const QString& temporary, const QString& destination);
 
     std::shared_ptr<Project> project_;
     std::shared_ptr<ProjectEditor> editor_;

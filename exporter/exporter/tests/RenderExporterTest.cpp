@@ -90,7 +90,8 @@ TEST(RenderExporterTest, OutputFramesShowTheExpectedSourceFramesForEachFrameStep
         const CodedFacts facts = CodedFactsOf(c.media);
         const auto codes = OutputCodes(job.info->outputPath);
         const int first = SourceIndex(static_cast<int>(c.start), facts);
-        EXPECT_NEAR(static_cast<int>(codes.size()), (c.end - c.start) * c.fps / 1000 + 1, 1);
+        // The span [start, end) at the output rate; a frame step leaves the count to the rebuild.
+        EXPECT_NEAR(static_cast<int>(codes.size()), (c.end - c.start) * c.fps / 1000, c.step > 1 ? 1 : 0);
         ExpectShowsSourceAtOutputTimes(codes, facts, first, c.start, c.fps);
     }
 }
@@ -147,11 +148,11 @@ TEST(RenderExporterTest, TwoClipsFollowEachOtherOnOneTimeline) {
     ExpectFinished(outcome);
     EXPECT_EQ(outcome.clipsFinished, (std::vector<int>{0, 1}));
     const auto codes = OutputCodes(job.info->outputPath);
-    ASSERT_EQ(codes.size(), 31u + 16u);
+    ASSERT_EQ(codes.size(), 30u + 15u);
     const CodedFacts facts = CodedFactsOf(TestMedia::kCoded30);
-    ExpectShowsSourceAtOutputTimes({codes.begin(), codes.begin() + 31}, facts, 0, 0, 30);
+    ExpectShowsSourceAtOutputTimes({codes.begin(), codes.begin() + 30}, facts, 0, 0, 30);
     // The second clip starts one frame after the last frame of the first.
-    ExpectShowsSourceAtOutputTimes({codes.begin() + 31, codes.end()}, facts, 60, 2000, 30, 1033);
+    ExpectShowsSourceAtOutputTimes({codes.begin() + 30, codes.end()}, facts, 60, 2000, 30, 1000);
 }
 
 TEST(RenderExporterTest, StretchedSegmentsShowEachKeptPictureOncePerOutputFrame) {
@@ -341,7 +342,7 @@ TEST(RenderExporterTest, EveryFailureEndsWithOneStateAfterTheClipFinishedCallbac
          vel::Exporter::kError,
          any,
          {0, 1},
-         31},
+         30},
         {"set-up refusal for clip 2",
          [&](Job& job, Latch&) {
              job.clips.push_back(Clip(coded, 0, 1000));
@@ -350,7 +351,7 @@ TEST(RenderExporterTest, EveryFailureEndsWithOneStateAfterTheClipFinishedCallbac
          vel::Exporter::kError,
          isError(224, "RenderComponent", "configuration render failed!"),
          {0, 1},
-         31},
+         30},
         {"no render set-up",
          [](Job& job, Latch&) { job.installRenderSetup = false; },
          vel::Exporter::kError,

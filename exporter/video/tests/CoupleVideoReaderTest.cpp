@@ -43,10 +43,10 @@ TEST(CoupleVideoReaderTest, PairsFramesOfEqualTimeAndStopsWithTheShorterFile) {
         // Common times: the first file's unmatched first frame and its frames past the second
         // file's end are dropped.
         const int64_t from = c.ranged ? c.start : 0;
-        const int64_t to = c.ranged ? c.end : secondVideo.back();
+        const int64_t to = c.ranged ? c.end : secondVideo.back() + 1;
         const std::vector<int64_t> expected = Within(secondVideo, from, to);
         EXPECT_EQ(pulled.videoTimes, expected) << c.name;
-        const int64_t audioEnd = c.ranged ? c.end : firstAudio.back();
+        const int64_t audioEnd = c.ranged ? reader->GetFirstReader()->RangeEndMs() : firstAudio.back() + 1;
         EXPECT_EQ(pulled.audioTimes, Within(firstAudio, from, audioEnd)) << c.name;
 
         for (const auto& unit : pulled.units) {
@@ -106,7 +106,8 @@ TEST(CoupleVideoReaderTest, WithoutACallbackBothFilesUseTheDefaultMap) {
     EXPECT_TRUE(pulled.audioTimes.empty());
     ASSERT_FALSE(pulled.videoTimes.empty());
     EXPECT_EQ(pulled.videoTimes.front(), 33);
-    EXPECT_EQ(pulled.videoTimes.back(), 500);
+    // The span is [0, 500): the pair at 500 is left out.
+    EXPECT_EQ(pulled.videoTimes.back(), 467);
 }
 
 TEST(CoupleVideoReaderTest, InitFailuresReportTheFailingFile) {

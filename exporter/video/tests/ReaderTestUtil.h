@@ -38,7 +38,7 @@ inline std::vector<int64_t> ProbedTimesMs(const std::string& path, const std::st
 inline std::vector<int64_t> Within(const std::vector<int64_t>& times, int64_t start, int64_t end) {
     std::vector<int64_t> kept;
     for (int64_t t : times) {
-        if (t >= start && t <= end) kept.push_back(t);
+        if (t >= start && t < end) kept.push_back(t);
     }
     return kept;
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "ReaderTestUtil.h"
@@ -57,14 +59,14 @@ struct TrimCase {
     bool frameAtFiveSeconds;
 };
 
-TEST(SingleVideoReaderTest, TrimStartsAtTheFirstFrameAtOrAfterTheStartAndKeepsTheEnd) {
+TEST(SingleVideoReaderTest, TrimIsTheHalfOpenSpanOfItsLengthInFramesFromTheFirstFrameAtOrAfterTheStart) {
     const std::vector<TrimCase> files = {
         {TestMedia::kCoded24, "24 fps", true},     {TestMedia::kCoded25, "25 fps", true},
         {TestMedia::kCoded2997, "29.97 fps", false}, {TestMedia::kCoded30, "30 fps", true},
         {TestMedia::kCoded5994, "59.94 fps", false}, {TestMedia::kCoded100, "100 fps", true},
         {TestMedia::kCoded120, "120 fps", true},
     };
-    const std::vector<std::pair<int64_t, int64_t>> ranges = {{2000, 5000}, {2450, 4321}};
+    const std::vector<std::pair<int64_t, int64_t>> ranges = {{0, 5000}, {2000, 5000}, {2450, 4321}};
     for (const TrimCase& file : files) {
         const Probed& probed = ProbeOnce(file.media);
         for (const auto& [start, end] : ranges) {
@@ -73,14 +75,21 @@ TEST(SingleVideoReaderTest, TrimStartsAtTheFirstFrameAtOrAfterTheStartAndKeepsTh
             ASSERT_EQ(reader.Init(true), nullptr) << what;
             const Pulled pulled = PullAll(reader);
 
-            const std::vector<int64_t> video = Within(probed.video, start, end);
-            const std::vector<int64_t> audio = Within(probed.audio, start, end);
-            ASSERT_FALSE(video.empty());
+            const AVRational rate = reader.GetVideoTrack()->frameRate;
+            const auto frames = size_t(std::llround(double(end - start) * rate.num / (1000.0 * rate.den)));
+            // The frames inside the span, at most its length in frames.
+            std::vector<int64_t> video = Within(probed.video, start, end);
+            ASSERT_GE(video.size(), frames) << what;
+            video.resize(frames);
+            const std::vector<int64_t> audio = Within(probed.audio, start, reader.RangeEndMs());
+            EXPECT_EQ(reader.FrameLimit(), int64_t(frames)) << what;
             EXPECT_EQ(pulled.videoTimes, video) << what;
             EXPECT_EQ(pulled.audioTimes, audio) << what;
             if (end == 5000 && file.frameAtFiveSeconds) {
+                // The frame at the end belongs to what follows the span.
                 ASSERT_FALSE(pulled.videoTimes.empty());
-                EXPECT_EQ(pulled.videoTimes.back(), 5000) << what;
+                EXPECT_LT(pulled.videoTimes.back(), 5000) << what;
+                EXPECT_NE(std::find(probed.video.begin(), probed.video.end(), 5000), probed.video.end());
             }
             // The pictures are the ones at those times, not the key frame's neighbours.
             for (const auto& unit : pulled.units) {
@@ -98,14 +107,14 @@ TEST(SingleVideoReaderTest, TrimStartsAtTheFirstFrameAtOrAfterTheStartAndKeepsTh
 TEST(SingleVideoReaderTest, AudioUpToTheEndStillComesOutAfterTheVideoHasEnded) {
     const TestMedia media = TestMedia::kCoded30;
     const Probed& probed = ProbeOnce(media);
-    const int64_t end = 5999;  // past the last picture (5967), before the last audio frames
+    const int64_t end = 5999;  // 120 pictures, the last at 5967, before the last audio frames
     SingleVideoReader reader(vel_testing::TestMediaPath(media), 2000, end, true);
     ASSERT_EQ(reader.Init(true), nullptr);
     const Pulled pulled = PullAll(reader);
     EXPECT_EQ(pulled.videoTimes, Within(probed.video, 2000, end));
-    const std::vector<int64_t> audio = Within(probed.audio, 2000, end);
+    const std::vector<int64_t> audio = Within(probed.audio, 2000, reader.RangeEndMs());
     EXPECT_EQ(pulled.audioTimes, audio);
-    ASSERT_FALSE(pulled.videoTimes.empty());
+    ASSERT_EQ(pulled.videoTimes.size(), 120u);
     const int64_t lastVideo = pulled.videoTimes.back();
     ASSERT_EQ(pulled.units.back()->type, MediaUnit::kAudio);
     size_t audioAfterVideo = 0;
@@ -146,7 +155,8 @@ TEST(SingleVideoReaderTest, FileWithoutAudioLogsOnceAndEndsAfterItsLastVideoUnit
     EXPECT_TRUE(pulled.audioTimes.empty());
     EXPECT_EQ(pulled.videoTimes, Within(probed.video, 1000, 3000));
     EXPECT_EQ(pulled.units.size(), pulled.videoTimes.size());
-    EXPECT_EQ(pulled.videoTimes.back(), 3000);
+    EXPECT_EQ(pulled.videoTimes.size(), 200u);
+    EXPECT_EQ(pulled.videoTimes.back(), 2990);
 }
 
 TEST(SingleVideoReaderTest, AudioOnlyFileHasNoVideoTracks) {

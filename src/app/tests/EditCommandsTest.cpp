@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -493,6 +494,32 @@ TEST_F(EditCommandsTest, PanelsFollowThePlayerAndThePlayhead) {
         ASSERT_TRUE(PumpUntil([&] { return done.count() > 0; }));
         EXPECT_EQ(canvas()->isPlaying(), loop);
         if (!loop) EXPECT_EQ(canvas()->currentTimeMs(), 300);
+    }
+}
+
+TEST_F(EditCommandsTest, AViewDraggedOnAKeyframeShowsTheStoredValuesInThePanel) {
+    const Made clip = make(folder.filePath("clip"), true);
+    open(clip.path, true);
+    pause();
+    app()->setPreviewerMode(1);
+    keyframes()->addKeyframe(1000);
+    const QString name = app()->selectedKeyframe();
+    ASSERT_FALSE(name.isEmpty());
+    studio::KeyFrameSettingsDock* dock = timeline()->keyframeDock();
+    const double degrees = 180 / M_PI;
+    for (double pan : {-13.5, 27.25, -181.5}) {
+        SCOPED_TRACE(pan);
+        studio::SphericalRenderInfo pose = app()->currentProject()->timeline().recording().keyframe(name).keyFrame()->info;
+        pose.pan = float(pan / degrees);
+        pose.tilt = float(-7.5 / degrees);
+        emit canvas()->cameraTransformChanged(pose);
+        const studio::SphericalRenderInfo stored = app()->currentProject()->timeline().recording().keyframe(name).keyFrame()->info;
+        EXPECT_FLOAT_EQ(stored.pan, pose.pan);
+        QList<double> shown;
+        for (QDoubleSpinBox* field : dock->findChildren<QDoubleSpinBox*>()) shown << field->value();
+        EXPECT_TRUE(shown.contains(std::fmod(std::round(stored.pan * degrees * 10) / 10, 360.0)))
+            << "stored " << stored.pan * degrees;
+        EXPECT_TRUE(shown.contains(std::round(stored.tilt * degrees * 10) / 10));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -16,6 +17,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -172,6 +176,11 @@ QString probeValue(const QString& file, const std::string& section, const std::s
     if (records.empty()) return QString();
     const auto found = records.front().find(entry);
     return found == records.front().end() ? QString() : QString::fromStdString(found->second);
+}
+
+// Every file in the folder, hidden ones too: what an export left behind.
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 class ExportQueueTest : public ::testing::Test {
@@ -748,10 +757,8 @@ TEST_F(ExportQueueTest, AVelmora4KClipExportedThroughTheVideoDialogIsTheTrimmedE
     EXPECT_EQ(probeValue(dest, "stream", "codec_name"), "h264");
     EXPECT_EQ(probeValue(dest, "stream", "width"), "320");
     EXPECT_EQ(probeValue(dest, "stream", "height"), "160");
-    // One second at 30 frames a second; the export engine keeps the frame at the trim end too.
-    const int frames = probeValue(dest, "stream", "nb_frames").toInt();
-    EXPECT_GE(frames, 30);
-    EXPECT_LE(frames, 31);
+    // One second at 30 frames a second: the trim is the span [start, end).
+    EXPECT_EQ(probeValue(dest, "stream", "nb_frames").toInt(), 30);
     EXPECT_NEAR(probeValue(dest, "format", "duration", "").toDouble(), 1.0, 0.1);
     int code = -1;
     const std::string sideData = vel_testing::RunProgram(
@@ -761,6 +768,105 @@ TEST_F(ExportQueueTest, AVelmora4KClipExportedThroughTheVideoDialogIsTheTrimmedE
     EXPECT_NE(sideData.find("Spherical Mapping"), std::string::npos) << sideData;
 }
 
+TEST_F(ExportQueueTest, ATrimExportsExactlyItsSpanOfFramesAndAsMuchSound) {
+    struct Row {
+        int fps;
+        double trimIn, trimOut;
+    };
+    const Row table[] = {{24, 0, 2.0}, {25, 0.5, 2.5}, {30, 0, 2.0}, {30, 0.3, 1.7}, {60, 0.25, 2.0}};
+    showTaskList();
+    for (const Row& row : table) {
+        SCOPED_TRACE(::testing::Message() << row.fps << " fps, " << row.trimIn << "-" << row.trimOut);
+        auto config = clipConfig("Velmora 4K", 320, 3.0, row.fps);
+        config.audio = true;
+        const QString name = QString("trim_%1_%2").arg(row.fps).arg(int(row.trimIn * 1000));
+        const QString clip = makeClip(config, folder_->filePath(name));
+        ASSERT_FALSE(clip.isEmpty());
+        window().openFiles(clip);
+        ASSERT_EQ(app()->currentFile(), clip);
+        auto* tracks = window().findChild<studio::TimelinePanel*>()->timelineWidget()->tracksModel();
+        tracks->setTrimIn(row.trimIn);
+        tracks->setTrimOut(row.trimOut);
+        const QString dest = out_ + "/" + name + ".mp4";
+        DialogScript script({click("OK"), {"", [&](QDialog* dialog) {
+                                               dialog->findChild<QLineEdit*>("fileName")->setText(name);
+                                               dialog->findChild<QPushButton*>("videoOkButton")->click();
+                                           }}});
+        window().findChild<QAction*>("action_export")->trigger();
+        ASSERT_EQ(script.failure(), "");
+        ASSERT_TRUE(waitFinished({dest})) << statusOf(dest).toStdString();
+
+        const double span = row.trimOut - row.trimIn;
+        const int frames = int(std::lround(span * row.fps));
+        EXPECT_EQ(probeValue(dest, "stream", "nb_frames").toInt(), frames);
+        EXPECT_NEAR(probeValue(dest, "stream", "duration").toDouble(), double(frames) / row.fps, 0.0015);
+        // Sound ends with the pictures, give or take one AAC frame.
+        EXPECT_NEAR(probeValue(dest, "stream", "duration", "a:0").toDouble(), span, 1024.0 / 48000 + 0.001);
+        EXPECT_NEAR(probeValue(dest, "format", "duration", "").toDouble(), span, 1024.0 / 48000 + 0.001);
+    }
+}
+
+TEST_F(ExportQueueTest, ACancelledTaskLeavesNoFileAndAnEarlierFileUnderItsNameUntouched) {
+    showTaskList();
+    const QString dest = out_ + "/" + QFileInfo(longClip()).completeBaseName() + ".mp4";
+    {
+        QFile earlier(dest);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export");
+    }
+    {
+        // Exported under the name of the earlier file, confirming the overwrite.
+        DialogScript script({{"", [&](QDialog* dialog) {
+                                  dialog->findChild<QLineEdit*>("fileName")->setText(QFileInfo(dest).fileName());
+                                  dialog->findChild<QPushButton*>("videoOkButton")->click();
+                              }},
+                             click("OK")});
+        emit window().findChild<studio::FootageListPanel*>()->startExportClicked(longClip());
+        ASSERT_EQ(script.failure(), "");
+    }
+    ASSERT_EQ(window().pendingExportTasks().size(), 1u);
+    ASSERT_EQ(window().pendingExportTasks().front()->destFile, dest);
+    ASSERT_TRUE(waitStatus(dest, [](const QString& s) { return s.endsWith('%'); }));
+    // The list shows the file growing, in its row and in the total.
+    auto* total = tasks()->findChild<QLabel*>("totalFileSize");
+    ASSERT_NE(total, nullptr);
+    ASSERT_TRUE(vel_testing::PumpUntil([&] {
+        const QString size = rows()->index(rowOf(dest), 1).data().toString();
+        return size != "--" && size != "0.00KB" && total->text() != "0.0KB";
+    })) << rows()->index(rowOf(dest), 1).data().toString().toStdString() << " " << total->text().toStdString();
+    ASSERT_TRUE(statusOf(dest).endsWith('%'));
+    // While it runs, the destination still holds the earlier file.
+    QFile running(dest);
+    ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+    EXPECT_EQ(running.readAll(), "an earlier export");
+    running.close();
+    emit tasks()->taskDeleted({dest});
+    ASSERT_TRUE(waitStatus(dest, [](const QString& s) { return !s.endsWith('%'); }));
+    EXPECT_EQ(statusOf(dest), "Cancel");
+    EXPECT_EQ(filesIn(out_), QStringList{QFileInfo(dest).fileName()});
+    ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+    EXPECT_EQ(running.readAll(), "an earlier export");
+}
+
+TEST_F(ExportQueueTest, AnExportThatFailsWhileWritingLeavesNoFile) {
+    showTaskList();
+    const QStringList dests = queueBatch({longClip()});
+    ASSERT_EQ(dests.size(), 1);
+    ASSERT_TRUE(waitStatus(dests[0], [](const QString& s) { return s.endsWith('%'); }));
+    // The disk fills up: writes past 64 KB fail with EFBIG instead of raising SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit full = before;
+    full.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    const bool ended = waitStatus(dests[0], [](const QString& s) { return !s.endsWith('%'); });
+    setrlimit(RLIMIT_FSIZE, &before);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(statusOf(dests[0]).startsWith("Error")) << statusOf(dests[0]).toStdString();
+    EXPECT_EQ(filesIn(out_), QStringList());
+}
+
 TEST_F(ExportQueueTest, AWindowDestroyedWhileAnExportRunsStopsTheThreadFirst) {
     showTaskList();
     const QStringList dests = queueBatch({longClip()});
@@ -768,7 +874,8 @@ TEST_F(ExportQueueTest, AWindowDestroyedWhileAnExportRunsStopsTheThreadFirst) {
     ASSERT_TRUE(vel_testing::PumpUntil([&] { return window().runningExportTasks() == dests; }));
     // A thread object destroyed while its thread runs would end the process here.
     window_.reset();
-    SUCCEED();
+    // The stopped export leaves nothing under its name or beside it.
+    EXPECT_EQ(filesIn(out_), QStringList());
 }
 
 // Closing ends the event loop: no modal dialog of the same process runs afterwards, so these
@@ -810,6 +917,8 @@ TEST_F(ExportQueueTest, ClosingWithTwoRunningExportsAsksAndYesCancelsBothBeforeC
         EXPECT_TRUE(waitStatus(dest, [](const QString& s) { return s == "Cancel"; }, 5000))
             << statusOf(dest).toStdString();
     }
+    // Aborted exports leave neither a short file under their names nor a temporary one.
+    EXPECT_EQ(filesIn(out_), QStringList());
 }
 
 TEST_F(ExportQueueTest, ClosingWithOnlyQueuedTasksAsksNothing) {

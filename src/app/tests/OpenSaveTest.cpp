@@ -43,7 +43,7 @@ studio::StudioApplication* app() { return static_cast<studio::StudioApplication*
 const QString kApp = QStringLiteral("Velmora Studio for ARC X");
 
 QString temporaryOf(const QString& media) {
-    return studio::util::PathResolver::temporaryProjectPath(studio::util::PathResolver::projectFilePath(media));
+    return studio::ProjectManager::temporaryProjectOf(media);
 }
 
 QString status(VelmoraStudio& window) { return window.findChild<QStatusBar*>()->currentMessage(); }
@@ -167,7 +167,7 @@ protected:
 TEST_F(OpenSaveTest, OpenedClipIsPreviewedTitledSavedAndItsAutosaveCopyOfferedBack) {
     const QString clip = generated(folder.filePath("clip"), true);
     ASSERT_FALSE(clip.isEmpty());
-    const QString project = studio::util::PathResolver::projectFilePath(clip);
+    const QString project = studio::ProjectManager::projectFileOf(clip);
     const QString copy = temporaryOf(clip);
 
     VelmoraStudio& w = open(clip);
@@ -232,7 +232,7 @@ TEST_F(OpenSaveTest, OpenedClipIsPreviewedTitledSavedAndItsAutosaveCopyOfferedBa
 
 TEST_F(OpenSaveTest, FailedSaveKeepsTheEditsAndClosingAsksAgain) {
     const QString clip = generated(folder.filePath("clip"), true);
-    const QString project = studio::util::PathResolver::projectFilePath(clip);
+    const QString project = studio::ProjectManager::projectFileOf(clip);
     const QString copy = temporaryOf(clip);
     VelmoraStudio& w = open(clip);
     trim(300);
@@ -360,7 +360,7 @@ TEST_F(OpenSaveTest, ImportAcceptsMediaAndProjectsAndReportsWhatItSkips) {
     ASSERT_FALSE(offset.empty());
     calibrated.stitching().setCalibrateOffset(QString::fromStdString(offset));
     // The manager reads a media file's settings from its project file in the documents folder.
-    const QString withOffset = studio::util::PathResolver::projectFilePath(photo);
+    const QString withOffset = studio::ProjectManager::projectFileOf(photo);
     ASSERT_TRUE(calibrated.save(withOffset));
     app()->projectManager()->removeAllProjects();
     window->openFiles(withOffset);

@@ -22,7 +22,7 @@ using studio::util::PathResolver;
 using vel_testing::CaptureAll;
 using vel_testing::CountOf;
 
-QString projectFile(const QString& media) { return PathResolver::projectFilePath(media); }
+QString projectFile(const QString& media) { return ProjectManager::projectFileOf(media); }
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -193,6 +193,64 @@ TEST_F(ProjectManagerTest, AutosaveRestoresTheEditAndADamagedCopyFallsBackToTheS
     EXPECT_EQ(damaged.createProject(clip, folder_.filePath("absent.temp")), nullptr);
     EXPECT_EQ(damaged.createProject(QString(), temporary), nullptr);
     EXPECT_EQ(damaged.createProject(clip, QString()), nullptr);
+}
+
+TEST_F(ProjectManagerTest, SameNamedClipsInTwoFoldersKeepTheirOwnProjects) {
+    QDir().mkpath(folder_.filePath("cardA"));
+    QDir().mkpath(folder_.filePath("cardB"));
+    const QString first = media("cardA/VID_0001.mp4");
+    const QString second = media("cardB/VID_0001.mp4");
+    ASSERT_NE(projectFile(first), projectFile(second));
+    EXPECT_EQ(QFileInfo(projectFile(first)).absolutePath(), QFileInfo(PathResolver::projectFilePath(first)).absolutePath());
+    EXPECT_TRUE(QFileInfo(projectFile(first)).fileName().startsWith("VID_0001.mp4."));
+    EXPECT_EQ(ProjectManager::temporaryProjectOf(first), PathResolver::temporaryProjectPath(projectFile(first)));
+
+    manager_.getProject(first)->timeline().setTrimStart(200);
+    ASSERT_TRUE(manager_.saveProject(first));
+    EXPECT_FALSE(QFileInfo::exists(PathResolver::projectFilePath(first))) << "the name alone is no key";
+
+    ProjectManager restarted;
+    EXPECT_EQ(restarted.getProject(first)->timeline().trimStart(), 200);
+    EXPECT_EQ(restarted.getProject(second)->timeline().trimStart(), 0);
+
+    // The same path with another size is another file.
+    writeFile(first, readFile(first) + "more");
+    ProjectManager grown;
+    EXPECT_EQ(grown.getProject(first)->timeline().trimStart(), 0);
+}
+
+TEST_F(ProjectManagerTest, AProjectFileNamedAfterTheFileAloneOpensOnlyForTheFileItRecords) {
+    QDir().mkpath(folder_.filePath("cardA"));
+    QDir().mkpath(folder_.filePath("cardB"));
+    const QString owner = media("cardA/VID_0002.mp4");
+    const QString other = media("cardB/VID_0002.mp4");
+    const QString named = PathResolver::projectFilePath(owner);
+    ASSERT_EQ(named, PathResolver::projectFilePath(other));
+    const auto recordedFor = [&](const QString& source) {
+        QByteArray bytes = readFile(PROJECT_FILES_DIR "/full.velprj");
+        return bytes.replace("source=\"/footage/VID_0001.velv\"", "source=\"" + source.toUtf8() + "\"");
+    };
+    writeFile(named, recordedFor(owner));
+    {
+        ProjectManager manager;
+        EXPECT_EQ(manager.getProject(other)->timeline().trimStart(), 0);
+        EXPECT_TRUE(manager.getProject(other)->timeline().recording().keyframes().isEmpty());
+        EXPECT_EQ(manager.getProject(owner)->timeline().trimStart(), 1500);
+        EXPECT_EQ(manager.getProject(owner)->timeline().recording().keyframes().size(), 2);
+        // Saved again, it moves to its own key; the other file still gets nothing of it.
+        manager.getProject(owner)->timeline().setTrimStart(1700);
+        ASSERT_TRUE(manager.saveProject(owner));
+        ASSERT_TRUE(manager.saveProject(other));
+    }
+    ProjectManager restarted;
+    EXPECT_EQ(restarted.getProject(owner)->timeline().trimStart(), 1700);
+    EXPECT_EQ(restarted.getProject(other)->timeline().trimStart(), 0);
+
+    // Another spelling of the same path is the same file.
+    QFile::remove(projectFile(owner));
+    writeFile(named, recordedFor(folder_.filePath("cardB/../cardA/VID_0002.mp4")));
+    ProjectManager again;
+    EXPECT_EQ(again.getProject(owner)->timeline().trimStart(), 1500);
 }
 
 class FakeWindow : public studio::MainWindowOperations {

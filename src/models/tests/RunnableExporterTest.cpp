@@ -150,7 +150,7 @@ TEST(RunnableExporterRate, SourceRatesMapToTheOutputRates) {
         float in;
         int num, den;
     };
-    const Row rows[] = {{29.97f, 30000, 1001}, {25.0f, 25000, 1000}, {24.0f, 30000, 1001}, {24.5f, 25000, 1000},
+    const Row rows[] = {{29.97f, 30000, 1001}, {25.0f, 25000, 1000}, {24.0f, 24000, 1000}, {23.976f, 24000, 1001}, {24.5f, 25000, 1000},
                         {59.94f, 60000, 1001}, {60.0f, 60000, 1000}, {50.0f, 50000, 1000}, {30.0f, 30000, 1000},
                         {100.0f, 100000, 1000}, {120.0f, 120000, 1001}, {48.0f, 30000, 1001},
                         {std::nanf(""), 30000, 1001}};
@@ -208,8 +208,9 @@ TEST_F(RunnableExporterVideo, TrimmedRecordingIsExportedOnceAtItsLength) {
     EXPECT_EQ(params->exporterInfo->renderQueueLength, 5);
     EXPECT_EQ(params->exporterInfo->writerQueueLength, 5);
     EXPECT_TRUE(params->exporterInfo->softwareEncoding);
+    EXPECT_FALSE(QFileInfo::exists(RunnableExporter::temporaryPath(params->destFile)));
     const VideoProbe probe = Probe(params->destFile);
-    EXPECT_NEAR(probe.duration, 8.75, 0.2);
+    EXPECT_NEAR(probe.duration, 263 / 29.97, 0.03);
     EXPECT_EQ(probe.rate, "30000/1001");
     EXPECT_EQ(probe.width, 128);
 }
@@ -238,6 +239,10 @@ TEST_F(RunnableExporterVideo, CancelWhileRunningEndsCancelledAndWideOutputEncode
     EXPECT_EQ(report.desc, "Cancel");
     ASSERT_TRUE(params->exporterInfo);
     EXPECT_TRUE(params->exporterInfo->softwareEncoding);
+    // Nothing under the destination, nor the temporary file the run wrote to.
+    EXPECT_FALSE(QFileInfo::exists(params->destFile));
+    EXPECT_FALSE(QFileInfo::exists(RunnableExporter::temporaryPath(params->destFile)));
+    EXPECT_EQ(QString::fromStdString(params->exporterInfo->outputPath), RunnableExporter::temporaryPath(params->destFile));
     task.cancel();  // after the end: nothing
 }
 

@@ -220,12 +220,13 @@ void ProjectPreviewer::RecreatePreviewer() {
         std::atomic_store(&player, std::shared_ptr<vel::Previewer2>());
         playing = false;
     }
-    CreatePreviwer();
+    // Before the new player: its first frame must find the new file's settings, not the last one's.
     if (delegate) {
         delegate->ResetStabilizer();
         delegate->SetPreviewMode(false);
         UpdateDelegateState();
     }
+    CreatePreviwer();
     emit previewerRecreated();
 }
 

@@ -70,12 +70,20 @@ void ProjectRenderDelegate::OnSourceUpdated(kelrender::Source*, const std::share
     const std::shared_ptr<vel::VideoSampleGroup> samples = group ? group->GetSampleGroup() : nullptr;
     const std::vector<std::shared_ptr<vel::MediaSample>> list =
         samples ? samples->GetSamples() : std::vector<std::shared_ptr<vel::MediaSample>>{};
+    if (sourceSwitched_.exchange(false)) {
+        // Whatever frame comes next is handled as a new file's first frame.
+        asset_.reset();
+        stabilizer_.reset();
+    }
     std::shared_ptr<kelrender::Asset> frameAsset;
     frameTime_ = 0;
     if (!list.empty() && list.front() && list.front()->GetMeta()) {
         const std::shared_ptr<vel::MediaSampleMeta> meta = list.front()->GetMeta();
         frameTime_ = meta->mediaTimeMs;
-        twoFileSource_ = meta->fileCount == 2;
+        // The frames the group holds decide the layout: one picture per lens file or one for both.
+        const bool twoFiles = list.size() == 2;
+        if (twoFiles != twoFileSource_) updatePending = true;
+        twoFileSource_ = twoFiles;
         if (!FrameAsset(*meta, frameAsset)) return;  // the current model stays
     }
     bool assetChanged = false;
@@ -87,6 +95,7 @@ void ProjectRenderDelegate::OnSourceUpdated(kelrender::Source*, const std::share
         }
         if (asset_) {
             assetChanged = true;
+            modelStale_ = true;
             ApplyStabilizerToModel();
             const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(QString::fromStdString(asset_->GetUri()));
             panoMode = meta.isBulletTime ? 0 : meta.isPanorama ? State().lastPreviewPanoMode : 4;
@@ -125,7 +134,7 @@ void ProjectRenderDelegate::UpdateRenderModel() {
     // Cleared before the work: a request that lands while this update runs is kept for the next.
     updatePending = false;
     const ProjectState state = State();
-    RenderModelType type = rootModel_ ? rootModel_->GetRenderModelType() : RenderModelType(RenderModelType::AUTO);
+    RenderModelType type = BaseType();
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(QString::fromStdString(asset_->GetUri()));
     if (meta.hasOffset) {
         ApplyOffset(type, meta.offset, state);
@@ -137,6 +146,7 @@ void ProjectRenderDelegate::UpdateRenderModel() {
     } else {
         UpdatePlainModel(type);
     }
+    modelStale_ = false;
     if (sphereModel_) {
         // The preset first: in keyframe preview the keyframes' pose is what a paused frame shows.
         if (viewModePending) ApplyViewMode(true);
@@ -155,8 +165,13 @@ void ProjectRenderDelegate::ApplyOffset(RenderModelType& type, const std::string
     options_.offsetChanged = false;
 }
 
+RenderModelType ProjectRenderDelegate::BaseType() const {
+    if (rootModel_ && !modelStale_) return rootModel_->GetRenderModelType();
+    return RenderModelType(RenderModelType::AUTO);
+}
+
 bool ProjectRenderDelegate::ReuseModel(RenderModelType& type) {
-    if (!ReuseRenderModel(*factory_, rootModel_, type, asset_)) return false;
+    if (modelStale_ || !ReuseRenderModel(*factory_, rootModel_, type, asset_)) return false;
     if (!sphereModel_) SetSphereModel(std::dynamic_pointer_cast<kelrender::SphereRenderModel>(rootModel_));
     return true;
 }
@@ -186,7 +201,7 @@ void ProjectRenderDelegate::Update360Model(RenderModelType& type, const ProjectS
     type.SetType(panoMode == 4 ? RenderModelType::PLANE_AUTO : RenderModelType::SPHERE_AUTO);
     const bool bulletTime = IsBulletTime();
     SetUp360Type(type, *asset_, bulletTime, twoFileSource_);
-    if (CanReuseRenderModel(*factory_, rootModel_, type, asset_)) {
+    if (!modelStale_ && CanReuseRenderModel(*factory_, rootModel_, type, asset_)) {
         if (!logoOnReuse.exchange(true)) ApplyLogo(state);
         ReuseModel(type);
         return;
@@ -205,8 +220,9 @@ void ProjectRenderDelegate::Update360Model(RenderModelType& type, const ProjectS
 void ProjectRenderDelegate::Update3DModel(RenderModelType& type) {
     type.SetImageLayout(ImageLayout::LEFT_RIGHT);
     type.SetDynamicVertex(true);
-    // The 3D panorama is the render core's composite; it stays once built.
-    if (rootModel_ && rootModel_->GetComposite()) return;
+    // The 3D panorama is the render core's composite; it stays once built for this file and layout.
+    if (!modelStale_ && rootModel_ && rootModel_->GetComposite() && twoFileSource_ == composite2Files_) return;
+    composite2Files_ = twoFileSource_;
     if (auto panorama = CreateStereoPanorama(type, *asset_, twoFileSource_)) SetRootModel(panorama);
 }
 
@@ -327,8 +343,10 @@ void ProjectRenderDelegate::PreloadStabilizer() {
 }
 
 void ProjectRenderDelegate::ResetStabilizer() {
-    // Dropped on the render thread, where the stabiliser is used.
-    renderHost_->PostTask([this] { stabilizer_.reset(); });
+    // Taken on the render thread with the next frame, where the stabiliser is used. A task posted
+    // here could run after the new file's first frame and drop the stabiliser resolved for it.
+    sourceSwitched_ = true;
+    updatePending = true;
 }
 
 sp<KeyFrame> ProjectRenderDelegate::CurrentKeyFrame(int64_t time) {

@@ -71,6 +71,8 @@ public:
     void UpdateStitchingOptions(const QVariant& value);
     void PreloadStabilizer();
     void RequestUpdate() { updatePending = true; }
+    // The next frames come from another file: the stabiliser, the model and its type are built
+    // anew for it, nothing is carried over from the last file.
     void ResetStabilizer();
     sp<KeyFrame> CurrentKeyFrame(int64_t time);
     void SetProjectState(const ProjectState& state);
@@ -93,6 +95,8 @@ private:
     void OnFrame();
     void ApplyStabilizerToModel();
     void ApplyOffset(kelrender::RenderModelType& type, const std::string& offset, const ProjectState& state);
+    // The type to build on: the root model's for the same file, a fresh one for a new file.
+    kelrender::RenderModelType BaseType() const;
     void UpdatePlainModel(kelrender::RenderModelType& type);
     void Update360Model(kelrender::RenderModelType& type, const ProjectState& state);
     void Update3DModel(kelrender::RenderModelType& type);
@@ -119,6 +123,12 @@ private:
     std::atomic<bool> updatePending{false};
     bool twoFileSource_ = false;
     int savedStabilizerMode_ = 0;
+    // Render thread: the root model was built for an earlier file and is not reused.
+    bool modelStale_ = false;
+    // Whether the 3D composite was built for one picture per lens file.
+    bool composite2Files_ = false;
+    // Set by the GUI thread when the source is switched, taken by the render thread.
+    std::atomic<bool> sourceSwitched_{false};
 
     // Written by the GUI thread, read by the render thread.
     std::mutex mutex_;

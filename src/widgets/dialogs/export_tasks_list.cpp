@@ -14,6 +14,7 @@
 
 #include "llog/llog.h"
 #include "models/CustomItemModel.h"
+#include "models/RunnableExporter.h"
 #include "utilities/ProgressManager.h"
 #include "utilities/helpers.h"
 #include "utilities/path_resolver.h"
@@ -225,6 +226,11 @@ void ExportTasksList::onSingleTaskProgressChanged(QString destFile, double progr
     status->setText(QString("%1%").arg(QString::asprintf("%.2f", double(p * 100))));
     status->setToolTip(tr("Exporting"));
     status->setData(Exporting, TaskStateRole);
+    // The file grows under its temporary name until the export ends.
+    const float growing = util::Helpers::fileSizeMB(RunnableExporter::temporaryPath(destFile));
+    taskModel->item(row, kSizeColumn)->setText(rowSizeText(growing));
+    status->setData(growing, TaskFileSizeRole);
+    updateTotalFileSize();
     progressManager->setProgress(destFile, p);
     updateCounters();
 }
@@ -272,7 +278,11 @@ void ExportTasksList::updateCounters() {
 }
 
 void ExportTasksList::updateTotalFileSize() {
-    const float s = totalFileSizeMB;
+    float s = totalFileSizeMB;
+    for (int row = 0; row < taskModel->rowCount(); ++row) {
+        const QStandardItem* status = taskModel->item(row, kStatusColumn);
+        if (status->data(TaskStateRole).toInt() == Exporting) s += status->data(TaskFileSizeRole).toFloat();
+    }
     QString text;
     if (s > 1024) {
         text = QString::asprintf("%.1fGB", s / 1024);

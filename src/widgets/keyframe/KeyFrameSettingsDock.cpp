@@ -377,7 +377,8 @@ void KeyFrameSettingsDock::onCameraTransformChanged(SphericalRenderInfo pose) {
     setBlocked(distanceField_, pose.distance);
     setBlocked(fovField_, pose.fov * kDegreesF);
     setBlocked(tiltField_, pose.tilt * kDegreesF);
-    setBlocked(panField_, int(pose.pan * kDegrees) % 360);
+    // The stored pan, fraction and all, turned into one round.
+    setBlocked(panField_, std::fmod(pose.pan * kDegrees, 360.0));
     emit keyframeParamsChanged(updated);
 }
 

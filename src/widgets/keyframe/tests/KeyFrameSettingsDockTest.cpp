@@ -131,7 +131,8 @@ TEST_F(KeyFrameSettingsDockTest, CameraPosesFromThePlayer) {
     turned.pan = 7.0f;
     dock.onCameraTransformChanged(turned);
     ASSERT_EQ(params.size(), 1);
-    EXPECT_DOUBLE_EQ(pan->value(), 41);
+    // The stored pan, 401.07 degrees, in one round and to the field's one decimal.
+    EXPECT_DOUBLE_EQ(pan->value(), 41.1);
     EXPECT_EQ(env.recording().keyframe("point0").panoMode(), 5);
     EXPECT_FLOAT_EQ(env.recording().keyframe("point0").keyFrame()->info.pan, 7.0f);
     EXPECT_TRUE(dock.findChild<QListWidget*>("projectionList")->selectedItems().isEmpty());

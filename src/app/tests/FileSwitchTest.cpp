@@ -1,0 +1,449 @@
+// The main window as a user moves between files: clips of several cameras opened one after
+// another, files that fail to open, and clips that share a file name, each keeping its own
+// picture, project and state.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <functional>
+#include <memory>
+
+#include "GeneratedFootage.h"
+#include "ModalBoxResponder.h"
+#include "QtTestEnvironment.h"
+#include "RegionDifference.h"
+#include "StudioState.h"
+#include "app/StudioApplication.h"
+#include "app/VelmoraStudio.h"
+#include "models/ProjectManager.h"
+#include "models/ProjectSettings.h"
+#include "models/TimelinePanel.h"
+#include "models/TimelineTracksModel.h"
+#include "models/TimelineWidget.h"
+#include "utilities/StitchingOptions.h"
+#include "utilities/WorkspaceSettings.h"
+#include "utilities/metadata_cache.h"
+#include "utilities/path_resolver.h"
+#include "widgets/docks/StitchingPreferencePanel.h"
+#include "widgets/footage/FootageListPanel.h"
+#include "widgets/footage/FootageListWidget.h"
+#include "widgets/player/PlayerCanvas.h"
+#include "widgets/player/PlayerToolBar.h"
+#include "widgets/player/PlayerWidget.h"
+#include "widgets/player/RenderingWidget.h"
+
+namespace {
+
+using studio::VelmoraStudio;
+using vel_testing::ModalBoxResponder;
+using vel_testing::PumpUntil;
+
+studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
+const QString kApp = QStringLiteral("Velmora Studio for ARC X");
+
+vel::testing::FootageConfig smallClip(const std::string& camera, vel::testing::PictureLayout layout, double seconds) {
+    vel::testing::FootageConfig config;
+    config.camera = camera;
+    config.width = 320;
+    config.height = 160;
+    config.layout = layout;
+    config.duration = seconds;
+    config.fps = 10;
+    config.audio = false;
+    return config;
+}
+
+// What the window shows of the file it previews.
+struct Shown {
+    QStringList listed;
+    QString title;
+    QString current;
+    double clipSeconds = -1;
+};
+
+// Answers the next message box with the caption, letting the import's progress dialog be.
+class MessageResponder : public QObject {
+public:
+    explicit MessageResponder(const QString& caption) : caption(caption) { qApp->installEventFilter(this); }
+    ~MessageResponder() override { qApp->removeEventFilter(this); }
+    ModalBoxResponder responder;  // installed first, so it filters after this one
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!armed && event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
+            armed = true;
+            responder.arm(caption);
+        }
+        return false;
+    }
+
+private:
+    QString caption;
+    bool armed = false;
+};
+
+class FileSwitchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        studio::WorkspaceSettings::instance()->setLoopPlayback(true);
+        startWindow();
+    }
+    void TearDown() override {
+        if (window) window->setWindowModified(false);
+        window.reset();
+        resetStudioState();
+    }
+    void startWindow() {
+        window = std::make_unique<VelmoraStudio>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // Ends the window and forgets what a new process would not know; project files stay.
+    void restart() {
+        window->setWindowModified(false);
+        window.reset();
+        app()->projectManager()->removeAllProjects();
+        studio::MetadataCache::instance()->clear();
+        app()->setCurrentFile(QString());
+        startWindow();
+    }
+
+    studio::PlayerCanvas* canvas() { return window->findChild<studio::PlayerWidget*>()->canvas(); }
+    studio::TimelineTracksModel* tracks() {
+        return window->findChild<studio::TimelinePanel*>()->timelineWidget()->tracksModel();
+    }
+    studio::FootageListWidget* list() { return window->findChild<studio::FootageListPanel*>()->listWidget(); }
+    Shown shown() {
+        Shown now;
+        now.listed = list()->fileList();
+        now.title = window->windowTitle();
+        now.current = app()->currentFile();
+        now.clipSeconds = tracks() ? tracks()->duration() : -1;
+        return now;
+    }
+
+    // Opens the file and waits until a video plays or a still shows.
+    void open(const QString& path, bool video) {
+        ASSERT_FALSE(path.isEmpty());
+        QSignalSpy prepared(canvas(), &studio::PlayerCanvas::playerPrepareFinished);
+        window->openFiles(path);
+        ASSERT_EQ(app()->currentFile(), path);
+        if (video) {
+            ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
+    }
+    QString make(const QString& name, const vel::testing::FootageConfig& config, bool video = true) {
+        return generatedFrom(folder.filePath(name), video, config);
+    }
+    void pause() {
+        auto* player = window->findChild<studio::PlayerWidget*>();
+        if (canvas()->isPlaying()) player->toolBar()->onFakePlayClicked();
+        ASSERT_FALSE(canvas()->isPlaying());
+    }
+    void seek(int64_t ms) {
+        QSignalSpy done(canvas(), &studio::PlayerCanvas::playerSeekCompleted);
+        canvas()->onSeekPlayer(ms);
+        ASSERT_TRUE(PumpUntil([&] { return done.count() > 0; }));
+    }
+    // The picture the player shows once it no longer changes.
+    QImage settledGrab() {
+        studio::RenderingWidget* view = canvas()->renderingWidget();
+        QImage last;
+        QImage grab;
+        int same = 0;
+        PumpUntil([&] {
+            grab = view->grabFramebuffer();
+            const bool lit = !grab.isNull() && qGray(grab.pixel(grab.width() / 2, grab.height() / 2)) > 0;
+            const auto cells = vel_testing::RegionDifference::Compute(grab, last);
+            same = lit && !cells.empty() && vel_testing::RegionDifference::Max(cells) < 0.5 ? same + 1 : 0;
+            last = grab;
+            return same >= 3;
+        });
+        return grab;
+    }
+    // The paused picture at the time: first another time, then the picture changes to the time's.
+    QImage pictureAt(int64_t timeMs) {
+        pause();
+        seek(timeMs > 500 ? timeMs - 400 : timeMs + 400);
+        const QImage away = settledGrab();
+        seek(timeMs);
+        PumpUntil([&] {
+            const auto cells =
+                vel_testing::RegionDifference::Compute(canvas()->renderingWidget()->grabFramebuffer(), away);
+            return !cells.empty() && vel_testing::RegionDifference::Max(cells) > 1.0;
+        });
+        return settledGrab();
+    }
+    // The previewed file, paused at the time, shows what the offscreen stitch of that file shows,
+    // stabilised as its project says; or, given one, the picture the file showed at a fresh start.
+    void expectStitched(const char* step, int64_t timeMs, bool video = true, const QImage& fresh = QImage()) {
+        SCOPED_TRACE(step);
+        const QString path = app()->currentFile();
+        const std::shared_ptr<studio::ProjectSettings> project = app()->currentProject();
+        ASSERT_TRUE(project);
+        const QImage shownPicture = video ? pictureAt(timeMs) : settledGrab();
+        ASSERT_FALSE(shownPicture.isNull());
+        shownPicture.save(folder.filePath(QString("%1.png").arg(++grabs)));
+        if (!fresh.isNull()) {
+            const auto cells = vel_testing::RegionDifference::Compute(shownPicture, fresh);
+            EXPECT_LE(vel_testing::RegionDifference::Max(cells), 3.0)
+                << path.toStdString() << ": " << vel_testing::RegionDifference::Describe(cells).toStdString();
+            return;
+        }
+        const QString out = folder.filePath("offscreen.png");
+        QFile::remove(out);
+        QStringList arguments = {path, "--out", out, "--size",
+                                 QString("%1x%2").arg(shownPicture.width()).arg(shownPicture.height())};
+        if (video) arguments << "--time" << QString::number(timeMs);
+        if (!project->stitching().stabilization()) arguments << "--no-stabilize";
+        const studio::MediaMetadata meta = studio::MetadataCache::instance()->resolveMetadata(path);
+        // A calibrated offset is the preview's; otherwise the tool reads the file's own.
+        if (!meta.customOffset.empty()) arguments << "--offset" << QString::fromStdString(meta.customOffset);
+        QProcess tool;
+        tool.start(VEL_STITCH_FRAME_PATH, arguments);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        const auto cells = vel_testing::RegionDifference::Compute(shownPicture, QImage(out));
+        EXPECT_LE(vel_testing::RegionDifference::Max(cells), 3.0)
+            << path.toStdString() << ": " << vel_testing::RegionDifference::Describe(cells).toStdString();
+    }
+    void doubleClick(const QString& path) {
+        QSignalSpy prepared(canvas(), &studio::PlayerCanvas::playerPrepareFinished);
+        for (int row = 0; row < list()->count(); ++row) {
+            QListWidgetItem* item = list()->item(row);
+            if (item->data(studio::FootageListWidget::kPathRole).toString() == path) list()->onItemDoubleClicked(item);
+        }
+        ASSERT_EQ(app()->currentFile(), path);
+        if (studio::util::PathResolver::isVideoFile(path)) {
+            ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; }));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
+    }
+    void failToOpen(const QString& path) {
+        MessageResponder answer("OK");
+        window->openFiles(path);
+        ASSERT_TRUE(answer.responder.waitAnswered(20000)) << answer.responder.error().toStdString();
+        ASSERT_TRUE(PumpUntil([&] { return !list()->fileList().contains(path); }));
+    }
+    void setPreviewerMode(int mode) {
+        app()->setPreviewerMode(mode);
+        window->findChild<studio::PlayerWidget*>()->onPreviewerModeChanged(mode);
+        ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
+    }
+    // What the panel's check box does.
+    void setStabilization(bool on) {
+        app()->currentProject()->stitching().setStabilization(on);
+        StitchingOptions options;
+        options.stabilizationChanged = true;
+        options.stabilization = on;
+        emit window->findChild<studio::StitchingPreferencePanel*>()->stitchingOptionsChanged(QVariant::fromValue(options));
+    }
+    int grabs = 0;
+
+    QTemporaryDir folder;
+    std::unique_ptr<VelmoraStudio> window;
+};
+
+TEST_F(FileSwitchTest, EverySwitchBetweenMergedPerLensAndPhotoFilesShowsTheNewFilesOwnStitch) {
+    // Moving cameras: a stabilised picture differs from an unstabilised one.
+    auto mergedConfig = smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 2.0);
+    const QString merged = make("merged", mergedConfig);
+    const QString perLens = make("mica", smallClip("Velmora Mica", vel::testing::PictureLayout::kPerLens, 2.0));
+    const QString photo = make("photo", smallClip("Velmora Arc2", vel::testing::PictureLayout::kSideBySide, 1.0), false);
+    const QString damaged = folder.filePath("VID_damaged.mp4");
+    {
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(4096, 'x'));
+    }
+    ASSERT_TRUE(studio::util::PathResolver::isMultiStreamFile(perLens));
+
+    // The offscreen stitch reads a two-file recording's offset as stored, which the preview converts
+    // for the camera: the per-lens recording is held to the picture it shows at a fresh start.
+    open(perLens, true);
+    const QImage lens700 = pictureAt(700);
+    const QImage lens1200 = pictureAt(1200);
+    ASSERT_FALSE(lens700.isNull());
+    ASSERT_FALSE(lens1200.isNull());
+    restart();
+
+    // A failed open first, then merged, per-lens and merged again from the list.
+    failToOpen(damaged);
+    open(merged, true);
+    expectStitched("merged", 700);
+    open(perLens, true);
+    expectStitched("per-lens after merged", 700, true, lens700);
+    doubleClick(merged);
+    expectStitched("merged after per-lens", 700);
+
+    // The photo between two clips, and its clip after it.
+    open(photo, false);
+    expectStitched("photo after merged", 0, false);
+    doubleClick(perLens);
+    expectStitched("per-lens after the photo", 1200, true, lens1200);
+    doubleClick(photo);
+    expectStitched("photo after per-lens", 0, false);
+    doubleClick(merged);
+    expectStitched("merged after the photo", 1200);
+
+    // Capture and back to panorama keeps the stabilisation the panel shows.
+    ASSERT_TRUE(app()->currentProject()->stitching().stabilization());
+    setPreviewerMode(1);
+    setPreviewerMode(0);
+    expectStitched("merged after capture and back", 900);
+    setStabilization(false);
+    expectStitched("merged, unstabilised", 900);
+    window->setWindowModified(false);
+    doubleClick(perLens);
+    doubleClick(merged);
+    expectStitched("merged, unstabilised, after per-lens", 900);
+
+    // Resetting the per-lens recording's offset keeps its two-file stitch.
+    doubleClick(perLens);
+    emit window->findChild<studio::StitchingPreferencePanel*>()->offsetReset();
+    expectStitched("per-lens after reset", 700, true, lens700);
+    window->setWindowModified(false);
+    doubleClick(merged);
+    expectStitched("merged after the reset per-lens", 700);
+    window->setWindowModified(false);
+}
+
+TEST_F(FileSwitchTest, SameNamedClipsInTwoFoldersKeepTheirOwnTrimsAndSettingsAcrossSaveAndRestart) {
+    const auto config = smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 2.0);
+    const QString first = make("cardA", config);
+    const QString second = make("cardB", config);
+    ASSERT_EQ(QFileInfo(first).fileName(), QFileInfo(second).fileName());
+    ASSERT_NE(first, second);
+
+    open(first, true);
+    app()->currentProject()->timeline().setTrimStart(700);
+    app()->currentProject()->stitching().setStabilization(false);
+    window->setWindowModified(true);
+    window->findChild<QAction*>("action_save_file")->trigger();
+    ASSERT_FALSE(window->isWindowModified());
+
+    open(second, true);
+    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 0);
+    EXPECT_TRUE(app()->currentProject()->stitching().stabilization());
+    EXPECT_DOUBLE_EQ(tracks()->trimIn(), 0.0);
+
+    restart();
+    open(second, true);
+    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 0);
+    EXPECT_TRUE(app()->currentProject()->stitching().stabilization());
+    EXPECT_DOUBLE_EQ(tracks()->trimIn(), 0.0);
+    open(first, true);
+    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 700);
+    EXPECT_FALSE(app()->currentProject()->stitching().stabilization());
+    EXPECT_DOUBLE_EQ(tracks()->trimIn(), 0.7);
+
+    // The autosave copy follows the file too.
+    app()->currentProject()->timeline().setTrimStart(900);
+    window->setWindowModified(true);
+    for (QTimer* timer : window->findChildren<QTimer*>()) {
+        if (timer->interval() == 60000) QMetaObject::invokeMethod(timer, "timeout");
+    }
+    EXPECT_TRUE(QFileInfo::exists(studio::ProjectManager::temporaryProjectOf(first)));
+    EXPECT_FALSE(QFileInfo::exists(studio::ProjectManager::temporaryProjectOf(second)));
+}
+
+TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
+    const QString good = make("good", smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 1.0));
+    const QString source = make("source", smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 1.0));
+    QDir().mkpath(folder.filePath("bad"));
+    const QString truncated = folder.filePath("bad/VID_truncated.mp4");
+    {
+        QFile in(source);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QFile out(truncated);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 3));
+    }
+    const QString random = folder.filePath("bad/VID_random.mp4");
+    {
+        QFile out(random);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QByteArray bytes(64 * 1024, '\0');
+        quint32 state = 12345;
+        for (char& byte : bytes) {
+            state = state * 1664525u + 1013904223u;
+            byte = char(state >> 24);
+        }
+        out.write(bytes);
+    }
+    const QString missing = folder.filePath("bad/VID_missing.mp4");
+
+    struct Row {
+        const char* what;
+        QString path;
+        QString message;
+    };
+    const Row table[] = {
+        {"truncated", truncated, "Failed to load the file since it's corrupted."},
+        {"random bytes", random, "Failed to load the file since it's corrupted."},
+        {"missing", missing, "The file doesn't exist in file system!"},
+    };
+    // From the no-file state, and with a clip previewed.
+    for (bool withClip : {false, true}) {
+        if (withClip) open(good, true);
+        for (const Row& row : table) {
+            SCOPED_TRACE(::testing::Message() << row.what << (withClip ? " after a clip" : " first"));
+            const Shown before = shown();
+            MessageResponder answer("OK");
+            window->openFiles(row.path);
+            ASSERT_TRUE(answer.responder.waitAnswered(20000)) << answer.responder.error().toStdString();
+            EXPECT_EQ(answer.responder.seen().text, row.message);
+            EXPECT_EQ(answer.responder.seen().title, kApp);
+            ASSERT_TRUE(PumpUntil([&] { return !list()->fileList().contains(row.path); }));
+            ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
+            // The clip previewed before plays again, its timeline as long as before.
+            if (withClip) EXPECT_TRUE(PumpUntil([&] { return shown().clipSeconds == before.clipSeconds; }));
+            const Shown after = shown();
+            EXPECT_EQ(after.listed, before.listed);
+            EXPECT_EQ(after.title, before.title);
+            if (withClip) {
+                EXPECT_EQ(after.current, good);
+                EXPECT_EQ(after.clipSeconds, before.clipSeconds);
+                EXPECT_TRUE(canvas()->currentAsset());
+                EXPECT_EQ(list()->selectedFiles(), QStringList{good});
+            } else {
+                EXPECT_EQ(after.title, kApp);
+                EXPECT_TRUE(after.listed.isEmpty());
+                EXPECT_FALSE(window->findChild<QAction*>("action_export")->isEnabled());
+            }
+            EXPECT_FALSE(window->isWindowModified());
+        }
+    }
+}
+
+TEST_F(FileSwitchTest, AClipWhoseTrailerIsCutOffSaysItIsShownUnstitched) {
+    const QString whole = make("whole", smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 1.0));
+    QDir().mkpath(folder.filePath("cut"));
+    const QString cut = folder.filePath("cut/" + QFileInfo(whole).fileName());
+    {
+        QFile in(whole);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QFile out(cut);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() - 64));
+    }
+    ASSERT_FALSE(studio::MetadataCache::instance()->resolveMetadata(cut).hasOffset);
+    open(cut, true);
+    EXPECT_EQ(window->findChild<QStatusBar*>()->currentMessage(),
+              QFileInfo(cut).fileName() + " has no lens data and is shown unstitched.");
+    // With its trailer the same picture says nothing of the kind.
+    open(whole, true);
+    EXPECT_FALSE(window->findChild<QStatusBar*>()->currentMessage().contains("no lens data"));
+}
+
+}  // namespace
