@@ -9,7 +9,6 @@
 #include "Source/ImageAsset.h"
 #include "Source/VideoAsset.h"
 #include "app/StudioApplication.h"
-#include "calibration/NominalRotations.h"
 #include "calibration_driver/SeamSimilarity.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "footage/CameraTable.h"
@@ -174,22 +173,9 @@ struct CalibrationFile {
     std::string stored;
 };
 
-// The camera's sample offset turned by the calibration's nominal rig of its offset code, as the
-// automatic calibration gives offsets back.
+// The camera's sample offset: its rig's nominal turns, as the automatic calibration gives offsets back.
 LensOffset nominalTruth(const std::string& camera, int width, int height) {
-    LensOffset truth = vel::testing::SampleOffset(vel::testing::CameraByName(camera), width, height);
-    vel::LensOffset parsed;
-    parsed.setOffset(truth.ToText());
-    int code = 0;
-    parsed.getOffsetCode(code);
-    std::vector<float> roll, pitch, yaw;
-    vel::getNominalRotations(roll, pitch, yaw, code);
-    for (int lens = 0; lens < 2 && lens < int(roll.size()); ++lens) {
-        truth.lenses[lens].roll += roll[lens];
-        truth.lenses[lens].pitch += pitch[lens];
-        truth.lenses[lens].yaw += yaw[lens];
-    }
-    return truth.Rounded();
+    return vel::testing::SampleOffset(vel::testing::CameraByName(camera), width, height).Rounded();
 }
 
 CalibrationFile calibrationFile(const std::string& camera, bool video, const std::string& name, int width = 3840,
