@@ -44,8 +44,8 @@ void AutoStitcher::initFromCircles(std::vector<float> centreX, std::vector<float
     if (centreX.size() < 2 || centreY.size() < 2 || radius.size() < 2 || !(radius[0] > 0) || !(radius[1] > 0))
         return;
     const int half = frameWidth / 2;
-    // Lens 0 of code 5 is cut mirrored; its centre follows.
-    if (offsetCode == 5) centreX[0] = static_cast<float>(half - 1) - centreX[0];
+    // Lens 0 of code 5 is cut mirrored; its centre follows (continuous coordinates: x -> half - x).
+    if (offsetCode == 5) centreX[0] = static_cast<float>(half) - centreX[0];
     offset_.setLensCount(2);
     offset_.setLensCircles({centreX[0], centreX[1] - static_cast<float>(half)}, {centreY[0], centreY[1]},
                            {radius[0], radius[1]});

@@ -144,8 +144,7 @@ TEST(OffsetHelperTest, RawPhotosOfStackedCamerasTurnSideBySide) {
 
 using vel::testing::LensOffset;
 
-// Largest distance of a lens centre from the truth, in the calibration's pixel centres (the
-// generator's pixel x is centred at x + 0.5).
+// Largest distance of a lens centre from the truth; both in continuous image coordinates.
 float centreError(const std::string& text, const LensOffset& truth) {
     vel::LensOffset offset;
     offset.setOffset(text);
@@ -236,7 +235,7 @@ TEST(OffsetCalibrationTest, BulletTimeArcClipsAreSearchedPadded) {
         float x = 0, y = 0, r = 0;
         ASSERT_TRUE(found.getScaledLensCircle(x, y, r, lens));
         // Unpadded, the search would put the circles inside the frame, hundreds of rows down.
-        EXPECT_NEAR(y, truth.lenses[lens].centerY - 0.5, 8.0) << lens;
+        EXPECT_NEAR(y, truth.lenses[lens].centerY, 8.0) << lens;
         EXPECT_NEAR(r, truth.lenses[lens].radius, 3.0) << lens;
     }
 }
