@@ -152,8 +152,8 @@ float centreError(const std::string& text, const LensOffset& truth) {
     for (int lens = 0; lens < 2; ++lens) {
         float x = 0, y = 0, r = 0;
         if (!offset.getScaledLensCircle(x, y, r, lens)) return 1e9f;
-        worst = std::max(worst, std::hypot(x - float(truth.lenses[lens].centerX - 0.5),
-                                           y - float(truth.lenses[lens].centerY - 0.5)));
+        worst = std::max(worst, std::hypot(x - float(truth.lenses[lens].centerX),
+                                           y - float(truth.lenses[lens].centerY)));
     }
     return worst;
 }
@@ -322,11 +322,12 @@ TEST(OffsetCalibrationTest, RawDngsAreCalibratedSideBySideAndGivenBackStacked) {
     EXPECT_EQ(heights, (std::vector<int>{1920, 1920}));
     EXPECT_LT(centreError(converted(result, 13), truth), centreError(converted(stored, 13), truth));
 
-    // Lens types without a stacked layout give nothing; an unreadable file leaves the result.
+    // Lens types without a stacked layout and unreadable files fail and leave the result.
     OffsetHelper other(offsetWithLensType("Velmora Arc2", 1920, 960, 4));
     result = "kept";
     other.calibrateFromDng(path, result);
-    EXPECT_EQ(result, "");
+    EXPECT_EQ(result, "kept");
+    EXPECT_FALSE(other.failure().empty());
     result = "kept";
     helper.calibrateFromDng(QString::fromStdString(dng.photo), result);
     EXPECT_EQ(result, "kept");
