@@ -889,7 +889,8 @@ TEST_F(EditCommandsTest, CalibrationStoresTheFoundOffsetAndThePreviewStitchesWit
         const QImage after = settledGrab();
         const auto cells =
             vel_testing::RegionDifference::Compute(after, offscreen(clip.path, truth.ToText(), after.size()));
-        EXPECT_LE(vel_testing::RegionDifference::Max(cells), 3.0)
+        // A tenth of a degree of lens 1's turn shows as about three levels at this size.
+        EXPECT_LE(vel_testing::RegionDifference::Max(cells), 4.0)
             << vel_testing::RegionDifference::Describe(cells).toStdString() << " with " << result;
         window->setWindowModified(false);
     }

@@ -225,10 +225,11 @@ TEST(OffsetCalibrationTest, BulletTimeArcClipsAreSearchedPadded) {
     const std::string path = shell_testing::makeVideo(config, shell_testing::scratch("calibrate_bullet"))[0];
     ASSERT_TRUE(studio::MetadataCache::instance()->resolveMetadata(QString::fromStdString(path)).isBulletTime);
 
-    OffsetHelper helper(truth.ToText());
+    // A stated offset a few pixels off: the truth itself would leave nothing to improve.
+    OffsetHelper helper(vel::testing::MisstatedOffset(truth).Rounded().ToText());
     std::string result;
     helper.calibrateFromSnapshot(0, QString::fromStdString(path), result);
-    ASSERT_FALSE(result.empty());
+    ASSERT_FALSE(result.empty()) << helper.failure();
     vel::LensOffset found;
     found.setOffset(result);
     for (int lens = 0; lens < 2; ++lens) {
@@ -283,11 +284,14 @@ TEST(OffsetCalibrationTest, ProtectiveCaseOfTheProjectChoosesTheLensTypes) {
     auto settings = std::make_shared<studio::ProjectSettings>();
     settings->stitching().setShellType(1);
     app->projectManager()->setProject(path, settings);
-    OffsetHelper helper(file.stored);
+    // Stated far off, so that the calibration with the case's lens beats it on a bare lens's picture.
+    LensOffset farOff = file.truth;
+    for (auto& lens : farOff.lenses) lens.centerX += 25;
+    OffsetHelper helper(farOff.Rounded().ToText());
     std::string result;
     helper.calibrateFromSnapshot(0, path, result);
     app->projectManager()->removeProject(path);
-    ASSERT_FALSE(result.empty());
+    ASSERT_FALSE(result.empty()) << helper.failure();
     EXPECT_EQ(lensTypesOf(result), (std::vector<int>{27, 27}));
 }
 
