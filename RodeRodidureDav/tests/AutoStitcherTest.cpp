@@ -255,7 +255,8 @@ TEST(AutoStitcher, OddWidthsMirroringAndFailedCircleSearches) {
     AutoStitcher mirrored;
     mirrored.initFromCircles({950, 2880}, {960, 958}, {940, 941}, 3840, 1920, 13, 5);
     mirrored.offset().getScaledLensCircle(cx, cy, r, 0);
-    EXPECT_EQ(cx, 969.0f);
+    // Mirrored in continuous coordinates: x -> half - x.
+    EXPECT_EQ(cx, 970.0f);
 
     // A black frame: the finder's circles, whatever they are, leave nothing to calibrate.
     const cv::Mat black(960, 1920, CV_8UC3, cv::Scalar::all(0));

@@ -51,9 +51,9 @@ cv::Mat frameThrough(const std::string& candidate) {
         float cx, cy, r, roll, pitch, yaw;
         o.getScaledLensCircle(cx, cy, r, lens);
         o.getLensRotation(roll, pitch, yaw, lens);
-        // The generator's pixel i is centred at i + 0.5.
+        // The offset and the generator share continuous image coordinates.
         const double wider = lensPolynomial(camera.fov / 2, type) / lensPolynomial(getLensFov(type) / 2, type);
-        pose.lenses[static_cast<size_t>(lens)] = {r * wider, cx + 0.5, cy + 0.5, yaw, pitch, roll};
+        pose.lenses[static_cast<size_t>(lens)] = {r * wider, cx, cy, yaw, pitch, roll};
     }
     return seam_footage::RenderSideBySide(testing::LensRig(camera, pose), 0);
 }

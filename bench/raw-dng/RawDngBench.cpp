@@ -109,6 +109,7 @@ BENCHMARK(BM_Write5760x2880VsTiffcp)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_CalibrateFrom3840x1920Snapshot(benchmark::State& state) {
     static vel_testing::TempDir dir;
     static vel::testing::FootageResult photo;
+    static std::string misstated;
     static const std::string path = [] {
         vel::testing::FootageConfig config;
         config.camera = "Velmora 4K";
@@ -117,11 +118,13 @@ void BM_CalibrateFrom3840x1920Snapshot(benchmark::State& state) {
         vel::testing::FootageGenerator generator(config);
         std::string error;
         if (!generator.MakePhoto(dir.File("photo"), &photo, &error)) std::abort();
+        // A stated offset a little off, which the calibration improves on.
+        misstated = vel::testing::MisstatedOffset(generator.Rig().Offset()).Rounded().ToText();
         return photo.files[0];
     }();
     double seconds = 0;
     for (auto _ : state) {
-        studio::OffsetHelper helper(photo.offsetText);
+        studio::OffsetHelper helper(misstated);
         std::string result;
         const auto t0 = Clock::now();
         helper.calibrateFromSnapshot(0, QString::fromStdString(path), result);

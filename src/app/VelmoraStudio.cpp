@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include "app/CalibrationRunner.h"
 #include "app/StudioApplication.h"
 #include "app/TaskbarButton.h"
 #include "app/VelmoraStudioClass.h"
@@ -1217,15 +1218,17 @@ void VelmoraStudio::onOffsetCalibration(bool rebuild) {
     }
     const QString path = currentFile();
     if (rebuild) {
-        OffsetHelper helper(asset->GetOffset());
+        if (CalibrationRunner::running()) return;
+        // The file is read here; the calibration itself runs off the GUI thread. The offset in
+        // force is the measure a result must reach.
+        const std::string inForce = MetadataCache::instance()->resolveMetadata(path).offset;
+        OffsetHelper helper(inForce.empty() ? asset->GetOffset() : inForce);
+        const bool prepared = util::PathResolver::isDngFile(path)
+                                  ? helper.prepareDng(path)
+                                  : helper.prepareSnapshot(double(playerWidget->canvas()->currentTimeMs()), path);
         std::string result;
-        if (util::PathResolver::isDngFile(path)) {
-            helper.calibrateFromDng(path, result);
-        } else {
-            helper.calibrateFromSnapshot(double(playerWidget->canvas()->currentTimeMs()), path, result);
-        }
-        // No result: the offset in force and the saved calibration stay, so the stitch stays.
-        if (result.empty()) {
+        // A failure leaves the offset in force and the saved calibration, so the stitch stays.
+        if (!prepared || !CalibrationRunner::run(helper, result, this, tr("Calibrating the lenses..."))) {
             showStatus(tr("Lens calibration failed, the offset is unchanged."));
             return;
         }

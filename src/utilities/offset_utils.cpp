@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <cmath>
 #include <cstring>
+#include <limits>
+
+#include <opencv2/imgproc.hpp>
 
 #include "CircleFinder/CircleFinder.h"
 
@@ -10,6 +14,7 @@
 #include "Source/VideoAsset.h"
 #include "app/StudioApplication.h"
 #include "calibration_driver/AutoStitcher.h"
+#include "calibration_driver/SeamSimilarity.h"
 #include "extra_info/serializer/metadata_value.h"
 #include "llog/llog.h"
 #include "models/ProjectManager.h"
@@ -101,40 +106,77 @@ std::string OffsetHelper::convertAssetOffset(const std::string& offset, const st
     return offset;
 }
 
-OffsetHelper::OffsetHelper(const std::string& offset) {
+OffsetHelper::OffsetHelper(const std::string& offset)
+    : inForce_(offset),
+      similarityBefore_(std::numeric_limits<float>::quiet_NaN()),
+      similarityAfter_(std::numeric_limits<float>::quiet_NaN()) {
     offset_.setOffset(offset);
     offset_.getLensType(lensType_, 0);
 }
 
-void OffsetHelper::calibrateFromSnapshot(double timeMs, const QString& path, std::string& result) {
+bool OffsetHelper::fail(const std::string& reason) {
+    failure_ = reason;
+    LLOG(WARNING) << "Lens calibration failed: " << reason;
+    return false;
+}
+
+bool OffsetHelper::prepareSnapshot(double timeMs, const QString& path) {
     cv::Mat image;
     util::Helpers::getSnapshot(path, image, int64_t(timeMs));
-    if (image.empty()) return;
+    if (image.empty()) return fail("no frame could be taken from the file");
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(path);
     // A bullet-time clip of the ARC holds one lens picture per half of a frame of half height.
     const bool paddingMode = meta.isBulletTime && meta.cameraType == 4;
-    calibrate({image}, result, path, paddingMode);
+    return prepareImages({image}, path, paddingMode);
+}
+
+bool OffsetHelper::prepareDng(const QString& path) {
+    // The stacked layout a side-by-side result goes back to, and its way back.
+    switch (lensType_) {
+    case 19: stackedCode_ = 12; sideBySideCode_ = 13; break;
+    case 16: stackedCode_ = 14; sideBySideCode_ = 15; break;
+    case 13: stackedCode_ = 2; sideBySideCode_ = 3; break;
+    default: stackedCode_ = sideBySideCode_ = -1; break;
+    }
+    if (stackedCode_ < 0) return fail("the lens type " + std::to_string(lensType_) + " is not supported for raw photos");
+    cv::Mat image;
+    readDngSideBySide(path, image);
+    if (image.empty()) return fail("the raw photo cannot be read");
+    return prepareImages({image}, path, false);
+}
+
+bool OffsetHelper::prepareImages(const std::vector<cv::Mat>& images, const QString& path, bool paddingMode) {
+    failure_.clear();
+    images_.clear();
+    if (images.empty() || images[0].empty()) return fail("no frame to calibrate");
+    offset_.getLensTypes(lensTypes_);
+    // An offset without lenses gives nothing to calibrate with.
+    if (lensTypes_.empty()) return fail("the file has no lens offset");
+    auto* app = qobject_cast<StudioApplication*>(QCoreApplication::instance());
+    const std::shared_ptr<ProjectSettings> project =
+        app && app->projectManager() ? app->projectManager()->getProject(path) : nullptr;
+    if (project) lensTypes_ = shellLensTypes(lensTypes_, project->stitching().shellType());
+    images_ = images;
+    paddingMode_ = paddingMode;
+    return true;
+}
+
+bool OffsetHelper::run(std::string& result) {
+    if (images_.empty()) return failure_.empty() ? fail("nothing prepared") : false;
+    int offsetCode = 0;
+    offset_.getOffsetCode(offsetCode);
+    std::string sideBySide;
+    if (!runCalibration(images_, lensTypes_, offsetCode, sideBySide, paddingMode_)) return false;
+    result = stackedCode_ >= 0 ? detail::convertedOffset(sideBySide, unsigned(stackedCode_)) : sideBySide;
+    return true;
+}
+
+void OffsetHelper::calibrateFromSnapshot(double timeMs, const QString& path, std::string& result) {
+    if (prepareSnapshot(timeMs, path)) run(result);
 }
 
 void OffsetHelper::calibrateFromDng(const QString& path, std::string& result) {
-    cv::Mat image;
-    readDngSideBySide(path, image);
-    if (image.empty()) return;
-    int code = -1;
-    switch (lensType_) {
-    case 19: code = 12; break;
-    case 16: code = 14; break;
-    case 13: code = 2; break;
-    default: break;
-    }
-    if (code < 0) {
-        // No stacked layout to give the result back in: nothing is calibrated.
-        result.clear();
-        return;
-    }
-    std::string sideBySide;
-    calibrate({image}, sideBySide, path, false);
-    if (!sideBySide.empty()) result = detail::convertedOffset(sideBySide, unsigned(code));
+    if (prepareDng(path)) run(result);
 }
 
 void OffsetHelper::readDngSideBySide(const QString& path, cv::Mat& image) {
@@ -153,18 +195,7 @@ void OffsetHelper::readDngSideBySide(const QString& path, cv::Mat& image) {
 
 void OffsetHelper::calibrate(const std::vector<cv::Mat>& images, std::string& result, const QString& path,
                              bool paddingMode) {
-    if (images.empty()) return;
-    int offsetCode = 0;
-    offset_.getOffsetCode(offsetCode);
-    std::vector<int> lensTypes;
-    offset_.getLensTypes(lensTypes);
-    // An offset without lenses gives nothing to calibrate with.
-    if (lensTypes.empty()) return;
-    auto* app = qobject_cast<StudioApplication*>(QCoreApplication::instance());
-    const std::shared_ptr<ProjectSettings> project =
-        app && app->projectManager() ? app->projectManager()->getProject(path) : nullptr;
-    if (project) lensTypes = shellLensTypes(lensTypes, project->stitching().shellType());
-    runCalibration(images, lensTypes, offsetCode, result, paddingMode);
+    if (prepareImages(images, path, paddingMode)) run(result);
 }
 
 std::vector<int> OffsetHelper::shellLensTypes(const std::vector<int>& lensTypes, int shellType) {
@@ -180,28 +211,86 @@ std::vector<int> OffsetHelper::shellLensTypes(const std::vector<int>& lensTypes,
     return caseType >= 0 ? std::vector<int>(2, caseType) : lensTypes;
 }
 
-void OffsetHelper::runCalibration(const std::vector<cv::Mat>& images, const std::vector<int>& lensTypes,
+namespace {
+
+// The lens table ends at id 32; other ids would be calibrated with a stand-in lens.
+constexpr int kLastLensId = 32;
+// The circle search is random: a fixed seed gives one picture one offset.
+constexpr uint32_t kCircleSeed = 0x5EA1u;
+
+// A two-lens offset text measured for the frame's size; empty when it is not two lenses.
+std::string fittedToFrame(const std::string& text, int width, int height) {
+    vel::LensOffset offset;
+    offset.setOffset(text);
+    int n = 0;
+    offset.getLensCount(n);
+    std::vector<int> widths, heights;
+    offset.getImageSizes(widths, heights);
+    if (n != 2 || widths.size() != 2 || widths[0] <= 0) return std::string();
+    if (widths[0] == width && heights[0] == height) return text;
+    std::vector<float> cx, cy, r;
+    offset.getScaledLensCircles(cx, cy, r);
+    const float k = float(width) / float(widths[0]);
+    for (size_t i = 0; i < cx.size(); ++i) {
+        cx[i] *= k;
+        cy[i] *= k;
+        r[i] *= k;
+    }
+    offset.setLensCircles(cx, cy, r);
+    offset.setImageSizes({width, width}, {height, height});
+    std::string out;
+    offset.toString(out);
+    return out;
+}
+
+}  // namespace
+
+bool OffsetHelper::runCalibration(const std::vector<cv::Mat>& images, const std::vector<int>& lensTypes,
                                   int offsetCode, std::string& result, bool paddingMode) {
-    if (images.empty() || images[0].empty() || lensTypes.empty()) return;
+    failure_.clear();
+    similarityBefore_ = similarityAfter_ = std::numeric_limits<float>::quiet_NaN();
+    if (images.empty() || images[0].empty()) return fail("no frame to calibrate");
+    if (lensTypes.empty()) return fail("the file has no lens offset");
     const int lensType = lensTypes[0];
-    const int width = images[0].cols, height = images[0].rows;
+    if ((lensType & 0xFF) > kLastLensId || lensType < 0)
+        return fail("the lens type " + std::to_string(lensType) + " is not supported");
+    const cv::Mat& frame = images[0];
+    const int width = frame.cols, height = frame.rows;
     std::vector<float> x, y, radius;
     {
         vel::CircleFinder finder;
+        finder.setRandomSeed(kCircleSeed);
         finder.setPaddingMode(paddingMode ? 1 : 0);
         finder.setLensInfo(width, height, lensType, offsetCode);
         finder.addSearchRegion(0, 0, 0.5f, 1);
         finder.addSearchRegion(0.5f, 0, 0.5f, 1);
-        finder.addImage(images[0]);
-        if (finder.getResult(x, y, radius) != 0) return;
+        finder.addImage(frame);
+        if (finder.getResult(x, y, radius) != 0) return fail("the circle search failed");
     }
+    if (radius.size() < 2 || !(radius[0] > 0) || !(radius[1] > 0)) return fail("no lens circles found");
     vel::AutoStitcher stitcher;
     stitcher.setMode(0);
     stitcher.initFromCircles(x, y, radius, width, height, lensType, offsetCode);
-    stitcher.autoStitch(images);
+    if (!stitcher.autoStitch(images)) return fail("the optimisation found no solution (too few matches or no convergence)");
     std::string text;
-    // No lens circles (a black frame): nothing was calibrated and the result stays.
-    if (vel::toFullFrameOffset(stitcher.offset(), text) == 0 && !text.empty()) result = text;
+    if (vel::toFullFrameOffset(stitcher.offset(), text) != 0 || text.empty()) return fail("no offset was found");
+
+    // The result must join the seam at least as well as the offset in force on the same frame.
+    const cv::Mat measured = frame.channels() == 4 ? cv::Mat() : frame;
+    cv::Mat bgr;
+    if (frame.channels() == 4) cv::cvtColor(frame, bgr, cv::COLOR_BGRA2BGR);
+    const cv::Mat& image = frame.channels() == 4 ? bgr : measured;
+    std::string before = sideBySideCode_ >= 0 ? detail::convertedOffset(inForce_, unsigned(sideBySideCode_)) : inForce_;
+    before = fittedToFrame(before, width, height);
+    similarityAfter_ = vel::seamSimilarity(text, image);
+    if (!before.empty()) similarityBefore_ = vel::seamSimilarity(before, image);
+    if (!std::isfinite(similarityAfter_)) return fail("the result cannot be measured");
+    if (similarityAfter_ < similarityBefore_) {
+        return fail("the result joins the seam worse than the offset in force (similarity " +
+                    std::to_string(similarityAfter_) + " against " + std::to_string(similarityBefore_) + ")");
+    }
+    result = text;
+    return true;
 }
 
 }  // namespace studio

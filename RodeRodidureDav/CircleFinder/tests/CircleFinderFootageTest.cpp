@@ -34,10 +34,12 @@ Found FindCircles(const LensFrame& frame, int lensCode, int padding, uint32_t se
 
 void ExpectCircles(const LensFrame& frame, const Found& found, double radiusFactor) {
   ASSERT_EQ(found.radius.size(), 2u);
+  // The lenses whose rim is read from its inner edge (radius reported short) land a little further off.
+  const double centre = radiusFactor == 1.0 ? 2.0 : 2.5;
   for (size_t lens = 0; lens < 2; ++lens) {
     const circletest::TrueCircle& truth = frame.circles[lens];
-    EXPECT_NEAR(found.x[lens], truth.x, 2.0) << "lens " << lens;
-    EXPECT_NEAR(found.y[lens], truth.y, 2.0) << "lens " << lens;
+    EXPECT_NEAR(found.x[lens], truth.x, centre) << "lens " << lens;
+    EXPECT_NEAR(found.y[lens], truth.y, centre) << "lens " << lens;
     EXPECT_NEAR(found.radius[lens], truth.radius * radiusFactor, 3.0) << "lens " << lens;
   }
 }

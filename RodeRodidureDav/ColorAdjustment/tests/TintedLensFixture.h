@@ -18,9 +18,9 @@ namespace testing_colour {
 // Per-channel factors (B, G, R) applied to lens 1: 20 % darker, and less red.
 const cv::Scalar kLensOneTint(0.8, 0.8, 0.8 * 0.92);
 
-// The stitcher centres pixel i at i, the generator at i + 0.5. The template blender moreover
-// reads normalised position X of an image of W samples at index X·(W − 1) where X was made as
-// x / W; its text folds that scale in (`normalisedReading`).
+// The offset is in continuous coordinates, as the generator's. The template blender reads
+// normalised position X of an image of W samples at index X·(W − 1) where X was made as x / W;
+// its text folds that scale in (`normalisedReading`).
 inline std::string StitcherOffsetText(const testing::LensRig& rig, int width, int height,
                                       bool normalisedReading = true) {
     const double sx = normalisedReading ? (width - 1.0) / width : 1.0;
@@ -29,7 +29,7 @@ inline std::string StitcherOffsetText(const testing::LensRig& rig, int width, in
     text.precision(9);
     text << 2;
     for (const testing::LensPose& p : rig.Offset().lenses)
-        text << '_' << p.radius * 2 / (sx + sy) << '_' << (p.centerX - 0.5) / sx << '_' << (p.centerY - 0.5) / sy << '_'
+        text << '_' << p.radius * 2 / (sx + sy) << '_' << p.centerX / sx << '_' << p.centerY / sy << '_'
              << p.yaw << '_' << p.pitch << '_' << p.roll;
     text << '_' << width << '_' << height << '_' << rig.Camera().LensCode();
     return text.str();

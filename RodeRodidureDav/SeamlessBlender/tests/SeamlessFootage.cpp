@@ -54,7 +54,7 @@ SeamlessFootage::SeamlessFootage(const FootageOptions& options) : options_(optio
     text.precision(9);
     text << 2;
     for (const testing::LensPose& p : rig_->Offset().lenses)
-        text << '_' << p.radius * 2 / (sx + sy) << '_' << (p.centerX - 0.5) / sx << '_' << (p.centerY - 0.5) / sy
+        text << '_' << p.radius * 2 / (sx + sy) << '_' << p.centerX / sx << '_' << p.centerY / sy
              << '_' << p.yaw << '_' << p.pitch << '_' << p.roll;
     text << '_' << W << '_' << H << '_' << camera.LensCode();
     offsetText_ = text.str();

@@ -44,8 +44,8 @@ void AutoStitcher::initFromCircles(std::vector<float> centreX, std::vector<float
     if (centreX.size() < 2 || centreY.size() < 2 || radius.size() < 2 || !(radius[0] > 0) || !(radius[1] > 0))
         return;
     const int half = frameWidth / 2;
-    // Lens 0 of code 5 is cut mirrored; its centre follows.
-    if (offsetCode == 5) centreX[0] = static_cast<float>(half - 1) - centreX[0];
+    // Lens 0 of code 5 is cut mirrored; its centre follows (continuous coordinates: x -> half - x).
+    if (offsetCode == 5) centreX[0] = static_cast<float>(half) - centreX[0];
     offset_.setLensCount(2);
     offset_.setLensCircles({centreX[0], centreX[1] - static_cast<float>(half)}, {centreY[0], centreY[1]},
                            {radius[0], radius[1]});
@@ -90,8 +90,8 @@ void AutoStitcher::runDirectStitcher(const std::vector<std::vector<cv::Mat>>& pa
     printTime("directStitcher time:", t);
 }
 
-void AutoStitcher::autoStitch(const std::vector<cv::Mat>& frames) {
-    if (!calibratable(offset_)) return;
+bool AutoStitcher::autoStitch(const std::vector<cv::Mat>& frames) {
+    if (!calibratable(offset_)) return false;
     std::vector<int> widths, heights;
     int code = 0;
     offset_.getImageSizes(widths, heights);
@@ -102,8 +102,10 @@ void AutoStitcher::autoStitch(const std::vector<cv::Mat>& frames) {
         if (code == 5) cv::flip(lens0, lens0, 1);
         pairs.push_back({lens0, frame(cv::Rect(widths[0], 0, widths[1], heights[1])).clone()});
     }
+    bool ok = false;
     if (mode_ == 1) {
         runDirectStitcher(pairs);
+        ok = true;
     } else if (mode_ == 0 || mode_ == 2) {
         const double t0 = ticks();
         auto stitcher = std::make_unique<MarkerStitcher>();
@@ -111,7 +113,6 @@ void AutoStitcher::autoStitch(const std::vector<cv::Mat>& frames) {
         if (lensType_ == 15 || lensType_ == 23) stitcher->setLeastSquaresEnabled(0);
         stitcher->setFixedMask(fixedFlags_);
         stitcher->setImages(pairs);
-        bool ok = false;
         if (mode_ != 2 || stitcher->checkMatchCoverage()) {
             const double t1 = ticks();
             LensOffset result;
@@ -121,8 +122,12 @@ void AutoStitcher::autoStitch(const std::vector<cv::Mat>& frames) {
         }
         stitcher.reset();
         printTime("markerStitcher time:", t0);
-        if (mode_ == 2 && !ok) runDirectStitcher(pairs);
+        if (mode_ == 2 && !ok) {
+            runDirectStitcher(pairs);
+            ok = true;
+        }
     }
+    return ok;
 }
 
 int toFullFrameOffset(const LensOffset& offset, std::string& text) {

@@ -30,7 +30,8 @@ public:
                          int frameWidth, int frameHeight, int lensType, int offsetCode);
     // A full-frame offset text, rescaled to the frame's width.
     void initFromOffset(const std::string& text, int frameWidth, int frameHeight);
-    void autoStitch(const std::vector<cv::Mat>& frames);
+    // True when a stitcher ran and its result was taken; false leaves the offset as initialised.
+    bool autoStitch(const std::vector<cv::Mat>& frames);
 
     const LensOffset& offset() const { return offset_; }
     int fixedParameters() const { return fixedFlags_; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -36,6 +37,7 @@
 #include "extra_info/serializer/metadata_keys.h"
 #include "footage/CameraTable.h"
 #include "footage/FootageGenerator.h"
+#include "footage/RawDng.h"
 #include "models/KeyframeModel.h"
 #include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
@@ -210,13 +212,16 @@ protected:
         return grab;
     }
     // Runs the offscreen stitch of the file with the given offset at the grab's size.
+    // A recording stored one file per lens is given by both files.
     QImage offscreen(const QString& path, const std::string& offset, const QSize& size) {
         const QString out = folder.filePath("offscreen.png");
         QFile::remove(out);
+        QStringList args;
+        for (const QString& file : studio::util::PathResolver::resolveInputFileNames(path)) args << file;
+        args << "--out" << out << "--no-stabilize" << "--offset" << QString::fromStdString(offset) << "--size"
+             << QString("%1x%2").arg(size.width()).arg(size.height());
         QProcess tool;
-        tool.start(VEL_STITCH_FRAME_PATH,
-                   {path, "--out", out, "--no-stabilize", "--offset", QString::fromStdString(offset), "--size",
-                    QString("%1x%2").arg(size.width()).arg(size.height())});
+        tool.start(VEL_STITCH_FRAME_PATH, args);
         EXPECT_TRUE(tool.waitForFinished(60000));
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         return QImage(out);
@@ -835,37 +840,87 @@ Made offTruth(const QString& folder, bool black = false) {
     return file;
 }
 
+// Notes, while a calibration runs, whether the GUI thread still handles events and what modal
+// window keeps the user out.
+struct BusyWatch {
+    QTimer timer;
+    int ticks = 0;
+    QString modal;
+    BusyWatch() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            ++ticks;
+            if (QWidget* w = QApplication::activeModalWidget()) modal = w->objectName();
+        });
+        timer.start(0);
+    }
+};
+
 TEST_F(EditCommandsTest, CalibrationStoresTheFoundOffsetAndThePreviewStitchesWithIt) {
-    const Made photo = offTruth(folder.filePath("photo"));
-    open(photo.path, false);
-    const QImage before = settledGrab();
-    // The preview stitches as the offscreen render does, with the file's own offset first.
-    const auto own = vel_testing::RegionDifference::Compute(before, offscreen(photo.path, photo.offset, before.size()));
-    ASSERT_LE(vel_testing::RegionDifference::Max(own), 3.0)
-        << vel_testing::RegionDifference::Describe(own).toStdString();
-    window->setWindowModified(false);
+    struct Row {
+        const char* what;
+        const char* camera;
+        vel::testing::PictureLayout layout;
+    };
+    const Row rows[] = {{"sample clip", "Velmora 4K", vel::testing::PictureLayout::kSideBySide},
+                        {"Mica recording, one file per lens", "Velmora Mica", vel::testing::PictureLayout::kPerLens}};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const vel::testing::CameraSpec& camera = vel::testing::CameraByName(row.camera);
+        // The truth comes from the generator's own rig, not from the code under test: the sample
+        // offset with lens 0 exactly on the rig, since the calibration keeps lens 0 there and the
+        // panorama's turn follows lens 0.
+        vel::testing::LensOffset truth = vel::testing::SampleOffset(camera, 1920, 960);
+        const vel::testing::NominalRig rig = vel::testing::NominalRigOf(camera.cameraType);
+        truth.lenses[0].roll = rig.roll[0];
+        truth.lenses[0].yaw = rig.yaw[0];
+        truth.lenses[0].pitch = 0;
+        truth = truth.Rounded();
+        const std::string stated = vel::testing::MisstatedOffset(truth).Rounded().ToText();
+        const Made clip = make(folder.filePath(QString("clip%1").arg(n++)), true, [&](vel::testing::FootageConfig& c) {
+            c.camera = row.camera;
+            c.width = 1920;
+            c.height = 960;
+            c.layout = row.layout;
+            c.duration = 0.3;
+            c.offset = truth;
+            c.extraMetadata[key::kOffset] = extra_info::MetadataValue(stated);
+        });
+        open(clip.path, true);
+        pause();
+        seek(0);
+        const QImage before = settledGrab();
+        window->setWindowModified(false);
 
-    emit window->findChild<studio::StitchingPreferencePanel*>()->offsetNeedUpdate(true);
-    const studio::MediaMetadata meta = studio::MetadataCache::instance()->resolveMetadata(photo.path);
-    const std::string result = meta.customOffset;
-    ASSERT_FALSE(result.empty());
-    EXPECT_NE(result, photo.offset);
-    EXPECT_EQ(meta.offset, result);
-    EXPECT_EQ(app()->currentProject()->stitching().calibrateOffset(), QString::fromStdString(result));
-    EXPECT_TRUE(window->isWindowModified());
-    EXPECT_EQ(window->windowTitle(), markedTitle(photo.path));
+        BusyWatch watch;
+        emit window->findChild<studio::StitchingPreferencePanel*>()->offsetNeedUpdate(true);
+        watch.timer.stop();
+        // The work ran off the GUI thread, behind the modal busy indicator.
+        EXPECT_GT(watch.ticks, 0);
+        EXPECT_EQ(watch.modal, "calibrationBusy");
+        const studio::MediaMetadata meta = studio::MetadataCache::instance()->resolveMetadata(clip.path);
+        const std::string result = meta.customOffset;
+        ASSERT_FALSE(result.empty()) << status().toStdString();
+        EXPECT_NE(result, stated);
+        EXPECT_EQ(meta.offset, result);
+        EXPECT_EQ(app()->currentProject()->stitching().calibrateOffset(), QString::fromStdString(result));
+        EXPECT_TRUE(window->isWindowModified());
+        EXPECT_EQ(window->windowTitle(), markedTitle(clip.path));
 
-    // The preview stitches anew with the found offset.
-    ASSERT_TRUE(PumpUntil([&] {
+        // The preview stitches anew, and shows the panorama the true offset gives.
+        ASSERT_TRUE(PumpUntil([&] {
+            const auto cells =
+                vel_testing::RegionDifference::Compute(before, canvas()->renderingWidget()->grabFramebuffer());
+            return !cells.empty() && vel_testing::RegionDifference::Max(cells) > 1.0;
+        }));
+        const QImage after = settledGrab();
         const auto cells =
-            vel_testing::RegionDifference::Compute(before, canvas()->renderingWidget()->grabFramebuffer());
-        return !cells.empty() && vel_testing::RegionDifference::Max(cells) > 1.0;
-    }));
-    const QImage after = settledGrab();
-    const auto found = vel_testing::RegionDifference::Compute(after, offscreen(photo.path, result, after.size()));
-    EXPECT_LE(vel_testing::RegionDifference::Max(found), 3.0)
-        << vel_testing::RegionDifference::Describe(found).toStdString();
-    after.save(folder.filePath("calibrated.png"));
+            vel_testing::RegionDifference::Compute(after, offscreen(clip.path, truth.ToText(), after.size()));
+        // A tenth of a degree of lens 1's turn shows as about three levels at this size.
+        EXPECT_LE(vel_testing::RegionDifference::Max(cells), 4.0)
+            << vel_testing::RegionDifference::Describe(cells).toStdString() << " with " << result;
+        window->setWindowModified(false);
+    }
 }
 
 TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
@@ -875,13 +930,29 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
     QImage picture(320, 160, QImage::Format_RGB888);
     picture.fill(Qt::darkGray);
     ASSERT_TRUE(picture.save(plain, "JPG"));
-    for (const QString& path : {black.path, plain}) {
+    // A raw photo of a camera whose lens type the raw calibration does not support.
+    vel::testing::FootageConfig dngConfig;
+    dngConfig.camera = "Velmora 4K";
+    dngConfig.width = 640;
+    dngConfig.height = 320;
+    dngConfig.audio = false;
+    const vel::testing::FootageGenerator dngSource(dngConfig);
+    vel::testing::RawDngResult dng;
+    std::string error;
+    ASSERT_TRUE(
+        vel::testing::MakeRawDngPhoto(dngSource, folder.filePath("dng").toStdString(), {}, &dng, &error))
+        << error;
+    const QString raw = QString::fromStdString(dng.dng);
+    for (const QString& path : {black.path, plain, raw}) {
         SCOPED_TRACE(path.toStdString());
         open(path, false);
         ASSERT_TRUE(canvas()->currentAsset());
         // Plain pictures get no project settings.
         const std::shared_ptr<studio::ProjectSettings> project = app()->currentProject();
-        ASSERT_EQ(bool(project), path == black.path);
+        if (path != raw) ASSERT_EQ(bool(project), path == black.path);
+        // A black picture never settles lit; the others are compared after the attempt.
+        const bool lit = path != black.path;
+        const QImage shown = lit ? settledGrab() : QImage();
         if (project) project->stitching().setCalibrateOffset("earlier");
         studio::MetadataCache::instance()->setCustomOffset(path, "earlier");
         const studio::MediaMetadata before = studio::MetadataCache::instance()->resolveMetadata(path);
@@ -894,6 +965,12 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
         if (project) EXPECT_EQ(project->stitching().calibrateOffset(), "earlier");
         EXPECT_FALSE(window->isWindowModified());
         EXPECT_EQ(status(), "Lens calibration failed, the offset is unchanged.");
+        // The picture stays as it was.
+        if (lit) {
+            const auto cells = vel_testing::RegionDifference::Compute(shown, settledGrab());
+            EXPECT_LE(vel_testing::RegionDifference::Max(cells), 1.0)
+                << vel_testing::RegionDifference::Describe(cells).toStdString();
+        }
     }
 }
 

@@ -9,7 +9,6 @@
 #include "Source/ImageAsset.h"
 #include "Source/VideoAsset.h"
 #include "app/StudioApplication.h"
-#include "calibration/NominalRotations.h"
 #include "calibration_driver/SeamSimilarity.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "footage/CameraTable.h"
@@ -145,8 +144,7 @@ TEST(OffsetHelperTest, RawPhotosOfStackedCamerasTurnSideBySide) {
 
 using vel::testing::LensOffset;
 
-// Largest distance of a lens centre from the truth, in the calibration's pixel centres (the
-// generator's pixel x is centred at x + 0.5).
+// Largest distance of a lens centre from the truth; both in continuous image coordinates.
 float centreError(const std::string& text, const LensOffset& truth) {
     vel::LensOffset offset;
     offset.setOffset(text);
@@ -154,8 +152,8 @@ float centreError(const std::string& text, const LensOffset& truth) {
     for (int lens = 0; lens < 2; ++lens) {
         float x = 0, y = 0, r = 0;
         if (!offset.getScaledLensCircle(x, y, r, lens)) return 1e9f;
-        worst = std::max(worst, std::hypot(x - float(truth.lenses[lens].centerX - 0.5),
-                                           y - float(truth.lenses[lens].centerY - 0.5)));
+        worst = std::max(worst, std::hypot(x - float(truth.lenses[lens].centerX),
+                                           y - float(truth.lenses[lens].centerY)));
     }
     return worst;
 }
@@ -174,22 +172,9 @@ struct CalibrationFile {
     std::string stored;
 };
 
-// The camera's sample offset turned by the calibration's nominal rig of its offset code, as the
-// automatic calibration gives offsets back.
+// The camera's sample offset: its rig's nominal turns, as the automatic calibration gives offsets back.
 LensOffset nominalTruth(const std::string& camera, int width, int height) {
-    LensOffset truth = vel::testing::SampleOffset(vel::testing::CameraByName(camera), width, height);
-    vel::LensOffset parsed;
-    parsed.setOffset(truth.ToText());
-    int code = 0;
-    parsed.getOffsetCode(code);
-    std::vector<float> roll, pitch, yaw;
-    vel::getNominalRotations(roll, pitch, yaw, code);
-    for (int lens = 0; lens < 2 && lens < int(roll.size()); ++lens) {
-        truth.lenses[lens].roll += roll[lens];
-        truth.lenses[lens].pitch += pitch[lens];
-        truth.lenses[lens].yaw += yaw[lens];
-    }
-    return truth.Rounded();
+    return vel::testing::SampleOffset(vel::testing::CameraByName(camera), width, height).Rounded();
 }
 
 CalibrationFile calibrationFile(const std::string& camera, bool video, const std::string& name, int width = 3840,
@@ -240,17 +225,18 @@ TEST(OffsetCalibrationTest, BulletTimeArcClipsAreSearchedPadded) {
     const std::string path = shell_testing::makeVideo(config, shell_testing::scratch("calibrate_bullet"))[0];
     ASSERT_TRUE(studio::MetadataCache::instance()->resolveMetadata(QString::fromStdString(path)).isBulletTime);
 
-    OffsetHelper helper(truth.ToText());
+    // A stated offset a few pixels off: the truth itself would leave nothing to improve.
+    OffsetHelper helper(vel::testing::MisstatedOffset(truth).Rounded().ToText());
     std::string result;
     helper.calibrateFromSnapshot(0, QString::fromStdString(path), result);
-    ASSERT_FALSE(result.empty());
+    ASSERT_FALSE(result.empty()) << helper.failure();
     vel::LensOffset found;
     found.setOffset(result);
     for (int lens = 0; lens < 2; ++lens) {
         float x = 0, y = 0, r = 0;
         ASSERT_TRUE(found.getScaledLensCircle(x, y, r, lens));
         // Unpadded, the search would put the circles inside the frame, hundreds of rows down.
-        EXPECT_NEAR(y, truth.lenses[lens].centerY - 0.5, 8.0) << lens;
+        EXPECT_NEAR(y, truth.lenses[lens].centerY, 8.0) << lens;
         EXPECT_NEAR(r, truth.lenses[lens].radius, 3.0) << lens;
     }
 }
@@ -298,11 +284,14 @@ TEST(OffsetCalibrationTest, ProtectiveCaseOfTheProjectChoosesTheLensTypes) {
     auto settings = std::make_shared<studio::ProjectSettings>();
     settings->stitching().setShellType(1);
     app->projectManager()->setProject(path, settings);
-    OffsetHelper helper(file.stored);
+    // Stated far off, so that the calibration with the case's lens beats it on a bare lens's picture.
+    LensOffset farOff = file.truth;
+    for (auto& lens : farOff.lenses) lens.centerX += 25;
+    OffsetHelper helper(farOff.Rounded().ToText());
     std::string result;
     helper.calibrateFromSnapshot(0, path, result);
     app->projectManager()->removeProject(path);
-    ASSERT_FALSE(result.empty());
+    ASSERT_FALSE(result.empty()) << helper.failure();
     EXPECT_EQ(lensTypesOf(result), (std::vector<int>{27, 27}));
 }
 
@@ -337,11 +326,12 @@ TEST(OffsetCalibrationTest, RawDngsAreCalibratedSideBySideAndGivenBackStacked) {
     EXPECT_EQ(heights, (std::vector<int>{1920, 1920}));
     EXPECT_LT(centreError(converted(result, 13), truth), centreError(converted(stored, 13), truth));
 
-    // Lens types without a stacked layout give nothing; an unreadable file leaves the result.
+    // Lens types without a stacked layout and unreadable files fail and leave the result.
     OffsetHelper other(offsetWithLensType("Velmora Arc2", 1920, 960, 4));
     result = "kept";
     other.calibrateFromDng(path, result);
-    EXPECT_EQ(result, "");
+    EXPECT_EQ(result, "kept");
+    EXPECT_FALSE(other.failure().empty());
     result = "kept";
     helper.calibrateFromDng(QString::fromStdString(dng.photo), result);
     EXPECT_EQ(result, "kept");

@@ -464,10 +464,11 @@ void CircleFinderImpl::find(const cv::Mat& frame, float slot[3], int index) cons
 
     if (padded) slot[1] -= float(region8.rows / 2);
     if (slot[2] > 0) {
-      // Pixel u of the resized image sits at (u + 0.5) / s - 0.5 of the region, and a rim point
-      // is the first bright pixel inside the rim, whose outer border is the rim itself.
-      slot[0] = (slot[0] + 0.5f) / s - 0.5f + float(x0);
-      slot[1] = (slot[1] + 0.5f) / s - 0.5f + float(y0);
+      // Pixel u of the resized image covers [u, u + 1) there, its centre (u + 0.5) / s in the
+      // region's continuous coordinates, which the result is given in, as offsets are; a rim
+      // point is the first bright pixel inside the rim, whose outer border is the rim itself.
+      slot[0] = (slot[0] + 0.5f) / s + float(x0);
+      slot[1] = (slot[1] + 0.5f) / s + float(y0);
       slot[2] = (slot[2] + 0.5f) / s;
     } else {
       slot[0] = slot[0] / s + float(x0);

@@ -60,8 +60,8 @@ protected:
     }
 
     // The offset in per-lens form, as the calibration cuts the picture (each lens in its own
-    // half, lens 1's centre moved left by the half width), with each circle moved to where a
-    // routine that reads model position X at pixel index X·s sees it.
+    // half, lens 1's centre moved left by the half width), in continuous coordinates of the
+    // picture scaled by 1 / s.
     static LensOffset perLensOffset(double s) {
         std::ostringstream text;
         text.precision(9);
@@ -69,7 +69,7 @@ protected:
         for (int lens = 0; lens < 2; ++lens) {
             const testing::LensPose& p = rig_->Offset().lenses[lens];
             const double cx = p.centerX - lens * kLensSize;
-            text << '_' << p.radius / s << '_' << (cx - 0.5) / s << '_' << (p.centerY - 0.5) / s << '_' << p.yaw << '_'
+            text << '_' << p.radius / s << '_' << cx / s << '_' << p.centerY / s << '_' << p.yaw << '_'
                  << p.pitch << '_' << p.roll;
         }
         text << '_' << kLensSize << '_' << kLensSize << '_' << rig_->Camera().LensCode();

@@ -266,19 +266,28 @@ TEST(MarkerOptimizer, FailedSolvesAndInputOutsideTheLimitKeepTheStartingOffset) 
         }
 }
 
-TEST(MarkerOptimizer, NoPairsGiveTheOffsetBackAccepted) {
+// Without enough pairs there is nothing to solve: the offset comes back unchanged and rejected, so
+// that no caller takes the starting offset for a calibration.
+TEST(MarkerOptimizer, TooFewPairsAreRejectedAndLeaveTheOffset) {
     const LensOffset start = makeOffset(kStart0, kStart1);
-    for (const bool leastSquares : {true, false}) {
-        MarkerOptimizer optimizer;
-        optimizer.setOffset(start);
-        optimizer.setObservations({{}, {}});
-        if (leastSquares)
-            optimizer.solveLeastSquares();
-        else
-            optimizer.refineGaussNewton();
-        LensOffset found;
-        EXPECT_EQ(optimizer.takeOffset(found), 1);
-        EXPECT_EQ(text(found), text(start));
+    const std::vector<std::vector<cv::Point2f>> all = seamPairs(kTruth0, kTruth1);
+    ASSERT_GE(all[0].size(), MarkerOptimizer::kMinimumPairs);
+    std::vector<std::vector<cv::Point2f>> few = all;
+    for (auto& list : few) list.resize(MarkerOptimizer::kMinimumPairs - 1);
+    for (const auto& observations : {std::vector<std::vector<cv::Point2f>>{{}, {}}, few}) {
+        for (const bool leastSquares : {true, false}) {
+            SCOPED_TRACE(std::to_string(observations[0].size()) + (leastSquares ? " least squares" : " Gauss-Newton"));
+            MarkerOptimizer optimizer;
+            optimizer.setOffset(start);
+            optimizer.setObservations(observations);
+            if (leastSquares)
+                optimizer.solveLeastSquares();
+            else
+                optimizer.refineGaussNewton();
+            LensOffset found;
+            EXPECT_EQ(optimizer.takeOffset(found), -1);
+            EXPECT_EQ(text(found), text(start));
+        }
     }
 }
 

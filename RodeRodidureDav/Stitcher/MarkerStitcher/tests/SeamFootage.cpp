@@ -76,8 +76,8 @@ LensOffset TruthOffset(const Footage& footage, double s) {
     text.precision(9);
     text << 2;
     for (int lens = 0; lens < 2; ++lens)
-        text << '_' << footage.radius[lens] / s << '_' << (footage.centreX[lens] - 0.5) / s << '_'
-             << (footage.centreY[lens] - 0.5) / s << '_' << footage.angles[lens][2] << '_' << footage.angles[lens][1]
+        text << '_' << footage.radius[lens] / s << '_' << footage.centreX[lens] / s << '_'
+             << footage.centreY[lens] / s << '_' << footage.angles[lens][2] << '_' << footage.angles[lens][1]
              << '_' << footage.angles[lens][0];
     text << '_' << footage.lensWidth << '_' << footage.lensHeight << '_' << footage.lensCode;
     LensOffset offset;

@@ -38,8 +38,8 @@ Footage Make(const std::string& camera, int width, int height, int frameCount, c
 // Three frames of 3840 x 1920, made on first use and shared by the tests of one program.
 const Footage& Shared();
 
-// The true offset as a routine sees it that reads model position X at pixel index X·s: circles
-// at (c − 0.5) / s, radii R / s. s = 1 for pixel maps, (W − 1) / W for the band sampler.
+// The true offset in continuous coordinates of the picture scaled by 1 / s: circles at c / s, radii
+// R / s. s = 1 for pixel maps, (W − 1) / W for the band sampler, which reads u·(W − 1).
 LensOffset TruthOffset(const Footage& footage, double s);
 // The truth with both centres moved by (dx0, dy0) and (dx1, dy1) and lens 1's angles by d.
 LensOffset MovedOffset(const LensOffset& truth, float dx0, float dy0, float dx1, float dy1, const float d[3]);

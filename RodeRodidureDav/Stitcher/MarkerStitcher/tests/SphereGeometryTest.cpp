@@ -439,9 +439,10 @@ TEST(BandSampler, BandMapAndPolarMapPointIntoTheLens) {
     for (int lens = 0; lens < 2; ++lens) {
         cv::Mat polar(101, 101, CV_32FC2, cv::Scalar(9, 9));
         sampler.buildPolarMap(polar, lens);
+        // The offset's centre 200 is pixel index 199.5.
         const float axisShift = lensPolynomialF(0, 4) * 190 / lensPolynomialF(118, 4);
-        EXPECT_NEAR(polar.at<cv::Vec2f>(50, 50)[0], (200 + axisShift) / 400, 1e-4) << lens;
-        EXPECT_NEAR(polar.at<cv::Vec2f>(50, 50)[1], 0.5, 1e-4) << lens;
+        EXPECT_NEAR(polar.at<cv::Vec2f>(50, 50)[0], (199.5f + axisShift) / 400, 1e-4) << lens;
+        EXPECT_NEAR(polar.at<cv::Vec2f>(50, 50)[1], 199.5f / 400, 1e-4) << lens;
         EXPECT_EQ(polar.at<cv::Vec2f>(0, 0), cv::Vec2f(0, 0)) << lens;
         EXPECT_NE(polar.at<cv::Vec2f>(50, 90), cv::Vec2f(0, 0)) << lens;
     }

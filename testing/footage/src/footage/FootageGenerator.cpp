@@ -72,18 +72,33 @@ std::string Stem(const std::string& name) {
 
 }  // namespace
 
+NominalRig NominalRigOf(int offsetCode) {
+  // The rigs of the two-lens offset codes: how a camera of the code mounts its lenses.
+  switch (offsetCode) {
+    case 2:
+    case 3:
+    case 9: return {{0, 180}, {0, 0}};
+    case 4:
+    case 5: return {{90, 90}, {0, 0}};
+    case 11: return {{90, -90}, {0, 180}};
+    default: return {{0, 0}, {0, 0}};
+  }
+}
+
 LensOffset SampleOffset(const CameraSpec& camera, int width, int height) {
   LensOffset o = LensOffset::Centred(camera, width, height);
+  const NominalRig rig = NominalRigOf(camera.cameraType);
   const double s = width / 3840.0;
   o.lenses[0].centerX += 3.25 * s;
   o.lenses[0].centerY -= 2.5 * s;
-  o.lenses[0].roll = 0.2;
+  o.lenses[0].roll = rig.roll[0] + 0.2;
+  o.lenses[0].yaw = rig.yaw[0];
   o.lenses[1].centerX -= 1.75 * s;
   o.lenses[1].centerY += 1.5 * s;
   o.lenses[1].radius -= 1.5 * s;
-  o.lenses[1].yaw = 0.6;
+  o.lenses[1].yaw = rig.yaw[1] + 0.6;
   o.lenses[1].pitch = -0.4;
-  o.lenses[1].roll = 0.25;
+  o.lenses[1].roll = rig.roll[1] + 0.25;
   return o.Rounded();
 }
 

@@ -51,8 +51,16 @@ struct FootageConfig {
   std::string exifModel;
 };
 
-// A realistic, slightly imperfect offset: circles a little off the half centres, lens 1 turned by
-// fractions of a degree, all at three decimals.
+// The lens turns (degrees, lens 0 then lens 1) of a two-lens offset code's rig: where a camera's own
+// calibration puts its lenses, give or take a degree.
+struct NominalRig {
+  std::array<double, 2> roll{};
+  std::array<double, 2> yaw{};
+};
+NominalRig NominalRigOf(int offsetCode);
+
+// A realistic, slightly imperfect offset: the camera's rig, circles a little off the half centres,
+// lens 1 turned from the rig by fractions of a degree, all at three decimals.
 LensOffset SampleOffset(const CameraSpec& camera, int width, int height);
 
 // The offset a file may state while its pictures were made with `truth`: lens centres a few pixels

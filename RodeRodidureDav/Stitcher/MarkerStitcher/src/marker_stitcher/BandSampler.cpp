@@ -63,6 +63,9 @@ void BandSampler::setOffsetText(const std::string& text) {
 
 bool BandSampler::readLens(int lens, Lens& out) const {
     if (!offset_.getScaledLensCircle(out.cx, out.cy, out.radius, lens)) return false;
+    // Sampled by pixel index: the offset's centre at x + 0.5 is pixel x's centre.
+    out.cx -= 0.5f;
+    out.cy -= 0.5f;
     if (!offset_.getImageSize(out.width, out.height, lens)) return false;
     offset_.getOffsetCode(out.code);
     offset_.getLensType(out.type, lens);

@@ -86,8 +86,7 @@ double CalculateParams::getDistance(const std::vector<std::vector<cv::Point2f>>&
 void CalculateParams::thinPairs(std::vector<cv::Point2f>& a, std::vector<cv::Point2f>& b) {
     const int n = static_cast<int>(std::min(a.size(), b.size()));
     const int keep = std::min(2 * n / 3, 30);
-    std::srand(static_cast<unsigned>(cv::getTickCount()));
-    MarkerStitcher::thinToCount(a, b, static_cast<size_t>(keep));
+    MarkerStitcher::thinToCount(a, b, static_cast<size_t>(keep), static_cast<unsigned>(n + 1));
 }
 
 void CalculateParams::refine(const std::vector<std::vector<cv::Point2f>>& pointsA,

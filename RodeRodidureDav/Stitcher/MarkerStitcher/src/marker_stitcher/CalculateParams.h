@@ -33,7 +33,7 @@ public:
     static void refineWith(const std::vector<std::vector<cv::Point2f>>& pointsA,
                            const std::vector<std::vector<cv::Point2f>>& pointsB, std::vector<MarkerLensParams>& lenses,
                            std::vector<MarkerLensRotation>& rotations, const std::vector<MarkerView>& views, int kind);
-    // Keeps min(⌊2n/3⌋, 30) pairs chosen at random.
+    // Keeps min(⌊2n/3⌋, 30) pairs chosen by a seeded generator.
     static void thinPairs(std::vector<cv::Point2f>& a, std::vector<cv::Point2f>& b);
     static double sumSquaredDistances(const std::vector<cv::Vec3f>& a, const std::vector<cv::Vec3f>& b);
 

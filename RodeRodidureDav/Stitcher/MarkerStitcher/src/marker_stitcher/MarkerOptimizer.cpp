@@ -96,6 +96,12 @@ void MarkerOptimizer::solveLeastSquares() {
         options.logging_type = ceres::SILENT;
         ceres::Solver::Summary summary;
         ceres::Solve(options, &problem, &summary);
+        // Too few pairs to pin twelve values, or a solve that stopped before converging, gives
+        // no calibration: the starting offset is not a result.
+        if (list0.size() < kMinimumPairs || summary.termination_type != ceres::CONVERGENCE) {
+            status_ = -1;
+            return;
+        }
 
         std::vector<float> ncx = cx, ncy = cy, nr = radius, nax = ax, nay = ay, naz = az;
         int status = status_;
@@ -183,6 +189,10 @@ void MarkerOptimizer::refineGaussNewton() {
         rotateMatZ(180, r0.ptr<float>());
         r0 = r0.t();
         const int pairs = static_cast<int>(observations_[0].size());
+        if (observations_[0].size() < kMinimumPairs) {
+            status_ = -1;
+            return;
+        }
         const float h = 0.01f;
         for (int iteration = 0; iteration < 20 && pairs > 0; ++iteration) {
             cv::Mat r;

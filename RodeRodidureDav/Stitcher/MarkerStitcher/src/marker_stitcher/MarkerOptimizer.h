@@ -13,7 +13,7 @@ namespace vel {
 // every matched pair (entry k of list 0 and of list 1) point the same way. Lens 0's rotation is
 // the reference. Two methods: a robust least-squares solve and a weighted Gauss-Newton run.
 // The status tells whether to take the result: 1 usable, -1 rejected (an angle moved past its
-// limit, the solve failed, or the input is not two lenses with paired lists).
+// limit, the solve failed or did not converge, too few pairs, or the input is not two lenses with paired lists).
 class MarkerOptimizer {
 public:
     MarkerOptimizer() = default;
@@ -51,6 +51,9 @@ public:
     static bool movedPast(T start, T solved, T limit) {
         return std::abs(start - solved) > limit;
     }
+
+    // Fewer matched pairs than this are no basis for a solve.
+    static constexpr size_t kMinimumPairs = 12;
 
 private:
     // Two lenses and lists 0 and 1 with list 1 at least as long as list 0.

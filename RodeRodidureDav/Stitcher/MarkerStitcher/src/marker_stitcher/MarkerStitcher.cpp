@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 
 #include "calibration/Geometry.h"
 #include "calibration/LensModel.h"
@@ -50,8 +51,9 @@ void MarkerStitcher::run(const LensOffset& offset) {
     for (size_t j = 0; j < static_cast<size_t>(n); ++j) {
         MarkerLensParams& l = lenses_[j];
         l.fov = static_cast<float>(getLensFov(types[j]));
-        l.centreX = cx[j];
-        l.centreY = cy[j];
+        // The views address lens pixels by index: pixel x's centre is at x, at x + 0.5 in the offset.
+        l.centreX = cx[j] - 0.5f;
+        l.centreY = cy[j] - 0.5f;
         l.radius = radius[j];
         l.width = widths[j];
         l.height = heights[j];
@@ -168,9 +170,12 @@ bool MarkerStitcher::coverageOf(const std::vector<size_t>& counts) {
 
 int MarkerStitcher::keptPairs(int count) { return std::min(static_cast<int>(0.9 * count), 30); }
 
-void MarkerStitcher::thinToCount(std::vector<cv::Point2f>& a, std::vector<cv::Point2f>& b, size_t keep) {
+void MarkerStitcher::thinToCount(std::vector<cv::Point2f>& a, std::vector<cv::Point2f>& b, size_t keep,
+                                 unsigned seed) {
+    // A generator of our own with a fixed seed: the same matches give the same offset on every run.
+    std::mt19937 random(seed);
     while (a.size() > keep && !a.empty()) {
-        const size_t j = static_cast<size_t>(std::rand()) % a.size();
+        const size_t j = static_cast<size_t>(random()) % a.size();
         std::swap(a[j], a.back());
         std::swap(b[j], b.back());
         a.pop_back();
@@ -192,8 +197,10 @@ bool MarkerStitcher::optimize(LensOffset& result) {
         const size_t common = std::min(a.size(), b.size());
         a.resize(common);
         b.resize(common);
-        std::srand(static_cast<unsigned>(cv::getTickCount()));
-        thinToCount(a, b, static_cast<size_t>(keptPairs(static_cast<int>(common))));
+        thinToCount(a, b, static_cast<size_t>(keptPairs(static_cast<int>(common))), static_cast<unsigned>(i + 1));
+        // Matched pixel indices to the offset's continuous coordinates, which the optimiser works in.
+        for (auto* list : {&a, &b})
+            for (cv::Point2f& p : *list) p += cv::Point2f(0.5f, 0.5f);
         std::vector<cv::Point2f>& listA = observations[static_cast<size_t>(views_[i].lensA)];
         std::vector<cv::Point2f>& listB = observations[static_cast<size_t>(views_[i].lensB)];
         listA.insert(listA.end(), a.begin(), a.end());

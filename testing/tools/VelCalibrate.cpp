@@ -1,0 +1,101 @@
+// Runs the studio's lens calibration on one frame of a camera file (video or photo, merged or one
+// file per lens, or a raw DNG) and prints the offset it found with the seam similarity before and
+// after. A calibration that fails prints its reason and exits 2; bad input exits 1.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QString>
+
+#include "ToolOutput.h"
+#include "utilities/metadata_cache.h"
+#include "utilities/offset_utils.h"
+#include "utilities/path_resolver.h"
+
+namespace {
+
+struct Options {
+    std::vector<std::string> inputs;
+    int64_t timeMs = 0;
+    std::string offset;  // replaces the file's own offset as the one in force
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(vel_tools::g_err, "vel_calibrate: %s\n", message.c_str());
+    std::fflush(vel_tools::g_err);
+    return 1;
+}
+
+std::string ParseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--time") {
+            if (!hasValue) return "--time needs milliseconds";
+            char* end = nullptr;
+            o->timeMs = std::strtoll(argv[++i], &end, 10);
+            if (*end != '\0' || o->timeMs < 0) return std::string("bad --time: ") + argv[i];
+        } else if (arg == "--offset") {
+            if (!hasValue) return "--offset needs an offset text";
+            o->offset = argv[++i];
+            if (o->offset.empty()) return "--offset needs an offset text";
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else {
+            o->inputs.push_back(arg);
+        }
+    }
+    if (o->inputs.empty()) return "no input file";
+    if (o->inputs.size() > 2) return "at most two inputs (lens 0 first)";
+    return std::string();
+}
+
+std::string Number(float v) {
+    if (!std::isfinite(v)) return "nan";
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.4f", double(v));
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    vel_tools::QuietProductLog();
+    Options o;
+    const std::string error = ParseOptions(argc, argv, &o);
+    if (!error.empty()) return Fail(error);
+    for (const std::string& input : o.inputs) {
+        if (!QFileInfo(QString::fromStdString(input)).isFile()) return Fail("no such file: " + input);
+    }
+    const QString path = QString::fromStdString(o.inputs[0]);
+    if (o.inputs.size() == 2) {
+        // The studio opens a per-lens recording by its first file and finds the second itself.
+        const std::vector<QString> files = studio::util::PathResolver::resolveInputFileNames(path);
+        if (files.size() != 2 ||
+            QFileInfo(files[1]).canonicalFilePath() != QFileInfo(QString::fromStdString(o.inputs[1])).canonicalFilePath()) {
+            return Fail(o.inputs[1] + " is not the second lens's file of " + o.inputs[0]);
+        }
+    }
+    std::string inForce = o.offset;
+    if (inForce.empty()) inForce = studio::MetadataCache::instance()->resolveMetadata(path).offset;
+    if (inForce.empty()) return Fail("no lens offset in " + o.inputs[0] + " (give one with --offset)");
+
+    studio::OffsetHelper helper(inForce);
+    const bool prepared = studio::util::PathResolver::isDngFile(path) ? helper.prepareDng(path)
+                                                                       : helper.prepareSnapshot(double(o.timeMs), path);
+    std::string result;
+    if (!prepared || !helper.run(result)) {
+        std::fprintf(vel_tools::g_err, "vel_calibrate: calibration failed: %s\n", helper.failure().c_str());
+        std::fflush(vel_tools::g_err);
+        return 2;
+    }
+    std::fprintf(vel_tools::g_out, "offset=%s similarity_before=%s similarity_after=%s\n", result.c_str(),
+                 Number(helper.similarityBefore()).c_str(), Number(helper.similarityAfter()).c_str());
+    std::fflush(vel_tools::g_out);
+    return 0;
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "TestMedia.h"
+#include "footage/FootageGenerator.h"
+#include "extra_info/serializer/metadata_keys.h"
+#include "footage/RawDng.h"
+
+namespace {
+
+using vel_testing::RunProgram;
+
+std::string Quoted(const std::vector<std::string>& args) {
+    std::string line = VEL_CALIBRATE_PATH;
+    for (const std::string& a : args) line += " '" + a + "'";
+    return line;
+}
+
+std::string OutputOf(const std::vector<std::string>& args, int* code) {
+    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>/dev/null"}, code);
+}
+std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
+    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>&1 >/dev/null"}, code);
+}
+
+// One Arc2 recording whose file states an offset a few pixels off the one its pictures were made with.
+struct Recording {
+    std::vector<std::string> files;
+    std::string stated;
+};
+
+Recording Make(const std::string& folder, vel::testing::PictureLayout layout, bool video) {
+    vel::testing::FootageConfig config;
+    config.camera = "Velmora Arc2";
+    config.width = 1920;
+    config.height = 960;
+    config.duration = 0.2;
+    config.fps = 10;
+    config.audio = false;
+    config.layout = layout;
+    const vel::testing::LensOffset truth = vel::testing::SampleOffset(vel::testing::CameraByName("Velmora Arc2"), 1920, 960);
+    config.offset = truth;
+    Recording r;
+    r.stated = vel::testing::MisstatedOffset(truth).Rounded().ToText();
+    config.extraMetadata[extra_info::metadata_key::kOffset] = extra_info::MetadataValue(r.stated);
+    std::filesystem::create_directories(folder);
+    vel::testing::FootageGenerator generator(config);
+    vel::testing::FootageResult result;
+    std::string error;
+    EXPECT_TRUE(video ? generator.MakeVideo(folder, &result, &error) : generator.MakePhoto(folder, &result, &error))
+        << error;
+    r.files = result.files;
+    return r;
+}
+
+TEST(VelCalibrateTest, PrintsTheOffsetFoundAndTheSeamSimilarityBeforeAndAfter) {
+    vel_testing::TempDir dir;
+    const Recording photo = Make(dir.File("photo"), vel::testing::PictureLayout::kSideBySide, false);
+    const Recording pair = Make(dir.File("pair"), vel::testing::PictureLayout::kPerLens, true);
+    ASSERT_EQ(pair.files.size(), 2u);
+    const std::regex line("offset=(\\S+) similarity_before=(-?[0-9.]+) similarity_after=(-?[0-9.]+)\\n");
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const Row rows[] = {{"photo", {photo.files[0]}},
+                        {"per-lens video, both files", {pair.files[0], pair.files[1], "--time", "100"}},
+                        {"per-lens video, first file", {pair.files[0]}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        int code = -1;
+        const std::string out = OutputOf(row.args, &code);
+        ASSERT_EQ(code, 0) << ErrorsOf(row.args, &code);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(out, m, line)) << out;
+        EXPECT_NE(m[1].str(), photo.stated);
+        EXPECT_GT(std::stod(m[3].str()), std::stod(m[2].str()));
+    }
+    // The same photo gives the same line every time.
+    int code = -1;
+    EXPECT_EQ(OutputOf({photo.files[0]}, &code), OutputOf({photo.files[0]}, &code));
+}
+
+TEST(VelCalibrateTest, FailuresExitTwoWithTheReasonAndBadInputOne) {
+    vel_testing::TempDir dir;
+    const Recording photo = Make(dir.File("photo"), vel::testing::PictureLayout::kSideBySide, false);
+    // A black picture of the same size, calibrated against the photo's offset.
+    const std::string black = dir.File("black.jpg");
+    int code = -1;
+    ASSERT_EQ((RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                           "color=c=black:size=1920x960", "-frames:v", "1", black},
+                          &code),
+               code),
+              0);
+    // A raw photo of a camera whose lens type the raw calibration does not support.
+    vel::testing::FootageConfig dngConfig;
+    dngConfig.camera = "Velmora 4K";
+    dngConfig.width = 640;
+    dngConfig.height = 320;
+    dngConfig.audio = false;
+    const vel::testing::FootageGenerator dngSource(dngConfig);
+    vel::testing::RawDngResult dng;
+    std::string error;
+    std::filesystem::create_directories(dir.File("dng"));
+    ASSERT_TRUE(vel::testing::MakeRawDngPhoto(dngSource, dir.File("dng"), {}, &dng, &error)) << error;
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        int code;
+    };
+    const Row rows[] = {
+        {"black frame", {black, "--offset", photo.stated}, 2},
+        {"unsupported raw lens type", {dng.dng}, 2},
+        {"no input", {}, 1},
+        {"missing file", {dir.File("missing.jpg")}, 1},
+        {"unknown option", {photo.files[0], "--fast"}, 1},
+        {"bad time", {photo.files[0], "--time", "-3"}, 1},
+        {"no offset anywhere", {black}, 1},
+        {"three inputs", {photo.files[0], photo.files[0], photo.files[0]}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        int exit = -1;
+        EXPECT_EQ(OutputOf(row.args, &exit), "");
+        EXPECT_EQ(exit, row.code);
+        const std::string said = ErrorsOf(row.args, &exit);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.rfind("vel_calibrate: ", 0), 0u) << said;
+    }
+}
+
+}  // namespace
