@@ -319,6 +319,14 @@ TEST(Resources, ExportSoundIsADecayingChime) {
     EXPECT_GE(*hi - *lo, 4) << "a single sine has half periods of one length";
 }
 
+// The task list plays the copy beside the program: it is the same chime.
+TEST(Resources, SoundBesideTheProgramIsTheCompiledChime) {
+    QFile compiled(":/sound/complete.wav"), beside(STUDIO_PROGRAM_SOUND);
+    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(beside.open(QIODevice::ReadOnly)) << STUDIO_PROGRAM_SOUND;
+    EXPECT_EQ(beside.readAll(), compiled.readAll());
+}
+
 // The style sheet's Windows font has a stand-in on this system that covers Chinese.
 TEST(Resources, StyleSheetFontResolvesToAChineseFont) {
     QFile file(":/style/default");
