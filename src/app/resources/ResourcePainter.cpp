@@ -203,9 +203,9 @@ void drawTriangle(QPainter& p, const QRectF& r, const QString& direction, const 
         tri << QPointF(m.x() - sign * w / 2, m.y() - h / 2) << QPointF(m.x() - sign * w / 2, m.y() + h / 2)
             << QPointF(m.x() + sign * w / 2, m.y());
     } else {
-        // The combo box arrow is a picture of its own small size; the spin box arrows leave room.
-        const qreal w = r.width() <= 12 ? r.width() * 0.9 : std::min(r.width(), r.height() * 1.6) * 0.5;
-        const qreal h = w * 0.55;
+        // Both are drawn much smaller than their pictures, in the box's arrow buttons: fill them.
+        const qreal w = std::min(r.width() * 0.9, r.height() * 1.5);
+        const qreal h = std::min(w * 0.55, r.height() * 0.8);
         if (direction == "up")
             tri << QPointF(m.x() - w / 2, m.y() + h / 2) << QPointF(m.x() + w / 2, m.y() + h / 2) << QPointF(m.x(), m.y() - h / 2);
         else

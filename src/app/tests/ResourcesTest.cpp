@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -13,9 +15,11 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
+#include <QRadioButton>
 #include <QResource>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpinBox>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -384,6 +388,28 @@ TEST(Resources, GrabsOfThePlayerBarsAndTheFootagePanelAreKept) {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new studio::FootageListPanel(&host));
         keep(host, "footage_panel");
+    }
+
+    {
+        // The style sheet's own pictures: check boxes, radio buttons and the box arrows.
+        QWidget host;
+        auto* layout = new QHBoxLayout(&host);
+        for (bool checked : {false, true}) {
+            auto* check = new QCheckBox(checked ? "Checked" : "Unchecked", &host);
+            check->setChecked(checked);
+            layout->addWidget(check);
+            auto* radio = new QRadioButton(checked ? "Chosen" : "Not chosen", &host);
+            radio->setAutoExclusive(false);
+            radio->setChecked(checked);
+            layout->addWidget(radio);
+        }
+        auto* spin = new QSpinBox(&host);
+        spin->setMinimumSize(80, 28);
+        layout->addWidget(spin);
+        auto* combo = new QComboBox(&host);
+        combo->addItems({"H.264", "HEVC"});
+        layout->addWidget(combo);
+        keep(host, "controls");
     }
 
     // Every picture with its path, on the program's background, each at its own size.
