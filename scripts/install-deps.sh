@@ -11,7 +11,10 @@ PACKAGES=(
   # test display: real GL on Mesa's software renderer
   xvfb xauth libgl1-mesa-dri libgl-dev libegl-dev libglx-dev mesa-utils libxtst-dev
   # Qt 5.15
-  qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtmultimedia5-dev libqt5opengl5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n fonts-wqy-microhei
+  qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtmultimedia5-dev libqt5opengl5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
+  # fonts: the style sheet's stand-in covering Chinese; the icon font and the sans serif the
+  # resource step draws the program's pictures with
+  fonts-wqy-microhei fonts-materialdesignicons-webfont fonts-dejavu-core
   qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-layouts qml-module-qtquick-window2
   qml-module-qtquick-controls qml-module-qtgraphicaleffects qml-module-qtqml-models2
   # media

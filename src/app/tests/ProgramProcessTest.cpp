@@ -163,7 +163,9 @@ TEST(Program, FirstStartShowsTheStyledWindowLogsItsStartAndQuitsOnCtrlQ) {
     EXPECT_EQ(menuTitleCount(grab, barHeight, 700), 6);
     const QRect corner(1280 - 200, 0, 200, barHeight);
     EXPECT_TRUE(hasColour(grab, corner, qRgb(0x1A, 0x1A, 0x1A)));
-    EXPECT_TRUE(hasColour(grab, corner, qRgb(110, 110, 110)));  // export, disabled without a file
+    // The export button is disabled without a file: its grey picture, not the accent one.
+    EXPECT_TRUE(hasColour(grab, corner, qRgb(70, 70, 70)));
+    EXPECT_FALSE(hasColour(grab, corner, qRgb(255, 210, 0)));
 
     EXPECT_TRUE(window.sendKeys("ctrl+q"));
     ASSERT_TRUE(finishes(*program));
