@@ -40,8 +40,10 @@ namespace {
 using vel::testing::Image;
 
 constexpr int kRgba = AV_PIX_FMT_RGBA;
-// Frames of 384 x 192 from JPEG-compressed fixtures against the scene sampled once per pixel: 25 to
-// 27.5 dB; a turn of 2 degrees gives 21.
+// Frames of 384 x 192 from JPEG-compressed fixtures against the scene sampled once per pixel: 27 to
+// 27.5 dB for stabilised clips, 25 to 26 dB otherwise. Lens 1 off by 2 pixels gives 24 and 22.5, a
+// stabiliser off by 2 degrees 22.
+constexpr double kStabilisedClipPsnr = 26.0;
 constexpr double kSceneTruthPsnr = 24.0;
 constexpr int kYuv = AV_PIX_FMT_YUV420P;
 
@@ -339,7 +341,7 @@ TEST(MediaSourceFrames, FramesShowTheSceneLevelledWhenStabilisedAndAsFilmedWhenN
                     vel::testing::Psnr(RgbOf(pictures[i].rgba, session.width, session.height), truth, mask);
                 std::cout << "[ truth    ] " << name << (stabilised ? " stabilised" : "") << " frame " << frames[i]
                           << ": " << psnr << " dB\n";
-                EXPECT_GE(psnr, kSceneTruthPsnr) << "frame " << frames[i];
+                EXPECT_GE(psnr, stabilised && video ? kStabilisedClipPsnr : kSceneTruthPsnr) << "frame " << frames[i];
             }
         }
     }
