@@ -24,6 +24,7 @@
 #include "ImporterHost.h"
 #include "TempDir.h"
 #include "TestMedia.h"
+#include "footage/PictureCompare.h"
 
 using namespace importer;
 using vel_testing::ImporterHost;
@@ -33,14 +34,6 @@ using velmedia_test::FixturePath;
 namespace {
 
 std::vector<uint8_t> ReadBytes(const std::string& path) { return vel_testing::ReadFileBytes(path); }
-
-double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size() || a.empty()) return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
-    if (sum == 0) return 99;
-    return 10 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
-}
 
 // The library's own pictures at the times, through the media library tests' host in a process of
 // its own: BGRA and packed YUV per time.
@@ -163,7 +156,7 @@ TEST_F(MediaPluginTest, SmallerRequestsGetTheScaledPicture) {
     const ImporterHost::Frame* small = nullptr;
     ASSERT_EQ(host_.ImportFrame(&file, ticks, 192, 96, kPixelFormatBgra, nullptr, &small), 0);
     ASSERT_EQ(+small->width, 192);
-    EXPECT_GT(Psnr(small->Packed(), expected), 45.0);
+    EXPECT_GT(vel::testing::PictureCompare::Psnr(small->Packed(), expected), 45.0);
     const ImporterHost::Frame* smallYuv = nullptr;
     ASSERT_EQ(host_.ImportFrame(&file, ticks, 192, 96, kPixelFormatYuv420, nullptr, &smallYuv), 0);
     EXPECT_EQ(smallYuv->Packed().size(), 192u * 96 * 3 / 2);

@@ -65,7 +65,8 @@ Image ReadPpm(const std::string& path) {
 }
 
 // The ffmpeg command's dual-fisheye to equirectangular conversion of the same merged picture, with
-// the lens's true field of view, bicubic sampling and the best of the orientations it offers.
+// the lens's true field of view, bicubic sampling and the best of the orientations it offers. Every
+// run must give a picture: a reference that did not run is a failure, not a low bar.
 double V360Psnr(const Image& merged, double fov, const Image& truth, const std::vector<uint8_t>& mask) {
     const vel_testing::TempDir dir;
     WritePpm(merged, dir.File("in.ppm"));
@@ -75,8 +76,13 @@ double V360Psnr(const Image& merged, double fov, const Image& truth, const std::
                                     "' -vf v360=dfisheye:e:interp=cubic:ih_fov=" + std::to_string(fov) +
                                     ":iv_fov=" + std::to_string(fov) + ":w=" + std::to_string(truth.width) +
                                     ":h=" + std::to_string(truth.height) + extra + " '" + dir.File("out.ppm") + "'";
-        if (std::system(command.c_str()) != 0) continue;
+        std::remove(dir.File("out.ppm").c_str());
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(status, 0) << command;
+        if (status != 0) continue;
         const Image out = ReadPpm(dir.File("out.ppm"));
+        EXPECT_EQ(out.width, truth.width) << command;
+        EXPECT_EQ(out.height, truth.height) << command;
         if (out.width == truth.width && out.height == truth.height) {
             best = std::max(best, vel::testing::Psnr(out, truth, mask));
         }
@@ -117,6 +123,8 @@ TEST_F(PlaneStitching, StitchedPanoramaMatchesTheSceneOutsideTheSeamBand) {
         if (c.layout == PictureLayout::kSideBySide) {
             const double baseline = V360Psnr(f.files[0], f.model->lenses[0].fov, truth, mask);
             std::cout << "[ stitch   ] " << c.camera << " merged through ffmpeg v360: " << baseline << " dB\n";
+            // The reference made a picture at all: a black or empty one stays near 5 dB.
+            EXPECT_GT(baseline, 10.0);
             EXPECT_GT(psnr, baseline);
         }
     }

@@ -3,6 +3,7 @@
 // camera.
 #include "RenderModel/SphereRenderModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <Eigen/Geometry>
 
 #include "CameraModel/SphereViewGeometry.h"
 #include "Engine/Control/InteractionDispatcher.h"
@@ -33,6 +35,7 @@ using vel::testing::Image;
 using vel::testing::LensRig;
 using vel::testing::PictureLayout;
 
+constexpr double kPi = 3.14159265358979323846;
 constexpr int kViewWidth = 1280;
 constexpr int kViewHeight = 720;
 // The sphere's facets differ from the true sphere by up to 1/2000 of its radius; seen nearly edge-on
@@ -69,10 +72,21 @@ std::string Name(const View& v) {
            std::to_string(int(v.pitchShift));
 }
 
+// Where each built-in view mode puts the camera: vertical field of view, pitch (degrees) and
+// distance from the centre along the camera's backward axis, yaw 0. Written here, not read from
+// the modes, so that a wrong mode or pose shows in the picture.
+struct ModePose {
+    double fov;
+    double pitch;
+    double distance;
+};
+const ModePose kModePoses[] = {{75.0, 0.0, 0.6}, {90.0, 0.0, 0.0}, {137.0, -90.0, 1.0}, {75.0, 0.0, 1.8}};
+
 class SphereModel : public kelrender_test::StitchTest {
 protected:
-    // Draws the model at 1280x720 through the view's pose. truth(direction, colour) gives the
-    // colour the sphere shows along a direction from its centre and whether the pixel counts.
+    // Draws the model at 1280x720 through the view's pose and ray-casts the sphere from the pose
+    // the view mode table gives. truth(direction, colour) gives the colour the sphere shows along
+    // a direction from its centre and whether the pixel counts.
     template <class Truth>
     double ViewPsnr(SphereRenderModel& model, const View& view, Truth&& truth) {
         ICameraController& c = *model.GetCameraController();
@@ -82,37 +96,41 @@ protected:
         c.SetPitch(c.GetLimits().ClampPitch(c.GetOrientation().pitch + glm::radians(view.pitchShift)));
         c.Unlock();
         const Image drawn = Draw(model, kViewWidth, kViewHeight);
-        const CameraOrientation orientation = c.GetOrientation();
-        const CameraProjection projection = c.GetProjection();
-        EXPECT_FLOAT_EQ(projection.aspect, float(kViewWidth) / kViewHeight);
-        const glm::mat4 pose = PoseMatrix(orientation);
-        const glm::vec3 eye(pose * glm::vec4(0, 0, 0, 1));
-        const float t = std::tan(projection.fov * 0.5f);
+        // The camera stands `distance` back along its own +Z, turned by yaw about Y after pitch
+        // about X, and looks along its −Z through the centre.
+        const ModePose& mode = kModePoses[view.mode];
+        const double pitch = std::clamp(mode.pitch + double(view.pitchShift), -90.0, 90.0);
+        const Eigen::Matrix3d turn =
+            (Eigen::AngleAxisd(view.yaw * kPi / 180.0, Eigen::Vector3d::UnitY()) *
+             Eigen::AngleAxisd(pitch * kPi / 180.0, Eigen::Vector3d::UnitX()))
+                .toRotationMatrix();
+        const Eigen::Vector3d eye = turn * Eigen::Vector3d(0, 0, mode.distance);
+        const double aspect = double(kViewWidth) / kViewHeight;
+        const double t = std::tan(mode.fov * kPi / 360.0);
         Image expected(kViewWidth, kViewHeight);
         std::vector<uint8_t> mask(size_t(kViewWidth) * kViewHeight, 0);
         const auto rows = [&](int first, int step) {
             for (int y = first; y < kViewHeight; y += step) {
                 for (int x = 0; x < kViewWidth; ++x) {
-                    const float nx = (2.0f * (float(x) + 0.5f) / kViewWidth - 1.0f) * t * projection.aspect;
-                    const float ny = (1.0f - 2.0f * (float(y) + 0.5f) / kViewHeight) * t;
-                    const glm::vec3 ray = glm::normalize(glm::vec3(pose * glm::vec4(nx, ny, -1.0f, 0.0f)));
+                    const double nx = (2.0 * (x + 0.5) / kViewWidth - 1.0) * t * aspect;
+                    const double ny = (1.0 - 2.0 * (y + 0.5) / kViewHeight) * t;
+                    const Eigen::Vector3d ray = (turn * Eigen::Vector3d(nx, ny, -1.0)).normalized();
                     // The far crossing of the unit sphere: the inside seen from within, the far
                     // inside from without. `root` is the cosine between the ray and the normal there.
-                    const float b = glm::dot(eye, ray);
-                    const float disc = b * b - (glm::dot(eye, eye) - 1.0f);
+                    const double b = eye.dot(ray);
+                    const double disc = b * b - (eye.dot(eye) - 1.0);
                     uint8_t* p = expected.Pixel(x, y);
                     const size_t i = size_t(y) * kViewWidth + size_t(x);
-                    if (disc < 0.0f) {
+                    if (disc < 0.0) {
                         // A miss shows the pass's clear colour.
                         p[0] = 51, p[1] = 102, p[2] = 153;
-                        mask[i] = disc < -0.06f ? 1 : 0;
+                        mask[i] = disc < -0.06 ? 1 : 0;
                         continue;
                     }
-                    const float root = std::sqrt(disc);
-                    const glm::vec3 hit = eye + (-b + root) * ray;
+                    const double root = std::sqrt(disc);
+                    const Eigen::Vector3d hit = eye + (-b + root) * ray;
                     float c3[3] = {0, 0, 0};
-                    const bool counts =
-                        -b + root > 0.05f && root > kMinIncidence && truth(Eigen::Vector3d(hit.x, hit.y, hit.z), c3);
+                    const bool counts = -b + root > 0.05 && root > kMinIncidence && truth(hit, c3);
                     for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::lround(std::clamp(c3[k], 0.0f, 255.0f)));
                     mask[i] = counts ? 1 : 0;
                 }

@@ -1,6 +1,6 @@
 // A generated clip with hand shake and a pan, decoded by the project's decoder and stitched with
-// the sequence stabiliser read from its own trailer: the scene stays put in the panorama and in
-// the sphere view.
+// the sequence stabiliser read from its own trailer: the scene stays put, level and where the
+// camera's heading at the first motion sample puts it, in the panorama and in the sphere view.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <Eigen/Geometry>
 
 #include "CameraModel/SphereViewGeometry.h"
 #include "LoaderTestSupport.h"
@@ -27,6 +28,7 @@ namespace {
 
 using vel::testing::Image;
 
+constexpr double kPi = 3.14159265358979323846;
 constexpr int kOutWidth = 2048;
 constexpr int kOutHeight = 1024;
 
@@ -89,21 +91,22 @@ Image ToRgb(const AVFrame& frame) {
 
 // A clip of one second with hand shake and a pan, its first 30 frames decoded, and the sequence
 // stabiliser read from its own trailer; made once for the tests here.
-// The scene turned by `turn` seen through the controller's camera, pixel by pixel.
-Image RayCastView(const vel::testing::Scene& scene, ICameraController& controller, const Eigen::Matrix3d& turn, double sceneTime, int width,
-                  int height) {
-    const glm::mat4 pose = PoseMatrix(controller.GetOrientation());
-    const CameraProjection& projection = controller.GetProjection();
-    const float t = std::tan(projection.fov * 0.5f);
+// The scene turned by `turn` seen from the sphere's centre by a camera turned by `yaw` about Y with
+// a vertical field of view `fov` (radians), pixel by pixel.
+Image RayCastView(const vel::testing::Scene& scene, double yaw, double fov, const Eigen::Matrix3d& turn,
+                  double sceneTime, int width, int height) {
+    const Eigen::Matrix3d look = Eigen::AngleAxisd(yaw, Eigen::Vector3d::UnitY()).toRotationMatrix();
+    const double t = std::tan(fov * 0.5);
+    const double aspect = double(width) / height;
     const Eigen::Matrix3d back = turn.transpose();
     Image image(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const float nx = (2.0f * (float(x) + 0.5f) / width - 1.0f) * t * projection.aspect;
-            const float ny = (1.0f - 2.0f * (float(y) + 0.5f) / height) * t;
-            const glm::vec3 d = glm::normalize(glm::vec3(pose * glm::vec4(nx, ny, -1.0f, 0.0f)));
+            const double nx = (2.0 * (x + 0.5) / width - 1.0) * t * aspect;
+            const double ny = (1.0 - 2.0 * (y + 0.5) / height) * t;
+            const Eigen::Vector3d d = (look * Eigen::Vector3d(nx, ny, -1.0)).normalized();
             float c[3];
-            scene.Sample(back * Eigen::Vector3d(d.x, d.y, d.z), sceneTime, c);
+            scene.Sample(back * d, sceneTime, c);
             for (int k = 0; k < 3; ++k) image.Pixel(x, y)[k] = uint8_t(std::lround(std::clamp(c[k], 0.0f, 255.0f)));
         }
     }
@@ -161,6 +164,14 @@ protected:
         return orientation.transpose() * clip->generator->FrameRotation(k) * orientation;
     }
 
+    // The turn of the scene in every stabilised picture: the camera held level with the heading it
+    // had at the first motion sample, where the stabiliser's world starts.
+    static Eigen::Matrix3d LevelledTurn() {
+        const Eigen::Matrix3d orientation = clip->generator->Rig().Orientation();
+        return orientation.transpose() * clip->generator->LevelledRotation(clip->generator->FirstSampleTime()) *
+               orientation;
+    }
+
     static inline const std::vector<int> kPicked = {0, 1, 10, 20, 29};
     static Clip* clip;
 };
@@ -192,28 +203,20 @@ TEST_F(StabilizedPanorama, AxisMarksStayPutWhenStabilisedAndFollowThePanWhenNotI
                 const Eigen::Vector2d centre = PlaceOf(mark.axis, Eigen::Matrix3d::Identity());
                 bias.push_back(FindMark(scenePicture, mark, centre) - centre);
             }
-            // Stabilised, the marks keep the place the first frame shows; unstabilised they follow the
-            // camera's turn across the panorama.
-            std::vector<Eigen::Vector2d> reference;
+            // Stabilised, the marks stay where the level camera of the first motion sample shows
+            // them, from frame 0 on; unstabilised they follow the camera's turn across the panorama.
             for (int k : picked) {
                 SCOPED_TRACE("frame " + std::to_string(k));
                 model.UpdateFrame(Frames({ToRgb(*decoded[size_t(k)])}), k * 1000.0 / config.fps);
                 const Image panorama = Draw(model, kOutWidth, kOutHeight);
                 for (size_t m = 0; m < std::size(kMarks); ++m) {
-                    const Eigen::Vector2d truth = PlaceOf(kMarks[m].axis, SceneTurn(k)) + bias[m];
-                    const Eigen::Vector2d found =
-                        FindMark(panorama, kMarks[m], stabilised && reference.size() > m ? reference[m] : truth);
+                    const Eigen::Vector2d truth =
+                        PlaceOf(kMarks[m].axis, stabilised ? LevelledTurn() : SceneTurn(k)) + bias[m];
+                    const Eigen::Vector2d found = FindMark(panorama, kMarks[m], truth);
                     ASSERT_FALSE(std::isnan(found.x())) << "mark " << m;
-                    if (stabilised) {
-                        if (reference.size() <= m) reference.push_back(found);
-                        const Eigen::Vector2d shift = found - reference[m];
-                        EXPECT_LE(std::hypot(std::remainder(shift.x(), double(kOutWidth)), shift.y()), 3.0)
-                            << "mark " << m << " at " << found.transpose();
-                    } else {
-                        EXPECT_LE(std::hypot(std::remainder(found.x() - truth.x(), double(kOutWidth)), found.y() - truth.y()),
-                                  3.0)
-                            << "mark " << m << " at " << found.transpose() << ", expected " << truth.transpose();
-                    }
+                    EXPECT_LE(std::hypot(std::remainder(found.x() - truth.x(), double(kOutWidth)), found.y() - truth.y()),
+                              3.0)
+                        << "mark " << m << " at " << found.transpose() << ", expected " << truth.transpose();
                 }
             }
         }
@@ -241,30 +244,26 @@ TEST_F(StabilizedPanorama, SphereViewKeepsTheMarksStillWhenStabilisedInBothForms
                     model.SetStabilizationEnabled(true);
                 }
                 model.Init(ctx);
-                std::optional<Eigen::Vector2d> reference;
                 for (int k : kPicked) {
                     SCOPED_TRACE("frame " + std::to_string(k));
                     model.UpdateFrame(Frames({ToRgb(*clip->decoded[size_t(k)])}), k * 1000.0 / clip->config.fps);
                     const Image view = Draw(model, kViewWidth, kViewHeight);
-                    const Eigen::Vector3d seen = SceneTurn(k) * kMarks[m].axis;
-                    glm::vec2 screen;
-                    ASSERT_TRUE(model.SphereToScreen(glm::vec3(seen.x(), seen.y(), seen.z()), &screen));
-                    Eigen::Vector2d truth(screen.x * kViewWidth, screen.y * kViewHeight);
-                    if (!stabilised) {
-                        // Where the mark shows in a ray-cast of the turned scene through the view.
-                        const Image cast = RayCastView(clip->generator->GetScene(), *controller, SceneTurn(k), clip->generator->FrameSceneTime(k),
-                                                       kViewWidth, kViewHeight);
-                        truth = FindMark(cast, kMarks[m], truth);
-                    }
-                    const Eigen::Vector2d found = FindMark(view, kMarks[m], stabilised && reference ? *reference : truth);
+                    // Where the mark shows in a ray-cast of the scene, turned as the truth says, from
+                    // the centre mode's camera (90 degrees high) turned towards the mark.
+                    const Eigen::Matrix3d turn = stabilised ? LevelledTurn() : SceneTurn(k);
+                    const Image cast = RayCastView(clip->generator->GetScene(), kYaws[m], kPi / 2, turn,
+                                                   clip->generator->FrameSceneTime(k), kViewWidth, kViewHeight);
+                    const Eigen::Vector3d seen =
+                        Eigen::AngleAxisd(-kYaws[m], Eigen::Vector3d::UnitY()) * (turn * kMarks[m].axis);
+                    const double t = std::tan(kPi / 4), aspect = double(kViewWidth) / kViewHeight;
+                    const Eigen::Vector2d onScreen((seen.x() / -seen.z() / (t * aspect) + 1.0) * 0.5 * kViewWidth,
+                                                   (1.0 - seen.y() / -seen.z() / t) * 0.5 * kViewHeight);
+                    const Eigen::Vector2d truth = FindMark(cast, kMarks[m], onScreen);
+                    ASSERT_FALSE(std::isnan(truth.x()));
+                    const Eigen::Vector2d found = FindMark(view, kMarks[m], truth);
                     ASSERT_FALSE(std::isnan(found.x()));
-                    if (!stabilised) {
-                        EXPECT_LE((found - truth).norm(), 3.0)
-                            << "at " << found.transpose() << ", expected " << truth.transpose();
-                        continue;
-                    }
-                    if (!reference) reference = found;
-                    EXPECT_LE((found - *reference).norm(), 3.0) << "at " << found.transpose();
+                    EXPECT_LE((found - truth).norm(), 3.0)
+                        << "at " << found.transpose() << ", expected " << truth.transpose();
                 }
             }
         }

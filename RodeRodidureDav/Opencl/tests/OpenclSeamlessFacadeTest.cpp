@@ -27,7 +27,6 @@ namespace {
 using namespace opencl_testing;
 using seamless_testing::LogLevel;
 using seamless_testing::MaskedMad;
-using seamless_testing::MaskedPsnr;
 using vel_testing::CaptureLog;
 using vel_testing::CountOf;
 
@@ -120,7 +119,7 @@ TEST_F(OpenclSeamlessFacade, EightBitCodesBlendStillsAndVideoFramesThatShowTheSc
         const std::vector<cv::UMat> inputs = Devices(c.inputs);
         const auto check = [&] {
             for (size_t k = 0; k < c.outputs.size(); ++k)
-                EXPECT_GE(MaskedPsnr(Host(c.outputs[k]), c.truths[k], *outside_, 255), kBar8) << "plane " << k;
+                EXPECT_GE(testing::PictureCompare::Psnr(Host(c.outputs[k]), c.truths[k], *outside_, 255), kBar8) << "plane " << k;
         };
         ::testing::internal::CaptureStdout();
         if (c.code == 2) {
@@ -156,7 +155,7 @@ TEST_F(OpenclSeamlessFacade, RawCodeBlendsMosaicsOfEveryPatternThatShowTheScene)
         ASSERT_EQ(facade->init(mosaicFootage_->OffsetText()), 0);
         cv::UMat out(kRawH, kRawW, CV_16UC1, cv::Scalar::all(0));
         ASSERT_EQ(facade->blendImage(Device(seamless_testing::Mosaic12(stacked, pattern)), out), 0);
-        EXPECT_GE(MaskedPsnr(Host(out), seamless_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095), kBarRaw);
+        EXPECT_GE(testing::PictureCompare::Psnr(Host(out), seamless_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095), kBarRaw);
     }
 }
 

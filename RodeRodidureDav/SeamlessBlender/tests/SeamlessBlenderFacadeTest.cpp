@@ -17,7 +17,6 @@ namespace vel {
 namespace {
 
 using seamless_testing::LogLevel;
-using seamless_testing::MaskedPsnr;
 using vel_testing::CaptureLog;
 using vel_testing::CountOf;
 
@@ -110,7 +109,7 @@ TEST_F(SeamlessFacade, EightBitCodesBlendStillsAndVideoFramesThatShowTheScene) {
         EXPECT_EQ(facade->setColorAdjustEnabled(false), c.code) << "the blender keeps the facade's code";
         const auto check = [&] {
             for (size_t k = 0; k < c.outputs.size(); ++k)
-                EXPECT_GE(MaskedPsnr(c.outputs[k], c.truths[k], *outside_, 255), kBar8) << "plane " << k;
+                EXPECT_GE(testing::PictureCompare::Psnr(c.outputs[k], c.truths[k], *outside_, 255), kBar8) << "plane " << k;
         };
         ::testing::internal::CaptureStdout();
         if (c.code == 0) {
@@ -145,7 +144,7 @@ TEST_F(SeamlessFacade, RawCodeBlendsMosaicsOfEveryPatternThatShowTheScene) {
         ASSERT_EQ(facade->init(mosaicFootage_->OffsetText()), 0);
         cv::Mat out(kRawH, kRawW, CV_16UC1, cv::Scalar::all(0));
         ASSERT_EQ(facade->blendImage(seamless_testing::Mosaic12(stacked, pattern), out), 0);
-        EXPECT_GE(MaskedPsnr(out, seamless_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095), kBarRaw);
+        EXPECT_GE(testing::PictureCompare::Psnr(out, seamless_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095), kBarRaw);
     }
 }
 
@@ -167,7 +166,7 @@ TEST_F(SeamlessFacade, RawCodeKeepsTheStillExportsSequence) {
         };
         cv::Mat straight, turned;
         exportBlend(cv::Mat::eye(3, 3, CV_32F), straight);
-        EXPECT_GE(MaskedPsnr(straight, seamless_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095), kBarRaw);
+        EXPECT_GE(testing::PictureCompare::Psnr(straight, seamless_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095), kBarRaw);
         // A quarter turn about the vertical axis shifts the panorama by a quarter of its width.
         cv::Mat quarter = cv::Mat::eye(3, 3, CV_32F);
         quarter.at<float>(0, 0) = 0, quarter.at<float>(0, 1) = -1, quarter.at<float>(1, 0) = 1,
@@ -178,7 +177,7 @@ TEST_F(SeamlessFacade, RawCodeKeepsTheStillExportsSequence) {
             cv::Mat shifted;
             cv::hconcat(straight.colRange(shift, kRawW), straight.colRange(0, shift), shifted);
             cv::Mat all(kRawH, kRawW, CV_8UC1, cv::Scalar::all(1));
-            best = std::max(best, MaskedPsnr(turned, shifted, all, 4095));
+            best = std::max(best, testing::PictureCompare::Psnr(turned, shifted, all, 4095));
         }
         EXPECT_GE(best, 40.0);
     }

@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "footage/CameraTable.h"
+#include "footage/PictureCompare.h"
 
 namespace vel {
 namespace seamless_testing {
@@ -73,20 +74,20 @@ void SeamlessFootage::Truth(int width, int height, double seamMargin, cv::Mat& p
     const Eigen::Matrix3d toCamera = rig_->Lens(0).Matrix().transpose() * testing::RotY(p.pitch + 90) *
                                      testing::RotZ(p.yaw) * testing::RotX(p.roll) * testing::RotZ(180);
     const Eigen::Matrix3d toScene = rig_->Orientation().transpose() * toCamera;
+    const auto direction = [&](int i, int j) {
+        const double theta = i * kPi / (height - 1), phi = 2 * kPi - j * 2 * kPi / width;
+        return Eigen::Vector3d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta));
+    };
     picture.create(height, width, CV_8UC3);
-    mask.create(height, width, CV_8UC1);
+    mask = testing::PictureCompare::SeamBandMask(width, height, direction, Eigen::Vector3d::UnitX(), seamMargin);
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
         for (int i = rows.start; i < rows.end; ++i)
             for (int j = 0; j < width; ++j) {
-                const double theta = i * kPi / (height - 1), phi = 2 * kPi - j * 2 * kPi / width;
-                const Eigen::Vector3d d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta),
-                                        std::cos(theta));
+                const Eigen::Vector3d d = direction(i, j);
                 float c[3];
                 scene_->Sample((toScene * d).normalized(), 0, c);
                 for (int k = 0; k < 3; ++k)
                     picture.ptr<uint8_t>(i)[j * 3 + k] = static_cast<uint8_t>(std::clamp(std::lround(c[k]), 0L, 255L));
-                const double fromX = std::acos(std::clamp(d.x(), -1.0, 1.0)) * 180 / kPi;
-                mask.ptr<uint8_t>(i)[j] = std::abs(fromX - 90) > seamMargin;
             }
     });
 }
@@ -164,14 +165,6 @@ void maskedSum(const cv::Mat& a, const cv::Mat& b, const cv::Mat& maskIn, int po
 }
 
 }  // namespace
-
-double MaskedPsnr(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, double peak) {
-    double total = 0, count = 0;
-    maskedSum(a, b, mask, 2, total, count);
-    if (count == 0) return 0;
-    const double meanSquare = total / count;
-    return meanSquare == 0 ? 200.0 : 10.0 * std::log10(peak * peak / meanSquare);
-}
 
 double MaskedMad(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask) {
     double total = 0, count = 0;

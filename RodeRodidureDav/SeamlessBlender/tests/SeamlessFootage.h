@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "footage/LensRig.h"
+#include "footage/PictureCompare.h"
 #include "footage/Scene.h"
 
 namespace vel {
@@ -52,8 +53,6 @@ void Yuv420Planes(const cv::Mat& bgr, cv::Mat& y, cv::Mat& u, cv::Mat& v);
 cv::Mat Mosaic12(const cv::Mat& bgr, int code);
 // The side-by-side frame with its halves stacked, lens 0 on top.
 cv::Mat Stacked(const cv::Mat& sideBySide);
-// PSNR over the pixels whose mask byte is set (the mask is resized to the images if needed).
-double MaskedPsnr(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, double peak);
 // Mean absolute difference over the pixels whose mask byte is set.
 double MaskedMad(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask);
 

@@ -20,6 +20,7 @@
 #include "footage/CameraTable.h"
 #include "footage/FisheyeRenderer.h"
 #include "footage/LensRig.h"
+#include "footage/PictureCompare.h"
 #include "BlenderProbe.h"
 #include "TintedLensFixture.h"
 #include "footage/Scene.h"
@@ -31,29 +32,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kFrameW = 3840, kFrameH = 1920;
 constexpr int kOutW = 2048, kOutH = 1024;
 constexpr double kSeamHalfWidth = 5.0 + 2.0;  // half the 10-degree blend band, widened by 2 degrees
-
-// PSNR of two images of one type over the pixels whose mask byte is set.
-double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, double peak) {
-    cv::Mat da, db;
-    a.convertTo(da, CV_64F);
-    b.convertTo(db, CV_64F);
-    cv::Mat diff = da - db;
-    diff = diff.mul(diff);
-    double total = 0;
-    double count = 0;
-    for (int i = 0; i < a.rows; ++i) {
-        const double* d = diff.ptr<double>(i);
-        const uint8_t* m = mask.ptr<uint8_t>(i);
-        for (int j = 0; j < a.cols; ++j) {
-            if (!m[j]) continue;
-            for (int c = 0; c < a.channels(); ++c) total += d[j * a.channels() + c];
-            count += a.channels();
-        }
-    }
-    if (count == 0) return 0;
-    const double mse = total / count;
-    return mse == 0 ? 200.0 : 10.0 * std::log10(peak * peak / mse);
-}
 
 // A 3-channel picture of 8-bit samples scaled to 12 bits, as a mosaic of the given pattern code
 // (plane A takes channel 0 of the picture, plane B channel 2).
@@ -129,7 +107,8 @@ protected:
         const Eigen::Matrix3d toCamera = rig_->Lens(0).Matrix().transpose() * testing::RotY(p.pitch + 90) *
                                          testing::RotZ(p.yaw) * testing::RotX(p.roll) * testing::RotZ(180);
         picture.create(height, width, CV_8UC3);
-        mask.create(height, width, CV_8UC1);
+        mask = testing::PictureCompare::SeamBandMask(width, height, direction, Eigen::Vector3d::UnitX(),
+                                                     kSeamHalfWidth);
         cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
             for (int i = rows.start; i < rows.end; ++i)
                 for (int j = 0; j < width; ++j) {
@@ -140,10 +119,25 @@ protected:
                     for (int k = 0; k < 3; ++k)
                         picture.ptr<uint8_t>(i)[j * 3 + k] =
                             static_cast<uint8_t>(std::clamp(std::lround(c[k]), 0L, 255L));
-                    const double fromX = std::acos(std::clamp(d.x(), -1.0, 1.0)) * 180 / kPi;
-                    mask.ptr<uint8_t>(i)[j] = std::abs(fromX - 90) > kSeamHalfWidth;
                 }
         });
+    }
+
+    // The template direction of a pixel of a cube map of six faces, three across and two down: the
+    // face's own axis and its two edges, each face widened by one percent so that neighbours meet.
+    static Eigen::Vector3d cubeDirection(int i, int j, int face) {
+        const int column = j / face, row = i / face;
+        const double u = ((j - column * face + 0.5) / face - 0.5) * 1.01 + 0.5;
+        const double v = ((i - row * face + 0.5) / face - 0.5) * 1.01 + 0.5;
+        const double a = u - 0.5, b = 0.5 - v;  // right and up across the face
+        switch (row * 3 + column) {
+            case 0: return Eigen::Vector3d(a, 0.5, b).normalized();    // +Y
+            case 1: return Eigen::Vector3d(-a, -0.5, b).normalized();  // -Y
+            case 2: return Eigen::Vector3d(b, a, 0.5).normalized();    // +Z, the top
+            case 3: return Eigen::Vector3d(-b, a, -0.5).normalized();  // -Z, the bottom
+            case 4: return Eigen::Vector3d(-0.5, a, b).normalized();   // -X
+            default: return Eigen::Vector3d(0.5, -a, b).normalized();  // +X
+        }
     }
 
     static Eigen::Vector3d panoDirection(int i, int j, int width, int height, const Eigen::Matrix3d& rotation) {
@@ -195,7 +189,7 @@ TEST_F(TemplateBlenderTruth, EightBitFormatsShowTheSceneOutsideTheSeam) {
             setUp(blender, t.width, t.height);
             cv::Mat out(kOutH, kOutW, CV_8UC3, cv::Scalar::all(0));
             EXPECT_EQ(blender.blendImage(frame_, out), 0);
-            EXPECT_GE(maskedPsnr(out, truthBgr, mask, 255), 35.0) << "BGR";
+            EXPECT_GE(testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0) << "BGR";
         }
         {
             TemplateBlenderNV12 blender;
@@ -203,8 +197,8 @@ TEST_F(TemplateBlenderTruth, EightBitFormatsShowTheSceneOutsideTheSeam) {
             std::vector<cv::Mat> out{cv::Mat(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)),
                                      cv::Mat(kOutH / 2, kOutW / 2, CV_8UC2, cv::Scalar::all(0))};
             EXPECT_EQ(blender.blendImage(std::vector<cv::Mat>{frameY, frameUV}, out), 0);
-            EXPECT_GE(maskedPsnr(out[0], truthY, mask, 255), 35.0) << "NV12 Y";
-            EXPECT_GE(maskedPsnr(out[1], truthUV, halfMask, 255), 35.0) << "NV12 UV";
+            EXPECT_GE(testing::PictureCompare::Psnr(out[0], truthY, mask, 255), 35.0) << "NV12 Y";
+            EXPECT_GE(testing::PictureCompare::Psnr(out[1], truthUV, halfMask, 255), 35.0) << "NV12 UV";
         }
         {
             TemplateBlenderYUV420P blender;
@@ -214,9 +208,9 @@ TEST_F(TemplateBlenderTruth, EightBitFormatsShowTheSceneOutsideTheSeam) {
                                      cv::Mat(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0)),
                                      cv::Mat(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0))};
             EXPECT_EQ(blender.blendImage(std::vector<cv::Mat>{frameY, frameUandV[0], frameUandV[1]}, out), 0);
-            EXPECT_GE(maskedPsnr(out[0], truthY, mask, 255), 35.0) << "YUV420P Y";
-            EXPECT_GE(maskedPsnr(out[1], truthUandV[0], halfMask, 255), 35.0) << "YUV420P U";
-            EXPECT_GE(maskedPsnr(out[2], truthUandV[1], halfMask, 255), 35.0) << "YUV420P V";
+            EXPECT_GE(testing::PictureCompare::Psnr(out[0], truthY, mask, 255), 35.0) << "YUV420P Y";
+            EXPECT_GE(testing::PictureCompare::Psnr(out[1], truthUandV[0], halfMask, 255), 35.0) << "YUV420P U";
+            EXPECT_GE(testing::PictureCompare::Psnr(out[2], truthUandV[1], halfMask, 255), 35.0) << "YUV420P V";
         }
     }
 }
@@ -247,10 +241,10 @@ TEST_F(TemplateBlenderTruth, MosaicsOfEveryPatternShowTheSceneAndShrugOffHotPixe
             setUp(blender, t.width, t.height);
             cv::Mat out(kOutH, kOutW, CV_16UC1, cv::Scalar::all(0));
             ASSERT_EQ(blender.blendImage(clean, out), 0);
-            const double cleanPsnr = maskedPsnr(out, truthMosaic, mask, 4095);
+            const double cleanPsnr = testing::PictureCompare::Psnr(out, truthMosaic, mask, 4095);
             EXPECT_GE(cleanPsnr, 32.0);
             ASSERT_EQ(blender.blendImage(hot, out), 0);
-            EXPECT_LT(cleanPsnr - maskedPsnr(out, truthMosaic, mask, 4095), 0.5);
+            EXPECT_LT(cleanPsnr - testing::PictureCompare::Psnr(out, truthMosaic, mask, 4095), 0.5);
         }
     }
 }
@@ -266,17 +260,8 @@ TEST_F(TemplateBlenderTruth, CubeMapAndTurnedPanoramaShowTheScene) {
             cv::Mat out(2 * kFace, 3 * kFace, CV_8UC3, cv::Scalar::all(0));
             EXPECT_EQ(blender.blendImage(frame_, out), 0);
             cv::Mat truthBgr, mask;
-            truth(out.cols, out.rows,
-                  [&](int i, int j) {
-                      float x = 0, y = 0;
-                      TemplateBlenderImpl::cubeToPano(static_cast<float>(j), static_cast<float>(i), x, y, kFace,
-                                                      t.width, t.height, cv::Mat());
-                      const double theta = y * kPi / (t.height - 1), phi = 2 * kPi - x * 2 * kPi / t.width;
-                      return Eigen::Vector3d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta),
-                                             std::cos(theta));
-                  },
-                  truthBgr, mask);
-            EXPECT_GE(maskedPsnr(out, truthBgr, mask, 255), 35.0) << "cube";
+            truth(out.cols, out.rows, [&](int i, int j) { return cubeDirection(i, j, kFace); }, truthBgr, mask);
+            EXPECT_GE(testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0) << "cube";
         }
         {
             TemplateBlenderBGR blender;
@@ -292,7 +277,7 @@ TEST_F(TemplateBlenderTruth, CubeMapAndTurnedPanoramaShowTheScene) {
             r << 0, -1, 0, 1, 0, 0, 0, 0, 1;
             cv::Mat truthBgr, mask;
             truth(kOutW, kOutH, [&](int i, int j) { return panoDirection(i, j, kOutW, kOutH, r); }, truthBgr, mask);
-            EXPECT_GE(maskedPsnr(out, truthBgr, mask, 255), 35.0) << "turned";
+            EXPECT_GE(testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0) << "turned";
         }
     }
 }
@@ -331,7 +316,7 @@ TEST_F(TemplateBlenderTruth, GraphCutSeamsCoverTheOverlapAndShowTheScene) {
     cv::Mat truthBgr, mask;
     truth(kOutW, kOutH, [](int i, int j) { return panoDirection(i, j, kOutW, kOutH, Eigen::Matrix3d::Identity()); },
           truthBgr, mask);
-    EXPECT_GE(maskedPsnr(out, truthBgr, mask, 255), 35.0);
+    EXPECT_GE(testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0);
     // The scene has black marks of its own; no other pixel of the seam band is black.
     cv::Mat grey, truthGrey;
     cv::cvtColor(out, grey, cv::COLOR_BGR2GRAY);

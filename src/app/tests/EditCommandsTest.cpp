@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+#include <Eigen/Geometry>
+
 #include "CameraModel/CameraController.h"
 #include "GeneratedFootage.h"
 #include "StudioState.h"
@@ -35,6 +37,7 @@
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
 #include "extra_info/serializer/metadata_keys.h"
+#include "extra_info/serializer/offset_text.h"
 #include "footage/CameraTable.h"
 #include "footage/FootageGenerator.h"
 #include "footage/RawDng.h"
@@ -201,7 +204,7 @@ protected:
         QImage last;
         QImage grab;
         int same = 0;
-        PumpUntil([&] {
+        const bool settled = PumpUntil([&] {
             grab = view->grabFramebuffer();
             const bool lit = !grab.isNull() && qGray(grab.pixel(grab.width() / 2, grab.height() / 2)) > 0;
             const auto cells = vel_testing::RegionDifference::Compute(grab, last);
@@ -209,6 +212,7 @@ protected:
             last = grab;
             return same >= 3;
         });
+        EXPECT_TRUE(settled) << "the view never showed one lit picture three times running";
         return grab;
     }
     // Runs the offscreen stitch of the file with the given offset at the grab's size.
@@ -840,6 +844,34 @@ Made offTruth(const QString& folder, bool black = false) {
     return file;
 }
 
+// The offset a calibration found against the one the pictures were made with, within what the
+// calibration can tell apart: circles within a pixel and a half, lens 1's turn against lens 0
+// within 0.3 degrees.
+void expectNearTruth(const vel::testing::CameraSpec& camera, const std::string& text,
+                     const vel::testing::LensOffset& truth) {
+    extra_info::OffsetParams params;
+    ASSERT_TRUE(extra_info::ParseOffsetText(text, &params)) << text;
+    ASSERT_EQ(params.lenses.size(), 2u) << text;
+    ASSERT_GT(params.imageWidth, 0u) << text;
+    ASSERT_GT(params.imageHeight, 0u) << text;
+    const double sx = double(truth.width) / params.imageWidth, sy = double(truth.height) / params.imageHeight;
+    vel::testing::LensOffset found = truth;
+    for (int lens = 0; lens < 2; ++lens) {
+        const auto& v = params.lenses[size_t(lens)];
+        found.lenses[lens] = {v[0] * sx, v[1] * sx, v[2] * sy, v[3], v[4], v[5]};
+        SCOPED_TRACE("lens " + std::to_string(lens) + ": " + text);
+        EXPECT_NEAR(found.lenses[lens].centerX, truth.lenses[lens].centerX, 1.5);
+        EXPECT_NEAR(found.lenses[lens].centerY, truth.lenses[lens].centerY, 1.5);
+        EXPECT_NEAR(found.lenses[lens].radius, truth.lenses[lens].radius, 1.5);
+    }
+    const auto relative = [&](const vel::testing::LensOffset& o) {
+        const vel::testing::LensRig rig(camera, o);
+        return Eigen::Matrix3d(rig.Lens(1).Matrix() * rig.Lens(0).Matrix().transpose());
+    };
+    const double turn = Eigen::AngleAxisd(relative(found) * relative(truth).transpose()).angle() * 180.0 / M_PI;
+    EXPECT_LE(turn, 0.3) << text;
+}
+
 // Notes, while a calibration runs, whether the GUI thread still handles events and what modal
 // window keeps the user out.
 struct BusyWatch {
@@ -902,6 +934,7 @@ TEST_F(EditCommandsTest, CalibrationStoresTheFoundOffsetAndThePreviewStitchesWit
         const std::string result = meta.customOffset;
         ASSERT_FALSE(result.empty()) << status().toStdString();
         EXPECT_NE(result, stated);
+        expectNearTruth(camera, result, truth);
         EXPECT_EQ(meta.offset, result);
         EXPECT_EQ(app()->currentProject()->stitching().calibrateOffset(), QString::fromStdString(result));
         EXPECT_TRUE(window->isWindowModified());

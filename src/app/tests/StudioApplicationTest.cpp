@@ -19,7 +19,6 @@ TEST(StudioApplicationTest, StartsEmptyWithItsOwnProjectManager) {
     EXPECT_EQ(app()->previewerMode(), 0);
     EXPECT_EQ(app()->mainWindow(), nullptr);
     ASSERT_NE(app()->projectManager(), nullptr);
-    EXPECT_EQ(app()->projectManager(), app()->projectManager());
 }
 
 TEST(StudioApplicationTest, ADifferentCurrentFileClearsTheKeyframeNamesTheSameKeepsThem) {
@@ -47,10 +46,16 @@ TEST(StudioApplicationTest, CurrentProjectFollowsTheCurrentFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     app()->setCurrentFile(media);
+    const auto manager = app()->projectManager();
     const auto project = app()->currentProject();
     ASSERT_NE(project, nullptr);
     EXPECT_EQ(project->source(), media);
     EXPECT_EQ(app()->currentProject(), project);
+    // The project is the one the application's own manager holds for the file, and it stays there.
+    EXPECT_EQ(app()->projectManager(), manager);
+    EXPECT_EQ(manager->getProject(media), project);
+    manager->removeProject(media);
+    EXPECT_NE(app()->currentProject(), project);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <mutex>
 
 #include <libraw/libraw.h>
@@ -21,6 +22,7 @@
 #include "app/StudioApplication.h"
 #include "exporter/util/ExporterInfo.h"
 #include "footage/PanoramaTruth.h"
+#include "footage/PictureCompare.h"
 #include "footage/RawDng.h"
 #include "footage/RawDngStructure.h"
 #include "extra_info/serializer/metadata_keys.h"
@@ -376,11 +378,9 @@ TEST(RunnableExporterJpeg, UnknownSuffixFailsToSaveAndLeavesNothing) {
     ExpectFailure(StillTask(Footage("flatphoto"), "flat.notanimage", 64, 32, 0), "Failed to save!");
 }
 
-// A photo of the scene, made once per name, taken with the camera held at the given tilt.
-QString Photo(const QString& name, const std::string& camera, double pitch, double roll,
-              const extra_info::MetadataMap& extra = {}) {
-    static QMap<QString, QString> made;
-    if (made.contains(name)) return made.value(name);
+// The configuration of a photo of the scene taken with the camera held at the given tilt.
+vel::testing::FootageConfig PhotoConfig(const std::string& camera, double pitch, double roll,
+                                        const extra_info::MetadataMap& extra = {}) {
     vel::testing::FootageConfig config = project_testing::TinyClip(camera, 30);
     config.width = 768;
     config.height = 384;
@@ -391,7 +391,15 @@ QString Photo(const QString& name, const std::string& camera, double pitch, doub
     motion.pitch0 = pitch;
     motion.roll0 = roll;
     config.motion = motion;
-    vel::testing::FootageGenerator generator(config);
+    return config;
+}
+
+// A photo of the scene, made once per name, taken with the camera held at the given tilt.
+QString Photo(const QString& name, const std::string& camera, double pitch, double roll,
+              const extra_info::MetadataMap& extra = {}) {
+    static QMap<QString, QString> made;
+    if (made.contains(name)) return made.value(name);
+    vel::testing::FootageGenerator generator(PhotoConfig(camera, pitch, roll, extra));
     vel::testing::FootageResult result;
     std::string error;
     EXPECT_TRUE(generator.MakePhoto(TempFolder(name).toStdString(), &result, &error)) << error;
@@ -409,42 +417,62 @@ cv::Mat ExportJpeg(const std::shared_ptr<PersistentExportParam>& params) {
     return report.state == vel::Exporter::kFinished ? ReadRgb(params->destFile) : cv::Mat();
 }
 
+// Against the scene: the photo is a 768 x 384 JPEG and the export another JPEG.
+constexpr double kStillTruthPsnr = 28.0;
+
 // PSNR over the pixels away from the lens seams and the poles, where stitching and the JPEG
 // round trip differ most.
 double PsnrAwayFromSeams(const cv::Mat& a, const cv::Mat& b, double peak = 255.0) {
-    cv::Mat mask(a.rows, a.cols, CV_8UC1, cv::Scalar(0));
-    const int band = a.cols / 12;
-    for (int y = a.rows / 6; y < a.rows * 5 / 6; ++y)
-        for (int x = 0; x < a.cols; ++x) {
-            const bool nearSeam = std::abs(x - a.cols / 4) < band || std::abs(x - 3 * a.cols / 4) < band;
-            mask.at<uint8_t>(y, x) = nearSeam ? 0 : 255;
+    return vel::testing::PictureCompare::Psnr(a, b, vel::testing::PictureCompare::SceneSeamBandMask(a.cols, a.rows, 15, 30),
+                                              peak);
+}
+
+// The scene as the panorama of a camera whose pictures turn it by `sceneTurn` shows it, laid out as
+// the scene's own picture.
+cv::Mat ScenePanorama(const vel::testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn, int width,
+                      int height) {
+    cv::Mat picture(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Eigen::Vector3d shown = vel::testing::Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
+            float c[3];
+            generator.GetScene().Sample(sceneTurn.transpose() * shown, 0.0, c);
+            for (int k = 0; k < 3; ++k) picture.at<cv::Vec3b>(y, x)[k] = cv::saturate_cast<uint8_t>(c[k]);
         }
-    cv::Mat diff;
-    cv::absdiff(a, b, diff);
-    diff.convertTo(diff, CV_32F);
-    diff = diff.mul(diff);
-    const cv::Scalar sums = cv::mean(diff, mask);
-    double mse = 0;
-    for (int c = 0; c < a.channels(); ++c) mse += sums[c] / a.channels();
-    return mse <= 1e-10 ? 100.0 : 10.0 * std::log10(peak * peak / mse);
+    }
+    return picture;
+}
+
+// The turn of the scene in a panorama of a camera turned by `rotation` (scene to camera).
+Eigen::Matrix3d SceneTurn(const vel::testing::FootageGenerator& generator, const Eigen::Matrix3d& rotation) {
+    const Eigen::Matrix3d orientation = generator.Rig().Orientation();
+    return orientation.transpose() * rotation * orientation;
 }
 
 TEST(RunnableExporterJpeg, TiltedPhotoIsLevelledByItsGyroRecord) {
-    const QString level = Photo("level", "Velmora Arc2", 0.0, 0.0);
     const QString tilted = Photo("tilted", "Velmora Arc2", 0.12, -0.08);
     const auto task = [](const QString& source, const QString& name, bool stabilise) {
         auto params = StillTask(source, name, 512, 256, 0);
         params->stabilization = stabilise;
         return params;
     };
-    const cv::Mat reference = ExportJpeg(task(level, "level.jpg", true));
     const cv::Mat levelled = ExportJpeg(task(tilted, "levelled.jpg", true));
     const cv::Mat raw = ExportJpeg(task(tilted, "unlevelled.jpg", false));
-    ASSERT_FALSE(reference.empty());
     ASSERT_FALSE(levelled.empty());
     ASSERT_FALSE(raw.empty());
-    EXPECT_GE(PsnrAwayFromSeams(levelled, reference), 28.0);
-    EXPECT_LT(PsnrAwayFromSeams(raw, reference), PsnrAwayFromSeams(levelled, reference) - 3.0);
+    // Levelled, the panorama is the scene as a camera held level shows it; unlevelled, as the
+    // tilted camera saw it.
+    const vel::testing::FootageGenerator held(PhotoConfig("Velmora Arc2", 0.12, -0.08));
+    const cv::Mat levelTruth =
+        ScenePanorama(held, SceneTurn(held, held.LevelledRotation(vel::testing::FootageGenerator::kLeadIn)), 512, 256);
+    const cv::Mat tiltedTruth = ScenePanorama(held, SceneTurn(held, held.PhotoRotation()), 512, 256);
+    const double levelledPsnr = PsnrAwayFromSeams(levelled, levelTruth);
+    const double rawPsnr = PsnrAwayFromSeams(raw, tiltedTruth);
+    std::cout << "[ levelled ] " << levelledPsnr << " dB against the level scene, unlevelled " << rawPsnr
+              << " dB against the tilted one\n";
+    EXPECT_GE(levelledPsnr, kStillTruthPsnr);
+    EXPECT_GE(rawPsnr, kStillTruthPsnr);
+    EXPECT_LT(PsnrAwayFromSeams(raw, levelTruth), levelledPsnr - 3.0);
 }
 
 TEST(RunnableExporterJpeg, PhotoWithoutGyroDataIsStillExported) {

@@ -15,6 +15,7 @@
 #include "BlenderRaw/TemplateBlenderRaw.h"
 #include "ShellTestSupport.h"
 #include "footage/PanoramaTruth.h"
+#include "footage/PictureCompare.h"
 #include "footage/JpegCodec.h"
 #include "footage/RawDng.h"
 #include "footage/RawDngStructure.h"
@@ -281,13 +282,8 @@ int blenderPattern(const std::vector<uint8_t>& cell) {
 }
 
 double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const std::vector<uint8_t>& mask, double peak) {
-    cv::Mat da, db;
-    a.convertTo(da, CV_64F);
-    b.convertTo(db, CV_64F);
-    const cv::Mat m(a.rows, a.cols, CV_8UC1, const_cast<uint8_t*>(mask.data()));
-    const cv::Mat diff = da - db;
-    const double mse = cv::mean(diff.mul(diff), m)[0];
-    return mse == 0 ? 200.0 : 10.0 * std::log10(peak * peak / mse);
+    return vel::testing::PictureCompare::Psnr(a, b, cv::Mat(a.rows, a.cols, CV_8UC1, const_cast<uint8_t*>(mask.data())),
+                                              peak);
 }
 
 // The raw still export's road on the landed CPU template blender for raw mosaics: read raw,

@@ -49,28 +49,38 @@ FootageConfig Camera(const std::string& camera) {
     return config;
 }
 
-std::vector<std::string> MakeNamed(const QString& name, const QString& folder) {
-    if (name == "video") return Make(Camera("Velmora 4K"), folder, false);
+}  // namespace
+
+FootageConfig FootageConfigOf(const QString& name) {
+    if (name == "video") return Camera("Velmora 4K");
     if (name == "pair") {
         FootageConfig config = Camera("Velmora 4K");
         config.layout = vel::testing::PictureLayout::kPerLens;
-        return Make(config, folder, false);
+        return config;
     }
-    if (name == "mute") {
-        FootageConfig config = TinyClip("Velmora 4K", 30);
-        return Make(config, folder, false);
-    }
+    if (name == "mute") return TinyClip("Velmora 4K", 30);
     if (name == "bullet") {
         FootageConfig config = TinyClip("Velmora ARC", 30);
         config.duration = 0.5;
         config.extraMetadata[key::kSubMediaType] = extra_info::MetadataValue(int32_t(1));
-        return Make(config, folder, false);
+        return config;
     }
     if (name == "photo") {
         FootageConfig config = Camera("Velmora Arc2");
         config.names = vel::testing::NameStyle::kPlain;
-        return Make(config, folder, true);
+        return config;
     }
+    ADD_FAILURE() << "no generated footage named " << name.toStdString();
+    return FootageConfig();
+}
+
+namespace {
+
+std::vector<std::string> MakeNamed(const QString& name, const QString& folder) {
+    if (name == "video" || name == "pair" || name == "mute" || name == "bullet") {
+        return Make(FootageConfigOf(name), folder, false);
+    }
+    if (name == "photo") return Make(FootageConfigOf(name), folder, true);
     if (name == "long") {
         return Ffmpeg(folder + "/long.mp4", {"-f", "lavfi", "-i", "testsrc=size=64x32:rate=10", "-t", "12.5"});
     }

@@ -19,6 +19,9 @@ namespace project_testing {
 QString Footage(const QString& name);
 // Every stream file of a named footage.
 std::vector<std::string> FootageFiles(const QString& name);
+// The generator's configuration of a named camera footage ("video", "pair", "mute", "bullet",
+// "photo"): a generator made from it knows the truth of the files.
+vel::testing::FootageConfig FootageConfigOf(const QString& name);
 
 // A small camera clip made into a folder of its own under the process's temporary root.
 std::vector<std::string> MakeClip(const vel::testing::FootageConfig& config, const QString& label);

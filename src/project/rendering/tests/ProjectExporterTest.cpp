@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <cmath>
+#include <iostream>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -28,6 +30,10 @@ extern "C" {
 #include "utilities/metadata_cache.h"
 
 namespace {
+
+// Against the scene ray-cast at the pose, about 30 dB: the source is a 768 x 384 JPEG-compressed
+// clip and the small export halves its chroma.
+constexpr double kKeyframeTruthPsnr = 27.0;
 
 using project_testing::Footage;
 using project_testing::FootageFiles;
@@ -202,13 +208,24 @@ TEST_F(ProjectExporterTest, KeyframeTaskPosesTheSphereAtFrameTimePlusRangeStart)
     const std::vector<std::string> files = FootageFiles("video");
     auto params = Task(files, "keyframes.mp4", 256, 128, 500, 1000);
     params->captureMode = true;
-    auto from = std::make_shared<studio::KeyFrame>();
-    from->renderType = 1;
-    from->info.fov = 1.0f;
-    auto to = std::make_shared<studio::KeyFrame>();
-    to->time = 1000;
-    to->renderType = 1;
-    to->info.fov = 2.0f;
+    // Unstabilised, so that the truth of each frame is the generator's turn of its camera.
+    params->stabilization = false;
+    struct Pose {
+        double pan, tilt, distance, fov;
+    };
+    const Pose first{0.2, -0.15, 0.6, 1.0}, last{0.8, 0.25, 0.3, 2.0};
+    const auto keyFrame = [](int64_t time, const Pose& pose) {
+        auto frame = std::make_shared<studio::KeyFrame>();
+        frame->time = time;
+        frame->renderType = 1;
+        frame->info.pan = float(pose.pan);
+        frame->info.tilt = float(pose.tilt);
+        frame->info.distance = float(pose.distance);
+        frame->info.fov = float(pose.fov);
+        return frame;
+    };
+    auto from = keyFrame(0, first);
+    auto to = keyFrame(1000, last);
     project->GetRender()->AddKeyFrame(from);
     project->GetRender()->AddKeyFrame(to);
     ASSERT_TRUE(project->GetRender()->AddTransition(std::make_shared<studio::KeyFrameAnimation>(from, to, 0)));
@@ -218,30 +235,41 @@ TEST_F(ProjectExporterTest, KeyframeTaskPosesTheSphereAtFrameTimePlusRangeStart)
     exporter->Stop();
     ASSERT_EQ(ended.state, vel::Exporter::kFinished) << ended.desc.toStdString();
     ASSERT_EQ(fovs.size(), 15u);
-    for (size_t k = 0; k < fovs.size(); ++k) {
-        const float expected = project->GetRender()->PoseAt(int64_t(k) * 1000 / 30 + 500).info.fov;
-        EXPECT_NEAR(fovs[k], expected, 0.02f) << k;
-    }
-    // Each frame is the render core's sphere view of its source frame from that pose: closer to it
-    // than to the views of the neighbouring source frames or from the neighbouring poses. The small
-    // picture's chroma, halved by the encoder, keeps the match below the full-size export's.
+    EXPECT_FALSE(stabilizer);
     ASSERT_EQ(types.size(), fovs.size());
     EXPECT_EQ(types.front().GetType(), kelrender::RenderModelType::SPHERE_STITCHING);
     const std::vector<QImage> frames =
         rendering_testing::DecodeFrames(params->destFile, project_testing::TempFolder("export/keyframes"));
     ASSERT_EQ(frames.size(), 15u);
-    for (size_t k : {4u, 11u}) {
-        auto reference = [&](size_t source, size_t pose) {
-            return rendering_testing::Psnr(
-                frames[k], rendering_testing::RenderReference(files, 500 + int64_t(source) * 1000 / 30, types[k],
-                                                              stabilizer, 256, 128, poses[pose]));
-        };
-        const double own = reference(k, k);
-        EXPECT_GE(own, 35.0) << k;
-        for (size_t other : {k - 1, k + 1}) {
-            EXPECT_GT(own, reference(other, k) + 3.0) << k << " source " << other;
-            EXPECT_GT(own, reference(k, other) + 3.0) << k << " pose " << other;
-        }
+
+    // Frame k is source frame 15 + k at 500 + k/30 s, seen from the linear move between the
+    // keyframes at that time. Each exported frame is the scene ray-cast from that pose, and further
+    // from the casts of the neighbouring poses.
+    const vel::testing::FootageGenerator generator(project_testing::FootageConfigOf("video"));
+    const double seamMargin = generator.Rig().Camera().seamBlendAngle * 0.5 + 3.0;
+    const auto poseAt = [&](int k) {
+        const double s = double(int64_t(k) * 1000 / 30 + 500) / 1000.0;
+        const auto move = [s](double a, double b) { return a + (b - a) * s; };
+        return Pose{move(first.pan, last.pan), move(first.tilt, last.tilt), move(first.distance, last.distance),
+                    move(first.fov, last.fov)};
+    };
+    const auto truth = [&](int k, const Pose& pose, std::vector<uint8_t>* mask) {
+        const int source = 15 + k;
+        return rendering_testing::SphereViewTruth(generator, rendering_testing::SceneTurn(generator, source),
+                                                  generator.FrameSceneTime(source), pose.pan, pose.tilt,
+                                                  pose.distance, pose.fov, 256, 128, seamMargin, mask);
+    };
+    for (int k = 0; k < 15; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        std::vector<uint8_t> mask, unused;
+        const QImage expected = truth(k, poseAt(k), &mask);
+        const double own = rendering_testing::Psnr(frames[size_t(k)], expected, mask);
+        std::cout << "[ keyframe ] frame " << k << ": " << own << " dB against the scene\n";
+        EXPECT_GE(own, kKeyframeTruthPsnr);
+        // Two degrees of pan off show.
+        Pose turned = poseAt(k);
+        turned.pan += 2.0 * M_PI / 180.0;
+        EXPECT_GT(own, rendering_testing::Psnr(frames[size_t(k)], truth(k, turned, &unused), mask) + 1.0);
     }
 }
 

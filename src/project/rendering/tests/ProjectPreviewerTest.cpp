@@ -6,6 +6,7 @@
 #include <QTest>
 #include <atomic>
 #include <cmath>
+#include <iostream>
 
 #include "CameraModel/CameraController.h"
 #include "Core/private/qt/OryolWidget.h"
@@ -16,6 +17,7 @@
 #include "RenderModel/SphereRenderModel.h"
 #include "RenderingTestSupport.h"
 #include "Renderer/HybridRender.h"
+#include "Source/Source.h"
 #include "Source/VideoAsset.h"
 #include "app/StudioApplication.h"
 #include "editor2/preview2/Previewer2.h"
@@ -30,6 +32,9 @@
 #include "utilities/WorkspaceSettings.h"
 
 namespace {
+
+// A 768 x 384 JPEG-compressed clip against the scene sampled once per pixel: 30 to 32.5 dB.
+constexpr double kPreviewTruthPsnr = 28.0;
 
 using project_testing::Footage;
 using project_testing::FootageFiles;
@@ -187,26 +192,55 @@ TEST_F(ProjectPreviewerTest, PlaysStitchedAndStabilisedWithAndWithoutLooping) {
     previewer->looping = false;
 }
 
-// After each seek while paused the screenshot is the frame the render core draws alone with the
-// model type and stabiliser the preview chose.
+// After each seek while paused the screenshot is the stabilised panorama of the frame: the flat
+// stitching model of the file's own lens offset with per-vertex stabilisation and the sequence
+// stabiliser of the file's motion record, as the test states them from the file and the settings,
+// and the scene held level as the generator's motion says.
 void ProjectPreviewerTest::CheckSeekScreenshots(const QString& footage, kelrender::ImageLayout layout, QSize size) {
     const std::vector<std::string> files = FootageFiles(footage);
+    const vel::testing::FootageGenerator generator(project_testing::FootageConfigOf(footage));
+    const auto lenses = kelrender::FisheyeModel::CreateFromOffset(generator.Rig().Offset().ToText());
+    ASSERT_TRUE(lenses);
+    const kelrender::RenderModelType stated = kelrender::RenderModelType::PlaneStitching(lenses, true, layout, 0);
+    kelrender::VideoAsset asset(files.front());
+    asset.Load(kelrender::Asset::kMetadata | kelrender::Asset::kGyroSample);
+    const std::shared_ptr<kelrender::Stabilizer> fromFile = kelrender::Source::CreateSequenceStabilizer(asset, true);
+    ASSERT_TRUE(fromFile);
+    const Eigen::Matrix3d orientation = generator.Rig().Orientation();
+    const Eigen::Matrix3d levelled =
+        orientation.transpose() * generator.LevelledRotation(generator.FirstSampleTime()) * orientation;
     OpenVideo(files);
     ASSERT_NO_FATAL_FAILURE(Prepare());
     for (int64_t time : {500, 200, 700}) {
+        SCOPED_TRACE(time);
         ASSERT_NO_FATAL_FAILURE(SeekAndShow(time));
         kelrender::RenderModelType type;
         std::shared_ptr<kelrender::Stabilizer> stabilizer;
         ShownModel(type, stabilizer);
-        ASSERT_TRUE(stabilizer);
+        EXPECT_TRUE(stabilizer);
+        EXPECT_EQ(type.GetType(), kelrender::RenderModelType::PLANE_STITCHING);
         EXPECT_TRUE(type.GetDynamicVertex());
         EXPECT_EQ(type.GetImageLayout(), layout);
+        ASSERT_TRUE(type.GetFisheyeModel());
+        EXPECT_TRUE(*type.GetFisheyeModel() == *lenses);
         const QImage shot = Screenshot(footage + QString("seek%1.png").arg(time));
         ASSERT_EQ(shot.size(), size);
         const QImage reference =
-            rendering_testing::RenderReference(files, time, type, stabilizer, size.width(), size.height());
+            rendering_testing::RenderReference(files, time, stated, fromFile, size.width(), size.height());
         ASSERT_FALSE(reference.isNull());
-        EXPECT_GE(rendering_testing::Psnr(shot, reference), 40.0) << time;
+        EXPECT_GE(rendering_testing::Psnr(shot, reference), 40.0);
+        // The frame shown is the first at or after the time.
+        const int frame = int((time * generator.Config().fps + 999) / 1000);
+        // The panorama keeps its 2:1 shape, centred in a view of another shape.
+        const QRect panorama(0, (size.height() - size.width() / 2) / 2, size.width(), size.width() / 2);
+        std::vector<uint8_t> mask;
+        const QImage truth = rendering_testing::PanoramaTruth(
+            generator, levelled, generator.FrameSceneTime(frame), panorama.width(), panorama.height(),
+            generator.Rig().Camera().seamBlendAngle * 0.5 + 3.0, &mask);
+        const double psnr = rendering_testing::Psnr(shot.copy(panorama), truth, mask);
+        std::cout << "[ preview  ] " << footage.toStdString() << " at " << time << " ms: " << psnr
+                  << " dB against the levelled scene\n";
+        EXPECT_GE(psnr, kPreviewTruthPsnr);
     }
 }
 

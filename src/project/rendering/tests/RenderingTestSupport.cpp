@@ -1,9 +1,15 @@
 #include "RenderingTestSupport.h"
 
+#include "footage/PictureCompare.h"
+
 #include <QDir>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
+
+#include <Eigen/Geometry>
 #include <thread>
 
 extern "C" {
@@ -78,20 +84,84 @@ QImage RenderReference(const std::vector<std::string>& files, int64_t timeMs, co
 }
 
 double Psnr(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.isNull()) return 0;
     const QImage x = a.convertToFormat(QImage::Format_RGB888);
     const QImage y = b.convertToFormat(QImage::Format_RGB888);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const uchar* p = x.constScanLine(row);
-        const uchar* q = y.constScanLine(row);
-        for (int i = 0; i < x.width() * 3; ++i) {
-            const double d = double(p[i]) - double(q[i]);
-            sum += d * d;
+    const auto mat = [](const QImage& image) {
+        return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
+                       size_t(image.bytesPerLine()));
+    };
+    return vel::testing::PictureCompare::Psnr(mat(x), mat(y));
+}
+
+double Psnr(const QImage& a, const QImage& b, const std::vector<uint8_t>& mask) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    const auto mat = [](const QImage& image) {
+        return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
+                       size_t(image.bytesPerLine()));
+    };
+    if (mask.size() != size_t(x.width()) * size_t(x.height())) throw std::invalid_argument("mask of the wrong size");
+    return vel::testing::PictureCompare::Psnr(mat(x), mat(y),
+                                              cv::Mat(x.height(), x.width(), CV_8UC1, const_cast<uint8_t*>(mask.data())));
+}
+
+Eigen::Matrix3d SceneTurn(const vel::testing::FootageGenerator& generator, int frame) {
+    const Eigen::Matrix3d orientation = generator.Rig().Orientation();
+    return orientation.transpose() * generator.FrameRotation(frame) * orientation;
+}
+
+namespace {
+
+// Colours the picture and the mask along the scene direction of each pixel.
+template <class DirectionOf>
+QImage CastScene(const vel::testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn, double sceneTime,
+                 int width, int height, double seamMargin, std::vector<uint8_t>* mask, DirectionOf&& direction) {
+    const Eigen::Matrix3d back = sceneTurn.transpose();
+    const Eigen::Matrix3d toCamera = generator.Rig().Orientation();
+    QImage image(width, height, QImage::Format_RGB888);
+    mask->assign(size_t(width) * size_t(height), 0);
+    for (int y = 0; y < height; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const Eigen::Vector3d shown = direction(x, y);
+            const Eigen::Vector3d scene = back * shown;
+            float c[3];
+            generator.GetScene().Sample(scene, sceneTime, c);
+            for (int k = 0; k < 3; ++k) line[x * 3 + k] = uchar(std::lround(std::clamp(c[k], 0.0f, 255.0f)));
+            (*mask)[size_t(y) * size_t(width) + size_t(x)] =
+                std::abs(vel::testing::LensRig::SeamAngle(toCamera * shown)) > seamMargin;
         }
     }
-    const double mse = sum / (double(x.width()) * x.height() * 3);
-    return mse <= 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+    return image;
+}
+
+}  // namespace
+
+QImage SphereViewTruth(const vel::testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn,
+                       double sceneTime, double yaw, double pitch, double distance, double fov, int width, int height,
+                       double seamMargin, std::vector<uint8_t>* mask) {
+    const Eigen::Matrix3d turn = (Eigen::AngleAxisd(yaw, Eigen::Vector3d::UnitY()) *
+                                  Eigen::AngleAxisd(pitch, Eigen::Vector3d::UnitX()))
+                                     .toRotationMatrix();
+    const Eigen::Vector3d eye = turn * Eigen::Vector3d(0, 0, distance);
+    const double t = std::tan(fov * 0.5);
+    const double aspect = double(width) / height;
+    return CastScene(generator, sceneTurn, sceneTime, width, height, seamMargin, mask, [&](int x, int y) {
+        const double nx = (2.0 * (x + 0.5) / width - 1.0) * t * aspect;
+        const double ny = (1.0 - 2.0 * (y + 0.5) / height) * t;
+        const Eigen::Vector3d ray = (turn * Eigen::Vector3d(nx, ny, -1.0)).normalized();
+        // The far crossing of the unit sphere, seen from inside it.
+        const double b = eye.dot(ray);
+        const double root = std::sqrt(std::max(0.0, b * b - (eye.dot(eye) - 1.0)));
+        return Eigen::Vector3d((eye + (-b + root) * ray).normalized());
+    });
+}
+
+QImage PanoramaTruth(const vel::testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn,
+                     double sceneTime, int width, int height, double seamMargin, std::vector<uint8_t>* mask) {
+    return CastScene(generator, sceneTurn, sceneTime, width, height, seamMargin, mask, [&](int x, int y) {
+        return vel::testing::Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
+    });
 }
 
 std::vector<QImage> DecodeFrames(const QString& video, const QString& folder) {

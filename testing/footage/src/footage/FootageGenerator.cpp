@@ -1,5 +1,7 @@
 #include "footage/FootageGenerator.h"
 
+#include <Eigen/Geometry>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +137,13 @@ double FootageGenerator::FrameMotionTime(int k) const {
 
 Eigen::Matrix3d FootageGenerator::FrameRotation(int k) const {
   return CameraRotationFromAligned(motion_.TrueOrientation(FrameMotionTime(k)));
+}
+
+Eigen::Matrix3d FootageGenerator::LevelledRotation(double motionTime) const {
+  const Eigen::Matrix3d held = motion_.TrueOrientation(motionTime);
+  const Eigen::Vector3d down(0, 0, -1);
+  const Eigen::Matrix3d tilt = Eigen::Quaterniond::FromTwoVectors(down, held * down).toRotationMatrix();
+  return CameraRotationFromAligned(tilt.transpose() * held);
 }
 
 void FootageGenerator::RenderFrame(int k, std::vector<Image>* files) const {

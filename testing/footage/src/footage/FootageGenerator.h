@@ -103,6 +103,13 @@ class FootageGenerator {
   double FrameSceneTime(int k) const { return double(k) / config_.fps; }
   void RenderFrame(int k, std::vector<Image>* files) const;
 
+  // Truth of a levelled picture: the scene-to-camera turn of a camera held level with the heading
+  // the camera had at the motion time (the shortest turn that takes its gravity to straight down).
+  // A gyro-stabilised clip shows the scene so for the time of its first motion sample, a levelled
+  // photo for the photo's time.
+  Eigen::Matrix3d LevelledRotation(double motionTime) const;
+  double FirstSampleTime() const { return motion_.Config().startTime; }
+
   // Truth of the photo: taken at motion time kLeadIn.
   Eigen::Matrix3d PhotoRotation() const;
   void RenderPhoto(std::vector<Image>* files) const;

@@ -1,7 +1,8 @@
 #include "footage/Image.h"
 
+#include "footage/PictureCompare.h"
+
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace vel {
@@ -40,21 +41,7 @@ void SampleBilinear(const Image& image, double x, double y, bool wrapX, float ou
 
 double Psnr(const Image& a, const Image& b, const std::vector<uint8_t>& mask) {
   if (a.width != b.width || a.height != b.height) throw std::invalid_argument("PSNR of pictures of different sizes");
-  const size_t n = size_t(a.width) * size_t(a.height);
-  if (!mask.empty() && mask.size() != n) throw std::invalid_argument("PSNR mask of the wrong size");
-  double sum = 0;
-  size_t count = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (!mask.empty() && mask[i] == 0) continue;
-    for (int c = 0; c < 3; ++c) {
-      const double d = double(a.rgb[i * 3 + c]) - double(b.rgb[i * 3 + c]);
-      sum += d * d;
-    }
-    count += 3;
-  }
-  if (count == 0) throw std::invalid_argument("PSNR over an empty mask");
-  if (sum == 0) return std::numeric_limits<double>::infinity();
-  return 10.0 * std::log10(255.0 * 255.0 / (sum / double(count)));
+  return PictureCompare::Psnr(a.rgb, b.rgb, 3, mask);
 }
 
 }  // namespace testing

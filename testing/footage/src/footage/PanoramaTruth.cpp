@@ -1,5 +1,7 @@
 #include "footage/PanoramaTruth.h"
 
+#include "footage/PictureCompare.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,18 +16,20 @@ Image BlenderPanoramaTruth(const LensRig& rig, const Scene& scene, const Eigen::
   const Eigen::Matrix3d toCamera = rig.Lens(0).Matrix().transpose() * RotY(p.pitch + 90) * RotZ(p.yaw) *
                                    RotX(p.roll) * RotZ(180);
   const Eigen::Matrix3d toScene = rig.Orientation().transpose() * cameraRotation.transpose() * toCamera;
+  const auto direction = [&](int i, int j) {
+    const double theta = i * kPi / (height - 1), phi = 2 * kPi - j * 2 * kPi / width;
+    return Eigen::Vector3d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta));
+  };
   Image picture(width, height);
-  mask->assign(size_t(width) * size_t(height), 0);
+  *mask = PictureCompare::Bytes(
+      PictureCompare::SeamBandMask(width, height, direction, Eigen::Vector3d::UnitX(), seamHalfWidth));
   ParallelRows(height, 0, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       for (int j = 0; j < width; ++j) {
-        const double theta = i * kPi / (height - 1), phi = 2 * kPi - j * 2 * kPi / width;
-        const Eigen::Vector3d d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta));
+        const Eigen::Vector3d d = direction(i, j);
         float c[3];
         scene.Sample((toScene * d).normalized(), 0, c);
         for (int k = 0; k < 3; ++k) picture.Pixel(j, i)[k] = uint8_t(std::clamp(std::lround(c[k]), 0L, 255L));
-        const double fromX = std::acos(std::clamp(d.x(), -1.0, 1.0)) * 180 / kPi;
-        (*mask)[size_t(i) * size_t(width) + size_t(j)] = std::abs(fromX - 90) > seamHalfWidth;
       }
     }
   });
