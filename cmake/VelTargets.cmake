@@ -41,11 +41,12 @@ endfunction()
 
 # vel_add_fuzzer(NAME <exe> SOURCES <files...> [LIBS <targets...>] CORPUS <dir>)
 # A libFuzzer target. In the normal build it is linked with a main that replays the seed corpus,
-# and that replay is a test; with -DVEL_FUZZ=ON (clang) it is a real fuzzer.
+# and that replay is a test; with -DVEL_FUZZ=ON (clang) it is a real fuzzer. Either way the
+# logger writes errors only.
 function(vel_add_fuzzer)
   cmake_parse_arguments(F "" "NAME;CORPUS;LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})
-  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} vel_fuzz_quiet)
   if(VEL_FUZZ)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   else()

@@ -1,7 +1,10 @@
 #include "project/rendering/ProjectRenderDelegate.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <cmath>
+#include <cstdio>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -405,14 +408,28 @@ void ProjectRenderDelegate::TakeScreenshot(const QString& path) {
 
 void ProjectRenderDelegate::OnScreenshot(const std::shared_ptr<AVFrame>& frame, int width, int height,
                                          const QString& path) {
-    if (!frame) return;
-    // Rows may be padded: the frame's own line size, still without a copy.
-    const QImage image(frame->data[0], frame->width, frame->height, frame->linesize[0], QImage::Format_RGBA8888);
-    if (!image.isNull() && image.save(path, nullptr, 100)) {
-        if (height * 2 == width && panoMode == 4) ImageMetadata().addPanoXMPInfo(path.toLocal8Bit().constData());
+    if (!frame) {
+        emit screenshotFinished(path, false);
         return;
     }
+    // Rows may be padded: the frame's own line size, still without a copy.
+    const QImage image(frame->data[0], frame->width, frame->height, frame->linesize[0], QImage::Format_RGBA8888);
+    // Written and tagged under a name of its own beside the target, then renamed onto it: a viewer
+    // never meets a half-written or untagged picture, and a failure leaves an earlier file alone.
+    const QFileInfo target(path);
+    const QString temporary = target.path() + "/." + target.fileName() + ".part";
+    const QByteArray format = target.suffix().toLatin1();
+    if (!image.isNull() && !format.isEmpty() && image.save(temporary, format.constData(), 100)) {
+        if (height * 2 == width && panoMode == 4) ImageMetadata().addPanoXMPInfo(temporary.toLocal8Bit().constData());
+        // rename(2) replaces an earlier file at once.
+        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0) {
+            emit screenshotFinished(path, true);
+            return;
+        }
+    }
+    QFile::remove(temporary);
     LLOG(VERBOSE) << "Failed to save screenshot: " << path.toLocal8Bit().constData();
+    emit screenshotFinished(path, false);
 }
 
 }  // namespace studio

@@ -90,6 +90,8 @@ public:
 
 signals:
     void cameraTransformChanged(SphericalRenderInfo keyframe);
+    // Render thread: a screenshot request ended, with the picture complete at `path` when saved.
+    void screenshotFinished(const QString& path, bool saved);
 
 private:
     void OnFrame();

@@ -1,8 +1,10 @@
 // Fuzzes the trailer readers with arbitrary file bytes, then rewrites frames of whatever
-// was read and checks that a fresh reader finds exactly what the writer's index says.
+// was read and checks that a fresh reader finds exactly what the writer's index says, and
+// that a refused rewrite left the file as it was.
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "extra_info/io_tool.h"
@@ -27,6 +29,22 @@ void ReadEveryFrame(extra_info::IOTool& tool, size_t source_size) {
   }
 }
 
+std::vector<uint8_t> Contents(extra_info::MemorySource& source) {
+  uint64_t size = 0;
+  source.Open(&size);
+  std::vector<uint8_t> bytes(size);
+  if (size > 0) Require(source.Read(bytes.data(), int32_t(size), 0) == 0);
+  return bytes;
+}
+
+// Runs one rewrite; false when it was refused, which must not have changed a byte.
+bool Rewrite(extra_info::MemorySource& source, const std::function<int32_t()>& change) {
+  const std::vector<uint8_t> before = Contents(source);
+  if (change() == 0) return true;
+  Require(Contents(source) == before);
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   extra_info::FrameInfo info;
   info.type = 1;
   info.aux = 1;
-  if (tool.WriteFrameCurrentVersion(info, payload, int32_t(size % sizeof(payload)) + 1) != 0) return 0;
-  if (size > 0 && tool.EraseFrame(data[0] % 8) != 0) return 0;
+  const int32_t length = int32_t(size % sizeof(payload)) + 1;
+  if (!Rewrite(source, [&] { return tool.WriteFrameCurrentVersion(info, payload, length); })) return 0;
+  if (size > 0 && !Rewrite(source, [&] { return tool.EraseFrame(data[0] % 8); })) return 0;
 
   uint64_t new_size = 0;
   source.Open(&new_size);

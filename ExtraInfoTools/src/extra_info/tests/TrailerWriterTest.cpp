@@ -21,6 +21,12 @@ using namespace vel_testing;
 
 const Bytes kMedia = PatternBytes(1000, 42);
 
+Bytes HexBytes(const std::string& hex) {
+  Bytes bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
 FrameInfo Record(uint8_t type, uint8_t aux = 0) {
   FrameInfo info;
   info.type = type;
@@ -221,6 +227,73 @@ TEST_F(WriterTest, V2GyroWriteAndErase) {
   ASSERT_EQ(0, tool.EraseFrame(3));
   EXPECT_EQ(Concat(Concat(kMedia, V2Trailer(meta)), V2Trailer(meta)), Contents());
   EXPECT_EQ((std::map<uint8_t, Bytes>{{1, meta}}), ReadAllFrames(&source));
+}
+
+// A reader finds the gyroscope block by the record just ahead of the metadata block. A rewrite
+// that would put the metadata block behind media bytes looking like such a record is refused
+// before the file is touched; a record of size 0 is no gyroscope block and is no obstacle.
+TEST_F(WriterTest, V2RewriteBehindAGyroLookalikeIsRefused) {
+  const Bytes meta = PatternBytes(20, 1), gyro = PatternBytes(50, 2), new_meta = PatternBytes(9, 3);
+  const Bytes lookalike = Concat(kMedia, V2GyroRecord(500));
+  const Bytes empty_record = Concat(kMedia, V2GyroRecord(0));
+  auto erase_gyro = [](IOTool& tool) { return tool.EraseFrame(3); };
+  auto new_trailer = [&](IOTool& tool) {
+    FrameInfo info = Record(1, 1);
+    return tool.WriteFrame(info, new_meta.data(), int32_t(new_meta.size()), 2);
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::function<int32_t(IOTool&)> change;
+    int32_t rc;
+    std::map<uint8_t, Bytes> frames;  // what a fresh reader finds afterwards
+  } cases[] = {
+      {"erase gyro behind lookalike", Concat(lookalike, V2Trailer(meta, &gyro)), erase_gyro, -1,
+       {{1, meta}, {3, gyro}}},
+      {"erase gyro behind empty record", Concat(empty_record, V2Trailer(meta, &gyro)), erase_gyro, 0, {{1, meta}}},
+      {"first trailer behind lookalike", lookalike, new_trailer, -1, {}},
+      {"first trailer behind empty record", empty_record, new_trailer, 0, {{1, new_meta}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.file);
+    FileSource source(path_);
+    IOTool tool(&source);
+    tool.SetupReader();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.rc, c.change(tool));
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (c.rc != 0) {
+      EXPECT_EQ(c.file, Contents());
+      EXPECT_NE(std::string::npos, log.find("rewrite refused"));
+    }
+    EXPECT_EQ(c.frames, ReadAllFrames(&source));
+  }
+}
+
+// A version-2 file whose media bytes end in a gyroscope record of an impossible size: after a
+// metadata rewrite, erasing the gyroscope block would leave a trailer no reader accepts.
+TEST_F(WriterTest, V2EraseFoundByFuzzingKeepsTheFileReadable) {
+  const Bytes file = HexBytes(
+      "5b01020304ffffffff8900000000000039633739326231616335356334303431386433366666623064316431366235387bffff"
+      "ffffffffffffffffff79726f0010000000008900000000000039633739326231616335356334303431386433366666623064"
+      "316431366235387b22612201007d070000000200000038646234326436393463636334313837393065646666343339666530"
+      "32366266");
+  ASSERT_EQ(155u, file.size());
+  Write(file);
+  FileSource source(path_);
+  IOTool tool(&source);
+  ASSERT_EQ(0, tool.SetupReader());
+  const Bytes gyro = ReadAllFrames(&source).at(3);
+  const Bytes meta = {1, 2};
+  FrameInfo info = Record(1, 1);
+  ASSERT_EQ(0, tool.WriteFrameCurrentVersion(info, meta.data(), 2));
+  const Bytes rewritten = Contents();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(-1, tool.EraseFrame(3));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rewritten, Contents());
+  EXPECT_EQ((std::map<uint8_t, Bytes>{{1, meta}, {3, gyro}}), ReadAllFrames(&source));
 }
 
 TEST_F(WriterTest, RefusedWrites) {

@@ -41,6 +41,7 @@ int32_t V2Writer::EraseFrame(uint8_t type) {
   std::vector<uint8_t> block;
   if (type == kGyroType) {
     if (int32_t rc = ReadMetadataBlock(&block)) return rc;
+    if (!block.empty() && LeadInReadsAsGyroRecord(start)) return -1;
   }
   if (int32_t rc = RewriteFrom(state_->base + start, block)) return rc;
   state_->frames.erase(erased);
@@ -56,6 +57,15 @@ int32_t V2Writer::ReadMetadataBlock(std::vector<uint8_t>* block) {
   return ReadTrailer(meta->second.offset, int64_t(meta->second.size) + kV2MetaRecordSize, block);
 }
 
+bool V2Writer::LeadInReadsAsGyroRecord(int64_t start) {
+  const int64_t at = state_->base + start - kV2GyroRecordSize;
+  uint8_t record[kV2GyroRecordSize];
+  if (at < 0 || source_->Read(record, kV2GyroRecordSize, at) != 0) return false;
+  if (!HasMarker(record + kV2GyroMarkerAt, kGyroMarker) || GetU32(record) == 0) return false;
+  LLOG(ERROR) << "rewrite refused: the bytes in front of the metadata block would read as a gyro record.";
+  return true;
+}
+
 int32_t V2Writer::WriteAt(int64_t start, FrameInfo& info, const void* data, int32_t length) {
   const bool gyro = info.type == kGyroType;
   std::vector<uint8_t> meta_block;
@@ -63,6 +73,8 @@ int32_t V2Writer::WriteAt(int64_t start, FrameInfo& info, const void* data, int3
     // A gyroscope block needs the metadata block behind it.
     if (state_->frames.count(kMetadataType) == 0) return -1;
     if (int32_t rc = ReadMetadataBlock(&meta_block)) return rc;
+  } else if (state_->frames.count(kGyroType) == 0 && LeadInReadsAsGyroRecord(start)) {
+    return -1;
   }
   std::vector<uint8_t> bytes;
   AppendBytes(&bytes, data, static_cast<size_t>(length));

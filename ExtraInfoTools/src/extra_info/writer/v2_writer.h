@@ -22,6 +22,9 @@ class V2Writer : public IWriter {
   int32_t WriteAt(int64_t start, FrameInfo& info, const void* data, int32_t length);
   // The metadata payload and its record, as they are in the source; empty without one.
   int32_t ReadMetadataBlock(std::vector<uint8_t>* block);
+  // A reader finds a gyroscope block by the record just ahead of the metadata block; a
+  // metadata block that starts the trailer at `start` must not follow bytes that look like one.
+  bool LeadInReadsAsGyroRecord(int64_t start);
 };
 
 }  // namespace extra_info

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -143,9 +144,24 @@ protected:
     QImage Screenshot(const QString& name) {
         const QString path = project_testing::TempFolder("shots") + "/" + name;
         QFile::remove(path);
+        // The picture is complete and tagged once the delegate says so, not when a file appears.
+        QObject receiver;
+        bool finished = false, saved = false;
+        QObject::connect(
+            previewer->delegate.get(), &studio::ProjectRenderDelegate::screenshotFinished, &receiver,
+            [&](const QString& shot, bool ok) {
+                if (shot != path) return;
+                finished = true;
+                saved = ok;
+            },
+            Qt::QueuedConnection);
         previewer->TakeScreenshot(path);
         QImage image;
-        EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(path) && image.load(path); })) << name.toStdString();
+        EXPECT_TRUE(WaitFor([&] { return finished; })) << name.toStdString();
+        EXPECT_TRUE(saved) << name.toStdString();
+        EXPECT_TRUE(image.load(path)) << name.toStdString();
+        // Nothing is left beside it.
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({"." + name + "*"}, QDir::Hidden | QDir::Files), QStringList());
         return image;
     }
 

@@ -13,7 +13,6 @@
 #include "extra_info/serializer/metadata_container.h"
 #include "extra_info/serializer/mica_v1_serializer.h"
 #include "extra_info/serializer/offset_text.h"
-#include "llog/llog.h"
 
 namespace {
 
@@ -30,8 +29,6 @@ void ReadAndRewrite(const std::string& payload) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, "ERROR");
-  (void)quiet;
   const std::string payload(reinterpret_cast<const char*>(data), size);
   const std::vector<uint8_t> bytes(data, data + size);
 

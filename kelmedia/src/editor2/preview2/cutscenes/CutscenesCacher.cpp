@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "editor2/preview2/PreviewError.h"
 #include "knife/FileUtils.h"
@@ -56,6 +58,26 @@ struct ScopeTimer {
     const char* name_;
     std::chrono::steady_clock::time_point start_;
 };
+
+// The index is read from disk: a number of the wrong kind or beyond the field's range is damage.
+// Converting it anyway would be undefined (a float beyond int64) or silently wrap (a large unsigned).
+int64_t IndexInt64(const nlohmann::json& object, const char* key) {
+    const nlohmann::json& value = object.at(key);
+    if (value.is_number_unsigned()) {
+        if (value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            return static_cast<int64_t>(value.get<uint64_t>());
+        }
+    } else if (value.is_number_integer()) {
+        return value.get<int64_t>();
+    }
+    throw std::out_of_range(std::string("\"") + key + "\" is not a signed 64-bit integer: " + value.dump());
+}
+
+double IndexReal(const nlohmann::json& object, const char* key) {
+    const nlohmann::json& value = object.at(key);
+    if (value.is_number()) return value.get<double>();
+    throw std::out_of_range(std::string("\"") + key + "\" is not a number: " + value.dump());
+}
 
 }  // namespace
 
@@ -190,7 +212,7 @@ bool CutscenesCacher::ParseIndex(const std::string& text, const std::string& cac
     items->clear();
     try {
         const nlohmann::json root = nlohmann::json::parse(text);
-        const int64_t version = root.at("version").get<int64_t>();
+        const int64_t version = IndexInt64(root, "version");
         if (version != kCacheIndexVersion) {
             LLOG(INFO) << "cache version not match, expect: " << kCacheIndexVersion << ", current: " << version;
             return false;
@@ -200,11 +222,11 @@ bool CutscenesCacher::ParseIndex(const std::string& text, const std::string& cac
         for (const auto& entry : itemsIt->get_ref<const nlohmann::json::array_t&>()) {
             auto item = std::make_shared<CacheItem>();
             item->uriGroup = entry.at("uriGroup").get<std::vector<std::string>>();
-            item->srcStartTimeMs = entry.at("srcStartTimeMs").get<int64_t>();
-            item->srcEndTimeMs = entry.at("srcEndTimeMs").get<int64_t>();
-            item->createTime = entry.at("createTime").get<int64_t>();
-            item->lastAccessTime = entry.at("lastAccessTime").get<int64_t>();
-            item->totalBytes = entry.at("totalBytes").get<int64_t>();
+            item->srcStartTimeMs = IndexInt64(entry, "srcStartTimeMs");
+            item->srcEndTimeMs = IndexInt64(entry, "srcEndTimeMs");
+            item->createTime = IndexInt64(entry, "createTime");
+            item->lastAccessTime = IndexInt64(entry, "lastAccessTime");
+            item->totalBytes = IndexInt64(entry, "totalBytes");
             bool bad = false;
             for (const auto& groupJson : entry.at("sampleGroupList").get_ref<const nlohmann::json::array_t&>()) {
                 CacheItemSampleGroup group;
@@ -217,8 +239,8 @@ bool CutscenesCacher::ParseIndex(const std::string& text, const std::string& cac
                     group.pathList.push_back(knife::JoinPath(cacheDir, name));
                 }
                 if (bad) break;
-                group.srcTimeMs = groupJson.at("srcTimeMs").get<int64_t>();
-                group.rotate = groupJson.at("rotate").get<double>();
+                group.srcTimeMs = IndexInt64(groupJson, "srcTimeMs");
+                group.rotate = IndexReal(groupJson, "rotate");
                 item->sampleGroupList.push_back(std::move(group));
             }
             if (!bad) items->push_back(item);

@@ -99,7 +99,8 @@ public:
     std::vector<CacheItem> GetItems();
 
     // Reads an index text; false when it is refused (not JSON, another version, keys missing or of
-    // another type). Items with a path that is not a bare file name are dropped. Logs the reason.
+    // another type, integers beyond signed 64 bits). Items with a path that is not a bare file
+    // name are dropped. Logs the reason.
     static bool ParseIndex(const std::string& text, const std::string& cacheDir,
                            std::vector<std::shared_ptr<CacheItem>>* items);
 

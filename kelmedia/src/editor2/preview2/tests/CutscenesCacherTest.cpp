@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -92,6 +93,8 @@ TEST_F(CutscenesCacherTest, DamagedCachesAreReportedAndSkipped) {
          "load cache database, bad content: ", {"g0", "database.json"}, {}},
         {"version as text", R"({"items": [], "version": "5"})", {}, 0, "load cache database, bad content: ",
          {"database.json"}, {}},
+        {"version beyond 64 bits", R"({"version": 1e19})", {"g0"}, 0, "load cache database, bad content: ",
+         {"g0", "database.json"}, {}},
         {"a name with ..", Index({good, Item({"/m/b.mp4"}, 0, 1000, {{dotdotName}})}), {"g0", "g1"}, 1,
          "bad cache path, item dropped: " + dotdotName, {}, {"g0", "g1", "database.json"}},
         {"an absolute name", Index({good, Item({"/m/b.mp4"}, 0, 1000, {{outsideFile}})}), {"g0", "g1"}, 1,
@@ -137,6 +140,58 @@ TEST_F(CutscenesCacherTest, DamagedCachesAreReportedAndSkipped) {
         }
         EXPECT_FALSE(fs::exists(CacheFile("database.json.temp")));
     }
+}
+
+// Every number of the index is checked for its kind and range before it is used: integers are
+// signed 64-bit, "rotate" is any number. A field that fails refuses the whole index.
+TEST(CutscenesIndexNumbersTest, BadNumericFieldsRefuseTheIndex) {
+    const std::vector<std::string> integerFields = {"version",        "srcStartTimeMs", "srcEndTimeMs", "createTime",
+                                                    "lastAccessTime", "totalBytes",     "srcTimeMs"};
+    const std::vector<std::string> badIntegers = {"1e19", "-1e19", "9223372036854775808", "18446744073709551615",
+                                                  "5.0", "true", "\"5\"", "null", "[5]"};
+    struct Case {
+        std::string field;
+        std::string value;
+    };
+    std::vector<Case> cases;
+    for (const auto& field : integerFields) {
+        for (const auto& value : badIntegers) cases.push_back({field, value});
+    }
+    for (const std::string value : {"true", "\"0\"", "null", "{}"}) cases.push_back({"rotate", value});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + " = " + c.value);
+        nlohmann::json root = nlohmann::json::parse(Index({Item({"/m/a.mp4"}, 1000, 2000, {{"g0"}})}));
+        nlohmann::json& group = root["items"][0]["sampleGroupList"][0];
+        nlohmann::json& target = c.field == "version" ? root : group.contains(c.field) ? group : root["items"][0];
+        target[c.field] = nlohmann::json::parse(c.value);
+        std::vector<std::shared_ptr<CacheItem>> items;
+        bool accepted = true;
+        const Logged log =
+            CaptureLog([&] { accepted = CutscenesCacher::ParseIndex(root.dump(), "/cache", &items); });
+        EXPECT_FALSE(accepted);
+        EXPECT_TRUE(items.empty());
+        EXPECT_TRUE(log.Has("load cache database, bad content: ")) << log.out << log.err;
+    }
+}
+
+TEST(CutscenesIndexNumbersTest, ExtremesWithinRangeReadExactly) {
+    const int64_t lowest = std::numeric_limits<int64_t>::min(), highest = std::numeric_limits<int64_t>::max();
+    nlohmann::json item = Item({"/m/a.mp4"}, lowest, highest, {{"g0"}}, highest, highest);
+    item["createTime"] = lowest;
+    item["sampleGroupList"][0]["srcTimeMs"] = highest;
+    item["sampleGroupList"][0]["rotate"] = 90;
+    std::vector<std::shared_ptr<CacheItem>> items;
+    ASSERT_TRUE(CutscenesCacher::ParseIndex(Index({item}), "/cache", &items));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->srcStartTimeMs, lowest);
+    EXPECT_EQ(items[0]->srcEndTimeMs, highest);
+    EXPECT_EQ(items[0]->createTime, lowest);
+    EXPECT_EQ(items[0]->lastAccessTime, highest);
+    EXPECT_EQ(items[0]->totalBytes, highest);
+    ASSERT_EQ(items[0]->sampleGroupList.size(), 1u);
+    EXPECT_EQ(items[0]->sampleGroupList[0].srcTimeMs, highest);
+    EXPECT_EQ(items[0]->sampleGroupList[0].rotate, 90.0);
 }
 
 TEST_F(CutscenesCacherTest, ALinkInTheFolderIsRemovedWithoutTouchingItsTarget) {

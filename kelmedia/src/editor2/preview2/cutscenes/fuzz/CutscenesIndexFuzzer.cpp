@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "editor2/preview2/cutscenes/CutscenesCacher.h"
-#include "llog/llog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, "ERROR");
-    (void)quiet;
     const std::string cacheDir = "/cache/cscache";
     std::vector<std::shared_ptr<vel::CacheItem>> items;
     const std::string text(reinterpret_cast<const char*>(data), size);
