@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t new_size = 0;
   source.Open(&new_size);
   ReadEveryFrame(tool, new_size);
-  // A version-2 trailer without its metadata frame has no record left to be found by.
+  // A version-2 trailer whose only frame was the metadata frame has nothing left to be found by.
   extra_info::FrameInfo meta;
   if (tool.GetVersion() == 2 && tool.ReadFrameInfo(1, meta) != 0) return 0;
   extra_info::IOTool fresh(&source);

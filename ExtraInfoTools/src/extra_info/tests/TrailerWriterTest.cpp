@@ -237,6 +237,7 @@ TEST_F(WriterTest, V2RewriteBehindAGyroLookalikeIsRefused) {
   const Bytes lookalike = Concat(kMedia, V2GyroRecord(500));
   const Bytes empty_record = Concat(kMedia, V2GyroRecord(0));
   auto erase_gyro = [](IOTool& tool) { return tool.EraseFrame(3); };
+  auto erase_meta = [](IOTool& tool) { return tool.EraseFrame(1); };
   auto new_trailer = [&](IOTool& tool) {
     FrameInfo info = Record(1, 1);
     return tool.WriteFrame(info, new_meta.data(), int32_t(new_meta.size()), 2);
@@ -251,6 +252,8 @@ TEST_F(WriterTest, V2RewriteBehindAGyroLookalikeIsRefused) {
       {"erase gyro behind lookalike", Concat(lookalike, V2Trailer(meta, &gyro)), erase_gyro, -1,
        {{1, meta}, {3, gyro}}},
       {"erase gyro behind empty record", Concat(empty_record, V2Trailer(meta, &gyro)), erase_gyro, 0, {{1, meta}}},
+      {"erase metadata in front of gyro", Concat(kMedia, V2Trailer(meta, &gyro)), erase_meta, -1,
+       {{1, meta}, {3, gyro}}},
       {"first trailer behind lookalike", lookalike, new_trailer, -1, {}},
       {"first trailer behind empty record", empty_record, new_trailer, 0, {{1, new_meta}}},
   };

@@ -35,6 +35,11 @@ int32_t V2Writer::ReplaceFrame(FrameInfo& info, const void* data, int32_t length
 int32_t V2Writer::EraseFrame(uint8_t type) {
   auto erased = state_->frames.find(type);
   if (erased == state_->frames.end()) return 0;
+  // Readers find the gyroscope block only through the metadata block behind it.
+  if (type == kMetadataType && state_->frames.count(kGyroType) != 0) {
+    LLOG(ERROR) << "rewrite refused: the gyroscope block cannot be found without the metadata block.";
+    return -1;
+  }
   TrailerEnd();
   const int64_t start = erased->second.offset;
   // The metadata block closes the trailer and must follow a removed gyroscope block down.
