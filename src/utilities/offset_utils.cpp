@@ -270,6 +270,10 @@ bool OffsetHelper::runCalibration(const std::vector<cv::Mat>& images, const std:
     if (radius.size() < 2 || !(radius[0] > 0) || !(radius[1] > 0)) return fail("no lens circles found");
     vel::AutoStitcher stitcher;
     stitcher.setMode(0);
+    // Both centres stay on the circles found: the finder reads them to a tenth of a pixel, while
+    // seam matches within a narrow overlap hardly tell a shift of both circles from a turn of the
+    // rig and let them drift by a pixel. Radii and lens 1's turn come from the matches.
+    stitcher.setFixedBlocks(true, false, false);
     stitcher.initFromCircles(x, y, radius, width, height, lensType, offsetCode);
     if (!stitcher.autoStitch(images)) return fail("the optimisation found no solution (too few matches or no convergence)");
     std::string text;

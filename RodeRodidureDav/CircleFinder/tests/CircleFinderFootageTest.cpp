@@ -32,15 +32,18 @@ Found FindCircles(const LensFrame& frame, int lensCode, int padding, uint32_t se
   return found;
 }
 
-void ExpectCircles(const LensFrame& frame, const Found& found, double radiusFactor) {
+// `fullSize`: the rim was read again in the whole frame, which holds circles to a fraction of a
+// pixel; otherwise the search's scale of 400 pixels bounds them.
+void ExpectCircles(const LensFrame& frame, const Found& found, double radiusFactor, bool fullSize = false) {
   ASSERT_EQ(found.radius.size(), 2u);
   // The lenses whose rim is read from its inner edge (radius reported short) land a little further off.
-  const double centre = radiusFactor == 1.0 ? 2.0 : 2.5;
+  const double centre = fullSize ? 0.2 : radiusFactor == 1.0 ? 2.0 : 2.5;
+  const double radius = fullSize ? 0.2 : 3.0;
   for (size_t lens = 0; lens < 2; ++lens) {
     const circletest::TrueCircle& truth = frame.circles[lens];
     EXPECT_NEAR(found.x[lens], truth.x, centre) << "lens " << lens;
     EXPECT_NEAR(found.y[lens], truth.y, centre) << "lens " << lens;
-    EXPECT_NEAR(found.radius[lens], truth.radius * radiusFactor, 3.0) << "lens " << lens;
+    EXPECT_NEAR(found.radius[lens], truth.radius * radiusFactor, radius) << "lens " << lens;
   }
 }
 
@@ -60,7 +63,7 @@ TEST_P(CircleFinderOnFootage, FindsBothCircles) {
   const double radiusFactor = c.lensId == 15 || c.lensId == 28 ? 0.995 : 1.0;
   {
     SCOPED_TRACE("full frame");
-    ExpectCircles(full, FindCircles(full, camera.LensCode(), 0, 7), radiusFactor);
+    ExpectCircles(full, FindCircles(full, camera.LensCode(), 0, 7), radiusFactor, radiusFactor == 1.0);
   }
   if (c.padded) {
     SCOPED_TRACE("padding mode, lower half");

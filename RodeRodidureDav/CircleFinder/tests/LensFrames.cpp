@@ -40,7 +40,7 @@ LensFrame RenderLensFrame(const CameraSpec& camera, const LensOffset& offset, co
   for (int lens = 0; lens < 2; ++lens) {
     const LensPose& pose = offset.lenses[size_t(lens)];
     const StoredPosition stored = ToStored(rig, PictureLayout::kSideBySide, lens, pose.centerX, pose.centerY);
-    frame.circles[size_t(lens)] = {stored.x - 0.5, stored.y - 0.5, pose.radius};
+    frame.circles[size_t(lens)] = {stored.x, stored.y, pose.radius};
   }
   return frame;
 }

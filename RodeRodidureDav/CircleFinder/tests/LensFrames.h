@@ -11,7 +11,7 @@
 
 namespace circletest {
 
-// A lens circle in pixel-index coordinates (pixel i centred at i).
+// A lens circle in continuous coordinates (pixel i centred at i + 0.5), as the finder reports it.
 struct TrueCircle {
   double x = 0;
   double y = 0;

@@ -97,8 +97,9 @@ TEST(ColorAdjustmentSetup, RadialWeightsGrowPastNineTenthsOfTheRadius) {
     constexpr int W = 8, H = 4;
     ColorAdjustmentProbe p;
     LensOffset offset;
-    // Circles of radius 100 centred at (200, 200) and (600, 200) in an 800 x 400 image.
-    offset.setOffset("2_100_200_200_0_0_0_100_600_200_0_0_0_800_400_4");
+    // Circles of radius 100 centred on pixels (200, 200) and (600, 200) in an 800 x 400 image (the
+    // offset holds pixel centres at x + 0.5); the lens maps hold pixel indices over the size.
+    offset.setOffset("2_100_200.5_200.5_0_0_0_100_600.5_200.5_0_0_0_800_400_4");
     p.setLensOffset(offset);
     p.setSphereMap(DirectionMap(W, H));
     p.setRadialWeighting(false);

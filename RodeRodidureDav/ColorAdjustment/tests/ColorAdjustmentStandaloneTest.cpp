@@ -19,9 +19,10 @@ using testing_colour::ColorAdjustmentProbe;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Lens 0 centred at (200, 200), lens 1 at (600, 200), radius 190, in an 800 x 400 frame.
+// Lens 0 centred on pixel (200, 200), lens 1 on pixel (600, 200), radius 190, in an 800 x 400
+// frame; the offset holds pixel centres at x + 0.5.
 std::string Offset(int lensType, int offsetCode = 0) {
-    return "2_190_200_200_0_0_0_190_600_200_0_0_0_800_400_" + std::to_string(offsetCode * 256 + lensType);
+    return "2_190_200.5_200.5_0_0_0_190_600.5_200.5_0_0_0_800_400_" + std::to_string(offsetCode * 256 + lensType);
 }
 
 // The two lenses' strips of a frame's plane (1 or 3 channels).

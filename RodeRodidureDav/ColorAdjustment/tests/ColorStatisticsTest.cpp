@@ -61,12 +61,13 @@ TEST(ColorStatistics, GainPairAndRimGains) {
     EXPECT_NEAR(g.at<double>(0), 7.0 / 9, 1e-12);
     EXPECT_NEAR(g.at<double>(1), 10.0 / 9, 1e-12);
 
-    // Lens 0 centred at (100, 100), lens 1 at (300, 100), radius 100, in a 400 x 200 frame.
+    // Lens 0 centred on pixel (100, 100), lens 1 on pixel (300, 100), radius 100, in a 400 x 200
+    // frame: the offset holds pixel centres at x + 0.5.
     ColorAdjustment adjustment;
     cv::Mat a(200, 200, CV_8UC1, cv::Scalar(100)), b(200, 200, CV_8UC1, cv::Scalar(100));
     adjustment.applyRadialGain(a, b, 1.3f, 1.3f);  // no circles yet: nothing changes
     EXPECT_EQ(cv::countNonZero(a != 100), 0);
-    adjustment.init("2_100_100_100_0_0_0_100_300_100_0_0_0_400_200_4");
+    adjustment.init("2_100_100.5_100.5_0_0_0_100_300.5_100.5_0_0_0_400_200_4");
     adjustment.applyRadialGain(a, b, 1.0f, 1.0f);
     EXPECT_EQ(cv::countNonZero(a != 100) + cv::countNonZero(b != 100), 0);
     adjustment.applyRadialGain(a, b, 1.3f, 1.0f);
@@ -74,6 +75,22 @@ TEST(ColorStatistics, GainPairAndRimGains) {
     EXPECT_EQ(a.at<uint8_t>(100, 15), 115);   // 0.85 of its radius
     EXPECT_EQ(a.at<uint8_t>(100, 100), 100);  // centre
     EXPECT_EQ(cv::countNonZero(b != 100), 0);
+}
+
+// The offset's circle centres are continuous coordinates: a circle centred on the middle of each
+// lens picture rims it evenly on all four sides.
+TEST(ColorStatistics, RimGainOfACentredCircleIsSymmetric) {
+    ColorAdjustment adjustment;
+    adjustment.init("2_90_100_100_0_0_0_90_300_100_0_0_0_400_200_4");
+    cv::Mat a(200, 200, CV_8UC1, cv::Scalar(100)), b(200, 200, CV_8UC1, cv::Scalar(100));
+    adjustment.applyRadialGain(a, b, 1.5f, 1.5f);
+    ASSERT_GT(cv::countNonZero(a != 100), 0);
+    cv::Mat flipped;
+    for (const cv::Mat* lens : {&a, &b})
+        for (const int code : {0, 1, -1}) {
+            cv::flip(*lens, flipped, code);
+            EXPECT_EQ(cv::countNonZero(*lens != flipped), 0) << "flip " << code;
+        }
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ cv::UMat turnAboutY(float degrees) {
 
 void OpenclColorAdjustment::setLensOffset(const LensOffset& offset) {
     offset.getScaledLensCircles(circleCentreX, circleCentreY, circleRadius);
+    // The kernels address pixels by index: the offset's centre x + 0.5 is pixel x's centre.
+    for (float& c : circleCentreX) c -= 0.5f;
+    for (float& c : circleCentreY) c -= 0.5f;
     offset.getImageSizes(imageWidths, imageHeights);
     offset.getLensCount(lensCount);
 }

@@ -291,6 +291,33 @@ TEST(OpenclColourAdjustment, CodeTwoBlenderEvensOutTheTintedLens) {
     EXPECT_EQ(cpuCode.setColorAdjustment(true), 4);
 }
 
+// The offset's circle centres are continuous coordinates (pixel x's centre at x + 0.5) while the
+// lens maps hold pixel indices: two map positions equally far either side of the pixel a circle is
+// centred on weigh the same.
+TEST(OpenclColourAdjustment, RadialWeightsAreEvenAboutTheCircleCentre) {
+    VEL_REQUIRE_OPENCL();
+    AdjustmentProbe a;
+    LensOffset offset;
+    offset.setOffset("2_100_200.5_100.5_0_0_0_100_600.5_100.5_0_0_0_800_200_4");
+    a.setLensOffset(offset);
+    ASSERT_EQ(a.setSphereMap(cv::UMat(1, 2, CV_32FC3, cv::Scalar(0, 0, 1))), 0);
+    cv::Mat maps(2, 2, CV_32FC2);
+    for (int lens = 0; lens < 2; ++lens) {
+        const float centre = 200.0f + 400.0f * static_cast<float>(lens);
+        maps.at<cv::Vec2f>(lens, 0) = cv::Vec2f((centre - 95) / 800.0f, 100 / 200.0f);
+        maps.at<cv::Vec2f>(lens, 1) = cv::Vec2f((centre + 95) / 800.0f, 100 / 200.0f);
+    }
+    ASSERT_EQ(a.setLensMaps(Device(maps)), 0);
+    ASSERT_EQ(a.setRadialWeighting(true), 0);
+    const cv::Mat weights = Host(a.radialWeights);
+    ASSERT_EQ(weights.size(), cv::Size(2, 2));
+    for (int lens = 0; lens < 2; ++lens) {
+        SCOPED_TRACE(lens);
+        EXPECT_NEAR(weights.at<float>(lens, 0), 1.05f, 1e-4);
+        EXPECT_NEAR(weights.at<float>(lens, 1), 1.05f, 1e-4);
+    }
+}
+
 TEST(OpenclColourAdjustment, RadialWeightsTakeTheirSizeFromTheSphereMap) {
     VEL_REQUIRE_OPENCL();
     AdjustmentProbe a;

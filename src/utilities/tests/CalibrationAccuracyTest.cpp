@@ -27,8 +27,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kEquiWidth = 1024;
 constexpr int kEquiHeight = 512;
 constexpr double kSeamMargin = 2.0;  // degrees beyond the blend band left out of the comparison
-constexpr double kCentreBound = 1.5;  // pixels, circle centres and radii
-constexpr double kTurnBound = 0.3;    // degrees, lens 1 against lens 0
+constexpr double kCentreBound = 0.5;  // pixels, circle centres and radii
+constexpr double kTurnBound = 0.2;    // degrees, lens 1 against lens 0
+constexpr double kStitchLoss = 1.0;   // dB the stitch with the result may lose against the truth's
 
 // The generator's picture of the photo moment as the calibration reads a frame: BGR, side by side.
 cv::Mat bgrOf(const vel::testing::Image& picture) {
@@ -132,8 +133,6 @@ void expectAccurate(const AccuracyCase& c) {
     ASSERT_TRUE(helper.runCalibration({frame}, {camera.lensId, camera.lensId}, camera.cameraType, result, false))
         << helper.failure();
     const LensOffset found = parsed(result, truth);
-    // Both circles move together along y by up to a pixel and a half on some rigs (a shift the seam
-    // matches hardly tell from a turn of lens 1), hence the bounds.
     for (int lens = 0; lens < 2; ++lens) {
         SCOPED_TRACE("lens " + std::to_string(lens) + ": " + result);
         EXPECT_NEAR(found.lenses[lens].centerX, truth.lenses[lens].centerX, kCentreBound);
@@ -144,14 +143,21 @@ void expectAccurate(const AccuracyCase& c) {
     EXPECT_LE(turnError, kTurnBound) << result;
     EXPECT_GT(helper.similarityAfter(), helper.similarityBefore());
 
-    // The stitch with the result shows the scene better than the one with the stated offset.
+    // The stitch with the result shows the scene about as well as the one with the truth, and
+    // better than the one with the stated offset.
     const double withTruth = stitchPsnr(g, truth, pictures);
     const double withFound = stitchPsnr(g, found, pictures);
     const double withStated = stitchPsnr(g, misstated(truth, c.wrong), pictures);
+    EXPECT_GE(withFound, withTruth - kStitchLoss) << "truth " << withTruth << " dB, found " << withFound << " dB";
     EXPECT_GT(withFound, withStated) << "truth " << withTruth << " dB, found " << withFound << " dB, stated "
                                      << withStated << " dB, turned " << turnError << " degrees off";
     std::printf("%s %dx%d: truth %.2f dB, found %.2f dB, stated %.2f dB, lens 1 turned %.3f degrees off\n", c.camera,
                 c.width, c.height, withTruth, withFound, withStated, turnError);
+    for (int lens = 0; lens < 2; ++lens)
+        std::printf("  lens %d: centre %+.3f %+.3f radius %+.3f\n", lens,
+                    found.lenses[lens].centerX - truth.lenses[lens].centerX,
+                    found.lenses[lens].centerY - truth.lenses[lens].centerY,
+                    found.lenses[lens].radius - truth.lenses[lens].radius);
 }
 
 TEST(CalibrationAccuracyTest, Velmora4K) { expectAccurate({"Velmora 4K", 3840, 1920, {12, -5, -20, 8, 0.02, 0.5, -0.3, 0.4}}); }

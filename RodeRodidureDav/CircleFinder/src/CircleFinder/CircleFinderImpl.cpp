@@ -336,6 +336,72 @@ cv::Mat CircleFinderImpl::ringMask(int cols, int rows, const Ring& ring) {
   return mask;
 }
 
+void CircleFinderImpl::refineAtFullSize(const cv::Mat& frame, float slot[3], float reach) {
+  constexpr int kRays = 1440;
+  constexpr float kStep = 0.25f;
+  constexpr float kMinimumStep = 40.0f;  // grey levels between the dark surround and the rim's inside
+  const double cx = slot[0], cy = slot[1], r = slot[2];
+  const float outerEnd = float(r) + reach + 4.0f, innerEnd = float(r) - reach - 2.0f;
+  if (!(innerEnd > 0)) return;
+  // Bilinear value at continuous (x, y): pixel i's centre lies at i + 0.5.
+  const auto at = [&frame](float x, float y, float& v) {
+    const float u = x - 0.5f, w = y - 0.5f;
+    const int i = int(std::floor(u)), j = int(std::floor(w));
+    if (i < 0 || j < 0 || i + 1 >= frame.cols || j + 1 >= frame.rows) return false;
+    const float a = u - float(i), b = w - float(j);
+    const uint8_t* p = frame.ptr<uint8_t>(j) + i;
+    const uint8_t* q = frame.ptr<uint8_t>(j + 1) + i;
+    v = (1 - b) * ((1 - a) * p[0] + a * p[1]) + b * ((1 - a) * q[0] + a * q[1]);
+    return true;
+  };
+  const int samples = int((outerEnd - innerEnd) / kStep) + 1;
+  std::vector<float> profile(static_cast<size_t>(samples));
+  std::vector<cv::Point2f> rim;
+  rim.reserve(kRays);
+  for (int k = 0; k < kRays; ++k) {
+    const double phi = 2 * 3.14159265358979323846 * k / kRays;
+    const float dx = float(std::cos(phi)), dy = float(std::sin(phi));
+    bool inside = true;
+    for (int n = 0; n < samples && inside; ++n) {
+      const float t = innerEnd + kStep * float(n);
+      inside = at(float(cx) + dx * t, float(cy) + dy * t, profile[size_t(n)]);
+    }
+    if (!inside) continue;
+    // The dark surround: the last four pixels of the ray.
+    const int outerCount = int(4.0f / kStep);
+    float outer = 0;
+    for (int n = samples - outerCount; n < samples; ++n) outer += profile[size_t(n)];
+    outer /= float(outerCount);
+    // From outside inward: the first sample clearly above the surround, the inside level a pixel
+    // and a half further in, and the crossing of their middle.
+    int first = -1;
+    for (int n = samples - outerCount - 1; n >= 0; --n)
+      if (profile[size_t(n)] > outer + 0.5f * kMinimumStep) {
+        first = n;
+        break;
+      }
+    const int innerIndex = first - int(1.5f / kStep);
+    if (first < 0 || innerIndex < 0) continue;
+    const float level = profile[size_t(innerIndex)];
+    if (!(level - outer >= kMinimumStep)) continue;
+    const float middle = 0.5f * (level + outer);
+    int n = first;
+    while (n + 1 < samples && profile[size_t(n + 1)] >= middle) ++n;
+    if (n + 1 >= samples) continue;
+    const float v0 = profile[size_t(n)], v1 = profile[size_t(n + 1)];
+    const float t = innerEnd + kStep * (float(n) + (v0 > v1 ? (v0 - middle) / (v0 - v1) : 0.5f));
+    rim.emplace_back(float(cx) + dx * t, float(cy) + dy * t);
+  }
+  if (rim.size() < size_t(kRays / 4)) return;
+  double nr = r, nx = cx, ny = cy;
+  refineCircle(rim, nr, nx, ny);
+  if (!(std::isfinite(nr) && std::isfinite(nx) && std::isfinite(ny))) return;
+  if (std::hypot(nx - cx, ny - cy) > reach || std::abs(nr - r) > reach) return;
+  slot[0] = float(nx);
+  slot[1] = float(ny);
+  slot[2] = float(nr);
+}
+
 int CircleFinderImpl::otsuThreshold(const cv::Mat& image, const cv::Mat& mask) {
   float hist[256] = {};
   int64_t counted = 0;
@@ -474,6 +540,8 @@ void CircleFinderImpl::find(const cv::Mat& frame, float slot[3], int index) cons
       slot[0] = slot[0] / s + float(x0);
       slot[1] = slot[1] / s + float(y0);
     }
+    // The rims of types 15 and 28 are read from their inner edge, scaled below.
+    if (slot[2] > 0 && !padded && lensType_ != 15 && lensType_ != 28) refineAtFullSize(frame, slot, 3.0f / s);
     if (lensType_ == 15 || lensType_ == 28) slot[2] = float(slot[2] * 0.995);
     LLOG(INFO) << "circle:(" << slot[2] << ", " << slot[0] << ", " << slot[1] << ")";
   } catch (const std::exception&) {

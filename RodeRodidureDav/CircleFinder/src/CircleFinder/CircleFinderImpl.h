@@ -85,6 +85,10 @@ class CircleFinderImpl {
   // 1 and the rounded circle through the points, 0 when they are collinear.
   static int circleFromThreePoints(float x1, float y1, float x2, float y2, float x3, float y3, int& radius,
                                    int& centerX, int& centerY);
+  // Moves a circle found at the search's scale onto the rim of the full-size frame: the rim
+  // crossing along rays from its centre, `reach` pixels either side of its radius, and a robust
+  // fit to them (continuous coordinates). A circle with too few clear crossings stays as it is.
+  static void refineAtFullSize(const cv::Mat& frame, float slot[3], float reach);
   static void refineCircle(const std::vector<cv::Point2f>& points, double& radius, double& centerX,
                            double& centerY);
   static void weightCircleResiduals(const std::vector<cv::Point2f>& points, double radius, double centerX,

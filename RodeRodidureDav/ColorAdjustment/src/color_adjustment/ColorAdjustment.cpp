@@ -24,6 +24,7 @@ void ensureMap(cv::Mat& map, int rows, int cols) {
 
 void ColorAdjustment::setLensOffset(const LensOffset& offset) {
     offset.getScaledLensCircles(circleCentreX, circleCentreY, circleRadius);
+    toPixelIndices(circleCentreX, circleCentreY);
     offset.getImageSizes(imageWidths, imageHeights);
 }
 

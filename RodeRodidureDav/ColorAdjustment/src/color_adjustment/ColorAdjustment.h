@@ -94,7 +94,13 @@ protected:
     // Lens geometry.
     std::vector<int> lensTypes;
     int offsetCode = 0;
+    // Lens circles with their centres in pixel indices (pixel x's centre at x), as every loop here
+    // addresses pixels; the offset holds them in continuous coordinates (at x + 0.5).
     std::vector<float> circleCentreX, circleCentreY, circleRadius;
+    static void toPixelIndices(std::vector<float>& centreX, std::vector<float>& centreY) {
+        for (float& c : centreX) c -= 0.5f;
+        for (float& c : centreY) c -= 0.5f;
+    }
     std::vector<float> lensRotationX, lensRotationY, lensRotationZ;
     std::vector<int> imageWidths, imageHeights;
     int lensCount = 0;

@@ -33,6 +33,7 @@ void ColorAdjustment::init(const std::string& offsetText) {
     offset.getOffsetCode(offsetCode);
     offset.getLensRotations(lensRotationX, lensRotationY, lensRotationZ);
     offset.getScaledLensCircles(circleCentreX, circleCentreY, circleRadius);
+    toPixelIndices(circleCentreX, circleCentreY);
     offset.getImageSizes(imageWidths, imageHeights);
     offset.getLensCount(lensCount);
 }
