@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -168,7 +170,10 @@ TEST_F(HostStabilisedFrameTest, PlugInLibraryAndStitchAgreeAndHoldTheMarksStill)
         std::vector<uint8_t> bgra(size_t(width) * size_t(height) * 4);
 
         vel_testing::TempDir dir;
-        std::vector<Place> first;
+        // Where each picture shows the marks in the first frame: the library's, the tool's.
+        std::vector<Place> first[2];
+        double leastPsnr = 99;
+        double worstShift = 0;
         for (int k : frames) {
             SCOPED_TRACE("frame " + std::to_string(k));
             // The plug-in's source time of the frame: frame / rate, in whole milliseconds.
@@ -190,26 +195,32 @@ TEST_F(HostStabilisedFrameTest, PlugInLibraryAndStitchAgreeAndHoldTheMarksStill)
 
             EXPECT_GE(Psnr(plugIn, library), 45.0);
             const double toStitch = Psnr(library, stitched);
+            leastPsnr = std::min({leastPsnr, toStitch, Psnr(plugIn, library)});
             EXPECT_GE(toStitch, 45.0) << "library against the stitching tool";
 
             for (size_t m = 0; m < std::size(kMarks); ++m) {
                 const Mark& mark = kMarks[m];
-                for (const Rgb* picture : {&library, &stitched}) {
-                    const bool isLibrary = picture == &library;
-                    if (first.size() <= m) {
-                        const Place found = FindMarkAnywhere(*picture, mark);
+                for (int p = 0; p < 2; ++p) {
+                    const Rgb& picture = p == 0 ? library : stitched;
+                    std::vector<Place>& places = first[p];
+                    if (places.size() <= m) {
+                        const Place found = FindMarkAnywhere(picture, mark);
                         ASSERT_TRUE(found.Found()) << mark.name;
-                        first.push_back(found);
+                        places.push_back(found);
                     }
-                    const Place found = FindMark(*picture, mark, first[m], height / 12);
+                    const Place found = FindMark(picture, mark, places[m], height / 12);
                     ASSERT_TRUE(found.Found()) << mark.name;
-                    const double shift = std::hypot(std::remainder(found.x - first[m].x, double(width)), found.y - first[m].y);
-                    EXPECT_LE(shift, 3.0) << mark.name << (isLibrary ? " in the library's" : " in the stitched")
-                                          << " picture at " << found.x << "," << found.y << ", first at " << first[m].x
-                                          << "," << first[m].y;
+                    const double shift =
+                        std::hypot(std::remainder(found.x - places[m].x, double(width)), found.y - places[m].y);
+                    worstShift = std::max(worstShift, shift);
+                    EXPECT_LE(shift, 3.0) << mark.name << (p == 0 ? " in the library's" : " in the stitched")
+                                          << " picture at " << found.x << "," << found.y << ", first at "
+                                          << places[m].x << "," << places[m].y;
                 }
             }
         }
+        std::printf("%s: pictures agree to %.1f dB at least; marks move %.2f px at most\n", fixture, leastPsnr,
+                    worstShift);
         source.reset();
         EXPECT_EQ(host_.Close(&file), 0);
     }
