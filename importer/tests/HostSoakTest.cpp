@@ -79,6 +79,8 @@ protected:
         std::vector<std::vector<float>> audio;
         ASSERT_EQ(host_.ImportAudio(&file, (round * 997) % 40000, 4800, 2, &audio), 0);
         ASSERT_EQ(host_.Close(&file), 0);
+        // The host frees the closed clip's frames: what stays is the plug-in's and the library's.
+        host_.ForgetFrames();
     }
 
     // The same through the library's own source.
