@@ -46,7 +46,9 @@ public:
 
     // Writes sampleCount 32-bit float samples from the clip's sample position `startSample` into
     // one buffer per channel of the track (ChannelCount buffers): exactly the samples a decode of
-    // the whole track from its start gives there, whatever was read before. A start at or past
+    // the whole track from its start gives there, whatever was read before (after a seek into the
+    // track, AAC's noise-substituted bands hold other noise of the same energy: the decoder's noise
+    // generator is only reproduced from the start). A start at or past
     // the last decodable sample writes nothing and gives kOk; a run that reaches past it writes
     // the samples up to it and gives kAudioEnded.
     int32_t ExtractAudio(int64_t startSample, int64_t sampleCount, float** channels);
