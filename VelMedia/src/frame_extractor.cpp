@@ -127,6 +127,11 @@ int32_t FrameExtractor::ExtractAudio(int64_t startSample, int64_t sampleCount, f
     return readers_.front()->ExtractAudio(startSample, sampleCount, channels);
 }
 
+int64_t FrameExtractor::DecodedSampleCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readers_.empty() ? 0 : readers_.front()->Reader().DecodedSampleCount();
+}
+
 void FrameExtractor::Stop() {
     for (const auto& reader : readers_) reader->Stop();
 }

@@ -40,6 +40,7 @@ public:
     void Stop();
     // On the caller's thread.
     int32_t ExtractAudio(int64_t startSample, int64_t sampleCount, float** channels);
+    SingleFrameReader& Reader() { return *reader_; }
 
 private:
     using Promise = std::promise<std::shared_ptr<vel::MediaSample>>;
@@ -72,6 +73,8 @@ public:
     std::shared_ptr<vel::VideoSampleGroup> ExtractFrame(int64_t timeMs);
     // The first file's samples; see SingleFrameReader::ExtractAudio. -1 without a reader.
     int32_t ExtractAudio(int64_t startSample, int64_t sampleCount, float** channels);
+    // Samples per channel that decode in the first file; see SingleFrameReader. 0 without a reader.
+    int64_t DecodedSampleCount();
     void Stop();
 
     // Files that prepared (one reader and, for video, one worker each).

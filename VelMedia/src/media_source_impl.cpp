@@ -248,15 +248,7 @@ bool MediaSourceImpl::PrepareVideo() {
         audioSampleRate_ = a0.sampleRate;
         audioChannels_ = a0.codecParameters != nullptr ? a0.codecParameters->ch_layout.nb_channels : 0;
         const int frameSize = a0.codecParameters != nullptr ? a0.codecParameters->frame_size : 0;
-        if (frameSize > 0) {
-            audioFrameSize_ = frameSize;
-            audioSampleCount_ = static_cast<int64_t>(audioFrameSize_) * a0.frameCount;
-        } else {
-            // No fixed frame size: the stream's length in samples.
-            audioFrameSize_ = 0;
-            audioSampleCount_ =
-                a0.sampleRate > 0 ? av_rescale_q(a0.duration, a0.timeBase, AVRational{1, a0.sampleRate}) : 0;
-        }
+        audioFrameSize_ = frameSize > 0 ? frameSize : 0;
     }
 
     const auto endMs = static_cast<int64_t>(duration_ * 1000);
@@ -268,6 +260,9 @@ bool MediaSourceImpl::PrepareVideo() {
     auto soundClip = std::make_shared<vel::FileClip>(urls_.front(), 0, endMs, vel::TrackType::AUDIO,
                                                      std::vector<vel::TimeScale>{}, 0, 0.0, 1.0, 0, 0);
     audioExtractor_ = std::make_shared<FrameExtractor>(soundClip, kAudio, nullptr);
+    // The length a host may read is what decodes, not the coded frames times their size: the
+    // encoder's priming samples are trimmed and the container's stated length may be off either way.
+    if (hasAudio_) audioSampleCount_ = audioExtractor_->DecodedSampleCount();
     return true;
 }
 

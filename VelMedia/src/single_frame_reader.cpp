@@ -71,6 +71,7 @@ bool SingleFrameReader::Prepare(vel::OutputSettings settings) {
     track_ = track;
     output_ = std::make_shared<vel::MediaAssetReaderFrameOutput>(track_, settings);
     assetReader_->AddOutput(output_);
+    settings_ = settings;
     if (mediaType_ == kAudio) {
         channels_ = channels;
         sampleRate_ = track_->sampleRate;
@@ -156,7 +157,8 @@ bool SingleFrameReader::NextAudioChunk(AudioChunk& chunk) {
         if (!pendingAudio_.empty()) {
             chunk = pendingAudio_.front();
             pendingAudio_.pop_front();
-            audioDecoded_ = true;
+            if (chunk.frame->nb_samples <= 0) continue;
+            cursor_ = chunk.End();
             return true;
         }
         std::shared_ptr<vel::MediaSample> sample;
@@ -167,10 +169,88 @@ bool SingleFrameReader::NextAudioChunk(AudioChunk& chunk) {
     }
 }
 
-void SingleFrameReader::ForgetAudio() {
+int64_t SingleFrameReader::PrerollSamples() const {
+    const int frameSize = track_->codecParameters != nullptr ? track_->codecParameters->frame_size : 0;
+    return 8 * static_cast<int64_t>(std::max(frameSize, 1024));
+}
+
+bool SingleFrameReader::RestartAudio() {
+    // A new decoder on a newly opened file: nothing of the old one's state (the noise generator of
+    // AAC's noise bands is not reset by a flush) carries over.
+    auto asset = std::make_shared<vel::MediaAsset>(clip_->GetUri());
+    if (asset->Open()) return false;
+    std::shared_ptr<vel::MediaAssetTrack> track;
+    for (const auto& candidate : asset->GetTracksOfType(mediaType_)) {
+        if (candidate->trackId == track_->trackId) track = candidate;
+    }
+    if (!track) return false;
+    auto reader = std::make_shared<vel::MediaAssetReader>(asset);
+    auto output = std::make_shared<vel::MediaAssetReaderFrameOutput>(track, settings_);
+    reader->AddOutput(output);
+    reader->StartReading();
+    assetReader_ = reader;
+    output_ = output;
+    track_ = track;
+    return true;
+}
+
+void SingleFrameReader::SeekAudio(int64_t position) {
+    // A decoder starts cold after a seek: its first frames lack what the packets before them carry
+    // over, so it lands well before the position and decodes up to it. Near the start the file is
+    // decoded from its beginning by a fresh decoder, exactly as a plain decode of the file goes.
+    const int64_t from = position - PrerollSamples();
+    if (from > 0 || !RestartAudio()) SeekTo(av_rescale_q(from, AVRational{1, sampleRate_}, track_->timeBase));
     held_ = AudioChunk{};
     pendingAudio_.clear();
     resampler_->Reset();
+    cursor_ = kUnknownPosition;
+}
+
+bool SingleFrameReader::FindAudioChunk(int64_t position, AudioChunk& chunk) {
+    if (held_.frame && held_.position <= position && position < held_.End()) {
+        chunk = held_;
+        return true;
+    }
+    // Decoding on from where the decoder stands gives the same samples as a decode from the start;
+    // anything behind it, unknown or more than a second ahead is reached by a seek.
+    const bool onward = cursor_ != kUnknownPosition && cursor_ <= position && position - cursor_ < sampleRate_;
+    if (!onward) SeekAudio(position);
+    held_ = AudioChunk{};
+    while (NextAudioChunk(chunk)) {
+        if (chunk.End() > position) return true;
+    }
+    return false;
+}
+
+int64_t SingleFrameReader::DecodedSampleCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mediaType_ != kAudio || !output_) return 0;
+    if (decodedEnd_ < 0) {
+        // A reader of its own decodes the tail, so that this one's decoder stays as a plain decode
+        // from the start has it.
+        SingleFrameReader probe(clip_, mediaType_, trackIndex_);
+        decodedEnd_ = probe.Prepare(settings_) ? probe.DecodeToEnd() : 0;
+    }
+    return std::max<int64_t>(0, decodedEnd_ - av_rescale_q(clip_->GetReadStartTimeMs(), kMilliseconds,
+                                                           AVRational{1, sampleRate_}));
+}
+
+int64_t SingleFrameReader::DecodeToEnd() {
+    StartReadingOnce();
+    // The container's length may count priming or trailing samples that do not decode, or none at
+    // all: the last second is decoded to see where the samples really end.
+    int64_t end = 0;
+    AudioChunk chunk;
+    if (track_->duration > 0) {
+        const int64_t stated = av_rescale_q(track_->duration, track_->timeBase, AVRational{1, sampleRate_});
+        SeekAudio(std::max<int64_t>(0, stated - sampleRate_));
+        while (NextAudioChunk(chunk)) end = std::max(end, chunk.End());
+    }
+    if (end <= 0) {
+        SeekAudio(0);
+        while (NextAudioChunk(chunk)) end = std::max(end, chunk.End());
+    }
+    return end;
 }
 
 int32_t SingleFrameReader::ExtractAudio(int64_t startSample, int64_t sampleCount, float** channels) {
@@ -181,38 +261,14 @@ int32_t SingleFrameReader::ExtractAudio(int64_t startSample, int64_t sampleCount
     }
     if (!output_) return kOk;
     StartReadingOnce();
-    if (sampleCount <= 0) return kOk;
+    if (sampleCount <= 0 || startSample < 0) return kOk;
 
     const AVRational perSample{1, sampleRate_};
-    const int64_t startMs = clip_->GetReadStartTimeMs();
-    const int64_t position = av_rescale_q(startMs, kMilliseconds, perSample) + startSample;
+    const int64_t position = av_rescale_q(clip_->GetReadStartTimeMs(), kMilliseconds, perSample) + startSample;
+    // Past the last sample that decodes there is nothing to give.
+    if (decodedEnd_ >= 0 && position >= decodedEnd_) return kOk;
     AudioChunk chunk;
-    if (held_.frame && held_.position <= position && position < held_.End()) {
-        chunk = held_;
-    } else {
-        const int64_t t = startMs + static_cast<int64_t>(static_cast<double>(startSample) / sampleRate_ * 1000.0);
-        if (NeedsSeek(t)) {
-            SeekTo(av_rescale_q(position, perSample, track_->timeBase));
-            ForgetAudio();
-        }
-        held_ = AudioChunk{};
-        // Decoding on (rather than dropping packets up to the position) keeps every frame after
-        // the seek point exact.
-        bool found = false;
-        while (NextAudioChunk(chunk)) {
-            if (chunk.End() > position) {
-                found = true;
-                break;
-            }
-            lastTimeMs_ = av_rescale(chunk.position, 1000, sampleRate_);
-        }
-        if (!found) {
-            if (!audioDecoded_) return kOk;  // nothing in this track decodes: nothing to give
-            LLOG(ERROR) << "failed to extract audio, get next sample failed";
-            WriteSilence(channels, channels_, 0, sampleCount);
-            return kAudioEnded;
-        }
-    }
+    if (!FindAudioChunk(position, chunk)) return kOk;
 
     int64_t copied = 0;
     for (;;) {
@@ -241,8 +297,8 @@ int32_t SingleFrameReader::ExtractAudio(int64_t startSample, int64_t sampleCount
         }
         lastTimeMs_ = av_rescale(chunk.position, 1000, sampleRate_);
         if (!NextAudioChunk(chunk)) {
+            // The samples ran out: what was copied stays, nothing is written past the end.
             LLOG(ERROR) << "failed to extract audio, get next sample failed";
-            WriteSilence(channels, channels_, copied, sampleCount);
             held_ = AudioChunk{};
             return kAudioEnded;
         }

@@ -45,9 +45,17 @@ public:
     int32_t ReadFrame(std::shared_ptr<vel::MediaSample>& sample, int64_t timeMs);
 
     // Writes sampleCount 32-bit float samples from the clip's sample position `startSample` into
-    // one buffer per channel of the track (ChannelCount buffers). Samples past the end of the
-    // track are silence and give kAudioEnded; a track without any decodable frame writes nothing.
+    // one buffer per channel of the track (ChannelCount buffers): exactly the samples a decode of
+    // the whole track from its start gives there, whatever was read before (after a seek into the
+    // track, AAC's noise-substituted bands hold other noise of the same energy: the decoder's noise
+    // generator is only reproduced from the start). A start at or past
+    // the last decodable sample writes nothing and gives kOk; a run that reaches past it writes
+    // the samples up to it and gives kAudioEnded.
     int32_t ExtractAudio(int64_t startSample, int64_t sampleCount, float** channels);
+
+    // Samples per channel that decode from the clip's start to the track's end (the tail is
+    // decoded to find it). Audio readers only; 0 otherwise.
+    int64_t DecodedSampleCount();
 
     int32_t GetMediaType() const { return mediaType_; }
     // Channels of the audio track as its file announces them (0 before Prepare or for video).
@@ -72,7 +80,16 @@ private:
     bool QueueAudioFrame(const std::shared_ptr<vel::MediaSample>& sample);
     // The next chunk in decoding order; false at the end of the track.
     bool NextAudioChunk(AudioChunk& chunk);
-    void ForgetAudio();
+    // Samples decoded and dropped before a position reached by a seek.
+    int64_t PrerollSamples() const;
+    // Seeks ahead of the position and forgets every decoded chunk.
+    void SeekAudio(int64_t position);
+    // Reopens the file with a fresh decoder at its start; false when it cannot.
+    bool RestartAudio();
+    // The file position right after the last sample that decodes.
+    int64_t DecodeToEnd();
+    // The chunk holding the file's sample position, decoded exactly; false past the track's end.
+    bool FindAudioChunk(int64_t position, AudioChunk& chunk);
 
     std::shared_ptr<vel::FileClip> clip_;
     std::shared_ptr<vel::MediaAssetTrack> track_;
@@ -83,6 +100,7 @@ private:
     int32_t mediaType_ = 0;
     std::mutex mutex_;
     int32_t trackIndex_ = 0;
+    vel::OutputSettings settings_;
 
     // Audio.
     int32_t channels_ = 0;
@@ -94,7 +112,12 @@ private:
     std::deque<AudioChunk> pendingAudio_;
     // Position right after the last chunk, for frames without a timestamp.
     int64_t nextPosition_ = 0;
-    bool audioDecoded_ = false;
+    static constexpr int64_t kUnknownPosition = INT64_MIN;
+    // Position right after the last chunk handed out since the decoder last started: where
+    // decoding on continues exactly; unknown after a seek.
+    int64_t cursor_ = 0;
+    // The file position right after the last decodable sample; -1 until it is known.
+    int64_t decodedEnd_ = -1;
 };
 
 }  // namespace velmedia

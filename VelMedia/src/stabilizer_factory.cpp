@@ -42,11 +42,6 @@ int64_t GyroFrameSize(const kelrender::Asset& asset) {
     return info.size;
 }
 
-// The entry's first 8 bytes as a little-endian double; missing bytes count as zero.
-float MetadataMs(kelrender::Asset& asset, const char* key) {
-    return static_cast<float>(asset.GetMetadata(key).As<double>());
-}
-
 }  // namespace
 
 StabilizerFactory::StabilizerFactory(int capacity) : capacity_(capacity) {}
@@ -96,24 +91,9 @@ std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(const std::sha
     }
     if (GyroFrameSize(*asset) == 0) return nullptr;
 
+    // The sequence stabiliser keeps the timing its file states ("gyro_delay_time" and "sweep_time"),
+    // or none, exactly as the studio's does: the same file gives the same stabilised picture in both.
     std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateSequenceStabilizer(*asset, false);
-    if (stabilizer && asset->IsVideo()) {
-        float gyroDelay = 0;
-        float sweepTime = 0;
-        const bool arc2 = asset->GetCamera() == kelrender::VelmoCamera::CameraByName("Velmora Arc2");
-        if (arc2 && asset->HasMetadata("gyro_delay_time", kelrender::Asset::kMetadata) &&
-            asset->HasMetadata("sweep_time", kelrender::Asset::kMetadata)) {
-            gyroDelay = MetadataMs(*asset, "gyro_delay_time");
-            sweepTime = MetadataMs(*asset, "sweep_time");
-        } else {
-            if (arc2) LLOG(INFO) << "Use fixed delay time";
-            GetStabilizerDelays(std::dynamic_pointer_cast<kelrender::VideoAsset>(asset), gyroDelay, sweepTime);
-        }
-        if (kelrender::SequenceStabilizer* sequence = stabilizer->AsSequence()) {
-            sequence->SetGyroDelay(gyroDelay);
-            sequence->SetSweepTime(sweepTime);
-        }
-    }
     if (!stabilizer) {
         kelrender::SingleGyroStabilizerOptions options;
         options.skipMode = true;

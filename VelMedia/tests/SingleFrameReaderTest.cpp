@@ -240,9 +240,6 @@ protected:
         dir_ = nullptr;
     }
     static std::string Path() { return dir_->File("seekable.m4a"); }
-    // Where a request starting at `start` is exact: from the second codec frame (1024 samples)
-    // the seek lands in.
-    static int64_t ExactFrom(int64_t start) { return (start / 1024 + 1) * 1024 - start; }
 
     static inline vel_testing::TempDir* dir_ = nullptr;
 };
@@ -257,7 +254,7 @@ TEST_F(SeekableAudio, JumpsAndStepsBackLandOnTheRequestedSample) {
     for (const Step& s : {Step{3 * 48000 + 777, 6000}, Step{48000 + 5, 3000}, Step{48000 + 3005, 2000},
                           Step{240000 + 1, 5000}, Step{100, 4000}}) {
         ASSERT_EQ(run.Extract(s.start, s.count), SingleFrameReader::kOk) << s.start;
-        EXPECT_EQ(run.Mismatches(s.start, ExactFrom(s.start), s.count), 0) << "request at " << s.start;
+        EXPECT_EQ(run.Mismatches(s.start, 0, s.count), 0) << "request at " << s.start;
     }
 }
 
@@ -284,7 +281,7 @@ TEST(SingleFrameReaderAudio, OtherSampleFormatsAreConvertedToFloat) {
     }
 }
 
-TEST_F(SeekableAudio, TheTracksEndIsSilenceAndNothingIsWrittenForNoSamples) {
+TEST_F(SeekableAudio, NothingIsWrittenPastTheTracksEndOrForNoSamples) {
     AudioRun run(Path());
     const int64_t length = run.length();
     // Zero samples: buffers untouched.
@@ -292,22 +289,32 @@ TEST_F(SeekableAudio, TheTracksEndIsSilenceAndNothingIsWrittenForNoSamples) {
     for (int c = 0; c < run.channels(); ++c) {
         for (int64_t i = 0; i < 64; ++i) ASSERT_EQ(run.Got(c, i), 7.0f);
     }
-    // Across the end: the track's samples, then silence.
+    // Across the end: the track's samples, and nothing after them.
     const int64_t start = length - 1500;
     std::string log = CaptureLog([&] { EXPECT_EQ(run.Extract(start, 4000), SingleFrameReader::kAudioEnded); });
     EXPECT_EQ(CountOf(log, "failed to extract audio, get next sample failed"), 1) << log;
-    EXPECT_EQ(run.Mismatches(start, ExactFrom(start), 1500), 0);
-    for (int64_t i = 1500; i < 4000; ++i) ASSERT_EQ(run.Got(0, i), 0.0f) << i;
-    // Continuing past the end, and jumping far past it: silence.
-    for (int64_t at : {start + 4000, length + 96000}) {
-        CaptureLog([&] { EXPECT_EQ(run.Extract(at, 2000), SingleFrameReader::kAudioEnded); });
+    EXPECT_EQ(run.Mismatches(start, 0, 1500), 0);
+    for (int64_t i = 1500; i < 4000; ++i) ASSERT_EQ(run.Got(0, i), 7.0f) << i;
+    // Starting past the end, right after it or far after it: no frame there, nothing written.
+    for (int64_t at : {length, start + 4000, length + 96000}) {
+        EXPECT_EQ(run.Extract(at, 2000), SingleFrameReader::kOk) << at;
         for (int c = 0; c < run.channels(); ++c) {
-            for (int64_t i = 0; i < 2000; ++i) ASSERT_EQ(run.Got(c, i), 0.0f) << at;
+            for (int64_t i = 0; i < 2000; ++i) ASSERT_EQ(run.Got(c, i), 7.0f) << at;
         }
     }
     // And back into the track.
     ASSERT_EQ(run.Extract(48000, 3000), SingleFrameReader::kOk);
-    EXPECT_EQ(run.Mismatches(48000, ExactFrom(48000), 3000), 0);
+    EXPECT_EQ(run.Mismatches(48000, 0, 3000), 0);
+}
+
+TEST_F(SeekableAudio, TheDecodedLengthIsWhatFfmpegDecodes) {
+    AudioRun run(Path());
+    EXPECT_EQ(run.reader().DecodedSampleCount(), run.length());
+    // Reads after the count are exact from their first sample.
+    ASSERT_EQ(run.Extract(1, 1024), SingleFrameReader::kOk);
+    EXPECT_EQ(run.Mismatches(1, 0, 1024), 0);
+    ASSERT_EQ(run.Extract(run.length() - 10, 10), SingleFrameReader::kOk);
+    EXPECT_EQ(run.Mismatches(run.length() - 10, 0, 10), 0);
 }
 
 }  // namespace

@@ -50,13 +50,30 @@ FootageConfig FixtureConfig(const std::string& name) {
         config.extraMetadata[key::kOffset] =
             extra_info::MetadataValue(OffsetOfLensType("Velmora 4K", name == "photo27" ? 27 : 24));
     }
+    if (name == "long") config.duration = 2.0;
+    if (name == "rate44") {
+        config.audioRate = 44100;
+        config.duration = 1.5;
+    }
+    if (name == "arc2pan" || name == "pan4k") {
+        // A brisk pan under a strong shake: a few hundredths of a second of timing error move the
+        // scene by pixels.
+        config.width = 768;
+        config.height = 384;
+        vel::testing::MotionConfig motion;
+        motion.duration = config.duration + 2 * vel::testing::FootageGenerator::kLeadIn;
+        motion.panRate = 1.0;
+        motion.shake = {{0, 0.05, 3.0, 0.0}, {1, 0.06, 4.0, 1.0}, {2, 0.04, 2.5, 2.0}};
+        config.motion = motion;
+    }
     if (name.rfind("arc2", 0) == 0) config.audio = false;
     return config;
 }
 
 bool MakeFixtures(const std::string& folder, std::map<std::string, std::vector<std::string>>* files,
                   std::string* error) {
-    for (const char* name : {"merged", "two", "arc2", "arc2case27", "photo", "photo27", "photo24"}) {
+    for (const char* name : {"merged", "two", "arc2", "arc2case27", "photo", "photo27", "photo24", "long", "rate44",
+                             "arc2pan", "pan4k"}) {
         const std::string sub = folder + "/" + name;
         std::filesystem::create_directories(sub);
         vel::testing::FootageGenerator generator(FixtureConfig(name));
@@ -88,6 +105,16 @@ bool MakeFixtures(const std::string& folder, std::map<std::string, std::vector<s
         *error = "ffmpeg could not make the plain files";
         return false;
     }
+    // Sound from an encoder without noise substitution, whose decoding is exactly repeatable after a seek.
+    const std::string plainAac = folder + "/plainaac.velv";
+    if (!Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=384x192:rate=30", "-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=48000", "-f", "lavfi", "-i", "sine=frequency=620:sample_rate=48000",
+                 "-filter_complex", "[1:a][2:a]amerge=inputs=2[a]", "-map", "0:v", "-map", "[a]", "-t", "2", "-c:v",
+                 "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-aac_pns", "0", "-b:a", "96k", "-f", "mp4", plainAac})) {
+        *error = "ffmpeg could not make the plain sound file";
+        return false;
+    }
+    (*files)["plainaac"] = {plainAac};
     (*files)["sound"] = {sound};
     (*files)["odd"] = {odd};
     const std::string damaged = folder + "/damaged.velv";

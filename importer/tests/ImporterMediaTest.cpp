@@ -187,8 +187,9 @@ TEST_F(MediaPluginTest, ContinuedAudioRequestsEqualFfmpegsDecoding) {
         std::vector<std::vector<float>> audio;
         const int32_t result = host_.ImportAudio(&file, -1, 16000, channels, &audio);
         const int64_t count = std::min<int64_t>(16000, info.audioSamples - position);
-        // The library answers the track's end (past ffmpeg's last sample) with silence and -3.
-        if (position + count <= int64_t(reference)) { EXPECT_EQ(result, 0) << position; }
+        // The stated length is what decodes: every request, the last one too, is whole.
+        EXPECT_EQ(int64_t(info.audioSamples), int64_t(reference));
+        EXPECT_EQ(result, 0) << position;
         for (int c = 0; c < channels; ++c) {
             for (int64_t i = 0; i < count && position + i < int64_t(reference); ++i) {
                 ASSERT_NEAR(audio[size_t(c)][size_t(i)], interleaved[size_t(position + i) * channels + c], 1e-5)

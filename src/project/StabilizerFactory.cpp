@@ -3,60 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "CameraModel/VelmoCamera.h"
 #include "Source/Asset.h"
 #include "Source/Source.h"
-#include "Source/VideoAsset.h"
 #include "Stabilization/SequenceStabilizer.h"
 #include "Stabilization/SingleGyroStabilizer.h"
-#include "extra_info/serializer/metadata_value.h"
-#include "llog/llog.h"
 
 namespace studio {
-
-namespace {
-
-// Camera metadata store and trailer sources.
-constexpr int kMetadataSources = 29;
-
-// The delay between a frame's time stamp and its gyro samples, and the rolling shutter's sweep,
-// in milliseconds.
-void SetVideoTiming(kelrender::Asset& asset, kelrender::SequenceStabilizer& stabilizer) {
-    static const kelrender::VelmoCamera* arc2 = kelrender::VelmoCamera::CameraByName("Velmora Arc2");
-    static const kelrender::VelmoCamera* arc = kelrender::VelmoCamera::CameraByName("Velmora ARC");
-    const kelrender::VelmoCamera* camera = asset.GetCamera();
-    const double fps = static_cast<kelrender::VideoAsset&>(asset).GetFrameRate();
-    float delay = 0;
-    float sweep = 0;
-    if (camera && camera == arc2) {
-        if (asset.HasMetadata("gyro_delay_time", kMetadataSources) && asset.HasMetadata("sweep_time", kMetadataSources)) {
-            delay = static_cast<float>(asset.GetMetadata("gyro_delay_time").As<double>());
-            sweep = static_cast<float>(asset.GetMetadata("sweep_time").As<double>());
-        } else {
-            LLOG(INFO) << "Use fixed delay time";
-            if (fps > 97) {
-                delay = 14;
-                sweep = 7.27f;
-            } else if (fps > 57) {
-                delay = 7;
-                sweep = 16.33f;
-            } else if (fps > 48) {
-                delay = 23;
-                sweep = 16.88f;
-            } else {
-                delay = 34;
-                sweep = 23.51f;
-            }
-        }
-    } else if (camera && camera == arc) {
-        delay = 3;
-        sweep = fps > 40 ? 15.5f : 31.0f;
-    }
-    stabilizer.SetGyroDelay(delay);
-    stabilizer.SetSweepTime(sweep);
-}
-
-}  // namespace
 
 StabilizerFactory* StabilizerFactory::instance() {
     static StabilizerFactory factory;
@@ -85,11 +37,11 @@ std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(kelrender::Ass
 
 std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Build(kelrender::Asset& asset) {
     if (!asset.GetCamera()) return nullptr;
+    // The sequence stabiliser keeps the timing its file states ("gyro_delay_time" and "sweep_time"),
+    // or none, exactly as the media library's does: the same file gives the same stabilised picture
+    // in the studio and in an editing host.
     std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateSequenceStabilizer(asset, false);
-    if (stabilizer) {
-        if (asset.IsVideo()) SetVideoTiming(asset, *stabilizer->AsSequence());
-        return stabilizer;
-    }
+    if (stabilizer) return stabilizer;
     if (asset.IsVideo()) return nullptr;
     kelrender::SingleGyroStabilizerOptions options;
     options.skipMode = true;

@@ -334,6 +334,11 @@ int32_t ImporterHost::ImportAudio(File* file, int64_t start, uint32_t count, int
     return Call(kImportAudio, nullptr, &request);
 }
 
+void ImporterHost::ForgetFrames() {
+    cache_.clear();
+    frames_.clear();
+}
+
 std::string Checksum(const void* data, size_t size) {
     uint64_t hash = 1469598103934665603ull;
     const auto* bytes = static_cast<const uint8_t*>(data);

@@ -71,6 +71,10 @@ public:
                         MediaOptions* prefs, const Frame** frame);
     int32_t ImportAudio(File* file, int64_t start, uint32_t count, int channels, std::vector<std::vector<float>>* out);
 
+    // Lets go of every frame this host made and of its frame cache, as a host does with the frames
+    // of clips it closed; frames handed out before are gone.
+    void ForgetFrames();
+
     // Observations.
     int framesCreated() const { return framesCreated_; }
     int cacheHits() const { return cacheHits_; }

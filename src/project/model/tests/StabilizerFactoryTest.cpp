@@ -71,12 +71,13 @@ struct Timing {
     float sweep;
 };
 
-TEST(StabilizerFactory, VideoTimingFollowsTheCameraAndFrameRate) {
+// No camera or frame rate gets fixed timing values: a file without timing of its own is
+// stabilised at its frames' times, as the media library does it.
+TEST(StabilizerFactory, VideoTimingIsNotMadeUpForAnyCameraOrFrameRate) {
     // The generator writes whole frame rates: 30 stands for the 29.97 of the cameras.
     const Timing cases[] = {
-        {"Velmora Arc2", 30, 34, 23.51f}, {"Velmora Arc2", 48, 34, 23.51f},  {"Velmora Arc2", 50, 23, 16.88f},
-        {"Velmora Arc2", 97, 7, 16.33f},  {"Velmora Arc2", 100, 14, 7.27f},  {"Velmora ARC", 40, 3, 31},
-        {"Velmora ARC", 50, 3, 15.5f},    {"Velmora 4K", 30, 0, 0},          {"Velmora Mica", 60, 0, 0},
+        {"Velmora Arc2", 30, 0, 0}, {"Velmora Arc2", 50, 0, 0}, {"Velmora Arc2", 100, 0, 0},
+        {"Velmora ARC", 40, 0, 0},  {"Velmora 4K", 30, 0, 0},   {"Velmora Mica", 60, 0, 0},
     };
     for (const Timing& c : cases) {
         const auto files = MakeClip(TinyClip(c.camera, c.fps), QString::fromStdString(c.camera) + QString::number(c.fps));
@@ -88,35 +89,20 @@ TEST(StabilizerFactory, VideoTimingFollowsTheCameraAndFrameRate) {
             EXPECT_FLOAT_EQ(stabilizer->AsSequence()->GetGyroDelay(), c.delay) << c.camera << " " << c.fps;
             EXPECT_FLOAT_EQ(stabilizer->AsSequence()->GetSweepTime(), c.sweep) << c.camera << " " << c.fps;
         });
-        EXPECT_EQ(logged.Has("Use fixed delay time"), c.camera == "Velmora Arc2") << c.camera << " " << c.fps;
+        EXPECT_FALSE(logged.Has("Use fixed delay time")) << c.camera << " " << c.fps;
     }
 }
 
-TEST(StabilizerFactory, Arc2TimingComesFromTheFileOnlyWhenBothKeysAreThere) {
-    vel::testing::FootageConfig both = TinyClip("Velmora Arc2", 30);
-    both.extraMetadata[key::kGyroDelayTime] = MetadataValue(12.5);
-    both.extraMetadata[key::kSweepTime] = MetadataValue(0.0);
-    vel::testing::FootageConfig one = both;
-    const auto bothFiles = MakeClip(both, "arc2both");
-    const auto oneFiles = MakeClip(one, "arc2one");
-    ASSERT_FALSE(bothFiles.empty());
-    ASSERT_FALSE(oneFiles.empty());
-
-    auto fromFile = StabilizerFactory::instance()->Resolve(OpenVideo(bothFiles[0]));
+TEST(StabilizerFactory, VideoTimingIsTheFilesOwnWhenItStatesIt) {
+    vel::testing::FootageConfig stated = TinyClip("Velmora Arc2", 30);
+    stated.extraMetadata[key::kGyroDelayTime] = MetadataValue(12.5);
+    stated.extraMetadata[key::kSweepTime] = MetadataValue(9.25);
+    const auto files = MakeClip(stated, "arc2stated");
+    ASSERT_FALSE(files.empty());
+    auto fromFile = StabilizerFactory::instance()->Resolve(OpenVideo(files[0]));
     ASSERT_TRUE(fromFile && fromFile->AsSequence());
     EXPECT_FLOAT_EQ(fromFile->AsSequence()->GetGyroDelay(), 12.5f);
-    EXPECT_FLOAT_EQ(fromFile->AsSequence()->GetSweepTime(), 0.0f);
-
-    const vel_testing::Logged logged = vel_testing::CaptureLog([&] {
-        // The file format stores the two together: take one away from the loaded metadata.
-        auto asset = OpenVideo(oneFiles[0]);
-        asset->RemoveMetadata(key::kSweepTime, kelrender::Asset::kMetadata);
-        auto fixed = StabilizerFactory::instance()->Resolve(asset);
-        ASSERT_TRUE(fixed && fixed->AsSequence());
-        EXPECT_FLOAT_EQ(fixed->AsSequence()->GetGyroDelay(), 34.0f);
-        EXPECT_FLOAT_EQ(fixed->AsSequence()->GetSweepTime(), 23.51f);
-    });
-    EXPECT_TRUE(logged.Has("Use fixed delay time")) << logged.out << logged.err;
+    EXPECT_FLOAT_EQ(fromFile->AsSequence()->GetSweepTime(), 9.25f);
 }
 
 TEST(StabilizerFactory, PhotoGetsASingleGyroStabilizerAndMissesAreNotRemembered) {

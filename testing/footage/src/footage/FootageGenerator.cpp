@@ -224,6 +224,7 @@ bool FootageGenerator::MakeVideo(const std::string& folder, FootageResult* resul
   stream.codec = config_.codec;
   stream.bt709 = config_.bt709;
   stream.audio = config_.audio;
+  stream.audioRate = config_.audioRate;
   std::vector<std::unique_ptr<VideoFileEncoder>> encoders;
   for (const std::string& name : names) {
     result->files.push_back((std::filesystem::path(folder) / name).string());
@@ -249,10 +250,10 @@ bool FootageGenerator::MakeVideo(const std::string& folder, FootageResult* resul
     std::swap(pictures, next);
     if (config_.audio) {
       // A 440 Hz tone on the left and 660 Hz on the right, frame by frame.
-      const int64_t audioEnd = int64_t(std::llround(48000.0 * (k + 1) / config_.fps));
+      const int64_t audioEnd = int64_t(std::llround(double(config_.audioRate) * (k + 1) / config_.fps));
       tone.clear();
       for (int64_t i = audioDone; i < audioEnd; ++i) {
-        const double t = double(i) / 48000.0;
+        const double t = double(i) / config_.audioRate;
         tone.push_back(float(0.2 * std::sin(2 * kPi * 440 * t)));
         tone.push_back(float(0.2 * std::sin(2 * kPi * 660 * t)));
       }

@@ -31,6 +31,7 @@ struct FootageConfig {
   // Video in BT.709 (matrix, primaries, transfer, video range) and tagged so; else untagged BT.601.
   bool bt709 = false;
   bool audio = true;
+  int audioRate = 48000;  // samples per second of the sound
   int trailerVersion = 3;
   NameStyle names = NameStyle::kCamera;
   int sequence = 1;

@@ -16,11 +16,12 @@ struct VideoStreamSpec {
   int fps = 30;
   VideoCodec codec = VideoCodec::kH264;
   bool bt709 = false;  // BT.709 pixels and tags; else untagged BT.601 video range
-  bool audio = true;  // 48 kHz stereo
+  bool audio = true;  // stereo
+  int audioRate = 48000;  // samples per second
 };
 
 // The one step of the generator that turns pictures and sound into a file: an MP4 container
-// (whatever the file's extension), one video stream and optionally one 48 kHz stereo stream.
+// (whatever the file's extension), one video stream and optionally one stereo stream.
 // Frames arrive in order, audio in any chunking; Finish flushes and closes the file.
 class VideoFileEncoder {
  public:

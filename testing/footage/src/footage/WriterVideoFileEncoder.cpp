@@ -22,7 +22,6 @@ namespace vel {
 namespace testing {
 namespace {
 
-constexpr int kAudioRate = 48000;
 constexpr int kAudioFrame = 1024;  // AAC's frame length
 
 bool Check(const std::shared_ptr<Error>& e, const char* what, std::string* error) {
@@ -64,9 +63,9 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
     if (stream.audio) {
       InputSettings audio;
       audio[InputSettingKey::kCodecID] = AV_CODEC_ID_AAC;
-      audio[InputSettingKey::kTimebase] = AVRational{1, kAudioRate};
+      audio[InputSettingKey::kTimebase] = AVRational{1, stream.audioRate};
       audio[InputSettingKey::kAudioSampleFormat] = AV_SAMPLE_FMT_FLTP;
-      audio[InputSettingKey::kAudioSampleRate] = kAudioRate;
+      audio[InputSettingKey::kAudioSampleRate] = stream.audioRate;
       audio[InputSettingKey::kAudioChannelLayout] = static_cast<unsigned long long>(AV_CH_LAYOUT_STEREO);
       audio[InputSettingKey::kAudioBitrate] = 128000;
       audioInput_ = std::make_shared<MediaAssetWriterFrameInput>(audio);
@@ -138,7 +137,7 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
   bool EncodeAudioChunk(std::string* error) {
     auto frame = NewAVFrame();
     frame->format = AV_SAMPLE_FMT_FLTP;
-    frame->sample_rate = kAudioRate;
+    frame->sample_rate = stream_.audioRate;
     frame->nb_samples = kAudioFrame;
     av_channel_layout_default(&frame->ch_layout, 2);
     if (av_frame_get_buffer(frame.get(), 0) < 0) {

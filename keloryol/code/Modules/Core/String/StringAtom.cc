@@ -8,12 +8,35 @@
 #include "Core/Memory.h"
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace Oryol {
 
 namespace {
-thread_local stringAtomTable* threadTable = nullptr;
+// Tables of ended threads, handed to the next new thread: a table lives as long as the process
+// (atoms of an ended thread may still be read), but a program that starts and ends threads keeps
+// only as many tables as it ever ran threads at once.
+std::mutex& spareTablesMutex() {
+    static std::mutex* m = new std::mutex();
+    return *m;
+}
+std::vector<stringAtomTable*>& spareTables() {
+    static auto* tables = new std::vector<stringAtomTable*>();
+    return *tables;
+}
+
+struct threadTableSlot {
+    stringAtomTable* table = nullptr;
+    ~threadTableSlot() {
+        if (nullptr != this->table) {
+            std::lock_guard<std::mutex> lock(spareTablesMutex());
+            spareTables().push_back(this->table);
+        }
+    }
+};
+thread_local threadTableSlot threadTable;
 
 int compareText(const char* a, const char* b) {
     return std::strcmp(a, b);  // strcmp compares as unsigned char
@@ -83,19 +106,27 @@ stringAtomTable::Entry::operator==(const Entry& rhs) const {
 //------------------------------------------------------------------------------
 stringAtomTable*
 stringAtomTable::ThreadLocal() {
-    if (nullptr == threadTable) {
+    if (nullptr == threadTable.table) {
+        {
+            std::lock_guard<std::mutex> lock(spareTablesMutex());
+            if (!spareTables().empty()) {
+                threadTable.table = spareTables().back();
+                spareTables().pop_back();
+                return threadTable.table;
+            }
+        }
         // kept for the life of the process: headers may be read by other threads
         void* mem = Memory::Alloc(int(sizeof(stringAtomTable)));
         Memory::Clear(mem, int(sizeof(stringAtomTable)));
-        threadTable = new (mem) stringAtomTable();
+        threadTable.table = new (mem) stringAtomTable();
     }
-    return threadTable;
+    return threadTable.table;
 }
 
 //------------------------------------------------------------------------------
 stringAtomTable*
 stringAtomTable::ThreadLocalIfExists() {
-    return threadTable;
+    return threadTable.table;
 }
 
 //------------------------------------------------------------------------------

@@ -180,6 +180,31 @@ TEST(StringAtomTest, AtomsAcrossThreads) {
     EXPECT_FALSE(fromOther == StringAtom("positio"));
 }
 
+TEST(StringAtomTest, ThreadsOneAfterAnotherShareOneTableAndOldAtomsStayGood) {
+    // A program that starts a thread per task must not keep a table per thread it ever ran.
+    StringAtom fromEnded;
+    const stringAtomTable* endedTable = nullptr;
+    std::thread first([&] {
+        fromEnded = StringAtom("kept after the thread ends");
+        endedTable = stringAtomTable::ThreadLocal();
+    });
+    first.join();
+    for (int round = 0; round < 20; round++) {
+        const stringAtomTable* table = nullptr;
+        const stringAtomBuffer::Header* again = nullptr;
+        std::thread next([&] {
+            table = stringAtomTable::ThreadLocal();
+            again = StringAtom("kept after the thread ends").GetHeader();
+            StringAtom(("round " + std::to_string(round)).c_str());
+        });
+        next.join();
+        EXPECT_EQ(table, endedTable) << round;
+        EXPECT_EQ(again, fromEnded.GetHeader()) << round;
+    }
+    EXPECT_STREQ(fromEnded.AsCStr(), "kept after the thread ends");
+    EXPECT_TRUE(fromEnded == StringAtom("kept after the thread ends"));
+}
+
 TEST(StringAtomTest, ManyThreadsInternConcurrently) {
     std::vector<std::thread> threads;
     std::atomic<int> mismatches{0};

@@ -1,0 +1,145 @@
+// A host that opens, reads and closes camera files again and again, through the plug-in and
+// through the library: after warming up the process keeps its open files and threads, and, while
+// no picture is drawn, its memory. Each drawn clip makes and ends a GL context of its own; what
+// the GL driver keeps of those is reported, not held to the bound.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HostedLibrary.h"
+#include "ImporterHost.h"
+
+using namespace importer;
+using vel_testing::ImporterHost;
+using velmedia_test::FixturePath;
+
+namespace {
+
+// Resident memory of this process in kB.
+int64_t ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+    }
+    return -1;
+}
+
+int EntriesOf(const char* folder) {
+    DIR* dir = opendir(folder);
+    if (dir == nullptr) return -1;
+    int count = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+struct Usage {
+    int64_t residentKb = 0;
+    int files = 0;
+    int threads = 0;
+};
+
+Usage Now() {
+    // Freed memory the allocator still holds is no growth: it goes back first.
+    malloc_trim(0);
+    Usage usage;
+    usage.residentKb = ResidentKb();
+    usage.files = EntriesOf("/proc/self/fd") - 1;  // less the listing's own descriptor
+    usage.threads = EntriesOf("/proc/self/task");
+    return usage;
+}
+
+class HostSoakTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("VELMORA_INSTALL_LOCATION");
+        std::string error;
+        ASSERT_TRUE(host_.Load(IMPORTER_PLUGIN, &error)) << error;
+        ImporterInfoRec info{};
+        ASSERT_EQ(host_.Initialize(&info), 0);
+    }
+    void TearDown() override { EXPECT_EQ(host_.Shutdown(), 0); }
+
+    // One file's life through the plug-in: open, describe, a frame when asked, some sound, close.
+    void PlugInCycle(const std::string& path, int round, bool frame) {
+        ImporterHost::File file;
+        file.path = path;
+        ASSERT_EQ(host_.Open(&file), 0);
+        std::vector<uint8_t> bytes(sizeof(FileInfoRec), 0);
+        ASSERT_EQ(host_.Describe(&file, reinterpret_cast<FileInfoRec*>(bytes.data())), 0);
+        const ImporterHost::Frame* picture = nullptr;
+        // A different frame each round: the host's cache would answer a repeated one.
+        const int64_t ticks = (round % 30) * (ImporterHost::kTicksPerSecond / 30);
+        if (frame) ASSERT_EQ(host_.ImportFrame(&file, ticks, 0, 0, kPixelFormatBgra, nullptr, &picture), 0);
+        std::vector<std::vector<float>> audio;
+        ASSERT_EQ(host_.ImportAudio(&file, (round * 997) % 40000, 4800, 2, &audio), 0);
+        ASSERT_EQ(host_.Close(&file), 0);
+        // The host frees the closed clip's frames: what stays is the plug-in's and the library's.
+        host_.ForgetFrames();
+    }
+
+    // The same through the library's own source.
+    void LibraryCycle(const std::string& path, int round, bool frame) {
+        velmedia_test::SourceHandle source = velmedia_test::Allocate(path);
+        ASSERT_TRUE(source && source->Prepare());
+        std::vector<uint8_t> pixels(size_t(source->GetWidth()) * size_t(source->GetHeight()) * 4);
+        if (frame) ASSERT_EQ(source->GetVideoFrameBGRA((round % 30) * 33, pixels.data()), 0);
+        std::vector<float> left(4800), right(4800);
+        float* channels[] = {left.data(), right.data()};
+        ASSERT_EQ(source->GetAudioFrame((round * 1009) % 40000, 4800, channels), 0);
+    }
+
+    // 200 cycles through the plug-in and the library; the growth after 20 of them.
+    Usage Soak(bool frames, Usage* warm) {
+        constexpr int kWarmUp = 20;
+        constexpr int kCycles = 200;
+        const std::string path = FixturePath("merged");
+        for (int round = 0; round < kCycles; ++round) {
+            PlugInCycle(path, round, frames);
+            LibraryCycle(path, round, frames);
+            if (HasFatalFailure()) return {};
+            if (round + 1 == kWarmUp) *warm = Now();
+        }
+        const Usage end = Now();
+        std::printf("%s: after %d cycles resident %lld kB -> %lld kB (growth %lld kB), files %d -> %d, threads %d -> %d\n",
+                    frames ? "with frames" : "without frames", kCycles - kWarmUp,
+                    static_cast<long long>(warm->residentKb), static_cast<long long>(end.residentKb),
+                    static_cast<long long>(end.residentKb - warm->residentKb), warm->files, end.files, warm->threads,
+                    end.threads);
+        return end;
+    }
+
+    ImporterHost host_;
+};
+
+TEST_F(HostSoakTest, TwoHundredOpenSoundCloseCyclesKeepMemoryFilesAndThreads) {
+    Usage warm;
+    const Usage end = Soak(false, &warm);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_LE(end.residentKb - warm.residentKb, 1024);
+    EXPECT_LE(end.files, warm.files);
+    EXPECT_LE(end.threads, warm.threads);
+    EXPECT_EQ(host_.liveHandles(), 0);
+}
+
+TEST_F(HostSoakTest, TwoHundredOpenFrameSoundCloseCyclesKeepFilesAndThreads) {
+    Usage warm;
+    const Usage end = Soak(true, &warm);
+    ASSERT_FALSE(HasFatalFailure());
+    RecordProperty("resident_growth_kb", std::to_string(end.residentKb - warm.residentKb));
+    EXPECT_LE(end.files, warm.files);
+    EXPECT_LE(end.threads, warm.threads);
+    EXPECT_EQ(host_.liveHandles(), 0);
+}
+
+}  // namespace
