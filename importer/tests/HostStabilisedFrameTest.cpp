@@ -16,6 +16,7 @@
 #include "ImporterHost.h"
 #include "TempDir.h"
 #include "TestMedia.h"
+#include "footage/PictureCompare.h"
 
 using namespace importer;
 using vel_testing::ImporterHost;
@@ -59,11 +60,8 @@ Rgb ReadPng(const std::string& path) {
 }
 
 double Psnr(const Rgb& a, const Rgb& b) {
-    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) sum += (double(a.pixels[i]) - b.pixels[i]) * (double(a.pixels[i]) - b.pixels[i]);
-    if (sum == 0) return 99;
-    return 10 * std::log10(255.0 * 255.0 / (sum / double(a.pixels.size())));
+    if (a.pixels.empty()) return 0;
+    return std::min(99.0, vel::testing::PictureCompare::Psnr(a.pixels, b.pixels, 3));
 }
 
 // The scene's red disc on +X and blue disc on +Z, both on the horizon.
