@@ -47,8 +47,16 @@ void OffscreenRender::UpdateFrameGroup(const std::shared_ptr<RenderFrameGroup>& 
 }
 
 bool OffscreenRender::RenderToSample(const std::shared_ptr<vel::MediaSample>& sample) {
+    Draw();
+    return ReadBack(sample);
+}
+
+void OffscreenRender::Draw() {
     o_assert(rootRenderModel_ != nullptr);
     renderer_->Render(glm::vec4(0.0f, 0.0f, float(width_), float(height_)), rootRenderModel_);
+}
+
+bool OffscreenRender::ReadBack(const std::shared_ptr<vel::MediaSample>& sample) {
     const bool read = textureReader_->ReadFrame(sample, targetPass_->pass);
     // Also carries out the destructions queued during the frame.
     if (commit_) appContext_->GetGfx()->CommitFrame();
