@@ -41,6 +41,9 @@ public:
     Oryol::AppContext* GetAppContext() const { return appContext_; }
 
 private:
+    // Holds a target pass of the kind: plain (no depth, one sample) or 4x multisampled with depth.
+    void SelectTarget(bool plain);
+
     int width_;
     int height_;
     bool commit_;
@@ -48,6 +51,8 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Oryol::RenderPassPool> passPool_;
     std::unique_ptr<Renderer::PassInfo> targetPass_;
+    bool targetHeld_ = false;
+    bool targetPlain_ = false;
     std::unique_ptr<TextureReader> textureReader_;
     std::shared_ptr<RenderModel> rootRenderModel_;
     Oryol::AppContext* appContext_ = nullptr;
