@@ -2,6 +2,9 @@
 
 #include <libyuv.h>
 
+#include <cstring>
+#include <vector>
+
 #include "Core/AppContext.h"
 #include "Gfx/Gfx.h"
 #include "editor2/MediaSample.h"
@@ -12,6 +15,22 @@ extern "C" {
 }
 
 namespace kelrender {
+
+namespace {
+
+// Turns a picture of `height` rows upside down where it lies.
+void FlipRowsInPlace(uint8_t* data, int stride, int rowBytes, int height) {
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = data + ptrdiff_t(top) * stride;
+        uint8_t* b = data + ptrdiff_t(bottom) * stride;
+        std::memcpy(row.data(), a, size_t(rowBytes));
+        std::memcpy(a, b, size_t(rowBytes));
+        std::memcpy(b, row.data(), size_t(rowBytes));
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<AVFrame> AllocVideoFrame(AVPixelFormat format, int width, int height, int alignment) {
     std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
@@ -42,10 +61,17 @@ void OryolTextureReader::Init(Oryol::AppContext* context, int32_t width, int32_t
     appContext_ = context;
     width_ = width;
     height_ = height;
-    Oryol::Gfx* gfx = context->GetGfx();
-    target_.Create(gfx, width, height);
-    gfx->ResetStateCache();
+    gfx_ = context->GetGfx();
 }
+
+bool OryolTextureReader::FlipTarget() {
+    if (!target_.IsValid()) {
+        target_.Create(gfx_, width_, height_);
+        gfx_->ResetStateCache();
+    }
+    return target_.IsValid();
+}
+
 
 std::vector<AVPixelFormat> OryolTextureReader::GetSupportedPixelFormats() const {
     return {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_RGBA};
@@ -57,7 +83,7 @@ AVFrame* OryolTextureReader::Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFor
 }
 
 bool OryolTextureReader::ReadFrame(const std::shared_ptr<vel::MediaSample>& sample, const Oryol::Id& sourcePass) {
-    if (!sample || !target_.IsValid()) return false;
+    if (!sample || gfx_ == nullptr) return false;
     const int w = width_;
     const int h = height_;
     std::shared_ptr<AVFrame> frame = sample->GetFrame();
@@ -79,8 +105,16 @@ bool OryolTextureReader::ReadFrame(const std::shared_ptr<vel::MediaSample>& samp
     AVFrame* rgba = inPlace ? frame.get() : Scratch(rgba_, AV_PIX_FMT_RGBA, 1);
     if (rgba == nullptr) return false;
 
-    target_.CopyFlipped(sourcePass);
-    target_.GetGfx()->ReadPixels(0, 0, w, h, Oryol::PixelFormat::RGBA8, rgba->data[0], target_.GetPass(), 0);
+    // A pass is read as GL stores it, bottom row first, and the conversion below reads its rows
+    // bottom-up (libyuv's negative height). The default framebuffer may be multisampled, which GL
+    // cannot read directly: it goes through the flipped copy.
+    const bool direct = sourcePass.IsValid();
+    if (!direct) {
+        if (!FlipTarget()) return false;
+        target_.CopyFlipped(sourcePass);
+    }
+    gfx_->ReadPixels(0, 0, w, h, Oryol::PixelFormat::RGBA8, rgba->data[0], direct ? sourcePass : target_.GetPass(), 0);
+    const int rows = direct ? -h : h;
 
     // GL's RGBA bytes are libyuv's ABGR.
     const uint8_t* src = rgba->data[0];
@@ -89,25 +123,29 @@ bool OryolTextureReader::ReadFrame(const std::shared_ptr<vel::MediaSample>& samp
     const int* l = frame->linesize;
     switch (format) {
         case AV_PIX_FMT_RGBA:
-            if (!inPlace) libyuv::ARGBCopy(src, srcStride, d[0], l[0], w, h);
+            if (!inPlace) {
+                libyuv::ARGBCopy(src, srcStride, d[0], l[0], w, rows);
+            } else if (direct) {
+                FlipRowsInPlace(d[0], l[0], 4 * w, h);
+            }
             return true;
         case AV_PIX_FMT_NV12:
             if (frame->color_range == AVCOL_RANGE_JPEG) {
                 AVFrame* planar = Scratch(planar_, AV_PIX_FMT_YUV420P, 32);
                 if (planar == nullptr) return false;
                 libyuv::ABGRToJ420(src, srcStride, planar->data[0], planar->linesize[0], planar->data[1],
-                                   planar->linesize[1], planar->data[2], planar->linesize[2], w, h);
+                                   planar->linesize[1], planar->data[2], planar->linesize[2], w, rows);
                 libyuv::I420ToNV12(planar->data[0], planar->linesize[0], planar->data[1], planar->linesize[1],
                                    planar->data[2], planar->linesize[2], d[0], l[0], d[1], l[1], w, h);
             } else {
-                libyuv::ABGRToNV12(src, srcStride, d[0], l[0], d[1], l[1], w, h);
+                libyuv::ABGRToNV12(src, srcStride, d[0], l[0], d[1], l[1], w, rows);
             }
             return true;
         case AV_PIX_FMT_YUV420P:
-            libyuv::ABGRToI420(src, srcStride, d[0], l[0], d[1], l[1], d[2], l[2], w, h);
+            libyuv::ABGRToI420(src, srcStride, d[0], l[0], d[1], l[1], d[2], l[2], w, rows);
             return true;
         default:  // AV_PIX_FMT_YUVJ420P
-            libyuv::ABGRToJ420(src, srcStride, d[0], l[0], d[1], l[1], d[2], l[2], w, h);
+            libyuv::ABGRToJ420(src, srcStride, d[0], l[0], d[1], l[1], d[2], l[2], w, rows);
             return true;
     }
 }

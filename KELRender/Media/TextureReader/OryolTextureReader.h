@@ -1,4 +1,5 @@
-// The reader that always works: reads the pass back as RGBA and converts on the CPU with libyuv.
+// The reader that always works: reads the pass back as RGBA and converts on the CPU with libyuv,
+// reading GL's bottom-up rows in place rather than copying the pass upside down first.
 #pragma once
 
 #include "Media/TextureReader/TextureReader.h"
@@ -21,7 +22,10 @@ private:
     // A scratch frame of the target size, made on first use and kept: a 4K picture's worth of fresh
     // pages costs more than the conversion.
     AVFrame* Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFormat format, int alignment);
+    // The flipped copy of the default framebuffer, made on first use; false when it cannot be made.
+    bool FlipTarget();
 
+    Oryol::Gfx* gfx_ = nullptr;
     TextureReaderTarget target_;
     std::shared_ptr<AVFrame> rgba_;
     std::shared_ptr<AVFrame> planar_;
