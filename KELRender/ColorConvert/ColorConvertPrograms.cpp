@@ -34,16 +34,11 @@ const char* const kSources[] = {
     "}\n",
     // kChromaCoord: the chroma sample of a luma texel is the one at half its position, as in the
     // rectangle program. Stretching the chroma plane over the picture instead would shift it for
-    // odd sizes, whose chroma planes are half the size rounded down. Every pixel of the pass is one
-    // texel of each plane, fetched as it is: filtering a sample taken at a texel's centre gives that
-    // texel at several times the cost.
+    // odd sizes, whose chroma planes are half the size rounded down.
     "in vec2 uv;\n"
-    "ivec2 lumaTexel(sampler2D luma) {\n"
-    "    ivec2 size = textureSize(luma, 0);\n"
-    "    return clamp(ivec2(floor(uv * vec2(size))), ivec2(0), size - 1);\n"
-    "}\n"
-    "ivec2 chromaTexel(ivec2 luma, sampler2D chroma) {\n"
-    "    return min(luma / 2, textureSize(chroma, 0) - 1);\n"
+    "vec2 chromaCoord(sampler2D luma, sampler2D chroma) {\n"
+    "    vec2 texel = floor(uv * vec2(textureSize(luma, 0)));\n"
+    "    return (floor(texel * 0.5) + 0.5) / vec2(textureSize(chroma, 0));\n"
     "}\n",
     // kNv12Fragment
     "uniform vec4 FSParam[4];\n"
@@ -51,9 +46,8 @@ const char* const kSources[] = {
     "uniform sampler2D uvTexture;\n"
     "out vec4 fragColor;\n"
     "void main() {\n"
-    "    ivec2 t = lumaTexel(yTexture);\n"
-    "    vec2 c = texelFetch(uvTexture, chromaTexel(t, uvTexture), 0).rg - vec2(0.50196);\n"
-    "    vec4 yuv = vec4(texelFetch(yTexture, t, 0).r, c, 1.0);\n"
+    "    vec2 c = texture(uvTexture, chromaCoord(yTexture, uvTexture)).rg - vec2(0.50196);\n"
+    "    vec4 yuv = vec4(texture(yTexture, uv).r, c, 1.0);\n"
     "    fragColor = mat4(FSParam[0], FSParam[1], FSParam[2], FSParam[3]) * yuv;\n"
     "}\n",
     // kYuv420pFragment
@@ -63,10 +57,9 @@ const char* const kSources[] = {
     "uniform sampler2D vTexture;\n"
     "out vec4 fragColor;\n"
     "void main() {\n"
-    "    ivec2 t = lumaTexel(yTexture);\n"
-    "    ivec2 c = chromaTexel(t, uTexture);\n"
-    "    vec4 yuv = vec4(texelFetch(yTexture, t, 0).r, texelFetch(uTexture, c, 0).r - 0.50196,\n"
-    "                    texelFetch(vTexture, c, 0).r - 0.50196, 1.0);\n"
+    "    vec2 c = chromaCoord(yTexture, uTexture);\n"
+    "    vec4 yuv = vec4(texture(yTexture, uv).r, texture(uTexture, c).r - 0.50196,\n"
+    "                    texture(vTexture, c).r - 0.50196, 1.0);\n"
     "    vec4 rgb = mat4(FSParam[0], FSParam[1], FSParam[2], FSParam[3]) * yuv;\n"
     "    fragColor = vec4(clamp(rgb.rgb, 0.0, 1.0), 1.0);\n"
     "}\n",
