@@ -37,6 +37,14 @@ float PlaneStitchingRenderModel::GetAspectRatio() {
     return half == 1 ? 1.0f : 2.0f;
 }
 
+bool PlaneStitchingRenderModel::FillsViewportOnce(const glm::vec4& viewport) {
+    if (!object_ || !GetFilters().empty() || !object_->Children().empty() || scene_.Children().size() != 1) {
+        return false;
+    }
+    const int32_t mode = renderModelType_.GetViewportMode();
+    return DrawRect(viewport, mode != 0 ? mode : GetKind(), GetAspectRatio()) == viewport;
+}
+
 std::shared_ptr<TextureRenderObject> PlaneStitchingRenderModel::CreateObject(const RenderModelType& type) {
     const bool dynamic = DynamicVertices(type);
     const std::shared_ptr<FisheyeModel> model = type.GetFisheyeModel();

@@ -22,6 +22,8 @@ public:
     bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) override;
     Oryol::Camera* GetCamera() override { return &camera_; }
     float GetAspectRatio() override;
+    // The picture's one grid, without logo or stickers over it, filling the viewport unletterboxed.
+    bool FillsViewportOnce(const glm::vec4& viewport) override;
     // The flat view has no picking.
     bool PickSticker(const glm::vec2& point, Sticker& out) override { return false; }
 

@@ -53,6 +53,10 @@ public:
     virtual int GetKind() { return kKindFlat; }
     // Width / height the picture wants; 0 fills the viewport.
     virtual float GetAspectRatio() { return 0.0f; }
+    // True when Draw covers every pixel of the viewport exactly once, with one mesh that does not
+    // overlap itself: multisampling and depth cannot change such a picture, and nothing of what
+    // was in the target before shows through.
+    virtual bool FillsViewportOnce(const glm::vec4& viewport) { return false; }
 
     // Once per Init with a new context: sets up the scene, then OnInit creates the render objects.
     void Init(Oryol::AppContext* context);

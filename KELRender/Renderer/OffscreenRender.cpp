@@ -12,7 +12,7 @@ namespace kelrender {
 OffscreenRender::OffscreenRender(int width, int height, bool commit) : width_(width), height_(height), commit_(commit) {}
 
 OffscreenRender::~OffscreenRender() {
-    if (inited_ && passPool_ && targetPass_) passPool_->Release(*targetPass_);
+    if (targetHeld_) passPool_->Release(*targetPass_);
     rootRenderModel_.reset();
     textureReader_.reset();
     targetPass_.reset();
@@ -24,7 +24,8 @@ void OffscreenRender::Init(Oryol::AppContext* context, CUcontext hwContext) {
     appContext_ = context;
     if (rootRenderModel_) rootRenderModel_->Init(context);
     passPool_ = std::make_unique<Oryol::RenderPassPool>(context, 1);
-    targetPass_ = std::make_unique<Renderer::PassInfo>(passPool_->Acquire(width_, height_, true, true));
+    targetHeld_ = false;
+    SelectTarget(false);
     renderer_ = std::make_unique<Renderer>();
     renderer_->Init(context, targetPass_.get());
     TextureReaderConfig config;
@@ -47,8 +48,36 @@ void OffscreenRender::UpdateFrameGroup(const std::shared_ptr<RenderFrameGroup>& 
 }
 
 bool OffscreenRender::RenderToSample(const std::shared_ptr<vel::MediaSample>& sample) {
+    Draw();
+    return ReadBack(sample);
+}
+
+void OffscreenRender::SelectTarget(bool plain) {
+    if (targetHeld_ && targetPlain_ == plain) return;
+    if (targetHeld_) {
+        // The other kind's pass goes at once: a 5.7K multisampled target with depth is half a gigabyte.
+        passPool_->Release(*targetPass_);
+        passPool_->DestroyAll();
+    }
+    const Renderer::PassInfo pass = passPool_->Acquire(width_, height_, !plain, !plain);
+    if (targetPass_) {
+        *targetPass_ = pass;  // the renderer keeps a pointer to it
+    } else {
+        targetPass_ = std::make_unique<Renderer::PassInfo>(pass);
+    }
+    targetHeld_ = true;
+    targetPlain_ = plain;
+}
+
+void OffscreenRender::Draw() {
     o_assert(rootRenderModel_ != nullptr);
-    renderer_->Render(glm::vec4(0.0f, 0.0f, float(width_), float(height_)), rootRenderModel_);
+    const glm::vec4 viewport(0.0f, 0.0f, float(width_), float(height_));
+    // A picture that covers each pixel once with one sample is its own resolve.
+    SelectTarget(rootRenderModel_->FillsViewportOnce(viewport));
+    renderer_->Render(viewport, rootRenderModel_);
+}
+
+bool OffscreenRender::ReadBack(const std::shared_ptr<vel::MediaSample>& sample) {
     const bool read = textureReader_->ReadFrame(sample, targetPass_->pass);
     // Also carries out the destructions queued during the frame.
     if (commit_) appContext_->GetGfx()->CommitFrame();

@@ -29,6 +29,10 @@ public:
     // Draws the model and reads the picture into the sample's frame (one of the output size is made
     // when the sample has none). False when the read-back fails.
     bool RenderToSample(const std::shared_ptr<vel::MediaSample>& sample);
+    // RenderToSample's two halves, for timing each on its own: the draw into the target, then the
+    // read-back (and the frame commit).
+    void Draw();
+    bool ReadBack(const std::shared_ptr<vel::MediaSample>& sample);
     void SetRootRenderModel(const std::shared_ptr<RenderModel>& model);
     std::shared_ptr<RenderModel> GetRootRenderModel() const { return rootRenderModel_; }
 
@@ -37,6 +41,9 @@ public:
     Oryol::AppContext* GetAppContext() const { return appContext_; }
 
 private:
+    // Holds a target pass of the kind: plain (no depth, one sample) or 4x multisampled with depth.
+    void SelectTarget(bool plain);
+
     int width_;
     int height_;
     bool commit_;
@@ -44,6 +51,8 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Oryol::RenderPassPool> passPool_;
     std::unique_ptr<Renderer::PassInfo> targetPass_;
+    bool targetHeld_ = false;
+    bool targetPlain_ = false;
     std::unique_ptr<TextureReader> textureReader_;
     std::shared_ptr<RenderModel> rootRenderModel_;
     Oryol::AppContext* appContext_ = nullptr;

@@ -191,7 +191,13 @@ void Renderer::Draw(RenderModel& model, bool root, std::vector<PassInfo>& passes
     if (RenderModelGroup* group = model.AsGroup()) DrawChildren(*group, passes, viewport);
     const std::vector<std::shared_ptr<FilterObject>> filters = model.GetFilters();
     if (filters.empty() && root) {
-        BeginTargetPass();
+        // A pass without depth whose every pixel the model writes needs no clear first.
+        if (targetPass_ && targetPass_->textureSetup.DepthFormat == Oryol::PixelFormat::None &&
+            model.FillsViewportOnce(viewport)) {
+            g->BeginPassById(targetPass_->pass, Oryol::PassAction::DontCare());
+        } else {
+            BeginTargetPass();
+        }
         model.Draw(viewport);
         g->EndPass();
         return;

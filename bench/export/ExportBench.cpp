@@ -1,5 +1,5 @@
-// vel_export against `ffmpeg -vf v360=dfisheye:e -c:v libx264` on the same 5760x2880 camera file,
-// same preset ("veryfast", the export's default) and bit rate; each run's peak resident memory
+// vel_export against `ffmpeg -vf v360=dfisheye:e -c:v libx264` on the same camera file (5760x2880,
+// and 3840x1920), same preset ("veryfast", the export's default) and bit rate; each run's peak resident memory
 // from wait4, and the peak of an export six times longer.
 #include <benchmark/benchmark.h>
 
@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kWidth = 5760;
-constexpr int kHeight = 2880;
 constexpr int kFps = 30;
 constexpr int kShortSeconds = 1;
 constexpr int kLongSeconds = 6 * kShortSeconds;
@@ -56,9 +54,10 @@ RunResult Run(const std::vector<std::string>& argv) {
     return result;
 }
 
-// The merged camera file of the given length, made once and kept in the build tree.
-std::string Footage(int seconds) {
-    const std::string folder = std::string(VEL_BENCH_MEDIA_DIR) + "/" + std::to_string(seconds) + "s";
+// The merged camera file of the given length and size, made once and kept in the build tree.
+std::string Footage(int seconds, int width, int height) {
+    const std::string folder = std::string(VEL_BENCH_MEDIA_DIR) + "/" + std::to_string(width) + "x" +
+                               std::to_string(height) + "-" + std::to_string(seconds) + "s";
     if (std::filesystem::exists(folder)) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             if (entry.path().extension() == ".velv") return entry.path().string();
@@ -67,8 +66,8 @@ std::string Footage(int seconds) {
     std::filesystem::create_directories(folder);
     vel::testing::FootageConfig config;
     config.camera = kCamera;
-    config.width = kWidth;
-    config.height = kHeight;
+    config.width = width;
+    config.height = height;
     config.fps = kFps;
     config.duration = seconds;
     vel::testing::FootageResult result;
@@ -77,14 +76,17 @@ std::string Footage(int seconds) {
     return result.files[0];
 }
 
+// Argument: the picture width (5760 or 3840); source and export are width x width / 2.
 void BM_ExportVersusFFmpegV360(benchmark::State& state) {
-    const std::string shortFile = Footage(kShortSeconds);
-    const std::string longFile = Footage(kLongSeconds);
+    const int width = int(state.range(0));
+    const int height = width / 2;
+    const std::string shortFile = Footage(kShortSeconds, width, height);
+    const std::string longFile = Footage(kLongSeconds, width, height);
     if (shortFile.empty() || longFile.empty()) {
         state.SkipWithError("footage could not be made");
         return;
     }
-    const std::string kbps = std::to_string(static_cast<int>(0.1 * kWidth * kHeight * kFps / 1000));
+    const std::string kbps = std::to_string(static_cast<int>(0.1 * width * height * kFps / 1000));
     const std::string out = std::string(VEL_BENCH_MEDIA_DIR) + "/out.mp4";
     const std::string fov = std::to_string(vel::testing::CameraByName(kCamera).fov);
     const int frames = kFps * kShortSeconds;
@@ -93,8 +95,8 @@ void BM_ExportVersusFFmpegV360(benchmark::State& state) {
         const RunResult e = Run({VEL_EXPORT_PATH, shortFile, "--out", out, "--bitrate", kbps});
         const RunResult f =
             Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", shortFile, "-vf",
-                 "v360=dfisheye:e:ih_fov=" + fov + ":iv_fov=" + fov + ":w=" + std::to_string(kWidth) +
-                     ":h=" + std::to_string(kHeight),
+                 "v360=dfisheye:e:ih_fov=" + fov + ":iv_fov=" + fov + ":w=" + std::to_string(width) +
+                     ":h=" + std::to_string(height),
                  "-c:v", "libx264", "-preset", "veryfast", "-b:v", kbps + "k", "-c:a", "aac", out});
         const RunResult l = Run({VEL_EXPORT_PATH, longFile, "--out", out, "--bitrate", kbps});
         if (!e.ok || !f.ok || !l.ok) {
@@ -117,7 +119,7 @@ void BM_ExportVersusFFmpegV360(benchmark::State& state) {
     state.counters["long_export_peak_MB"] = longPeak;
     state.counters["long_vs_short_peak"] = longPeak / exportPeak;
 }
-BENCHMARK(BM_ExportVersusFFmpegV360)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportVersusFFmpegV360)->Arg(5760)->Arg(3840)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,6 +2,11 @@
 
 #include <libyuv.h>
 
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <vector>
+
 #include "Core/AppContext.h"
 #include "Gfx/Gfx.h"
 #include "editor2/MediaSample.h"
@@ -12,6 +17,22 @@ extern "C" {
 }
 
 namespace kelrender {
+
+namespace {
+
+// Turns a picture of `height` rows upside down where it lies.
+void FlipRowsInPlace(uint8_t* data, int stride, int rowBytes, int height) {
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = data + ptrdiff_t(top) * stride;
+        uint8_t* b = data + ptrdiff_t(bottom) * stride;
+        std::memcpy(row.data(), a, size_t(rowBytes));
+        std::memcpy(a, b, size_t(rowBytes));
+        std::memcpy(b, row.data(), size_t(rowBytes));
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<AVFrame> AllocVideoFrame(AVPixelFormat format, int width, int height, int alignment) {
     std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
@@ -42,10 +63,17 @@ void OryolTextureReader::Init(Oryol::AppContext* context, int32_t width, int32_t
     appContext_ = context;
     width_ = width;
     height_ = height;
-    Oryol::Gfx* gfx = context->GetGfx();
-    target_.Create(gfx, width, height);
-    gfx->ResetStateCache();
+    gfx_ = context->GetGfx();
 }
+
+bool OryolTextureReader::FlipTarget() {
+    if (!target_.IsValid()) {
+        target_.Create(gfx_, width_, height_);
+        gfx_->ResetStateCache();
+    }
+    return target_.IsValid();
+}
+
 
 std::vector<AVPixelFormat> OryolTextureReader::GetSupportedPixelFormats() const {
     return {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_RGBA};
@@ -57,7 +85,7 @@ AVFrame* OryolTextureReader::Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFor
 }
 
 bool OryolTextureReader::ReadFrame(const std::shared_ptr<vel::MediaSample>& sample, const Oryol::Id& sourcePass) {
-    if (!sample || !target_.IsValid()) return false;
+    if (!sample || gfx_ == nullptr) return false;
     const int w = width_;
     const int h = height_;
     std::shared_ptr<AVFrame> frame = sample->GetFrame();
@@ -79,36 +107,81 @@ bool OryolTextureReader::ReadFrame(const std::shared_ptr<vel::MediaSample>& samp
     AVFrame* rgba = inPlace ? frame.get() : Scratch(rgba_, AV_PIX_FMT_RGBA, 1);
     if (rgba == nullptr) return false;
 
-    target_.CopyFlipped(sourcePass);
-    target_.GetGfx()->ReadPixels(0, 0, w, h, Oryol::PixelFormat::RGBA8, rgba->data[0], target_.GetPass(), 0);
+    // A pass is read as GL stores it, bottom row first, and the conversion reads its rows bottom-up.
+    // The default framebuffer may be multisampled, which GL cannot read directly: it goes through
+    // the flipped copy, whose rows come top row first.
+    const bool direct = sourcePass.IsValid();
+    if (!direct) {
+        if (!FlipTarget()) return false;
+        target_.CopyFlipped(sourcePass);
+    }
+    const Oryol::Id readPass = direct ? sourcePass : target_.GetPass();
+    if (format == AV_PIX_FMT_RGBA && inPlace) {
+        gfx_->ReadPixels(0, 0, w, h, Oryol::PixelFormat::RGBA8, rgba->data[0], readPass, 0);
+        if (direct) FlipRowsInPlace(rgba->data[0], rgba->linesize[0], 4 * w, h);
+        return true;
+    }
+    AVFrame* planar = nullptr;
+    if (format == AV_PIX_FMT_NV12 && frame->color_range == AVCOL_RANGE_JPEG) {
+        planar = Scratch(planar_, AV_PIX_FMT_YUV420P, 32);
+        if (planar == nullptr) return false;
+    }
 
+    // Bands of whole chroma rows: while GL reads one band, the bands read before it are converted
+    // on their own threads. Each band's conversion is the whole picture's for its rows.
+    const int stride = rgba->linesize[0];
+    const int step = direct ? -stride : stride;
+    const int bands = std::max(1, std::min(8, h / 16));
+    const int bandRows = ((h + bands - 1) / bands + 1) & ~1;
+    std::vector<std::future<void>> conversions;
+    for (int r0 = 0; r0 < h; r0 += bandRows) {
+        const int r1 = std::min(h, r0 + bandRows);
+        // Picture rows r0..r1 are GL rows h - r1 .. h - r0 of a pass read directly.
+        const int glRow = direct ? h - r1 : r0;
+        gfx_->ReadPixels(0, glRow, w, r1 - r0, Oryol::PixelFormat::RGBA8, rgba->data[0] + ptrdiff_t(glRow) * stride,
+                         readPass, 0);
+        const uint8_t* src = rgba->data[0] + ptrdiff_t(direct ? h - 1 - r0 : r0) * stride;
+        conversions.push_back(std::async(std::launch::async, [=, &frame] {
+            ConvertBand(src, step, *frame, planar, r0, r1 - r0);
+        }));
+    }
+    for (std::future<void>& c : conversions) c.get();
+    return true;
+}
+
+void OryolTextureReader::ConvertBand(const uint8_t* src, int srcStride, const AVFrame& frame, const AVFrame* planar,
+                                     int row, int rows) {
     // GL's RGBA bytes are libyuv's ABGR.
-    const uint8_t* src = rgba->data[0];
-    const int srcStride = rgba->linesize[0];
-    uint8_t* const* d = frame->data;
-    const int* l = frame->linesize;
-    switch (format) {
+    const int w = frame.width;
+    const int c = row / 2;
+    uint8_t* y = frame.data[0] + ptrdiff_t(row) * frame.linesize[0];
+    const int* l = frame.linesize;
+    switch (frame.format) {
         case AV_PIX_FMT_RGBA:
-            if (!inPlace) libyuv::ARGBCopy(src, srcStride, d[0], l[0], w, h);
-            return true;
-        case AV_PIX_FMT_NV12:
-            if (frame->color_range == AVCOL_RANGE_JPEG) {
-                AVFrame* planar = Scratch(planar_, AV_PIX_FMT_YUV420P, 32);
-                if (planar == nullptr) return false;
-                libyuv::ABGRToJ420(src, srcStride, planar->data[0], planar->linesize[0], planar->data[1],
-                                   planar->linesize[1], planar->data[2], planar->linesize[2], w, h);
-                libyuv::I420ToNV12(planar->data[0], planar->linesize[0], planar->data[1], planar->linesize[1],
-                                   planar->data[2], planar->linesize[2], d[0], l[0], d[1], l[1], w, h);
+            libyuv::ARGBCopy(src, srcStride, y, l[0], w, rows);
+            return;
+        case AV_PIX_FMT_NV12: {
+            uint8_t* uv = frame.data[1] + ptrdiff_t(c) * l[1];
+            if (planar != nullptr) {
+                const int* pl = planar->linesize;
+                uint8_t* py = planar->data[0] + ptrdiff_t(row) * pl[0];
+                uint8_t* pu = planar->data[1] + ptrdiff_t(c) * pl[1];
+                uint8_t* pv = planar->data[2] + ptrdiff_t(c) * pl[2];
+                libyuv::ABGRToJ420(src, srcStride, py, pl[0], pu, pl[1], pv, pl[2], w, rows);
+                libyuv::I420ToNV12(py, pl[0], pu, pl[1], pv, pl[2], y, l[0], uv, l[1], w, rows);
             } else {
-                libyuv::ABGRToNV12(src, srcStride, d[0], l[0], d[1], l[1], w, h);
+                libyuv::ABGRToNV12(src, srcStride, y, l[0], uv, l[1], w, rows);
             }
-            return true;
+            return;
+        }
         case AV_PIX_FMT_YUV420P:
-            libyuv::ABGRToI420(src, srcStride, d[0], l[0], d[1], l[1], d[2], l[2], w, h);
-            return true;
+            libyuv::ABGRToI420(src, srcStride, y, l[0], frame.data[1] + ptrdiff_t(c) * l[1], l[1],
+                               frame.data[2] + ptrdiff_t(c) * l[2], l[2], w, rows);
+            return;
         default:  // AV_PIX_FMT_YUVJ420P
-            libyuv::ABGRToJ420(src, srcStride, d[0], l[0], d[1], l[1], d[2], l[2], w, h);
-            return true;
+            libyuv::ABGRToJ420(src, srcStride, y, l[0], frame.data[1] + ptrdiff_t(c) * l[1], l[1],
+                               frame.data[2] + ptrdiff_t(c) * l[2], l[2], w, rows);
+            return;
     }
 }
 

@@ -1,4 +1,5 @@
-// The reader that always works: reads the pass back as RGBA and converts on the CPU with libyuv.
+// The reader that always works: reads the pass back as RGBA and converts on the CPU with libyuv,
+// reading GL's bottom-up rows in place rather than copying the pass upside down first.
 #pragma once
 
 #include "Media/TextureReader/TextureReader.h"
@@ -21,7 +22,14 @@ private:
     // A scratch frame of the target size, made on first use and kept: a 4K picture's worth of fresh
     // pages costs more than the conversion.
     AVFrame* Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFormat format, int alignment);
+    // Rows row .. row + rows of the frame from RGBA rows starting at src, srcStride apart (negative:
+    // bottom-up); row is even. planar: the scratch planes of a full-range NV12 frame, else null.
+    static void ConvertBand(const uint8_t* src, int srcStride, const AVFrame& frame, const AVFrame* planar, int row,
+                            int rows);
+    // The flipped copy of the default framebuffer, made on first use; false when it cannot be made.
+    bool FlipTarget();
 
+    Oryol::Gfx* gfx_ = nullptr;
     TextureReaderTarget target_;
     std::shared_ptr<AVFrame> rgba_;
     std::shared_ptr<AVFrame> planar_;

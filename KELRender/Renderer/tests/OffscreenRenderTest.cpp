@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QOpenGLContext>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
+#include "ColorConvert/ColorConvertConstants.h"
 #include "Core/AppContext.h"
 #include "GlTestSupport.h"
 #include "LoaderTestSupport.h"
@@ -135,6 +137,57 @@ TEST_F(OffscreenRenderTest, DecodedGroupsReadBackAsSwscaleConvertsThem) {
         }
     }
     EXPECT_EQ(checked, 16);
+}
+
+// The GPU conversion is the converter's matrix applied to each luma texel and the chroma texel at
+// half its position, rounded once into 8 bits: at most one level off a CPU evaluation of the same
+// sum, at more than 50 dB.
+TEST_F(OffscreenRenderTest, ConvertedPictureIsTheConverterMatrixOnEachTexel) {
+    for (const Footage& f : *footage) {
+        SCOPED_TRACE(f.name);
+        const AVFrame& decoded = *f.files[0][0];
+        SequenceSource source(0);
+        source.appContext = ctx;
+        source.Prepare();
+        source.QueueSampleGroup(std::make_shared<vel::VideoSampleGroup>(
+            std::vector<std::shared_ptr<vel::MediaSample>>{loader_test::SampleOf(f.files[0][0])}));
+        ASSERT_TRUE(source.CheckUpdate());
+        source.Update();
+        OffscreenRender offscreen(decoded.width, decoded.height, true);
+        offscreen.Init(ctx, nullptr);
+        offscreen.SetRootRenderModel(std::make_shared<PlaneRenderModel>(RenderModelType(RenderModelType::PLANE)));
+        offscreen.UpdateFrameGroup(source.GetRenderFrameGroup());
+        auto rgba = loader_test::AllocFrame(AV_PIX_FMT_RGBA, decoded.width, decoded.height);
+        ASSERT_TRUE(offscreen.RenderToSample(loader_test::SampleOf(rgba)));
+        source.ReleaseResources();
+
+        const glm::mat4 m = YuvToRgbMatrix(decoded.colorspace == AVCOL_SPC_BT709 ? kColorSpaceBt709 : kColorSpaceOther,
+                                           decoded.color_range != AVCOL_RANGE_JPEG);
+        const bool nv12 = decoded.format == AV_PIX_FMT_NV12;
+        int worst = 0;
+        double squares = 0;
+        for (int y = 0; y < decoded.height; ++y) {
+            for (int x = 0; x < decoded.width; ++x) {
+                const uint8_t* c = decoded.data[1] + (y / 2) * decoded.linesize[1];
+                const float cb = (nv12 ? c[(x / 2) * 2] : c[x / 2]) / 255.0f;
+                const float cr = (nv12 ? c[(x / 2) * 2 + 1] : decoded.data[2][(y / 2) * decoded.linesize[2] + x / 2]) / 255.0f;
+                const glm::vec4 yuv(decoded.data[0][y * decoded.linesize[0] + x] / 255.0f, cb - 0.50196f, cr - 0.50196f,
+                                    1.0f);
+                const glm::vec4 out = m * yuv;
+                for (int k = 0; k < 3; ++k) {
+                    const int expected = int(std::lround(std::clamp(out[k], 0.0f, 1.0f) * 255.0f));
+                    const int d = std::abs(int(rgba->data[0][y * rgba->linesize[0] + 4 * x + k]) - expected);
+                    worst = std::max(worst, d);
+                    squares += double(d) * d;
+                }
+            }
+        }
+        const double mse = squares / (3.0 * decoded.width * decoded.height);
+        const double psnr = mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+        std::cout << "[ convert  ] " << f.name << ": worst " << worst << " level(s), " << psnr << " dB\n";
+        EXPECT_LE(worst, 1);
+        EXPECT_GE(psnr, 50.0);
+    }
 }
 
 }  // namespace

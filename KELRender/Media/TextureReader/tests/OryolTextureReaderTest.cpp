@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <libyuv.h>
 
 #include "GlTestSupport.h"
 #include "LoaderTestSupport.h"
@@ -98,6 +99,44 @@ TEST_F(OryolTextureReaderTest, YuvFramesMatchSwscaleInTheirRange) {
         EXPECT_LE(d.levels, 2) << d.where;
         // Black bar: Y 16 in video range, 0 in full range.
         EXPECT_EQ(frame->data[0][(kHeight - 1) * frame->linesize[0] + 7 * 8], c.fullRange ? 0 : 16);
+    }
+}
+
+// Reading the pass's rows bottom-up is a re-ordering only: every plane equals libyuv's conversion of
+// the picture top row first, byte for byte.
+TEST_F(OryolTextureReaderTest, YuvFramesAreLibyuvsConversionOfThePictureByteForByte) {
+    const struct {
+        AVPixelFormat format;
+        AVColorRange range;
+    } cases[] = {{AV_PIX_FMT_NV12, AVCOL_RANGE_JPEG},
+                 {AV_PIX_FMT_NV12, AVCOL_RANGE_MPEG},
+                 {AV_PIX_FMT_YUV420P, AVCOL_RANGE_UNSPECIFIED},
+                 {AV_PIX_FMT_YUVJ420P, AVCOL_RANGE_UNSPECIFIED}};
+    const uint8_t* rgba = reinterpret_cast<const uint8_t*>(picture.pixels.data());
+    const int stride = 4 * kWidth;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(c.format) << " range " << c.range);
+        auto frame = AllocFrame(c.format, kWidth, kHeight, 8);
+        frame->color_range = c.range;
+        ASSERT_TRUE(reader->ReadFrame(SampleOf(frame), source));
+        auto expected = AllocFrame(c.format, kWidth, kHeight, 8);
+        uint8_t* const* d = expected->data;
+        const int* l = expected->linesize;
+        if (c.format == AV_PIX_FMT_NV12 && c.range == AVCOL_RANGE_JPEG) {
+            auto planar = AllocFrame(AV_PIX_FMT_YUV420P, kWidth, kHeight, 8);
+            libyuv::ABGRToJ420(rgba, stride, planar->data[0], planar->linesize[0], planar->data[1],
+                               planar->linesize[1], planar->data[2], planar->linesize[2], kWidth, kHeight);
+            libyuv::I420ToNV12(planar->data[0], planar->linesize[0], planar->data[1], planar->linesize[1],
+                               planar->data[2], planar->linesize[2], d[0], l[0], d[1], l[1], kWidth, kHeight);
+        } else if (c.format == AV_PIX_FMT_NV12) {
+            libyuv::ABGRToNV12(rgba, stride, d[0], l[0], d[1], l[1], kWidth, kHeight);
+        } else if (c.format == AV_PIX_FMT_YUV420P) {
+            libyuv::ABGRToI420(rgba, stride, d[0], l[0], d[1], l[1], d[2], l[2], kWidth, kHeight);
+        } else {
+            libyuv::ABGRToJ420(rgba, stride, d[0], l[0], d[1], l[1], d[2], l[2], kWidth, kHeight);
+        }
+        const reader_test::PlaneDifference diff = reader_test::ComparePlanes(*frame, *expected);
+        EXPECT_EQ(diff.levels, 0) << diff.where;
     }
 }
 

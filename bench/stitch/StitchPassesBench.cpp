@@ -1,0 +1,151 @@
+// Where a frame's time goes on the export and preview paths: 5760x2880 dual-fisheye YUV420P frames
+// through the flat stitch into a 5760x2880 panorama read back as YUV420P (the export), and through
+// the sphere model into a 1280x720 view read back as RGBA (the preview). Each stage is timed up to
+// glFinish, so the software renderer's work lands in the stage that caused it:
+//   upload_ms   the group uploaded by the sequence source
+//   convert_ms  the renderer's frame-group preparation (YUV to RGB where the model needs it)
+//   draw_ms     the model drawn into the offscreen render's own target, resolve included
+//   read_ms     the read-back into the sample, conversion included
+// Beside them, total_ms of the whole frame and, in the same run, ffmpeg's v360 on the same frames.
+// Run: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ./stitch_passes_bench
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../common/RawVideoFrames.h"
+#include "CameraModel/CameraController.h"
+#include "CameraModel/FisheyeModel.h"
+#include "Gfx/OffscreenEnv.h"
+#include "Gfx/private/gl/glLoader.h"
+#include "Media/TextureReader/OryolTextureReader.h"
+#include "RenderModel/PlaneStitchingRenderModel.h"
+#include "RenderModel/SphereRenderModel.h"
+#include "Renderer/OffscreenRender.h"
+#include "Source/SequenceSource.h"
+#include "StitchBenchSupport.h"
+#include "editor2/MediaSample.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using bench_stitch::kHeight;
+using bench_stitch::kOffset;
+using bench_stitch::kWidth;
+
+constexpr int kFrames = 4;
+constexpr int kFfmpegLoops = 2;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Stages {
+    double upload = 0, convert = 0, draw = 0, read = 0, total = 0;
+};
+
+void BM_StitchPasses(benchmark::State& state) {
+    const bool sphere = state.range(0) != 0;
+    const int outWidth = sphere ? 1280 : kWidth;
+    const int outHeight = sphere ? 720 : kHeight;
+    const AVPixelFormat format = AV_PIX_FMT_YUV420P;
+    const std::string raw = bench_stitch::MakeDualFisheyeFrames("passes-bench", format, kFrames);
+    const auto frames = raw.empty() ? std::vector<std::shared_ptr<AVFrame>>()
+                                    : bench_raw::ReadRawFrames(raw, format, kWidth, kHeight, kFrames);
+    auto lenses = kelrender::FisheyeModel::CreateFromOffset(kOffset);
+    if (int(frames.size()) != kFrames || !lenses) {
+        state.SkipWithError("no input frames or lens model");
+        return;
+    }
+    Oryol::OffscreenEnv env;
+    if (!env.IsValid()) {
+        state.SkipWithError("no offscreen environment");
+        return;
+    }
+    std::shared_ptr<kelrender::RenderModel> model;
+    if (sphere) {
+        auto view = std::make_shared<kelrender::SphereRenderModel>(
+            kelrender::RenderModelType::SphereStitching(lenses, true, kelrender::ImageLayout::HORIZONTAL_MERGED, 0),
+            kelrender::CameraControllerFactory::GetDefault());
+        kelrender::ICameraController& controller = *view->GetCameraController();
+        controller.Lock();
+        controller.SetViewMode(kelrender::SphereViewMode::Center(false));
+        controller.Unlock();
+        model = view;
+    } else {
+        model = std::make_shared<kelrender::PlaneStitchingRenderModel>(
+            kelrender::RenderModelType::PlaneStitching(lenses, false, kelrender::ImageLayout::HORIZONTAL_MERGED, 0));
+    }
+    kelrender::SequenceSource source(0);
+    source.appContext = env.appContext;
+    source.Prepare();
+    kelrender::OffscreenRender offscreen(outWidth, outHeight, true);
+    offscreen.Init(env.appContext, nullptr);
+    offscreen.SetRootRenderModel(model);
+    auto sample = std::make_shared<vel::MediaSample>(
+        kelrender::AllocVideoFrame(sphere ? AV_PIX_FMT_RGBA : AV_PIX_FMT_YUV420P, outWidth, outHeight, 0));
+
+    Stages sum;
+    size_t next = 0;
+    for (auto _ : state) {
+        auto group = std::make_shared<vel::VideoSampleGroup>(
+            std::vector<std::shared_ptr<vel::MediaSample>>{std::make_shared<vel::MediaSample>(frames[next])});
+        next = (next + 1) % frames.size();
+        const Clock::time_point t0 = Clock::now();
+        source.QueueSampleGroup(group);
+        if (!source.CheckUpdate()) {
+            state.SkipWithError("the group did not load");
+            break;
+        }
+        source.Update();
+        glFinish();
+        const Clock::time_point t1 = Clock::now();
+        offscreen.UpdateFrameGroup(source.GetRenderFrameGroup());
+        glFinish();
+        const Clock::time_point t2 = Clock::now();
+        offscreen.Draw();
+        glFinish();
+        const Clock::time_point t3 = Clock::now();
+        if (!offscreen.ReadBack(sample)) {
+            state.SkipWithError("read-back failed");
+            break;
+        }
+        const Clock::time_point t4 = Clock::now();
+        benchmark::DoNotOptimize(sample->GetFrame()->data[0]);
+        sum.upload += Ms(t1 - t0);
+        sum.convert += Ms(t2 - t1);
+        sum.draw += Ms(t3 - t2);
+        sum.read += Ms(t4 - t3);
+        sum.total += Ms(t4 - t0);
+        state.SetIterationTime(Ms(t4 - t0) / 1000.0);
+    }
+    source.ReleaseResources();
+    std::string filter;
+    if (sphere) {
+        const double h = 2.0 * std::atan(double(outWidth) / outHeight) * 180.0 / M_PI;
+        filter = "v360=dfisheye:flat:ih_fov=190:iv_fov=190:v_fov=90:h_fov=" + std::to_string(h) +
+                 ":w=" + std::to_string(outWidth) + ":h=" + std::to_string(outHeight) + ",format=rgba";
+    } else {
+        filter = "v360=dfisheye:e:ih_fov=190:iv_fov=190,format=yuv420p";
+    }
+    const double ffmpegFps = bench_raw::FfmpegFps(raw, format, kWidth, kHeight, kFrames, kFfmpegLoops, filter);
+    std::filesystem::remove(raw);
+    const double n = double(state.iterations());
+    if (n > 0) {
+        state.counters["upload_ms"] = sum.upload / n;
+        state.counters["convert_ms"] = sum.convert / n;
+        state.counters["draw_ms"] = sum.draw / n;
+        state.counters["read_ms"] = sum.read / n;
+        state.counters["total_ms"] = sum.total / n;
+        state.counters["fps"] = 1000.0 * n / sum.total;
+        state.counters["ffmpeg_fps"] = ffmpegFps;
+    }
+    state.SetLabel(sphere ? "sphere view 1280x720 RGBA" : "flat stitch 5760x2880 YUV420P");
+}
+BENCHMARK(BM_StitchPasses)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench_stitch::RunBenchmarks(argc, argv); }
