@@ -1,4 +1,4 @@
-// Linked into test programs of sanitizer builds: the sanitizers read these at start and at exit.
+// Linked into every program of a sanitizer build: the sanitizers read these at start and at exit.
 // Only what the libraries below do on their own threads or keep until exit is listed; our code's
 // reports stay on.
 
