@@ -36,5 +36,9 @@ extern "C" const char* __tsan_default_suppressions() {
         "race:libavcodec.so\n"
         "race:libavutil.so\n"
         "race:libtbb.so\n"
+        // glib's and dbus's own threads (Qt's session-bus connection) pass their buffers on under
+        // the libraries' own locks, which the race detector can't see.
+        "race:libglib-2.0.so\n"
+        "race:libdbus-1.so\n"
         "deadlock:libgdal.so\n";
 }
