@@ -1,7 +1,7 @@
-// Compiled into the programs on real GL of an address-sanitizer build. Mesa unloads its driver
-// when the display closes, before the leak check runs; the blocks the driver keeps then have no
-// module to be suppressed by (the suppression list names swrast_dri.so). Loaded here once and
-// never unloaded, the driver stays known until the check.
+// Compiled into the programs on real GL (developer tools, the studio) of an address-sanitizer
+// build. Mesa unloads its driver when the display closes, before the leak check runs; the blocks
+// the driver keeps then have no module to be suppressed by (the suppression list names
+// swrast_dri.so). Loaded here once and never unloaded, the driver stays known until the check.
 #include <dlfcn.h>
 
 namespace {
