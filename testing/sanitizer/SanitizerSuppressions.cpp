@@ -20,6 +20,10 @@ extern "C" const char* __lsan_default_suppressions() {
         "leak:Oryol::PlatformSetup\n";
 }
 
+// The list of suppressions used goes to standard error at every exit; a tool's standard error is
+// its one line of error, and a leak report stays whole without it.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 extern "C" const char* __tsan_default_suppressions() {
     return
         // Uninstrumented libraries whose own locks and atomics the race detector can't see.
