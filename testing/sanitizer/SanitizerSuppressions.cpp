@@ -20,9 +20,12 @@ extern "C" const char* __lsan_default_suppressions() {
         "leak:Oryol::PlatformSetup\n";
 }
 
-// The list of suppressions used goes to standard error at every exit; a tool's standard error is
-// its one line of error, and a leak report stays whole without it.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// print_suppressions: the list of suppressions used goes to standard error at every exit; a
+// tool's standard error is its one line of error, and a leak report stays whole without it.
+// intercept_tls_get_addr: libraries loaded at run time (Mesa's driver and LLVM, PoCL's kernels)
+// have dynamic thread-local blocks that the sanitizer records wrongly on this glibc; the leak
+// check's thread scan then reads a bogus range and crashes. Those blocks go unscanned instead.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0:intercept_tls_get_addr=0"; }
 
 extern "C" const char* __tsan_default_suppressions() {
     return
