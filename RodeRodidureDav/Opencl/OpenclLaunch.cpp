@@ -23,18 +23,22 @@ int launchKernel(const std::string& source, const std::string& kernelName,
         logLaunchError(site, site.created);
         return kKernelNotCreated;
     }
+    // The kernel sees only the buffer: a view into a larger image would be addressed from the
+    // wrong origin, and an empty image has none to read. Refused before any argument is set, as an
+    // image set on a kernel that never runs stays referenced (see below).
+    for (const KernelArgument& a : args) {
+        if (a.kind != KernelArgument::kImage) continue;
+        const cv::UMat& m = *a.image;
+        if (m.empty() || m.offset != 0 || !m.isContinuous()) {
+            logLaunchError(site, site.argumentsSet);
+            return kArgumentsNotSet;
+        }
+    }
     int index = 0;
     for (const KernelArgument& a : args) {
         switch (a.kind) {
             case KernelArgument::kImage: {
-                // The kernel sees only the buffer: a view into a larger image would be addressed
-                // from the wrong origin, and an empty image has none to read.
-                const cv::UMat& m = *a.image;
-                if (m.empty() || m.offset != 0 || !m.isContinuous()) {
-                    index = -1;
-                    break;
-                }
-                const cv::UMat& image = m;
+                const cv::UMat& image = *a.image;
                 if (a.access == cv::ACCESS_READ)
                     index = kernel.set(index, cv::ocl::KernelArg::PtrReadOnly(image));
                 else if (a.access == cv::ACCESS_WRITE)
@@ -52,13 +56,23 @@ int launchKernel(const std::string& source, const std::string& kernelName,
         }
         if (index < 0) break;
     }
+    // OpenCV's kernel holds a reference to every image set on it until it runs, and keeps it when
+    // destroyed without running: setting argument 0 again is what makes it drop them.
+    const auto dropImages = [&kernel] {
+        const int none = 0;
+        kernel.set(0, &none, sizeof none);
+    };
     if (index < 0) {
+        dropImages();
         logLaunchError(site, site.argumentsSet);
         return kArgumentsNotSet;
     }
     size_t global[2] = {width, height};
     size_t local[2] = {16, 16};
-    if (width == 0 || height == 0) return kLaunched;  // nothing to run over
+    if (width == 0 || height == 0) {  // nothing to run over
+        dropImages();
+        return kLaunched;
+    }
     if (!kernel.run(2, global, local, true, cv::ocl::Queue())) {
         logLaunchError(site, site.ran);
         return kRunFailed;

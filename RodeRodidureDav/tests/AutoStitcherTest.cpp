@@ -1,5 +1,7 @@
 // The automatic calibration driver on generated side-by-side frames.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,16 +105,26 @@ struct Start {
 const Start kStarts[] = {{2.5f, -3.0f, -2.0f, 3.0f, {0.4f, -0.5f, 0.3f}},
                          {-3.0f, 1.5f, 3.0f, -2.5f, {-0.5f, 0.35f, -0.45f}}};
 
+// Under a sanitizer every calibration costs minutes: the first case of each table only.
+#ifdef VEL_SANITIZED
+constexpr size_t kCasesRun = 1;
+#else
+constexpr size_t kCasesRun = 99;
+#endif
+
 TEST(AutoStitcher, MarkerModeFindsTheTruthFromAnOffset) {
     const float zero[2][3] = {};
-    for (const char* camera : {"Velmora 4K", "Velmora Arc2"}) {
+    const std::vector<const char*> cameras = {"Velmora 4K", "Velmora Arc2"};
+    for (size_t i = 0; i < std::min(cameras.size(), kCasesRun); ++i) {
+        const char* camera = cameras[i];
         SCOPED_TRACE(camera);
         const Footage footage = std::string(camera) == "Velmora 4K"
                                     ? seam_footage::Shared()
                                     : seam_footage::Make(camera, 3840, 1920, 3, zero);
         const std::vector<cv::Mat> frames = wholeFrames(footage);
         const LensOffset truth = seam_footage::TruthOffset(footage, 1.0);
-        for (const Start& s : kStarts) {
+        for (size_t k = 0; k < std::min(std::size(kStarts), kCasesRun); ++k) {
+            const Start& s = kStarts[k];
             SCOPED_TRACE(::testing::Message() << "from " << s.dx0 << ", " << s.dy0);
             const LensOffset start = seam_footage::MovedOffset(truth, s.dx0, s.dy0, s.dx1, s.dy1, s.angles);
             AutoStitcher driver;
@@ -141,7 +153,8 @@ struct ShellCase {
 // The shell's calibration: circles of the first frame, marker stitch, full-frame text.
 TEST(AutoStitcher, ShellPathOnFootageTurnedFromItsNominalRig) {
     const ShellCase cases[] = {{"Velmora 4K", 4, 4, 0}, {"Velmora ARC", 13, 5, 6}};
-    for (const ShellCase& c : cases) {
+    for (size_t i = 0; i < std::min(std::size(cases), kCasesRun); ++i) {
+        const ShellCase& c = cases[i];
         SCOPED_TRACE(c.camera);
         std::vector<float> roll, pitch, yaw;
         getNominalRotations(roll, pitch, yaw, c.code);

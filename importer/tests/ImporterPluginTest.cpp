@@ -632,7 +632,7 @@ protected:
 
 TEST_F(FileServicesTest, SizesOfTrimmedCopiesAndOfTheWholeFile) {
     Open("fake:w=100,h=50,num=10,den=1,dur=1,ch=1,sr=48000,samples=48000");
-    ASSERT_EQ(Header().frameCount, 10);
+    ASSERT_EQ(+Header().frameCount, 10);
     int64_t size = 0;
     Header().hasAudio = 0;
     EXPECT_EQ(Size(10 * sampleSize_, &size), 0);
@@ -652,7 +652,7 @@ TEST_F(FileServicesTest, SizesOfTrimmedCopiesAndOfTheWholeFile) {
 
 TEST_F(FileServicesTest, TrimWritesTheHeaderTheSourcesFramesAndEachChannelsBlock) {
     Open("fake:w=8,h=4,num=100,den=1,dur=1,ch=2,sr=1000,samples=1000");
-    ASSERT_EQ(Header().frameCount, 100);
+    ASSERT_EQ(+Header().frameCount, 100);
     Header().channelLayout = 2;
     const std::string to = dir_.File("trim.bin");
     ASSERT_EQ(Trim(10, 10, true, true, to), 0);
@@ -664,11 +664,11 @@ TEST_F(FileServicesTest, TrimWritesTheHeaderTheSourcesFramesAndEachChannelsBlock
     ASSERT_EQ(bytes.size(), 602 + 10 * (frameBytes + 4) + 2 * samples * 4);
     ClipHeader header;
     std::memcpy(&header, bytes.data(), sizeof(header));
-    EXPECT_EQ(header.frameCount, 10);
-    EXPECT_EQ(header.audioSamples, int64_t(samples));
-    EXPECT_EQ(header.width, 8);
-    EXPECT_EQ(header.hasVideo, 1);
-    EXPECT_EQ(header.hasAudio, 1);
+    EXPECT_EQ(+header.frameCount, 10);
+    EXPECT_EQ(+header.audioSamples, int64_t(samples));
+    EXPECT_EQ(+header.width, 8);
+    EXPECT_EQ(+header.hasVideo, 1);
+    EXPECT_EQ(+header.hasAudio, 1);
     const int64_t ticksPerFrame = Header().ticksPerFrame;
     for (int i = 0; i < 10; ++i) {
         const ImporterHost::Frame* frame = nullptr;
@@ -692,9 +692,9 @@ TEST_F(FileServicesTest, TrimWritesTheHeaderTheSourcesFramesAndEachChannelsBlock
     const std::string sound = TextOf(soundOnly);
     ASSERT_EQ(sound.size(), 602u + 2 * 250 * 4);
     std::memcpy(&header, sound.data(), sizeof(header));
-    EXPECT_EQ(header.hasVideo, 0);
-    EXPECT_EQ(header.frameCount, 0);
-    EXPECT_EQ(header.audioSamples, 250);
+    EXPECT_EQ(+header.hasVideo, 0);
+    EXPECT_EQ(+header.frameCount, 0);
+    EXPECT_EQ(+header.audioSamples, 250);
     ASSERT_EQ(host_.ImportAudio(&file_, 300, 250, 2, &audio), 0);
     EXPECT_EQ(std::memcmp(sound.data() + 602 + 250 * 4, audio[1].data(), 250 * 4), 0);
 }

@@ -351,12 +351,16 @@ int ReadFrameIndex(const uint8_t* luma, int linesize, int width, int height) {
     return index;
 }
 
-std::string RunProgram(const std::vector<std::string>& argv, int* exitCode) {
+std::string RunProgram(const std::vector<std::string>& argv, int* exitCode, std::string* errors) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) Fail("pipe failed");
+    // Standard error goes to a file of its own: read after the end, it can't block the child.
+    std::FILE* errorFile = errors ? std::tmpfile() : nullptr;
+    if (errors && !errorFile) Fail("tmpfile failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    if (errorFile) posix_spawn_file_actions_adddup2(&actions, fileno(errorFile), 2);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -382,6 +386,14 @@ std::string RunProgram(const std::vector<std::string>& argv, int* exitCode) {
         status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     }
     if (exitCode) *exitCode = status;
+    if (errorFile) {
+        errors->clear();
+        std::rewind(errorFile);
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, errorFile)) > 0) errors->append(buffer, n);
+        std::fclose(errorFile);
+    }
     return output;
 }
 

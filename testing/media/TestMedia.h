@@ -91,7 +91,8 @@ CodedFacts CodedFactsOf(TestMedia media);
 int ReadFrameIndex(const uint8_t* luma, int linesize, int width, int height);
 
 // Runs a program (no shell) and returns its standard output; exitCode receives its status.
-std::string RunProgram(const std::vector<std::string>& argv, int* exitCode = nullptr);
+// `errors` receives its standard error; without it the program writes to the caller's.
+std::string RunProgram(const std::vector<std::string>& argv, int* exitCode = nullptr, std::string* errors = nullptr);
 
 // One record per line of `ffprobe -show_entries <section>=<entries>`, as key -> value text.
 // selectStreams is an ffprobe stream specifier ("v:0", "a:0") or empty for all streams.

@@ -1,4 +1,4 @@
-// Linked into test programs of sanitizer builds: the sanitizers read these at start and at exit.
+// Linked into every program of a sanitizer build: the sanitizers read these at start and at exit.
 // Only what the libraries below do on their own threads or keep until exit is listed; our code's
 // reports stay on.
 
@@ -20,6 +20,13 @@ extern "C" const char* __lsan_default_suppressions() {
         "leak:Oryol::PlatformSetup\n";
 }
 
+// print_suppressions: the list of suppressions used goes to standard error at every exit; a
+// tool's standard error is its one line of error, and a leak report stays whole without it.
+// intercept_tls_get_addr: libraries loaded at run time (Mesa's driver and LLVM, PoCL's kernels)
+// have dynamic thread-local blocks that the sanitizer records wrongly on this glibc; the leak
+// check's thread scan then reads a bogus range and crashes. Those blocks go unscanned instead.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0:intercept_tls_get_addr=0"; }
+
 extern "C" const char* __tsan_default_suppressions() {
     return
         // Uninstrumented libraries whose own locks and atomics the race detector can't see.
@@ -36,5 +43,9 @@ extern "C" const char* __tsan_default_suppressions() {
         "race:libavcodec.so\n"
         "race:libavutil.so\n"
         "race:libtbb.so\n"
+        // glib's and dbus's own threads (Qt's session-bus connection) pass their buffers on under
+        // the libraries' own locks, which the race detector can't see.
+        "race:libglib-2.0.so\n"
+        "race:libdbus-1.so\n"
         "deadlock:libgdal.so\n";
 }

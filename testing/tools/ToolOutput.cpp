@@ -1,7 +1,12 @@
 #include "ToolOutput.h"
 
+#include <cstdint>
+
 #include <fcntl.h>
 #include <unistd.h>
+
+// Present in sanitizer builds only: where the sanitizers write their reports.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
 namespace vel_tools {
 
@@ -20,6 +25,12 @@ void QuietProductLog() {
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
     close(null);
+    KeepSanitizerReports(err);
+}
+
+void KeepSanitizerReports(int fd) {
+    // A sanitizer's report (a leak found at exit, a race) belongs with the tool's error line.
+    if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
 }
 
 }  // namespace vel_tools

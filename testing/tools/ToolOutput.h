@@ -10,7 +10,11 @@ namespace vel_tools {
 extern FILE* g_out;
 extern FILE* g_err;
 
-// Keeps copies of stdout and stderr for the tool and points both at /dev/null.
+// Keeps copies of stdout and stderr for the tool and points both at /dev/null; the sanitizers'
+// reports go to the kept stderr.
 void QuietProductLog();
+
+// Sends the sanitizers' reports to `fd` (a kept standard error); nothing in a normal build.
+void KeepSanitizerReports(int fd);
 
 }  // namespace vel_tools

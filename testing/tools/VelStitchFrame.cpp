@@ -29,6 +29,7 @@ extern "C" {
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/SphereRenderModel.h"
 #include "ReferenceRender.h"
+#include "ToolOutput.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/ImageAsset.h"
 #include "Source/ImageAssetSource.h"
@@ -331,6 +332,7 @@ int main(int argc, char** argv) {
         return Fail("cannot set up the output");
     }
     g_errors = errors;
+    vel_tools::KeepSanitizerReports(fileno(errors));
     vel::InitFFmpeg();
     Oryol::PlatformPreSetup();
     QGuiApplication app(argc, argv);

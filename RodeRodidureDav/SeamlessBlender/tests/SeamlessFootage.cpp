@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "footage/CameraTable.h"
+#include "footage/Image.h"
 #include "footage/PictureCompare.h"
 
 namespace vel {
@@ -32,8 +33,9 @@ SeamlessFootage::SeamlessFootage(const FootageOptions& options) : options_(optio
 
     const Eigen::Matrix3d toScene = rig_->Orientation().transpose();
     frame_.create(H, W, CV_8UC3);
-    cv::parallel_for_(cv::Range(0, H), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y)
+    // Threads of the generator's own, whose joins the race detector sees (OpenCV's pool it can't).
+    testing::ParallelRows(H, 0, [&](int first, int last) {
+        for (int y = first; y < last; ++y)
             for (int x = 0; x < W; ++x) {
                 const int lens = x < W / 2 ? 0 : 1;
                 cv::Vec3b& p = frame_.at<cv::Vec3b>(y, x);
@@ -80,8 +82,8 @@ void SeamlessFootage::Truth(int width, int height, double seamMargin, cv::Mat& p
     };
     picture.create(height, width, CV_8UC3);
     mask = testing::PictureCompare::SeamBandMask(width, height, direction, Eigen::Vector3d::UnitX(), seamMargin);
-    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
-        for (int i = rows.start; i < rows.end; ++i)
+    testing::ParallelRows(height, 0, [&](int first, int last) {
+        for (int i = first; i < last; ++i)
             for (int j = 0; j < width; ++j) {
                 const Eigen::Vector3d d = direction(i, j);
                 float c[3];

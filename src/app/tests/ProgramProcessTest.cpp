@@ -170,7 +170,7 @@ TEST(Program, FirstStartShowsTheStyledWindowLogsItsStartAndQuitsOnCtrlQ) {
     EXPECT_TRUE(window.sendKeys("ctrl+q"));
     ASSERT_TRUE(finishes(*program));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_EQ(program->exitCode(), 0) << program->readAll().toStdString();
 
     const QString log = home.log();
     EXPECT_TRUE(log.contains(" I main.cpp")) << log.toStdString();
@@ -343,7 +343,7 @@ TEST(Program, StartedOnAStillClipShowsWhatTheRenderCoreDrawsAndQuitsCleanlyOnCtr
         }
         ASSERT_TRUE(finishes(*program));
         EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program->exitCode(), 0);
+        EXPECT_EQ(program->exitCode(), 0) << program->readAll().toStdString();
         const QString log = home.log();
         EXPECT_FALSE(log.contains(QRegularExpression(" E [^ ]+\\.cpp:"))) << log.toStdString();
         EXPECT_TRUE(log.contains("Velmora Studio is shutting down..."));
@@ -376,7 +376,7 @@ TEST(Program, WindowComesBackWhereItWasMovedAndResized) {
         ASSERT_TRUE(vel_testing::PumpUntil([&] { return window.geometry() == moved; }));
         EXPECT_TRUE(window.sendKeys("ctrl+q"));
         ASSERT_TRUE(finishes(*program));
-        EXPECT_EQ(program->exitCode(), 0);
+        EXPECT_EQ(program->exitCode(), 0) << program->readAll().toStdString();
     }
     auto program = home.start();
     vel_testing::XServerWindow window;
@@ -397,7 +397,7 @@ TEST(Program, WithoutOpenGL33ItSaysSoAndEndsWithOneShowingNoWindow) {
     EXPECT_TRUE(box.sendKeys("Return"));
     ASSERT_TRUE(finishes(*program));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 1);
+    EXPECT_EQ(program->exitCode(), 1) << program->readAll().toStdString();
     const QString log = home.log();
     EXPECT_TRUE(log.contains(QRegularExpression(" W gl_test_widget.cpp:\\d+:  OpenGL has Shaders: [01]\n")))
         << log.toStdString();
@@ -432,7 +432,7 @@ TEST(Program, TranslationWarningsNameTheMissingFiles) {
         ASSERT_TRUE(window.find(kTitle, program->processId()));
         EXPECT_TRUE(window.sendKeys("ctrl+q"));
         ASSERT_TRUE(finishes(*program));
-        EXPECT_EQ(program->exitCode(), 0);
+        EXPECT_EQ(program->exitCode(), 0) << program->readAll().toStdString();
         const QString log = home.log();
         EXPECT_TRUE(log.contains("lang: " + QString(c.lang ? c.lang : "en") + "\n"));
         const QString appWarning = "Application translation file can't be installed: " + c.appFile + "\n";
@@ -466,7 +466,7 @@ TEST(Program, SwitchingToChineseRestartsOnceInChineseAndTheNewInstanceQuitsOnCtr
     }
     ASSERT_TRUE(finishes(*program));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_EQ(program->exitCode(), 0) << program->readAll().toStdString();
 
     // The new instance is no child of ours: it is found through the X server and its log.
     vel_testing::XServerWindow restarted;

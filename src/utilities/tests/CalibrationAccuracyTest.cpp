@@ -111,6 +111,10 @@ LensOffset misstated(LensOffset o, const Misstatement& m) {
 // Paints the camera's photo from the truth, states the misstated offset and calibrates as the
 // studio does; checks circles, lens 1's turn and the stitch against the truth.
 void expectAccurate(const AccuracyCase& c) {
+#ifdef VEL_SANITIZED
+    // Under a sanitizer a calibration at the largest size costs minutes: the 4K picture only.
+    if (c.width > 3840) return;
+#endif
     SCOPED_TRACE(std::string(c.camera) + " " + std::to_string(c.width));
     const vel::testing::CameraSpec& camera = vel::testing::CameraByName(c.camera);
     vel::testing::FootageConfig config = shell_testing::smallConfig(c.camera, c.width, c.height);

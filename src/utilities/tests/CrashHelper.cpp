@@ -23,8 +23,13 @@ namespace crash_helper {
 // Kept out of line, so each shows up in the back trace under its own name.
 struct Crasher {
     [[gnu::noinline]] static void dereferenceNull() {
+#ifdef VEL_SANITIZED
+        // The undefined-behaviour sanitizer stops a null store before it becomes a signal.
+        raise(SIGSEGV);
+#else
         volatile int* nowhere = nullptr;
         *nowhere = 1;
+#endif
     }
     [[gnu::noinline]] static void readPastMappedFile() {
         char name[] = "/tmp/crash_helper_XXXXXX";
@@ -37,10 +42,15 @@ struct Crasher {
     }
     [[gnu::noinline]] static void executeTrap() { __builtin_trap(); }
     [[gnu::noinline]] static void divideByZero() {
+#ifdef VEL_SANITIZED
+        // As for the null store: the sanitizer reports the division instead of the signal.
+        raise(SIGFPE);
+#else
         volatile int dividend = 7;
         volatile int zero = 0;
         volatile int result = dividend / zero;
         (void)result;
+#endif
     }
     [[gnu::noinline]] static void abortNow() {
         // Called through a pointer the compiler cannot see through, so the return address stays

@@ -22,8 +22,11 @@ std::string Quoted(const std::vector<std::string>& args) {
     return line;
 }
 
-std::string OutputOf(const std::vector<std::string>& args, int* code) {
-    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>/dev/null"}, code);
+// The tool's standard output; its standard error goes to `errors`, or else to the test's own.
+std::string OutputOf(const std::vector<std::string>& args, int* code, std::string* errors = nullptr) {
+    std::vector<std::string> argv{VEL_CALIBRATE_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, code, errors);
 }
 std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
     return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>&1 >/dev/null"}, code);
@@ -75,8 +78,9 @@ TEST(VelCalibrateTest, PrintsTheOffsetFoundAndTheSeamSimilarityBeforeAndAfter) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         int code = -1;
-        const std::string out = OutputOf(row.args, &code);
-        ASSERT_EQ(code, 0) << ErrorsOf(row.args, &code);
+        std::string errors;
+        const std::string out = OutputOf(row.args, &code, &errors);
+        ASSERT_EQ(code, 0) << errors;
         std::smatch m;
         ASSERT_TRUE(std::regex_match(out, m, line)) << out;
         EXPECT_NE(m[1].str(), photo.stated);

@@ -258,11 +258,12 @@ TEST_F(VelExportTest, ExportsSayWhichColoursTheyHold) {
 
         const std::string png = folder + "/painted.png";
         int code = -1;
+        std::string errors;
         const std::string stitched = RunProgram({VEL_STITCH_FRAME_PATH, clip.files[0], "--out", png, "--time",
                                                  std::to_string(kFrame * 1000 / kFps), "--no-stabilize", "--size",
                                                  std::to_string(kWidth) + "x" + std::to_string(kHeight)},
-                                                &code);
-        ASSERT_EQ(code, 0) << stitched;
+                                                &code, &errors);
+        ASSERT_EQ(code, 0) << stitched << errors;
         const std::string painted =
             rgbOf({"ffmpeg", "-nostdin", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
 

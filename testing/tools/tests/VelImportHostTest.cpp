@@ -38,8 +38,11 @@ std::string Quoted(const std::vector<std::string>& args) {
     for (const std::string& a : args) line += " '" + a + "'";
     return line;
 }
-std::string OutputOf(const std::vector<std::string>& args, int* code) {
-    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>/dev/null"}, code);
+// The tool's standard output; its standard error goes to `errors`, or else to the test's own.
+std::string OutputOf(const std::vector<std::string>& args, int* code, std::string* errors = nullptr) {
+    std::vector<std::string> argv{VEL_IMPORT_HOST_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, code, errors);
 }
 std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
     return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>&1 >/dev/null"}, code);
@@ -143,8 +146,10 @@ vel_testing::TempDir* VelImportHostTest::dir_ = nullptr;
 
 TEST_F(VelImportHostTest, DescribesEveryCameraFileOfTheFolderOneLinePerResult) {
     int code = -1;
-    const std::vector<std::string> lines = ResultLines(OutputOf({VELMORA_IMPORTER_PATH, Folder("files")}, &code));
-    ASSERT_EQ(code, 0);
+    std::string errors;
+    const std::vector<std::string> lines =
+        ResultLines(OutputOf({VELMORA_IMPORTER_PATH, Folder("files")}, &code, &errors));
+    ASSERT_EQ(code, 0) << errors;
     const std::vector<std::string> expected = {
         "0 init result=0 save=1 delete=1 setup=1 size=1 trim=1 v6=1",
         "14 file-type index=0 result=0 code=velv name=\"Velmora Video File\" ext=velv",
@@ -205,10 +210,11 @@ TEST_F(VelImportHostTest, FramesMatchTheRenderCoresPictureOfTheSameMoment) {
     for (const char* format : {"bgra", "yuv"}) {
         SCOPED_TRACE(format);
         int code = -1;
+        std::string errors;
         const std::string text = OutputOf({VELMORA_IMPORTER_PATH, Folder("ntsc"), "--frames", "1001", "--format", format,
                                            "--audio", "0:100", "--out", out.File(format)},
-                                          &code);
-        ASSERT_EQ(code, 0) << text;
+                                          &code, &errors);
+        ASSERT_EQ(code, 0) << text << errors;
         EXPECT_TRUE(Has(ResultLines(text), "47 frame ms=1001 result=0 size=256x128"));
         QImage picture(QString::fromStdString(out.File(format) + "/a_ntsc.velv.frame0.png"));
         ASSERT_FALSE(picture.isNull());

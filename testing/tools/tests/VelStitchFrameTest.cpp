@@ -28,10 +28,13 @@ std::string Quoted(const std::vector<std::string>& args) {
     return line;
 }
 
-// One stream of the tool only, through the shell.
-std::string OutputOf(const std::vector<std::string>& args, int* code) {
-    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>/dev/null"}, code);
+// The tool's standard output; its standard error goes to `errors`, or else to the test's own.
+std::string OutputOf(const std::vector<std::string>& args, int* code, std::string* errors = nullptr) {
+    std::vector<std::string> argv{VEL_STITCH_FRAME_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, code, errors);
 }
+// Standard error only, through the shell.
 std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
     return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>&1 >/dev/null"}, code);
 }
@@ -77,8 +80,9 @@ protected:
         std::filesystem::remove(out);
         args.insert(args.end(), {"--out", out});
         int code = -1;
-        const std::string line = OutputOf(args, &code);
-        EXPECT_EQ(code, 0) << line;
+        std::string errors;
+        const std::string line = OutputOf(args, &code, &errors);
+        EXPECT_EQ(code, 0) << line << errors;
         EXPECT_EQ(CountOf(line, "\n"), 1u) << line;
         EXPECT_NE(line.find(" size=" + std::to_string(width) + "x" + std::to_string(height)), std::string::npos)
             << line;
@@ -252,8 +256,9 @@ TEST_F(VelStitchFrameTest, SphereViewDrawsEachModeFromTheAskedPose) {
         std::vector<std::string> args = (*clips)[0];
         args.insert(args.end(), {"--out", file, "--model", "sphere", "--mode", "center", "--yaw", yaw, "--size", "160x90"});
         int code = -1;
-        OutputOf(args, &code);
-        ASSERT_EQ(code, 0);
+        std::string errors;
+        OutputOf(args, &code, &errors);
+        ASSERT_EQ(code, 0) << errors;
     }
     EXPECT_NE(QImage(QString::fromStdString(a)), QImage(QString::fromStdString(b)));
 }

@@ -64,6 +64,12 @@ protected:
         process.waitForFinished(-1);
         const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         QString error = ok ? QString() : QString::fromUtf8(process.readAllStandardError()).trimmed();
+        // A tool that failed without a word has still failed.
+        if (!ok && error.isEmpty()) {
+            error = process.exitStatus() == QProcess::NormalExit
+                        ? program_ + " exited with code " + QString::number(process.exitCode())
+                        : program_ + " crashed";
+        }
         if (ok && afterwards_) error = afterwards_();
         emit exportFinished(destFile_, error.isEmpty() ? vel::Exporter::kFinished : vel::Exporter::kError,
                             process.exitCode(), error);

@@ -248,7 +248,10 @@ void renderLatitudeBand(const LensOffset& offset, const cv::Mat& src, cv::Mat& d
     sampler.setLatitudeRange(first, 180);
     sampler.setLongitudeRange(0, 360);
     const int rows = std::max(0, static_cast<int>((90.0f - latitude) * static_cast<float>(width) / 180.0f));
-    dst = cv::Mat::zeros(rows, std::max(width, 0), src.type());
+    // Filled in place rather than through cv::Mat::zeros, whose expression object OpenCV makes
+    // lazily without a barrier: bands are rendered on several threads at once.
+    dst.create(rows, std::max(width, 0), src.type());
+    dst.setTo(cv::Scalar::all(0));
     const size_t l = static_cast<size_t>(lens);
     if (lens < 0 || l >= a0.size() || l >= a1.size() || l >= a2.size()) return;
     float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
