@@ -1,7 +1,6 @@
 // A host that opens, reads and closes camera files again and again, through the plug-in and
-// through the library: after warming up the process keeps its open files and threads, and, while
-// no picture is drawn, its memory. Each drawn clip makes and ends a GL context of its own; what
-// the GL driver keeps of those is reported, not held to the bound.
+// through the library, with and without pictures: after warming up the process keeps its memory,
+// open files and threads.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -62,6 +61,10 @@ Usage Now() {
 class HostSoakTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every clip's threads take the allocator's per-thread arenas in turn, and each arena keeps
+        // freed pieces that malloc_trim cannot give back: that grows resident memory for a while
+        // without anything being kept. One arena leaves what the code keeps.
+        mallopt(M_ARENA_MAX, 1);
         unsetenv("VELMORA_INSTALL_LOCATION");
         std::string error;
         ASSERT_TRUE(host_.Load(IMPORTER_PLUGIN, &error)) << error;
@@ -132,11 +135,12 @@ TEST_F(HostSoakTest, TwoHundredOpenSoundCloseCyclesKeepMemoryFilesAndThreads) {
     EXPECT_EQ(host_.liveHandles(), 0);
 }
 
-TEST_F(HostSoakTest, TwoHundredOpenFrameSoundCloseCyclesKeepFilesAndThreads) {
+TEST_F(HostSoakTest, TwoHundredOpenFrameSoundCloseCyclesKeepMemoryFilesAndThreads) {
     Usage warm;
     const Usage end = Soak(true, &warm);
     ASSERT_FALSE(HasFatalFailure());
     RecordProperty("resident_growth_kb", std::to_string(end.residentKb - warm.residentKb));
+    EXPECT_LE(end.residentKb - warm.residentKb, 1024);
     EXPECT_LE(end.files, warm.files);
     EXPECT_LE(end.threads, warm.threads);
     EXPECT_EQ(host_.liveHandles(), 0);

@@ -170,3 +170,37 @@ TEST(GlfwDisplayMgr, WithoutAWindowSystemTheEnvironmentIsInvalidAndTheErrorLogge
     OffscreenEnv env(nullptr, GfxSetup::GlfwDisplay);
     EXPECT_TRUE(env.IsValid());
 }
+
+//------------------------------------------------------------------------------
+TEST(GlfwDisplayMgr, AnEndedHiddenWindowCarriesTheNextDisplayOnAnotherThreadFromAFreshState) {
+    GLFWwindow* first = nullptr;
+    {
+        OffscreenEnv env(nullptr, GfxSetup::GlfwDisplay);
+        ASSERT_TRUE(env.IsValid());
+        first = managerOf(env).Window();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 7);
+        glActiveTexture(GL_TEXTURE3);
+    }
+    EXPECT_EQ(glfwGetCurrentContext(), nullptr);
+    EXPECT_EQ(glfwDisplayMgr::LiveDisplays(), 0);
+    GLFWwindow* second = nullptr;
+    GLint packAlignment = 0, unpackRowLength = -1, activeTexture = 0;
+    uint32_t pixel = 0;
+    std::thread other([&] {
+        OffscreenEnv env(nullptr, GfxSetup::GlfwDisplay);
+        if (!env.IsValid()) return;
+        second = managerOf(env).Window();
+        glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpackRowLength);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+        pixel = clearAndRead(30, 60, 90);
+    });
+    other.join();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(packAlignment, 4);
+    EXPECT_EQ(unpackRowLength, 0);
+    EXPECT_EQ(activeTexture, GL_TEXTURE0);
+    EXPECT_EQ(pixel, rgb(30, 60, 90));
+    EXPECT_EQ(glfwDisplayMgr::LiveDisplays(), 0);
+}

@@ -6,6 +6,7 @@
 #include "Gfx/private/glfw/glfwDisplayMgr.h"
 #include <mutex>
 #include <string>
+#include <vector>
 #include "Core/Assertion.h"
 #include "Core/Log.h"
 #include "Gfx/private/gl/glCaps.h"
@@ -26,6 +27,65 @@ std::recursive_mutex& glfwLock() {
 // Displays set up now, under the lock.
 int liveDisplays = 0;
 
+// A hidden window whose display ended, kept with the setup it was made for.
+// The GL driver keeps part of every context it makes after the context ends,
+// so a process that opens clip after clip reuses the hidden windows instead.
+struct SpareWindow {
+    GLFWwindow* window;
+    PixelFormat::Code colorFormat;
+    PixelFormat::Code depthFormat;
+    int sampleCount;
+    int width;
+    int height;
+};
+// Enough for the clips a host holds open at once; beyond that windows end.
+constexpr size_t maxSpareWindows = 4;
+// Under the lock; GLFW keeps running while one is kept.
+std::vector<SpareWindow>& spareWindows() {
+    static auto* spares = new std::vector<SpareWindow>();  // lives until the process ends
+    return *spares;
+}
+
+bool reusable(const GfxSetup& setup) {
+    return setup.HiddenWindow && setup.Windowed;
+}
+
+// A kept window made for the setup, taken from the spares; null when there is none.
+GLFWwindow* takeSpareWindow(const GfxSetup& setup) {
+    if (!reusable(setup)) {
+        return nullptr;
+    }
+    std::vector<SpareWindow>& spares = spareWindows();
+    for (auto it = spares.begin(); it != spares.end(); ++it) {
+        if (it->colorFormat == setup.ColorFormat && it->depthFormat == setup.DepthFormat &&
+            it->sampleCount == setup.SampleCount && it->width == setup.Width && it->height == setup.Height) {
+            GLFWwindow* window = it->window;
+            spares.erase(it);
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// A reused context starts from the bindings and pixel-store defaults of a new one.
+void resetReusedContext() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glFinish();
+}
+
 void errorCallback(int code, const char* description) {
     Log::Error("GLFW error: '%d', '%s'\n", code, description ? description : "");
 }
@@ -41,9 +101,9 @@ void* glfwProcLookup(const char* name) {
     return reinterpret_cast<void*>(glfwGetProcAddress(name));
 }
 
-// Ends GLFW after the last display; under the lock.
+// Ends GLFW after the last display when no window is kept; under the lock.
 void releaseGlfw() {
-    if (--liveDisplays == 0) {
+    if (--liveDisplays == 0 && spareWindows().empty()) {
         glfwTerminate();
     }
 }
@@ -71,7 +131,7 @@ glfwDisplayMgr::SetupDisplay(const GfxSetup& setup, const gfxPointers& ptrs) {
     displayMgrBase::SetupDisplay(setup, ptrs);
 
     std::lock_guard<std::recursive_mutex> lock(glfwLock());
-    if (0 == liveDisplays) {
+    if (0 == liveDisplays && spareWindows().empty()) {
         glfwSetErrorCallback(errorCallback);
         if (!glfwInit()) {
             // a host without a window system keeps running; this display has no context
@@ -81,7 +141,9 @@ glfwDisplayMgr::SetupDisplay(const GfxSetup& setup, const gfxPointers& ptrs) {
         }
     }
     liveDisplays++;
-    if (!this->createMainWindow(setup)) {
+    this->window_ = takeSpareWindow(setup);
+    const bool reused = nullptr != this->window_;
+    if (!reused && !this->createMainWindow(setup)) {
         Log::Error("glfwDisplayMgr: no window with an OpenGL 3.3 core context could be made!\n");
         releaseGlfw();
         displayMgrBase::DiscardDisplay();
@@ -96,6 +158,9 @@ glfwDisplayMgr::SetupDisplay(const GfxSetup& setup, const gfxPointers& ptrs) {
     loadGLFunctions();
     glSetThreadProcLookup(nullptr);
     glCaps::Setup(glCaps::GL_3_3);
+    if (reused) {
+        resetReusedContext();
+    }
 
     int width = 0, height = 0, x = 0, y = 0;
     glfwGetFramebufferSize(this->window_, &width, &height);
@@ -144,10 +209,24 @@ glfwDisplayMgr::DiscardDisplay() {
     o_assert(nullptr != this->window_);
     {
         std::lock_guard<std::recursive_mutex> lock(glfwLock());
-        if (glfwGetCurrentContext() == this->window_) {
+        // only a context released here is known to be free for the next user
+        const bool releasedHere = glfwGetCurrentContext() == this->window_;
+        if (releasedHere) {
+            // the next user may be another thread: what this one issued is done first
+            glFinish();
             glfwMakeContextCurrent(nullptr);
         }
-        glfwDestroyWindow(this->window_);
+        glfwSetFramebufferSizeCallback(this->window_, nullptr);
+        glfwSetWindowUserPointer(this->window_, nullptr);
+        if (releasedHere && reusable(this->gfxSetup) && spareWindows().size() < maxSpareWindows) {
+            glfwSetWindowShouldClose(this->window_, GLFW_FALSE);
+            const GfxSetup& made = this->gfxSetup;
+            spareWindows().push_back(
+                {this->window_, made.ColorFormat, made.DepthFormat, made.SampleCount, made.Width, made.Height});
+        }
+        else {
+            glfwDestroyWindow(this->window_);
+        }
         this->window_ = nullptr;
         this->pendingFramebufferWidth = 0;
         this->pendingFramebufferHeight = 0;

@@ -10,10 +10,17 @@
 
     GLFW's state is process-wide while each display lives on its own thread:
     every GLFW call runs under one process-wide lock, GLFW starts with the
-    first display and ends after the last, and the window's user pointer leads
+    first display and ends after the last unless a hidden window is kept, and
+    the window's user pointer leads
     each callback to the manager of its own window. Events of one window may
     be read by another display's poll, so a callback only leaves its values
     for the owner, whose next ProcessSystemEvents takes them over.
+
+    The GL driver keeps part of every context it ends, so a hidden window
+    whose display ends on the thread where its context was current is kept
+    (a few at most, GLFW kept running with them) and carries the next hidden
+    display of the same setup, on any thread, with its context reset to the
+    bindings and pixel-store defaults of a new one.
 */
 #include "Gfx/private/displayMgrBase.h"
 
