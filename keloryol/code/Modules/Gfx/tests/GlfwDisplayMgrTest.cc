@@ -74,7 +74,7 @@ TEST(GlfwDisplayMgr, GivesAHidden1x1WindowWithA33CoreContextCurrentOnTheThread) 
 }
 
 //------------------------------------------------------------------------------
-TEST(GlfwDisplayMgr, ADiscardedDisplaySetsUpAgainAndGlfwEndsAfterTheLastDisplay) {
+TEST(GlfwDisplayMgr, ADiscardedDisplaySetsUpAgainAndNoDisplayIsLiveInBetween) {
     OffscreenEnv env(nullptr, GfxSetup::GlfwDisplay);
     ASSERT_TRUE(env.IsValid());
     Gfx* gfx = env.gfx();
