@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionMenuItem>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolButton>
@@ -28,6 +29,7 @@ namespace {
 
 // The protected measures of Qt's widgets, read through their own classes.
 struct TabBarAccess : QTabBar {
+    using QTabBar::initStyleOption;
     using QTabBar::tabSizeHint;
 };
 struct HeaderAccess : QHeaderView {
@@ -137,7 +139,16 @@ void inspectTabBar(QTabBar* bar, QList<TextFitProblem>& out) {
         if (!bar->isTabVisible(i) || bar->tabText(i).isEmpty()) continue;
         const int needed = static_cast<TabBarAccess*>(bar)->tabSizeHint(i).width();
         const int room = bar->tabRect(i).intersected(bar->rect()).width();
-        if (needed > room) add(out, bar, bar->tabText(i), needed, room, "tab");
+        if (needed > room) {
+            add(out, bar, bar->tabText(i), needed, room, "tab");
+            continue;
+        }
+        // A style may cap the tab's width below its text: the text is then elided.
+        QStyleOptionTab option;
+        static_cast<TabBarAccess*>(bar)->initStyleOption(&option, i);
+        const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+        const int textWidth = bar->fontMetrics().horizontalAdvance(withoutMnemonic(bar->tabText(i)));
+        if (textWidth > text.width()) add(out, bar, bar->tabText(i), textWidth, text.width(), "tab text");
     }
 }
 
