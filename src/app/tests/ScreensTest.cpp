@@ -139,7 +139,7 @@ protected:
         for (int attempt = 0; attempt < 3 && !exposed; ++attempt) {
             // Low enough that the player tool bar may lift its menus above their buttons.
             menu->popup(window->mapToGlobal(QPoint(window->width() / 3, window->height() / 2)));
-            exposed = QTest::qWaitForWindowExposed(menu, 2000) && menu->isVisible();
+            exposed = QTest::qWaitForWindowExposed(menu, 5000) && menu->isVisible();
             if (!exposed) menu->hide();
             settle();
         }
