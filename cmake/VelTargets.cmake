@@ -53,18 +53,54 @@ function(vel_add_fuzzer)
   endif()
 endfunction()
 
-# Compiles the calling folder's translations/<lang>_<name>.ts into <dir>/<lang>_<name>.qm for each
-# language the programs ship; the .qm files are appended to the list variable out_var.
+# The translation step of a program: for each language the programs ship, brings the calling
+# folder's translations/<lang>_<name>.ts up to date with the given sources (lupdate, on a copy in
+# the build tree), compiles it into <dir>/<lang>_<name>.qm (lrelease) and fails the build when a
+# Chinese entry has no finished translation. The .qm files are appended to the list variable out_var.
+# The target <name>_lupdate writes new texts into the source .ts files for translating.
+#   vel_compile_translations(<name> <dir> <out_var> SOURCES <files or folders>...)
 function(vel_compile_translations name dir out_var)
+  cmake_parse_arguments(T "" "" "SOURCES" ${ARGN})
   set(outputs ${${out_var}})
+  set(files)
+  set(includes)
+  foreach(source IN LISTS T_SOURCES)
+    if(IS_DIRECTORY ${source})
+      # Headers are included relative to the folder: lupdate needs them to name each class's context.
+      list(APPEND includes -I${source})
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${source}/*.cpp ${source}/*.h ${source}/*.qml)
+      list(FILTER found EXCLUDE REGEX "/tests/")
+      list(APPEND files ${found})
+    else()
+      list(APPEND files ${source})
+    endif()
+  endforeach()
+  list(SORT files)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_translation_sources.txt)
+  list(APPEND includes ${files})
+  string(REPLACE ";" "\n" list_text "${includes}")
+  file(GENERATE OUTPUT ${list_file} CONTENT "${list_text}\n")
+  set(sources_ts)
   foreach(lang en zh)
+    set(ts ${CMAKE_CURRENT_SOURCE_DIR}/translations/${lang}_${name}.ts)
+    list(APPEND sources_ts ${ts})
     set(qm ${dir}/${lang}_${name}.qm)
+    if(lang STREQUAL "zh")
+      set(require ON)
+    else()
+      set(require OFF)
+    endif()
     add_custom_command(OUTPUT ${qm}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND Qt5::lrelease -silent ${CMAKE_CURRENT_SOURCE_DIR}/translations/${lang}_${name}.ts -qm ${qm}
-      DEPENDS translations/${lang}_${name}.ts
+      COMMAND ${CMAKE_COMMAND} -DLUPDATE=$<TARGET_FILE:Qt5::lupdate> -DLRELEASE=$<TARGET_FILE:Qt5::lrelease>
+              -DTS=${ts} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/ts/${lang}_${name}.ts -DQM=${qm} -DLIST=${list_file}
+              -DREQUIRE_FINISHED=${require} -P ${PROJECT_SOURCE_DIR}/cmake/TranslationStep.cmake
+      DEPENDS ${ts} ${files} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/TranslationStep.cmake
       VERBATIM)
     list(APPEND outputs ${qm})
   endforeach()
+  add_custom_target(${name}_lupdate
+    COMMAND Qt5::lupdate -no-obsolete -locations none @${list_file} -ts ${sources_ts}
+    VERBATIM)
   set(${out_var} ${outputs} PARENT_SCOPE)
 endfunction()

@@ -1,11 +1,14 @@
 #include "app/StudioApplication.h"
 
 #include "models/ProjectManager.h"
+#include "widgets/common/TextFit.h"
 
 namespace studio {
 
 StudioApplication::StudioApplication(int& argc, char** argv)
-    : QApplication(argc, argv), projectManager_(std::make_shared<ProjectManager>()) {}
+    : QApplication(argc, argv), projectManager_(std::make_shared<ProjectManager>()) {
+    TextFit::centreDialogs(this, [this] { return mainWindow_; });
+}
 
 StudioApplication::~StudioApplication() = default;
 

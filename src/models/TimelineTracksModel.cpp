@@ -55,7 +55,7 @@ QVariant TimelineTracksModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (index.internalId() == kTrackId) {
         switch (role) {
-            case Qt::DisplayRole: return index.row() == 0 ? QStringLiteral("Video Track") : QStringLiteral("Audio Track");
+            case Qt::DisplayRole: return index.row() == 0 ? tr("Video Track") : tr("Audio Track");
             case DurationRole: return tracksAreaLength();
             case AudioRole: return index.row() == 1;
             default: return {};

@@ -55,13 +55,12 @@ public:
     }
 
     void retranslateUi(QDialog* dialog) {
-        const char* c = "aboutStudio";
-        dialog->setWindowTitle(QCoreApplication::translate(c, "About"));
-        productLabel->setText(QCoreApplication::translate(c, "Velmora Studio for ARC X"));
+        dialog->setWindowTitle(QCoreApplication::translate("aboutStudio", "About"));
+        productLabel->setText(QCoreApplication::translate("aboutStudio", "Velmora Studio for ARC X"));
         versionLabel->setText(QStringLiteral("TextLabel"));
         buildTimeLabel->setText(QStringLiteral("TextLabel"));
         commitLabel->setText(QStringLiteral("TextLabel"));
-        label_2->setText(QCoreApplication::translate(c, "Copyright \u00a9 Velmora. All rights reserved."));
+        label_2->setText(QCoreApplication::translate("aboutStudio", "Copyright \u00a9 Velmora. All rights reserved."));
     }
 };
 

@@ -26,6 +26,7 @@
 #include "utilities/path_resolver.h"
 #include "widgets/common/CustomMessageBox.h"
 #include "widgets/common/FootageDelegate.h"
+#include "widgets/common/TextFit.h"
 
 namespace Ui {
 
@@ -317,40 +318,38 @@ public:
     }
 
     void retranslateUi(QDialog* dialog) {
-        const char* c = "exportInBatch";
-        auto tr = [c](const char* text) { return QCoreApplication::translate(c, text); };
-        dialog->setWindowTitle(tr("Batch Exporting Settings"));
-        batchPageListWidget->item(0)->setText(tr("Panoramic Videos"));
-        batchPageListWidget->item(1)->setText(tr("Panoramic Images"));
-        videoResLabel->setText(tr("Target Resolution:"));
-        videoXLabel->setText(tr("X"));
-        bitrateLabel->setText(tr("Bitrate(MB):"));
-        videoProcessLabel->setText(tr("Process:"));
-        useVideoStabilization->setText(tr("Gyroscope Stabilization"));
-        videoLockDirection->setText(tr("Lock Direction"));
-        useVideoWatermark->setText(tr("Use Bottom Watermark"));
-        changeVideoLogo->setText(tr("Change..."));
-        resetVideoLogo->setText(tr("Reset"));
-        videoLogoHint->setText(tr("Suggestion: prefer 500x500, png format"));
-        videoDestLabel->setText(tr("Destination Directory:"));
-        changeVideoDir->setText(tr("Change..."));
-        imageResLabel->setText(tr("Target Resolution:"));
-        radioButton4k->setText(tr("4K"));
-        radioButton3k->setText(tr("3K"));
-        radioButton2k->setText(tr("2K"));
-        radioButtonOriginal->setText(tr("Original"));
-        radioButtonCustom->setText(tr("Custom"));
-        imageXLabel->setText(tr("X"));
-        imageProcessLabel->setText(tr("Process:"));
-        useImageStabilization->setText(tr("Gyroscope Stabilization"));
-        useImageWatermark->setText(tr("Use Bottom Watermark"));
-        changeImageLogo->setText(tr("Change..."));
-        resetImageLogo->setText(tr("Reset"));
-        imageLogoHint->setText(tr("Suggestion: prefer 500x500, png format"));
-        imageDestLabel->setText(tr("Destination Directory:"));
-        changeImageDir->setText(tr("Change..."));
-        batchCancelButton->setText(tr("Cancel"));
-        batchOkButton->setText(tr("OK"));
+        dialog->setWindowTitle(QCoreApplication::translate("exportInBatch", "Batch Exporting Settings"));
+        batchPageListWidget->item(0)->setText(QCoreApplication::translate("exportInBatch", "Panoramic Videos"));
+        batchPageListWidget->item(1)->setText(QCoreApplication::translate("exportInBatch", "Panoramic Images"));
+        videoResLabel->setText(QCoreApplication::translate("exportInBatch", "Target Resolution:"));
+        videoXLabel->setText(QCoreApplication::translate("exportInBatch", "X"));
+        bitrateLabel->setText(QCoreApplication::translate("exportInBatch", "Bitrate(MB):"));
+        videoProcessLabel->setText(QCoreApplication::translate("exportInBatch", "Process:"));
+        useVideoStabilization->setText(QCoreApplication::translate("exportInBatch", "Gyroscope Stabilization"));
+        videoLockDirection->setText(QCoreApplication::translate("exportInBatch", "Lock Direction"));
+        useVideoWatermark->setText(QCoreApplication::translate("exportInBatch", "Use Bottom Watermark"));
+        changeVideoLogo->setText(QCoreApplication::translate("exportInBatch", "Change..."));
+        resetVideoLogo->setText(QCoreApplication::translate("exportInBatch", "Reset"));
+        videoLogoHint->setText(QCoreApplication::translate("exportInBatch", "Suggestion: prefer 500x500, png format"));
+        videoDestLabel->setText(QCoreApplication::translate("exportInBatch", "Destination Directory:"));
+        changeVideoDir->setText(QCoreApplication::translate("exportInBatch", "Change..."));
+        imageResLabel->setText(QCoreApplication::translate("exportInBatch", "Target Resolution:"));
+        radioButton4k->setText(QCoreApplication::translate("exportInBatch", "4K"));
+        radioButton3k->setText(QCoreApplication::translate("exportInBatch", "3K"));
+        radioButton2k->setText(QCoreApplication::translate("exportInBatch", "2K"));
+        radioButtonOriginal->setText(QCoreApplication::translate("exportInBatch", "Original"));
+        radioButtonCustom->setText(QCoreApplication::translate("exportInBatch", "Custom"));
+        imageXLabel->setText(QCoreApplication::translate("exportInBatch", "X"));
+        imageProcessLabel->setText(QCoreApplication::translate("exportInBatch", "Process:"));
+        useImageStabilization->setText(QCoreApplication::translate("exportInBatch", "Gyroscope Stabilization"));
+        useImageWatermark->setText(QCoreApplication::translate("exportInBatch", "Use Bottom Watermark"));
+        changeImageLogo->setText(QCoreApplication::translate("exportInBatch", "Change..."));
+        resetImageLogo->setText(QCoreApplication::translate("exportInBatch", "Reset"));
+        imageLogoHint->setText(QCoreApplication::translate("exportInBatch", "Suggestion: prefer 500x500, png format"));
+        imageDestLabel->setText(QCoreApplication::translate("exportInBatch", "Destination Directory:"));
+        changeImageDir->setText(QCoreApplication::translate("exportInBatch", "Change..."));
+        batchCancelButton->setText(QCoreApplication::translate("exportInBatch", "Cancel"));
+        batchOkButton->setText(QCoreApplication::translate("exportInBatch", "OK"));
     }
 };
 
@@ -398,16 +397,16 @@ BatchExportDialog::BatchExportDialog(bool hasImages, bool hasVideos, QWidget* pa
         ui->stackedWidget->setCurrentIndex(1);
     }
 
-    const std::pair<const char*, int> bitrates[] = {{"Original Bitrate", 0},
-                                                    {"Superb(150Mbps)", 150},
-                                                    {"Medium(75Mbps)", 75},
-                                                    {"Low Quality(30Mbps)", 30},
-                                                    {"Customize", 0}};
+    const std::pair<const char*, int> bitrates[] = {{QT_TR_NOOP("Original Bitrate"), 0},
+                                                    {QT_TR_NOOP("Superb(150Mbps)"), 150},
+                                                    {QT_TR_NOOP("Medium(75Mbps)"), 75},
+                                                    {QT_TR_NOOP("Low Quality(30Mbps)"), 30},
+                                                    {QT_TR_NOOP("Customize"), 0}};
     for (const auto& entry : bitrates) ui->targetBitrate->addItem(tr(entry.first), entry.second);
     ui->targetBitrate->setCurrentIndex(0);
     ui->customBitrate->hide();
     ui->customBitrate->setValidator(new QIntValidator(100, 1000, this));
-    const char* const sizes[] = {"Original", "4K", "3K", "Customize"};
+    const char* const sizes[] = {QT_TR_NOOP("Original"), QT_TR_NOOP("4K"), QT_TR_NOOP("3K"), QT_TR_NOOP("Customize")};
     for (int i = 0; i < 4; ++i) ui->videoResCombobox->addItem(tr(sizes[i]), i);
     ui->videoResCombobox->setCurrentIndex(0);
     ui->customResContainer->hide();
@@ -518,6 +517,8 @@ BatchExportDialog::BatchExportDialog(bool hasImages, bool hasVideos, QWidget* pa
         WorkspaceSettings::instance()->setBatchImageLogoPath(path);
         showLogo(ui->imageLogoImage, path);
     });
+    TextFit::showStart(ui->videoDestDir);
+    TextFit::showStart(ui->imageDestDir);
     connect(ui->changeVideoDir, &QPushButton::clicked, this, [this] { chooseFolder(ui->videoDestDir); });
     connect(ui->changeImageDir, &QPushButton::clicked, this, [this] { chooseFolder(ui->imageDestDir); });
     connect(ui->batchOkButton, &QPushButton::clicked, this, &BatchExportDialog::onOkClicked);

@@ -161,22 +161,21 @@ public:
     }
 
     void retranslateUi(QDialog* dialog) {
-        const char* c = "codecSettingDialog";
-        dialog->setWindowTitle(QCoreApplication::translate(c, "Settings"));
-        pageList->item(0)->setText(QCoreApplication::translate(c, "Media Codec"));
-        pageList->item(1)->setText(QCoreApplication::translate(c, "Misc"));
-        exporterCodecGroup->setTitle(QCoreApplication::translate(c, "Exporter Codec"));
-        exporterHwDec->setText(QCoreApplication::translate(c, "Use Hardware Decoder"));
-        exporterHwEnc->setText(QCoreApplication::translate(c, "Use Hardware Encoder"));
-        useCUDA->setText(QCoreApplication::translate(c, "Enable CUDA accelleration on Windows"));
-        playerCodecGroup->setTitle(QCoreApplication::translate(c, "Player Codec"));
-        playerHwDec->setText(QCoreApplication::translate(c, "Use Hardware Decoder"));
-        label->setText(QCoreApplication::translate(c, "Note: Use hardware accelleration may improve your experience"));
-        groupBox->setTitle(QCoreApplication::translate(c, "Exporter "));
-        label_2->setText(QCoreApplication::translate(c, "Max Task Thread:"));
+        dialog->setWindowTitle(QCoreApplication::translate("codecSettingDialog", "Settings"));
+        pageList->item(0)->setText(QCoreApplication::translate("codecSettingDialog", "Media Codec"));
+        pageList->item(1)->setText(QCoreApplication::translate("codecSettingDialog", "Misc"));
+        exporterCodecGroup->setTitle(QCoreApplication::translate("codecSettingDialog", "Exporter Codec"));
+        exporterHwDec->setText(QCoreApplication::translate("codecSettingDialog", "Use Hardware Decoder"));
+        exporterHwEnc->setText(QCoreApplication::translate("codecSettingDialog", "Use Hardware Encoder"));
+        useCUDA->setText(QCoreApplication::translate("codecSettingDialog", "Enable CUDA accelleration on Windows"));
+        playerCodecGroup->setTitle(QCoreApplication::translate("codecSettingDialog", "Player Codec"));
+        playerHwDec->setText(QCoreApplication::translate("codecSettingDialog", "Use Hardware Decoder"));
+        label->setText(QCoreApplication::translate("codecSettingDialog", "Note: Use hardware accelleration may improve your experience"));
+        groupBox->setTitle(QCoreApplication::translate("codecSettingDialog", "Exporter "));
+        label_2->setText(QCoreApplication::translate("codecSettingDialog", "Max Task Thread:"));
         label_3->setText(QCoreApplication::translate(
-            c, "Note: increase task thread on powerful PC can utilize hardware resources at the most."));
-        settingsOkButton->setText(QCoreApplication::translate(c, "OK"));
+            "codecSettingDialog", "Note: increase task thread on powerful PC can utilize hardware resources at the most."));
+        settingsOkButton->setText(QCoreApplication::translate("codecSettingDialog", "OK"));
     }
 };
 

@@ -92,15 +92,14 @@ public:
     }
 
     void retranslateUi(QDialog* dialog) {
-        const char* c = "aspectRatioDialog";
-        dialog->setWindowTitle(QCoreApplication::translate(c, "Customize Aspect Ratio"));
-        label->setText(QCoreApplication::translate(c, "Please enter aspect ratio in pixels"));
-        label_2->setText(QCoreApplication::translate(c, "Target Width:"));
-        label_4->setText(QCoreApplication::translate(c, "Pixels"));
-        label_3->setText(QCoreApplication::translate(c, "Target Height:"));
-        label_5->setText(QCoreApplication::translate(c, "Pixels"));
-        aspectRatioDialogCancel->setText(QCoreApplication::translate(c, "Cancel"));
-        aspectRatioDialogOk->setText(QCoreApplication::translate(c, "OK"));
+        dialog->setWindowTitle(QCoreApplication::translate("aspectRatioDialog", "Customize Aspect Ratio"));
+        label->setText(QCoreApplication::translate("aspectRatioDialog", "Please enter aspect ratio in pixels"));
+        label_2->setText(QCoreApplication::translate("aspectRatioDialog", "Target Width:"));
+        label_4->setText(QCoreApplication::translate("aspectRatioDialog", "Pixels"));
+        label_3->setText(QCoreApplication::translate("aspectRatioDialog", "Target Height:"));
+        label_5->setText(QCoreApplication::translate("aspectRatioDialog", "Pixels"));
+        aspectRatioDialogCancel->setText(QCoreApplication::translate("aspectRatioDialog", "Cancel"));
+        aspectRatioDialogOk->setText(QCoreApplication::translate("aspectRatioDialog", "OK"));
     }
 };
 

@@ -18,6 +18,18 @@ namespace {
 
 StudioApplication* application() { return qobject_cast<StudioApplication*>(qApp); }
 
+// The texts below are translated in their callers' contexts; these marks put them there.
+[[maybe_unused]] const char* const kCallerTexts[] = {
+    QT_TRANSLATE_NOOP("studio::VideoExportSettings", "Select Save Destination"),
+    QT_TRANSLATE_NOOP("studio::VideoExportSettings", "The file alreay exists, continue to overwrite?"),
+    QT_TRANSLATE_NOOP("studio::VideoExportSettings",
+                      "Failed to create destination folder,\nplease make sure you have right to access!"),
+    QT_TRANSLATE_NOOP("studio::ImageExportDialog", "Select Save Destination"),
+    QT_TRANSLATE_NOOP("studio::ImageExportDialog", "The file alreay exists, continue to overwrite?"),
+    QT_TRANSLATE_NOOP("studio::ImageExportDialog",
+                      "Failed to create destination folder,\nplease make sure you have right to access!"),
+};
+
 }  // namespace
 
 std::shared_ptr<ProjectSettings> projectOf(const QString& sourceFile) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include "utilities/metadata_cache.h"
 #include "utilities/path_resolver.h"
 #include "widgets/common/CustomMessageBox.h"
+#include "widgets/common/TextFit.h"
 #include "widgets/dialogs/CustomIntValidator.h"
 #include "widgets/dialogs/ExportDialogSupport.h"
 
@@ -52,8 +54,6 @@ public:
     static QLabel* rowLabel(QWidget* parent, const char* name) {
         auto* label = new QLabel(parent);
         label->setObjectName(QString::fromLatin1(name));
-        // At least 60 wide: a longer translation widens the column rather than being cut.
-        label->setMinimumSize(QSize(60, 0));
         label->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
         return label;
     }
@@ -62,7 +62,6 @@ public:
     void setupUi(QDialog* dialog) {
         if (dialog->objectName().isEmpty()) dialog->setObjectName(QStringLiteral("exportImage"));
         dialog->resize(320, 200);
-        dialog->setMinimumSize(QSize(320, 200));
         verticalLayout_2 = new QVBoxLayout(dialog);
         verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
         verticalLayout_2->setSpacing(0);
@@ -109,8 +108,7 @@ public:
         horizontalLayout_6->addWidget(label_3);
         fileName = new QLineEdit(frame_2);
         fileName->setObjectName(QStringLiteral("fileName"));
-        fileName->setMinimumSize(QSize(160, 24));
-        fileName->setMaximumSize(QSize(160, 16777215));
+        fileName->setMinimumHeight(24);
         horizontalLayout_6->addWidget(fileName);
         horizontalLayout_6->addItem(stretch());
         verticalLayout->addLayout(horizontalLayout_6);
@@ -123,8 +121,7 @@ public:
         horizontalLayout_4->setObjectName(QStringLiteral("horizontalLayout_4"));
         filePath = new QLineEdit(frame_2);
         filePath->setObjectName(QStringLiteral("filePath"));
-        filePath->setMinimumSize(QSize(0, 24));
-        filePath->setMaximumSize(QSize(160, 16777215));
+        filePath->setMinimumHeight(24);
         horizontalLayout_4->addWidget(filePath);
         changeImageDirectory = new QPushButton(frame_2);
         changeImageDirectory->setObjectName(QStringLiteral("changeImageDirectory"));
@@ -171,15 +168,14 @@ public:
     }
 
     void retranslateUi(QDialog* dialog) {
-        const char* c = "exportImage";
-        dialog->setWindowTitle(QCoreApplication::translate(c, "Image Exporting"));
-        label_2->setText(QCoreApplication::translate(c, "Resolution:"));
-        label_6->setText(QCoreApplication::translate(c, "X"));
-        label_3->setText(QCoreApplication::translate(c, "File Name:"));
-        label_4->setText(QCoreApplication::translate(c, "File Path:"));
-        changeImageDirectory->setText(QCoreApplication::translate(c, "Browse..."));
-        imageCancelButton->setText(QCoreApplication::translate(c, "Cancel"));
-        imageOkButton->setText(QCoreApplication::translate(c, "OK"));
+        dialog->setWindowTitle(QCoreApplication::translate("exportImage", "Image Exporting"));
+        label_2->setText(QCoreApplication::translate("exportImage", "Resolution:"));
+        label_6->setText(QCoreApplication::translate("exportImage", "X"));
+        label_3->setText(QCoreApplication::translate("exportImage", "File Name:"));
+        label_4->setText(QCoreApplication::translate("exportImage", "File Path:"));
+        changeImageDirectory->setText(QCoreApplication::translate("exportImage", "Browse..."));
+        imageCancelButton->setText(QCoreApplication::translate("exportImage", "Cancel"));
+        imageOkButton->setText(QCoreApplication::translate("exportImage", "OK"));
     }
 };
 
@@ -192,6 +188,11 @@ ImageExportDialog::ImageExportDialog(const QString& file, QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("Image Export Settings"));
+    TextFit::alignColumn({ui->label_2, ui->label_3, ui->label_4});
+    TextFit::widenField(ui->fileName, 28);
+    TextFit::widenField(ui->filePath, 28);
+    TextFit::showStart(ui->fileName);
+    TextFit::showStart(ui->filePath);
     param->sourceFile = file;
 
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(file);
@@ -229,6 +230,9 @@ ImageExportDialog::ImageExportDialog(const QString& file, QWidget* parent)
     param->kind = util::PathResolver::isDngFile(file) ? 2 : 0;
     ui->fileName->setText(
         util::PathResolver::uniqueFileName(ui->filePath->text(), QFileInfo(file).completeBaseName() + suffix()));
+    // A camera's file names are all of one length: show the proposed one whole.
+    ui->fileName->setMinimumWidth(
+        std::max(ui->fileName->minimumWidth(), TextFit::lineEditWidthFor(ui->fileName, ui->fileName->text())));
 
     ui->imageOkButton->setDefault(true);
     connect(ui->imageOkButton, &QPushButton::clicked, this, &ImageExportDialog::onOkClicked);

@@ -14,6 +14,7 @@
 #include "utilities/helpers.h"
 #include "utilities/metadata_cache.h"
 #include "utilities/path_resolver.h"
+#include "widgets/common/TextFit.h"
 
 namespace Ui {
 
@@ -115,20 +116,19 @@ public:
     }
 
     void retranslateUi(QDialog* dialog) {
-        const char* c = "propertiesDialog";
-        dialog->setWindowTitle(QCoreApplication::translate(c, "File Properties"));
-        label->setText(QCoreApplication::translate(c, "File Name:"));
-        label_2->setText(QCoreApplication::translate(c, "File Size:"));
-        label_10->setText(QCoreApplication::translate(c, "Firmware:"));
-        label_5->setText(QCoreApplication::translate(c, "Resolution:"));
-        label_3->setText(QCoreApplication::translate(c, "Camera:"));
-        label_8->setText(QCoreApplication::translate(c, "Frame Rate:"));
-        frameRate->setText(QCoreApplication::translate(c, "0"));
-        label_4->setText(QCoreApplication::translate(c, "S.N.:"));
-        label_9->setText(QCoreApplication::translate(c, "Bitrate:"));
-        bitrate->setText(QCoreApplication::translate(c, "0"));
-        label_7->setText(QCoreApplication::translate(c, "Creation:"));
-        propertiesOk->setText(QCoreApplication::translate(c, "OK"));
+        dialog->setWindowTitle(QCoreApplication::translate("propertiesDialog", "File Properties"));
+        label->setText(QCoreApplication::translate("propertiesDialog", "File Name:"));
+        label_2->setText(QCoreApplication::translate("propertiesDialog", "File Size:"));
+        label_10->setText(QCoreApplication::translate("propertiesDialog", "Firmware:"));
+        label_5->setText(QCoreApplication::translate("propertiesDialog", "Resolution:"));
+        label_3->setText(QCoreApplication::translate("propertiesDialog", "Camera:"));
+        label_8->setText(QCoreApplication::translate("propertiesDialog", "Frame Rate:"));
+        frameRate->setText(QCoreApplication::translate("propertiesDialog", "0"));
+        label_4->setText(QCoreApplication::translate("propertiesDialog", "S.N.:"));
+        label_9->setText(QCoreApplication::translate("propertiesDialog", "Bitrate:"));
+        bitrate->setText(QCoreApplication::translate("propertiesDialog", "0"));
+        label_7->setText(QCoreApplication::translate("propertiesDialog", "Creation:"));
+        propertiesOk->setText(QCoreApplication::translate("propertiesDialog", "OK"));
     }
 };
 
@@ -192,6 +192,14 @@ PropertiesDialog::PropertiesDialog(const QString& filePath, QWidget* parent)
     ui->serialNumber->setText(meta.serialNumber.empty() ? tr("Unknown") : QString::fromStdString(meta.serialNumber));
     ui->firmware->setText(meta.firmwareVersion.empty() ? tr("Unknown")
                                                        : QString::fromStdString(meta.firmwareVersion));
+
+    // Every value is shown whole; only the file name, which can be any length, may scroll.
+    for (QLineEdit* field : {ui->fileSize, ui->firmware, ui->fileResolution, ui->cameraModel, ui->frameRate,
+                             ui->serialNumber, ui->bitrate, ui->creationTime})
+        TextFit::fitLineEdit(field);
+    ui->fileName->setToolTip(filePath);
+    ui->fileName->setCursorPosition(0);
+    adjustSize();
 
     connect(ui->propertiesOk, &QPushButton::clicked, this, &QDialog::accept);
 }

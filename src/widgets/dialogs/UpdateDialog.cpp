@@ -108,14 +108,13 @@ public:
     }
 
     void retranslateUi(QDialog* dialog) {
-        const char* c = "updateNote";
-        dialog->setWindowTitle(QCoreApplication::translate(c, "Updates Available"));
-        checkOnStartup->setText(QCoreApplication::translate(c, "Check updates on startup"));
-        label->setText(QCoreApplication::translate(c, "Current Version:"));
-        label_2->setText(QCoreApplication::translate(c, "Latest Version:"));
-        label_5->setText(QCoreApplication::translate(c, "Release Notes:"));
-        laterButton->setText(QCoreApplication::translate(c, "Later"));
-        downloadButton->setText(QCoreApplication::translate(c, "Download"));
+        dialog->setWindowTitle(QCoreApplication::translate("updateNote", "Updates Available"));
+        checkOnStartup->setText(QCoreApplication::translate("updateNote", "Check updates on startup"));
+        label->setText(QCoreApplication::translate("updateNote", "Current Version:"));
+        label_2->setText(QCoreApplication::translate("updateNote", "Latest Version:"));
+        label_5->setText(QCoreApplication::translate("updateNote", "Release Notes:"));
+        laterButton->setText(QCoreApplication::translate("updateNote", "Later"));
+        downloadButton->setText(QCoreApplication::translate("updateNote", "Download"));
     }
 };
 

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "models/ProjectSettings.h"
 #include "utilities/FilePathValidator.h"
@@ -20,6 +22,7 @@
 #include "utilities/metadata_cache.h"
 #include "utilities/path_resolver.h"
 #include "widgets/common/CustomMessageBox.h"
+#include "widgets/common/TextFit.h"
 #include "widgets/common/FootageDelegate.h"
 #include "widgets/dialogs/CustomIntValidator.h"
 #include "widgets/dialogs/ExportDialogSupport.h"
@@ -60,8 +63,7 @@ public:
     static QLabel* rowLabel(QWidget* parent, const char* name) {
         auto* label = new QLabel(parent);
         label->setObjectName(QString::fromLatin1(name));
-        label->setMinimumSize(QSize(96, 32));
-        label->setMaximumSize(QSize(96, 32));
+        label->setMinimumHeight(32);
         return label;
     }
     static QSpacerItem* stretch() { return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum); }
@@ -69,7 +71,6 @@ public:
     void setupUi(QDialog* dialog) {
         if (dialog->objectName().isEmpty()) dialog->setObjectName(QStringLiteral("exportVideo"));
         dialog->resize(383, 200);
-        dialog->setMinimumSize(QSize(380, 200));
         verticalLayout_2 = new QVBoxLayout(dialog);
         verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
         verticalLayout_2->setSpacing(0);
@@ -112,8 +113,7 @@ public:
         horizontalLayout_6->addWidget(label_3);
         bitRate = new QComboBox(widget);
         bitRate->setObjectName(QStringLiteral("bitRate"));
-        bitRate->setMinimumSize(QSize(180, 24));
-        bitRate->setMaximumSize(QSize(180, 24));
+        bitRate->setMinimumHeight(24);
         horizontalLayout_6->addWidget(bitRate);
         customBitrate = new QLineEdit(widget);
         customBitrate->setObjectName(QStringLiteral("customBitrate"));
@@ -128,8 +128,7 @@ public:
         horizontalLayout_7->addWidget(label_4);
         fileName = new QLineEdit(widget);
         fileName->setObjectName(QStringLiteral("fileName"));
-        fileName->setMinimumSize(QSize(180, 24));
-        fileName->setMaximumSize(QSize(180, 24));
+        fileName->setMinimumHeight(24);
         horizontalLayout_7->addWidget(fileName);
         horizontalLayout_7->addItem(stretch());
         verticalLayout->addLayout(horizontalLayout_7);
@@ -142,13 +141,11 @@ public:
         horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
         filePath = new QLineEdit(widget);
         filePath->setObjectName(QStringLiteral("filePath"));
-        filePath->setMinimumSize(QSize(180, 24));
-        filePath->setMaximumSize(QSize(180, 24));
+        filePath->setMinimumHeight(24);
         horizontalLayout_3->addWidget(filePath);
         changeVideoDirectory = new QPushButton(widget);
         changeVideoDirectory->setObjectName(QStringLiteral("changeVideoDirectory"));
         changeVideoDirectory->setMinimumSize(QSize(72, 24));
-        changeVideoDirectory->setMaximumSize(QSize(72, 16777215));
         changeVideoDirectory->setCursor(QCursor(Qt::PointingHandCursor));
         horizontalLayout_3->addWidget(changeVideoDirectory);
         horizontalLayout_3->addItem(stretch());
@@ -204,18 +201,17 @@ public:
     }
 
     void retranslateUi(QDialog* dialog) {
-        const char* c = "exportVideo";
-        dialog->setWindowTitle(QCoreApplication::translate(c, "Video Exporting"));
-        label_2->setText(QCoreApplication::translate(c, "Resolution:"));
-        resolutionHeight->setText(QCoreApplication::translate(c, "X"));
-        label_3->setText(QCoreApplication::translate(c, "Bitrate(MB):"));
-        label_4->setText(QCoreApplication::translate(c, "File Name:"));
-        label_5->setText(QCoreApplication::translate(c, "File Path:"));
-        changeVideoDirectory->setText(QCoreApplication::translate(c, "Browse..."));
-        label_7->setText(QCoreApplication::translate(c, "Expect Size:"));
-        expectFileSize->setText(QCoreApplication::translate(c, "Unknown"));
-        videoCancelButton->setText(QCoreApplication::translate(c, "Cancel"));
-        videoOkButton->setText(QCoreApplication::translate(c, "OK"));
+        dialog->setWindowTitle(QCoreApplication::translate("exportVideo", "Video Exporting"));
+        label_2->setText(QCoreApplication::translate("exportVideo", "Resolution:"));
+        resolutionHeight->setText(QCoreApplication::translate("exportVideo", "X"));
+        label_3->setText(QCoreApplication::translate("exportVideo", "Bitrate(MB):"));
+        label_4->setText(QCoreApplication::translate("exportVideo", "File Name:"));
+        label_5->setText(QCoreApplication::translate("exportVideo", "File Path:"));
+        changeVideoDirectory->setText(QCoreApplication::translate("exportVideo", "Browse..."));
+        label_7->setText(QCoreApplication::translate("exportVideo", "Expect Size:"));
+        expectFileSize->setText(QCoreApplication::translate("exportVideo", "Unknown"));
+        videoCancelButton->setText(QCoreApplication::translate("exportVideo", "Cancel"));
+        videoOkButton->setText(QCoreApplication::translate("exportVideo", "OK"));
     }
 };
 
@@ -239,6 +235,11 @@ VideoExportSettings::VideoExportSettings(const QString& file, float start, float
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("Video Export Settings"));
+    TextFit::alignColumn({ui->label_2, ui->label_3, ui->label_4, ui->label_5});
+    TextFit::widenField(ui->fileName, 28);
+    TextFit::widenField(ui->filePath, 28);
+    TextFit::showStart(ui->fileName);
+    TextFit::showStart(ui->filePath);
     param->sourceFile = file;
     param->trimStart = start;
     param->trimEnd = end;
@@ -296,6 +297,9 @@ VideoExportSettings::VideoExportSettings(const QString& file, float start, float
     ui->filePath->setValidator(new FilePathValidator(lastDir, this));
     ui->fileName->setText(
         util::PathResolver::uniqueFileName(ui->filePath->text(), QFileInfo(file).completeBaseName() + ".mp4"));
+    // A camera's file names are all of one length: show the proposed one whole.
+    ui->fileName->setMinimumWidth(
+        std::max(ui->fileName->minimumWidth(), TextFit::lineEditWidthFor(ui->fileName, ui->fileName->text())));
 
     if (mode == 1) {
         ui->bitRate->hide();
@@ -328,6 +332,8 @@ VideoExportSettings::VideoExportSettings(const QString& file, float start, float
         ui->bitRate->setView(bitrateList);
         ui->bitRate->lineEdit()->setReadOnly(true);
         ui->bitRate->lineEdit()->setText(labels[0]);
+        // The entries are label widgets, which the combo box cannot measure itself.
+        ui->bitRate->setMinimumWidth(TextFit::comboWidthFor(ui->bitRate, QStringList(std::begin(labels), std::end(labels))));
         ui->customBitrate->hide();
     }
     ui->expectFileSize->setText(sizeText(double(sourceBitrate * duration) / 1024 / 1024 / 8));

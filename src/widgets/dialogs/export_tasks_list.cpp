@@ -111,12 +111,11 @@ public:
     }
 
     void retranslateUi(QDialog* dialog) {
-        const char* c = "exportTask";
-        dialog->setWindowTitle(QCoreApplication::translate(c, "Export Tasks"));
-        clearFinishedTasks->setText(QCoreApplication::translate(c, "Clear"));
-        taskCounter->setText(QCoreApplication::translate(c, "0/0"));
-        totalFileSize->setText(QCoreApplication::translate(c, "0.0KB"));
-        progressPercentage->setText(QCoreApplication::translate(c, "0.00%"));
+        dialog->setWindowTitle(QCoreApplication::translate("exportTask", "Export Tasks"));
+        clearFinishedTasks->setText(QCoreApplication::translate("exportTask", "Clear"));
+        taskCounter->setText(QCoreApplication::translate("exportTask", "0/0"));
+        totalFileSize->setText(QCoreApplication::translate("exportTask", "0.0KB"));
+        progressPercentage->setText(QCoreApplication::translate("exportTask", "0.00%"));
     }
 };
 

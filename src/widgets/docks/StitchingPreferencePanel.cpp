@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -29,8 +30,6 @@ StitchingPreferencePanel::StitchingPreferencePanel(QWidget* parent) : QWidget(pa
     qRegisterMetaType<StitchingOptions>("StitchingOptions");
     setObjectName(QStringLiteral("stitchingPreferencePanel"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    setMinimumWidth(240);
-    setMaximumWidth(280);
 
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("preferenceCollapseSection"));
@@ -43,7 +42,8 @@ StitchingPreferencePanel::StitchingPreferencePanel(QWidget* parent) : QWidget(pa
     headerLayout->addWidget(collapseButton_, 0, Qt::AlignRight | Qt::AlignVCenter);
 
     auto* scroll = new QScrollArea(this);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_ = scroll;
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     innerFrame_ = new QFrame(scroll);
     stitchingDock_ = new StitchingDock(innerFrame_);
@@ -100,6 +100,19 @@ StitchingPreferencePanel::StitchingPreferencePanel(QWidget* parent) : QWidget(pa
     connect(stitchingDock_, &StitchingDock::optimizationTypeChanged, this, [this] { emit offsetNeedUpdate(false); });
     connect(calibDock_, &CalibDock::calibrationClicked, this, [this] { emit offsetNeedUpdate(true); });
     connect(calibDock_, &CalibDock::resetClicked, this, &StitchingPreferencePanel::offsetReset);
+}
+
+int StitchingPreferencePanel::chromeWidth() const {
+    return 2 * scroll_->frameWidth() + scroll_->verticalScrollBar()->sizeHint().width() + contentsMargins().left() +
+           contentsMargins().right();
+}
+
+QSize StitchingPreferencePanel::minimumSizeHint() const {
+    return QSize(innerFrame_->minimumSizeHint().width() + chromeWidth(), QWidget::minimumSizeHint().height());
+}
+
+QSize StitchingPreferencePanel::sizeHint() const {
+    return QSize(innerFrame_->sizeHint().width() + chromeWidth(), QWidget::sizeHint().height());
 }
 
 void StitchingPreferencePanel::emitOptions() { emit stitchingOptionsChanged(QVariant::fromValue(options_)); }

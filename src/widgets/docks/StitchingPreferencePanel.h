@@ -10,6 +10,7 @@
 #include "utilities/StitchingOptions.h"
 
 class QFrame;
+class QScrollArea;
 class QTabWidget;
 
 namespace studio {
@@ -41,6 +42,11 @@ signals:
 public slots:
     void onPreviewerModeChanged();
 
+public:
+    // As wide as the docks' content, which never scrolls sideways.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 private slots:
     void onCollapseLogo(int index);
     void onCollapseStitching(int index);
@@ -54,6 +60,9 @@ private:
     void emitOptions();
 
     CustomButton* collapseButton_ = nullptr;
+    int chromeWidth() const;
+
+    QScrollArea* scroll_ = nullptr;
     QFrame* innerFrame_ = nullptr;
     QTabWidget* logoTab_ = nullptr;
     QTabWidget* stitchingTab_ = nullptr;

@@ -1,6 +1,8 @@
 #include "widgets/footage/FootageListPanel.h"
 
 #include <QHBoxLayout>
+#include <QScrollBar>
+#include <algorithm>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -32,8 +34,6 @@ CustomButton* PanelButton(const QString& toolTip, const QString& icon, QSize siz
 FootageListPanel::FootageListPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("footageListPanel"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    setMinimumWidth(240);
-    setMaximumWidth(280);
 
     QWidget* collapseSection = Section(QStringLiteral("footageCollapseSection"), 15, this);
     collapseButton_ = PanelButton(tr("Expand or collapse panel"), QString(), QSize(16, 12), collapseSection);
@@ -110,6 +110,18 @@ void FootageListPanel::onCollapseClicked() {
     for (QWidget* widget : std::initializer_list<QWidget*>{labelsSection_, list_, placeHolder_, buttonsSection_})
         widget->hide();
 }
+
+QSize FootageListPanel::minimumSizeHint() const {
+    // Every camera names its files alike; a longer name of the user's own is elided with its tooltip.
+    int item = 0;
+    for (const char* name : {"VID_20260101_120000_00_001.velv", "IMG_20260101_120000_00_001.velp"})
+        item = std::max(item, list_->itemWidthFor(QString::fromLatin1(name)));
+    const int width = item + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
+    const QSize base = QWidget::minimumSizeHint();
+    return QSize(std::max(base.width(), width), base.height());
+}
+
+QSize FootageListPanel::sizeHint() const { return QSize(minimumSizeHint().width(), QWidget::sizeHint().height()); }
 
 void FootageListPanel::paintEvent(QPaintEvent*) { paintStyledBackground(this); }
 

@@ -36,6 +36,10 @@ signals:
 public slots:
     void onCollapseClicked();
 
+    // Wide enough for a camera's file name, measured as the list draws its items.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

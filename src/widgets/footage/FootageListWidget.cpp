@@ -1,5 +1,7 @@
 #include "widgets/footage/FootageListWidget.h"
 
+#include <QStandardItemModel>
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -262,6 +264,12 @@ void FootageListWidget::contextMenuEvent(QContextMenuEvent* event) {
     contextMenu_->addAction(clearAction_);
     contextMenu_->exec(QCursor::pos());
     event->accept();
+}
+
+int FootageListWidget::itemWidthFor(const QString& name) const {
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(QIcon(kPaddingIcon), name));
+    return itemDelegate()->sizeHint(viewOptions(), model.index(0, 0)).width();
 }
 
 }  // namespace studio

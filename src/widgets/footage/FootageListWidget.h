@@ -19,6 +19,9 @@ public:
     // The item role that holds a row's full path.
     static constexpr int kPathRole = Qt::UserRole + 1;
 
+    // The width an item of this name takes, measured by the list's own delegate.
+    int itemWidthFor(const QString& name) const;
+
     explicit FootageListWidget(QWidget* parent = nullptr);
 
     void addFootages(const QStringList& files);
