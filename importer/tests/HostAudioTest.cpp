@@ -13,6 +13,7 @@
 
 #include "HostedLibrary.h"
 #include "ImporterHost.h"
+#include "PluginLoadedTest.h"
 #include "TempDir.h"
 #include "TestMedia.h"
 
@@ -110,19 +111,7 @@ int32_t LibraryRead(Source* source, int channels, Read read, std::vector<std::ve
     return source->GetAudioFrame(read.start, read.count, buffers.data());
 }
 
-class HostAudioTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        unsetenv("VELMORA_INSTALL_LOCATION");
-        std::string error;
-        ASSERT_TRUE(host_.Load(IMPORTER_PLUGIN, &error)) << error;
-        ImporterInfoRec info{};
-        ASSERT_EQ(host_.Initialize(&info), 0);
-    }
-    void TearDown() override { EXPECT_EQ(host_.Shutdown(), 0); }
-
-    ImporterHost host_;
-};
+class HostAudioTest : public PluginLoadedTest {};
 
 TEST_F(HostAudioTest, EveryReadInAnyOrderIsFfmpegsDecodingAndTheLengthIsWhatDecodes) {
     // The generator's camera files come from an encoder that substitutes noise in some bands.

@@ -14,6 +14,7 @@
 
 #include "HostedLibrary.h"
 #include "ImporterHost.h"
+#include "PluginLoadedTest.h"
 
 using namespace importer;
 using vel_testing::ImporterHost;
@@ -58,20 +59,15 @@ Usage Now() {
     return usage;
 }
 
-class HostSoakTest : public ::testing::Test {
+class HostSoakTest : public PluginLoadedTest {
 protected:
     void SetUp() override {
         // Every clip's threads take the allocator's per-thread arenas in turn, and each arena keeps
         // freed pieces that malloc_trim cannot give back: that grows resident memory for a while
         // without anything being kept. One arena leaves what the code keeps.
         mallopt(M_ARENA_MAX, 1);
-        unsetenv("VELMORA_INSTALL_LOCATION");
-        std::string error;
-        ASSERT_TRUE(host_.Load(IMPORTER_PLUGIN, &error)) << error;
-        ImporterInfoRec info{};
-        ASSERT_EQ(host_.Initialize(&info), 0);
+        PluginLoadedTest::SetUp();
     }
-    void TearDown() override { EXPECT_EQ(host_.Shutdown(), 0); }
 
     // One file's life through the plug-in: open, describe, a frame when asked, some sound, close.
     void PlugInCycle(const std::string& path, int round, bool frame) {
@@ -121,8 +117,6 @@ protected:
                     end.threads);
         return end;
     }
-
-    ImporterHost host_;
 };
 
 TEST_F(HostSoakTest, TwoHundredOpenSoundCloseCyclesKeepMemoryFilesAndThreads) {

@@ -14,6 +14,7 @@
 
 #include "HostedLibrary.h"
 #include "ImporterHost.h"
+#include "PluginLoadedTest.h"
 #include "TempDir.h"
 #include "TestMedia.h"
 #include "footage/PictureCompare.h"
@@ -132,19 +133,7 @@ Place FindMarkAnywhere(const Rgb& image, const Mark& mark) {
     return FindMark(image, mark, best, half);
 }
 
-class HostStabilisedFrameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        unsetenv("VELMORA_INSTALL_LOCATION");
-        std::string error;
-        ASSERT_TRUE(host_.Load(IMPORTER_PLUGIN, &error)) << error;
-        ImporterInfoRec info{};
-        ASSERT_EQ(host_.Initialize(&info), 0);
-    }
-    void TearDown() override { EXPECT_EQ(host_.Shutdown(), 0); }
-
-    ImporterHost host_;
-};
+class HostStabilisedFrameTest : public PluginLoadedTest {};
 
 TEST_F(HostStabilisedFrameTest, PlugInLibraryAndStitchAgreeAndHoldTheMarksStill) {
     const int frames[] = {0, 4, 8, 12, 16, 20, 24, 29};

@@ -22,6 +22,7 @@
 
 #include "HostedLibrary.h"
 #include "ImporterHost.h"
+#include "PluginLoadedTest.h"
 #include "TempDir.h"
 #include "TestMedia.h"
 #include "footage/PictureCompare.h"
@@ -59,26 +60,14 @@ LibraryPictures PicturesOf(const std::string& path, const std::vector<int64_t>& 
     return pictures;
 }
 
-class MediaPluginTest : public ::testing::Test {
+class MediaPluginTest : public PluginLoadedTest {
 protected:
-    void SetUp() override {
-        // The library beside the plug-in, found through the plug-in's own file.
-        unsetenv("VELMORA_INSTALL_LOCATION");
-        std::string error;
-        ASSERT_TRUE(host_.Load(IMPORTER_PLUGIN, &error)) << error;
-        ImporterInfoRec info{};
-        ASSERT_EQ(host_.Initialize(&info), 0);
-    }
-    void TearDown() override { EXPECT_EQ(host_.Shutdown(), 0); }
-
     void OpenDescribed(ImporterHost::File* file, const std::string& path, std::vector<uint8_t>* info) {
         file->path = path;
         ASSERT_EQ(host_.Open(file), 0) << path;
         info->assign(sizeof(FileInfoRec), 0);
         ASSERT_EQ(host_.Describe(file, reinterpret_cast<FileInfoRec*>(info->data())), 0);
     }
-
-    ImporterHost host_;
 };
 
 TEST_F(MediaPluginTest, VideoFramesEqualTheLibraryPicturesAtTheirSourceTimes) {

@@ -10,32 +10,18 @@
 
 #include "extra_info/serializer/metadata_keys.h"
 #include "footage/JpegCodec.h"
+#include "footage/RawDngTiff.h"
 
 namespace vel {
 namespace testing {
-namespace {
 
-namespace key = extra_info::metadata_key;
-using extra_info::MetadataValue;
-using extra_info::PodValue;
+namespace raw_dng_tiff {
 
-struct TiffCloser {
-  void operator()(TIFF* tif) const { TIFFClose(tif); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-// The cell's colours row by row (DNG CFAPattern values: 0 red, 1 green, 2 blue).
 const uint8_t* Cell(CfaPattern pattern) {
   static const uint8_t cells[4][4] = {{0, 1, 1, 2}, {2, 1, 1, 0}, {1, 0, 2, 1}, {1, 2, 0, 1}};
   return cells[int(pattern)];
 }
 
-bool Fail(std::string* error, const std::string& message) {
-  if (error) *error = message;
-  return false;
-}
-
-// Size and sample layout of an uncompressed image in single strips of rowsPerStrip rows.
 void SetLayout(TIFF* t, int width, int height, int bits, int samples, int photometric, uint32_t rowsPerStrip) {
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(width));
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(height));
@@ -46,6 +32,27 @@ void SetLayout(TIFF* t, int width, int height, int bits, int samples, int photom
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+}
+
+}  // namespace raw_dng_tiff
+
+namespace {
+
+using raw_dng_tiff::Cell;
+using raw_dng_tiff::SetLayout;
+
+namespace key = extra_info::metadata_key;
+using extra_info::MetadataValue;
+using extra_info::PodValue;
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+bool Fail(std::string* error, const std::string& message) {
+  if (error) *error = message;
+  return false;
 }
 
 // The offset of the stacked layout: lens 1 moves from the right half to below lens 0.

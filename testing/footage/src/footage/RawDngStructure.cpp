@@ -1,5 +1,7 @@
 #include "footage/RawDngStructure.h"
 
+#include "footage/RawDngTiff.h"
+
 #include <tiffio.h>
 
 #include <algorithm>
@@ -21,24 +23,9 @@ bool Fail(std::string* error, const std::string& message) {
   return false;
 }
 
-const uint8_t* Cell(CfaPattern pattern) {
-  static const uint8_t cells[4][4] = {{0, 1, 1, 2}, {2, 1, 1, 0}, {1, 0, 2, 1}, {1, 2, 0, 1}};
-  return cells[int(pattern)];
-}
+using raw_dng_tiff::Cell;
+using raw_dng_tiff::SetLayout;
 
-void SetLayout(TIFF* t, int width, int height, int bits, int samples, int photometric, uint32_t rowsPerStrip) {
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(height));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-}
-
-// Three rationals in the form libtiff's field takes (float or double arrays).
 bool SetRationals(TIFF* t, uint32_t tag, const double (&values)[3]) {
   const TIFFField* field = TIFFFindField(t, tag, TIFF_ANY);
   if (!field) return false;
