@@ -87,7 +87,7 @@ testing_colour::TintedLensFrame* ColorAdjustmentStandalone::fixture_ = nullptr;
 
 TEST_F(ColorAdjustmentStandalone, BothStripsShowTheSameSeam) {
     ColorAdjustmentProbe p;
-    p.setup(fixture_->pixelOffsetText, fixture_->even.cols, fixture_->even.rows);
+    p.setup(fixture_->offsetText, fixture_->even.cols, fixture_->even.rows);
     cv::Mat strips[2];
     Strips(p, fixture_->even, strips);
     const cv::Mat seen = (strips[0] != 0) & (strips[1] != 0);
@@ -101,7 +101,7 @@ TEST_F(ColorAdjustmentStandalone, BothStripsShowTheSameSeam) {
 
 TEST_F(ColorAdjustmentStandalone, EvensOutDarkerTintedLens) {
     ColorAdjustmentProbe p;
-    p.setup(fixture_->pixelOffsetText, fixture_->even.cols, fixture_->even.rows);
+    p.setup(fixture_->offsetText, fixture_->even.cols, fixture_->even.rows);
     cv::Mat frame = fixture_->tinted.clone();
     llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, "INFO");
     const std::string log = vel_testing::CaptureAll([&] { p.adjust(frame); });

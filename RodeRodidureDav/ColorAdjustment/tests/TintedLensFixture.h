@@ -1,5 +1,5 @@
 // A generated dual-fisheye frame ("Velmora 4K", side by side) whose lens 1 half is made darker
-// and tinted, with the offset text of its lenses in the stitcher's pixel convention.
+// and tinted, with the offset text of its lenses.
 #pragma once
 
 #include <sstream>
@@ -18,19 +18,14 @@ namespace testing_colour {
 // Per-channel factors (B, G, R) applied to lens 1: 20 % darker, and less red.
 const cv::Scalar kLensOneTint(0.8, 0.8, 0.8 * 0.92);
 
-// The offset is in continuous coordinates, as the generator's. The template blender reads
-// normalised position X of an image of W samples at index X·(W − 1) where X was made as x / W;
-// its text folds that scale in (`normalisedReading`).
-inline std::string StitcherOffsetText(const testing::LensRig& rig, int width, int height,
-                                      bool normalisedReading = true) {
-    const double sx = normalisedReading ? (width - 1.0) / width : 1.0;
-    const double sy = normalisedReading ? (height - 1.0) / height : 1.0;
+// The offset in continuous coordinates, as the generator's.
+inline std::string StitcherOffsetText(const testing::LensRig& rig, int width, int height) {
     std::ostringstream text;
     text.precision(9);
     text << 2;
     for (const testing::LensPose& p : rig.Offset().lenses)
-        text << '_' << p.radius * 2 / (sx + sy) << '_' << p.centerX / sx << '_' << p.centerY / sy << '_'
-             << p.yaw << '_' << p.pitch << '_' << p.roll;
+        text << '_' << p.radius << '_' << p.centerX << '_' << p.centerY << '_' << p.yaw << '_' << p.pitch << '_'
+             << p.roll;
     text << '_' << width << '_' << height << '_' << rig.Camera().LensCode();
     return text.str();
 }
@@ -38,8 +33,7 @@ inline std::string StitcherOffsetText(const testing::LensRig& rig, int width, in
 struct TintedLensFrame {
     cv::Mat even;                 // both lenses as the generator made them
     cv::Mat tinted;               // lens 1's half multiplied by kLensOneTint
-    std::string offsetText;       // for the template blender
-    std::string pixelOffsetText;  // centres in pixels, for readers that scale by the image size
+    std::string offsetText;
 };
 
 inline TintedLensFrame MakeTintedLensFrame(int width = 1920, int height = 960) {
@@ -62,7 +56,6 @@ inline TintedLensFrame MakeTintedLensFrame(int width = 1920, int height = 960) {
     cv::Mat half = f.tinted.colRange(width / 2, width);
     cv::multiply(half, kLensOneTint, half);
     f.offsetText = StitcherOffsetText(rig, width, height);
-    f.pixelOffsetText = StitcherOffsetText(rig, width, height, false);
     return f;
 }
 

@@ -1,5 +1,7 @@
 #include "ColorAdjustment/OpenclColorAdjustment.h"
 
+#include <algorithm>
+
 #include "ColorAdjustment/OpenclColorAdjustmentImpl.h"
 #include "Dewarp/OpenclDewarp.h"
 #include "OpenclLaunch.h"
@@ -138,7 +140,13 @@ int OpenclColorAdjustment::compensateOnDevice(const std::vector<cv::UMat>& image
     cv::UMat lens[2];
     for (int i = 0; i < 2; ++i) {
         lens[i] = cv::UMat(H, W, images[0].type(), cv::Scalar::all(0));
-        f << opencl_vel::mapMaskImageNorm(images[i], lens[i], rotatedLensMaps[i], overlap, 0);
+        // The lens maps hold x / width, as the template blend reads them; the normalised read takes
+        // x · (width − 1), so the map is stretched to match.
+        const double cols = images[i].cols, rows = images[i].rows;
+        cv::UMat at;
+        cv::multiply(rotatedLensMaps[i], cv::Scalar(cols / std::max(cols - 1.0, 1.0), rows / std::max(rows - 1.0, 1.0)),
+                     at);
+        f << opencl_vel::mapMaskImageNorm(images[i], lens[i], at, overlap, 0);
     }
     if (f.code != 0) return f.code;
     cv::UMat meanL(W, 1, CV_32FC3, cv::Scalar::all(0)), meanR(W, 1, CV_32FC3, cv::Scalar::all(0));

@@ -238,7 +238,9 @@ cv::Vec3d BandGap(const cv::Mat& frame, const cv::Mat& alphas, const cv::Mat& ma
             if (!(alphas.at<float>(i, j) > 0 && alphas.at<float>(H + i, j) > 0)) continue;
             for (int k = 0; k < 2; ++k) {
                 cv::Vec3b v;
-                detail::sampleBilinear<uint8_t, 3, false, false, true>(frame, maps.at<cv::Vec2f>(k * H + i, j), v, 3);
+                const cv::Vec2f q = maps.at<cv::Vec2f>(k * H + i, j);
+                detail::sampleBilinear<uint8_t, 3, false, false, false>(
+                    frame, cv::Vec2f(q[0] * static_cast<float>(frame.cols), q[1] * static_cast<float>(frame.rows)), v, 3);
                 for (int c = 0; c < 3; ++c) sum[k][c] += v[c] * (gains.empty() ? 1.0 : gains.at<cv::Vec3f>(k * H + i, j)[c]);
             }
             ++count;

@@ -233,11 +233,12 @@ TEST(OpenclTemplateBlender, SideBySideStereoFadesLumaToZeroAndChromaTo128) {
         ASSERT_EQ(cpu.blendImage(in.host, out.host), 0);
         ASSERT_EQ(gpu.blendImage(in.device, out.device), 0);
         ExpectWithinOneLevel(out.device, out.host);
-        // The outer columns of each half fade fully to the plane's black.
+        // The outer columns of each half fade to the plane's black: their centres lie half a
+        // pixel inside the fade's end.
         const cv::Mat y = Host(out.device[0]), u = Host(out.device[1]);
         if (!turned) {
-            EXPECT_EQ(y.at<uint8_t>(y.rows / 2, 0), 0);
-            EXPECT_EQ(u.at<uint8_t>(u.rows / 2, 0), 128);
+            EXPECT_LE(y.at<uint8_t>(y.rows / 2, 0), 2);
+            EXPECT_NEAR(u.at<uint8_t>(u.rows / 2, 0), 128, 2);
         }
     }
 }

@@ -94,8 +94,13 @@ int SeamlessBlenderImpl::matchImage(cv::InputArray src, cv::Mat& map, bool histo
     // Cleared, so that strip pixels no lens shows read 0 rather than stale memory.
     cv::Mat left(stripLength, stripWidth, CV_8UC1, cv::Scalar::all(0));
     cv::Mat right(stripLength, stripWidth, CV_8UC1, cv::Scalar::all(0));
-    remapParallel8U(picture, left, stripSamplingLens0, 0, 1, 8);
-    remapParallel8U(picture, right, stripSamplingLens1, 0, 1, 8);
+    // The strip maps hold x / width, as the template blend reads them: read at x / width · width.
+    const cv::Scalar scale(picture.cols, picture.rows);
+    cv::Mat at0, at1;
+    cv::multiply(stripSamplingLens0, scale, at0);
+    cv::multiply(stripSamplingLens1, scale, at1);
+    remapParallel8U(picture, left, at0, 0, 0, 8);
+    remapParallel8U(picture, right, at1, 0, 0, 8);
     if (history)
         opticalFlow.calcWithHistory(left, right, flowLeftToRight, flowRightToLeft, 0, flowMode);
     else

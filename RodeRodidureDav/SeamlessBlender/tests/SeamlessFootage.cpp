@@ -52,13 +52,12 @@ SeamlessFootage::SeamlessFootage(const FootageOptions& options) : options_(optio
             }
     });
 
-    const double sx = (W - 1.0) / W, sy = (H - 1.0) / H;
     std::ostringstream text;
     text.precision(9);
     text << 2;
     for (const testing::LensPose& p : rig_->Offset().lenses)
-        text << '_' << p.radius * 2 / (sx + sy) << '_' << p.centerX / sx << '_' << p.centerY / sy
-             << '_' << p.yaw << '_' << p.pitch << '_' << p.roll;
+        text << '_' << p.radius << '_' << p.centerX << '_' << p.centerY << '_' << p.yaw << '_' << p.pitch << '_'
+             << p.roll;
     text << '_' << W << '_' << H << '_' << camera.LensCode();
     offsetText_ = text.str();
 }
@@ -77,7 +76,7 @@ void SeamlessFootage::Truth(int width, int height, double seamMargin, cv::Mat& p
                                      testing::RotZ(p.yaw) * testing::RotX(p.roll) * testing::RotZ(180);
     const Eigen::Matrix3d toScene = rig_->Orientation().transpose() * toCamera;
     const auto direction = [&](int i, int j) {
-        const double theta = i * kPi / (height - 1), phi = 2 * kPi - j * 2 * kPi / width;
+        const double theta = (i + 0.5) * kPi / height, phi = 2 * kPi - (j + 0.5) * 2 * kPi / width;
         return Eigen::Vector3d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta));
     };
     picture.create(height, width, CV_8UC3);

@@ -48,8 +48,13 @@ protected:
         blender.getRightMap(rightMap);
         blender.getLeftAlpha(leftAlpha);
         cv::Mat left(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)), right = left.clone();
-        remapParallel8U(grey, left, leftMap.clone(), 0, 1, 8);
-        remapParallel8U(grey, right, rightMap.clone(), 0, 1, 8);
+        // Read as the template blend reads the maps: x / width at x / width · width.
+        const cv::Scalar scale(grey.cols, grey.rows);
+        cv::Mat leftAt, rightAt;
+        cv::multiply(leftMap, scale, leftAt);
+        cv::multiply(rightMap, scale, rightAt);
+        remapParallel8U(grey, left, leftAt, 0, 0, 8);
+        remapParallel8U(grey, right, rightAt, 0, 0, 8);
         return MaskedMad(left, right, bandOf(leftAlpha));
     }
 

@@ -33,10 +33,12 @@ inline T store(float v, Rounding rounding) {
     return cv::saturate_cast<T>(v + 0.5f);
 }
 
-// The lens image at a normalised position, both axes clamped.
+// The lens image at a normalised position, both axes clamped. The fisheye map holds x / width, so
+// the position is read back at x / width · width, not at · (width − 1).
 template <class T, int C>
 inline void sampleLens(const cv::Mat& image, const cv::Vec2f& q, cv::Vec<T, C>& v) {
-    sampleBilinear<T, C, false, false, true>(image, q, v, C);
+    const cv::Vec2f p(q[0] * static_cast<float>(image.cols), q[1] * static_cast<float>(image.rows));
+    sampleBilinear<T, C, false, false, false>(image, p, v, C);
 }
 
 // Where a template position falls: its four cells and their weights by the sampler rule, columns
@@ -113,8 +115,9 @@ TemplateBlenderImpl::Frame TemplateBlenderImpl::makeFrame(const std::vector<cv::
     f.W = width;
     f.H = height;
     f.N = std::min(lenses, 2);
+    // Output pixel centres, (j + 0.5, i + 0.5) · scale, on the template whose rows run pole to pole.
     f.sx = static_cast<float>(width) / static_cast<float>(out.cols);
-    f.sy = out.rows > 1 ? static_cast<float>(height - 1) / static_cast<float>(out.rows - 1) : 0.0f;
+    f.sy = static_cast<float>(height - 1) / static_cast<float>(out.rows);
     f.mask = lensMask;
     for (int k = 0; k < f.N; ++k) {
         f.images[k] = images[static_cast<size_t>(k) < images.size() ? k : 0];
@@ -190,15 +193,15 @@ template <class T, int C>
     const bool rotate = !rotation.empty();
     // Unturned, every row reads the same template columns: their half of each tap is made once.
     std::vector<Tap> columns(rotate ? 0 : static_cast<size_t>(out.cols));
-    for (int j = 0; j < static_cast<int>(columns.size()); ++j) columns[j] = tapAt(static_cast<float>(j) * f.sx, 0, f.W, f.H);
+    for (int j = 0; j < static_cast<int>(columns.size()); ++j) columns[j] = tapAt((static_cast<float>(j) + 0.5f) * f.sx, 0, f.W, f.H);
     for (int i = first; i < last; ++i) {
         if (statusStops(status)) return;
         cv::Vec<T, C>* row = out.ptr<cv::Vec<T, C>>(i);
-        const Tap rowTap = tapAt(0, static_cast<float>(i) * f.sy, f.W, f.H);
-        const float placedY = detail::SamplerAxis<false>::place(static_cast<float>(i) * f.sy, f.H);
+        const Tap rowTap = tapAt(0, (static_cast<float>(i) + 0.5f) * f.sy, f.W, f.H);
+        const float placedY = detail::SamplerAxis<false>::place((static_cast<float>(i) + 0.5f) * f.sy, f.H);
         for (int j = 0; j < out.cols; ++j) {
-            float x = static_cast<float>(j) * f.sx;
-            float y = static_cast<float>(i) * f.sy;
+            float x = (static_cast<float>(j) + 0.5f) * f.sx;
+            float y = (static_cast<float>(i) + 0.5f) * f.sy;
             Tap tap;
             if (rotate) {
                 blender.rotatePanoPosition(x, y);
@@ -388,8 +391,8 @@ int TemplateBlenderImpl::alphaBlend3d_PanoLeftRight(const std::vector<cv::Mat>& 
                 if (statusStops(status)) return;
                 cv::Vec<T, C>* row = out.ptr<cv::Vec<T, C>>(i);
                 for (int j = 0; j < half; ++j) {
-                    float x = static_cast<float>(j + out.cols / 4) * f.sx;
-                    float y = static_cast<float>(i) * f.sy;
+                    float x = (static_cast<float>(j + out.cols / 4) + 0.5f) * f.sx;
+                    float y = (static_cast<float>(i) + 0.5f) * f.sy;
                     const float w = sampleWrapX(weight, x, y);
                     if (!rotation.empty()) rotatePanoPosition(x, y);
                     for (int k = 0; k < f.N; ++k) {
@@ -416,7 +419,7 @@ int TemplateBlenderImpl::alphaBlend3d(const std::vector<cv::Mat>& images, cv::Ma
     if (!imagesMatch(images, out, lenses, name)) return 0;
     const int halfRows = out.rows / 2;
     Frame f = makeFrame(images, out, map, alpha, width, height, lenses);
-    f.sy = static_cast<float>(height - 1) / static_cast<float>(halfRows - 1);
+    f.sy = static_cast<float>(height - 1) / static_cast<float>(halfRows);
     dispatchType(out.type(), [&](auto t, auto cc) {
         using T = decltype(t);
         constexpr int C = decltype(cc)::value;
@@ -424,8 +427,8 @@ int TemplateBlenderImpl::alphaBlend3d(const std::vector<cv::Mat>& images, cv::Ma
             for (int i = first; i < last; ++i) {
                 if (statusStops(status)) return;
                 for (int j = 0; j < out.cols; ++j) {
-                    float x = static_cast<float>(j) * f.sx;
-                    float y = static_cast<float>(i) * f.sy;
+                    float x = (static_cast<float>(j) + 0.5f) * f.sx;
+                    float y = (static_cast<float>(i) + 0.5f) * f.sy;
                     if (!rotation.empty()) rotatePanoPosition(x, y);
                     const uint8_t bits = lensMaskAt(x, y);
                     if (bits == 0) continue;

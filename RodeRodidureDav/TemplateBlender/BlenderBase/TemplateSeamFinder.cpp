@@ -115,7 +115,10 @@ void TemplateSeamFinder::findSeams(const std::vector<cv::Mat>& images) {
     std::vector<cv::Mat> warped(n);
     detail::runOnePerThread(count, [&](int i) {
         cv::Mat w = cv::Mat::zeros(rotatedLensMaps[i].size(), CV_8UC3);
-        remapParallelMasked8UC3(images[i], w, rotatedLensMaps[i], rotatedMasks[i], 0, 1, 8);
+        // The lens maps hold x / width, as the blend reads them: read at x / width · width.
+        cv::Mat at;
+        cv::multiply(rotatedLensMaps[i], cv::Scalar(images[i].cols, images[i].rows), at);
+        remapParallelMasked8UC3(images[i], w, at, rotatedMasks[i], 0, 0, 8);
         warped[i] = w;
     });
     std::vector<cv::Mat> masks(n);

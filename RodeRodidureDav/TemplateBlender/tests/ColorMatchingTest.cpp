@@ -46,7 +46,9 @@ LensMeans bandMeans(const cv::Mat& frame, const cv::Mat& alphas, const cv::Mat& 
             if (!(alphas.at<float>(i, j) > 0 && alphas.at<float>(kH + i, j) > 0)) continue;
             for (int k = 0; k < 2; ++k) {
                 cv::Vec<T, C> v;
-                detail::sampleBilinear<T, C, false, false, true>(frame, maps.at<cv::Vec2f>(k * kH + i, j), v, C);
+                const cv::Vec2f q = maps.at<cv::Vec2f>(k * kH + i, j);
+                detail::sampleBilinear<T, C, false, false, false>(
+                    frame, cv::Vec2f(q[0] * static_cast<float>(frame.cols), q[1] * static_cast<float>(frame.rows)), v, C);
                 for (int c = 0; c < C; ++c) {
                     double x = v[c];
                     if (!gains.empty()) x *= gains.at<cv::Vec3f>(k * kH + i, j)[c];

@@ -141,7 +141,7 @@ protected:
     }
 
     static Eigen::Vector3d panoDirection(int i, int j, int width, int height, const Eigen::Matrix3d& rotation) {
-        const double theta = i * kPi / (height - 1), phi = 2 * kPi - j * 2 * kPi / width;
+        const double theta = (i + 0.5) * kPi / height, phi = 2 * kPi - (j + 0.5) * 2 * kPi / width;
         return rotation * Eigen::Vector3d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta),
                                           std::cos(theta));
     }

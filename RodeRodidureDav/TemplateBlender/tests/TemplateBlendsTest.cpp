@@ -144,9 +144,11 @@ TEST(TemplateBlends, UnusableOutputsAreRefusedAndLeftUntouched) {
 }
 
 TEST(TemplateBlends, LogoCoversTheBottomBandOfTheTemplate) {
-    // 800 x 400 template, logo 1000 x 100: L = 0.2, band from template row 320, scale 1.25, so
-    // template position (400, 360) reads the logo at (500, 50). Even values: the blend adds 0.5
-    // and rounds ties to even.
+    // 800 x 400 template, logo 1000 x 100: L = 0.2, band from template row 320, scale 1.25. Output
+    // pixel (row 360, column 399) has its centre at template position (399.5, 360.5 · 399/400), so
+    // it reads the logo at (499.375, 49.499), truncated to (243, 49, 6); the blend adds 0.5 and
+    // rounds ties to even. Output row 320 lies just above the band (template row 319.7), row 321
+    // just inside it.
     Probe<TemplateBlenderImpl> b;
     ASSERT_EQ(b.setup(TwoLensOffset(400, 200, 4)), 0);
     b.alphas.rowRange(0, 400).setTo(1);
@@ -162,9 +164,9 @@ TEST(TemplateBlends, LogoCoversTheBottomBandOfTheTemplate) {
         cv::Mat out(400, 800, CV_8UC3, cv::Scalar::all(0));
         b.alphaBlendLogo(images, out, b.fisheyeMap, b.alphas, cv::Mat(), b.lensMask, b.directionMap, cv::Mat(), logo,
                          cv::Mat(100, 1000, CV_8UC1, cv::Scalar::all(opacity)), 800, 400, 2, 8);
-        EXPECT_EQ(out.at<cv::Vec3b>(360, 400), opacity ? cv::Vec3b(500 % 256, 50, 6) : cv::Vec3b(40, 40, 40));
-        EXPECT_EQ(out.at<cv::Vec3b>(320, 0), opacity ? cv::Vec3b(0, 0, 6) : cv::Vec3b(40, 40, 40));
-        EXPECT_EQ(out.at<cv::Vec3b>(319, 400), cv::Vec3b(40, 40, 40));
+        EXPECT_EQ(out.at<cv::Vec3b>(360, 399), opacity ? cv::Vec3b(244, 50, 6) : cv::Vec3b(40, 40, 40));
+        EXPECT_EQ(out.at<cv::Vec3b>(321, 0), opacity ? cv::Vec3b(0, 0, 6) : cv::Vec3b(40, 40, 40));
+        EXPECT_EQ(out.at<cv::Vec3b>(320, 400), cv::Vec3b(40, 40, 40));
     }
 }
 
@@ -187,8 +189,9 @@ TEST(TemplateBlends, SettingsChooseTheVariant) {
         EXPECT_EQ(b.blendImage(halves(200, 400, CV_8UC3, 10, 200), out), 0);
         EXPECT_EQ(maxDifference(out, 77), 0.0);
     }
-    // Stereo: where the fade weight is 0 (the first column of each half) the chroma plane of an
-    // NV12 frame is neutral grey, luma and BGR black; in the middle of a half the lens shows.
+    // Stereo: where the fade weight ends (the first column of each half, whose centre lies half a
+    // pixel inside) the chroma plane of an NV12 frame is neutral grey, luma and BGR black, give or
+    // take the little weight left there; in the middle of a half the lens shows.
     {
         TemplateBlenderNV12 b;
         b.setBlendMode(7);
@@ -199,10 +202,10 @@ TEST(TemplateBlends, SettingsChooseTheVariant) {
                                                     halves(100, 200, CV_8UC2, 200, 200)},
                                out),
                   0);
-        EXPECT_EQ(out[0].at<uint8_t>(25, 0), 0);
-        EXPECT_EQ(out[0].at<uint8_t>(25, 50), 0);
-        EXPECT_EQ(out[1].at<cv::Vec2b>(12, 0), cv::Vec2b(128, 128));
-        EXPECT_EQ(out[1].at<cv::Vec2b>(12, 25), cv::Vec2b(128, 128));
+        EXPECT_LE(out[0].at<uint8_t>(25, 0), 2);
+        EXPECT_LE(out[0].at<uint8_t>(25, 50), 2);
+        for (const int c : {0, 25})
+            for (int k = 0; k < 2; ++k) EXPECT_NEAR(out[1].at<cv::Vec2b>(12, c)[k], 128, 2) << c;
         EXPECT_EQ(out[0].at<uint8_t>(25, 25), 200);
         EXPECT_EQ(out[1].at<cv::Vec2b>(12, 12), cv::Vec2b(200, 200));
     }
@@ -213,7 +216,7 @@ TEST(TemplateBlends, SettingsChooseTheVariant) {
         ASSERT_EQ(b.setup(offset), 0);
         cv::Mat out(50, 100, CV_8UC3, cv::Scalar::all(77));
         EXPECT_EQ(b.blendImage(halves(200, 400, CV_8UC3, 200, 200), out), 0);
-        EXPECT_EQ(out.at<cv::Vec3b>(25, 0), cv::Vec3b(0, 0, 0));
+        EXPECT_LE(cv::norm(out.at<cv::Vec3b>(25, 0), cv::NORM_INF), 2.0);
         EXPECT_EQ(out.at<cv::Vec3b>(25, 25), cv::Vec3b(200, 200, 200));
     }
 }

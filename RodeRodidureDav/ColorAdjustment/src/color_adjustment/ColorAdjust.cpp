@@ -134,7 +134,10 @@ void ColorAdjust::computeStripGains(const cv::Mat& frame) {
     cv::Scalar means[2];
     for (int k = 0; k < 2; ++k) {
         cv::Mat strip = cv::Mat::zeros(stripHeight, stripWidth, CV_8UC3);
-        remapParallel8UC3(frame, strip, stripMaps[k], 1, 1, 8);
+        // The strip maps hold x / width, as the blend reads them: read at x / width · width.
+        cv::Mat at;
+        cv::multiply(stripMaps[k], cv::Scalar(frame.cols, frame.rows), at);
+        remapParallel8UC3(frame, strip, at, 1, 0, 8);
         cv::Mat scaled;
         strip.convertTo(scaled, CV_32FC3, 1.0f / 255.0f, 0);
         means[k] = cv::mean(scaled);

@@ -112,10 +112,13 @@ void ColorAdjustment::makeLensImages(const std::vector<cv::Mat>& images, std::ve
     lensImages.assign(images.size(), cv::Mat());
     detail::runOnePerThread(static_cast<int>(images.size()), [&](int a) {
         cv::Mat image = cv::Mat::zeros(rotatedLensMaps[a].size(), type);
+        // The lens maps hold x / width, as the template blend reads them: read at x / width · width.
+        cv::Mat at;
+        cv::multiply(rotatedLensMaps[a], cv::Scalar(images[a].cols, images[a].rows), at);
         if (type == CV_8UC3)
-            remapParallelMasked8UC3(images[a], image, rotatedLensMaps[a], overlapMask, 0, 1, 8);
+            remapParallelMasked8UC3(images[a], image, at, overlapMask, 0, 0, 8);
         else if (type == CV_16UC1)
-            remapParallelMasked16UC1(images[a], image, rotatedLensMaps[a], overlapMask, 0, 1, 8);
+            remapParallelMasked16UC1(images[a], image, at, overlapMask, 0, 0, 8);
         lensImages[a] = image;
     });
 }

@@ -1,5 +1,7 @@
 #include "SeamlessBlender/BlenderBase/OpenclSeamlessBlenderImpl.h"
 
+#include <algorithm>
+
 #include <opencv2/imgproc.hpp>
 
 #include "BlenderBase/SeamlessBlenderImpl.h"
@@ -152,14 +154,20 @@ int OpenclSeamlessBlenderImpl::matchImage(cv::InputArray src, cv::UMat& map, boo
     cv::UMat lines[2];
     const cv::UMat* maps[2] = {&leftFisheyeToLine, &rightFisheyeToLine};
     const bool fullSize = w == baseStripWidth && h == baseStripLength;
+    // The line maps hold x / width, as the template blend reads them; the normalised read takes
+    // x · (width − 1), so the maps are stretched to match.
+    const double cols = picture.cols, rows = picture.rows;
+    const cv::Scalar stretch(cols / std::max(cols - 1.0, 1.0), rows / std::max(rows - 1.0, 1.0));
     for (int lens = 0; lens < 2; ++lens) {
+        cv::UMat at;
+        cv::multiply(*maps[lens], stretch, at);
         if (fullSize) {
             lines[lens] = cv::UMat(h, w, CV_8UC1, cv::Scalar::all(0));
-            f << opencl_vel::mapImageNorm(picture, lines[lens], *maps[lens]);
+            f << opencl_vel::mapImageNorm(picture, lines[lens], at);
         } else {
             // Rendered at the base size and area-reduced, so the flow sees an anti-aliased image.
             cv::UMat base(baseStripLength, baseStripWidth, CV_8UC1, cv::Scalar::all(0));
-            f << opencl_vel::mapImageNorm(picture, base, *maps[lens]);
+            f << opencl_vel::mapImageNorm(picture, base, at);
             cv::resize(base, lines[lens], cv::Size(w, h), 0, 0, cv::INTER_AREA);
         }
     }

@@ -54,12 +54,13 @@ void kernel_cube2SphereCoord(int x, int y, int outWidth, __global const float* r
     *Y = min(acos(clamp(d[2] / n, -1.0f, 1.0f)) / M_PI_F * (mapHeight - 1), mapHeight - 1.0f);
 }
 float4 tb_logo(float4 color, float alphaSum, __global const uchar* logo, __global const uchar* logoAlpha,
-               int logoWidth, int logoHeight, float X, float Y, int mapWidth, int mapHeight, int channels, float bias) {
+               int logoWidth, int logoHeight, float X, float Y, int mapWidth, int mapHeight, int channels, float bias,
+               float shift) {
     float ratio = logoHeight / (logoWidth / 2.0f);
     float Yl = Y - (1.0f - ratio) * mapHeight;
     float k = (float)logoWidth / mapWidth;
     if (Yl >= 0.0f) {
-        float lx = X * k + 0.5f, ly = Yl * k + 0.5f;
+        float lx = X * k + shift, ly = Yl * k + shift;
         float4 L = opencl_slerp_ucharn(logo, logoWidth, logoHeight, channels, lx, ly);
         float a = opencl_slerp_ucharn(logoAlpha, logoWidth, logoHeight, 1, lx, ly).x / 255.0f;
         color = color * (1.0f - a) + L * alphaSum * a + bias;
@@ -99,8 +100,7 @@ float4 tb_mix_$T(__global const $T* image0, __global const $T* image1, __global 
         float4 t = (float4)(0.0f, 0.0f, 0.0f, 0.0f);
         if (i < 2) {
             float4 uv = opencl_slerp_floatn_at(maps + i * S * 2, 2, at, w);
-            t = $S(i == 0 ? image0 : image1, inWidth, inHeight, channels, uv.x * (inWidth - 1),
-                   uv.y * (inHeight - 1));
+            t = $S(i == 0 ? image0 : image1, inWidth, inHeight, channels, uv.x * inWidth, uv.y * inHeight);
         }
         if (useGains) {
             float4 g = opencl_slerp_floatn_at(gains + i * S * 3, 3, at, w);
@@ -146,8 +146,9 @@ std::string blendKernel(const std::string& name, const std::string& type, Layout
     if (layout == Layout::kCube) {
         k += "    float X, Y;\n    kernel_cube2SphereCoord(x, y, outWidth, rot, rotOn, mapWidth, mapHeight, &X, &Y);\n";
     } else {
-        k += "    float X = x * ((float)mapWidth / outWidth);\n";
-        k += "    float Y = y * ((mapHeight - 1.0f) / (outHeight - 1));\n";
+        // Output pixel centres on the template whose rows run pole to pole.
+        k += "    float X = (x + 0.5f) * ((float)mapWidth / outWidth);\n";
+        k += "    float Y = (y + 0.5f) * ((mapHeight - 1.0f) / outHeight);\n";
         k += "    if (rotOn) kernel_RotationCoord(sphere, rot, mapWidth, mapHeight, &X, &Y);\n";
         k += "    Y = min(Y, mapHeight - 1.0f);\n";
     }
@@ -159,8 +160,7 @@ std::string blendKernel(const std::string& name, const std::string& type, Layout
     float a = opencl_slerp_floatn(alphas + lens * S, mapWidth, mapHeight, 1, X, Y).x;
     if (!(a > 0.0f)) return;
     float4 uv = opencl_slerp_floatn(maps + lens * S * 2, mapWidth, mapHeight, 2, X, Y);
-    float4 t = $S(lens == 0 ? image0 : image1, inWidth, inHeight, channels, uv.x * (inWidth - 1),
-                  uv.y * (inHeight - 1));
+    float4 t = $S(lens == 0 ? image0 : image1, inWidth, inHeight, channels, uv.x * inWidth, uv.y * inHeight);
     blend_restore_$T(out + lens * outWidth * outHeight * channels, t, 1.0f, y * outWidth + x + index_offset,
                      channels);
 }
@@ -171,9 +171,10 @@ std::string blendKernel(const std::string& name, const std::string& type, Layout
              ", alphaIndex, X, Y, mapWidth, mapHeight, inWidth, inHeight, channels, circleNum, &alphaSum);\n";
         k += "    if (alphaSum <= 0.0f) alphaSum = 1.0f;\n";
         if (logo)
-            // The cube rounds once, as the CPU cube does; the panorama's logo step adds its half.
+            // The cube rounds once, as the CPU cube does; the panorama's logo step adds its half. The
+            // cube reads the logo half a pixel on, the panorama at the template position, as the CPU does.
             k += std::string("    color = tb_logo(color, alphaSum, logo, logoAlpha, logoWidth, logoHeight, X, Y, mapWidth,"
-                             " mapHeight, channels, ") + (layout == Layout::kCube ? "0.0f" : "0.5f") + ");\n";
+                             " mapHeight, channels, ") + (layout == Layout::kCube ? "0.0f, 0.5f" : "0.5f, 0.0f") + ");\n";
         k += "    blend_restore_$T(out, color, alphaSum, y * outWidth + x + index_offset, channels);\n}\n";
     }
     replaceAll(k, "$T", type == "uchar" ? "uchar" : "ushort");
@@ -196,15 +197,15 @@ __kernel void kernel_template_alphaBlend3d_PanoLeftRight_uchar$C(__global const 
     int lens = x < halfWidth ? 0 : 1;
     int x0 = x < halfWidth ? x : x - halfWidth;
     if (lens >= circleNum) return;
-    float X = (x0 + outWidth / 4) * ((float)mapWidth / outWidth);
-    float Y = y * ((mapHeight - 1.0f) / (outHeight - 1));
+    float X = (x0 + outWidth / 4 + 0.5f) * ((float)mapWidth / outWidth);
+    float Y = (y + 0.5f) * ((mapHeight - 1.0f) / outHeight);
     float m = opencl_slerp_floatn(mask, mapWidth, mapHeight, 1, X, Y).x;
     if (rotWidth == 3 && rotHeight == 3) kernel_RotationCoord(sphere, rot, mapWidth, mapHeight, &X, &Y);
     Y = min(Y, mapHeight - 1.0f);
     int S = mapWidth * mapHeight;
     float4 uv = opencl_slerp_floatn(maps + lens * S * 2, mapWidth, mapHeight, 2, X, Y);
-    float4 t = opencl_slerp_ucharn(lens == 0 ? image0 : image1, inWidth, inHeight, $C, uv.x * (inWidth - 1),
-                                   uv.y * (inHeight - 1));
+    float4 t = opencl_slerp_ucharn(lens == 0 ? image0 : image1, inWidth, inHeight, $C, uv.x * inWidth,
+                                   uv.y * inHeight);
     float4 v = t * m + blackVal * (1.0f - m) + 0.5f;
     __global uchar* p = out + (y * outWidth + x) * $C;
     p[0] = convert_uchar_sat(v.x);

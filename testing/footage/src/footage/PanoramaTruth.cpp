@@ -17,7 +17,7 @@ Image BlenderPanoramaTruth(const LensRig& rig, const Scene& scene, const Eigen::
                                    RotX(p.roll) * RotZ(180);
   const Eigen::Matrix3d toScene = rig.Orientation().transpose() * cameraRotation.transpose() * toCamera;
   const auto direction = [&](int i, int j) {
-    const double theta = i * kPi / (height - 1), phi = 2 * kPi - j * 2 * kPi / width;
+    const double theta = (i + 0.5) * kPi / height, phi = 2 * kPi - (j + 0.5) * 2 * kPi / width;
     return Eigen::Vector3d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta));
   };
   Image picture(width, height);
