@@ -15,10 +15,10 @@ protected:
         unsetenv("VELMORA_INSTALL_LOCATION");
         std::string error;
         ASSERT_TRUE(host_.Load(IMPORTER_PLUGIN, &error)) << error;
-        ImporterInfoRec info{};
+        importer::ImporterInfoRec info{};
         ASSERT_EQ(host_.Initialize(&info), 0);
     }
     void TearDown() override { EXPECT_EQ(host_.Shutdown(), 0); }
 
-    ImporterHost host_;
+    vel_testing::ImporterHost host_;
 };

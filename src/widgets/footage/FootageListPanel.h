@@ -26,6 +26,10 @@ public:
     FootageListPlaceHolder* placeHolder() const { return placeHolder_; }
     CustomButton* deleteButton() const { return deleteButton_; }
 
+    // Wide enough for a camera's file name, measured as the list draws its items.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 signals:
     void previewFile(QString url);
     void footageListCleared();
@@ -35,10 +39,6 @@ signals:
 
 public slots:
     void onCollapseClicked();
-
-    // Wide enough for a camera's file name, measured as the list draws its items.
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

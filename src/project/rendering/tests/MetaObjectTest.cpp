@@ -40,7 +40,8 @@ TEST(ProjectBridgeQtInterface, ClassesPublishTheirSignalsAndSlots) {
                            "signal exportFinished(vel::Exporter::State state, int errorCode, QString desc)"}));
     EXPECT_EQ(DescribeMetaObject(studio::ProjectRenderDelegate::staticMetaObject),
               Lines({"class studio::ProjectRenderDelegate : QObject",
-                           "signal cameraTransformChanged(SphericalRenderInfo keyframe)"}));
+                           "signal cameraTransformChanged(SphericalRenderInfo keyframe)",
+                           "signal screenshotFinished(QString path, bool saved)"}));
     EXPECT_EQ(DescribeMetaObject(studio::ExporterRenderDelegate::staticMetaObject),
               Lines({"class studio::ExporterRenderDelegate : QObject"}));
 }
