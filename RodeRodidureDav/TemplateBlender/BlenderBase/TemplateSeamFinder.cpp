@@ -5,7 +5,7 @@
 
 #include "color_adjustment/RotatedGrid.h"
 #include "llog/llog.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "remap/ParallelRemap.h"
 
 namespace vel {
@@ -29,7 +29,7 @@ void TemplateSeamFinder::buildRotationMap(cv::Mat& map, const cv::Mat& rotation,
 void TemplateSeamFinder::normalizeWeights(std::vector<cv::Mat>& weights, int threads) {
     if (weights.empty()) return;
     const cv::Size size = weights[0].size();
-    detail::runRowBands(size.height, threads, [&](int first, int last) {
+    detail::runRowBands(size.height, threads, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i)
             for (int j = 0; j < size.width; ++j) {
                 float s = 0;
@@ -42,7 +42,7 @@ void TemplateSeamFinder::normalizeWeights(std::vector<cv::Mat>& weights, int thr
 
 void TemplateSeamFinder::alphaToMask(const cv::Mat& alpha, cv::Mat& mask, int threads) {
     if (mask.rows != alpha.rows || mask.cols != alpha.cols) mask = cv::Mat::zeros(alpha.size(), CV_8U);
-    detail::runRowBands(alpha.rows, threads, [&](int first, int last) {
+    detail::runRowBands(alpha.rows, threads, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const float* a = alpha.ptr<float>(i);
             uint8_t* m = mask.ptr<uint8_t>(i);

@@ -6,7 +6,7 @@
 
 #include "color_adjustment/RotatedGrid.h"
 #include "llog/llog.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "remap/ParallelRemap.h"
 
 namespace vel {
@@ -48,7 +48,7 @@ void ColorAdjustment::buildRotationMap(cv::Mat& map, const cv::Mat& rotation, in
 
 void ColorAdjustment::maskFromAlpha(const cv::Mat& src, cv::Mat& dst, int bands) {
     if (dst.size() != src.size()) dst = cv::Mat::zeros(src.size(), CV_8UC1);
-    detail::runRowBands(src.rows, bands, [&](int first, int last) {
+    detail::runRowBands(src.rows, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const float* a = src.ptr<float>(i);
             uint8_t* m = dst.ptr<uint8_t>(i);
@@ -149,7 +149,7 @@ void ColorAdjustment::setRadialWeighting(bool on) {
 void ColorAdjustment::buildSphereMap(cv::Mat& out, int bands) const {
     const int W = panoWidth, H = panoHeight;
     if (out.rows != H || out.cols != W || out.type() != CV_32FC3) out.create(H, W, CV_32FC3);
-    detail::runRowBands(H, bands, [&](int first, int last) {
+    detail::runRowBands(H, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const float theta = static_cast<float>(i * kPi / (H - 1));
             const float st = std::sin(theta), ct = std::cos(theta);
