@@ -37,11 +37,13 @@ public:
         panoHeight = height;
     }
     virtual void setRotation(cv::InputArray rotation) = 0;
+    // Blenders without a logo patch (raw, OpenCL raw) keep this no-op.
     virtual void setLogoImage(cv::InputArray) {}
     virtual void setCfaPattern(int code) { cfaPattern = code; }
-    virtual void getColorAdjustMap(cv::OutputArray) {}
-    virtual void getLeftColorAdjustMap(cv::OutputArray) {}
-    virtual void getRightColorAdjustMap(cv::OutputArray) {}
+    // Only blenders that keep colour gains have maps to give; the others leave the output alone.
+    virtual void getColorGainMap(cv::OutputArray) {}
+    virtual void getLeftColorGainMap(cv::OutputArray) {}
+    virtual void getRightColorGainMap(cv::OutputArray) {}
     virtual int setup(const std::string& offsetText) = 0;
     virtual void setAlpha(cv::InputArray alphas);
     virtual void setFisheye2SphereMap(cv::InputArray map);
@@ -52,9 +54,11 @@ public:
     virtual void getRightAlpha(cv::OutputArray alpha);
     virtual void getLeftMap(cv::OutputArray map);
     virtual void getRightMap(cv::OutputArray map);
+    // Keeps the interface's slot order: a hook without operation that nothing calls.
     virtual void spareHook() {}
-    virtual void preSetup() {}
-    virtual int postSetup() { return 0; }
+    // Hooks for subclasses: setup calls the first before anything else and returns the second.
+    virtual void onInitializing(const std::string& /*offsetText*/) {}
+    virtual int onInitialized() { return 0; }
 
 protected:
     bool seamFinding = false;

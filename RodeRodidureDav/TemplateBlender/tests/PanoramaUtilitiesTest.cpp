@@ -7,7 +7,7 @@
 
 #include "BlenderBGR/TemplateBlenderBGR.h"
 #include "BlenderBase/PanoramaUtilities.h"
-#include "BlenderBase/TemplateSeamFinder.h"
+#include "BlenderBase/SeamFinder.h"
 #include "BlenderProbe.h"
 
 namespace vel {
@@ -92,10 +92,10 @@ TEST(PanoramaUtilities, TurnsMatchTheSeamFinderAndComeBack) {
     blender.setBlendType(0);
     blender.setPanoramaSize(W, H);
     ASSERT_EQ(blender.setup(testing_blender::TwoLensOffset(400, 200, 4)), 0);
-    struct Finder : TemplateSeamFinder {
-        using TemplateSeamFinder::rotateMapPlus90;
+    struct Finder : SeamFinder {
+        using SeamFinder::rotateMapPlus90;
     } finder;
-    finder.setSphereMap(blender.directionMap);
+    finder.setSpherePoints(blender.directionMap);
     const cv::Mat r = (cv::Mat_<float>(3, 3) << 0, 0, 1, 0, 1, 0, -1, 0, 0);  // +90 degrees about Y
     for (int i = 0; i < H; i += 7)
         for (int j = 0; j < W; j += 9) {

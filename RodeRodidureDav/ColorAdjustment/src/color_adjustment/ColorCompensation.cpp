@@ -89,15 +89,15 @@ void ColorAdjustment::pairedMeans(const cv::Mat& a, const cv::Mat& b, const cv::
     detail::pairedMeansInWindow(a, b, mask, first, end, threshold, 0, a.rows, meansA, meansB);
 }
 
-void ColorAdjustment::compensate(std::vector<cv::Mat>& images) {
+void ColorAdjustment::update(std::vector<cv::Mat>& images) {
     if (compensationMode != 1 && compensationMode != 2) return;
     if (rotatedLensMaps.size() < 2 || rotatedMasks.size() != 2 || overlapMask.empty()) {
-        LLOG(ERROR) << "vel::ColorAdjustment::compensate: not set up for two lenses, nothing measured";
+        LLOG(ERROR) << "vel::ColorAdjustment::update: not set up for two lenses, nothing measured";
         return;
     }
     if (images.size() != 2 || images[0].empty() || images[1].type() != images[0].type() ||
         (images[0].type() != CV_8UC3 && images[0].type() != CV_16UC1)) {
-        LLOG(ERROR) << "vel::ColorAdjustment::compensate: needs two images, both 8-bit BGR or both 16-bit one-channel; "
+        LLOG(ERROR) << "vel::ColorAdjustment::update: needs two images, both 8-bit BGR or both 16-bit one-channel; "
                        "nothing measured";
         return;
     }

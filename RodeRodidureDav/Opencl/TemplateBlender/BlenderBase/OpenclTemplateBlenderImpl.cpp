@@ -32,7 +32,7 @@ void OpenclTemplateBlenderImpl::setRotation(cv::InputArray rotation) {
 }
 
 int OpenclTemplateBlenderImpl::setup(const std::string& text) {
-    preSetup();
+    onInitializing(text);
     if (&text != &offsetText) offsetText = text;
     setOffset(offsetText);
     ready = false;
@@ -65,11 +65,11 @@ int OpenclTemplateBlenderImpl::setup(const std::string& text) {
         code = buildAlphas(blendMode, 6.0f);
         if (code != 0) return code;
         colorAdjuster.reset(new OpenclColorAdjustment());
-        colorAdjuster->setLensOffset(lensOffset);
-        code = colorAdjuster->setSphereMap(sphereMap_);
+        colorAdjuster->setLensGeometry(lensOffset);
+        code = colorAdjuster->setSpherePoints(sphereMap_);
         if (code == 0) code = colorAdjuster->setAlphas({leftAlpha_, rightAlpha_});
-        if (code == 0) code = colorAdjuster->setLensMaps(fisheyeMap_);
-        if (code == 0 && lensTypes[0] == 15) code = colorAdjuster->setRadialWeighting(true);
+        if (code == 0) code = colorAdjuster->setMaps(fisheyeMap_);
+        if (code == 0 && lensTypes[0] == 15) code = colorAdjuster->setLensFlag(true);
         if (code == 0) code = buildAlphas(blendMode, blendWidth);
         if (code != 0) return code;
     }
@@ -80,12 +80,12 @@ int OpenclTemplateBlenderImpl::setup(const std::string& text) {
         const int W = panoWidth, H = panoHeight;
         caseColorAdjust = std::make_shared<ColorAdjust>();
         caseColorAdjust->setOffset(offsetText);
-        caseColorAdjust->setSphereMap(sphereMap_.getMat(cv::ACCESS_READ).clone());
+        caseColorAdjust->setSpherePoints(sphereMap_.getMat(cv::ACCESS_READ).clone());
         caseColorAdjust->setAlphas({leftAlpha_.getMat(cv::ACCESS_READ).clone(),
                                     rightAlpha_.getMat(cv::ACCESS_READ).clone()});
-        caseColorAdjust->setLensMaps({fisheyeMap_(cv::Rect(0, 0, W, H)).getMat(cv::ACCESS_READ).clone(),
+        caseColorAdjust->setMaps({fisheyeMap_(cv::Rect(0, 0, W, H)).getMat(cv::ACCESS_READ).clone(),
                                       fisheyeMap_(cv::Rect(0, H, W, H)).getMat(cv::ACCESS_READ).clone()});
-        caseColorAdjust->init();
+        caseColorAdjust->compute();
         cv::Mat gains;
         caseColorAdjust->getColorAdjustMap(gains);
         // A device image of its own: a getUMat view would tie the host map's lifetime to it.
@@ -96,7 +96,7 @@ int OpenclTemplateBlenderImpl::setup(const std::string& text) {
         if (code != 0) return code;
     }
     ready = true;
-    return postSetup();
+    return onInitialized();
 }
 
 int OpenclTemplateBlenderImpl::updateTemplates(int mode) {
@@ -235,8 +235,8 @@ int OpenclTemplateBlenderImpl::blendSingleImage(const cv::UMat& input, cv::UMat&
     cv::UMat frameGains;
     if (colorAdjustment && colorAdjuster) {
         // A failed measurement leaves gains of 1: the frame is blended as it is, and the code told.
-        const int code = colorAdjuster->compensate(images);
-        colorAdjuster->getGainMapStack(frameGains);
+        const int code = colorAdjuster->update(images);
+        colorAdjuster->getGainMap(frameGains);
         if (code != 0) {
             if (layout == 0)
                 opencl_template::alphaBlendLogo(images, output, fisheyeMap_, alphaStack_, alphaIndex_, sphereMap_,
