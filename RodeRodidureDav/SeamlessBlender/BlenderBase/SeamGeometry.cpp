@@ -78,7 +78,7 @@ void SeamlessBlenderImpl::fillStripMapLens1(cv::Mat& stripToPano, int threads) c
 }
 
 void SeamlessBlenderImpl::composeStripSampling(const cv::Mat& stripToPano, int lens, cv::Mat& sampling) const {
-    cv::Mat region = fisheyeMap(lensRects[static_cast<size_t>(lens)]);
+    cv::Mat region = fisheyeMap(lensBlocks[static_cast<size_t>(lens)]);
     if (!region.isContinuous()) region = region.clone();
     composeMapWrap(stripToPano.ptr<float>(), region.ptr<float>(), sampling.ptr<float>(), stripWidth, stripLength,
                    outputWidth, outputHeight);
@@ -183,7 +183,7 @@ void SeamlessBlenderImpl::listBandPixels() {
 
 void SeamlessBlenderImpl::warpSphereMap(int lens, const cv::Mat& flow, const cv::Mat& sampling, cv::Mat& map,
                                         int threads) {
-    cv::Mat region = map(lensRects[static_cast<size_t>(lens)]);
+    cv::Mat region = map(lensBlocks[static_cast<size_t>(lens)]);
     const BandList& list = bandPixels[lens];
     if (list.rowStart.size() != static_cast<size_t>(outputHeight) + 1) return;
     const float maxX = static_cast<float>(stripWidth - 1), maxY = static_cast<float>(stripLength - 1);
@@ -222,8 +222,8 @@ void SeamlessBlenderImpl::buildSeamMaps() {
     stripSamplingLens1.create(L, S, CV_32FC2);
     flowLeftToRight = cv::Mat(L, S, CV_32FC2, cv::Scalar::all(0));
     flowRightToLeft = cv::Mat(L, S, CV_32FC2, cv::Scalar::all(0));
-    lensRects.clear();
-    for (int i = 0; i < lensCount; ++i) lensRects.emplace_back(0, i * H, W, H);
+    lensBlocks.clear();
+    for (int i = 0; i < lensCount; ++i) lensBlocks.emplace_back(0, i * H, W, H);
     std::thread lens0([&] {
         cv::Mat stripToPano(L, S, CV_32FC2, cv::Scalar::all(0));
         fillStripMapLens0(stripToPano, 6);

@@ -61,6 +61,18 @@ public:
     virtual int onInitialized() { return 0; }
 
 protected:
+    // Set-up checks the CPU and OpenCL blenders share; each logs the first thing that is wrong.
+    // Whether the offset describes `lenses` lenses completely and the panorama has pixels.
+    bool lensGeometryComplete(size_t lenses) const;
+    // Whether `alphas` (host or device images) may replace the alphas of a blender that `ready`
+    // says is set up: one one-channel float image per lens. `noun` names one of them in the log.
+    template <class Image>
+    bool acceptsAlphas(bool ready, const std::vector<Image>& alphas, const char* noun) const {
+        std::vector<int> types;
+        for (const Image& a : alphas) types.push_back(a.empty() ? -1 : a.type());
+        return acceptsAlphaTypes(ready, types, noun);
+    }
+
     bool seamFinding = false;
     bool colorAdjustment = false;
     int layout = 0;     // 0 equirectangular panorama, 1 cube map
@@ -83,6 +95,10 @@ protected:
     float minBlendWidth = 2.0f;
     float spareFloat = 5.0f;
     std::atomic<int> status{0};
+
+private:
+    // An empty alpha has type -1.
+    bool acceptsAlphaTypes(bool ready, const std::vector<int>& types, const char* noun) const;
 };
 
 }  // namespace vel

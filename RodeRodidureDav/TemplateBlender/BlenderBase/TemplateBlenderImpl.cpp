@@ -32,18 +32,7 @@ int TemplateBlenderImpl::setup(const std::string& text) {
         LLOG(ERROR) << "setup: " << lensCount << " lenses in the offset, only 1 or 2 can be blended";
         return -1;
     }
-    if (lensTypes.size() < n || circleRadius.size() < n || lensRotationX.size() < n || imageWidths.size() < n ||
-        imageHeights.size() < n || panoWidth < 1 || panoHeight < 2) {
-        LLOG(ERROR) << "setup: incomplete offset or panorama size " << panoWidth << " x " << panoHeight
-                    << ", nothing built";
-        return -1;
-    }
-    for (size_t k = 0; k < n; ++k) {
-        if (imageWidths[k] <= 0 || imageHeights[k] <= 0) {
-            LLOG(ERROR) << "setup: lens " << k << " has no image size, nothing built";
-            return -1;
-        }
-    }
+    if (!lensGeometryComplete(n)) return -1;
     buildGeometry(blendMode);
     computeAlphas(blendMode, blendWidth);
     setupCompanions(blendMode);
@@ -99,16 +88,7 @@ void TemplateBlenderImpl::setupCompanions(int panoMode) {
 void TemplateBlenderImpl::setAlpha(cv::InputArray masks) {
     std::vector<cv::Mat> list;
     masks.getMatVector(list);
-    if (!ready || list.size() < static_cast<size_t>(lensCount)) {
-        LLOG(ERROR) << "setAlpha: " << list.size() << " masks for " << lensCount << " lenses, alphas left as they were";
-        return;
-    }
-    for (int k = 0; k < lensCount; ++k) {
-        if (list[k].empty() || list[k].type() != CV_32FC1) {
-            LLOG(ERROR) << "setAlpha: mask " << k << " is not one-channel float, alphas left as they were";
-            return;
-        }
-    }
+    if (!acceptsAlphas(ready, list, "mask")) return;
     for (int k = 0; k < lensCount; ++k) {
         cv::Mat block = alphas(lensBlocks[k]);
         cv::resize(list[k], block, block.size(), 0, 0, cv::INTER_LINEAR);

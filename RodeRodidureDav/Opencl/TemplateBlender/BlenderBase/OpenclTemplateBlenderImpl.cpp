@@ -41,20 +41,7 @@ int OpenclTemplateBlenderImpl::setup(const std::string& text) {
         LLOG(ERROR) << "setup: " << lensCount << " lenses in the offset, only 2 can be blended";
         return -1;
     }
-    const size_t n = 2;
-    if (lensTypes.size() < n || circleRadius.size() < n || circleCentreX.size() < n || circleCentreY.size() < n ||
-        lensRotationX.size() < n || lensRotationY.size() < n || lensRotationZ.size() < n ||
-        imageWidths.size() < n || imageHeights.size() < n || panoWidth < 1 || panoHeight < 2) {
-        LLOG(ERROR) << "setup: incomplete offset or panorama size " << panoWidth << " x " << panoHeight
-                    << ", nothing built";
-        return -1;
-    }
-    for (size_t k = 0; k < n; ++k) {
-        if (imageWidths[k] <= 0 || imageHeights[k] <= 0) {
-            LLOG(ERROR) << "setup: lens " << k << " has no image size, nothing built";
-            return -1;
-        }
-    }
+    if (!lensGeometryComplete(2)) return -1;
     int code = buildMaps(blendMode);
     if (code == 0) code = buildAlphas(blendMode, blendWidth);
     if (code != 0) return code;
@@ -155,16 +142,7 @@ void OpenclTemplateBlenderImpl::setAlpha(cv::InputArray alphas) {
         alphas.getMatVector(host);
         for (const cv::Mat& m : host) list.push_back(m.getUMat(cv::ACCESS_READ).clone());
     }
-    if (!ready || list.size() < static_cast<size_t>(lensCount)) {
-        LLOG(ERROR) << "setAlpha: " << list.size() << " alphas for " << lensCount << " lenses, alphas left as they were";
-        return;
-    }
-    for (int i = 0; i < lensCount; ++i) {
-        if (list[i].empty() || list[i].type() != CV_32FC1) {
-            LLOG(ERROR) << "setAlpha: alpha " << i << " is not one-channel float, alphas left as they were";
-            return;
-        }
-    }
+    if (!acceptsAlphas(ready, list, "alpha")) return;
     for (int i = 0; i < lensCount; ++i) {
         cv::UMat block = alphaStack_(lensBlocks[i]);
         cv::resize(list[i], block, block.size(), 0, 0, cv::INTER_LINEAR);
