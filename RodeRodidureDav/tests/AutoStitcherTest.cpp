@@ -235,7 +235,9 @@ TEST(AutoStitcher, ModesPrintTheirStitchersOnly) {
         const auto p = positions(out, c.printed);
         for (size_t i = 0; i < p.size(); ++i) {
             EXPECT_NE(p[i], std::string::npos) << out;
-            if (i > 0) EXPECT_LT(p[i - 1], p[i]) << out;
+            if (i > 0) {
+                EXPECT_LT(p[i - 1], p[i]) << out;
+            }
         }
         for (const auto& l : c.absent) EXPECT_EQ(out.find(l), std::string::npos) << out;
         if (c.mode == 3) {

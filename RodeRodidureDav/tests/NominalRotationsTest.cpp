@@ -160,7 +160,7 @@ TEST(NominalRotations, BalancingSplitsLensOnesDeviation) {
 }
 
 TEST(NominalRotations, TextsThatAreNotTwoLensesStayUnchanged) {
-    for (const std::string text : {std::string(), std::string("garbage"), std::string("1_1_2_3_4_5_6_7_8_9_3"),
+    for (const std::string& text : {std::string(), std::string("garbage"), std::string("1_1_2_3_4_5_6_7_8_9_3"),
                                    std::string("3_1_2_3_4_5_6_7_8_9_1_2_3_4_5_6_7_8_9_1_2_3_4_5_6_7_8_9_6")}) {
         std::string out = "old";
         alignOffsetToNominal(text, out, 1);

@@ -14,7 +14,7 @@
 
 #include "AlternatingTimer.h"
 #include "BlenderBGR/TemplateBlenderBGR.h"
-#include "BlenderBase/TemplateSeamFinder.h"
+#include "BlenderBase/SeamFinder.h"
 #include "TintedLensFixture.h"
 #include "color_adjustment/ColorAdjustment.h"
 #include "llog/llog.h"
@@ -63,12 +63,12 @@ void BM_Compensate(benchmark::State& state) {
     vel::ColorAdjustment adjust;
     vel::LensOffset offset;
     offset.setOffset(Fixture().offsetText);
-    adjust.setLensOffset(offset);
-    adjust.setSphereMap(t.directions);
+    adjust.setLensGeometry(offset);
+    adjust.setSpherePoints(t.directions);
     const cv::Mat left = t.alphas.rowRange(0, h);
     adjust.setAlphas({left, 1.0 - left});
-    adjust.setLensMaps({t.maps.rowRange(0, h), t.maps.rowRange(h, 2 * h)});
-    adjust.setCompensationMode(static_cast<int>(state.range(1)));
+    adjust.setMaps({t.maps.rowRange(0, h), t.maps.rowRange(h, 2 * h)});
+    adjust.setMode(static_cast<int>(state.range(1)));
     std::vector<cv::Mat> frames{Fixture().tinted, Fixture().tinted};
     const std::vector<cv::Point> corners{cv::Point(0, 0), cv::Point(0, 0)};
     std::vector<cv::UMat> pictures, masks;
@@ -80,7 +80,7 @@ void BM_Compensate(benchmark::State& state) {
     std::ostringstream sink;
     std::streambuf* const console = std::cout.rdbuf(sink.rdbuf());
     vel::bench::TimeAlternating(
-        state, [&] { adjust.compensate(frames); },
+        state, [&] { adjust.update(frames); },
         [&] {
             cv::detail::BlocksGainCompensator compensator;
             static_cast<cv::detail::ExposureCompensator&>(compensator).feed(corners, pictures, masks);
@@ -94,17 +94,17 @@ void BM_FindSeams(benchmark::State& state) {
     Template& t = TemplateOfWidth(static_cast<int>(state.range(0)));
     const int h = t.directions.rows;
     cv::Mat alphas = t.alphas.clone();
-    vel::TemplateSeamFinder finder;
-    finder.setSphereMap(t.directions);
+    vel::SeamFinder finder;
+    finder.setSpherePoints(t.directions);
     finder.setAlphas({alphas.rowRange(0, h), alphas.rowRange(h, 2 * h)});
-    finder.setLensMaps({t.maps.rowRange(0, h), t.maps.rowRange(h, 2 * h)});
+    finder.setMaps({t.maps.rowRange(0, h), t.maps.rowRange(h, 2 * h)});
     const std::vector<cv::Mat> frames{Fixture().tinted, Fixture().tinted};
     const std::vector<cv::Point> corners{cv::Point(0, 0), cv::Point(0, 0)};
     cv::Mat f0, f1;
     t.pictures[0].convertTo(f0, CV_32FC3);
     t.pictures[1].convertTo(f1, CV_32FC3);
     vel::bench::TimeAlternating(
-        state, [&] { finder.findSeams(frames); },
+        state, [&] { finder.apply(frames); },
         [&] {
             std::vector<cv::UMat> masks{t.masks[0].clone().getUMat(cv::ACCESS_RW),
                                         t.masks[1].clone().getUMat(cv::ACCESS_RW)};

@@ -1,6 +1,6 @@
 // The OpenCL seamless blend (match and blend) of one dual-fisheye frame into a panorama of the
 // frame's size (3840 x 1920 and 5760 x 2880), BGR and NV12, and the OpenCL colour adjustment's
-// per-frame measurement (compensate) on the tinted fixture, each beside its CPU twin on the same
+// per-frame measurement (update) on the tinted fixture, each beside its CPU twin on the same
 // input in the same run. OpenCL frames go from host memory to host memory (upload, work, read
 // back). Run with OPENCV_OPENCL_DEVICE=:CPU: for PoCL.
 #include <benchmark/benchmark.h>
@@ -162,14 +162,14 @@ void BM_OpenclCompensate(benchmark::State& state) {
     cv::Mat gains;
     const auto once = [&] {
         fixture.tinted.copyTo(device);
-        const int code = gpu.colorAdjuster->compensate({device, device});
+        const int code = gpu.colorAdjuster->update({device, device});
         cv::UMat stack;
-        gpu.colorAdjuster->getGainMapStack(stack);
+        gpu.colorAdjuster->getGainMap(stack);
         stack.copyTo(gains);
         return code == 0;
     };
     if (!once()) {
-        state.SkipWithError("compensate failed");
+        state.SkipWithError("update failed");
         return;
     }
     int64_t frames = 0;
@@ -177,7 +177,7 @@ void BM_OpenclCompensate(benchmark::State& state) {
     std::vector<cv::Mat> frameList{fixture.tinted, fixture.tinted};
     const int cpuFrames = static_cast<int>(std::max<int64_t>(frames, 5));
     const auto start = Clock::now();
-    for (int i = 0; i < cpuFrames; ++i) cpu.colorAdjuster->compensate(frameList);
+    for (int i = 0; i < cpuFrames; ++i) cpu.colorAdjuster->update(frameList);
     const double cpuSeconds = Since(start) / cpuFrames;
     state.counters["ocl_ms"] = ours * 1e3;
     state.counters["cpu_ms"] = cpuSeconds * 1e3;

@@ -40,8 +40,8 @@ TEST(ColorAdjust, HousingGainsAndLensWeights) {
         SCOPED_TRACE(type);
         Probe a;
         a.setOffset(OffsetText(type));
-        a.setSphereMap(directions);
-        a.init();
+        a.setSpherePoints(directions);
+        a.compute();
         ASSERT_EQ(a.housingGains.size(), 2u);
         const auto g0 = [&](int j) { return a.housingGains[0].at<cv::Vec3f>(0, j)[0]; };
         const auto g1 = [&](int j) { return a.housingGains[1].at<cv::Vec3f>(0, j)[0]; };
@@ -69,8 +69,8 @@ TEST(ColorAdjust, HousingGainsAndLensWeights) {
     EXPECT_FLOAT_EQ(ColorAdjust::lensWeight(0.9f), 1.0f);
     Probe plain;
     plain.setOffset(OffsetText(4));
-    plain.setSphereMap(directions);
-    plain.init();
+    plain.setSpherePoints(directions);
+    plain.compute();
     cv::Mat none;
     plain.getColorAdjustMap(none);
     EXPECT_TRUE(none.empty());
@@ -80,10 +80,10 @@ TEST(ColorAdjust, StripHeightsAndGainMaps) {
     for (const auto& c : {std::pair<int, int>{100, 2}, std::pair<int, int>{35, 0}}) {
         Probe a;
         a.setOffset(OffsetText(27));
-        a.setSphereMap(cv::Mat(c.first / 2, c.first, CV_32FC3, cv::Scalar(0, 0, 1)));
+        a.setSpherePoints(cv::Mat(c.first / 2, c.first, CV_32FC3, cv::Scalar(0, 0, 1)));
         const cv::Mat map(c.first / 2, c.first, CV_32FC2, cv::Scalar(0.25f, 0.5f));
-        a.setLensMaps({map, map});
-        a.init();
+        a.setMaps({map, map});
+        a.compute();
         EXPECT_EQ(a.stripHeight, c.second);
         ASSERT_EQ(a.stripMaps.size(), 2u);
         EXPECT_EQ(a.stripMaps[0].rows, c.second);
@@ -91,8 +91,8 @@ TEST(ColorAdjust, StripHeightsAndGainMaps) {
 
     Probe a;
     a.setOffset(OffsetText(27));
-    a.setSphereMap(Directions({{0, 1, 0}, {1, 0, 0}}));
-    a.init();
+    a.setSpherePoints(Directions({{0, 1, 0}, {1, 0, 0}}));
+    a.compute();
     // Before any measurement both gains are 0: every value is 1 − weight.
     std::vector<cv::Mat> out(3);
     a.getGainMaps(out);
@@ -123,9 +123,9 @@ TEST(ColorAdjust, StripGainsBringLensZeroToLensOneAndSkipBlackChannels) {
     constexpr int W = 72, H = 36;
     Probe a;
     a.setOffset(OffsetText(27));
-    a.setSphereMap(cv::Mat(H, W, CV_32FC3, cv::Scalar(0, 0, 1)));
-    a.setLensMaps({cv::Mat(H, W, CV_32FC2, cv::Scalar(0.25f, 0.5f)), cv::Mat(H, W, CV_32FC2, cv::Scalar(0.75f, 0.5f))});
-    a.init();
+    a.setSpherePoints(cv::Mat(H, W, CV_32FC3, cv::Scalar(0, 0, 1)));
+    a.setMaps({cv::Mat(H, W, CV_32FC2, cv::Scalar(0.25f, 0.5f)), cv::Mat(H, W, CV_32FC2, cv::Scalar(0.75f, 0.5f))});
+    a.compute();
     cv::Mat frame(100, 200, CV_8UC3, cv::Scalar(100, 0, 50));
     frame.colRange(100, 200).setTo(cv::Scalar(120, 30, 25));
     a.computeStripGains(frame);

@@ -25,14 +25,16 @@ TEST(ColorAdjustmentSetup, FreshObjectDefaults) {
     EXPECT_FLOAT_EQ(p.stripStartAngle, -150.0f);
     EXPECT_FLOAT_EQ(p.stripEndAngle, 150.0f);
     EXPECT_FALSE(p.radialWeighting);
-    EXPECT_TRUE(p.getToneLut0().empty());
-    EXPECT_TRUE(p.getToneLut1().empty());
+    std::vector<cv::Vec3b> table0{cv::Vec3b()}, table1{cv::Vec3b()};
+    p.getTables(table0, table1);
+    EXPECT_TRUE(table0.empty());
+    EXPECT_TRUE(table1.empty());
 }
 
 TEST(ColorAdjustmentSetup, RotatedGridPutsThePoleOnTheEquator) {
     constexpr int W = 64, H = 32;
     ColorAdjustmentProbe p;
-    p.setSphereMap(DirectionMap(W, H));
+    p.setSpherePoints(DirectionMap(W, H));
     ASSERT_EQ(p.rotateMapPlus90.size(), cv::Size(W, H));
     for (int j = 0; j < W; ++j) {
         const cv::Vec2f top = p.rotateMapPlus90.at<cv::Vec2f>(0, j);
@@ -50,7 +52,7 @@ TEST(ColorAdjustmentSetup, RotatedGridPutsThePoleOnTheEquator) {
 TEST(ColorAdjustmentSetup, MasksOverlapAndGainViews) {
     constexpr int W = 64, H = 32;
     ColorAdjustmentProbe p;
-    p.setSphereMap(DirectionMap(W, H));
+    p.setSpherePoints(DirectionMap(W, H));
     // Alphas that are the same in every row: the turn maps rows onto rows, so both masks and
     // their overlap follow the values.
     cv::Mat a0(H, W, CV_32F, cv::Scalar(1.0f)), a1(H, W, CV_32F, cv::Scalar(1.0f));
@@ -88,8 +90,8 @@ TEST(ColorAdjustmentSetup, MasksOverlapAndGainViews) {
         EXPECT_EQ(cv::countNonZero(p.overlapMask != before), 0);
     }
     const cv::Mat map(H, W, CV_32FC2, cv::Scalar(0.25f, 0.5f));
-    p.setLensMaps({map, map, map});
-    p.setLensMaps({map});
+    p.setMaps({map, map, map});
+    p.setMaps({map});
     EXPECT_EQ(p.rotatedLensMaps.size(), 1u);
 }
 
@@ -100,15 +102,15 @@ TEST(ColorAdjustmentSetup, RadialWeightsGrowPastNineTenthsOfTheRadius) {
     // Circles of radius 100 centred on pixels (200, 200) and (600, 200) in an 800 x 400 image (the
     // offset holds pixel centres at x + 0.5); the lens maps hold pixel indices over the size.
     offset.setOffset("2_100_200.5_200.5_0_0_0_100_600.5_200.5_0_0_0_800_400_4");
-    p.setLensOffset(offset);
-    p.setSphereMap(DirectionMap(W, H));
-    p.setRadialWeighting(false);
+    p.setLensGeometry(offset);
+    p.setSpherePoints(DirectionMap(W, H));
+    p.setLensFlag(false);
     EXPECT_TRUE(p.radialWeights.empty());
     // Lens 0 at 0.9 and at 1.2 of its radius; lens 1 at its centre.
     cv::Mat m0(H, W, CV_32FC2, cv::Scalar((200 + 90) / 800.0f, 0.5f)), m1(H, W, CV_32FC2, cv::Scalar(0.75f, 0.5f));
     m0.at<cv::Vec2f>(1, 2) = cv::Vec2f((200 + 120) / 800.0f, 0.5f);
-    p.setLensMaps({m0, m1});
-    p.setRadialWeighting(true);
+    p.setMaps({m0, m1});
+    p.setLensFlag(true);
     ASSERT_EQ(p.radialWeights.size(), cv::Size(W, 2 * H));
     EXPECT_NEAR(p.radialWeights.at<float>(0, 0), 1.0f, 1e-5);
     EXPECT_NEAR(p.radialWeights.at<float>(1, 2), 1.3f, 1e-5);
@@ -116,9 +118,9 @@ TEST(ColorAdjustmentSetup, RadialWeightsGrowPastNineTenthsOfTheRadius) {
 
     // Without two lens maps there is nothing to weigh: an ERROR line, no weights.
     ColorAdjustmentProbe q;
-    q.setLensOffset(offset);
-    q.setSphereMap(DirectionMap(W, H));
-    const std::string log = vel_testing::CaptureAll([&] { q.setRadialWeighting(true); });
+    q.setLensGeometry(offset);
+    q.setSpherePoints(DirectionMap(W, H));
+    const std::string log = vel_testing::CaptureAll([&] { q.setLensFlag(true); });
     EXPECT_NE(log.find("needs two lens maps"), std::string::npos);
     EXPECT_TRUE(q.radialWeights.empty());
 }
@@ -158,16 +160,16 @@ TEST(ColorAdjustmentStatistics, PairedMeansWrapThresholdAndRampStart) {
 
 TEST(ColorAdjustmentSetup, RefusesBadInputAndLeavesItsState) {
     ColorAdjustmentProbe p;
-    std::string log = vel_testing::CaptureAll([&] { p.setSphereMap(cv::Mat(4, 8, CV_32FC2)); });
+    std::string log = vel_testing::CaptureAll([&] { p.setSpherePoints(cv::Mat(4, 8, CV_32FC2)); });
     EXPECT_NE(log.find("not a direction map"), std::string::npos);
     EXPECT_EQ(p.panoWidth, 1024);
-    p.setSphereMap(DirectionMap(16, 8));
+    p.setSpherePoints(DirectionMap(16, 8));
     log = vel_testing::CaptureAll([&] { p.setAlphas({cv::Mat(8, 16, CV_8UC1)}); });
     EXPECT_NE(log.find("one-channel float"), std::string::npos);
     EXPECT_TRUE(p.rotatedMasks.empty());
     // A frame before the set-up, or of the wrong kind, measures nothing.
     std::vector<cv::Mat> frames{cv::Mat(8, 16, CV_8UC3), cv::Mat(8, 16, CV_8UC3)};
-    log = vel_testing::CaptureAll([&] { p.compensate(frames); });
+    log = vel_testing::CaptureAll([&] { p.update(frames); });
     EXPECT_NE(log.find("not set up"), std::string::npos);
     EXPECT_TRUE(p.gainMapStack.empty());
 }

@@ -22,7 +22,7 @@ cv::UMat turnAboutY(float degrees) {
 
 }  // namespace
 
-void OpenclColorAdjustment::setLensOffset(const LensOffset& offset) {
+void OpenclColorAdjustment::setLensGeometry(const LensOffset& offset) {
     offset.getScaledLensCircles(circleCentreX, circleCentreY, circleRadius);
     // The kernels address pixels by index: the offset's centre x + 0.5 is pixel x's centre.
     for (float& c : circleCentreX) c -= 0.5f;
@@ -31,7 +31,7 @@ void OpenclColorAdjustment::setLensOffset(const LensOffset& offset) {
     offset.getLensCount(lensCount);
 }
 
-int OpenclColorAdjustment::setSphereMap(const cv::UMat& map) {
+int OpenclColorAdjustment::setSpherePoints(const cv::UMat& map) {
     panoWidth = map.cols;
     panoHeight = map.rows;
     sphereMap = map;
@@ -69,7 +69,7 @@ int OpenclColorAdjustment::setAlphas(const std::vector<cv::UMat>& alphas) {
     return f.code;
 }
 
-int OpenclColorAdjustment::setLensMaps(const cv::UMat& stack) {
+int OpenclColorAdjustment::setMaps(const cv::UMat& stack) {
     lensMapStack = stack;
     rotatedLensMaps.clear();
     if (lensCount <= 0) return 0;
@@ -95,7 +95,7 @@ int OpenclColorAdjustment::rotateImages(const std::vector<cv::UMat>& images) {
     return f.code;
 }
 
-int OpenclColorAdjustment::setRadialWeighting(bool on) {
+int OpenclColorAdjustment::setLensFlag(bool on) {
     radialWeighting = on;
     if (!on) return 0;
     const int H = panoHeight, W = panoWidth;
@@ -103,7 +103,7 @@ int OpenclColorAdjustment::setRadialWeighting(bool on) {
     // Both lenses' circles and a map of two lens blocks are read.
     if (circleCentreX.size() < 2 || circleCentreY.size() < 2 || circleRadius.size() < 2 || imageWidths.empty() ||
         imageHeights.empty() || lensMapStack.rows < 2 * H || lensMapStack.cols != W) {
-        LLOG(ERROR) << "setRadialWeighting: needs two lens circles and a two-lens map of the sphere map's width, "
+        LLOG(ERROR) << "setLensFlag: needs two lens circles and a two-lens map of the sphere map's width, "
                        "weights left at 1";
         return -1;
     }
@@ -121,9 +121,9 @@ void OpenclColorAdjustment::resetGains() {
     for (cv::UMat& g : gainMaps) g.setTo(cv::Scalar::all(1));
 }
 
-int OpenclColorAdjustment::compensate(const std::vector<cv::UMat>& images) {
+int OpenclColorAdjustment::update(const std::vector<cv::UMat>& images) {
     if (images.size() < 2 || rotatedMasks.size() < 2 || rotatedLensMaps.size() < 2 || gainMaps.size() < 2) {
-        LLOG(ERROR) << "compensate: needs the set-up of two lenses and two images, gains left at 1";
+        LLOG(ERROR) << "update: needs the set-up of two lenses and two images, gains left at 1";
         if (!gainMapStack.empty()) resetGains();
         return -1;
     }

@@ -20,17 +20,17 @@ public:
     OpenclColorAdjustment& operator=(const OpenclColorAdjustment&) = delete;
 
     // Set-up, in this order. Each returns 0 or the code of the first kernel that failed.
-    void setLensOffset(const LensOffset& offset);
-    int setSphereMap(const cv::UMat& map);
+    void setLensGeometry(const LensOffset& offset);
+    int setSpherePoints(const cv::UMat& map);
     int setAlphas(const std::vector<cv::UMat>& alphas);
-    int setLensMaps(const cv::UMat& stack);
-    int setRadialWeighting(bool on);
+    int setMaps(const cv::UMat& stack);
+    int setLensFlag(bool on);
 
     // Per frame: images[0] serves lens 0, images[1] lens 1 (CV_8UC3 or CV_16UC1). Returns 0, −1
     // before the set-up or for fewer than two images, or the failing kernel's code; on failure
     // every gain is left at 1.
-    int compensate(const std::vector<cv::UMat>& images);
-    void getGainMapStack(cv::UMat& out) const { out = gainMapStack; }
+    int update(const std::vector<cv::UMat>& images);
+    void getGainMap(cv::UMat& out) const { out = gainMapStack; }
     void getGainMaps(std::vector<cv::UMat>& out) const { out = gainMaps; }
 
     int rotateImages(const std::vector<cv::UMat>& images);

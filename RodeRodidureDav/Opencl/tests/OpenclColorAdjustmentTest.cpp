@@ -63,9 +63,9 @@ TEST(OpenclColorKernels, TurnMapsMasksAndRemapsFollowTheCpuColourAdjustment) {
     constexpr int W = 160, H = 80;
     testing_colour::ColorAdjustmentProbe cpu;
     const cv::Mat directions = testing_colour::DirectionMap(W, H);
-    cpu.setSphereMap(directions);
+    cpu.setSpherePoints(directions);
     AdjustmentProbe gpu;
-    ASSERT_EQ(gpu.setSphereMap(Device(directions)), 0);
+    ASSERT_EQ(gpu.setSpherePoints(Device(directions)), 0);
     EXPECT_LT(MaxWrappedDistance(Host(gpu.rotateMapPlus90), cpu.rotateMapPlus90, W), 1e-3);
     EXPECT_LT(MaxWrappedDistance(Host(gpu.rotateMapMinus90), cpu.rotateMapMinus90, W), 1e-3);
 
@@ -263,7 +263,7 @@ TEST(OpenclColourAdjustment, CodeTwoBlenderEvensOutTheTintedLens) {
     cv::UMat out(H, W, CV_8UC3, cv::Scalar::all(0));
     ASSERT_EQ(b.blendImage(Device(f.tinted), out), 0);
     cv::UMat gains;
-    b.colorAdjuster->getGainMapStack(gains);
+    b.colorAdjuster->getGainMap(gains);
     ASSERT_EQ(gains.size(), cv::Size(W, 2 * H));
     double before = 0, after = 0;
     BandGap(f.tinted, Host(b.alphaStack_), Host(b.fisheyeMap_), cv::Mat(), W, H, &before);
@@ -274,7 +274,7 @@ TEST(OpenclColourAdjustment, CodeTwoBlenderEvensOutTheTintedLens) {
     // Identical lenses: every gain is 1 (up to the device's interpolation).
     const cv::UMat grey(f.even.size(), CV_8UC3, cv::Scalar::all(128));
     ASSERT_EQ(b.blendImage(grey, out), 0);
-    b.colorAdjuster->getGainMapStack(gains);
+    b.colorAdjuster->getGainMap(gains);
     EXPECT_LT(cv::norm(Host(gains), cv::Mat(gains.size(), CV_32FC3, cv::Scalar::all(1)), cv::NORM_INF), 1e-3);
 
     // A frame it cannot measure blends without gains and hands the code back.
@@ -283,7 +283,7 @@ TEST(OpenclColourAdjustment, CodeTwoBlenderEvensOutTheTintedLens) {
     int code = 0;
     vel_testing::CaptureAll([&] { code = b.blendImage(bgra, out4); });
     EXPECT_EQ(code, -5);
-    b.colorAdjuster->getGainMapStack(gains);
+    b.colorAdjuster->getGainMap(gains);
     EXPECT_EQ(cv::norm(Host(gains), cv::Mat(gains.size(), CV_32FC3, cv::Scalar::all(1)), cv::NORM_INF), 0.0);
     EXPECT_GT(cv::countNonZero(Host(out4).reshape(1)), 0);
 
@@ -301,16 +301,16 @@ TEST(OpenclColourAdjustment, RadialWeightsAreEvenAboutTheCircleCentre) {
     AdjustmentProbe a;
     LensOffset offset;
     offset.setOffset("2_100_200.5_100.5_0_0_0_100_600.5_100.5_0_0_0_800_200_4");
-    a.setLensOffset(offset);
-    ASSERT_EQ(a.setSphereMap(cv::UMat(1, 2, CV_32FC3, cv::Scalar(0, 0, 1))), 0);
+    a.setLensGeometry(offset);
+    ASSERT_EQ(a.setSpherePoints(cv::UMat(1, 2, CV_32FC3, cv::Scalar(0, 0, 1))), 0);
     cv::Mat maps(2, 2, CV_32FC2);
     for (int lens = 0; lens < 2; ++lens) {
         const float centre = 200.0f + 400.0f * static_cast<float>(lens);
         maps.at<cv::Vec2f>(lens, 0) = cv::Vec2f((centre - 95) / 800.0f, 100 / 200.0f);
         maps.at<cv::Vec2f>(lens, 1) = cv::Vec2f((centre + 95) / 800.0f, 100 / 200.0f);
     }
-    ASSERT_EQ(a.setLensMaps(Device(maps)), 0);
-    ASSERT_EQ(a.setRadialWeighting(true), 0);
+    ASSERT_EQ(a.setMaps(Device(maps)), 0);
+    ASSERT_EQ(a.setLensFlag(true), 0);
     const cv::Mat weights = Host(a.radialWeights);
     ASSERT_EQ(weights.size(), cv::Size(2, 2));
     for (int lens = 0; lens < 2; ++lens) {
@@ -328,12 +328,12 @@ TEST(OpenclColourAdjustment, RadialWeightsTakeTheirSizeFromTheSphereMap) {
     EXPECT_FALSE(a.radialWeighting);
     LensOffset offset;
     offset.setOffset(testing_blender::TwoLensOffset(400, 200, 15));
-    a.setLensOffset(offset);
-    ASSERT_EQ(a.setSphereMap(cv::UMat(60, 120, CV_32FC3, cv::Scalar(0, 0, 1))), 0);
-    ASSERT_EQ(a.setLensMaps(cv::UMat(120, 120, CV_32FC2, cv::Scalar(0.25, 0.5))), 0);
-    ASSERT_EQ(a.setRadialWeighting(true), 0);
+    a.setLensGeometry(offset);
+    ASSERT_EQ(a.setSpherePoints(cv::UMat(60, 120, CV_32FC3, cv::Scalar(0, 0, 1))), 0);
+    ASSERT_EQ(a.setMaps(cv::UMat(120, 120, CV_32FC2, cv::Scalar(0.25, 0.5))), 0);
+    ASSERT_EQ(a.setLensFlag(true), 0);
     EXPECT_EQ(a.radialWeights.size(), cv::Size(120, 120));
-    a.setRadialWeighting(false);
+    a.setLensFlag(false);
     EXPECT_EQ(a.radialWeights.size(), cv::Size(120, 120));
 
     // A code-15 blender of lens type 15 weights its gains.
@@ -346,7 +346,7 @@ TEST(OpenclColourAdjustment, RadialWeightsTakeTheirSizeFromTheSphereMap) {
     cv::UMat out(80, 160, CV_16UC1, cv::Scalar::all(0));
     ASSERT_EQ(b.blendImage(plane, out), 0);
     cv::UMat gains;
-    b.colorAdjuster->getGainMapStack(gains);
+    b.colorAdjuster->getGainMap(gains);
     double low, high;
     cv::minMaxLoc(Host(gains).reshape(1), &low, &high);
     EXPECT_GE(low, 1.0 - 1e-3);

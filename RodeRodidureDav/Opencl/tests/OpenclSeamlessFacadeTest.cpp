@@ -1,6 +1,5 @@
-// The facade's OpenCL codes end to end on generated frames (BGR, NV12, YUV 4:2:0 and 12-bit
-// mosaics of every pattern), against the scene and against the CPU codes on frames with seam
-// parallax, and their refusals.
+// The facade's OpenCL codes against the CPU codes on frames with seam parallax, and their
+// refusals, with a device and without one.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "SeamlessBlender.h"
 #include "SeamlessBlender/BlenderBGR/OpenclSeamlessBlenderBGR.h"
 #include "SeamlessBlender/BlenderRaw/OpenclSeamlessBlenderRaw.h"
+#include "SeamlessFacadeFixture.h"
 #include "SeamlessFootage.h"
 #include "SeamlessProbe.h"
 #include "remap/ParallelRemap.h"
@@ -30,134 +30,11 @@ using seamless_testing::MaskedMad;
 using vel_testing::CaptureLog;
 using vel_testing::CountOf;
 
-constexpr int kOutW = 512, kOutH = 256;
-constexpr int kRawW = 1024, kRawH = 512;
-// The CPU codes' bars against the scene outside the seam band.
-constexpr double kBar8 = 35.0, kBarRaw = 31.0;
+using seamless_testing::kOutH;
+using seamless_testing::kOutW;
 
-std::vector<cv::UMat> Devices(const std::vector<cv::Mat>& planes) {
-    std::vector<cv::UMat> d;
-    for (const cv::Mat& m : planes) d.push_back(Device(m));
-    return d;
-}
-
-class OpenclSeamlessFacade : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        seamless_testing::FootageOptions options;
-        options.width = 1280;
-        footage_ = new seamless_testing::SeamlessFootage(options);
-        truth_ = new cv::Mat;
-        outside_ = new cv::Mat;
-        footage_->Truth(kOutW, kOutH, 10.0, *truth_, *outside_);
-        options.width = 2560;
-        mosaicFootage_ = new seamless_testing::SeamlessFootage(options);
-        rawTruth_ = new cv::Mat;
-        rawOutside_ = new cv::Mat;
-        mosaicFootage_->Truth(kRawW, kRawH, 10.0, *rawTruth_, *rawOutside_);
-    }
-    static void TearDownTestSuite() {
-        delete footage_;
-        delete mosaicFootage_;
-        delete truth_;
-        delete outside_;
-        delete rawTruth_;
-        delete rawOutside_;
-    }
-
-    static std::unique_ptr<SeamlessBlender> make(int code) {
-        auto facade = std::make_unique<SeamlessBlender>(code);
-        facade->setOutputSize(kOutW, kOutH);
-        facade->setScaleMode(0);
-        EXPECT_EQ(facade->init(footage_->OffsetText()), 0);
-        return facade;
-    }
-
-    static seamless_testing::SeamlessFootage* footage_;
-    static seamless_testing::SeamlessFootage* mosaicFootage_;
-    static cv::Mat* truth_;
-    static cv::Mat* outside_;
-    static cv::Mat* rawTruth_;
-    static cv::Mat* rawOutside_;
-    LogLevel quiet_{"WARNING"};
-};
-
-seamless_testing::SeamlessFootage* OpenclSeamlessFacade::footage_ = nullptr;
-seamless_testing::SeamlessFootage* OpenclSeamlessFacade::mosaicFootage_ = nullptr;
-cv::Mat* OpenclSeamlessFacade::truth_ = nullptr;
-cv::Mat* OpenclSeamlessFacade::outside_ = nullptr;
-cv::Mat* OpenclSeamlessFacade::rawTruth_ = nullptr;
-cv::Mat* OpenclSeamlessFacade::rawOutside_ = nullptr;
-
-TEST_F(OpenclSeamlessFacade, EightBitCodesBlendStillsAndVideoFramesThatShowTheScene) {
-    VEL_REQUIRE_OPENCL();
-    const cv::Mat& frame = footage_->Frame();
-    cv::Mat y, uv, u, v, truthY, truthUV, truthU, truthV;
-    seamless_testing::Nv12Planes(frame, y, uv);
-    seamless_testing::Yuv420Planes(frame, y, u, v);
-    seamless_testing::Nv12Planes(*truth_, truthY, truthUV);
-    seamless_testing::Yuv420Planes(*truth_, truthY, truthU, truthV);
-    struct Case {
-        int code;
-        std::vector<cv::Mat> inputs, truths;
-        std::vector<cv::UMat> outputs;
-    };
-    std::vector<Case> cases;
-    cases.push_back({2, {frame}, {*truth_}, {cv::UMat(kOutH, kOutW, CV_8UC3, cv::Scalar::all(0))}});
-    cases.push_back({7, {y, uv}, {truthY, truthUV},
-                     {cv::UMat(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)),
-                      cv::UMat(kOutH / 2, kOutW / 2, CV_8UC2, cv::Scalar::all(0))}});
-    cases.push_back({11, {y, u, v}, {truthY, truthU, truthV},
-                     {cv::UMat(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)),
-                      cv::UMat(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0)),
-                      cv::UMat(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0))}});
-    for (Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "code " << c.code);
-        const auto facade = make(c.code);
-        ASSERT_TRUE(facade->hasBlender());
-        EXPECT_EQ(facade->setColorAdjustEnabled(false), c.code);
-        const std::vector<cv::UMat> inputs = Devices(c.inputs);
-        const auto check = [&] {
-            for (size_t k = 0; k < c.outputs.size(); ++k)
-                EXPECT_GE(testing::PictureCompare::Psnr(Host(c.outputs[k]), c.truths[k], *outside_, 255), kBar8) << "plane " << k;
-        };
-        ::testing::internal::CaptureStdout();
-        if (c.code == 2) {
-            ASSERT_EQ(facade->blendImage(inputs[0], c.outputs[0]), 0);
-        } else {
-            ASSERT_EQ(facade->blendImage(inputs, c.outputs), 0);
-        }
-        check();
-        for (int n = 0; n < 3; ++n) {
-            SCOPED_TRACE(::testing::Message() << "frame " << n);
-            for (cv::UMat& out : c.outputs) out.setTo(cv::Scalar::all(0));
-            if (c.code == 2) {
-                ASSERT_EQ(facade->blendFrame(inputs[0], c.outputs[0]), 0);
-            } else {
-                ASSERT_EQ(facade->blendFrame(inputs, c.outputs), 0);
-            }
-            check();
-        }
-        ::testing::internal::GetCapturedStdout();
-    }
-}
-
-TEST_F(OpenclSeamlessFacade, RawCodeBlendsMosaicsOfEveryPatternThatShowTheScene) {
-    VEL_REQUIRE_OPENCL();
-    const cv::Mat stacked = seamless_testing::Stacked(mosaicFootage_->Frame());
-    for (int pattern = 0; pattern < 4; ++pattern) {
-        SCOPED_TRACE(::testing::Message() << "pattern " << pattern);
-        auto facade = std::make_unique<SeamlessBlender>(15);
-        EXPECT_EQ(facade->setColorAdjustEnabled(false), 15);
-        facade->setOutputSize(kRawW, kRawH);
-        facade->setScaleMode(0);
-        facade->setBayerPattern(pattern);
-        ASSERT_EQ(facade->init(mosaicFootage_->OffsetText()), 0);
-        cv::UMat out(kRawH, kRawW, CV_16UC1, cv::Scalar::all(0));
-        ASSERT_EQ(facade->blendImage(Device(seamless_testing::Mosaic12(stacked, pattern)), out), 0);
-        EXPECT_GE(testing::PictureCompare::Psnr(Host(out), seamless_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095), kBarRaw);
-    }
-}
+// The blends of every code against the scene are in the typed facade test.
+class OpenclSeamlessFacade : public seamless_testing::FacadeFixture {};
 
 TEST_F(OpenclSeamlessFacade, RefusalsReturnMinusOneAndWriteNothing) {
     VEL_REQUIRE_OPENCL();

@@ -6,10 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "BlenderBase/FloorBands.h"
 #include "BlenderBase/SeamlessBlenderImpl.h"
 #include "calibration/Geometry.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "marker_stitcher/SphereGeometry.h"
 #include "remap/PixelSampler.h"
 
@@ -49,7 +48,7 @@ void SeamlessBlenderImpl::fillStripMap(cv::Mat& stripToPano, int lens, int threa
     float R[9];
     stripRotation(lens, R);
     const float side = lens == 0 ? -1.0f : 1.0f;  // sign of the seam's sin φ term and of t
-    detail::runFloorBands(L, threads, [&](int first, int last) {
+    detail::runRowBands(L, threads, detail::BandRounding::Down, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const double phi = static_cast<double>(static_cast<float>(i) * step + a0) * kPi / 180.0;
             const float sy = side * static_cast<float>(std::sin(phi));
@@ -79,7 +78,7 @@ void SeamlessBlenderImpl::fillStripMapLens1(cv::Mat& stripToPano, int threads) c
 }
 
 void SeamlessBlenderImpl::composeStripSampling(const cv::Mat& stripToPano, int lens, cv::Mat& sampling) const {
-    cv::Mat region = fisheyeMap(lensRects[static_cast<size_t>(lens)]);
+    cv::Mat region = fisheyeMap(lensBlocks[static_cast<size_t>(lens)]);
     if (!region.isContinuous()) region = region.clone();
     composeMapWrap(stripToPano.ptr<float>(), region.ptr<float>(), sampling.ptr<float>(), stripWidth, stripLength,
                    outputWidth, outputHeight);
@@ -97,7 +96,7 @@ void SeamlessBlenderImpl::computeLeftAlpha(cv::Mat& alpha, int lensIndex, int th
     const double g = blendWidth / 2.0;
     const bool narrowNadir = !lensTypes.empty() && (lensTypes[0] == 13 || lensTypes[0] == 17);
     const double gb = narrowNadir ? narrowBlendWidth / 2.0 : g;
-    detail::runFloorBands(alpha.rows, threads, [&](int first, int last) {
+    detail::runRowBands(alpha.rows, threads, detail::BandRounding::Down, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const cv::Vec3f* P = directionMap.ptr<cv::Vec3f>(i);
             float* out = alpha.ptr<float>(i);
@@ -125,7 +124,7 @@ void SeamlessBlenderImpl::fillStripCoordinates(int threads) {
     float M[9];
     identity(M);
     rotateMatZ(half + seamAzimuth(0), M);
-    detail::runFloorBands(outputHeight, threads, [&](int first, int last) {
+    detail::runRowBands(outputHeight, threads, detail::BandRounding::Down, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const cv::Vec3f* P = directionMap.ptr<cv::Vec3f>(i);
             const float* a = leftAlpha.ptr<float>(i);
@@ -184,13 +183,13 @@ void SeamlessBlenderImpl::listBandPixels() {
 
 void SeamlessBlenderImpl::warpSphereMap(int lens, const cv::Mat& flow, const cv::Mat& sampling, cv::Mat& map,
                                         int threads) {
-    cv::Mat region = map(lensRects[static_cast<size_t>(lens)]);
+    cv::Mat region = map(lensBlocks[static_cast<size_t>(lens)]);
     const BandList& list = bandPixels[lens];
     if (list.rowStart.size() != static_cast<size_t>(outputHeight) + 1) return;
     const float maxX = static_cast<float>(stripWidth - 1), maxY = static_cast<float>(stripLength - 1);
     // The clamping pixel sampler of two-float maps, inlined.
     constexpr auto sample = detail::sampleBilinear<float, 2, false, false, false>;
-    detail::runRowBands(outputHeight, threads, [&](int first, int last) {
+    detail::runRowBands(outputHeight, threads, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             cv::Vec2f* out = region.ptr<cv::Vec2f>(i);
             for (size_t k = list.rowStart[i]; k < list.rowStart[i + 1]; ++k) {
@@ -223,8 +222,8 @@ void SeamlessBlenderImpl::buildSeamMaps() {
     stripSamplingLens1.create(L, S, CV_32FC2);
     flowLeftToRight = cv::Mat(L, S, CV_32FC2, cv::Scalar::all(0));
     flowRightToLeft = cv::Mat(L, S, CV_32FC2, cv::Scalar::all(0));
-    lensRects.clear();
-    for (int i = 0; i < lensCount; ++i) lensRects.emplace_back(0, i * H, W, H);
+    lensBlocks.clear();
+    for (int i = 0; i < lensCount; ++i) lensBlocks.emplace_back(0, i * H, W, H);
     std::thread lens0([&] {
         cv::Mat stripToPano(L, S, CV_32FC2, cv::Scalar::all(0));
         fillStripMapLens0(stripToPano, 6);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BlenderBase/UnsupportedOperation.h"
 #include "calibration/LensModel.h"
 #include "llog/llog.h"
 
@@ -55,47 +56,38 @@ int SeamlessBlenderBase::setColorAdjustEnabled(bool on) {
     return blenderType;
 }
 
-void SeamlessBlenderBase::setFisheye2SphereMap(cv::InputArray) { LLOG(INFO) << "not supported function"; }
+void SeamlessBlenderBase::setFisheye2SphereMap(cv::InputArray) { reportUnsupported("not supported function"); }
 
 int SeamlessBlenderBase::blendImageWithNotSetImage(cv::InputArray, cv::OutputArray) {
-    LLOG(INFO) << "not supported blendImage type";
-    return 0;
+    return reportUnsupported("not supported blendImage type");
 }
 
 int SeamlessBlenderBase::blendImage(cv::InputArray, cv::OutputArray) {
-    LLOG(INFO) << "not supported blendImage type";
-    return 0;
+    return reportUnsupported("not supported blendImage type");
 }
 
 int SeamlessBlenderBase::blendFrame(cv::InputArray, cv::OutputArray) {
-    LLOG(INFO) << "not supported blendFrame type";
-    return 0;
+    return reportUnsupported("not supported blendFrame type");
 }
 
-int SeamlessBlenderBase::setImage(cv::InputArray) {
-    LLOG(INFO) << "not supported blendImage type";
-    return 0;
-}
+int SeamlessBlenderBase::setImage(cv::InputArray) { return reportUnsupported("not supported blendImage type"); }
 
-int SeamlessBlenderBase::setFrame(cv::InputArray) {
-    LLOG(INFO) << "not supported blendFrame type";
-    return 0;
-}
+int SeamlessBlenderBase::setFrame(cv::InputArray) { return reportUnsupported("not supported blendFrame type"); }
 
 void SeamlessBlenderBase::getLeftAlpha(cv::OutputArray) {
-    LLOG(INFO) << "not supported function:" << "vel::SeamlessBlenderBase::getLeftAlpha";
+    reportUnsupportedFunction("vel::SeamlessBlenderBase::getLeftAlpha");
 }
 
 void SeamlessBlenderBase::getRightAlpha(cv::OutputArray) {
-    LLOG(INFO) << "not supported function:" << "vel::SeamlessBlenderBase::getRightAlpha";
+    reportUnsupportedFunction("vel::SeamlessBlenderBase::getRightAlpha");
 }
 
 void SeamlessBlenderBase::getLeftMap(cv::OutputArray) {
-    LLOG(INFO) << "not supported function:" << "vel::SeamlessBlenderBase::getLeftMap";
+    reportUnsupportedFunction("vel::SeamlessBlenderBase::getLeftMap");
 }
 
 void SeamlessBlenderBase::getRightMap(cv::OutputArray) {
-    LLOG(INFO) << "not supported function:" << "vel::SeamlessBlenderBase::getRightMap";
+    reportUnsupportedFunction("vel::SeamlessBlenderBase::getRightMap");
 }
 
 }  // namespace vel

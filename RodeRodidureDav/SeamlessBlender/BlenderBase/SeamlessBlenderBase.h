@@ -47,7 +47,9 @@ public:
     // Exchanges the status word with −1 and returns what it held; safe from any thread.
     virtual int takeStatus() { return status.exchange(-1); }
     virtual void setFisheye2SphereMap(cv::InputArray map);
+    // Keeps the interface's slot order; it has no effect in any blender.
     virtual void noOperation1() {}
+    // Only blenders that paint a logo take it; the others ignore it.
     virtual void setLogoImage(cv::InputArray) {}
     virtual void setRotationMatrix(cv::InputArray rotation) = 0;
     virtual int init(const std::string& offsetText) = 0;
@@ -61,8 +63,11 @@ public:
     virtual void getLeftMap(cv::OutputArray map);
     virtual void getRightMap(cv::OutputArray map);
     virtual void markDirty() { dirty = true; }
+    // Keeps the interface's slot order; it has no effect in any blender (the facade forwards it).
     virtual void noOperation2() {}
+    // The blenders make their own template blender; the interface has none to make.
     virtual void createTemplateBlender() {}
+    // A hook for subclasses: init returns it as its last step.
     virtual int onInitialized() { return 0; }
 
 protected:

@@ -7,32 +7,8 @@
 
 namespace vel {
 
-int SeamlessBlenderImpl::takeStatus() {
-    const int own = status.exchange(-1);
-    return templateBlender ? templateBlender->takeStatus() : own;
-}
-
-void SeamlessBlenderImpl::createTemplateBlender() { templateBlender = std::make_shared<TemplateBlenderImpl>(); }
-
-bool SeamlessBlenderImpl::initialised(const char* operation) const {
-    if (ready) return true;
-    LLOG(ERROR) << operation << ": the blender has not been initialised with a two-lens offset";
-    return false;
-}
-
 int SeamlessBlenderImpl::init(const std::string& text) {
-    ready = false;
-    setOffset(text);
-    if (lensCount != 2) {
-        LLOG(ERROR) << "init: the offset has " << lensCount << " lenses, the seamless blender needs two";
-        return -1;
-    }
-    if (stripWidth < 1 || stripLength < 2 || outputWidth < 1 || outputHeight < 2) {
-        LLOG(ERROR) << "init: blend width " << blendWidth << " gives a seam strip of " << stripWidth << " x "
-                    << stripLength << " for an output of " << outputWidth << " x " << outputHeight
-                    << ", nothing built";
-        return -1;
-    }
+    if (!readTwoLensOffset(text, "seam strip")) return -1;
     createTemplateBlender();
     if (setUpTemplateBlender(*templateBlender) != 0) return -1;
     templateBlender->fisheye2SphereMap(fisheyeMap);
@@ -113,14 +89,6 @@ int SeamlessBlenderImpl::matchImage(cv::InputArray src, cv::Mat& map, bool histo
     return 0;
 }
 
-int SeamlessBlenderImpl::setImage(cv::InputArray src) { return matchImage(src, fisheyeMap, false); }
-
-int SeamlessBlenderImpl::setFrame(cv::InputArray src) { return matchImage(src, fisheyeMap, true); }
-
-int SeamlessBlenderImpl::blendWithTemplate(cv::InputArray src, cv::OutputArray dst) {
-    return templateBlender->blendImage(src, dst);
-}
-
 int SeamlessBlenderImpl::blendImageWithNotSetImage(cv::InputArray src, cv::OutputArray dst) {
     if (!initialised("blendImageWithNotSetImage")) return -1;
     return blendWithTemplate(src, dst);
@@ -136,22 +104,6 @@ int SeamlessBlenderImpl::blendFrame(cv::InputArray src, cv::OutputArray dst) {
     if (!initialised("blendFrame")) return -1;
     if (setFrame(src) != 0) return -1;
     return blendWithTemplate(src, dst);
-}
-
-void SeamlessBlenderImpl::getLeftAlpha(cv::OutputArray alpha) {
-    if (initialised("getLeftAlpha")) alpha.assign(leftAlpha);
-}
-
-void SeamlessBlenderImpl::getRightAlpha(cv::OutputArray alpha) {
-    if (initialised("getRightAlpha")) alpha.assign(rightAlpha);
-}
-
-void SeamlessBlenderImpl::getLeftMap(cv::OutputArray map) {
-    if (initialised("getLeftMap")) map.assign(fisheyeMap(lensRects[0]));
-}
-
-void SeamlessBlenderImpl::getRightMap(cv::OutputArray map) {
-    if (initialised("getRightMap")) map.assign(fisheyeMap(lensRects[1]));
 }
 
 }  // namespace vel

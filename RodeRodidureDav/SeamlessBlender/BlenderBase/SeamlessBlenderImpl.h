@@ -5,9 +5,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "BlenderBase/SeamlessBlenderBase.h"
+#include "BlenderBase/SeamlessBlenderCommon.h"
 #include "BlenderBase/TemplateBlenderImpl.h"
-#include "OpticalFlow.h"
 
 namespace vel {
 
@@ -16,14 +15,11 @@ namespace vel {
 // the seam circle into a strip seen once by each lens, measures the lenses' disagreement there
 // with dense optical flow, and rewrites both lenses' maps inside the blend band so that each lens
 // follows the other in proportion to the other's weight. Needs an offset of exactly two lenses.
-class SeamlessBlenderImpl : public SeamlessBlenderBase {
+class SeamlessBlenderImpl : public SeamlessBlenderCommon<TemplateBlenderImpl, cv::Mat> {
 public:
     SeamlessBlenderImpl() = default;
     ~SeamlessBlenderImpl() override = default;
 
-    // The template blender's word; before init the blender's own, whose stop then holds for the
-    // template blender a later init makes.
-    int takeStatus() override;
     // Takes the map over (shared): two floats, the output width by lens count × output height.
     void setFisheye2SphereMap(cv::InputArray map) override;
     void setLogoImage(cv::InputArray logo) override;
@@ -34,20 +30,10 @@ public:
     int blendImageWithNotSetImage(cv::InputArray src, cv::OutputArray dst) override;
     int blendImage(cv::InputArray src, cv::OutputArray dst) override;
     int blendFrame(cv::InputArray src, cv::OutputArray dst) override;
-    // A list of planes whose first is the 8-bit one-channel picture of both lenses side by side
-    // (or that picture alone); 0, or −1 when it cannot be matched.
-    int setImage(cv::InputArray src) override;
-    int setFrame(cv::InputArray src) override;
-    void getLeftAlpha(cv::OutputArray alpha) override;
-    void getRightAlpha(cv::OutputArray alpha) override;
-    void getLeftMap(cv::OutputArray map) override;
-    void getRightMap(cv::OutputArray map) override;
-    void createTemplateBlender() override;
-    int onInitialized() override { return 0; }
 
-    // Matches one 8-bit one-channel picture and rewrites the blend band of `map`; with `history`
-    // the flow is smoothed with the previous frames. 0, or −1 (ERROR line, nothing changed).
-    int matchImage(cv::InputArray src, cv::Mat& map, bool history);
+    // The source is a list of planes whose first is the 8-bit one-channel picture of both lenses
+    // side by side (or that picture alone); 0, or −1 when it cannot be matched.
+    int matchImage(cv::InputArray src, cv::Mat& map, bool history) override;
 
     // Seam geometry.
     void fillStripMapLens0(cv::Mat& stripToPano, int threads) const;
@@ -62,12 +48,8 @@ public:
     void refreshSphereMaps();
 
 protected:
-    // Whether init built everything; logs an ERROR line naming `operation` when not.
-    bool initialised(const char* operation) const;
     // The source as a list of planes: a list as it is, a single image as a list of one.
     static std::vector<cv::Mat> planesOf(cv::InputArray src);
-    // The template blender's blend of the source into the output.
-    int blendWithTemplate(cv::InputArray src, cv::OutputArray dst);
     // Rotation from lens `lens`'s strip frame to the sphere (row-major 3 × 3).
     void stripRotation(int lens, float* m) const;
     float seamAzimuth(int lens) const;
@@ -93,14 +75,6 @@ protected:
     cv::Mat directionMap;
     cv::Mat stripCoordinates;
     cv::Mat stripSamplingLens0, stripSamplingLens1;
-    cv::Mat flowLeftToRight, flowRightToLeft;
-    std::vector<cv::Rect> lensRects;
-    OpticalFlow opticalFlow;
-    std::shared_ptr<TemplateBlenderImpl> templateBlender;
-    cv::Mat fisheyeMap;
-    cv::Mat leftAlpha, rightAlpha;
-    // Handed to every template blender init makes, so that they may be set before it.
-    bool ready = false;
 };
 
 }  // namespace vel

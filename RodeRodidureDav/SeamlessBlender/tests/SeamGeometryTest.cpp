@@ -205,9 +205,9 @@ TEST_F(SeamMaps, BlendingAnImageTwiceLeavesTheMapAsOnce) {
 TEST_F(SeamMaps, LensBlocksAndMapsOfTheDefaultOutput) {
     Probe<SeamlessBlenderImpl> blender;
     ASSERT_EQ(blender.init(footage_->OffsetText()), 0);
-    ASSERT_EQ(blender.lensRects.size(), 2u);
-    EXPECT_EQ(blender.lensRects[0], cv::Rect(0, 0, 800, 400));
-    EXPECT_EQ(blender.lensRects[1], cv::Rect(0, 400, 800, 400));
+    ASSERT_EQ(blender.lensBlocks.size(), 2u);
+    EXPECT_EQ(blender.lensBlocks[0], cv::Rect(0, 0, 800, 400));
+    EXPECT_EQ(blender.lensBlocks[1], cv::Rect(0, 400, 800, 400));
     cv::Mat right, left, fisheye, directions;
     blender.getRightMap(right);
     blender.getLeftMap(left);

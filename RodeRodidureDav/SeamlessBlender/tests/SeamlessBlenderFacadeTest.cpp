@@ -1,4 +1,5 @@
-// The facade by type code, end to end on generated frames, its refusals and the back-end probes.
+// The facade's CPU codes: the still export's sequence, the raw blender's refusals and time lines,
+// the unsupported codes and the back-end probes.
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "BlenderRaw/SeamlessBlenderRaw.h"
 #include "LogCapture.h"
 #include "SeamlessBlender.h"
+#include "SeamlessFacadeFixture.h"
 #include "SeamlessFootage.h"
 #include "SeamlessProbe.h"
 
@@ -20,133 +22,15 @@ using seamless_testing::LogLevel;
 using vel_testing::CaptureLog;
 using vel_testing::CountOf;
 
-constexpr int kOutW = 512, kOutH = 256;
-// Mosaic outputs hold each colour at half their size: twice the size for the same detail.
-constexpr int kRawW = 1024, kRawH = 512;
-// PSNR against the scene outside the seam band. The raw template blender alone reaches 31.4 to
-// 33.6 dB on these mosaics (32 at 3840 x 1920 frames); outside the band the match changes nothing.
-constexpr double kBar8 = 35.0, kBarRaw = 31.0;
+using seamless_testing::kBarRaw;
+using seamless_testing::kOutH;
+using seamless_testing::kOutW;
+using seamless_testing::kRawH;
+using seamless_testing::kRawW;
 
-class SeamlessFacade : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        seamless_testing::FootageOptions options;
-        options.width = 1280;
-        footage_ = new seamless_testing::SeamlessFootage(options);
-        truth_ = new cv::Mat;
-        outside_ = new cv::Mat;
-        footage_->Truth(kOutW, kOutH, 10.0, *truth_, *outside_);
-        options.width = 2560;
-        mosaicFootage_ = new seamless_testing::SeamlessFootage(options);
-        rawTruth_ = new cv::Mat;
-        rawOutside_ = new cv::Mat;
-        mosaicFootage_->Truth(kRawW, kRawH, 10.0, *rawTruth_, *rawOutside_);
-    }
-    static void TearDownTestSuite() {
-        delete footage_;
-        delete mosaicFootage_;
-        delete truth_;
-        delete outside_;
-        delete rawTruth_;
-        delete rawOutside_;
-    }
-
-    static std::unique_ptr<SeamlessBlender> make(int code) {
-        auto facade = std::make_unique<SeamlessBlender>(code);
-        facade->setOutputSize(kOutW, kOutH);
-        facade->setScaleMode(0);
-        facade->setBlendWidth(16);
-        facade->setBlendWidthRatio(1);
-        facade->setProjection(0);
-        facade->setSeamFinderEnabled(false);
-        facade->setFlowMode(0);
-        EXPECT_EQ(facade->init(footage_->OffsetText()), 0);
-        return facade;
-    }
-
-    static seamless_testing::SeamlessFootage* footage_;
-    static seamless_testing::SeamlessFootage* mosaicFootage_;
-    static cv::Mat* truth_;
-    static cv::Mat* outside_;
-    static cv::Mat* rawTruth_;
-    static cv::Mat* rawOutside_;
-    LogLevel quiet_{"WARNING"};
-};
-
-seamless_testing::SeamlessFootage* SeamlessFacade::footage_ = nullptr;
-seamless_testing::SeamlessFootage* SeamlessFacade::mosaicFootage_ = nullptr;
-cv::Mat* SeamlessFacade::truth_ = nullptr;
-cv::Mat* SeamlessFacade::outside_ = nullptr;
-cv::Mat* SeamlessFacade::rawTruth_ = nullptr;
-cv::Mat* SeamlessFacade::rawOutside_ = nullptr;
-
-TEST_F(SeamlessFacade, EightBitCodesBlendStillsAndVideoFramesThatShowTheScene) {
-    const cv::Mat& frame = footage_->Frame();
-    cv::Mat y, uv, u, v, truthY, truthUV, truthU, truthV;
-    seamless_testing::Nv12Planes(frame, y, uv);
-    seamless_testing::Yuv420Planes(frame, y, u, v);
-    seamless_testing::Nv12Planes(*truth_, truthY, truthUV);
-    seamless_testing::Yuv420Planes(*truth_, truthY, truthU, truthV);
-
-    struct Case {
-        int code;
-        std::vector<cv::Mat> inputs, truths;
-        std::vector<cv::Mat> outputs;
-    };
-    std::vector<Case> cases;
-    cases.push_back({0, {frame}, {*truth_}, {cv::Mat(kOutH, kOutW, CV_8UC3, cv::Scalar::all(0))}});
-    cases.push_back({4, {y, uv}, {truthY, truthUV},
-                     {cv::Mat(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)),
-                      cv::Mat(kOutH / 2, kOutW / 2, CV_8UC2, cv::Scalar::all(0))}});
-    cases.push_back({9, {y, u, v}, {truthY, truthU, truthV},
-                     {cv::Mat(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)),
-                      cv::Mat(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0)),
-                      cv::Mat(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0))}});
-    for (Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "code " << c.code);
-        const auto facade = make(c.code);
-        ASSERT_TRUE(facade->hasBlender());
-        EXPECT_EQ(facade->setColorAdjustEnabled(false), c.code) << "the blender keeps the facade's code";
-        const auto check = [&] {
-            for (size_t k = 0; k < c.outputs.size(); ++k)
-                EXPECT_GE(testing::PictureCompare::Psnr(c.outputs[k], c.truths[k], *outside_, 255), kBar8) << "plane " << k;
-        };
-        ::testing::internal::CaptureStdout();
-        if (c.code == 0) {
-            ASSERT_EQ(facade->blendImage(c.inputs[0], c.outputs[0]), 0);
-        } else {
-            ASSERT_EQ(facade->blendImage(c.inputs, c.outputs), 0);
-        }
-        check();
-        for (int n = 0; n < 3; ++n) {
-            SCOPED_TRACE(::testing::Message() << "frame " << n);
-            for (cv::Mat& out : c.outputs) out.setTo(0);
-            if (c.code == 0) {
-                ASSERT_EQ(facade->blendFrame(c.inputs[0], c.outputs[0]), 0);
-            } else {
-                ASSERT_EQ(facade->blendFrame(c.inputs, c.outputs), 0);
-            }
-            check();
-        }
-        ::testing::internal::GetCapturedStdout();
-    }
-}
-
-TEST_F(SeamlessFacade, RawCodeBlendsMosaicsOfEveryPatternThatShowTheScene) {
-    const cv::Mat stacked = seamless_testing::Stacked(mosaicFootage_->Frame());
-    for (int pattern = 0; pattern < 4; ++pattern) {
-        SCOPED_TRACE(::testing::Message() << "pattern " << pattern);
-        auto facade = std::make_unique<SeamlessBlender>(13);
-        EXPECT_EQ(facade->setColorAdjustEnabled(false), 13);
-        facade->setOutputSize(kRawW, kRawH);
-        facade->setScaleMode(0);
-        facade->setBayerPattern(pattern);
-        ASSERT_EQ(facade->init(mosaicFootage_->OffsetText()), 0);
-        cv::Mat out(kRawH, kRawW, CV_16UC1, cv::Scalar::all(0));
-        ASSERT_EQ(facade->blendImage(seamless_testing::Mosaic12(stacked, pattern), out), 0);
-        EXPECT_GE(testing::PictureCompare::Psnr(out, seamless_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095), kBarRaw);
-    }
-}
+// The blends of every code against the scene are in the typed facade test beside the OpenCL
+// blenders; here are the CPU codes' own cases.
+class SeamlessFacade : public seamless_testing::FacadeFixture {};
 
 // The still export's sequence: pattern code, init, an optional rotation, then one blend of the
 // mosaic into a zero-filled output of min x max rows and columns.

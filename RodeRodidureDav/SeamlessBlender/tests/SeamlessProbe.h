@@ -23,7 +23,7 @@ struct Probe : Blender {
     using Blender::flowRightToLeft;
     using Blender::lensCount;
     using Blender::lensFovs;
-    using Blender::lensRects;
+    using Blender::lensBlocks;
     using Blender::lensTypes;
     using Blender::opticalFlow;
     using Blender::stripCoordinates;

@@ -37,11 +37,13 @@ public:
         panoHeight = height;
     }
     virtual void setRotation(cv::InputArray rotation) = 0;
+    // Blenders without a logo patch (raw, OpenCL raw) keep this no-op.
     virtual void setLogoImage(cv::InputArray) {}
     virtual void setCfaPattern(int code) { cfaPattern = code; }
-    virtual void getColorAdjustMap(cv::OutputArray) {}
-    virtual void getLeftColorAdjustMap(cv::OutputArray) {}
-    virtual void getRightColorAdjustMap(cv::OutputArray) {}
+    // Only blenders that keep colour gains have maps to give; the others leave the output alone.
+    virtual void getColorGainMap(cv::OutputArray) {}
+    virtual void getLeftColorGainMap(cv::OutputArray) {}
+    virtual void getRightColorGainMap(cv::OutputArray) {}
     virtual int setup(const std::string& offsetText) = 0;
     virtual void setAlpha(cv::InputArray alphas);
     virtual void setFisheye2SphereMap(cv::InputArray map);
@@ -52,11 +54,25 @@ public:
     virtual void getRightAlpha(cv::OutputArray alpha);
     virtual void getLeftMap(cv::OutputArray map);
     virtual void getRightMap(cv::OutputArray map);
+    // Keeps the interface's slot order: a hook without operation that nothing calls.
     virtual void spareHook() {}
-    virtual void preSetup() {}
-    virtual int postSetup() { return 0; }
+    // Hooks for subclasses: setup calls the first before anything else and returns the second.
+    virtual void onInitializing(const std::string& /*offsetText*/) {}
+    virtual int onInitialized() { return 0; }
 
 protected:
+    // Set-up checks the CPU and OpenCL blenders share; each logs the first thing that is wrong.
+    // Whether the offset describes `lenses` lenses completely and the panorama has pixels.
+    bool lensGeometryComplete(size_t lenses) const;
+    // Whether `alphas` (host or device images) may replace the alphas of a blender that `ready`
+    // says is set up: one one-channel float image per lens. `noun` names one of them in the log.
+    template <class Image>
+    bool acceptsAlphas(bool ready, const std::vector<Image>& alphas, const char* noun) const {
+        std::vector<int> types;
+        for (const Image& a : alphas) types.push_back(a.empty() ? -1 : a.type());
+        return acceptsAlphaTypes(ready, types, noun);
+    }
+
     bool seamFinding = false;
     bool colorAdjustment = false;
     int layout = 0;     // 0 equirectangular panorama, 1 cube map
@@ -79,6 +95,10 @@ protected:
     float minBlendWidth = 2.0f;
     float spareFloat = 5.0f;
     std::atomic<int> status{0};
+
+private:
+    // An empty alpha has type -1.
+    bool acceptsAlphaTypes(bool ready, const std::vector<int>& types, const char* noun) const;
 };
 
 }  // namespace vel

@@ -23,7 +23,7 @@ void TemplateBlenderImpl::setRotation(cv::InputArray rotation) {
 }
 
 int TemplateBlenderImpl::setup(const std::string& text) {
-    preSetup();
+    onInitializing(text);
     if (&text != &offsetText) offsetText = text;
     setOffset(offsetText);
     ready = false;
@@ -32,24 +32,13 @@ int TemplateBlenderImpl::setup(const std::string& text) {
         LLOG(ERROR) << "setup: " << lensCount << " lenses in the offset, only 1 or 2 can be blended";
         return -1;
     }
-    if (lensTypes.size() < n || circleRadius.size() < n || lensRotationX.size() < n || imageWidths.size() < n ||
-        imageHeights.size() < n || panoWidth < 1 || panoHeight < 2) {
-        LLOG(ERROR) << "setup: incomplete offset or panorama size " << panoWidth << " x " << panoHeight
-                    << ", nothing built";
-        return -1;
-    }
-    for (size_t k = 0; k < n; ++k) {
-        if (imageWidths[k] <= 0 || imageHeights[k] <= 0) {
-            LLOG(ERROR) << "setup: lens " << k << " has no image size, nothing built";
-            return -1;
-        }
-    }
+    if (!lensGeometryComplete(n)) return -1;
     buildGeometry(blendMode);
     computeAlphas(blendMode, blendWidth);
     setupCompanions(blendMode);
     if (blendMode == 7) buildStereoWeight();
     ready = true;
-    return postSetup();
+    return onInitialized();
 }
 
 void TemplateBlenderImpl::setupCompanions(int panoMode) {
@@ -62,36 +51,36 @@ void TemplateBlenderImpl::setupCompanions(int panoMode) {
     if (colorAdjustment && lensCount == 2) {
         computeAlphas(panoMode, 10.0f);
         colorAdjuster.reset(new ColorAdjustment());
-        colorAdjuster->setLensOffset(lensOffset);
-        colorAdjuster->setSphereMap(directionMap);
+        colorAdjuster->setLensGeometry(lensOffset);
+        colorAdjuster->setSpherePoints(directionMap);
         colorAdjuster->setAlphas({leftAlpha, 1.0 - leftAlpha});
-        colorAdjuster->setLensMaps({fisheyeMap(lensBlocks[0]), fisheyeMap(lensBlocks[1])});
-        colorAdjuster->setCompensationMode(1);
+        colorAdjuster->setMaps({fisheyeMap(lensBlocks[0]), fisheyeMap(lensBlocks[1])});
+        colorAdjuster->setMode(1);
         colorAdjustmentMode = 1;
-        colorAdjuster->setRadialWeighting(type0 == 15 || type0 == 23 || type0 == 28);
+        colorAdjuster->setLensFlag(type0 == 15 || type0 == 23 || type0 == 28);
         // A new alpha matrix: the colour adjustment keeps the 10-degree one.
         computeAlphas(panoMode, blendWidth);
     } else {
         colorAdjuster.reset();  // one measured on an earlier geometry would not fit this one
     }
     if (seamFinding) {
-        seamFinder = std::make_shared<TemplateSeamFinder>();
-        seamFinder->setSphereMap(directionMap);
+        seamFinder = std::make_shared<SeamFinder>();
+        seamFinder->setSpherePoints(directionMap);
         std::vector<cv::Mat> alphaBands, mapBands;
         for (const cv::Rect& r : lensBlocks) {
             alphaBands.push_back(alphas(r));
             mapBands.push_back(fisheyeMap(r));
         }
         seamFinder->setAlphas(alphaBands);
-        seamFinder->setLensMaps(mapBands);
+        seamFinder->setMaps(mapBands);
     }
     if (caseLens && lensCount == 2) {
         caseColorAdjust = std::make_shared<ColorAdjust>();
         caseColorAdjust->setOffset(offsetText);
-        caseColorAdjust->setSphereMap(directionMap);
+        caseColorAdjust->setSpherePoints(directionMap);
         caseColorAdjust->setAlphas({leftAlpha, rightAlpha});
-        caseColorAdjust->setLensMaps({fisheyeMap(cv::Rect(0, 0, W, H)), fisheyeMap(cv::Rect(0, H, W, H))});
-        caseColorAdjust->init();
+        caseColorAdjust->setMaps({fisheyeMap(cv::Rect(0, 0, W, H)), fisheyeMap(cv::Rect(0, H, W, H))});
+        caseColorAdjust->compute();
         caseColorAdjust->getColorAdjustMap(colorGainMap);
     }
 }
@@ -99,16 +88,7 @@ void TemplateBlenderImpl::setupCompanions(int panoMode) {
 void TemplateBlenderImpl::setAlpha(cv::InputArray masks) {
     std::vector<cv::Mat> list;
     masks.getMatVector(list);
-    if (!ready || list.size() < static_cast<size_t>(lensCount)) {
-        LLOG(ERROR) << "setAlpha: " << list.size() << " masks for " << lensCount << " lenses, alphas left as they were";
-        return;
-    }
-    for (int k = 0; k < lensCount; ++k) {
-        if (list[k].empty() || list[k].type() != CV_32FC1) {
-            LLOG(ERROR) << "setAlpha: mask " << k << " is not one-channel float, alphas left as they were";
-            return;
-        }
-    }
+    if (!acceptsAlphas(ready, list, "mask")) return;
     for (int k = 0; k < lensCount; ++k) {
         cv::Mat block = alphas(lensBlocks[k]);
         cv::resize(list[k], block, block.size(), 0, 0, cv::INTER_LINEAR);
@@ -172,22 +152,24 @@ int TemplateBlenderImpl::blendPlane(const cv::Mat& input, cv::Mat& output, int p
     const bool colourOn = colorAdjustment && colorAdjuster != nullptr;
     if (colourOn) {
         std::vector<cv::Mat> pair{input, input};
-        colorAdjuster->compensate(pair);
+        colorAdjuster->update(pair);
     }
     // The seam finder cuts 8-bit BGR only; other planes keep their templates.
-    if (seamFinding && seamFinder != nullptr && input.type() == CV_8UC3) seamFinder->findSeams(images);
+    if (seamFinding && seamFinder != nullptr && input.type() == CV_8UC3) seamFinder->apply(images);
     const bool caseGains = !lensTypes.empty() && lensTypes[0] == 27 && blendType == 0;
     if (layout == 0 && caseGains) {
         alphaBlendLogo(images, output, fisheyeMap, alphas, colorGainMap, lensMask, directionMap, rotationMatrix, logo,
                        logoAlpha, W, H, N, 8);
     } else if (layout == 0 && colourOn && colorAdjustmentMode == 1) {
         cv::Mat gains;
-        colorAdjuster->getGainMapStack(gains);
+        colorAdjuster->getGainMap(gains);
         alphaBlendLogo(images, output, fisheyeMap, alphas, gains, lensMask, directionMap, rotationMatrix, logo,
                        logoAlpha, W, H, N, 8);
     } else if (layout == 0 && colourOn && colorAdjustmentMode == 2) {
-        alphaBlend(images, output, fisheyeMap, alphas, lensMask, colorAdjuster->getToneLut0(),
-                   colorAdjuster->getToneLut1(), directionMap, rotationMatrix, W, H, N, 8);
+        std::vector<cv::Vec3b> table0, table1;
+        colorAdjuster->getTables(table0, table1);
+        alphaBlend(images, output, fisheyeMap, alphas, lensMask, table0, table1, directionMap, rotationMatrix, W, H,
+                   N, 8);
     } else if (layout == 0) {
         if (blendMode == 0) {
             alphaBlend(images, output, fisheyeMap, alphas, lensMask, directionMap, rotationMatrix, W, H, N, 8);
@@ -242,13 +224,13 @@ void TemplateBlenderImpl::getRightMap(cv::OutputArray map) {
     map.assign(lensBlocks.size() < 2 ? cv::Mat() : fisheyeMap(lensBlocks[1]));
 }
 
-void TemplateBlenderImpl::getColorAdjustMap(cv::OutputArray map) { map.assign(colorGainMap); }
+void TemplateBlenderImpl::getColorGainMap(cv::OutputArray map) { map.assign(colorGainMap); }
 
-void TemplateBlenderImpl::getLeftColorAdjustMap(cv::OutputArray map) {
+void TemplateBlenderImpl::getLeftColorGainMap(cv::OutputArray map) {
     map.assign(colorGainMap.empty() || lensBlocks.empty() ? cv::Mat() : colorGainMap(lensBlocks[0]));
 }
 
-void TemplateBlenderImpl::getRightColorAdjustMap(cv::OutputArray map) {
+void TemplateBlenderImpl::getRightColorGainMap(cv::OutputArray map) {
     map.assign(colorGainMap.empty() || lensBlocks.size() < 2 ? cv::Mat() : colorGainMap(lensBlocks[1]));
 }
 

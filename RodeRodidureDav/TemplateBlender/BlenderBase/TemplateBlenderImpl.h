@@ -6,7 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "BlenderBase/TemplateBlenderBase.h"
-#include "BlenderBase/TemplateSeamFinder.h"
+#include "BlenderBase/SeamFinder.h"
 #include "color_adjustment/ColorAdjust.h"
 #include "color_adjustment/ColorAdjustment.h"
 
@@ -37,9 +37,9 @@ public:
     void getRightAlpha(cv::OutputArray alpha) override;
     void getLeftMap(cv::OutputArray map) override;
     void getRightMap(cv::OutputArray map) override;
-    void getColorAdjustMap(cv::OutputArray map) override;
-    void getLeftColorAdjustMap(cv::OutputArray map) override;
-    void getRightColorAdjustMap(cv::OutputArray map) override;
+    void getColorGainMap(cv::OutputArray map) override;
+    void getLeftColorGainMap(cv::OutputArray map) override;
+    void getRightColorGainMap(cv::OutputArray map) override;
 
     // Keeps entry i of both lists (shared pixels): logo plane i and its 8-bit alpha.
     void storeLogoImages(cv::InputArrayOfArrays logos, cv::InputArrayOfArrays alphas);
@@ -103,7 +103,7 @@ protected:
 
     int colorAdjustmentMode = 1;
     std::shared_ptr<ColorAdjustment> colorAdjuster;
-    std::shared_ptr<TemplateSeamFinder> seamFinder;
+    std::shared_ptr<SeamFinder> seamFinder;
     std::shared_ptr<ColorAdjust> caseColorAdjust;
     std::vector<cv::Mat> logoPlanes;
     std::vector<cv::Mat> logoAlphas;

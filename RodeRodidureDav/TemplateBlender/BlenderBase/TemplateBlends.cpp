@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cmath>
 
-#include "BlenderBase/FloorBands.h"
 #include "BlenderBase/TemplateBlenderImpl.h"
 #include "llog/llog.h"
 #include "remap/PixelSampler.h"
+#include "row_bands/RowBands.h"
 
 namespace vel {
 
@@ -242,7 +242,7 @@ bool dispatchType(int type, const Body& body) {
 void blendEquirect(const TemplateBlenderImpl& blender, const TemplateBlenderImpl::Frame& f, const Extras& extras,
                    const cv::Mat& rotation, cv::Mat& out, int threads, const std::atomic<int>& status) {
     dispatchType(out.type(), [&](auto t, auto c) {
-        detail::runFloorBands(out.rows, threads, [&](int first, int last) {
+        detail::runRowBands(out.rows, threads, detail::BandRounding::Down, [&](int first, int last) {
             equirectRows<decltype(t), decltype(c)::value>(blender, f, extras, rotation, out, first, last, status);
         });
     });
@@ -341,7 +341,7 @@ int TemplateBlenderImpl::alphaCubeBlendLogo(const std::vector<cv::Mat>& images, 
     dispatchType(out.type(), [&](auto t, auto cc) {
         using T = decltype(t);
         constexpr int C = decltype(cc)::value;
-        detail::runFloorBands(out.rows, threads, [&](int first, int last) {
+        detail::runRowBands(out.rows, threads, detail::BandRounding::Down, [&](int first, int last) {
             for (int i = first; i < last; ++i) {
                 cv::Vec<T, C>* row = out.ptr<cv::Vec<T, C>>(i);
                 for (int j = 0; j < out.cols; ++j) {
@@ -386,7 +386,7 @@ int TemplateBlenderImpl::alphaBlend3d_PanoLeftRight(const std::vector<cv::Mat>& 
     dispatchType(out.type(), [&](auto t, auto cc) {
         using T = decltype(t);
         constexpr int C = decltype(cc)::value;
-        detail::runFloorBands(out.rows, threads, [&](int first, int last) {
+        detail::runRowBands(out.rows, threads, detail::BandRounding::Down, [&](int first, int last) {
             for (int i = first; i < last; ++i) {
                 if (statusStops(status)) return;
                 cv::Vec<T, C>* row = out.ptr<cv::Vec<T, C>>(i);
@@ -423,7 +423,7 @@ int TemplateBlenderImpl::alphaBlend3d(const std::vector<cv::Mat>& images, cv::Ma
     dispatchType(out.type(), [&](auto t, auto cc) {
         using T = decltype(t);
         constexpr int C = decltype(cc)::value;
-        detail::runFloorBands(halfRows, threads, [&](int first, int last) {
+        detail::runRowBands(halfRows, threads, detail::BandRounding::Down, [&](int first, int last) {
             for (int i = first; i < last; ++i) {
                 if (statusStops(status)) return;
                 for (int j = 0; j < out.cols; ++j) {

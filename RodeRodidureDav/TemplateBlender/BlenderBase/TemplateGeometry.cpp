@@ -4,10 +4,9 @@
 #include <cmath>
 #include <thread>
 
-#include "BlenderBase/FloorBands.h"
 #include "BlenderBase/TemplateBlenderImpl.h"
 #include "calibration/Geometry.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "marker_stitcher/SphereGeometry.h"
 #include "remap/PixelSampler.h"
 
@@ -27,7 +26,7 @@ bool narrowNadirLens(int type) {
 void TemplateBlenderImpl::buildGeometry(int panoMode) {
     const int W = panoWidth, H = panoHeight, N = lensCount;
     directionMap.create(H, W, CV_32FC3);
-    detail::runRowBands(H, 6, [&](int first, int last) {
+    detail::runRowBands(H, 6, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const float theta = static_cast<float>(i * kPi / (H - 1));
             const float st = std::sin(theta), ct = std::cos(theta);
@@ -96,7 +95,7 @@ void TemplateBlenderImpl::computeSeamAlpha(cv::Mat& out, float width, int lensPo
     const float u1[3] = {-r1[0], -r1[1], -r1[2]};
     const float u2[3] = {-r2[0], -r2[1], -r2[2]};
     threads = std::max(threads, 1);
-    detail::runRowBands(H, threads, [&](int first, int last) {
+    detail::runRowBands(H, threads, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const cv::Vec3f* dir = directionMap.ptr<cv::Vec3f>(i);
             float* a = out.ptr<float>(i);
@@ -126,7 +125,7 @@ void TemplateBlenderImpl::buildLensMask(const std::vector<cv::Mat>& alphaBlocks,
     const cv::Size size = alphaBlocks[0].size();
     mask.create(size, CV_8UC1);
     mask.setTo(0);
-    detail::runFloorBands(size.height, threads, [&](int first, int last) {
+    detail::runRowBands(size.height, threads, detail::BandRounding::Down, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             uint8_t* m = mask.ptr<uint8_t>(i);
             for (size_t l = 0; l < alphaBlocks.size() && l < 8; ++l) {
@@ -167,7 +166,7 @@ void TemplateBlenderImpl::rebuild(int panoMode) {
 void TemplateBlenderImpl::buildSphereAngles(cv::Mat& out) const {
     const int W = panoWidth, H = panoHeight;
     out.create(H, W, CV_32FC2);
-    detail::runRowBands(H, 6, [&](int first, int last) {
+    detail::runRowBands(H, 6, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const float theta = static_cast<float>(i * kPi / (H - 1));
             cv::Vec2f* row = out.ptr<cv::Vec2f>(i);

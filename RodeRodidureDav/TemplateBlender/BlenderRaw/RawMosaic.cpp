@@ -4,9 +4,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "BlenderBase/FloorBands.h"
 #include "llog/llog.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 
 namespace vel {
 
@@ -61,7 +60,7 @@ bool splitRawWithFixBadPixels(const cv::Mat& source, cv::Mat& planeA, cv::Mat& g
     planeB.create(Hh, Wh, CV_16UC1);
     const cv::Mat& S = source;
     // Green sites, tested against their four diagonal neighbours.
-    detail::runRowBands(F, 6, [&](int first, int last) {
+    detail::runRowBands(F, 6, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const uint16_t* up = S.ptr<uint16_t>(before(i));
             const uint16_t* row = S.ptr<uint16_t>(i);
@@ -74,7 +73,7 @@ bool splitRawWithFixBadPixels(const cv::Mat& source, cv::Mat& planeA, cv::Mat& g
         }
     });
     // Green at the colour sites, from the green written above.
-    detail::runRowBands(F, 6, [&](int first, int last) {
+    detail::runRowBands(F, 6, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const uint16_t* up = green.ptr<uint16_t>(before(i));
             const uint16_t* down = green.ptr<uint16_t>(after(i, F));
@@ -85,7 +84,7 @@ bool splitRawWithFixBadPixels(const cv::Mat& source, cv::Mat& planeA, cv::Mat& g
     });
     cv::Mat& c0Plane = layout.c0ToPlaneA ? planeA : planeB;
     cv::Mat& c1Plane = layout.c0ToPlaneA ? planeB : planeA;
-    detail::runRowBands(Hh, 6, [&](int first, int last) {
+    detail::runRowBands(Hh, 6, detail::BandRounding::Up, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const int u = before(y), d = after(y, Hh);
             const uint16_t* r0 = S.ptr<uint16_t>(2 * y);
@@ -123,7 +122,7 @@ bool mergeRaw(const cv::Mat& planeA, const cv::Mat& green, const cv::Mat& planeB
     const int g = layout.g;
     const cv::Mat& c0Plane = layout.c0ToPlaneA ? planeA : planeB;
     const cv::Mat& c1Plane = layout.c0ToPlaneA ? planeB : planeA;
-    detail::runRowBands(raw.rows, 6, [&](int first, int last) {
+    detail::runRowBands(raw.rows, 6, detail::BandRounding::Up, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const uint16_t* gr = green.ptr<uint16_t>(y);
             const uint16_t* colour = (y % 2 == 0 ? c0Plane : c1Plane).ptr<uint16_t>(y / 2);
@@ -142,7 +141,7 @@ void fixBadPixels(cv::Mat& padded, float badPixelRate, int threads) {
     }
     // Tests and means read the unrepaired samples, so bands never see each other's repairs.
     const cv::Mat P = padded.clone();
-    detail::runFloorBands(padded.rows - 4, threads, [&](int first, int last) {
+    detail::runRowBands(padded.rows - 4, threads, detail::BandRounding::Down, [&](int first, int last) {
         for (int y = first + 2; y < last + 2; ++y) {
             const uint16_t* up2 = P.ptr<uint16_t>(y - 2);
             const uint16_t* up = P.ptr<uint16_t>(y - 1);
@@ -172,7 +171,7 @@ bool splitRaw(const cv::Mat& source, cv::Mat& green, cv::Mat& red, cv::Mat& blue
     red.create(Hh, Wh, CV_16UC1);
     blue.create(Hh, Wh, CV_16UC1);
     const auto mean = [](uint32_t sum) { return static_cast<uint16_t>(static_cast<float>(sum) * 0.25f + 0.5f); };
-    detail::runFloorBands(Hh, threads, [&](int first, int last) {
+    detail::runRowBands(Hh, threads, detail::BandRounding::Down, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const int Y = 2 * y + 2;
             const uint16_t* pu = P.ptr<uint16_t>(Y - 1);
@@ -202,7 +201,7 @@ bool joinRaw(const cv::Mat& green, const cv::Mat& red, const cv::Mat& blue, cv::
         LLOG(ERROR) << "joinRaw: planes and mosaic of other types or sizes, nothing written";
         return false;
     }
-    detail::runFloorBands(red.rows, threads, [&](int first, int last) {
+    detail::runRowBands(red.rows, threads, detail::BandRounding::Down, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const uint16_t* r = red.ptr<uint16_t>(y);
             const uint16_t* b = blue.ptr<uint16_t>(y);

@@ -85,7 +85,7 @@ TEST_F(ColorMatching, GainMapsEvenOutDarkerTintedLensInBgrAndSixteenBitPlanes) {
     cv::Mat out(kH, kW, CV_8UC3, cv::Scalar::all(0));
     EXPECT_EQ(bgr.blendImage(fixture_->tinted, out), 0);
     cv::Mat gains;
-    bgr.colorAdjuster->getGainMapStack(gains);
+    bgr.colorAdjuster->getGainMap(gains);
     const LensMeans before = bandMeans<uint8_t, 3>(fixture_->tinted, bgr.alphas, bgr.fisheyeMap, cv::Mat());
     const LensMeans after = bandMeans<uint8_t, 3>(fixture_->tinted, bgr.alphas, bgr.fisheyeMap, gains);
     for (int c = 0; c < 3; ++c) {
@@ -100,7 +100,7 @@ TEST_F(ColorMatching, GainMapsEvenOutDarkerTintedLensInBgrAndSixteenBitPlanes) {
     setUpColour(raw, 13, fixture_->offsetText);
     cv::Mat out16(kH, kW, CV_16UC1, cv::Scalar::all(0));
     EXPECT_EQ(raw.blendPlane(green, out16, 0), 0);
-    raw.colorAdjuster->getGainMapStack(gains);
+    raw.colorAdjuster->getGainMap(gains);
     const LensMeans before16 = bandMeans<uint16_t, 1>(green, raw.alphas, raw.fisheyeMap, cv::Mat());
     const LensMeans after16 = bandMeans<uint16_t, 1>(green, raw.alphas, raw.fisheyeMap, gains);
     EXPECT_GT(std::abs(before16.lens[0][0] - before16.lens[1][0]), 20.0 * 16);
@@ -114,7 +114,7 @@ TEST_F(ColorMatching, EqualLensesKeepGainOne) {
     cv::Mat out(kH, kW, CV_8UC3, cv::Scalar::all(0));
     b.blendImage(grey, out);
     cv::Mat gains;
-    b.colorAdjuster->getGainMapStack(gains);
+    b.colorAdjuster->getGainMap(gains);
     ASSERT_EQ(gains.size(), cv::Size(kW, 2 * kH));
     EXPECT_LT(cv::norm(gains, cv::Mat(gains.size(), CV_32FC3, cv::Scalar::all(1.0)), cv::NORM_INF), 1e-6);
     EXPECT_LT(cv::norm(out, cv::Mat(out.size(), CV_8UC3, cv::Scalar::all(128)), cv::NORM_INF), 1.5);
@@ -128,14 +128,15 @@ TEST_F(ColorMatching, ToneTablesHalveTheGapAndOtherModesChangeNothing) {
     ColorAdjustment adjust;
     LensOffset offset;
     offset.setOffset(fixture_->offsetText);
-    adjust.setLensOffset(offset);
-    adjust.setSphereMap(b.directionMap);
+    adjust.setLensGeometry(offset);
+    adjust.setSpherePoints(b.directionMap);
     adjust.setAlphas({b.leftAlpha, 1.0 - b.leftAlpha});
-    adjust.setLensMaps({b.fisheyeMap.rowRange(0, kH), b.fisheyeMap.rowRange(kH, 2 * kH)});
-    adjust.setCompensationMode(2);
+    adjust.setMaps({b.fisheyeMap.rowRange(0, kH), b.fisheyeMap.rowRange(kH, 2 * kH)});
+    adjust.setMode(2);
     std::vector<cv::Mat> frames{fixture_->tinted, fixture_->tinted};
-    vel_testing::CaptureAll([&] { adjust.compensate(frames); });
-    const std::vector<cv::Vec3b> tables[2] = {adjust.getToneLut0(), adjust.getToneLut1()};
+    vel_testing::CaptureAll([&] { adjust.update(frames); });
+    std::vector<cv::Vec3b> tables[2];
+    adjust.getTables(tables[0], tables[1]);
     ASSERT_EQ(tables[0].size(), 256u);
     ASSERT_EQ(tables[1].size(), 256u);
     const LensMeans before = bandMeans<uint8_t, 3>(fixture_->tinted, b.alphas, b.fisheyeMap, cv::Mat());
@@ -145,14 +146,17 @@ TEST_F(ColorMatching, ToneTablesHalveTheGapAndOtherModesChangeNothing) {
     // A 16-bit frame keeps the tables; mode 3 changes nothing at all.
     std::vector<cv::Mat> deep{cv::Mat(fixture_->even.size(), CV_16UC1, cv::Scalar(1000)),
                               cv::Mat(fixture_->even.size(), CV_16UC1, cv::Scalar(3000))};
-    adjust.compensate(deep);
-    EXPECT_EQ(adjust.getToneLut0(), tables[0]);
-    adjust.setCompensationMode(3);
+    adjust.update(deep);
+    std::vector<cv::Vec3b> again[2];
+    adjust.getTables(again[0], again[1]);
+    EXPECT_EQ(again[0], tables[0]);
+    adjust.setMode(3);
     cv::Mat gains;
-    adjust.getGainMapStack(gains);
+    adjust.getGainMap(gains);
     const cv::Mat gainsBefore = gains.clone();
-    adjust.compensate(frames);
-    EXPECT_EQ(adjust.getToneLut1(), tables[1]);
+    adjust.update(frames);
+    adjust.getTables(again[0], again[1]);
+    EXPECT_EQ(again[1], tables[1]);
     EXPECT_EQ(cv::norm(gains, gainsBefore, cv::NORM_INF), 0.0);
 }
 
@@ -166,11 +170,11 @@ TEST(CaseLensGains, TypeTwentySevenAppliesHousingGainsAndLogoWithColourOff) {
         b.setBlendType(0);
         b.setPanoramaSize(kW, kH);
         ASSERT_EQ(b.setup(TwoLensOffset(FW, FH, type)), 0);
-        b.getColorAdjustMap(maps[type == 17]);
+        b.getColorGainMap(maps[type == 17]);
         ASSERT_EQ(maps[type == 17].size(), cv::Size(kW, 2 * kH));
         cv::Mat left, right;
-        b.getLeftColorAdjustMap(left);
-        b.getRightColorAdjustMap(right);
+        b.getLeftColorGainMap(left);
+        b.getRightColorGainMap(right);
         EXPECT_EQ(left.data, maps[type == 17].data);
         EXPECT_EQ(right.rows, kH);
         b.setLogoImage(cv::Mat(4, 64, CV_8UC3, cv::Scalar::all(255)));

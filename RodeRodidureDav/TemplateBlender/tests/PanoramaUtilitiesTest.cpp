@@ -7,7 +7,7 @@
 
 #include "BlenderBGR/TemplateBlenderBGR.h"
 #include "BlenderBase/PanoramaUtilities.h"
-#include "BlenderBase/TemplateSeamFinder.h"
+#include "BlenderBase/SeamFinder.h"
 #include "BlenderProbe.h"
 
 namespace vel {
@@ -92,10 +92,10 @@ TEST(PanoramaUtilities, TurnsMatchTheSeamFinderAndComeBack) {
     blender.setBlendType(0);
     blender.setPanoramaSize(W, H);
     ASSERT_EQ(blender.setup(testing_blender::TwoLensOffset(400, 200, 4)), 0);
-    struct Finder : TemplateSeamFinder {
-        using TemplateSeamFinder::rotateMapPlus90;
+    struct Finder : SeamFinder {
+        using SeamFinder::rotateMapPlus90;
     } finder;
-    finder.setSphereMap(blender.directionMap);
+    finder.setSpherePoints(blender.directionMap);
     const cv::Mat r = (cv::Mat_<float>(3, 3) << 0, 0, 1, 0, 1, 0, -1, 0, 0);  // +90 degrees about Y
     for (int i = 0; i < H; i += 7)
         for (int j = 0; j < W; j += 9) {
@@ -116,10 +116,13 @@ TEST(PanoramaUtilities, TurnsMatchTheSeamFinderAndComeBack) {
     rotatePanorama32F(image, blender.directionMap);
     cv::Mat edge;
     cv::morphologyEx(mask, edge, cv::MORPH_GRADIENT, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-    for (int i = 0; i < H; ++i)
-        for (int j = 0; j < W; ++j)
-            if (!edge.at<uint8_t>(i, j))
+    for (int i = 0; i < H; ++i) {
+        for (int j = 0; j < W; ++j) {
+            if (!edge.at<uint8_t>(i, j)) {
                 ASSERT_NEAR(image.at<float>(i, j), mask.at<uint8_t>(i, j), 127.5) << i << "," << j;
+            }
+        }
+    }
     cv::Mat map(H, W, CV_32FC2, cv::Scalar(1, 2));
     rotatePanoramaMap(map, blender.directionMap);
     EXPECT_EQ(map.at<cv::Vec2f>(H / 2, W / 2), cv::Vec2f(1, 2));

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "CircleFinder/CircleFinderImpl.h"
+#include "row_bands/RowBands.h"
 
 namespace vel {
 
@@ -24,28 +25,21 @@ cv::Mat MaskOrOnes(const cv::Mat& region, const cv::Mat& mask) {
   return mask.empty() ? cv::Mat(region.size(), CV_8UC1, cv::Scalar(1)) : mask;
 }
 
-// Runs body(r, c, top, left) over every pixel of one band (top or bottom, both column halves).
-template <class Body>
-void ForBand(int rows, int cols, bool top, const Body& body) {
-  const int leftEnd = cols / 2 - 2;
-  const int rightEnd = cols / 2 + 2;
-  auto row = [&](int r) {
-    for (int c = 1; c <= leftEnd; ++c) body(r, c, top, true);
-    for (int c = cols - 2; c >= rightEnd; --c) body(r, c, top, false);
-  };
-  if (top) {
-    for (int r = 1; r <= rows / 2 - 2; ++r) row(r);
-  } else {
-    for (int r = rows - 2; r >= rows / 2 + 2; --r) row(r);
-  }
-}
-
-// The top band on a thread of its own, the bottom band on the caller's; rows are disjoint.
+// Runs body(r, c, top, left) over every pixel of the top band (rows 1 .. rows / 2 - 2) and the
+// bottom band (rows rows / 2 + 2 .. rows - 2), both column halves, the bands on threads of their
+// own; every pixel is visited once and on its own.
 template <class Body>
 void ForBothBands(int rows, int cols, const Body& body) {
-  std::thread topBand([&] { ForBand(rows, cols, true, body); });
-  ForBand(rows, cols, false, body);
-  topBand.join();
+  const int leftEnd = cols / 2 - 2;
+  const int rightEnd = cols / 2 + 2;
+  const detail::RowRange bands[2] = {{1, rows / 2 - 1}, {rows / 2 + 2, rows - 1}};
+  detail::runBands(2, [&](int k) { return bands[k]; }, [&](int first, int last) {
+    const bool top = first < rows / 2;
+    for (int r = first; r < last; ++r) {
+      for (int c = 1; c <= leftEnd; ++c) body(r, c, top, true);
+      for (int c = cols - 2; c >= rightEnd; --c) body(r, c, top, false);
+    }
+  });
 }
 
 // Masks the edges by the ring, then keeps a band pixel only where `rule` holds.

@@ -34,7 +34,7 @@ void ColorAdjust::setOffset(std::string offset) {
     lensOffset.getLensType(lensType, 0);
 }
 
-void ColorAdjust::setSphereMap(const cv::Mat& map) {
+void ColorAdjust::setSpherePoints(const cv::Mat& map) {
     sphereMap = map;
     panoWidth = map.cols;
     panoHeight = map.rows;
@@ -42,13 +42,13 @@ void ColorAdjust::setSphereMap(const cv::Mat& map) {
 
 void ColorAdjust::setAlphas(const std::vector<cv::Mat>&) {}
 
-void ColorAdjust::setLensMaps(const std::vector<cv::Mat>& maps) {
+void ColorAdjust::setMaps(const std::vector<cv::Mat>& maps) {
     for (const cv::Mat& m : maps) lensMaps.push_back(m.clone());
 }
 
-void ColorAdjust::init() {
+void ColorAdjust::compute() {
     if (sphereMap.type() != CV_32FC3 || sphereMap.rows < 2) {
-        LLOG(ERROR) << "vel::ColorAdjust::init: no direction map, nothing built";
+        LLOG(ERROR) << "vel::ColorAdjust::compute: no direction map, nothing built";
         return;
     }
     lensWeights.assign(2, cv::Mat());

@@ -18,11 +18,12 @@ public:
     ColorAdjust() = default;
 
     void setOffset(std::string offset);
-    void setSphereMap(const cv::Mat& map);
+    void setSpherePoints(const cv::Mat& map);
+    // Takes nothing: the housing gains follow from the directions alone, not from the alphas.
     void setAlphas(const std::vector<cv::Mat>& alphas);
     // Appends a deep copy of each map (panorama pixel → normalised frame position).
-    void setLensMaps(const std::vector<cv::Mat>& maps);
-    void init();
+    void setMaps(const std::vector<cv::Mat>& maps);
+    void compute();
     // Lens 0's housing gains above lens 1's (2H × W, three floats); empty for other lens types.
     void getColorAdjustMap(cv::Mat& out) const;
 

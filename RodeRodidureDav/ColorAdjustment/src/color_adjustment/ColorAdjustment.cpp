@@ -6,7 +6,7 @@
 
 #include "color_adjustment/RotatedGrid.h"
 #include "llog/llog.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "remap/ParallelRemap.h"
 
 namespace vel {
@@ -22,15 +22,15 @@ void ensureMap(cv::Mat& map, int rows, int cols) {
 }
 }  // namespace
 
-void ColorAdjustment::setLensOffset(const LensOffset& offset) {
+void ColorAdjustment::setLensGeometry(const LensOffset& offset) {
     offset.getScaledLensCircles(circleCentreX, circleCentreY, circleRadius);
     toPixelIndices(circleCentreX, circleCentreY);
     offset.getImageSizes(imageWidths, imageHeights);
 }
 
-void ColorAdjustment::setSphereMap(const cv::Mat& directions) {
+void ColorAdjustment::setSpherePoints(const cv::Mat& directions) {
     if (directions.type() != CV_32FC3 || directions.rows < 2 || directions.cols < 1) {
-        LLOG(ERROR) << "vel::ColorAdjustment::setSphereMap: not a direction map of three floats, nothing changed";
+        LLOG(ERROR) << "vel::ColorAdjustment::setSpherePoints: not a direction map of three floats, nothing changed";
         return;
     }
     panoWidth = directions.cols;
@@ -48,7 +48,7 @@ void ColorAdjustment::buildRotationMap(cv::Mat& map, const cv::Mat& rotation, in
 
 void ColorAdjustment::maskFromAlpha(const cv::Mat& src, cv::Mat& dst, int bands) {
     if (dst.size() != src.size()) dst = cv::Mat::zeros(src.size(), CV_8UC1);
-    detail::runRowBands(src.rows, bands, [&](int first, int last) {
+    detail::runRowBands(src.rows, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const float* a = src.ptr<float>(i);
             uint8_t* m = dst.ptr<uint8_t>(i);
@@ -99,14 +99,14 @@ void ColorAdjustment::setAlphas(const std::vector<cv::Mat>& alphas) {
     }
 }
 
-void ColorAdjustment::setLensMaps(const std::vector<cv::Mat>& maps) {
+void ColorAdjustment::setMaps(const std::vector<cv::Mat>& maps) {
     if (rotateMapPlus90.empty()) {
-        LLOG(ERROR) << "vel::ColorAdjustment::setLensMaps: lens maps before a direction map, nothing changed";
+        LLOG(ERROR) << "vel::ColorAdjustment::setMaps: lens maps before a direction map, nothing changed";
         return;
     }
     for (const cv::Mat& m : maps) {
         if (m.type() != CV_32FC2) {
-            LLOG(ERROR) << "vel::ColorAdjustment::setLensMaps: lens maps must hold two floats, nothing changed";
+            LLOG(ERROR) << "vel::ColorAdjustment::setMaps: lens maps must hold two floats, nothing changed";
             return;
         }
     }
@@ -119,13 +119,13 @@ void ColorAdjustment::setLensMaps(const std::vector<cv::Mat>& maps) {
     });
 }
 
-void ColorAdjustment::setRadialWeighting(bool on) {
+void ColorAdjustment::setLensFlag(bool on) {
     radialWeighting = on;
     if (!on) return;
     if (lensMaps.size() < 2 || circleRadius.size() < 2 || circleCentreX.size() < 2 || circleCentreY.size() < 2 ||
         imageWidths.empty() || imageHeights.empty() || lensMaps[0].size() != cv::Size(panoWidth, panoHeight) ||
         lensMaps[1].size() != lensMaps[0].size()) {
-        LLOG(ERROR) << "vel::ColorAdjustment::setRadialWeighting: needs two lens maps and two lens circles, no edge "
+        LLOG(ERROR) << "vel::ColorAdjustment::setLensFlag: needs two lens maps and two lens circles, no edge "
                        "weights built";
         radialWeights.release();
         return;
@@ -149,7 +149,7 @@ void ColorAdjustment::setRadialWeighting(bool on) {
 void ColorAdjustment::buildSphereMap(cv::Mat& out, int bands) const {
     const int W = panoWidth, H = panoHeight;
     if (out.rows != H || out.cols != W || out.type() != CV_32FC3) out.create(H, W, CV_32FC3);
-    detail::runRowBands(H, bands, [&](int first, int last) {
+    detail::runRowBands(H, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const float theta = static_cast<float>(i * kPi / (H - 1));
             const float st = std::sin(theta), ct = std::cos(theta);

@@ -13,7 +13,7 @@ namespace vel {
 // Evens out brightness and colour between the two lenses of a dual-fisheye frame. The blender
 // hands it, once, its direction map, two alpha templates and two lens maps; everything is then
 // measured in the rotated grid (the panorama turned +90° about Y, where the seam between the
-// lenses runs along the middle rows). Per frame, compensate measures both lenses inside their
+// lenses runs along the middle rows). Per frame, update measures both lenses inside their
 // overlap and rewrites either per-lens gain maps (method 1) or per-lens tone tables (method 2).
 class ColorAdjustment {
 public:
@@ -23,22 +23,25 @@ public:
     ColorAdjustment& operator=(const ColorAdjustment&) = delete;
 
     // Set-up, in the blender's order.
-    void setLensOffset(const LensOffset& offset);
-    void setSphereMap(const cv::Mat& directions);
+    void setLensGeometry(const LensOffset& offset);
+    void setSpherePoints(const cv::Mat& directions);
     void setAlphas(const std::vector<cv::Mat>& alphas);
-    void setLensMaps(const std::vector<cv::Mat>& maps);
-    void setCompensationMode(int mode) { compensationMode = mode; }
+    void setMaps(const std::vector<cv::Mat>& maps);
+    void setMode(int mode) { compensationMode = mode; }
     void setRampRatio(float ratio) { rampRatio = ratio; }
-    void setRadialWeighting(bool on);
+    void setLensFlag(bool on);
 
-    void getGainMapStack(cv::Mat& out) const { out = gainMapStack; }
+    void getGainMap(cv::Mat& out) const { out = gainMapStack; }
     void getGainMaps(std::vector<cv::Mat>& out) const { out = gainMaps; }
-    std::vector<cv::Vec3b> getToneLut0() const { return toneLut0; }
-    std::vector<cv::Vec3b> getToneLut1() const { return toneLut1; }
+    // Copies of lens 0's and lens 1's tone tables (method 2), indexed by an 8-bit value.
+    void getTables(std::vector<cv::Vec3b>& table0, std::vector<cv::Vec3b>& table1) const {
+        table0 = toneLut0;
+        table1 = toneLut1;
+    }
 
     // Per frame: images[0] serves lens 0, images[1] lens 1 (the blender passes one frame twice),
     // both CV_8UC3 or both CV_16UC1. Anything else is refused with an ERROR line.
-    void compensate(std::vector<cv::Mat>& images);
+    void update(std::vector<cv::Mat>& images);
     void computeGainMaps(std::vector<cv::Mat>& images);
     void computeToneLuts(std::vector<cv::Mat>& images);
     // Means of A and B (four channels each, zero-filled) over the mask's pixels of the columns

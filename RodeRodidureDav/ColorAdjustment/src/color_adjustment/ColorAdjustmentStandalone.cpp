@@ -7,7 +7,7 @@
 
 #include "color_adjustment/ColorAdjustment.h"
 #include "llog/llog.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "marker_stitcher/SphereGeometry.h"
 
 namespace vel {
@@ -69,7 +69,7 @@ void ColorAdjustment::buildVignetteWeights(cv::Mat& weights, int bands) const {
     const float sx = static_cast<float>(imageWidths[0]) / static_cast<float>(imageWidth);
     const float sy = static_cast<float>(imageHeights[0]) / static_cast<float>(imageHeight);
     const int half = imageWidth / 2;
-    detail::runRowBands(imageHeight, bands, [&](int first, int last) {
+    detail::runRowBands(imageHeight, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             float* w = weights.ptr<float>(i);
             for (int j = 0; j < imageWidth; ++j) {
@@ -84,7 +84,7 @@ void ColorAdjustment::buildVignetteWeights(cv::Mat& weights, int bands) const {
 }
 
 void ColorAdjustment::mirrorMapX(cv::Mat& map, int bands) {
-    detail::runRowBands(map.rows, bands, [&](int first, int last) {
+    detail::runRowBands(map.rows, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             cv::Vec2f* row = map.ptr<cv::Vec2f>(i);
             for (int j = 0; j < map.cols; ++j) row[j][0] = 0.5f - row[j][0];
@@ -102,7 +102,7 @@ void fillStrip(cv::Mat& strip, const float t[9], float side, float startAngle, f
     const float step = (endAngle - startAngle) / static_cast<float>(length - 1);
     const float k = 360.0f / step / kTwoPiF;
     const float c = static_cast<float>(width - 1) * 0.5f;
-    detail::runRowBands(length, bands, [&](int first, int last) {
+    detail::runRowBands(length, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const float theta = static_cast<float>((i * step + startAngle) * kPi / 180.0);
             const float s = std::sin(theta), co = std::cos(theta);
@@ -176,7 +176,7 @@ void ColorAdjustment::pairedStripMeans(const cv::Mat& a, const cv::Mat& b, doubl
 }
 
 void ColorAdjustment::applyLuminanceWeights(cv::Mat& plane, const cv::Mat& weights, int bands) {
-    detail::runRowBands(plane.rows, bands, [&](int first, int last) {
+    detail::runRowBands(plane.rows, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             uint8_t* p = plane.ptr<uint8_t>(i);
             const float* w = weights.ptr<float>(i);
@@ -190,7 +190,7 @@ void ColorAdjustment::applyLuminanceWeights(cv::Mat& plane, const cv::Mat& weigh
 
 void ColorAdjustment::applyChannelGains(cv::Mat& image, float g0, float g1, float g2, int bands) {
     const float g[3] = {g0, g1, g2};
-    detail::runRowBands(image.rows, bands, [&](int first, int last) {
+    detail::runRowBands(image.rows, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             cv::Vec3b* p = image.ptr<cv::Vec3b>(i);
             for (int j = 0; j < image.cols; ++j)

@@ -6,7 +6,7 @@
 #include "LensGain.h"
 #include "color_adjustment/ColorAdjustment.h"
 #include "llog/llog.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "remap/ParallelRemap.h"
 
 namespace vel {
@@ -89,15 +89,15 @@ void ColorAdjustment::pairedMeans(const cv::Mat& a, const cv::Mat& b, const cv::
     detail::pairedMeansInWindow(a, b, mask, first, end, threshold, 0, a.rows, meansA, meansB);
 }
 
-void ColorAdjustment::compensate(std::vector<cv::Mat>& images) {
+void ColorAdjustment::update(std::vector<cv::Mat>& images) {
     if (compensationMode != 1 && compensationMode != 2) return;
     if (rotatedLensMaps.size() < 2 || rotatedMasks.size() != 2 || overlapMask.empty()) {
-        LLOG(ERROR) << "vel::ColorAdjustment::compensate: not set up for two lenses, nothing measured";
+        LLOG(ERROR) << "vel::ColorAdjustment::update: not set up for two lenses, nothing measured";
         return;
     }
     if (images.size() != 2 || images[0].empty() || images[1].type() != images[0].type() ||
         (images[0].type() != CV_8UC3 && images[0].type() != CV_16UC1)) {
-        LLOG(ERROR) << "vel::ColorAdjustment::compensate: needs two images, both 8-bit BGR or both 16-bit one-channel; "
+        LLOG(ERROR) << "vel::ColorAdjustment::update: needs two images, both 8-bit BGR or both 16-bit one-channel; "
                        "nothing measured";
         return;
     }
@@ -134,7 +134,7 @@ void ColorAdjustment::computeGainMaps(std::vector<cv::Mat>& images) {
     // The columns are independent; the bands only share the work out.
     const int bands = 8;
     std::vector<cv::Vec3f> columnMeans[2] = {std::vector<cv::Vec3f>(W), std::vector<cv::Vec3f>(W)};
-    detail::runRowBands(W, bands, [&](int first, int last) {
+    detail::runRowBands(W, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             double m0[4], m1[4];
             detail::pairedMeansInWindow(lens[0], lens[1], overlapMask, i - h, i + h, T1, overlapFirstRow, overlapEndRow,
@@ -153,7 +153,7 @@ void ColorAdjustment::computeGainMaps(std::vector<cv::Mat>& images) {
     // Lens 0 lies above the seam in the rotated grid, lens 1 below: each lens's correction is 1
     // from H / q rows into its own side and grows to the full one at the seam.
     const bool towardLastRow[2] = {true, false};
-    detail::runRowBands(W, bands, [&](int first, int last) {
+    detail::runRowBands(W, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             cv::Vec3f m[2];
             for (int a = 0; a < 2; ++a) {
@@ -199,7 +199,7 @@ void ColorAdjustment::computeToneLuts(std::vector<cv::Mat>& images) {
     constexpr int kBands = 8;
     std::vector<uint8_t> bandSamples[kBands][2];
     const int bandWidth = (W + kBands - 1) / kBands;
-    detail::runRowBands(W, kBands, [&](int first, int last) {
+    detail::runRowBands(W, kBands, detail::BandRounding::Up, [&](int first, int last) {
         std::vector<uint8_t>* out = bandSamples[first / bandWidth];
         for (int i = first; i < last; ++i) {
             double m0[4], m1[4];

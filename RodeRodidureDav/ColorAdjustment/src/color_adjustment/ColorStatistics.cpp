@@ -4,7 +4,7 @@
 
 #include "color_adjustment/ColorAdjustment.h"
 #include "llog/llog.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 
 namespace vel {
 
@@ -62,7 +62,7 @@ void ColorAdjustment::collectPairedPixels16UC3(const cv::Mat& a, const cv::Mat& 
 
 void ColorAdjustment::clampImage(cv::Mat& image, float low, float high, int bands) {
     const int values = image.cols * image.channels();
-    detail::runRowBands(image.rows, bands, [&](int first, int last) {
+    detail::runRowBands(image.rows, bands, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             float* p = image.ptr<float>(i);
             for (int k = 0; k < values; ++k) p[k] = p[k] > high ? high : (p[k] < low ? low : p[k]);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "calibration/Geometry.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "remap/PixelSampler.h"
 
 namespace vel {
@@ -31,7 +31,7 @@ void fillRotationMap(cv::Mat& map, const cv::Mat& directions, const cv::Mat& rot
     const int W = map.cols, H = map.rows;
     const cv::Mat r = rotation.isContinuous() ? rotation : rotation.clone();
     const float* m = r.ptr<float>();
-    detail::runRowBands(H, threads, [&](int first, int last) {
+    detail::runRowBands(H, threads, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             cv::Vec2f* out = map.ptr<cv::Vec2f>(i);
             for (int j = 0; j < W; ++j) {

@@ -28,34 +28,8 @@ int OpenclSeamlessBlenderImpl::setColorAdjustEnabled(bool on) {
     return blenderType;
 }
 
-int OpenclSeamlessBlenderImpl::takeStatus() {
-    const int own = status.exchange(-1);
-    return templateBlender ? templateBlender->takeStatus() : own;
-}
-
-void OpenclSeamlessBlenderImpl::createTemplateBlender() {
-    templateBlender = std::make_shared<OpenclTemplateBlenderImpl>();
-}
-
-bool OpenclSeamlessBlenderImpl::initialised(const char* operation) const {
-    if (ready) return true;
-    LLOG(ERROR) << operation << ": the blender has not been initialised with a two-lens offset";
-    return false;
-}
-
 int OpenclSeamlessBlenderImpl::init(const std::string& text) {
-    ready = false;
-    setOffset(text);
-    if (lensCount != 2) {
-        LLOG(ERROR) << "init: the offset has " << lensCount << " lenses, the seamless blender needs two";
-        return -1;
-    }
-    if (stripWidth < 1 || stripLength < 2 || baseStripLength < 2 || outputWidth < 1 || outputHeight < 2) {
-        LLOG(ERROR) << "init: blend width " << blendWidth << " gives a line image of " << stripWidth << " x "
-                    << stripLength << " for an output of " << outputWidth << " x " << outputHeight
-                    << ", nothing built";
-        return -1;
-    }
+    if (!readTwoLensOffset(text, "line image")) return -1;
     createTemplateBlender();
     if (setUpTemplateBlender(*templateBlender) != 0) return -1;
     fisheyeMap = templateBlender->fisheye2SphereMap();
@@ -191,14 +165,6 @@ int OpenclSeamlessBlenderImpl::matchImage(cv::InputArray src, cv::UMat& map, boo
     return f.code;
 }
 
-int OpenclSeamlessBlenderImpl::setImage(cv::InputArray src) { return matchImage(src, fisheyeMap, false); }
-
-int OpenclSeamlessBlenderImpl::setFrame(cv::InputArray src) { return matchImage(src, fisheyeMap, true); }
-
-int OpenclSeamlessBlenderImpl::blendWithTemplate(cv::InputArray src, cv::OutputArray dst) {
-    return templateBlender->blendImage(src, dst);
-}
-
 int OpenclSeamlessBlenderImpl::blendImage(cv::InputArray src, cv::OutputArray dst) {
     if (!initialised("blendImage")) return -1;
     const int code = setImage(src);
@@ -232,22 +198,6 @@ void OpenclSeamlessBlenderImpl::setLogoImage(cv::InputArray logo) {
 void OpenclSeamlessBlenderImpl::setRotationMatrix(cv::InputArray rotation) {
     pendingRotation = rotation.getMat().clone();
     if (templateBlender) templateBlender->setRotation(pendingRotation);
-}
-
-void OpenclSeamlessBlenderImpl::getLeftAlpha(cv::OutputArray alpha) {
-    if (initialised("getLeftAlpha")) alpha.assign(leftAlpha);
-}
-
-void OpenclSeamlessBlenderImpl::getRightAlpha(cv::OutputArray alpha) {
-    if (initialised("getRightAlpha")) alpha.assign(rightAlpha);
-}
-
-void OpenclSeamlessBlenderImpl::getLeftMap(cv::OutputArray map) {
-    if (initialised("getLeftMap")) map.assign(fisheyeMap(lensBlocks[0]));
-}
-
-void OpenclSeamlessBlenderImpl::getRightMap(cv::OutputArray map) {
-    if (initialised("getRightMap")) map.assign(fisheyeMap(lensBlocks[1]));
 }
 
 }  // namespace vel

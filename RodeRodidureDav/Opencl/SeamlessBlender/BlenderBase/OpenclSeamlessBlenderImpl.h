@@ -5,8 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "BlenderBase/SeamlessBlenderBase.h"
-#include "OpticalFlow.h"
+#include "BlenderBase/SeamlessBlenderCommon.h"
 #include "TemplateBlender/BlenderBase/OpenclTemplateBlenderImpl.h"
 
 namespace vel {
@@ -16,7 +15,7 @@ namespace vel {
 // on the device, measures the optical flow between the two on the host, and rewrites each lens's
 // fisheye-to-sphere map inside the seam band (the template blender's own buffer) so that the
 // lenses meet. Needs an offset of exactly two lenses; frames are device images (or lists of them).
-class OpenclSeamlessBlenderImpl : public SeamlessBlenderBase {
+class OpenclSeamlessBlenderImpl : public SeamlessBlenderCommon<OpenclTemplateBlenderImpl, cv::UMat> {
 public:
     OpenclSeamlessBlenderImpl() = default;
     ~OpenclSeamlessBlenderImpl() override = default;
@@ -34,19 +33,9 @@ public:
     // kernel's code of the match (then nothing is blended).
     int blendImage(cv::InputArray src, cv::OutputArray dst) override;
     int blendFrame(cv::InputArray src, cv::OutputArray dst) override;
-    // Matches the first image of the input: an 8-bit one-channel picture of both lenses.
-    int setImage(cv::InputArray src) override;
-    int setFrame(cv::InputArray src) override;
-    int takeStatus() override;
-    void getLeftAlpha(cv::OutputArray alpha) override;
-    void getRightAlpha(cv::OutputArray alpha) override;
-    void getLeftMap(cv::OutputArray map) override;
-    void getRightMap(cv::OutputArray map) override;
-    void createTemplateBlender() override;
-    int onInitialized() override { return 0; }
 
-    // The per-frame seam correction of `map` from an 8-bit one-channel picture.
-    int matchImage(cv::InputArray src, cv::UMat& map, bool history);
+    // Matches the first image of the input (device images, host images or lists of either).
+    int matchImage(cv::InputArray src, cv::UMat& map, bool history) override;
     int buildSeamMaps(int blendMode);
     int rebuildLineMaps();
     // The line image's first rows (the seam seen a second time) blended with their rows one turn
@@ -54,22 +43,12 @@ public:
     void wrapFlowRows(cv::Mat& flow) const;
 
 protected:
-    bool initialised(const char* operation) const;
     // The first image of a device image, host image or list of either (empty when none).
     static cv::UMat firstImage(cv::InputArray src);
-    int blendWithTemplate(cv::InputArray src, cv::OutputArray dst);
 
     cv::UMat sphereMap;
     cv::UMat lineToSphereMap;
     cv::UMat leftFisheyeToLine, rightFisheyeToLine;
-    cv::Mat flowLeftToRight, flowRightToLeft;
-    std::vector<cv::Rect> lensBlocks;
-    OpticalFlow opticalFlow;
-    std::shared_ptr<OpenclTemplateBlenderImpl> templateBlender;
-    cv::UMat fisheyeMap;
-    cv::UMat leftAlpha, rightAlpha;
-    // Handed to every template blender init makes, so that they may be set before it.
-    bool ready = false;
 };
 
 }  // namespace vel

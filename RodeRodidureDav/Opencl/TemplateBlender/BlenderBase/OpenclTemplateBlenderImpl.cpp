@@ -32,7 +32,7 @@ void OpenclTemplateBlenderImpl::setRotation(cv::InputArray rotation) {
 }
 
 int OpenclTemplateBlenderImpl::setup(const std::string& text) {
-    preSetup();
+    onInitializing(text);
     if (&text != &offsetText) offsetText = text;
     setOffset(offsetText);
     ready = false;
@@ -41,20 +41,7 @@ int OpenclTemplateBlenderImpl::setup(const std::string& text) {
         LLOG(ERROR) << "setup: " << lensCount << " lenses in the offset, only 2 can be blended";
         return -1;
     }
-    const size_t n = 2;
-    if (lensTypes.size() < n || circleRadius.size() < n || circleCentreX.size() < n || circleCentreY.size() < n ||
-        lensRotationX.size() < n || lensRotationY.size() < n || lensRotationZ.size() < n ||
-        imageWidths.size() < n || imageHeights.size() < n || panoWidth < 1 || panoHeight < 2) {
-        LLOG(ERROR) << "setup: incomplete offset or panorama size " << panoWidth << " x " << panoHeight
-                    << ", nothing built";
-        return -1;
-    }
-    for (size_t k = 0; k < n; ++k) {
-        if (imageWidths[k] <= 0 || imageHeights[k] <= 0) {
-            LLOG(ERROR) << "setup: lens " << k << " has no image size, nothing built";
-            return -1;
-        }
-    }
+    if (!lensGeometryComplete(2)) return -1;
     int code = buildMaps(blendMode);
     if (code == 0) code = buildAlphas(blendMode, blendWidth);
     if (code != 0) return code;
@@ -65,11 +52,11 @@ int OpenclTemplateBlenderImpl::setup(const std::string& text) {
         code = buildAlphas(blendMode, 6.0f);
         if (code != 0) return code;
         colorAdjuster.reset(new OpenclColorAdjustment());
-        colorAdjuster->setLensOffset(lensOffset);
-        code = colorAdjuster->setSphereMap(sphereMap_);
+        colorAdjuster->setLensGeometry(lensOffset);
+        code = colorAdjuster->setSpherePoints(sphereMap_);
         if (code == 0) code = colorAdjuster->setAlphas({leftAlpha_, rightAlpha_});
-        if (code == 0) code = colorAdjuster->setLensMaps(fisheyeMap_);
-        if (code == 0 && lensTypes[0] == 15) code = colorAdjuster->setRadialWeighting(true);
+        if (code == 0) code = colorAdjuster->setMaps(fisheyeMap_);
+        if (code == 0 && lensTypes[0] == 15) code = colorAdjuster->setLensFlag(true);
         if (code == 0) code = buildAlphas(blendMode, blendWidth);
         if (code != 0) return code;
     }
@@ -80,12 +67,12 @@ int OpenclTemplateBlenderImpl::setup(const std::string& text) {
         const int W = panoWidth, H = panoHeight;
         caseColorAdjust = std::make_shared<ColorAdjust>();
         caseColorAdjust->setOffset(offsetText);
-        caseColorAdjust->setSphereMap(sphereMap_.getMat(cv::ACCESS_READ).clone());
+        caseColorAdjust->setSpherePoints(sphereMap_.getMat(cv::ACCESS_READ).clone());
         caseColorAdjust->setAlphas({leftAlpha_.getMat(cv::ACCESS_READ).clone(),
                                     rightAlpha_.getMat(cv::ACCESS_READ).clone()});
-        caseColorAdjust->setLensMaps({fisheyeMap_(cv::Rect(0, 0, W, H)).getMat(cv::ACCESS_READ).clone(),
+        caseColorAdjust->setMaps({fisheyeMap_(cv::Rect(0, 0, W, H)).getMat(cv::ACCESS_READ).clone(),
                                       fisheyeMap_(cv::Rect(0, H, W, H)).getMat(cv::ACCESS_READ).clone()});
-        caseColorAdjust->init();
+        caseColorAdjust->compute();
         cv::Mat gains;
         caseColorAdjust->getColorAdjustMap(gains);
         // A device image of its own: a getUMat view would tie the host map's lifetime to it.
@@ -96,7 +83,7 @@ int OpenclTemplateBlenderImpl::setup(const std::string& text) {
         if (code != 0) return code;
     }
     ready = true;
-    return postSetup();
+    return onInitialized();
 }
 
 int OpenclTemplateBlenderImpl::updateTemplates(int mode) {
@@ -155,16 +142,7 @@ void OpenclTemplateBlenderImpl::setAlpha(cv::InputArray alphas) {
         alphas.getMatVector(host);
         for (const cv::Mat& m : host) list.push_back(m.getUMat(cv::ACCESS_READ).clone());
     }
-    if (!ready || list.size() < static_cast<size_t>(lensCount)) {
-        LLOG(ERROR) << "setAlpha: " << list.size() << " alphas for " << lensCount << " lenses, alphas left as they were";
-        return;
-    }
-    for (int i = 0; i < lensCount; ++i) {
-        if (list[i].empty() || list[i].type() != CV_32FC1) {
-            LLOG(ERROR) << "setAlpha: alpha " << i << " is not one-channel float, alphas left as they were";
-            return;
-        }
-    }
+    if (!acceptsAlphas(ready, list, "alpha")) return;
     for (int i = 0; i < lensCount; ++i) {
         cv::UMat block = alphaStack_(lensBlocks[i]);
         cv::resize(list[i], block, block.size(), 0, 0, cv::INTER_LINEAR);
@@ -235,8 +213,8 @@ int OpenclTemplateBlenderImpl::blendSingleImage(const cv::UMat& input, cv::UMat&
     cv::UMat frameGains;
     if (colorAdjustment && colorAdjuster) {
         // A failed measurement leaves gains of 1: the frame is blended as it is, and the code told.
-        const int code = colorAdjuster->compensate(images);
-        colorAdjuster->getGainMapStack(frameGains);
+        const int code = colorAdjuster->update(images);
+        colorAdjuster->getGainMap(frameGains);
         if (code != 0) {
             if (layout == 0)
                 opencl_template::alphaBlendLogo(images, output, fisheyeMap_, alphaStack_, alphaIndex_, sphereMap_,

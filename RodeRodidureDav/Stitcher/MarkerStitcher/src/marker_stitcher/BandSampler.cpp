@@ -5,7 +5,7 @@
 
 #include "calibration/LensModel.h"
 #include "llog/llog.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "remap/PixelSampler.h"
 
 namespace vel {
@@ -204,10 +204,10 @@ void BandSampler::sampleBand(const cv::Mat& src, cv::Mat& dst, int lens, const s
         }
     };
     if (type == CV_8UC1)
-        detail::runRowBands(dst.rows, threadCount_,
+        detail::runRowBands(dst.rows, threadCount_, detail::BandRounding::Up,
                             [&](int a, int b) { worker(std::integral_constant<int, 1>(), a, b); });
     else
-        detail::runRowBands(dst.rows, threadCount_,
+        detail::runRowBands(dst.rows, threadCount_, detail::BandRounding::Up,
                             [&](int a, int b) { worker(std::integral_constant<int, 3>(), a, b); });
 }
 
@@ -219,7 +219,7 @@ void BandSampler::buildBandMap(cv::Mat& map, int lens) {
     map.setTo(cv::Scalar::all(0));
     if (!readLens(lens, l) || !inside) return;
     const BandDirections directions(map.cols, w.colOffset, w.fullW, w.rowOffset, w.fullH);
-    detail::runRowBands(map.rows, threadCount_, [&](int first, int last) {
+    detail::runRowBands(map.rows, threadCount_, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             auto* out = map.ptr<cv::Vec2f>(i);
             float sinTheta, cosTheta;
@@ -243,7 +243,7 @@ void BandSampler::buildPolarMap(cv::Mat& map, int lens) {
     const float minA = latitudeMin_ * 0.5f;
     const float centre = static_cast<float>(map.cols - 1) * 0.5f;
     const float halfWidth = static_cast<float>(map.cols) * 0.5f;
-    detail::runRowBands(map.rows, threadCount_, [&](int first, int last) {
+    detail::runRowBands(map.rows, threadCount_, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             auto* out = map.ptr<cv::Vec2f>(i);
             for (int j = 0; j < map.cols; ++j) {

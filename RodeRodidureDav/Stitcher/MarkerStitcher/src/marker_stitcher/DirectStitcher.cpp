@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "calibration/LensModel.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "marker_stitcher/SphereGeometry.h"
 
 namespace vel {

@@ -9,7 +9,7 @@
 #include "llog/llog.h"
 #include "marker_stitcher/MarkerOptimizer.h"
 #include "marker_stitcher/PointMappings.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "marker_stitcher/SeamFeatureMatcher.h"
 #include "marker_stitcher/SphereGeometry.h"
 

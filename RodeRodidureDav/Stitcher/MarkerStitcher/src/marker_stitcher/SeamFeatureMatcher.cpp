@@ -37,6 +37,7 @@ void SeamFeatureMatcher::match(const cv::Mat& image1, const cv::Mat& image2, std
         const cv::Rect whole(0, 0, image1.cols, image1.rows);
         matchRegions(image1, image2, whole, whole, points1, points2);
     } catch (...) {
+        // The matcher logs nothing: a failed match keeps what was found before the error.
     }
 }
 
@@ -94,6 +95,7 @@ void SeamFeatureMatcher::crossCheckMatches(const cv::Mat& descriptors1, const cv
             list2.push_back(keypoints2[static_cast<size_t>(m.trainIdx)].pt);
         }
     } catch (...) {
+        // A failed match keeps the pairs appended before the error.
     }
 }
 
@@ -132,6 +134,7 @@ void SeamFeatureMatcher::filterByDirections(std::vector<cv::Point2f>& list1, std
     try {
         for (const cv::Point2f& reference : kReferences) filterByDirection(list1, list2, reference);
     } catch (...) {
+        // A failed pass keeps the pairs that the passes before it kept.
     }
 }
 
@@ -173,6 +176,7 @@ void SeamFeatureMatcher::verifyByTemplate(const cv::Mat& image1, const cv::Mat& 
         list1.swap(kept1);
         list2.swap(kept2);
     } catch (...) {
+        // A failed check leaves both lists as they were.
     }
 }
 

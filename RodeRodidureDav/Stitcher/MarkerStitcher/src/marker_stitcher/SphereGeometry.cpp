@@ -8,7 +8,7 @@
 #include "calibration/LensModel.h"
 #include "llog/llog.h"
 #include "marker_stitcher/BandSampler.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 
 namespace vel {
 
@@ -176,7 +176,7 @@ void buildDirectionToFisheyeMap(cv::Mat& map, const cv::Mat& directions, float c
     const float h = static_cast<float>(height);
     const float maxX = static_cast<float>(width - 1) / w;
     const float maxY = static_cast<float>(height - 1) / h;
-    detail::runEightBands(rows, [&](int first, int last) {
+    detail::runRowBands(rows, 8, detail::BandRounding::Down, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const cv::Vec3f* d = directions.ptr<cv::Vec3f>(i);
             cv::Vec2f* out = map.ptr<cv::Vec2f>(i);
@@ -208,7 +208,7 @@ void processInEightBands(const uint8_t* src, uint8_t* dst, const float* map, int
     const float lastX = static_cast<float>(srcWidth - 1);
     const float lastY = static_cast<float>(srcHeight - 1);
     const size_t srcRow = static_cast<size_t>(srcWidth) * channels;
-    detail::runEightBands(dstHeight, [&](int first, int last) {
+    detail::runRowBands(dstHeight, 8, detail::BandRounding::Down, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const float* cell = map + static_cast<size_t>(i) * dstWidth * 2;
             uint8_t* out = dst + rowBytes * i;

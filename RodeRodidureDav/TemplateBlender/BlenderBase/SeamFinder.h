@@ -11,17 +11,17 @@ namespace vel {
 // about Y (where the seam runs along rows), neighbouring lenses' overlap is cut along the
 // cheapest colour path, and the cut masks, turned back, become ramps rising 0.01 per pixel of
 // city-block distance from their edge, never above the lens's normalised template.
-class TemplateSeamFinder {
+class SeamFinder {
 public:
-    TemplateSeamFinder();
+    SeamFinder();
 
-    void setSphereMap(const cv::Mat& sphereMap);
-    // Views of the blender's alpha bands: normalised in place, and rewritten by findSeams.
+    void setSpherePoints(const cv::Mat& sphereMap);
+    // Views of the blender's alpha bands: normalised in place, and rewritten by apply.
     void setAlphas(const std::vector<cv::Mat>& alphas);
-    void setLensMaps(const std::vector<cv::Mat>& lensMaps);
+    void setMaps(const std::vector<cv::Mat>& lensMaps);
     // One CV_8UC3 image per lens (the blender passes its frame once per lens); anything else is
     // refused with an ERROR line and the alphas stay as they were.
-    void findSeams(const std::vector<cv::Mat>& images);
+    void apply(const std::vector<cv::Mat>& images);
 
 protected:
     static void normalizeWeights(std::vector<cv::Mat>& weights, int threads);

@@ -5,19 +5,19 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "BlenderBase/TemplateSeamFinder.h"
+#include "BlenderBase/SeamFinder.h"
 #include "LogCapture.h"
 
 namespace vel {
 namespace {
 
-struct Finder : TemplateSeamFinder {
-    using TemplateSeamFinder::alphaToMask;
-    using TemplateSeamFinder::findSeamPair;
-    using TemplateSeamFinder::normalizeWeights;
+struct Finder : SeamFinder {
+    using SeamFinder::alphaToMask;
+    using SeamFinder::findSeamPair;
+    using SeamFinder::normalizeWeights;
 };
 
-TEST(TemplateSeamFinder, CutFollowsTheRowWhereBothImagesAgree) {
+TEST(SeamFinder, CutFollowsTheRowWhereBothImagesAgree) {
     constexpr int N = 64, kCheapRow = 28;
     cv::Mat image1(N, N, CV_8UC3, cv::Scalar(200, 180, 160)), image2(N, N, CV_8UC3, cv::Scalar(10, 30, 50));
     image2.row(kCheapRow).setTo(cv::Scalar(200, 180, 160));
@@ -40,7 +40,7 @@ TEST(TemplateSeamFinder, CutFollowsTheRowWhereBothImagesAgree) {
     EXPECT_EQ(cv::countNonZero(mask2.rowRange(45, N)), (N - 45) * N);
 }
 
-TEST(TemplateSeamFinder, MaskThresholdInDoubleAndZeroSumPixels) {
+TEST(SeamFinder, MaskThresholdInDoubleAndZeroSumPixels) {
     const float below = std::nextafter(0.2f, 0.0f);
     cv::Mat mask;
     Finder::alphaToMask(cv::Mat_<float>({1, 3}, {0.2f, below, 1.0f}), mask, 8);
@@ -58,10 +58,10 @@ TEST(TemplateSeamFinder, MaskThresholdInDoubleAndZeroSumPixels) {
     EXPECT_FLOAT_EQ(weights[1].at<float>(0, 2), 0.25f);
 }
 
-TEST(TemplateSeamFinder, RefusesImagesItCannotCut) {
-    TemplateSeamFinder finder;
+TEST(SeamFinder, RefusesImagesItCannotCut) {
+    SeamFinder finder;
     const std::string log = vel_testing::CaptureAll([&] {
-        finder.findSeams({cv::Mat(4, 4, CV_8UC1), cv::Mat(4, 4, CV_8UC1)});
+        finder.apply({cv::Mat(4, 4, CV_8UC1), cv::Mat(4, 4, CV_8UC1)});
     });
     EXPECT_NE(log.find("alphas left as they were"), std::string::npos);
 }

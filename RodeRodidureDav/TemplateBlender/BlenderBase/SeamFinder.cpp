@@ -1,19 +1,19 @@
-#include "BlenderBase/TemplateSeamFinder.h"
+#include "BlenderBase/SeamFinder.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/stitching/detail/seam_finders.hpp>
 
 #include "color_adjustment/RotatedGrid.h"
 #include "llog/llog.h"
-#include "marker_stitcher/RowBands.h"
+#include "row_bands/RowBands.h"
 #include "remap/ParallelRemap.h"
 
 namespace vel {
 
-TemplateSeamFinder::TemplateSeamFinder()
+SeamFinder::SeamFinder()
     : closeKernel(cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5), cv::Point(2, 2))) {}
 
-void TemplateSeamFinder::setSphereMap(const cv::Mat& map) {
+void SeamFinder::setSpherePoints(const cv::Mat& map) {
     sphereMap = map;
     for (cv::Mat* m : {&rotateMapPlus90, &rotateMapMinus90})
         if (m->rows != map.rows || m->cols != map.cols || m->type() != CV_32FC2)
@@ -22,14 +22,14 @@ void TemplateSeamFinder::setSphereMap(const cv::Mat& map) {
     buildRotationMap(rotateMapMinus90, rotationAboutY(-90.0f), 8);
 }
 
-void TemplateSeamFinder::buildRotationMap(cv::Mat& map, const cv::Mat& rotation, int threads) const {
+void SeamFinder::buildRotationMap(cv::Mat& map, const cv::Mat& rotation, int threads) const {
     fillRotationMap(map, sphereMap, rotation, threads);
 }
 
-void TemplateSeamFinder::normalizeWeights(std::vector<cv::Mat>& weights, int threads) {
+void SeamFinder::normalizeWeights(std::vector<cv::Mat>& weights, int threads) {
     if (weights.empty()) return;
     const cv::Size size = weights[0].size();
-    detail::runRowBands(size.height, threads, [&](int first, int last) {
+    detail::runRowBands(size.height, threads, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i)
             for (int j = 0; j < size.width; ++j) {
                 float s = 0;
@@ -40,9 +40,9 @@ void TemplateSeamFinder::normalizeWeights(std::vector<cv::Mat>& weights, int thr
     });
 }
 
-void TemplateSeamFinder::alphaToMask(const cv::Mat& alpha, cv::Mat& mask, int threads) {
+void SeamFinder::alphaToMask(const cv::Mat& alpha, cv::Mat& mask, int threads) {
     if (mask.rows != alpha.rows || mask.cols != alpha.cols) mask = cv::Mat::zeros(alpha.size(), CV_8U);
-    detail::runRowBands(alpha.rows, threads, [&](int first, int last) {
+    detail::runRowBands(alpha.rows, threads, detail::BandRounding::Up, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             const float* a = alpha.ptr<float>(i);
             uint8_t* m = mask.ptr<uint8_t>(i);
@@ -51,12 +51,12 @@ void TemplateSeamFinder::alphaToMask(const cv::Mat& alpha, cv::Mat& mask, int th
     });
 }
 
-void TemplateSeamFinder::maskToAlpha(cv::Mat shape, cv::Mat& alpha, const cv::Mat& mask) {
+void SeamFinder::maskToAlpha(cv::Mat shape, cv::Mat& alpha, const cv::Mat& mask) {
     for (int i = 0; i < shape.rows; ++i)
         for (int j = 0; j < shape.cols; ++j) alpha.ptr<float>(i)[j] = mask.ptr<uint8_t>(i)[j] ? 1.0f : 0.0f;
 }
 
-void TemplateSeamFinder::setAlphas(const std::vector<cv::Mat>& list) {
+void SeamFinder::setAlphas(const std::vector<cv::Mat>& list) {
     alphas = list;
     normalizeWeights(alphas, 8);
     rotatedMasks.clear();
@@ -71,7 +71,7 @@ void TemplateSeamFinder::setAlphas(const std::vector<cv::Mat>& list) {
     }
 }
 
-void TemplateSeamFinder::setLensMaps(const std::vector<cv::Mat>& list) {
+void SeamFinder::setMaps(const std::vector<cv::Mat>& list) {
     rotatedLensMaps.clear();
     for (const cv::Mat& map : list) {
         cv::Mat rotated(map.rows, map.cols, CV_32FC2);
@@ -80,7 +80,7 @@ void TemplateSeamFinder::setLensMaps(const std::vector<cv::Mat>& list) {
     }
 }
 
-void TemplateSeamFinder::findSeamPair(const cv::Mat& image1, const cv::Mat& image2, cv::Mat& mask1, cv::Mat& mask2) {
+void SeamFinder::findSeamPair(const cv::Mat& image1, const cv::Mat& image2, cv::Mat& mask1, cv::Mat& mask2) {
     const std::vector<cv::Point> corners{cv::Point(0, 0), cv::Point(0, 0)};
     {
         std::vector<cv::UMat> masks{mask1.getUMat(cv::ACCESS_FAST), mask2.getUMat(cv::ACCESS_FAST)};
@@ -98,16 +98,16 @@ void TemplateSeamFinder::findSeamPair(const cv::Mat& image1, const cv::Mat& imag
     }
 }
 
-void TemplateSeamFinder::findSeams(const std::vector<cv::Mat>& images) {
+void SeamFinder::apply(const std::vector<cv::Mat>& images) {
     const size_t n = images.size();
     if (n == 0 || n != rotatedMasks.size() || n != rotatedLensMaps.size() || n != alphas.size()) {
-        LLOG(ERROR) << "vel::TemplateSeamFinder::findSeams: " << n << " images for " << alphas.size()
+        LLOG(ERROR) << "vel::SeamFinder::apply: " << n << " images for " << alphas.size()
                     << " lenses, alphas left as they were";
         return;
     }
     for (const cv::Mat& image : images) {
         if (image.type() != CV_8UC3) {
-            LLOG(ERROR) << "vel::TemplateSeamFinder::findSeams: images must be 8-bit BGR, alphas left as they were";
+            LLOG(ERROR) << "vel::SeamFinder::apply: images must be 8-bit BGR, alphas left as they were";
             return;
         }
     }
