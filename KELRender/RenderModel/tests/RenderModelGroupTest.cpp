@@ -138,7 +138,7 @@ TEST(RenderModelGroup, LayoutSkipsPlanesWithoutChildAndEmptyViewports) {
     one.AddRenderModel(std::make_shared<RecordingModel>(), "child");
     const auto plane = one.GetScene().FindChild("child");
     plane->SetPosition(glm::vec3(7, 7, 7));
-    for (const glm::vec4 g : {glm::vec4(0, 0, 0, 100), glm::vec4(0, 0, 100, 0), glm::vec4(0, 0, NAN, 100)}) {
+    for (const glm::vec4& g : {glm::vec4(0, 0, 0, 100), glm::vec4(0, 0, 100, 0), glm::vec4(0, 0, NAN, 100)}) {
         one.LayoutChildren(g);
         EXPECT_EQ(glm::vec3(7, 7, 7), plane->GetPosition());
     }

@@ -519,7 +519,9 @@ TEST_F(HybridRenderTest, CapturesCountFormatsAndFailures) {
         host->SnapShot(options);
         ASSERT_TRUE(WaitFor([&] { return got == 1; }));
         EXPECT_EQ(bool(frame), c.read);
-        if (frame) EXPECT_EQ(frame->format, c.format);
+        if (frame) {
+            EXPECT_EQ(frame->format, c.format);
+        }
         EXPECT_EQ(loader_test::Count(log->Since(at), "ReadFrame failed"), c.read ? 0 : 1);
     }
 
