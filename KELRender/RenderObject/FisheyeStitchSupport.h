@@ -1,5 +1,6 @@
-// Pieces the flat fisheye stitch objects share: the seam weight, the camera's orientation turn,
-// the pipeline they draw with and the grid mesh whose vertices the CPU rewrites every frame.
+// Pieces the fisheye spheres and stitch objects share: the seam weight, the camera's orientation
+// turn, the stitch pipeline, the meshes whose vertices the CPU rewrites every frame, the row-time
+// lens sampling of the dynamic-vertex forms and the draw with their uniform blocks.
 #pragma once
 
 #include <cstdint>
