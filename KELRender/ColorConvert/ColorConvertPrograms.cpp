@@ -3,15 +3,9 @@
 #include <string>
 
 #include "ColorConvert/ColorConvertConstants.h"
-#include "ColorConvert/GlslPrologue.h"
+#include "Util/GlslSource.h"
 
 namespace kelrender {
-
-const char* const kGlslPrologue =
-    "#version 330\n"
-    "#ifdef GL_ARB_shading_language_420pack\n"
-    "#extension GL_ARB_shading_language_420pack : require\n"
-    "#endif\n";
 
 namespace {
 
@@ -84,10 +78,9 @@ Oryol::ShaderSetup Program(const Oryol::Locator& locator, Source fragment, Textu
     Oryol::VertexLayout layout;
     layout.Add(VertexAttr::Position, VertexFormat::Float4).Add(VertexAttr::TexCoord0, VertexFormat::Float2);
     setup.SetInputLayout(layout);
-    const std::string vs = std::string(kGlslPrologue) + kSources[kQuadVertex];
-    std::string fs = kGlslPrologue;
-    if (type == TextureType::Texture2D) fs += kSources[kChromaCoord];
-    fs += kSources[fragment];
+    const std::string vs = GlslSource({kSources[kQuadVertex]});
+    const std::string fs =
+        GlslSource({type == TextureType::Texture2D ? kSources[kChromaCoord] : "", kSources[fragment]});
     setup.SetProgramFromSources(Oryol::ShaderLang::GLSL330, vs.c_str(), fs.c_str());
     setup.AddUniformBlock("VSParam", "VSParam", kMatrixBlockLayout, 64, ShaderStage::VS, 0);
     setup.AddUniformBlock("FSParam", "FSParam", kMatrixBlockLayout, 64, ShaderStage::FS, 0);

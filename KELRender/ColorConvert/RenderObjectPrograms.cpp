@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ColorConvert/GlslPrologue.h"
+#include "Util/GlslSource.h"
 
 namespace kelrender {
 namespace {
@@ -116,12 +116,6 @@ const char* const kSources[] = {
     "}\n",
 };
 
-std::string Glsl(std::initializer_list<Source> parts) {
-    std::string s = kGlslPrologue;
-    for (Source p : parts) s += kSources[p];
-    return s;
-}
-
 // The single-lens fragment stage is the one the single-lens stitch program uses.
 std::string SingleLensFragment() {
     return SingleFisheyeStitchProgram().FragmentShaderSource(Oryol::ShaderLang::GLSL330).AsCStr();
@@ -152,19 +146,21 @@ Oryol::ShaderSetup Program(const char* name, const Oryol::VertexLayout& layout, 
 }
 
 Oryol::ShaderSetup Single(const char* name, bool instanced) {
-    Oryol::ShaderSetup setup =
-        Program(name, Layout(instanced, false),
-                Glsl({instanced ? kCopyTransform : kMeshTransformWithTexMatrix, kOneLensVertex}), SingleLensFragment(),
-                instanced ? "_38" : "_19", instanced ? kMatrixVSParam : kNormalVSParam, "_37", kSingleLensFSParam);
+    const std::string vs =
+        GlslSource({kSources[instanced ? kCopyTransform : kMeshTransformWithTexMatrix], kSources[kOneLensVertex]});
+    Oryol::ShaderSetup setup = Program(name, Layout(instanced, false), vs, SingleLensFragment(),
+                                       instanced ? "_38" : "_19", instanced ? kMatrixVSParam : kNormalVSParam, "_37",
+                                       kSingleLensFSParam);
     setup.AddTexture("samplerImage", TextureType::Texture2D, ShaderStage::FS, 0);
     return setup;
 }
 
 Oryol::ShaderSetup Double(const char* name, bool instanced, bool twoTextures) {
-    Oryol::ShaderSetup setup =
-        Program(name, Layout(instanced, true), Glsl({instanced ? kCopyTransform : kMeshTransform, kTwoLensVertex}),
-                Glsl({kSeamWeight, twoTextures ? kFragmentD2 : kFragmentD1}), instanced ? "_38" : "_19",
-                kMatrixVSParam, "_93", twoTextures ? kSeamBlend2TexturesFSParam : kSeamBlendFSParam);
+    const std::string vs =
+        GlslSource({kSources[instanced ? kCopyTransform : kMeshTransform], kSources[kTwoLensVertex]});
+    const std::string fs = GlslSource({kSources[kSeamWeight], kSources[twoTextures ? kFragmentD2 : kFragmentD1]});
+    Oryol::ShaderSetup setup = Program(name, Layout(instanced, true), vs, fs, instanced ? "_38" : "_19", kMatrixVSParam,
+                                       "_93", twoTextures ? kSeamBlend2TexturesFSParam : kSeamBlendFSParam);
     if (twoTextures) {
         setup.AddTexture("samplerImageLeft", TextureType::Texture2D, ShaderStage::FS, 0);
         setup.AddTexture("samplerImageRight", TextureType::Texture2D, ShaderStage::FS, 1);

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "Util/GlslSource.h"
+
 namespace kelrender {
 namespace {
 
@@ -12,12 +14,6 @@ using Oryol::TextureType;
 using Oryol::VertexAttr;
 using Oryol::VertexFormat;
 using Oryol::VertexLayout;
-
-const char* const kPrologue =
-    "#version 330\n"
-    "#ifdef GL_ARB_shading_language_420pack\n"
-    "#extension GL_ARB_shading_language_420pack : require\n"
-    "#endif\n";
 
 // Look-up helpers of the look programs: curves along u at given rows, two-dimensional maps where
 // each channel takes its own component, and the squared distance from the centre (0 to 2).
@@ -465,7 +461,7 @@ std::string Source(SourceIndex index, const std::string& before = std::string())
     const std::string marker = "GRADIENT\n";
     const size_t at = body.find(marker);
     if (at != std::string::npos) body.replace(at, marker.size(), kGradient);
-    return kPrologue + before + body;
+    return GlslSource({before, body});
 }
 
 struct Block {

@@ -63,7 +63,7 @@ CompositeRenderModel::CompositeRenderModel(const Setup& setup)
 
 CompositeRenderModel::~CompositeRenderModel() = default;
 
-void CompositeRenderModel::OnInit() {
+void CompositeRenderModel::CreateObjects() {
     for (size_t i = 0; i < setup_.children.size(); ++i) {
         Child& child = setup_.children[i];
         child.model->Init(appContext_);
@@ -122,11 +122,11 @@ void CompositeRenderModel::Draw(const glm::vec4& viewport) {
         RenderModel::Draw(viewport);
         return;
     }
-    SetViewport(viewport);
+    OnBeforeDraw(viewport);
     if (setup_.mergeFilter) setup_.mergeFilter->Draw(viewport);
 }
 
-void CompositeRenderModel::SetViewport(const glm::vec4& viewport) {
+void CompositeRenderModel::OnBeforeDraw(const glm::vec4& viewport) {
     // Written so that a NaN counts as a change.
     if (!(viewport.x == lastViewport_.x && viewport.y == lastViewport_.y && viewport.z == lastViewport_.z &&
           viewport.w == lastViewport_.w)) {

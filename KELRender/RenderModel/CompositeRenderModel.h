@@ -99,8 +99,8 @@ public:
     const Setup& GetSetup() const { return setup_; }
 
 protected:
-    void OnInit() override;
-    void SetViewport(const glm::vec4& viewport) override;
+    void CreateObjects() override;
+    void OnBeforeDraw(const glm::vec4& viewport) override;
 
 private:
     Setup setup_;

@@ -58,7 +58,7 @@ void FeatureRenderModel::UpdateModel(const RenderModelType& type) {
     RebuildObject(type);
 }
 
-void FeatureRenderModel::OnInit() {
+void FeatureRenderModel::CreateObjects() {
     vel::PerformanceTrackingObj timer("Init");
     // On a later Init the scene has already set the existing object up in the new context.
     if (object_) return;
@@ -181,7 +181,7 @@ int FeatureRenderModel::AddSticker(const Sticker& sticker) {
     Sticker added = sticker;
     added.id = stickers_.nextId++;
     stickers_.stickers.push_back(added);
-    // Before OnInit the object does not exist yet; OnInit makes the listed stickers' objects.
+    // Before CreateObjects the object does not exist yet; CreateObjects makes the listed stickers' objects.
     AddStickerObject(added);
     return added.id;
 }

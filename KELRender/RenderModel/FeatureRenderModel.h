@@ -54,7 +54,7 @@ protected:
     // sphere: the logo and stickers are laid on a sphere rather than on the flat picture.
     FeatureRenderModel(const RenderModelType& type, bool sphere);
 
-    void OnInit() override;
+    void CreateObjects() override;
     virtual std::shared_ptr<TextureRenderObject> CreateObject(const RenderModelType& type) = 0;
     // Per-frame vertices: stabilisation on and the type asks for them.
     bool DynamicVertices(const RenderModelType& type) const;

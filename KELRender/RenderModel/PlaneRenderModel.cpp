@@ -40,7 +40,7 @@ float PlaneRenderModel::GetAspectRatio() {
     return aspect;
 }
 
-void PlaneRenderModel::OnInit() {
+void PlaneRenderModel::CreateObjects() {
     // On a later Init the scene has already set the existing object up in the new context.
     if (object_) return;
     object_ = std::make_shared<PlaneRenderObject>(1.0f, 1.0f, 0, "PlaneRenderObject");

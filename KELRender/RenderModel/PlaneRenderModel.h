@@ -27,7 +27,7 @@ public:
     float GetAspectRatio() override;
 
 protected:
-    void OnInit() override;
+    void CreateObjects() override;
 
 private:
     std::shared_ptr<PlaneRenderObject> object_;

@@ -22,7 +22,12 @@ void RenderModel::Init(Oryol::AppContext* context) {
     inited_ = true;
     appContext_ = context;
     scene_.Init(context);
-    OnInit();
+    CreateObjects();
+}
+
+void RenderModel::SetViewport(const glm::vec4& viewport) {
+    viewport_ = viewport;
+    fullViewport_ = false;
 }
 
 glm::vec4 RenderModel::DrawRect(const glm::vec4& viewport, int kind, float aspect) {
@@ -45,12 +50,12 @@ void RenderModel::Draw(const glm::vec4& viewport) {
         gfx()->ApplyViewPort(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.z),
                              static_cast<int>(rect.w), false);
     }
-    SetViewport(viewport);
+    OnBeforeDraw(viewport);
     Oryol::Camera* camera = GetCamera();
     scene_.OnBeforeRenderPass(camera);
     scene_.Render(camera);
     scene_.OnAfterRenderPass(camera);
-    AfterDraw();
+    OnAfterDraw();
 }
 
 }  // namespace kelrender

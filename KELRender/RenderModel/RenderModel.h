@@ -58,7 +58,7 @@ public:
     // was in the target before shows through.
     virtual bool FillsViewportOnce(const glm::vec4& viewport) { return false; }
 
-    // Once per Init with a new context: sets up the scene, then OnInit creates the render objects.
+    // Once per Init with a new context: sets up the scene, then CreateObjects creates the render objects.
     void Init(Oryol::AppContext* context);
     bool IsInited() const { return inited_; }
     const RenderModelType& GetRenderModelType() const { return renderModelType_; }
@@ -72,11 +72,19 @@ public:
     // The rectangle Draw uses inside a viewport, for a kind and an aspect ratio.
     static glm::vec4 DrawRect(const glm::vec4& viewport, int kind, float aspectRatio);
 
+    // Where the model lies in a picture composed of several (x, y, width, height in pixels, origin
+    // at the bottom left as for the engine's viewport). Setting a rectangle clears the
+    // full-viewport flag; a model with the flag set (as every model starts) fills the picture.
+    const glm::vec4& GetViewport() const { return viewport_; }
+    void SetViewport(const glm::vec4& viewport);
+    bool IsFullViewport() const { return fullViewport_; }
+    void SetFullViewport(bool full) { fullViewport_ = full; }
+
 protected:
-    virtual void OnInit() = 0;
+    virtual void CreateObjects() = 0;
     // The full viewport, before every draw.
-    virtual void SetViewport(const glm::vec4& viewport) {}
-    virtual void AfterDraw() {}
+    virtual void OnBeforeDraw(const glm::vec4& viewport) {}
+    virtual void OnAfterDraw() {}
 
     Oryol::AppContext* appContext_ = nullptr;
     Oryol::Scene scene_;
@@ -84,6 +92,10 @@ protected:
     bool inited_ = false;
     std::vector<std::shared_ptr<FilterObject>> filters_;
     std::set<int32_t> featureTags_;
+
+private:
+    glm::vec4 viewport_{0.0f};
+    bool fullViewport_ = true;
 };
 
 }  // namespace kelrender

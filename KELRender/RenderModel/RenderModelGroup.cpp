@@ -17,7 +17,7 @@ RenderModelGroup::~RenderModelGroup() {
 }
 
 void RenderModelGroup::AddRenderModel(const std::shared_ptr<RenderModel>& model, const std::string& name) {
-    children_[name] = Child{model};
+    children_[name] = model;
     scene_.AddChild(std::make_shared<PlaneRenderObject>(1.0f, 1.0f, 0, name));
 }
 
@@ -29,7 +29,7 @@ void RenderModelGroup::RemoveRenderModel(const std::string& name) {
 std::vector<std::shared_ptr<RenderModel>> RenderModelGroup::GetRenderModels() const {
     std::vector<std::shared_ptr<RenderModel>> models;
     models.reserve(children_.size());
-    for (const auto& entry : children_) models.push_back(entry.second.model);
+    for (const auto& entry : children_) models.push_back(entry.second);
     return models;
 }
 
@@ -40,48 +40,23 @@ std::vector<std::string> RenderModelGroup::GetRenderModelNames() const {
     return names;
 }
 
-bool RenderModelGroup::SetChildViewport(const std::string& name, const glm::vec4& rect) {
-    const auto it = children_.find(name);
-    if (it == children_.end()) return false;
-    it->second.viewport = rect;
-    it->second.fullViewport = false;
-    return true;
-}
-
-bool RenderModelGroup::SetChildFullViewport(const std::string& name, bool full) {
-    const auto it = children_.find(name);
-    if (it == children_.end()) return false;
-    it->second.fullViewport = full;
-    return true;
-}
-
-glm::vec4 RenderModelGroup::GetChildViewport(const std::string& name) const {
-    const auto it = children_.find(name);
-    return it == children_.end() ? glm::vec4(0.0f) : it->second.viewport;
-}
-
-bool RenderModelGroup::IsChildFullViewport(const std::string& name) const {
-    const auto it = children_.find(name);
-    return it == children_.end() || it->second.fullViewport;
-}
-
 glm::vec4 RenderModelGroup::ChildRect(const std::string& name, const glm::vec4& groupViewport) const {
     const auto it = children_.find(name);
-    if (it == children_.end() || it->second.fullViewport) return groupViewport;
-    return it->second.viewport;
+    if (it == children_.end() || it->second->IsFullViewport()) return groupViewport;
+    return it->second->GetViewport();
 }
 
 int RenderModelGroup::GetTextureCount() {
-    return children_.empty() ? 0 : children_.begin()->second.model->GetTextureCount();
+    return children_.empty() ? 0 : children_.begin()->second->GetTextureCount();
 }
 
 bool RenderModelGroup::UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) {
-    for (const auto& entry : children_) entry.second.model->UpdateFrame(frames, time);
+    for (const auto& entry : children_) entry.second->UpdateFrame(frames, time);
     return true;
 }
 
-void RenderModelGroup::OnInit() {
-    for (const auto& entry : children_) entry.second.model->Init(appContext_);
+void RenderModelGroup::CreateObjects() {
+    for (const auto& entry : children_) entry.second->Init(appContext_);
 }
 
 void RenderModelGroup::LayoutChildren(const glm::vec4& g) {

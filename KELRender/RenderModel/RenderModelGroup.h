@@ -33,16 +33,8 @@ public:
     // The names of GetRenderModels, in the same order.
     std::vector<std::string> GetRenderModelNames() const;
 
-    // A child's rectangle (x, y, width, height) in pixels of the picture the group is drawn into,
-    // origin at the bottom left as for the engine's viewport. Setting it clears the child's
-    // full-viewport flag; a child with the flag set (as every child starts) fills the group.
-    // False for an unknown name.
-    bool SetChildViewport(const std::string& name, const glm::vec4& rect);
-    bool SetChildFullViewport(const std::string& name, bool full);
-    glm::vec4 GetChildViewport(const std::string& name) const;
-    bool IsChildFullViewport(const std::string& name) const;
-    // Where the named child lies inside the group viewport: its own rectangle, or the whole group
-    // viewport for a full-viewport or unknown child.
+    // Where the named child lies inside the group viewport: its own viewport (RenderModel::GetViewport),
+    // or the whole group viewport for a full-viewport or unknown child.
     glm::vec4 ChildRect(const std::string& name, const glm::vec4& groupViewport) const;
 
     void UpdateModel(const RenderModelType&) override {}
@@ -61,17 +53,11 @@ public:
 
 protected:
     // Initialises the children present now with the group's context.
-    void OnInit() override;
-    void SetViewport(const glm::vec4& viewport) override { LayoutChildren(viewport); }
+    void CreateObjects() override;
+    void OnBeforeDraw(const glm::vec4& viewport) override { LayoutChildren(viewport); }
 
 private:
-    struct Child {
-        std::shared_ptr<RenderModel> model;
-        glm::vec4 viewport{0.0f};
-        bool fullViewport = true;
-    };
-
-    std::map<std::string, Child> children_;
+    std::map<std::string, std::shared_ptr<RenderModel>> children_;
     Oryol::OrthographicCamera camera_;
 };
 

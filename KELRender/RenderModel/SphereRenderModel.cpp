@@ -132,7 +132,7 @@ float SphereRenderModel::GetAspectRatio() {
     return controller_->GetProjection().aspect;
 }
 
-void SphereRenderModel::SetViewport(const glm::vec4& viewport) {
+void SphereRenderModel::OnBeforeDraw(const glm::vec4& viewport) {
     ControllerLock lock(*controller_);
     // Viewport mode 1 keeps the projection's aspect; the base draw letterboxes the picture to it. An
     // empty viewport (a minimised window) keeps it too.

@@ -51,7 +51,7 @@ public:
     static glm::vec3 YawPitchRoll(const glm::quat& q);
 
 protected:
-    void SetViewport(const glm::vec4& viewport) override;
+    void OnBeforeDraw(const glm::vec4& viewport) override;
     std::shared_ptr<TextureRenderObject> CreateObject(const RenderModelType& type) override;
 
 private:

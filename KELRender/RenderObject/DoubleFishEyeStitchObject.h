@@ -3,32 +3,23 @@
 // projects it into both lenses.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
 #include <glm/glm.hpp>
 
-#include "Base/ImageLayout.h"
-#include "CameraModel/FisheyeModel.h"
+#include "RenderObject/FisheyeObject.h"
 #include "RenderObject/StabilizerObjectFeature.h"
-#include "RenderObject/TextureRenderObject.h"
 
 namespace kelrender {
 
-class DoubleFishEyeStitchObject : public TextureRenderObject, public BaseStabilizerObjectFeature {
+class DoubleFishEyeStitchObject : public DoubleFisheyeObject, public BaseStabilizerObjectFeature {
 public:
     DoubleFishEyeStitchObject(int columns, int rows, std::shared_ptr<FisheyeModel> model, const std::string& name);
-
-    void SetImageLayout(uint8_t layout) { imageLayout_ = layout; }
-    uint8_t GetImageLayout() const { return imageLayout_; }
 
     // -1 without a program or for a model with fewer than two lenses.
     int Setup() override;
     int Render(Oryol::Camera* camera) override;
-    int GetTextureCount() override;
-    bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) override;
-    bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) override;
 
     static const Oryol::VertexLayout& Layout();
 
@@ -45,22 +36,10 @@ public:
     const glm::vec4& GetFSParams() const { return fsParams_; }
 
 private:
-    double frameTime_ = 0.0;
     VSParams vsParams_;
     glm::vec4 fsParams_{0.0f};
     int columns_;
     int rows_;
-    std::shared_ptr<FisheyeModel> model_;
-    uint8_t imageLayout_ = uint8_t(ImageLayout::HORIZONTAL_MERGED);
 };
-
-// Lens 0 = RotateMatrix(lens 0) x S, lens 1 = RotateMatrix(lens 1) x R_z(pi) x S. The model must
-// have two lenses.
-void DoubleLensMatrices(const FisheyeModel& model, glm::mat4& lens0, glm::mat4& lens1);
-
-// Binds frames for the layout: two pictures for RESPECTIVE_2_IMAGES, else one. False for a vector
-// of another size.
-bool BindLensFrames(Oryol::DrawState& drawState, uint8_t layout,
-                    const std::vector<std::shared_ptr<RgbTextureFrame>>& frames);
 
 }  // namespace kelrender

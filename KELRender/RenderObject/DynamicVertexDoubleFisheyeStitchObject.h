@@ -2,35 +2,26 @@
 // stabiliser rotation of the moment its sensor read that picture row (rolling shutter).
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
-#include "Base/ImageLayout.h"
-#include "CameraModel/FisheyeModel.h"
+#include "RenderObject/FisheyeObject.h"
 #include "RenderObject/StabilizerObjectFeature.h"
-#include "RenderObject/TextureRenderObject.h"
 
 namespace kelrender {
 
 class SequenceStabilizer;
 
-class DynamicVertexDoubleFisheyeStitchObject : public TextureRenderObject, public BaseStabilizerObjectFeature {
+class DynamicVertexDoubleFisheyeStitchObject : public DoubleFisheyeObject, public BaseStabilizerObjectFeature {
 public:
     DynamicVertexDoubleFisheyeStitchObject(int columns, int rows, std::shared_ptr<FisheyeModel> model,
                                            const std::string& name);
 
-    void SetImageLayout(uint8_t layout) { imageLayout_ = layout; }
-    uint8_t GetImageLayout() const { return imageLayout_; }
-
     int Setup() override;
     int Render(Oryol::Camera* camera) override;
-    int GetTextureCount() override;
-    bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) override;
-    bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) override;
 
     static const Oryol::VertexLayout& Layout();
 
@@ -52,16 +43,12 @@ private:
 
     int columns_;
     int rows_;
-    std::shared_ptr<FisheyeModel> model_;
-    uint8_t imageLayout_ = uint8_t(ImageLayout::HORIZONTAL_MERGED);
     glm::vec4 fsParams_{0.0f};
     std::vector<Vertex> vertices_;
     glm::mat4 lens0_{1.0f};
     glm::mat4 lens1_{1.0f};
     glm::mat4 orientation_{1.0f};
     std::vector<glm::vec4> baseDirections_;
-    double frameTime_ = 0.0;
-    bool newFrame_ = false;
 };
 static_assert(sizeof(DynamicVertexDoubleFisheyeStitchObject::Vertex) == 52, "13 floats per vertex");
 

@@ -1,11 +1,10 @@
 #include "RenderObject/DynamicVertexSingleFisheyeRenderObject.h"
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include "ColorConvert/RenderObjectPrograms.h"
 #include "Gfx/Gfx.h"
-#include "RenderObject/DynamicVertexDoubleFisheyeRenderObject.h"
 #include "RenderObject/FisheyeStitchSupport.h"
-#include "RenderObject/PanoramaRenderObject.h"
-#include "RenderObject/SingleFisheyeStitchObject.h"
 #include "Stabilization/SequenceStabilizer.h"
 #include "Util/GeometryBuilder.h"
 
@@ -15,13 +14,7 @@ DynamicVertexSingleFisheyeRenderObject::DynamicVertexSingleFisheyeRenderObject(f
                                                                                const FisheyeImageModel& lens,
                                                                                const glm::mat4& lensInput,
                                                                                const std::string& name)
-    : TextureRenderObject(name),
-      radius_(radius),
-      slices_(slices),
-      stacks_(stacks),
-      lens_(lens),
-      lensInput_(lensInput),
-      inputInverse_(glm::inverse(lensInput)) {}
+    : SingleFisheyeObject(lens, lensInput, name), radius_(radius), slices_(slices), stacks_(stacks) {}
 
 const Oryol::VertexLayout& DynamicVertexSingleFisheyeRenderObject::Layout() {
     static const Oryol::VertexLayout layout = [] {
@@ -37,22 +30,17 @@ const Oryol::VertexLayout& DynamicVertexSingleFisheyeRenderObject::Layout() {
     return layout;
 }
 
-bool DynamicVertexSingleFisheyeRenderObject::UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame,
-                                                           double time) {
-    frameTime_ = time;
-    drawState_.FSTexture[0] = frame ? frame->GetTextureId() : Oryol::Id::InvalidId();
-    FrameBound();
-    return true;
-}
-
 int DynamicVertexSingleFisheyeRenderObject::Setup() {
     drawState_.Mesh[0] = CreateDynamicSphereMesh(
-        gfx(), BuildSingleFisheyeSphere(radius_, slices_, stacks_, Layout(), lens_, glm::mat4(1.0f)),
-        vertices_);
-    const Oryol::Id shader = CreateProgram(DynamicVertexSingleFisheyeRenderProgram());
-    if (!shader.IsValid()) return -1;
-    fsParams_ = glm::vec4(HalfFieldOfView(lens_), 0.0f, 0.0f, 0.0f);
-    drawState_.Pipeline = gfx()->CreatePipeline(SpherePipeline(Layout(), shader, Oryol::Face::Front));
+        gfx(), BuildSingleFisheyeSphere(radius_, slices_, stacks_, Layout(), lens_, glm::mat4(1.0f)), vertices_,
+        [](const float* f) {
+            Vertex v;
+            v.position = glm::make_vec3(f);
+            v.texcoord0 = glm::make_vec2(f + 3);
+            return v;
+        });
+    if (!CreateSpherePipeline(Layout(), DynamicVertexSingleFisheyeRenderProgram())) return -1;
+    fsParams_ = SingleLensFSParams();
     return 0;
 }
 
@@ -60,19 +48,13 @@ void DynamicVertexSingleFisheyeRenderObject::UpdateDynamicVertices(SequenceStabi
     const double c = q.MapTime(time);
     const double sweep = q.GetSweepTime();
     for (Vertex& v : vertices_) {
-        v.rotation = lensInput_ * q.GetRotationMatrix(c - sweep * 0.5 + double(v.texcoord0.y) * sweep) * inputInverse_;
+        v.rotation = InView(q.GetRotationMatrix(c - sweep * 0.5 + double(v.texcoord0.y) * sweep));
     }
     UploadVertices(gfx(), drawState_, vertices_);
 }
 
 int DynamicVertexSingleFisheyeRenderObject::Render(Oryol::Camera* camera) {
-    // Once per bound frame or stabiliser change: the engine takes one vertex update per mesh and
-    // frame, and a second draw of the same frame (a snapshot beside the preview) must not repeat it.
-    SequenceStabilizer* q = ActiveSequence();
-    if (q != nullptr && VerticesStale()) {
-        UpdateDynamicVertices(*q, frameTime_);
-        VerticesWritten();
-    }
+    RefreshVertices(frameTime_);
     mvp_ = CameraMvp(camera);
     DrawStitch(gfx(), drawState_, &mvp_, kMatrixVSParam, &fsParams_, kSingleLensFSParam);
     return TextureRenderObject::Render(camera);

@@ -8,15 +8,14 @@
 
 #include <glm/glm.hpp>
 
-#include "CameraModel/FisheyeModel.h"
+#include "RenderObject/FisheyeObject.h"
 #include "RenderObject/StabilizerObjectFeature.h"
-#include "RenderObject/TextureRenderObject.h"
 
 namespace kelrender {
 
 class SequenceStabilizer;
 
-class DynamicVertexSingleFisheyeRenderObject : public TextureRenderObject, public VertexStabilizerObjectFeature {
+class DynamicVertexSingleFisheyeRenderObject : public SingleFisheyeObject, public VertexStabilizerObjectFeature {
 public:
     // lensInput as for the static one-lens sphere.
     DynamicVertexSingleFisheyeRenderObject(float radius, int slices, int stacks, const FisheyeImageModel& lens,
@@ -24,7 +23,6 @@ public:
 
     int Setup() override;
     int Render(Oryol::Camera* camera) override;
-    bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) override;
 
     static const Oryol::VertexLayout& Layout();
 
@@ -36,19 +34,18 @@ public:
     const std::vector<Vertex>& GetVertices() const { return vertices_; }
     const glm::vec4& GetFSParams() const { return fsParams_; }
     // Each vertex turned at its row's read-out time, carried into the view by the lens input.
-    void UpdateDynamicVertices(SequenceStabilizer& stabilizer, double time);
+    void UpdateDynamicVertices(SequenceStabilizer& stabilizer, double time) override;
+
+protected:
+    void OnFrameBound() override { FrameBound(); }
 
 private:
     float radius_;
     int slices_;
     int stacks_;
-    FisheyeImageModel lens_;
-    glm::mat4 lensInput_;
-    glm::mat4 inputInverse_;
     glm::mat4 mvp_{1.0f};
     glm::vec4 fsParams_{0.0f};
     std::vector<Vertex> vertices_;
-    double frameTime_ = 0.0;
 };
 static_assert(sizeof(DynamicVertexSingleFisheyeRenderObject::Vertex) == 84, "21 floats per vertex");
 

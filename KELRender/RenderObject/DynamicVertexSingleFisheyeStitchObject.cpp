@@ -2,7 +2,6 @@
 
 #include "Gfx/Gfx.h"
 #include "RenderObject/FisheyeStitchSupport.h"
-#include "RenderObject/SingleFisheyeStitchObject.h"
 #include "Stabilization/SequenceStabilizer.h"
 #include "Util/ShaderPrograms.h"
 
@@ -12,13 +11,7 @@ DynamicVertexSingleFisheyeStitchObject::DynamicVertexSingleFisheyeStitchObject(f
                                                                                const FisheyeImageModel& lens,
                                                                                const glm::mat4& lensInput,
                                                                                const std::string& name)
-    : TextureRenderObject(name),
-      span_(span),
-      columns_(columns),
-      rows_(rows),
-      lens_(lens),
-      lensInput_(lensInput),
-      inputInverse_(glm::inverse(lensInput)) {}
+    : SingleFisheyeObject(lens, lensInput, name), span_(span), columns_(columns), rows_(rows) {}
 
 const Oryol::VertexLayout& DynamicVertexSingleFisheyeStitchObject::Layout() {
     static const Oryol::VertexLayout layout = [] {
@@ -31,65 +24,50 @@ const Oryol::VertexLayout& DynamicVertexSingleFisheyeStitchObject::Layout() {
     return layout;
 }
 
-bool DynamicVertexSingleFisheyeStitchObject::UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame,
-                                                           double time) {
-    frameTime_ = time;
-    drawState_.FSTexture[0] = frame ? frame->GetTextureId() : Oryol::Id::InvalidId();
-    newFrame_ = true;
-    return true;
-}
-
 void DynamicVertexSingleFisheyeStitchObject::BuildVertices() {
     lensMatrix_ = SingleLensMatrix(lens_);
     vertices_.clear();
     baseDirections_.clear();
-    for (int i = 0; i <= rows_; ++i) {
-        for (int k = 0; k <= columns_; ++k) {
-            Vertex v;
-            v.position = glm::vec4(2.0f * k / columns_ - 1.0f, 2.0f * i / rows_ - 1.0f, 0.0f, 1.0f);
-            const float phi = (1.0f - float(i) / rows_) * 3.14159265f;
-            const float theta = span_ * 0.5f + 1.5707964f - (float(k) / columns_) * span_;
-            const glm::vec4 d = SphereDirection(phi, theta);
-            baseDirections_.push_back(d);
-            v.direction = d;
-            lens_.Project(glm::vec3(lensMatrix_ * d), v.texcoord0.x, v.texcoord0.y);
-            vertices_.push_back(v);
-        }
-    }
+    ForEachGridPoint(columns_, rows_, [&](const glm::vec4& position, float phi, float column) {
+        Vertex v;
+        v.position = position;
+        const float theta = span_ * 0.5f + 1.5707964f - column * span_;
+        const glm::vec4 d = SphereDirection(phi, theta);
+        baseDirections_.push_back(d);
+        v.direction = d;
+        lens_.Project(glm::vec3(lensMatrix_ * d), v.texcoord0.x, v.texcoord0.y);
+        vertices_.push_back(v);
+    });
 }
 
 int DynamicVertexSingleFisheyeStitchObject::Setup() {
     BuildVertices();
     drawState_.Mesh[0] = CreateStreamGridMesh(gfx(), columns_, rows_, Layout(), vertices_.data(),
                                               int(vertices_.size() * sizeof(Vertex)));
-    fsParams_ = glm::vec4(HalfFieldOfView(lens_), 0.0f, 0.0f, 0.0f);
-    const Oryol::Id shader = CreateProgram(DynamicVertexSingleFisheyeStitchProgram());
-    if (!shader.IsValid()) return -1;
-    drawState_.Pipeline = gfx()->CreatePipeline(StitchPipeline(Layout(), shader));
-    return 0;
+    fsParams_ = SingleLensFSParams();
+    return CreateStitchPipeline(Layout(), DynamicVertexSingleFisheyeStitchProgram()) ? 0 : -1;
 }
 
 void DynamicVertexSingleFisheyeStitchObject::UpdateDynamicVertices(SequenceStabilizer& q, double time) {
     const double sweep = q.GetSweepTime();
     const double c = q.MapTime(time);
-    const glm::mat4 rcInv = glm::inverse(lensInput_ * q.GetRotationMatrix(c) * inputInverse_);
+    const double start = c - sweep * 0.5;
+    const glm::mat4 rcInv = glm::inverse(InView(q.GetRotationMatrix(c)));
+    const auto rotationAt = [this, &q](double t) { return InView(q.GetRotationMatrix(t)); };
+    const auto project = [this](const glm::vec3& d, float& u, float& v) { lens_.Project(d, u, v); };
     for (size_t n = 0; n < vertices_.size(); ++n) {
         Vertex& v = vertices_[n];
         const glm::vec4& b = baseDirections_[n];
         const glm::vec4 p = rcInv * b;
         v.direction = p;
-        float u = 0.0f, y = 0.0f;
-        lens_.Project(glm::vec3(lensMatrix_ * p), u, y);
-        const glm::mat4 r = lensInput_ * q.GetRotationMatrix(c - sweep * 0.5 + y * sweep) * inputInverse_;
-        lens_.Project(glm::vec3(lensMatrix_ * glm::inverse(r) * b), v.texcoord0.x, v.texcoord0.y);
+        SampleAtRowTime(lensMatrix_, p, b, start, sweep, project, rotationAt, v.texcoord0);
     }
     UploadVertices(gfx(), drawState_, vertices_);
 }
 
 int DynamicVertexSingleFisheyeStitchObject::Render(Oryol::Camera* camera) {
     SequenceStabilizer* q = ActiveSequence();
-    if (q != nullptr && newFrame_) UpdateDynamicVertices(*q, frameTime_);
-    newFrame_ = false;
+    if (TakeNewFrame() && q != nullptr) UpdateDynamicVertices(*q, frameTime_);
     DrawStitch(gfx(), drawState_, nullptr, kSingleStitchVSParam, &fsParams_, kSingleLensFSParam);
     return TextureRenderObject::Render(camera);
 }

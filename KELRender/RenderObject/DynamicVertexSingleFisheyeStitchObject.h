@@ -8,22 +8,20 @@
 
 #include <glm/glm.hpp>
 
-#include "CameraModel/FisheyeModel.h"
+#include "RenderObject/FisheyeObject.h"
 #include "RenderObject/StabilizerObjectFeature.h"
-#include "RenderObject/TextureRenderObject.h"
 
 namespace kelrender {
 
 class SequenceStabilizer;
 
-class DynamicVertexSingleFisheyeStitchObject : public TextureRenderObject, public BaseStabilizerObjectFeature {
+class DynamicVertexSingleFisheyeStitchObject : public SingleFisheyeObject, public BaseStabilizerObjectFeature {
 public:
     DynamicVertexSingleFisheyeStitchObject(float span, int columns, int rows, const FisheyeImageModel& lens,
                                            const glm::mat4& lensInput, const std::string& name);
 
     int Setup() override;
     int Render(Oryol::Camera* camera) override;
-    bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) override;
 
     static const Oryol::VertexLayout& Layout();
 
@@ -41,15 +39,10 @@ private:
     float span_;
     int columns_;
     int rows_;
-    FisheyeImageModel lens_;
     glm::vec4 fsParams_{0.0f};
     std::vector<Vertex> vertices_;
     glm::mat4 lensMatrix_{1.0f};
-    glm::mat4 lensInput_;
-    glm::mat4 inputInverse_;
     std::vector<glm::vec4> baseDirections_;
-    double frameTime_ = 0.0;
-    bool newFrame_ = false;
 };
 static_assert(sizeof(DynamicVertexSingleFisheyeStitchObject::Vertex) == 40, "10 floats per vertex");
 

@@ -6,23 +6,19 @@
 
 #include <glm/glm.hpp>
 
-#include "CameraModel/FisheyeModel.h"
+#include "RenderObject/FisheyeObject.h"
 #include "RenderObject/StabilizerObjectFeature.h"
-#include "RenderObject/TextureRenderObject.h"
 
 namespace kelrender {
 
-class SingleFisheyeRenderObject : public TextureRenderObject, public BaseStabilizerObjectFeature {
+class SingleFisheyeRenderObject : public SingleFisheyeObject, public BaseStabilizerObjectFeature {
 public:
-    // lensInput: the turn from the view to the camera's axes (a half-turn about Y for lens 1). The
-    // lens-frame turn already centres the view on the lens's own axis; the stabiliser's rotation,
-    // taken in the camera's axes, is carried into the view through the lens input.
+    // lensInput: the turn from the view to the camera's axes (a half-turn about Y for lens 1).
     SingleFisheyeRenderObject(float radius, int slices, int stacks, const FisheyeImageModel& lens,
                               const glm::mat4& lensInput, const std::string& name);
 
     int Setup() override;
     int Render(Oryol::Camera* camera) override;
-    bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) override;
 
     static const Oryol::VertexLayout& Layout();
 
@@ -37,13 +33,9 @@ public:
 private:
     VSParams vsParams_;
     glm::vec4 fsParams_{0.0f};
-    double frameTime_ = 0.0;
-    glm::mat4 lensInput_;
     float radius_;
     int slices_;
     int stacks_;
-    FisheyeImageModel lens_;
-    glm::mat4 inputInverse_;
 };
 
 }  // namespace kelrender

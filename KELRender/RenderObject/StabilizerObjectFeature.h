@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+#include <glm/glm.hpp>
 
 #include "Stabilization/Stabilizer.h"
 
@@ -33,6 +36,10 @@ protected:
     SequenceStabilizer* ActiveSequence() const {
         return StabilizationOn() && stabilizer_ ? stabilizer_->AsSequence() : nullptr;
     }
+    // The stabiliser's rotation at a frame's time; none while stabilisation is off.
+    std::optional<glm::mat4> ActiveRotation(double frameTime) const;
+    // The same, the identity while stabilisation is off.
+    glm::mat4 StabilizerRotation(double frameTime) const { return ActiveRotation(frameTime).value_or(glm::mat4(1.0f)); }
 
 private:
     int32_t enabled_ = 0;
@@ -53,10 +60,13 @@ public:
         stale_ = bound_;
     }
 
+    // Rewrites the vertices for the stabiliser at a time; the sequence stabiliser is the one in use.
+    virtual void UpdateDynamicVertices(SequenceStabilizer& stabilizer, double time) = 0;
+
 protected:
     void FrameBound() { bound_ = stale_ = true; }
-    bool VerticesStale() const { return stale_; }
-    void VerticesWritten() { stale_ = false; }
+    // Rewrites the vertices for the frame's time when they are stale and a sequence stabiliser is on.
+    void RefreshVertices(double frameTime);
 
 private:
     bool bound_ = false;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "Util/GlslSource.h"
+
 namespace kelrender {
 namespace {
 
@@ -12,12 +14,8 @@ using Oryol::VertexAttr;
 using Oryol::VertexFormat;
 using Oryol::VertexLayout;
 
-const char* const kPrologue =
-    "#version 330\n"
-    "#ifdef GL_ARB_shading_language_420pack\n"
-    "#extension GL_ARB_shading_language_420pack : require\n"
-    "#endif\n"
-    "const float PI = 3.1415927;\n";
+// Every stitch program has pi at hand.
+const char* const kPi = "const float PI = 3.1415927;\n";
 
 // Lens projection and seam weight, shared by the stitch vertex stages; angles in degrees.
 const char* const kLensFunctions =
@@ -43,12 +41,6 @@ const char* const kOutputDirection =
     "    vec4 d = vec4(sin(phi) * cos(lambda), cos(phi), -sin(phi) * sin(lambda), 1.0);\n"
     "    return inverse(S) * O * d;\n"
     "}\n";
-
-std::string Source(std::initializer_list<const char*> parts) {
-    std::string s = kPrologue;
-    for (const char* p : parts) s += p;
-    return s;
-}
 
 const char* const kNormalVertex =
     "uniform vec4 VSParam[8];\n"
@@ -251,7 +243,8 @@ VertexLayout PositionTexcoordLayout(VertexFormat::Code positionFormat) {
 }
 
 std::string SeamBlendFragment(bool twoImages) {
-    return Source({kSeamWeight, kSeamBlendInputs, twoImages ? kSeamBlendTwoImages : kSeamBlendOneImage, kSeamBlendMain});
+    return GlslSource(
+        {kPi, kSeamWeight, kSeamBlendInputs, twoImages ? kSeamBlendTwoImages : kSeamBlendOneImage, kSeamBlendMain});
 }
 
 Oryol::ShaderSetup Program(const char* name, const VertexLayout& layout, const std::string& vs,
@@ -279,7 +272,7 @@ void AddLensTextures(Oryol::ShaderSetup& setup, bool twoImages) {
 Oryol::ShaderSetup DoubleStitch(const char* name, bool twoImages) {
     Oryol::ShaderSetup setup = Program(
         name, PositionTexcoordLayout(VertexFormat::Float4),
-        Source({kLensFunctions, kSeamWeight, kOutputDirection, kDoubleStitchVertex}),
+        GlslSource({kPi, kLensFunctions, kSeamWeight, kOutputDirection, kDoubleStitchVertex}),
         SeamBlendFragment(twoImages));
     AddBlock(setup, "VSParam", "_69", kDoubleStitchVSParam, ShaderStage::VS);
     AddBlock(setup, "FSParam", "_60", kSeamBlendFSParam, ShaderStage::FS);
@@ -295,7 +288,7 @@ Oryol::ShaderSetup DynamicVertexDoubleStitch(const char* name, bool twoImages) {
         .Add(VertexAttr::TexCoord0, VertexFormat::Float2)
         .Add(VertexAttr::TexCoord1, VertexFormat::Float2);
     Oryol::ShaderSetup setup =
-        Program(name, layout, Source({kDoublePassThroughVertex}),
+        Program(name, layout, GlslSource({kPi, kDoublePassThroughVertex}),
                 SeamBlendFragment(twoImages));
     AddBlock(setup, "FSParam", "_60", kSeamBlendFSParam, ShaderStage::FS);
     AddLensTextures(setup, twoImages);
@@ -306,16 +299,16 @@ Oryol::ShaderSetup DynamicVertexDoubleStitch(const char* name, bool twoImages) {
 
 Oryol::ShaderSetup NormalProgram() {
     Oryol::ShaderSetup setup = Program("NormalProgram", PositionTexcoordLayout(VertexFormat::Float4),
-                                       Source({kNormalVertex}), Source({kTexturedFragment}));
+                                       GlslSource({kPi, kNormalVertex}), GlslSource({kPi, kTexturedFragment}));
     AddBlock(setup, "VSParam", "_19", kNormalVSParam, ShaderStage::VS);
     setup.AddTexture("tex", TextureType::Texture2D, ShaderStage::FS, 0);
     return setup;
 }
 
 Oryol::ShaderSetup SingleFisheyeStitchProgram() {
-    Oryol::ShaderSetup setup =
-        Program("SingleFisheyeStitchProgram", PositionTexcoordLayout(VertexFormat::Float4),
-                Source({kLensFunctions, kOutputDirection, kSingleStitchVertex}), Source({kSingleLensFragment}));
+    Oryol::ShaderSetup setup = Program("SingleFisheyeStitchProgram", PositionTexcoordLayout(VertexFormat::Float4),
+                                       GlslSource({kPi, kLensFunctions, kOutputDirection, kSingleStitchVertex}),
+                                       GlslSource({kPi, kSingleLensFragment}));
     AddBlock(setup, "VSParam", "_28", kSingleStitchVSParam, ShaderStage::VS);
     AddBlock(setup, "FSParam", "_37", kSingleLensFSParam, ShaderStage::FS);
     AddLensTextures(setup, false);
@@ -327,8 +320,9 @@ Oryol::ShaderSetup DynamicVertexSingleFisheyeStitchProgram() {
     layout.Add(VertexAttr::Position, VertexFormat::Float4)
         .Add(VertexAttr::Instance0, VertexFormat::Float4)
         .Add(VertexAttr::TexCoord0, VertexFormat::Float2);
-    Oryol::ShaderSetup setup = Program("DynamicVertexSingleFisheyeStitchProgram", layout,
-                                       Source({kSinglePassThroughVertex}), Source({kSingleLensFragment}));
+    Oryol::ShaderSetup setup =
+        Program("DynamicVertexSingleFisheyeStitchProgram", layout, GlslSource({kPi, kSinglePassThroughVertex}),
+                GlslSource({kPi, kSingleLensFragment}));
     AddBlock(setup, "FSParam", "_37", kSingleLensFSParam, ShaderStage::FS);
     AddLensTextures(setup, false);
     return setup;
@@ -349,8 +343,9 @@ Oryol::ShaderSetup DynamicVertexDoubleFisheye2TexturesStitchProgram() {
 }
 
 Oryol::ShaderSetup StickerFlattenProgram() {
-    Oryol::ShaderSetup setup = Program("StickerFlattenProgram", PositionTexcoordLayout(VertexFormat::Float3),
-                                       Source({kStickerFlattenVertex}), Source({kStickerFlattenFragment}));
+    Oryol::ShaderSetup setup =
+        Program("StickerFlattenProgram", PositionTexcoordLayout(VertexFormat::Float3),
+                GlslSource({kPi, kStickerFlattenVertex}), GlslSource({kPi, kStickerFlattenFragment}));
     AddBlock(setup, "VSParam", "_35", kStickerFlattenVSParam, ShaderStage::VS);
     AddBlock(setup, "FSParam", "_55", kStickerFlattenFSParam, ShaderStage::FS);
     setup.AddTexture("tex", TextureType::Texture2D, ShaderStage::FS, 0);

@@ -80,9 +80,10 @@ void BM_GroupInsetToRgba(benchmark::State& state) {
     const cv::Mat insetPicture = SourcePicture(2);
     auto group = std::make_shared<kelrender::RenderModelGroup>();
     group->AddRenderModel(PictureModel(env.gfx(), mainPicture), "main");
-    group->AddRenderModel(PictureModel(env.gfx(), insetPicture), "inset");
+    const auto inset = PictureModel(env.gfx(), insetPicture);
+    group->AddRenderModel(inset, "inset");
     // The group's rectangles count rows from the bottom.
-    group->SetChildViewport("inset", glm::vec4(kInset.x, kHeight - kInset.y - kInset.height, kInset.width, kInset.height));
+    inset->SetViewport(glm::vec4(kInset.x, kHeight - kInset.y - kInset.height, kInset.width, kInset.height));
     kelrender::OffscreenRender offscreen(kWidth, kHeight, true);
     offscreen.SetRootRenderModel(group);
     offscreen.Init(env.appContext, nullptr);

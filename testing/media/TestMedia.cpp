@@ -60,61 +60,33 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
     return all;
 }
 
-void RunFFmpeg(const std::vector<std::string>& args, const std::string& out) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    for (const std::string& a : args) argv.push_back(a == "OUT" ? out : a);
-    int code = 0;
-    RunProgram(argv, &code);
-    if (code != 0) Fail("ffmpeg failed making " + out);
-}
-
 // Copies every stream of `in` into a new MP4, adding stream side data the ffmpeg command of
 // this FFmpeg version cannot write.
 void RemuxWithSideData(const std::string& in, const std::string& out, bool rotate, bool spherical) {
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, in.c_str(), nullptr, nullptr) < 0) Fail("cannot open " + in);
-    avformat_find_stream_info(input, nullptr);
-    AVFormatContext* output = nullptr;
-    if (avformat_alloc_output_context2(&output, nullptr, "mp4", out.c_str()) < 0) Fail("no mp4 muxer");
-    output->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;  // sv3d and st3d are unofficial boxes
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        AVStream* src = input->streams[i];
-        AVStream* dst = avformat_new_stream(output, nullptr);
-        avcodec_parameters_copy(dst->codecpar, src->codecpar);
-        dst->codecpar->codec_tag = 0;
-        dst->time_base = src->time_base;
-        if (src->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-        if (rotate) {
-            auto* matrix = reinterpret_cast<int32_t*>(
-                av_stream_new_side_data(dst, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
-            // Through the MP4 box this reads back as -90 (ffprobe "rotation=-90"), which players
-            // and the "rotate" tag of older FFmpeg show as 90 degrees clockwise.
-            av_display_rotation_set(matrix, TestMediaFacts::kRotationDegrees);
+    RemuxToMp4(in, out, [&](AVFormatContext* input, AVFormatContext* output) {
+        output->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;  // sv3d and st3d are unofficial boxes
+        for (unsigned i = 0; i < input->nb_streams; ++i) {
+            AVStream* dst = output->streams[i];
+            if (input->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+            if (rotate) {
+                auto* matrix = reinterpret_cast<int32_t*>(
+                    av_stream_new_side_data(dst, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
+                // Through the MP4 box this reads back as -90 (ffprobe "rotation=-90"), which players
+                // and the "rotate" tag of older FFmpeg show as 90 degrees clockwise.
+                av_display_rotation_set(matrix, TestMediaFacts::kRotationDegrees);
+            }
+            if (spherical) {
+                size_t size = 0;
+                AVSphericalMapping* mapping = av_spherical_alloc(&size);
+                mapping->projection = AV_SPHERICAL_EQUIRECTANGULAR;
+                av_stream_add_side_data(dst, AV_PKT_DATA_SPHERICAL, reinterpret_cast<uint8_t*>(mapping), size);
+                AVStereo3D* stereo = av_stereo3d_alloc();
+                stereo->type = AV_STEREO3D_TOPBOTTOM;
+                av_stream_add_side_data(dst, AV_PKT_DATA_STEREO3D, reinterpret_cast<uint8_t*>(stereo),
+                                        sizeof(*stereo));
+            }
         }
-        if (spherical) {
-            size_t size = 0;
-            AVSphericalMapping* mapping = av_spherical_alloc(&size);
-            mapping->projection = AV_SPHERICAL_EQUIRECTANGULAR;
-            av_stream_add_side_data(dst, AV_PKT_DATA_SPHERICAL, reinterpret_cast<uint8_t*>(mapping), size);
-            AVStereo3D* stereo = av_stereo3d_alloc();
-            stereo->type = AV_STEREO3D_TOPBOTTOM;
-            av_stream_add_side_data(dst, AV_PKT_DATA_STEREO3D, reinterpret_cast<uint8_t*>(stereo), sizeof(*stereo));
-        }
-    }
-    if (avio_open(&output->pb, out.c_str(), AVIO_FLAG_WRITE) < 0) Fail("cannot write " + out);
-    if (avformat_write_header(output, nullptr) < 0) Fail("cannot write header of " + out);
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(input, packet) >= 0) {
-        av_packet_rescale_ts(packet, input->streams[packet->stream_index]->time_base,
-                             output->streams[packet->stream_index]->time_base);
-        packet->pos = -1;
-        if (av_interleaved_write_frame(output, packet) < 0) Fail("cannot write packet of " + out);
-    }
-    av_packet_free(&packet);
-    av_write_trailer(output);
-    avio_closep(&output->pb);
-    avformat_free_context(output);
-    avformat_close_input(&input);
+    });
 }
 
 void CopyPrefix(const std::string& in, const std::string& out, double fraction) {
@@ -349,6 +321,46 @@ int ReadFrameIndex(const uint8_t* luma, int linesize, int width, int height) {
         if (set) index |= 1 << bit;
     }
     return index;
+}
+
+void RunFFmpeg(const std::vector<std::string>& args, const std::string& out) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    for (const std::string& a : args) argv.push_back(a == "OUT" ? out : a);
+    int code = 0;
+    RunProgram(argv, &code);
+    if (code != 0) Fail("ffmpeg failed making " + out);
+}
+
+void RemuxToMp4(const std::string& in, const std::string& out,
+                const std::function<void(AVFormatContext* input, AVFormatContext* output)>& beforeHeader,
+                const std::function<void(AVFormatContext* output)>& afterHeader) {
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, in.c_str(), nullptr, nullptr) < 0) Fail("cannot open " + in);
+    avformat_find_stream_info(input, nullptr);
+    AVFormatContext* output = nullptr;
+    if (avformat_alloc_output_context2(&output, nullptr, "mp4", out.c_str()) < 0) Fail("no mp4 muxer");
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream* dst = avformat_new_stream(output, nullptr);
+        avcodec_parameters_copy(dst->codecpar, input->streams[i]->codecpar);
+        dst->codecpar->codec_tag = 0;
+        dst->time_base = input->streams[i]->time_base;
+    }
+    if (beforeHeader) beforeHeader(input, output);
+    if (avio_open(&output->pb, out.c_str(), AVIO_FLAG_WRITE) < 0) Fail("cannot write " + out);
+    if (avformat_write_header(output, nullptr) < 0) Fail("cannot write header of " + out);
+    if (afterHeader) afterHeader(output);
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(input, packet) >= 0) {
+        av_packet_rescale_ts(packet, input->streams[packet->stream_index]->time_base,
+                             output->streams[packet->stream_index]->time_base);
+        packet->pos = -1;
+        if (av_interleaved_write_frame(output, packet) < 0) Fail("cannot write packet of " + out);
+    }
+    av_packet_free(&packet);
+    av_write_trailer(output);
+    avio_closep(&output->pb);
+    avformat_free_context(output);
+    avformat_close_input(&input);
 }
 
 std::string RunProgram(const std::vector<std::string>& argv, int* exitCode, std::string* errors) {

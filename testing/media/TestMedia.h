@@ -26,9 +26,12 @@
 // at the same time never see half a file.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+struct AVFormatContext;
 
 namespace vel_testing {
 
@@ -93,6 +96,16 @@ int ReadFrameIndex(const uint8_t* luma, int linesize, int width, int height);
 // Runs a program (no shell) and returns its standard output; exitCode receives its status.
 // `errors` receives its standard error; without it the program writes to the caller's.
 std::string RunProgram(const std::vector<std::string>& argv, int* exitCode = nullptr, std::string* errors = nullptr);
+
+// Runs the ffmpeg command with the arguments, "OUT" standing for `out`; aborts when it fails.
+void RunFFmpeg(const std::vector<std::string>& args, const std::string& out);
+
+// Copies every stream and packet of `in` into a new MP4 at `out`. beforeHeader may change the
+// output's streams (those of the input come first, in order) or add streams; afterHeader may
+// write packets of its own ahead of the copied ones. Aborts when a step fails.
+void RemuxToMp4(const std::string& in, const std::string& out,
+                const std::function<void(AVFormatContext* input, AVFormatContext* output)>& beforeHeader,
+                const std::function<void(AVFormatContext* output)>& afterHeader = {});
 
 // One record per line of `ffprobe -show_entries <section>=<entries>`, as key -> value text.
 // selectStreams is an ffprobe stream specifier ("v:0", "a:0") or empty for all streams.

@@ -103,8 +103,11 @@ TEST_F(FilterRegistryDrawTest, EveryRegisteredFilterBindsAndDraws) {
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) changed += read.at(x, kH - 1 - y) != input.at(x, y);
         }
-        if (row.draw == Row::kChanges) EXPECT_GT(changed, kW * kH / 20);
-        if (row.draw == Row::kPasses) EXPECT_EQ(0, changed);
+        if (row.draw == Row::kChanges) {
+            EXPECT_GT(changed, kW * kH / 20);
+        } else if (row.draw == Row::kPasses) {
+            EXPECT_EQ(0, changed);
+        }
         gfx->CommitFrameWithoutPresent();
     }
 }

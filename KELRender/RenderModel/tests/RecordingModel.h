@@ -37,7 +37,7 @@ public:
     Oryol::OrthographicCamera camera;
 
 protected:
-    void OnInit() override { ++inits; }
+    void CreateObjects() override { ++inits; }
 
 private:
     int textureCount_;

@@ -73,9 +73,10 @@ TEST(RenderModelGroup, EmptyGroupAndTypes) {
     for (int32_t type : {0, 1, 2, 3, 4, 10, 11, 12, 13, 20}) {
         EXPECT_FALSE(group.SupportModel(RenderModelType(type))) << type;
     }
-    // Viewports of unknown children are refused.
-    EXPECT_FALSE(group.SetChildViewport("none", glm::vec4(0, 0, 1, 1)));
-    EXPECT_FALSE(group.SetChildFullViewport("none", false));
+    // Every model starts filling the picture it is drawn into; an unknown child fills the group.
+    EXPECT_TRUE(leaf.IsFullViewport());
+    EXPECT_EQ(glm::vec4(0.0f), leaf.GetViewport());
+    EXPECT_EQ(glm::vec4(0, 0, 64, 32), group.ChildRect("none", glm::vec4(0, 0, 64, 32)));
 }
 
 TEST(RenderModelGroup, LaysPlanesOutAfterTheChildRectangles) {
@@ -93,11 +94,12 @@ TEST(RenderModelGroup, LaysPlanesOutAfterTheChildRectangles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RenderModelGroup group;
-        group.AddRenderModel(std::make_shared<RecordingModel>(), "child");
+        const auto child = std::make_shared<RecordingModel>();
+        group.AddRenderModel(child, "child");
         if (c.child.z > 0.0f) {
-            ASSERT_TRUE(group.SetChildViewport("child", c.child));
-            EXPECT_FALSE(group.IsChildFullViewport("child"));
-            EXPECT_EQ(c.child, group.GetChildViewport("child"));
+            child->SetViewport(c.child);
+            EXPECT_FALSE(child->IsFullViewport());
+            EXPECT_EQ(c.child, child->GetViewport());
         }
         group.LayoutChildren(c.group);
         const auto plane = group.GetScene().FindChild("child");
@@ -108,16 +110,17 @@ TEST(RenderModelGroup, LaysPlanesOutAfterTheChildRectangles) {
 
 TEST(RenderModelGroup, FullViewportFlagOverridesTheRectangle) {
     RenderModelGroup group;
-    group.AddRenderModel(std::make_shared<RecordingModel>(), "child");
-    EXPECT_TRUE(group.IsChildFullViewport("child"));
-    ASSERT_TRUE(group.SetChildViewport("child", glm::vec4(960, 0, 960, 960)));
-    ASSERT_TRUE(group.SetChildFullViewport("child", true));
+    const auto child = std::make_shared<RecordingModel>();
+    group.AddRenderModel(child, "child");
+    EXPECT_TRUE(child->IsFullViewport());
+    child->SetViewport(glm::vec4(960, 0, 960, 960));
+    child->SetFullViewport(true);
     group.LayoutChildren(glm::vec4(0, 0, 1920, 960));
     const auto plane = group.GetScene().FindChild("child");
     EXPECT_EQ(glm::vec3(0, 0, 0), plane->GetPosition());
     EXPECT_EQ(glm::vec3(1, 1, 1), plane->GetScale());
     // The rectangle is kept for when the flag is cleared again.
-    EXPECT_EQ(glm::vec4(960, 0, 960, 960), group.GetChildViewport("child"));
+    EXPECT_EQ(glm::vec4(960, 0, 960, 960), child->GetViewport());
 }
 
 TEST(RenderModelGroup, LayoutSkipsPlanesWithoutChildAndEmptyViewports) {
@@ -135,7 +138,7 @@ TEST(RenderModelGroup, LayoutSkipsPlanesWithoutChildAndEmptyViewports) {
     one.AddRenderModel(std::make_shared<RecordingModel>(), "child");
     const auto plane = one.GetScene().FindChild("child");
     plane->SetPosition(glm::vec3(7, 7, 7));
-    for (const glm::vec4 g : {glm::vec4(0, 0, 0, 100), glm::vec4(0, 0, 100, 0), glm::vec4(0, 0, NAN, 100)}) {
+    for (const glm::vec4& g : {glm::vec4(0, 0, 0, 100), glm::vec4(0, 0, 100, 0), glm::vec4(0, 0, NAN, 100)}) {
         one.LayoutChildren(g);
         EXPECT_EQ(glm::vec3(7, 7, 7), plane->GetPosition());
     }
@@ -198,11 +201,11 @@ TEST_F(GroupDraw, EachChildShowsInItsRectangleAsItDrawsAlone) {
             group->AddRenderModel(model, child.name);
             glm::ivec4 r(0, 0, c.width, c.height);
             if (child.rect.z > 0.0f) {
-                group->SetChildViewport(child.name, child.rect);
+                model->SetViewport(child.rect);
                 r = glm::ivec4(child.rect);
             }
             if (child.fullAfterRect) {
-                group->SetChildFullViewport(child.name, true);
+                model->SetFullViewport(true);
                 r = glm::ivec4(0, 0, c.width, c.height);
             }
             const Picture alone = Alone(model, r.z, r.w);
@@ -233,8 +236,9 @@ TEST_F(GroupDraw, SolidChildrenFillTheirRectangles) {
     const glm::u8vec4 red(255, 0, 0, 255), green(0, 255, 0, 255);
     auto group = std::make_shared<RenderModelGroup>();
     group->AddRenderModel(PictureModel(Picture{2, 2, std::vector<glm::u8vec4>(4, red)}), "whole");
-    group->AddRenderModel(PictureModel(Picture{2, 2, std::vector<glm::u8vec4>(4, green)}), "right");
-    group->SetChildViewport("right", glm::vec4(24, 0, 24, 16));
+    const auto right = PictureModel(Picture{2, 2, std::vector<glm::u8vec4>(4, green)});
+    group->AddRenderModel(right, "right");
+    right->SetViewport(glm::vec4(24, 0, 24, 16));
     group->Init(ctx);
     Renderer renderer;
     const Picture read = RenderThrough(group, renderer, 48, 16);

@@ -20,11 +20,11 @@ public:
     int GetTextureCount() override { return 1; }
     bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>&, double) override { return true; }
     Oryol::Camera* GetCamera() override { return &camera; }
-    int onInits = 0;
+    int createdObjects = 0;
     Oryol::OrthographicCamera camera;
 
 protected:
-    void OnInit() override { ++onInits; }
+    void CreateObjects() override { ++createdObjects; }
 };
 
 TEST(RenderModel, DrawRectangleLetterboxesFlatModelsOnly) {
@@ -62,7 +62,7 @@ TEST(RenderModel, NewModelIsEmptyAndUninitialised) {
 
 class RenderModelInit : public kelrender_test::GlTest {};
 
-TEST_F(RenderModelInit, OnInitRunsOncePerContext) {
+TEST_F(RenderModelInit, CreateObjectsRunsOncePerContext) {
     // A second context, which must outlive the model that ends up in it.
     Oryol::OffscreenEnv other(ctx);
     ASSERT_TRUE(other.IsValid());
@@ -70,12 +70,12 @@ TEST_F(RenderModelInit, OnInitRunsOncePerContext) {
     model.Init(ctx);
     model.Init(ctx);
     EXPECT_TRUE(model.IsInited());
-    EXPECT_EQ(1, model.onInits);
+    EXPECT_EQ(1, model.createdObjects);
     EXPECT_TRUE(model.GetScene().IsInited());
     EXPECT_EQ(ctx, model.GetScene().GetAppContext());
 
     model.Init(other.appContext);
-    EXPECT_EQ(2, model.onInits);
+    EXPECT_EQ(2, model.createdObjects);
     EXPECT_EQ(other.appContext, model.GetScene().GetAppContext());
     EXPECT_EQ(other.gfx(), model.gfx());
 }

@@ -406,7 +406,7 @@ TEST_F(SphereModel, PickingLooksAtDirectionsAndFindsTheNearestSticker) {
     EXPECT_EQ(controller->GetOrientation().distance, 0.3f);
     controller->SetRoll(0.0f);
     controller->SetDistance(0.0f);
-    for (const glm::vec3 d : {glm::vec3(1, 0, 0), glm::vec3(0.3f, 0.5f, 0.8f), glm::vec3(-0.6f, -0.7f, -0.2f)}) {
+    for (const glm::vec3& d : {glm::vec3(1, 0, 0), glm::vec3(0.3f, 0.5f, 0.8f), glm::vec3(-0.6f, -0.7f, -0.2f)}) {
         model.LookAt(d);
         ASSERT_TRUE(model.ScreenToSphere(glm::vec2(0.5f, 0.5f), &hit));
         EXPECT_NEAR(glm::distance(hit, glm::normalize(d)), 0.0f, 1e-4f) << d.x << " " << d.y << " " << d.z;

@@ -9,10 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <fstream>
 #include <list>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "Core/private/qt/OryolWidget.h"
@@ -98,10 +96,8 @@ public:
 
 private:
     std::string Read() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
+        const std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(path_);
+        return std::string(bytes.begin(), bytes.end());
     }
     std::string path_;
 };
@@ -523,7 +519,9 @@ TEST_F(HybridRenderTest, CapturesCountFormatsAndFailures) {
         host->SnapShot(options);
         ASSERT_TRUE(WaitFor([&] { return got == 1; }));
         EXPECT_EQ(bool(frame), c.read);
-        if (frame) EXPECT_EQ(frame->format, c.format);
+        if (frame) {
+            EXPECT_EQ(frame->format, c.format);
+        }
         EXPECT_EQ(loader_test::Count(log->Since(at), "ReadFrame failed"), c.read ? 0 : 1);
     }
 

@@ -143,8 +143,11 @@ TEST(AssetFiles, CameraFilesGiveBackWhatTheyWereMadeWith) {
                 EXPECT_FALSE(exposure);
                 EXPECT_FALSE(timelapse);
             }
-            if (!c.video) EXPECT_FALSE(timelapse);
-            if (c.video) EXPECT_DOUBLE_EQ(static_cast<VideoAsset&>(*asset).GetFrameRate(), 30.0);
+            if (c.video) {
+                EXPECT_DOUBLE_EQ(static_cast<VideoAsset&>(*asset).GetFrameRate(), 30.0);
+            } else {
+                EXPECT_FALSE(timelapse);
+            }
         }
     }
 }

@@ -22,58 +22,40 @@ void Fail(const std::string& message) { throw std::runtime_error(message); }
 }  // namespace
 
 void MakeClip(const std::string& path, const std::string& fps, double seconds, const std::string& description) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=64x32:rate=" + fps, "-t", std::to_string(seconds),
-                                     "-c:v", "libx264", "-pix_fmt", "yuv420p", "-r", fps};
+    std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc=size=64x32:rate=" + fps,
+                                     "-t", std::to_string(seconds), "-c:v", "libx264",
+                                     "-pix_fmt", "yuv420p", "-r", fps};
     if (!description.empty()) {
-        argv.push_back("-metadata");
-        argv.push_back("description=" + description);
+        args.push_back("-metadata");
+        args.push_back("description=" + description);
     }
-    argv.push_back("-f");
-    argv.push_back("mp4");
-    argv.push_back(path);
-    int code = 0;
-    vel_testing::RunProgram(argv, &code);
-    if (code != 0) Fail("ffmpeg failed making " + path);
+    args.insert(args.end(), {"-f", "mp4", "OUT"});
+    vel_testing::RunFFmpeg(args, path);
 }
 
 void AddSubtitlePacket(const std::string& in, const std::string& out, const std::vector<uint8_t>& bytes) {
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, in.c_str(), nullptr, nullptr) < 0) Fail("cannot open " + in);
-    avformat_find_stream_info(input, nullptr);
-    AVFormatContext* output = nullptr;
-    if (avformat_alloc_output_context2(&output, nullptr, "mp4", out.c_str()) < 0) Fail("no mp4 muxer");
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        AVStream* dst = avformat_new_stream(output, nullptr);
-        avcodec_parameters_copy(dst->codecpar, input->streams[i]->codecpar);
-        dst->codecpar->codec_tag = 0;
-        dst->time_base = input->streams[i]->time_base;
-    }
-    AVStream* subtitle = avformat_new_stream(output, nullptr);
-    subtitle->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
-    subtitle->codecpar->codec_id = AV_CODEC_ID_MOV_TEXT;
-    subtitle->time_base = AVRational{1, 1000};
-    if (avio_open(&output->pb, out.c_str(), AVIO_FLAG_WRITE) < 0) Fail("cannot write " + out);
-    if (avformat_write_header(output, nullptr) < 0) Fail("cannot write header of " + out);
-    AVPacket* packet = av_packet_alloc();
-    av_new_packet(packet, static_cast<int>(bytes.size()));
-    std::memcpy(packet->data, bytes.data(), bytes.size());
-    packet->stream_index = subtitle->index;
-    packet->pts = packet->dts = 0;
-    packet->duration = 100;
-    packet->flags |= AV_PKT_FLAG_KEY;
-    if (av_interleaved_write_frame(output, packet) < 0) Fail("cannot write the subtitle packet");
-    while (av_read_frame(input, packet) >= 0) {
-        av_packet_rescale_ts(packet, input->streams[packet->stream_index]->time_base,
-                             output->streams[packet->stream_index]->time_base);
-        packet->pos = -1;
-        if (av_interleaved_write_frame(output, packet) < 0) Fail("cannot write packet of " + out);
-    }
-    av_packet_free(&packet);
-    av_write_trailer(output);
-    avio_closep(&output->pb);
-    avformat_free_context(output);
-    avformat_close_input(&input);
+    int subtitleIndex = -1;
+    vel_testing::RemuxToMp4(
+        in, out,
+        [&](AVFormatContext*, AVFormatContext* output) {
+            AVStream* subtitle = avformat_new_stream(output, nullptr);
+            subtitle->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+            subtitle->codecpar->codec_id = AV_CODEC_ID_MOV_TEXT;
+            subtitle->time_base = AVRational{1, 1000};
+            subtitleIndex = subtitle->index;
+        },
+        [&](AVFormatContext* output) {
+            AVPacket* packet = av_packet_alloc();
+            av_new_packet(packet, static_cast<int>(bytes.size()));
+            std::memcpy(packet->data, bytes.data(), bytes.size());
+            packet->stream_index = subtitleIndex;
+            packet->pts = packet->dts = 0;
+            packet->duration = 100;
+            packet->flags |= AV_PKT_FLAG_KEY;
+            const int written = av_interleaved_write_frame(output, packet);
+            av_packet_free(&packet);
+            if (written < 0) Fail("cannot write the subtitle packet");
+        });
 }
 
 std::vector<uint8_t> MicaV1Record(int width, int height, uint32_t lensCode, const std::vector<std::vector<double>>& lenses,

@@ -52,8 +52,10 @@ private:
     T Read(int v, VertexAttr::Code attr) const {
         const Oryol::VertexLayout& l = mesh_.Setup.Layout;
         const int comp = l.ComponentIndexByVertexAttr(attr);
+        float f[T::length()];
+        std::memcpy(f, mesh_.Data.Data() + v * l.ByteSize() + l.ComponentByteOffset(comp), sizeof(f));
         T value;
-        std::memcpy(&value, mesh_.Data.Data() + v * l.ByteSize() + l.ComponentByteOffset(comp), sizeof(T));
+        for (int k = 0; k < T::length(); ++k) value[k] = f[k];
         return value;
     }
     Oryol::SetupAndData<Oryol::MeshSetup> mesh_;

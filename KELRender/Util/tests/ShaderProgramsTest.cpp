@@ -81,10 +81,15 @@ glm::dvec3 OutputDirection(double phi, double lambda, const glm::mat4& s, const 
 // One vertex's expectation: a texel of a coordinate picture, a grey level, or transparent white.
 struct Expect {
     enum Kind { kSkip, kTexel, kGrey, kBlack, kClearWhite } kind = kSkip;
-    glm::dvec2 uv;   // kTexel: texture coordinate
+    glm::dvec2 uv{0.0};  // kTexel: texture coordinate
     int marker = 0;  // kTexel: which picture
     double grey = 0; // kGrey: 0..255
 };
+
+// A matrix as four uniform rows, column by column as the program reads it.
+void PutMatrix(std::vector<glm::vec4>& block, size_t at, const glm::mat4& m) {
+    for (int k = 0; k < 4; ++k) block[at + size_t(k)] = m[k];
+}
 
 class StitchProgramTest : public kelrender_test::GlTest {
 protected:
@@ -203,15 +208,15 @@ protected:
         const glm::mat4 l1 = L1();
         const FisheyeImageModel& a = model_->lenses[0];
         const FisheyeImageModel& c = model_->lenses[1];
-        std::memcpy(&b[0], &l0, 64);
-        std::memcpy(&b[4], &l1, 64);
+        PutMatrix(b, 0, l0);
+        PutMatrix(b, 4, l1);
         b[8] = glm::vec4(a.c0, a.c1, a.c2, a.c3);
         b[9] = glm::vec4(a.c4, a.fov, float(blend), float(a.width));
         b[10] = glm::vec4(float(a.height), a.centerX, a.centerY, a.radius);
         b[11] = glm::vec4(c.centerX, c.centerY, c.radius, 0.0f);
-        std::memcpy(&b[12], &s, 64);
-        std::memcpy(&b[16], &o, 64);
-        std::memcpy(&b[20], &mvp, 64);
+        PutMatrix(b, 12, s);
+        PutMatrix(b, 16, o);
+        PutMatrix(b, 20, mvp);
         return b;
     }
     glm::mat4 L0() const { return model_->lenses[0].RotateMatrix() * LensBaseMatrix(); }
@@ -347,14 +352,14 @@ TEST_F(StitchProgramTest, SingleStitchLooksUpTheLensAndBlacksOutPastTheLimitAngl
     std::vector<glm::vec4> b(20);
     const glm::mat4 l = L0();
     const glm::mat4 mvp = GridMvp(columns, rows);
-    std::memcpy(&b[0], &l, 64);
+    PutMatrix(b, 0, l);
     b[4] = glm::vec4(lens.c0, lens.c1, lens.c2, lens.c3);
     b[5] = glm::vec4(lens.c4, lens.fov, 0.0f, float(lens.width));
     b[6] = glm::vec4(float(lens.height), lens.centerX, lens.centerY, lens.radius);
     b[7] = glm::vec4(scale, offset, 0, 0);
-    std::memcpy(&b[8], &s, 64);
-    std::memcpy(&b[12], &o, 64);
-    std::memcpy(&b[16], &mvp, 64);
+    PutMatrix(b, 8, s);
+    PutMatrix(b, 12, o);
+    PutMatrix(b, 16, mvp);
     const Picture read = Draw(SingleFisheyeStitchProgram(), BuildPlane(columns, rows, PlaneLayout(), glm::mat3(1.0f)),
                               b.data(), 320, glm::vec4(float(limit), 0, 0, 0), {coords1_}, columns + 1, rows + 1);
     int black = 0;

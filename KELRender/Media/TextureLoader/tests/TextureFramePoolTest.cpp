@@ -64,7 +64,9 @@ std::vector<std::shared_ptr<TextureFrame>> LoadGroup(TextureFramePool& pool, con
     std::vector<std::shared_ptr<TextureFrame>> frames;
     auto& slot = pool.GetCurrentSlot();
     for (size_t i = 0; i < slot.size(); ++i) {
-        if (slot[i].loader) EXPECT_TRUE(slot[i].loader->LoadFrame(samples[i], slot[i].frame));
+        if (slot[i].loader) {
+            EXPECT_TRUE(slot[i].loader->LoadFrame(samples[i], slot[i].frame));
+        }
         frames.push_back(slot[i].frame);
     }
     pool.Advance();
