@@ -186,6 +186,7 @@ void VelmoraStudio::onUndo() {
     // Nothing is ever recorded for undoing.
 }
 
+// As for undoing: nothing is ever recorded, so there is nothing to redo.
 void VelmoraStudio::onRedo() {}
 
 void VelmoraStudio::onAddKeyframe() {

@@ -97,6 +97,7 @@ void ProjectExportRender::Release() {
     initialised_ = false;
 }
 
+// A discarded unit is never drawn, so there is nothing to update for it.
 bool ProjectExportRender::UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>&, double, double) { return true; }
 
 bool ProjectExportRender::UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) {
@@ -143,6 +144,7 @@ std::shared_ptr<vel::Error> ProjectExportRender::RenderUnit(int64_t, std::shared
     return nullptr;
 }
 
+// No batch rendering: the empty answers make the engine render one frame at a time.
 std::shared_ptr<vel::Error> ProjectExportRender::RenderInsertUnit(int64_t, std::shared_ptr<vel::MediaSample>&) {
     return nullptr;
 }

@@ -48,6 +48,7 @@ public:
                         std::shared_ptr<CudaContext> cudaContext);
     ~ProjectExportRender();
 
+    // The engine does not call it.
     int Prepare() override { return 0; }
     bool UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>& unit, double speed, double ratio) override;
     bool UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) override;
