@@ -26,9 +26,11 @@ enum Selector : int32_t {
     kImportImage = 47,
     kGetTimeInfo = 52,
     kSetTimeInfo = 53,
-    kQuietNoOp23 = 23,
-    kQuietNoOp24 = 24,
-    kQuietNoOp43 = 43,
+    // Requests with nothing to do in this plug-in: answered with kNoError. They play no other
+    // part here, so their numbers name them.
+    kAcknowledged23 = 23,
+    kAcknowledged24 = 24,
+    kAcknowledged43 = 43,
     kCanSupplyMetadata = 36,
     kPreferences = 38,
     kSaveFile = 40,
@@ -48,7 +50,8 @@ enum Result : int32_t {
     kDeleteFailed = 15,
     kTrimFailed = 22,
     kInitFailed = 99,
-    kAnswer36 = 101,
+    // The fixed answer to kCanSupplyMetadata, returned without doing anything.
+    kCanSupplyMetadataAnswer = 101,
     kBadIndex = 301,
 };
 

@@ -31,12 +31,12 @@ int32_t Dispatch(int32_t selector, StdParms* stdParms, void* param1, void* param
         return Initialize(stdParms, static_cast<ImporterInfoRec*>(param1));
     case kShutdown:
         return Shutdown();
-    case kQuietNoOp23:
-    case kQuietNoOp24:
-    case kQuietNoOp43:
+    case kAcknowledged23:
+    case kAcknowledged24:
+    case kAcknowledged43:
         return kNoError;
     case kCanSupplyMetadata:
-        return kAnswer36;
+        return kCanSupplyMetadataAnswer;
     case kOpenFile:
         return OpenFile(stdParms, static_cast<FileRef*>(param1), static_cast<FileOpenRec*>(param2));
     case kGetInfo:

@@ -4,10 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
@@ -90,7 +88,6 @@ RunnableExporter::RunnableExporter(std::shared_ptr<PersistentExportParam> params
     qRegisterMetaType<vel::Exporter::State>("vel::Exporter::State");
     project_ = std::make_shared<Project>();
     editor_ = std::make_shared<ProjectEditor>(project_);
-    finished_ = false;
     if (!params_) return;
     const QString source = params_->sourceFile;
     const std::shared_ptr<ProjectSettings> settings = sourceSettings(source);
@@ -205,7 +202,9 @@ void RunnableExporter::renderVideo() {
             }
             if (state != vel::Exporter::kFinished) QFile::remove(temporary);
             emit exportFinished(destination, state, errorCode, desc);
+            std::lock_guard<std::mutex> lock(finishedMutex_);
             finished_ = true;
+            finishedChanged_.notify_all();
         },
         Qt::DirectConnection);
     {
@@ -213,7 +212,10 @@ void RunnableExporter::renderVideo() {
         exporter_ = exporter;
     }
     exporter->Start();
-    while (!finished_) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    {
+        std::unique_lock<std::mutex> lock(finishedMutex_);
+        finishedChanged_.wait(lock, [this] { return finished_; });
+    }
     {
         // A cancel from now on has nothing left to stop.
         std::lock_guard<std::mutex> lock(exporterMutex_);

@@ -4,7 +4,7 @@
 
 #include <QString>
 #include <QThread>
-#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,7 +89,10 @@ private:
     std::shared_ptr<ProjectExporter> exporter_;
     std::mutex exporterMutex_;
     std::shared_ptr<PersistentExportParam> params_;
-    std::atomic<bool> finished_{false};
+    // Set by the video export's end report on the engine's thread; renderVideo waits for it.
+    std::mutex finishedMutex_;
+    std::condition_variable finishedChanged_;
+    bool finished_ = false;
     // The source's shell type when it has project settings.
     std::optional<int> shellType_;
 };

@@ -273,6 +273,7 @@ void TimelineTracksModel::reload() {
     endResetModel();
 }
 
+// Kept for the meta-object table; nothing calls them: a clip is trimmed through setTrimIn/setTrimOut, never moved.
 int TimelineTracksModel::trimClipIn(int, int, int) { return 1; }
 int TimelineTracksModel::trimClipOut(int, int, int) { return 0; }
 bool TimelineTracksModel::moveClip(int, int) { return true; }

@@ -108,6 +108,7 @@ void TimelineWidget::removeAllClips() {
     keyframeModel_->removeAllKeyframeNodes();
 }
 
+// Kept for the meta-object table; clips are not cut, and nothing connects or calls it.
 void TimelineWidget::cutClip(int, int) {}
 
 void TimelineWidget::removeClip(int trackIndex, int clipIndex) {

@@ -160,7 +160,7 @@ protected:
         QSignalSpy prepared(canvas(), &studio::PlayerCanvas::playerPrepareFinished);
         window->openFiles(path);
         ASSERT_EQ(app()->currentFile(), path);
-        if (video) ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString();
+        if (video) { ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString(); }
         ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
     }
     void pause() {
@@ -386,7 +386,7 @@ TEST_F(EditCommandsTest, KeyframeAndTrimCommandsEditInsideTheTrimsAndRefusalsCha
         EXPECT_DOUBLE_EQ(tracks()->trimIn(), row.trimInAfter);
         EXPECT_DOUBLE_EQ(tracks()->trimOut(), row.trimOutAfter);
         EXPECT_EQ(window->isWindowModified(), row.warning == nullptr);
-        if (!row.warning) EXPECT_EQ(window->windowTitle(), markedTitle(clip.path));
+        if (!row.warning) { EXPECT_EQ(window->windowTitle(), markedTitle(clip.path)); }
     }
 
     // Copying a keyframe keeps its name for pasting and leaves the window unmarked.
@@ -502,7 +502,7 @@ TEST_F(EditCommandsTest, PanelsFollowThePlayerAndThePlayhead) {
         emit timelineWidget->loopPlayback(300);
         ASSERT_TRUE(PumpUntil([&] { return done.count() > 0; }));
         EXPECT_EQ(canvas()->isPlaying(), loop);
-        if (!loop) EXPECT_EQ(canvas()->currentTimeMs(), 300);
+        if (!loop) { EXPECT_EQ(canvas()->currentTimeMs(), 300); }
     }
 }
 
@@ -982,7 +982,7 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
         ASSERT_TRUE(canvas()->currentAsset());
         // Plain pictures get no project settings.
         const std::shared_ptr<studio::ProjectSettings> project = app()->currentProject();
-        if (path != raw) ASSERT_EQ(bool(project), path == black.path);
+        if (path != raw) { ASSERT_EQ(bool(project), path == black.path); }
         // A black picture never settles lit; the others are compared after the attempt.
         const bool lit = path != black.path;
         const QImage shown = lit ? settledGrab() : QImage();
@@ -995,7 +995,7 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
         const studio::MediaMetadata after = studio::MetadataCache::instance()->resolveMetadata(path);
         EXPECT_EQ(after.offset, before.offset);
         EXPECT_EQ(after.customOffset, "earlier");
-        if (project) EXPECT_EQ(project->stitching().calibrateOffset(), "earlier");
+        if (project) { EXPECT_EQ(project->stitching().calibrateOffset(), "earlier"); }
         EXPECT_FALSE(window->isWindowModified());
         EXPECT_EQ(status(), "Lens calibration failed, the offset is unchanged.");
         // The picture stays as it was.

@@ -407,7 +407,7 @@ TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
             ASSERT_TRUE(PumpUntil([&] { return !list()->fileList().contains(row.path); }));
             ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
             // The clip previewed before plays again, its timeline as long as before.
-            if (withClip) EXPECT_TRUE(PumpUntil([&] { return shown().clipSeconds == before.clipSeconds; }));
+            if (withClip) { EXPECT_TRUE(PumpUntil([&] { return shown().clipSeconds == before.clipSeconds; })); }
             const Shown after = shown();
             EXPECT_EQ(after.listed, before.listed);
             EXPECT_EQ(after.title, before.title);

@@ -109,7 +109,7 @@ protected:
         ASSERT_FALSE(path.isEmpty());
         QSignalSpy prepared(canvas(), &studio::PlayerCanvas::playerPrepareFinished);
         window->openFiles(path);
-        if (video) ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString();
+        if (video) { ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString(); }
         ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
         settle();
     }
@@ -162,7 +162,7 @@ protected:
             if (!modal || seen || !modal->isVisible()) return;
             seen = true;
             poll.stop();
-            QTest::qWaitForWindowExposed(modal);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(modal)) << name.toStdString() << " was never shown";
             settle();
             look(modal, name);
             if (centred && window) {
@@ -191,7 +191,7 @@ protected:
             if (!menu || seen) return;
             seen = true;
             poll.stop();
-            QTest::qWaitForWindowExposed(menu);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu)) << name.toStdString() << " menu was never shown";
             settle();
             look(menu, "menu_" + name);
             menu->close();
@@ -222,7 +222,7 @@ protected:
             if (shown || !menu->isVisible()) return;
             shown = true;
             poll.stop();
-            QTest::qWaitForWindowExposed(menu);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu)) << name.toStdString() << " menu was never shown";
             settle();
             look(menu, "menu_" + name);
             menu->close();

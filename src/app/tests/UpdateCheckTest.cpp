@@ -191,12 +191,12 @@ TEST_F(UpdateCheckTest, ManualAndStartUpChecksAnswerEachReply) {
                     EXPECT_EQ(responder.seen().icon,
                               row.manual == Shows::kCritical ? QMessageBox::Critical : QMessageBox::Information);
                     EXPECT_EQ(responder.seen().title, QCoreApplication::applicationName());
-                    if (!row.text.isEmpty()) EXPECT_EQ(responder.seen().text, row.text);
+                    if (!row.text.isEmpty()) { EXPECT_EQ(responder.seen().text, row.text); }
                     EXPECT_FALSE(responder.seen().text.isEmpty());
                 }
             }
             EXPECT_TRUE(waitLogged(row.logged)) << newLog().toStdString();
-            if (!answered) EXPECT_EQ(notice.shown, 0);
+            if (!answered) { EXPECT_EQ(notice.shown, 0); }
             EXPECT_EQ(opened.urls, row.download ? QList<QUrl>{QUrl("https://download.example/studio.deb")} : QList<QUrl>{});
 
             const auto received = server.Received();
@@ -239,7 +239,7 @@ TEST_F(UpdateCheckTest, ConnectionFailuresAndRefusedAddressesAreFailedConnection
         checkAction(window)->trigger();
         ASSERT_TRUE(responder.waitAnswered(15000)) << responder.error().toStdString();
         EXPECT_EQ(responder.seen().icon, QMessageBox::Critical);
-        if (!row.text.isEmpty()) EXPECT_EQ(responder.seen().text, row.text);
+        if (!row.text.isEmpty()) { EXPECT_EQ(responder.seen().text, row.text); }
         if (QString(row.label) == "untrusted certificate") {
             window.grab().save(QString(STUDIO_TEST_OUTPUT) + "/update_error_owner.png");
         }

@@ -97,6 +97,7 @@ void ProjectExportRender::Release() {
     initialised_ = false;
 }
 
+// A discarded unit is never drawn, so there is nothing to update for it.
 bool ProjectExportRender::UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>&, double, double) { return true; }
 
 bool ProjectExportRender::UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) {
@@ -143,6 +144,7 @@ std::shared_ptr<vel::Error> ProjectExportRender::RenderUnit(int64_t, std::shared
     return nullptr;
 }
 
+// No batch rendering: the empty answers make the engine render one frame at a time.
 std::shared_ptr<vel::Error> ProjectExportRender::RenderInsertUnit(int64_t, std::shared_ptr<vel::MediaSample>&) {
     return nullptr;
 }
@@ -154,7 +156,6 @@ std::shared_ptr<vel::MediaSample> ProjectExportRender::RenderInsertFrame(const s
 ProjectExporter::ProjectExporter(const std::shared_ptr<Project>& project, std::shared_ptr<PersistentExportParam> params)
     : project_(project), params_(std::move(params)), cudaContext_(std::make_shared<CudaContext>()) {
     qRegisterMetaType<vel::Exporter::State>("vel::Exporter::State");
-    finished_ = false;
     frameRender_ = std::make_shared<ProjectExportRender>(project_, params_, cudaContext_);
     engine_ = std::make_shared<vel::RenderExporter>(project_->GetSource()->BuildExporterClips(),
                                                     std::vector<std::shared_ptr<vel::ExporterFileClip>>{}, 0.0,
@@ -191,9 +192,13 @@ ProjectExporter::~ProjectExporter() {
 bool ProjectExporter::CudaUsable() const { return studio::CudaUsable(cudaContext_); }
 
 void ProjectExporter::Start() {
-    finished_ = false;
+    {
+        std::lock_guard<std::mutex> lock(finishedMutex_);
+        finished_ = false;
+    }
     engine_->start();
-    while (!finished_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::unique_lock<std::mutex> lock(finishedMutex_);
+    finishedChanged_.wait(lock, [this] { return finished_; });
 }
 
 void ProjectExporter::Stop() {
@@ -248,7 +253,11 @@ void ProjectExporter::OnEndState(vel::Exporter::State state, const std::shared_p
         emit exportFinished(state, error ? error->code : 0,
                             error ? QString::fromStdString(error->desc) : QString());
     }
+    // Notified under the lock: once Start sees the flag it may return and the exporter go, so
+    // nothing here may touch it after the lock is released.
+    std::lock_guard<std::mutex> lock(finishedMutex_);
     finished_ = true;
+    finishedChanged_.notify_all();
 }
 
 }  // namespace studio

@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "exporter/component/FrameRender.h"
 #include "editor2/utils/SettingKeys.h"
@@ -46,6 +48,7 @@ public:
                         std::shared_ptr<CudaContext> cudaContext);
     ~ProjectExportRender();
 
+    // The engine does not call it.
     int Prepare() override { return 0; }
     bool UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>& unit, double speed, double ratio) override;
     bool UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) override;
@@ -106,7 +109,10 @@ private:
     std::shared_ptr<vel::RenderExporter> engine_;
     std::shared_ptr<ProjectExportRender> frameRender_;
     std::shared_ptr<CudaContext> cudaContext_;
-    std::atomic<bool> finished_{false};
+    // Set by the engine's end report on its dispatcher thread; Start waits for it.
+    std::mutex finishedMutex_;
+    std::condition_variable finishedChanged_;
+    bool finished_ = false;
     std::atomic<int> pixelFormat_{-1};
 };
 

@@ -221,6 +221,7 @@ void CodecSettingDialog::onPageChanged(QListWidgetItem* item) {
     if (page == 0 || page == 1) ui->stackedWidget->setCurrentIndex(page);
 }
 
+// Kept for the meta-object table; there is nothing to detect.
 void CodecSettingDialog::onStartDetection() {}
 
 void CodecSettingDialog::confirmHardwareOption(bool toggled, const char* warning, QCheckBox* box,

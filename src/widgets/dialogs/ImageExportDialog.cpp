@@ -247,6 +247,7 @@ QString ImageExportDialog::suffix() const { return param->kind == 2 ? ".dng" : "
 
 void ImageExportDialog::onCancelClicked() { reject(); }
 
+// Kept for the meta-object table; there are no social-network presets.
 void ImageExportDialog::onSocialNetworkChanged(QString) {}
 
 void ImageExportDialog::onChangeDirectory() {

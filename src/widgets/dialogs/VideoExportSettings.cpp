@@ -418,6 +418,7 @@ void VideoExportSettings::onBitrateChanged(QListWidgetItem* pressedItem) {
     needUpdateExpectSize();
 }
 
+// Kept for the meta-object table; there are no social-network presets.
 void VideoExportSettings::onSocialNetworkChanged(QListWidgetItem*) {}
 
 void VideoExportSettings::onChangeDirectory() {

@@ -299,6 +299,7 @@ void ExportTasksList::onOpenInFolderClicked(QModelIndex index) {
     util::Helpers::revealInExplorer(QFileInfo::exists(path) ? path : QFileInfo(path).path());
 }
 
+// No retry button is drawn: the slot is kept for the meta-object table.
 void ExportTasksList::onRetryExportClicked(QModelIndex) {}
 
 void ExportTasksList::removeTask(int row) {
@@ -353,6 +354,7 @@ void ExportTasksList::onClearFinishedTasks() {
     updateCounters();
 }
 
+// Kept for the meta-object table; the dialog has no controls that would call them.
 void ExportTasksList::onEmptyAll() {}
 void ExportTasksList::onStartExport() {}
 void ExportTasksList::onAbortExport() {}

@@ -123,6 +123,7 @@ void StitchingPreferencePanel::updateForFile(bool enabled, const QString& path) 
     calibDock_->updateForFile(enabled, path);
 }
 
+// Kept for the meta-object table; nothing connects or calls it.
 void StitchingPreferencePanel::onPreviewerModeChanged() {}
 
 void StitchingPreferencePanel::toggleSection(QTabWidget* tab, bool& expanded) {

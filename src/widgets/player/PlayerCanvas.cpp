@@ -198,6 +198,7 @@ void PlayerCanvas::onEnableLooping(bool loop) {
     if (previewer_) previewer_->looping = loop;
 }
 
+// Kept for the meta-object table; nothing connects or calls it.
 void PlayerCanvas::onViewModeChanged() {}
 
 void PlayerCanvas::onStitchingOptionsChanged(QVariant var) {

@@ -185,6 +185,7 @@ void PlayerSwitcher::onCaptureModeClicked() {
                               CustomMessageBox::Ok);
 }
 
+// Kept for the meta-object table; nothing connects or calls it.
 void PlayerSwitcher::onChooseViewMode() {}
 
 void PlayerSwitcher::onChooseProjectionMode() {

@@ -124,6 +124,7 @@ void PlayerToolBar::onPlayerPrepared(int64_t durationMs, bool isPlaying) {
     timeCode_->setText(QStringLiteral("00:00:00/%1").arg(timeOfDay(durationMs)));
 }
 
+// Kept for the meta-object table; nothing connects or calls it.
 void PlayerToolBar::onPlayerSeekCompleted() {}
 
 void PlayerToolBar::onPlayerPreviewerRecreated() { timeCode_->setText(QStringLiteral("00:00:00/00:00:00")); }

@@ -203,7 +203,7 @@ TEST(AboutStudio, FixedBoxWithBuildLinesThatNoTranslatorTouches) {
         EXPECT_EQ(child<QLabel>(dialog, "commitLabel")->text(), "Commit: " + revision);
         EXPECT_TRUE(child<QLabel>(dialog, "buildTimeLabel")->text().contains(
             QRegularExpression("^Build at: [A-Z][a-z]{2} [ 0-9]\\d \\d{4} \\d{2}:\\d{2}:\\d{2}$")));
-        EXPECT_FALSE(child<QLabel>(dialog, "label")->pixmap()->isNull());
+        EXPECT_FALSE(child<QLabel>(dialog, "label")->pixmap(Qt::ReturnByValue).isNull());
         if (!translated) dialogs_test::saveGrab(&dialog, "about");
     };
     check(false);

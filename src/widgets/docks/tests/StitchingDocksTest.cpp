@@ -276,8 +276,7 @@ TEST_F(StitchingDocksTest, TheLogoComesFromTheChooserAndResetsToTheLanguagesLogo
     logo->changeButton()->click();
     EXPECT_EQ(asked, "Select Logo Image|Images (*.png *.jpg)");
     EXPECT_EQ(WorkspaceSettings::instance()->defaultLogoPath(), picture);
-    ASSERT_NE(logo->logoPicture()->pixmap(), nullptr);
-    EXPECT_FALSE(logo->logoPicture()->pixmap()->isNull());
+    EXPECT_FALSE(logo->logoPicture()->pixmap(Qt::ReturnByValue).isNull());
     ASSERT_EQ(paths.count(), 1);
     EXPECT_EQ(paths.at(0).at(0).value<StitchingOptions>().logoPath, picture.toStdString());
     // A cancelled choice changes nothing.

@@ -1,0 +1,304 @@
+// Importing footage (open dialog, recent files, command line, drag and drop) and previewing the
+// chosen file.
+#include "app/VelmoraStudio.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/VelmoraStudioClass.h"
+#include "app/VelmoraStudioInternal.h"
+#include "llog/llog.h"
+#include "utilities/WorkspaceSettings.h"
+#include "utilities/helpers.h"
+#include "utilities/metadata_cache.h"
+#include "utilities/path_resolver.h"
+#include "widgets/common/CustomMessageBox.h"
+#include "widgets/dialogs/ImportProgressDialog.h"
+#include "widgets/dialogs/PropertiesDialog.h"
+#include "widgets/footage/FootageListPanel.h"
+#include "widgets/footage/FootageListWidget.h"
+#include "widgets/player/PlayerCanvas.h"
+#include "widgets/player/PlayerWidget.h"
+#include "models/ProjectSettings.h"
+#include "models/TimelinePanel.h"
+
+namespace studio {
+
+namespace {
+constexpr int kElidedTitleWidth = 220;
+}  // namespace
+
+void VelmoraStudio::setupFootageWiring() {
+    connect(ui->action_open_file, &QAction::triggered, this, &VelmoraStudio::onOpenFile);
+    connect(ui->action_save_file, &QAction::triggered, this, &VelmoraStudio::onSaveChanges);
+    connect(footageListPanel, &FootageListPanel::previewFile, this, &VelmoraStudio::onPreviewFile);
+    connect(footageListPanel, &FootageListPanel::footageListCleared, this, &VelmoraStudio::onFootageListCleared);
+    connect(footageListPanel, &FootageListPanel::viewProperties, this, &VelmoraStudio::onFileProperties);
+    connect(ui->action_file_properties, &QAction::triggered, this, [this] {
+        const QStringList selected = footageListPanel->selectedFiles();
+        if (!selected.isEmpty()) onFileProperties(selected.first());
+    });
+    connect(ui->action_close_file, &QAction::triggered, this, [this] {
+        const QStringList selected = footageListPanel->selectedFiles();
+        footageListPanel->removeFootages(selected.isEmpty() ? QStringList{currentFile()} : selected);
+    });
+    connect(playerWidget, &PlayerWidget::previewerModeChanged, this, &VelmoraStudio::onPreviewerModeChanged);
+    // Queued: the player is still inside its failed preparation when it reports it.
+    connect(playerWidget->canvas(), &PlayerCanvas::playerPrepareErrorOccured, this, &VelmoraStudio::onPreviewFailed,
+            Qt::QueuedConnection);
+}
+
+void VelmoraStudio::openFiles(const QString& path) {
+    if (!path.isEmpty() && !QFileInfo::exists(path)) {
+        LLOG(ERROR) << "File to open does not exist: " << path.toStdString();
+        CustomMessageBox::critical(this, QCoreApplication::applicationName(),
+                                   tr("The file doesn't exist in file system!"), QMessageBox::Ok);
+        return;
+    }
+    footageImported(filterImportable(QStringList{path}));
+}
+
+void VelmoraStudio::onOpenFile() {
+    if (!maybeSave()) return;
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, tr("Open Files"), WorkspaceSettings::instance()->lastVisitDir(),
+        tr("Media Files (*.velv *.mp4 *.velp *.jpg *.dng *.velprj)"), nullptr,
+        QFileDialog::DontResolveSymlinks | QFileDialog::DontUseCustomDirectoryIcons);
+    if (files.isEmpty()) return;
+    rememberVisitDir(files.first());
+    footageImported(filterImportable(files));
+}
+
+void VelmoraStudio::onRecentFileClicked() {
+    const auto* entry = qobject_cast<QAction*>(sender());
+    if (!entry) return;
+    const QString path = entry->data().toString();
+    if (!QFileInfo::exists(path)) {
+        CustomMessageBox::warning(this, QCoreApplication::applicationName(), tr("The file is deleted or moved!"),
+                                  QMessageBox::Ok);
+        return;
+    }
+    footageImported(filterImportable(QStringList{path}));
+}
+
+void VelmoraStudio::rememberVisitDir(const QString& file) {
+    WorkspaceSettings::instance()->setLastVisitDir(QFileInfo(file).absolutePath());
+}
+
+void VelmoraStudio::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedAction(); }
+void VelmoraStudio::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+void VelmoraStudio::dragLeaveEvent(QDragLeaveEvent* event) { event->accept(); }
+
+void VelmoraStudio::dropEvent(QDropEvent* event) {
+    if (!maybeSave()) {
+        event->ignore();
+        return;
+    }
+    const QMimeData* data = event->mimeData();
+    if (data && data->hasUrls()) {
+        QStringList files;
+        for (const QUrl& url : data->urls()) files << url.toLocalFile();
+        QCoreApplication::processEvents();
+        footageImported(filterImportable(files));
+    }
+    event->acceptProposedAction();
+}
+
+QStringList VelmoraStudio::filterImportable(const QStringList& paths) {
+    if (paths.isEmpty()) return paths;
+    QStringList result;
+    for (const QString& path : paths) {
+        const int type = util::PathResolver::fileType(path);
+        if (type == 2) {
+            result << path;
+        } else if (type == 0 || type == 1) {
+            const std::vector<QString> streams = util::PathResolver::resolveInputFileNames(path);
+            if (streams.empty()) continue;
+            const QString first = streams.front();
+            if (!result.contains(first, Qt::CaseSensitive) && util::PathResolver::inputFilesExist(first))
+                result << first;
+        }
+    }
+    showStatus(tr("%1 footage(s) imported, %2 footage(s) ignored").arg(result.size()).arg(paths.size() - result.size()));
+    return result;
+}
+
+void VelmoraStudio::footageImported(const QStringList& paths) {
+    QCoreApplication::processEvents();
+    if (paths.isEmpty()) return;
+    const int count = paths.size();
+    auto* progress = new ImportProgressDialog(tr("Loading files...(1/%1)").arg(count), tr("Cancel"), 0, count, this);
+    progress->show();
+    QCoreApplication::processEvents();
+
+    const auto manager = projects();
+    QString media;
+    QStringList imported;
+    bool restoredFirst = false;
+    int i = 0;
+    for (const QString& path : paths) {
+        if (progress->wasCanceled()) {
+            progress->setValue(count);
+            QCoreApplication::processEvents();
+            break;
+        }
+        ++i;
+        const int type = util::PathResolver::fileType(path);
+        if (type == 2) {
+            ProjectSettings project;
+            if (project.load(path) != 0) {
+                showStatus(tr("Invalid project file: %1").arg(path));
+                continue;
+            }
+            media = project.source();
+        } else {
+            media = path;
+        }
+        if (!media.isEmpty() && QFileInfo(media).isFile() && manager) {
+            MetadataCache::instance()->resolveMetadata(media);
+            bool restored = false;
+            const QString temporary = temporaryProjectOf(media);
+            if (QFile::exists(temporary) &&
+                CustomMessageBox::question(progress, QCoreApplication::applicationName(),
+                                           tr("Detected temporary project file.\nDo you want to restore?"),
+                                           QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
+                restoreTemporaryProject(media);
+                QFile::remove(temporary);
+                restored = true;
+            }
+            if (!restored && !manager->loadProject(media))
+                LLOG(VERBOSE) << "Error occured while parsing project file, will ignore user preferences.";
+            if (imported.isEmpty()) restoredFirst = restored;
+            imported << media;
+            const auto project = manager->getProject(media);
+            if (project && !project->stitching().calibrateOffset().isEmpty()) {
+                const std::string offset = project->stitching().calibrateOffset().toStdString();
+                MetadataCache::instance()->setCustomOffset(media, offset);
+                MetadataCache::instance()->setOffset(media, offset);
+            }
+        }
+        QCoreApplication::processEvents();
+        progress->setValue(i);
+        progress->setLabelText(tr("Loading file...(%1/%2)").arg(i).arg(count));
+    }
+    progress->setValue(count);
+
+    if (imported.isEmpty()) {
+        showStatus(tr("Invalid projects or media files are ignored."));
+    } else {
+        updateWindowTitle(imported.first());
+        footageListPanel->addFootages(imported);
+        // Restored edits are not in the project file yet: the window stays marked until they are saved.
+        setWindowModified(restoredFirst && currentFile() == imported.first());
+    }
+    delete progress;
+}
+
+void VelmoraStudio::onPreviewFile(QString url) {
+    const bool outer = !settingUpPreview;
+    settingUpPreview = true;
+    showPreview(url);
+    if (!outer) return;
+    settingUpPreview = false;
+    if (previewFailedMeanwhile) {
+        previewFailedMeanwhile = false;
+        QMetaObject::invokeMethod(this, &VelmoraStudio::onPreviewFailed, Qt::QueuedConnection);
+    }
+}
+
+void VelmoraStudio::showPreview(const QString& url) {
+    if (url != currentFile()) previewedBefore = currentFile();
+    if (StudioApplication* app = studioApp()) app->setCurrentFile(url);
+    timelinePanel->onSwitchFile(url);
+    ui->action_no_active_project->setText(util::Helpers::elidedText(url, ui->menuBar->font(), kElidedTitleWidth));
+    updateWindowTitle(url);
+    setFileActionsEnabled(true, url);
+    playerWidget->onPreviewFile(url);
+    // A two-lens picture without lens data (a cut-off trailer) would look like a stitch failure.
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(url);
+    if (!meta.hasOffset && meta.height > 0 && meta.width == 2 * meta.height) {
+        showStatus(tr("%1 has no lens data and is shown unstitched.").arg(QFileInfo(url).fileName()));
+    }
+    if (util::PathResolver::isVideoFile(url)) {
+        timelinePanel->previewFile(url);
+        setPlaybackActionsDisabled(false);
+    } else {
+        timelinePanel->reset();
+        setPlaybackActionsDisabled(true);
+    }
+}
+
+void VelmoraStudio::setPlaybackActionsDisabled(bool disabled) {
+    ui->audioMenu->setDisabled(disabled);
+    for (QAction* action : {ui->action_play_pause, ui->action_loop_playback, ui->action_zoom_in,
+                            ui->action_zoom_out, ui->action_jump_to_start, ui->action_jump_to_end,
+                            ui->action_mark_as_trim_end, ui->action_mark_as_trim_start})
+        action->setEnabled(!disabled);
+}
+
+void VelmoraStudio::onFootageListCleared() {
+    playerWidget->onFootageCleared();
+    timelinePanel->reset();
+    MetadataCache::instance()->clear();
+    if (const auto manager = projects()) manager->removeAllProjects();
+    ui->action_no_active_project->setText(tr("No active project"));
+    updateWindowTitle(QString());
+    setWindowModified(false);
+    setFileActionsEnabled(false, QString());
+}
+
+void VelmoraStudio::onPreviewFailed() {
+    if (settingUpPreview) {
+        previewFailedMeanwhile = true;
+        return;
+    }
+    const QString failed = currentFile();
+    FootageListWidget* list = footageListPanel->listWidget();
+    if (failed.isEmpty() || !list->fileList().contains(failed)) return;
+    LLOG(ERROR) << "Failed to open " << failed.toStdString() << ", removed from the footage list";
+    const QString before = previewedBefore;
+    previewedBefore.clear();
+    const bool modified = isWindowModified();
+    if (!before.isEmpty() && before != failed && list->fileList().contains(before)) {
+        onPreviewFile(before);
+        footageListPanel->removeFootages({failed});
+        list->clearSelection();
+        list->selectFile(before);
+    } else {
+        // The only entry: the list empties and the window returns to the no-file state.
+        footageListPanel->removeFootages({failed});
+    }
+    setWindowModified(modified);
+    previewedBefore.clear();
+}
+
+void VelmoraStudio::onPreviewerModeChanged() {
+    timelinePanel->updateForPreviewerMode();
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(currentFile());
+    StudioApplication* app = studioApp();
+    const int mode = app ? app->previewerMode() : 0;
+    if (mode != 0) {
+        ui->action_add_keyframe->setEnabled(meta.isPanoramicVideo);
+    } else {
+        ui->action_add_keyframe->setEnabled(meta.hasOffset);
+    }
+}
+
+void VelmoraStudio::onInvalidFilesOpened(QStringList filesList) {
+    showStatus(tr("%1 file(s) failed to open").arg(filesList.size()));
+}
+
+void VelmoraStudio::onFileProperties(QString fileToParse) {
+    PropertiesDialog dialog(fileToParse, this);
+    dialog.exec();
+}
+
+}  // namespace studio
