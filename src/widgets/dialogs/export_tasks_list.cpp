@@ -248,7 +248,6 @@ void ExportTasksList::onExportFinished(QString destFile, vel::Exporter::State st
         size = util::Helpers::fileSizeMB(destFile);
         taskModel->item(row, kSizeColumn)->setText(rowSizeText(size));
         totalFileSizeMB += size;
-        updateTotalFileSize();
         const QString sound = util::PathResolver::programDir() + "/complete.wav";
         if (QFileInfo::exists(sound)) QSound::play(sound);
     } else if (state == vel::Exporter::kCancelled) {
@@ -261,6 +260,8 @@ void ExportTasksList::onExportFinished(QString destFile, vel::Exporter::State st
     }
     status->setData(Ended, TaskStateRole);
     status->setData(size, TaskFileSizeRole);
+    // Counted once the row has ended: its growing temporary file no longer adds to the total.
+    updateTotalFileSize();
     finishedCount += 1;
     progressManager->setProgress(destFile, 1.0f);
     updateCounters();

@@ -16,6 +16,7 @@
 #include "DialogsTestSupport.h"
 #include "ModalBoxResponder.h"
 #include "llog/llog.h"
+#include "models/RunnableExporter.h"
 #include "utilities/helpers.h"
 #include "widgets/common/CustomTableViewDelegate.h"
 #include "widgets/dialogs/ExportTasksList.h"
@@ -167,6 +168,36 @@ TEST_F(ExportTasksListTest, ProgressSizesAndCounters) {
     list->onSingleTaskProgressChanged(dests[4], 0.9);
     EXPECT_EQ(cell(4, 2), "Finished");
     EXPECT_EQ(label("progressPercentage"), "70.00%");
+}
+
+// The total counts a running export's growing temporary file and, once it ends, the finished file
+// alone: the file grows to 3 MB, is renamed onto its destination at 4 MB, and a second export is
+// cancelled at 1 MB.
+TEST_F(ExportTasksListTest, TheTotalCountsEachExportOnceAfterItEnds) {
+    const QString done = folder.path() + "/done.mp4";
+    const QString cancelled = folder.path() + "/cancelled.mp4";
+    for (const QString& dest : {done, cancelled}) ASSERT_TRUE(list->addTask(task(dest)));
+    const QString growing = studio::RunnableExporter::temporaryPath(done);
+    QFile part(growing);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly) && part.resize(3 * 1048576));
+    part.close();
+    list->onSingleTaskProgressChanged(done, 0.75);
+    EXPECT_EQ(label("totalFileSize"), "3.0MB");
+
+    ASSERT_TRUE(QFile::rename(growing, done) && QFile::resize(done, 4 * 1048576));
+    finish(done);
+    EXPECT_EQ(cell(0, 1), "4.00MB");
+    EXPECT_EQ(label("totalFileSize"), "4.0MB");
+
+    const QString second = studio::RunnableExporter::temporaryPath(cancelled);
+    QFile other(second);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.resize(1048576));
+    other.close();
+    list->onSingleTaskProgressChanged(cancelled, 0.25);
+    EXPECT_EQ(label("totalFileSize"), "5.0MB");
+    ASSERT_TRUE(QFile::remove(second));
+    finish(cancelled, vel::Exporter::kCancelled, "cancelled by the user");
+    EXPECT_EQ(label("totalFileSize"), "4.0MB");
 }
 
 TEST_F(ExportTasksListTest, DeletingAndClearingByState) {
