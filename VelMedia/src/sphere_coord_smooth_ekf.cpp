@@ -87,7 +87,11 @@ Eigen::Vector3d SphereCoordSmoothEKF::Update(const Eigen::Vector3d& z) {
     // K = P·Hᵀ·Sᵀ·(S·Sᵀ)⁺, which is P·Hᵀ·S⁻¹ for a regular S and stays finite for a singular one.
     const Eigen::Matrix3d SSt = S * S.transpose();
     const Eigen::JacobiSVD<Eigen::Matrix3d> svd(SSt, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    // GCC 12 cannot see through JacobiSVD that the decomposition fills every singular value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     const Eigen::Vector3d inverted = (svd.singularValues().array() + kEpsilon).inverse().matrix();
+#pragma GCC diagnostic pop
     const Eigen::Matrix3d pseudoInverse = svd.matrixV() * inverted.asDiagonal() * svd.matrixU().transpose();
     K_ = P_ * H_.transpose() * S.transpose() * pseudoInverse;
     P_ = (Eigen::Matrix3d::Identity() - K_ * H_) * P_;

@@ -234,7 +234,9 @@ TEST(MediaSourceFrames, VideoAndPhotoFramesEqualTheRenderCoresOwnRender) {
         for (size_t i = 0; i < c.times.size(); ++i) {
             reference.Expect(pictures[i], c.times[i], session.width, session.height);
         }
-        if (!c.video) EXPECT_EQ(pictures[0].rgba, pictures[1].rgba);
+        if (!c.video) {
+            EXPECT_EQ(pictures[0].rgba, pictures[1].rgba);
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 // RGBA picture into that format on the CPU in the same run. Reported per frame: readback_ms,
 // gl_read_ms (the blit and GL read alone, measured as an in-place RGBA read in the same
 // iteration), swscale_ms, and readback_per_swscale.
-// Run: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ./render_gpu_bench \
+// Run: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ./render_gpu_bench
 //        --benchmark_filter=BM_ReadBack
 #include <benchmark/benchmark.h>
 

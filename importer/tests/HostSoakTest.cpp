@@ -79,7 +79,9 @@ protected:
         const ImporterHost::Frame* picture = nullptr;
         // A different frame each round: the host's cache would answer a repeated one.
         const int64_t ticks = (round % 30) * (ImporterHost::kTicksPerSecond / 30);
-        if (frame) ASSERT_EQ(host_.ImportFrame(&file, ticks, 0, 0, kPixelFormatBgra, nullptr, &picture), 0);
+        if (frame) {
+            ASSERT_EQ(host_.ImportFrame(&file, ticks, 0, 0, kPixelFormatBgra, nullptr, &picture), 0);
+        }
         std::vector<std::vector<float>> audio;
         ASSERT_EQ(host_.ImportAudio(&file, (round * 997) % 40000, 4800, 2, &audio), 0);
         ASSERT_EQ(host_.Close(&file), 0);
@@ -92,7 +94,9 @@ protected:
         velmedia_test::SourceHandle source = velmedia_test::Allocate(path);
         ASSERT_TRUE(source && source->Prepare());
         std::vector<uint8_t> pixels(size_t(source->GetWidth()) * size_t(source->GetHeight()) * 4);
-        if (frame) ASSERT_EQ(source->GetVideoFrameBGRA((round % 30) * 33, pixels.data()), 0);
+        if (frame) {
+            ASSERT_EQ(source->GetVideoFrameBGRA((round % 30) * 33, pixels.data()), 0);
+        }
         std::vector<float> left(4800), right(4800);
         float* channels[] = {left.data(), right.data()};
         ASSERT_EQ(source->GetAudioFrame((round * 1009) % 40000, 4800, channels), 0);

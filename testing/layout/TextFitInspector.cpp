@@ -75,13 +75,6 @@ QString withoutMnemonic(QString text) {
     return text;
 }
 
-int widestLine(const QFontMetrics& metrics, const QString& text) {
-    int widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    return widest;
-}
-
 void add(QList<TextFitProblem>& out, const QWidget* widget, const QString& text, int needed, int room,
          const char* what) {
     out.append({pathOf(widget), text, needed, room, QString::fromLatin1(what)});
@@ -89,7 +82,7 @@ void add(QList<TextFitProblem>& out, const QWidget* widget, const QString& text,
 
 void inspectLabel(QLabel* label, QList<TextFitProblem>& out) {
     const QString text = label->text();
-    if (text.isEmpty() || (label->pixmap() && !label->pixmap()->isNull())) return;
+    if (text.isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull()) return;
     const int room = std::min(label->width(), visibleWidth(label));
     if (label->wordWrap()) {
         const int height = label->heightForWidth(label->width());

@@ -535,7 +535,9 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         std::istringstream lines(tiffinfo);
         std::string line, last;
         while (std::getline(lines, line)) {
-            if (!last.empty()) EXPECT_NE(last.find("Warning, Unknown field with tag"), std::string::npos) << last;
+            if (!last.empty()) {
+                EXPECT_NE(last.find("Warning, Unknown field with tag"), std::string::npos) << last;
+            }
             last = line;
         }
         EXPECT_EQ(last, "status=0");
@@ -580,8 +582,9 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         const double psnr = maskedPsnr(decoded, storedMatrix(vel::testing::Mosaic(truth, row.pattern)), mask, 4095);
         EXPECT_GE(psnr, 30.0);
         for (CfaPattern other : {CfaPattern::kRGGB, CfaPattern::kBGGR, CfaPattern::kGRBG, CfaPattern::kGBRG}) {
-            if (other != row.pattern)
+            if (other != row.pattern) {
                 EXPECT_LT(maskedPsnr(decoded, storedMatrix(vel::testing::Mosaic(truth, other)), mask, 4095), psnr - 10);
+            }
         }
     }
 }

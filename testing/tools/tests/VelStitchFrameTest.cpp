@@ -124,7 +124,9 @@ TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) 
         EXPECT_EQ(line.rfind(c.camera, 0), 0u) << line;
         EXPECT_NE(line.find(c.model), std::string::npos) << line;
         EXPECT_NE(line.find(c.stabilizer), std::string::npos) << line;
-        if (c.clip != 3) EXPECT_NE(line.find(" offset=2_"), std::string::npos) << line;
+        if (c.clip != 3) {
+            EXPECT_NE(line.find(" offset=2_"), std::string::npos) << line;
+        }
         const QImage image(QString::fromStdString(out));
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.width(), c.width);

@@ -235,7 +235,9 @@ TEST_F(CutscenesCodecTest, FramesComeBackWithTheirColourTags) {
         EXPECT_EQ(out.colorspace, c.decodedSpace);
         EXPECT_EQ(out.color_primaries, c.decodedPrimaries);
         EXPECT_EQ(out.color_trc, c.decodedTransfer);
-        if (std::string(c.codec) == "mjpeg") EXPECT_EQ(out.color_range, AVCOL_RANGE_MPEG);
+        if (std::string(c.codec) == "mjpeg") {
+            EXPECT_EQ(out.color_range, AVCOL_RANGE_MPEG);
+        }
         ++n;
     }
     // A file written before the tag existed (no extradata) decodes as before.
