@@ -27,16 +27,17 @@ namespace vel_testing {
 
 namespace {
 
-// The protected measures of Qt's widgets, read through their own classes.
+// The protected measures of Qt's widgets, reached through member pointers named in a subclass:
+// the widgets are called as what they are, never cast to a class they are not.
 struct TabBarAccess : QTabBar {
-    using QTabBar::initStyleOption;
-    using QTabBar::tabSizeHint;
+    static constexpr auto sizeHint = &TabBarAccess::tabSizeHint;
+    static constexpr auto styleOption = &TabBarAccess::initStyleOption;
 };
 struct HeaderAccess : QHeaderView {
-    using QHeaderView::sectionSizeFromContents;
+    static constexpr auto sizeFromContents = &HeaderAccess::sectionSizeFromContents;
 };
 struct ViewAccess : QAbstractItemView {
-    using QAbstractItemView::viewOptions;
+    static constexpr auto options = &ViewAccess::viewOptions;
 };
 
 QString pathOf(const QWidget* widget) {
@@ -130,7 +131,7 @@ void inspectGroupBox(QGroupBox* box, QList<TextFitProblem>& out) {
 void inspectTabBar(QTabBar* bar, QList<TextFitProblem>& out) {
     for (int i = 0; i < bar->count(); ++i) {
         if (!bar->isTabVisible(i) || bar->tabText(i).isEmpty()) continue;
-        const int needed = static_cast<TabBarAccess*>(bar)->tabSizeHint(i).width();
+        const int needed = (bar->*TabBarAccess::sizeHint)(i).width();
         const int room = bar->tabRect(i).intersected(bar->rect()).width();
         if (needed > room) {
             add(out, bar, bar->tabText(i), needed, room, "tab");
@@ -138,7 +139,7 @@ void inspectTabBar(QTabBar* bar, QList<TextFitProblem>& out) {
         }
         // A style may cap the tab's width below its text: the text is then elided.
         QStyleOptionTab option;
-        static_cast<TabBarAccess*>(bar)->initStyleOption(&option, i);
+        (bar->*TabBarAccess::styleOption)(&option, i);
         const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
         const int textWidth = bar->fontMetrics().horizontalAdvance(withoutMnemonic(bar->tabText(i)));
         if (textWidth > text.width()) add(out, bar, bar->tabText(i), textWidth, text.width(), "tab text");
@@ -151,7 +152,7 @@ void inspectHeader(QHeaderView* header, QList<TextFitProblem>& out) {
         if (header->isSectionHidden(i) || header->sectionSize(i) == 0) continue;
         const QString text = header->model()->headerData(i, header->orientation()).toString();
         if (text.isEmpty()) continue;
-        const QSize hint = static_cast<HeaderAccess*>(header)->sectionSizeFromContents(i);
+        const QSize hint = (header->*HeaderAccess::sizeFromContents)(i);
         const int needed = header->orientation() == Qt::Horizontal ? hint.width() : hint.height();
         const int room = header->sectionSize(i);
         // A section's hint keeps room for a sort indicator that is not shown.
@@ -174,7 +175,7 @@ void inspectItems(QAbstractItemView* view, QList<TextFitProblem>& out) {
             if (text.isEmpty()) continue;
             const QRect rect = view->visualRect(index);
             if (!rect.isValid() || !rect.intersects(viewport)) continue;
-            QStyleOptionViewItem option = static_cast<ViewAccess*>(view)->viewOptions();
+            QStyleOptionViewItem option = (view->*ViewAccess::options)();
             option.rect = rect;
             const int needed = view->itemDelegate(index)->sizeHint(option, index).width();
             // An item cut by the viewport's right edge, while the view does not scroll sideways, is cut for good.
