@@ -123,11 +123,21 @@ protected:
     }
 };
 
+// A sanitizer's allocator holds freed blocks back for a while, so resident memory says nothing of
+// leaks there; the leak check at exit does.
+#ifdef VEL_SANITIZED
+constexpr bool kMeasureMemory = false;
+#else
+constexpr bool kMeasureMemory = true;
+#endif
+
 TEST_F(HostSoakTest, TwoHundredOpenSoundCloseCyclesKeepMemoryFilesAndThreads) {
     Usage warm;
     const Usage end = Soak(false, &warm);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_LE(end.residentKb - warm.residentKb, 1024);
+    if (kMeasureMemory) {
+        EXPECT_LE(end.residentKb - warm.residentKb, 1024);
+    }
     EXPECT_LE(end.files, warm.files);
     EXPECT_LE(end.threads, warm.threads);
     EXPECT_EQ(host_.liveHandles(), 0);
@@ -138,7 +148,9 @@ TEST_F(HostSoakTest, TwoHundredOpenFrameSoundCloseCyclesKeepMemoryFilesAndThread
     const Usage end = Soak(true, &warm);
     ASSERT_FALSE(HasFatalFailure());
     RecordProperty("resident_growth_kb", std::to_string(end.residentKb - warm.residentKb));
-    EXPECT_LE(end.residentKb - warm.residentKb, 1024);
+    if (kMeasureMemory) {
+        EXPECT_LE(end.residentKb - warm.residentKb, 1024);
+    }
     EXPECT_LE(end.files, warm.files);
     EXPECT_LE(end.threads, warm.threads);
     EXPECT_EQ(host_.liveHandles(), 0);
