@@ -161,7 +161,7 @@ protected:
         QImage last;
         QImage grab;
         int same = 0;
-        PumpUntil([&] {
+        const bool settled = PumpUntil([&] {
             grab = view->grabFramebuffer();
             const bool lit = !grab.isNull() && qGray(grab.pixel(grab.width() / 2, grab.height() / 2)) > 0;
             const auto cells = vel_testing::RegionDifference::Compute(grab, last);
@@ -169,6 +169,7 @@ protected:
             last = grab;
             return same >= 3;
         });
+        EXPECT_TRUE(settled) << "the view never showed one lit picture three times running";
         return grab;
     }
     // The paused picture at the time: first another time, then the picture changes to the time's.
@@ -177,11 +178,12 @@ protected:
         seek(timeMs > 500 ? timeMs - 400 : timeMs + 400);
         const QImage away = settledGrab();
         seek(timeMs);
-        PumpUntil([&] {
+        const bool changed = PumpUntil([&] {
             const auto cells =
                 vel_testing::RegionDifference::Compute(canvas()->renderingWidget()->grabFramebuffer(), away);
             return !cells.empty() && vel_testing::RegionDifference::Max(cells) > 1.0;
         });
+        EXPECT_TRUE(changed) << "the picture never changed to the time's";
         return settledGrab();
     }
     // The previewed file, paused at the time, shows what the offscreen stitch of that file shows,
