@@ -365,30 +365,18 @@ TEST(Resources, GrabsOfThePlayerBarsAndTheFootagePanelAreKept) {
         std::cout << "saved " << path.toStdString() << std::endl;
         host.hide();
     };
-    {
+    // One widget filling a host of the given size.
+    auto keepAlone = [&](QSize size, auto make, const char* name) {
         QWidget host;
-        host.resize(900, 50);
+        host.resize(size);
         auto* layout = new QHBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new studio::PlayerToolBar(&host));
-        keep(host, "player_tool_bar");
-    }
-    {
-        QWidget host;
-        host.resize(900, 50);
-        auto* layout = new QHBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new studio::PlayerSwitcher(&host));
-        keep(host, "player_switcher");
-    }
-    {
-        QWidget host;
-        host.resize(280, 560);
-        auto* layout = new QHBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new studio::FootageListPanel(&host));
-        keep(host, "footage_panel");
-    }
+        layout->addWidget(make(&host));
+        keep(host, name);
+    };
+    keepAlone(QSize(900, 50), [](QWidget* host) { return new studio::PlayerToolBar(host); }, "player_tool_bar");
+    keepAlone(QSize(900, 50), [](QWidget* host) { return new studio::PlayerSwitcher(host); }, "player_switcher");
+    keepAlone(QSize(280, 560), [](QWidget* host) { return new studio::FootageListPanel(host); }, "footage_panel");
 
     {
         // The style sheet's own pictures: check boxes, radio buttons and the box arrows.

@@ -97,10 +97,10 @@ protected:
         settle();
     }
 
-    // Lets pending layouts and paints run.
+    // Lets pending layouts, paints and deletions run.
     void settle() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     studio::PlayerCanvas* canvas() { return window->findChild<studio::PlayerWidget*>()->canvas(); }
