@@ -84,6 +84,7 @@ void VideoTexture::PushSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>&
                     break;
                 }
             }
+            if (!appended) heldBack_ = task;
         } else {
             loadingFrameQueue_.push_back(task);
             appended = true;
@@ -106,11 +107,18 @@ void VideoTexture::FinishLoad(const std::shared_ptr<SampleGroupLoadTask>& task,
     LLOG_CHECK(loadingFrameQueue_.front() == task);
     loadingFrameQueue_.pop_front();
     if (task->textureFrames.empty()) {
+        QueueHeldBack();
         condition_.notify_all();
         LLOG(INFO) << "drop one sample group because loading failed";
     } else {
         loadedFrameQueue_.push_back(task);
     }
+}
+
+void VideoTexture::QueueHeldBack() {
+    if (!heldBack_ || QueuedCount() >= capacity_) return;
+    loadingFrameQueue_.push_back(std::move(heldBack_));
+    heldBack_.reset();
 }
 
 bool VideoTexture::PrepareAndCheckUpdate() {
@@ -141,6 +149,7 @@ std::shared_ptr<RenderFrameGroup> VideoTexture::Update() {
         LLOG_CHECK(!loadedFrameQueue_.empty());
         task = loadedFrameQueue_.front();
         loadedFrameQueue_.pop_front();
+        QueueHeldBack();
         condition_.notify_all();
     }
     return task->MakeRenderFrameGroup();
@@ -149,6 +158,7 @@ std::shared_ptr<RenderFrameGroup> VideoTexture::Update() {
 void VideoTexture::Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopped_ = true;
+    heldBack_.reset();
     condition_.notify_all();
 }
 

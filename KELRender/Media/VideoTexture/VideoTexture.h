@@ -51,7 +51,9 @@ public:
 
     // On the render thread; with a loader thread, returns once the thread's context and loaders exist.
     void Init();
-    // 0: a full queue drops its oldest waiting group (or the new one); 1: the producer waits for room.
+    // 0: a full queue drops its oldest waiting group; with none waiting, the new group is held back
+    // (replacing one held before) and queued as soon as Update makes room, so the newest group, a
+    // paused player's seek target, is always shown. 1: the producer waits for room.
     void SetPushMode(int32_t mode);
     // Any thread.
     void PushSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group);
@@ -77,11 +79,16 @@ private:
     // Under the lock: takes the loaded frames back into the task and moves it on.
     void FinishLoad(const std::shared_ptr<SampleGroupLoadTask>& task,
                     std::vector<std::shared_ptr<TextureFrame>>&& frames);
+    // Under the lock: queues the held-back group when there is room.
+    void QueueHeldBack();
     size_t QueuedCount() const { return loadedFrameQueue_.size() + loadingFrameQueue_.size(); }
 
     std::atomic<bool> stopped_{false};
     std::list<std::shared_ptr<SampleGroupLoadTask>> loadedFrameQueue_;
     std::list<std::shared_ptr<SampleGroupLoadTask>> loadingFrameQueue_;
+    // Mode 0's newest group, when every queued task was loading or loaded; loading it earlier
+    // would reuse the textures of a frame still queued or shown.
+    std::shared_ptr<SampleGroupLoadTask> heldBack_;
     int32_t pushMode_ = 0;
     std::mutex mutex_;
     std::condition_variable condition_;

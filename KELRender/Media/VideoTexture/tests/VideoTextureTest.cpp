@@ -140,21 +140,31 @@ TEST_P(VideoTextureTest, QueueCases) {
     };
     const bool thread = LoaderThread();
     const std::vector<Case> cases = {
-        {"mode 0: a push into two loaded groups is dropped, or replaces the one still waiting",
+        {"mode 0: the newest push into two loaded groups is shown after them, or replaces the one still waiting",
          [&](LoggedVideoTexture& texture, LoadLog& log) {
-             const Group g1 = MakeGroup(), g2 = MakeGroup(), g3 = MakeGroup();
+             const Group g1 = MakeGroup(), g2 = MakeGroup(), g3 = MakeGroup(), g4 = MakeGroup();
              texture.PushSampleGroup(g1);
              texture.PushSampleGroup(g2);
              // Without a loader thread only the first is loaded when the render thread asks.
              if (thread) ASSERT_TRUE(log.WaitFinished(2));
              else ASSERT_TRUE(texture.PrepareAndCheckUpdate());
              texture.PushSampleGroup(g3);
+             texture.PushSampleGroup(g4);
              auto first = Next(texture, log, 2);
              auto second = Next(texture, log, 2);
              ASSERT_TRUE(first && second);
              EXPECT_EQ(first->GetSampleGroup(), g1);
-             EXPECT_EQ(second->GetSampleGroup(), thread ? g2 : g3);
+             EXPECT_EQ(second->GetSampleGroup(), thread ? g2 : g4);
+             if (thread) {
+                 // A paused player's last seek is the group it must end on.
+                 auto third = Next(texture, log, 3);
+                 ASSERT_TRUE(third);
+                 EXPECT_EQ(third->GetSampleGroup(), g4);
+                 EXPECT_NE(third->GetFrames().at(0)->GetTextureFrame(), second->GetFrames().at(0)->GetTextureFrame());
+             }
              EXPECT_FALSE(texture.PrepareAndCheckUpdate());
+             // Replaced groups are never loaded.
+             EXPECT_EQ(log.started, thread ? 3 : 2);
          }},
         {"mode 0: a push while one group loads and one waits replaces the waiting one",
          [&](LoggedVideoTexture& texture, LoadLog& log) {
