@@ -28,6 +28,8 @@
 #include "models/TimelinePanel.h"
 #include "models/TimelineTracksModel.h"
 #include "models/TimelineWidget.h"
+#include "project/rendering/ProjectPreviewer.h"
+#include "project/rendering/ProjectRenderDelegate.h"
 #include "utilities/StitchingOptions.h"
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/metadata_cache.h"
@@ -155,13 +157,20 @@ protected:
         canvas()->onSeekPlayer(ms);
         ASSERT_TRUE(PumpUntil([&] { return done.count() > 0; }));
     }
-    // The picture the player shows once it no longer changes.
+    // The picture the player shows once it no longer changes: the same over three frames the render
+    // host presented, so that a slow render thread is not mistaken for a still picture.
     QImage settledGrab() {
         studio::RenderingWidget* view = canvas()->renderingWidget();
+        int presents = 0;
+        QObject counter;
+        QObject::connect(view, &Oryol::OryolWidget::contentUpdate, &counter, [&] { ++presents; }, Qt::QueuedConnection);
         QImage last;
         QImage grab;
         int same = 0;
+        int grabbedAt = -1;
         const bool settled = PumpUntil([&] {
+            if (presents == grabbedAt) return false;
+            grabbedAt = presents;
             grab = view->grabFramebuffer();
             const bool lit = !grab.isNull() && qGray(grab.pixel(grab.width() / 2, grab.height() / 2)) > 0;
             const auto cells = vel_testing::RegionDifference::Compute(grab, last);
@@ -169,21 +178,18 @@ protected:
             last = grab;
             return same >= 3;
         });
-        EXPECT_TRUE(settled) << "the view never showed one lit picture three times running";
+        EXPECT_TRUE(settled) << "the view never showed one lit picture over three presented frames";
         return grab;
     }
-    // The paused picture at the time: first another time, then the picture changes to the time's.
+    // The paused picture at the time, once the render host draws the frame of that time.
     QImage pictureAt(int64_t timeMs) {
         pause();
-        seek(timeMs > 500 ? timeMs - 400 : timeMs + 400);
-        const QImage away = settledGrab();
         seek(timeMs);
-        const bool changed = PumpUntil([&] {
-            const auto cells =
-                vel_testing::RegionDifference::Compute(canvas()->renderingWidget()->grabFramebuffer(), away);
-            return !cells.empty() && vel_testing::RegionDifference::Max(cells) > 1.0;
+        const bool shown = PumpUntil([&] {
+            const std::shared_ptr<studio::ProjectPreviewer> previewer = canvas()->previewer();
+            return previewer && previewer->delegate && previewer->delegate->ShownFrameTime() == timeMs;
         });
-        EXPECT_TRUE(changed) << "the picture never changed to the time's";
+        EXPECT_TRUE(shown) << "the view never drew the frame at " << timeMs << " ms";
         return settledGrab();
     }
     // The previewed file, paused at the time, shows what the offscreen stitch of that file shows,

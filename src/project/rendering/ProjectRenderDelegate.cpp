@@ -83,6 +83,10 @@ void ProjectRenderDelegate::OnSourceUpdated(kelrender::Source*, const std::share
     if (!list.empty() && list.front() && list.front()->GetMeta()) {
         const std::shared_ptr<vel::MediaSampleMeta> meta = list.front()->GetMeta();
         frameTime_ = meta->mediaTimeMs;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            shownFrameTime_ = frameTime_;
+        }
         // The frames the group holds decide the layout: one picture per lens file or one for both.
         const bool twoFiles = list.size() == 2;
         if (twoFiles != twoFileSource_) updatePending = true;
@@ -350,6 +354,13 @@ void ProjectRenderDelegate::ResetStabilizer() {
     // here could run after the new file's first frame and drop the stabiliser resolved for it.
     sourceSwitched_ = true;
     updatePending = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    shownFrameTime_ = -1;
+}
+
+int64_t ProjectRenderDelegate::ShownFrameTime() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shownFrameTime_;
 }
 
 sp<KeyFrame> ProjectRenderDelegate::CurrentKeyFrame(int64_t time) {

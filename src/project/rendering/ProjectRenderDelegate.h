@@ -75,6 +75,8 @@ public:
     // anew for it, nothing is carried over from the last file.
     void ResetStabilizer();
     sp<KeyFrame> CurrentKeyFrame(int64_t time);
+    // The media time of the frame the view draws: -1 until the current file's first frame.
+    int64_t ShownFrameTime();
     void SetProjectState(const ProjectState& state);
     // The screenshot size of a capture-mode aspect ratio.
     static QSize SnapshotSizeForAspect(int width, int height);
@@ -143,6 +145,7 @@ private:
     ProjectState state_;
     // The asset of the frame last seen and the sphere model, for the GUI thread.
     std::shared_ptr<kelrender::Asset> shownAsset_;
+    int64_t shownFrameTime_ = -1;
     std::shared_ptr<kelrender::SphereRenderModel> shownSphere_;
 
     SphericalRenderInfo cameraPose_;
