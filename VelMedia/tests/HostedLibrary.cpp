@@ -10,7 +10,7 @@
 
 #include "TestMedia.h"
 
-namespace velmedia_test {
+namespace vel_testing {
 
 std::string LibraryPath() { return VELMEDIA_LIBRARY; }
 
@@ -119,4 +119,4 @@ std::string RunHost(const std::vector<std::string>& env, const std::vector<std::
     return vel_testing::RunProgram(argv, code);
 }
 
-}  // namespace velmedia_test
+}  // namespace vel_testing

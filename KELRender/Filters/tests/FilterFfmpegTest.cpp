@@ -12,10 +12,10 @@
 namespace kelrender {
 namespace {
 
-using kelrender_test::Fragment;
-using kelrender_test::Picture;
+using vel_testing::Fragment;
+using vel_testing::Picture;
 
-class FilterFfmpegTest : public kelrender_test::FilterTest {
+class FilterFfmpegTest : public vel_testing::FilterTest {
 protected:
     // The picture through `ffmpeg -vf <chain>`, as RGB with full alpha (rows in picture order).
     Picture Ffmpeg(const Picture& input, const std::string& chain) {
@@ -38,7 +38,7 @@ protected:
 
     // Output row y of the GPU (counted from the bottom) drew input row y.
     static int Worst(const Picture& read, const Picture& reference, int skip) {
-        return kelrender_test::WorstDifference(
+        return vel_testing::WorstDifference(
             read, [&](const Fragment& f) { return glm::vec4(reference.at(f.x, f.y)) / 255.0f; }, skip);
     }
 
@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(FilterFfmpegTest, SharpenMatchesTheSameConvolution) {
-    const Picture input = kelrender_test::PatternPicture(kW, kH);
+    const Picture input = vel_testing::PatternPicture(kW, kH);
     const std::shared_ptr<FilterObject> sharpen = FilterObjectFactory::Create("Sharpen");
     const Picture read = Run(*sharpen, {CreateTexture(input, true)}, kW, kH);
     const std::string kernel = "'0 -1 0 -1 5 -1 0 -1 0'";
@@ -59,7 +59,7 @@ TEST_F(FilterFfmpegTest, SharpenMatchesTheSameConvolution) {
 }
 
 TEST_F(FilterFfmpegTest, GreyMatchesTheChannelMixerWithTheSameWeights) {
-    const Picture input = kelrender_test::PatternPicture(kW, kH);
+    const Picture input = vel_testing::PatternPicture(kW, kH);
     const std::shared_ptr<FilterObject> grey = FilterObjectFactory::Create("Gray");
     const Picture read = Run(*grey, {CreateTexture(input, true)}, kW, kH);
     std::string mixer = "colorchannelmixer=";
@@ -73,12 +73,12 @@ TEST_F(FilterFfmpegTest, GreyMatchesTheChannelMixerWithTheSameWeights) {
 }
 
 TEST_F(FilterFfmpegTest, TableMatchesLut3dReadingTheSameCubeFile) {
-    const Picture input = kelrender_test::PatternPicture(kW, kH);
+    const Picture input = vel_testing::PatternPicture(kW, kH);
     const Oryol::Id texture = CreateTexture(input, true);
     constexpr int n = 9;
     for (bool identity : {true, false}) {
         SCOPED_TRACE(identity ? "identity" : "graded");
-        std::vector<uint8_t> table = kelrender_test::GradedTable(n, identity);
+        std::vector<uint8_t> table = vel_testing::GradedTable(n, identity);
         std::string cube = "LUT_3D_SIZE " + std::to_string(n) + "\n";
         for (size_t i = 0; i < table.size(); i += 3) {
             char line[64];

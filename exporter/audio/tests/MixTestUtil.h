@@ -16,7 +16,7 @@ extern "C" {
 #include "AudioFixtures.h"
 #include "editor2/MediaSample.h"
 
-namespace mixtest {
+namespace vel_testing {
 
 constexpr AVRational kExportTimeBase{1, 48000};
 
@@ -96,4 +96,4 @@ inline std::string FilterDesc(const std::string& log) {
     return log.substr(at + mark.size(), log.find('\n', at) - at - mark.size());
 }
 
-}  // namespace mixtest
+}  // namespace vel_testing

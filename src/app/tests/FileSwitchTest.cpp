@@ -49,8 +49,8 @@ using vel_testing::PumpUntil;
 studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
 const QString kApp = QStringLiteral("Velmora Studio for ARC X");
 
-vel::testing::FootageConfig smallClip(const std::string& camera, vel::testing::PictureLayout layout, double seconds) {
-    vel::testing::FootageConfig config;
+vel_testing::FootageConfig smallClip(const std::string& camera, vel_testing::PictureLayout layout, double seconds) {
+    vel_testing::FootageConfig config;
     config.camera = camera;
     config.width = 320;
     config.height = 160;
@@ -142,7 +142,7 @@ protected:
         }
         ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
     }
-    QString make(const QString& name, const vel::testing::FootageConfig& config, bool video = true) {
+    QString make(const QString& name, const vel_testing::FootageConfig& config, bool video = true) {
         return generatedFrom(folder.filePath(name), video, config);
     }
     void pause() {
@@ -258,10 +258,10 @@ protected:
 
 TEST_F(FileSwitchTest, EverySwitchBetweenMergedPerLensAndPhotoFilesShowsTheNewFilesOwnStitch) {
     // Moving cameras: a stabilised picture differs from an unstabilised one.
-    auto mergedConfig = smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 2.0);
+    auto mergedConfig = smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 2.0);
     const QString merged = make("merged", mergedConfig);
-    const QString perLens = make("mica", smallClip("Velmora Mica", vel::testing::PictureLayout::kPerLens, 2.0));
-    const QString photo = make("photo", smallClip("Velmora Arc2", vel::testing::PictureLayout::kSideBySide, 1.0), false);
+    const QString perLens = make("mica", smallClip("Velmora Mica", vel_testing::PictureLayout::kPerLens, 2.0));
+    const QString photo = make("photo", smallClip("Velmora Arc2", vel_testing::PictureLayout::kSideBySide, 1.0), false);
     const QString damaged = folder.filePath("VID_damaged.mp4");
     {
         QFile out(damaged);
@@ -321,7 +321,7 @@ TEST_F(FileSwitchTest, EverySwitchBetweenMergedPerLensAndPhotoFilesShowsTheNewFi
 }
 
 TEST_F(FileSwitchTest, SameNamedClipsInTwoFoldersKeepTheirOwnTrimsAndSettingsAcrossSaveAndRestart) {
-    const auto config = smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 2.0);
+    const auto config = smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 2.0);
     const QString first = make("cardA", config);
     const QString second = make("cardB", config);
     ASSERT_EQ(QFileInfo(first).fileName(), QFileInfo(second).fileName());
@@ -360,8 +360,8 @@ TEST_F(FileSwitchTest, SameNamedClipsInTwoFoldersKeepTheirOwnTrimsAndSettingsAcr
 }
 
 TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
-    const QString good = make("good", smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 1.0));
-    const QString source = make("source", smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 1.0));
+    const QString good = make("good", smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 1.0));
+    const QString source = make("source", smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 1.0));
     QDir().mkpath(folder.filePath("bad"));
     const QString truncated = folder.filePath("bad/VID_truncated.mp4");
     {
@@ -429,7 +429,7 @@ TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
 }
 
 TEST_F(FileSwitchTest, AClipWhoseTrailerIsCutOffSaysItIsShownUnstitched) {
-    const QString whole = make("whole", smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 1.0));
+    const QString whole = make("whole", smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 1.0));
     QDir().mkpath(folder.filePath("cut"));
     const QString cut = folder.filePath("cut/" + QFileInfo(whole).fileName());
     {

@@ -259,13 +259,13 @@ void expectFileStates(VelmoraStudio& window, const FileStates& states) {
 }
 
 std::string generatedPhoto(const QString& folder, const std::string& camera) {
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.camera = camera;
     config.width = 640;
     config.height = 320;
     config.jpegQuality = 85;
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     EXPECT_TRUE(generator.MakePhoto(folder.toStdString(), &result, &error)) << error;
     return result.files.empty() ? std::string() : result.files[0];

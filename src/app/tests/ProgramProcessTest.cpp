@@ -187,19 +187,19 @@ TEST(Program, FirstStartShowsTheStyledWindowLogsItsStartAndQuitsOnCtrlQ) {
 // A clip whose every frame is the same picture: the camera does not move and nothing in the
 // scene does.
 QString stillClip(const QString& folder) {
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.width = 640;
     config.height = 320;
     config.duration = 1.0;
     config.fps = 10;
     config.audio = false;
     config.scene.movingElement = false;
-    vel::testing::MotionConfig still;
-    still.duration = config.duration + 2 * vel::testing::FootageGenerator::kLeadIn;
+    vel_testing::MotionConfig still;
+    still.duration = config.duration + 2 * vel_testing::FootageGenerator::kLeadIn;
     config.motion = still;
-    vel::testing::FootageResult result;
+    vel_testing::FootageResult result;
     std::string error;
-    EXPECT_TRUE(vel::testing::FootageGenerator(config).MakeVideo(folder.toStdString(), &result, &error)) << error;
+    EXPECT_TRUE(vel_testing::FootageGenerator(config).MakeVideo(folder.toStdString(), &result, &error)) << error;
     return result.files.empty() ? QString() : QString::fromStdString(result.files[0]);
 }
 
@@ -362,7 +362,7 @@ TEST(Program, RunCommandWithoutADisplaySaysSoInOneLineAndEndsWithOne) {
     const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
     EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
     EXPECT_TRUE(errors.contains("display")) << errors.toStdString();
-    EXPECT_TRUE(run.readAllStandardOutput().isEmpty()) << "nothing set up or built";
+    EXPECT_TRUE(run.out.empty()) << "nothing set up or built";
 }
 
 TEST(Program, WindowComesBackWhereItWasMovedAndResized) {

@@ -17,12 +17,12 @@
 
 namespace {
 
-using shell_testing::probe;
+using vel_testing::probe;
 using studio::util::Helpers;
 
-const std::map<std::string, std::string>& files() { return shell_testing::generatedFootage(); }
+const std::map<std::string, std::string>& files() { return vel_testing::generatedFootage(); }
 QString q(const std::string& path) { return QString::fromStdString(path); }
-std::string dir() { return shell_testing::scratch("helpers"); }
+std::string dir() { return vel_testing::scratch("helpers"); }
 
 // ffmpeg's own BGR decode of a file's first frame.
 cv::Mat ffmpegFrame(const std::string& file, int width, int height) {
@@ -129,7 +129,7 @@ TEST(HelpersTest, SnapshotOfAStackedPhotoAndTheUnchangedCases) {
     for (const Row& row : rows) {
         const cv::Mat before(4, 4, CV_8UC3, cv::Scalar(9, 9, 9));
         cv::Mat kept = before;
-        shell_testing::LogCapture log;
+        vel_testing::LogCapture log;
         Helpers::getSnapshot(q(row.path), kept, 0);
         EXPECT_EQ(kept.data, before.data) << row.label;
         EXPECT_EQ(kept.size(), cv::Size(4, 4)) << row.label;

@@ -14,9 +14,9 @@
 namespace {
 
 namespace key = extra_info::metadata_key;
-using shell_testing::run;
+using vel_testing::run;
 
-std::string dir() { return shell_testing::scratch("image_metadata"); }
+std::string dir() { return vel_testing::scratch("image_metadata"); }
 
 // Every tag of the file as exiv2 prints it: key to plain value.
 std::map<std::string, std::string> tagsOf(const std::string& file) {
@@ -59,11 +59,11 @@ const std::vector<std::string> kSourceExif = {
 };
 
 std::string gpsSource(const std::string& name, const std::string& gps, const std::string& model) {
-    vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora Arc2", 640, 320);
-    config.names = vel::testing::NameStyle::kPlain;
+    vel_testing::FootageConfig config = vel_testing::smallConfig("Velmora Arc2", 640, 320);
+    config.names = vel_testing::NameStyle::kPlain;
     config.exifModel = model;
     if (!gps.empty()) config.extraMetadata[key::kGps] = extra_info::MetadataValue(gps.data(), gps.size());
-    const auto files = shell_testing::makePhoto(config, dir() + "/" + name);
+    const auto files = vel_testing::makePhoto(config, dir() + "/" + name);
     setTags(files[0], kSourceExif);
     return files[0];
 }
@@ -173,7 +173,7 @@ TEST(ImageMetadataTest, SnapshotsGetTheStudioTagsAndGPanoOnlyWhenTwoToOne) {
 }
 
 TEST(ImageMetadataTest, CameraModelTexts) {
-    const auto& files = shell_testing::generatedFootage();
+    const auto& files = vel_testing::generatedFootage();
     EXPECT_EQ(ImageMetadata().getCameraType(files.at("photo_arcx")), "Velmora ARC X");
     EXPECT_EQ(ImageMetadata().getCameraType(files.at("photo_unknown")), "Someone Else");
     const std::string arc2 = plainJpeg("model_arc2", 64, 32);
@@ -194,13 +194,13 @@ TEST(ImageMetadataTest, BrokenTargetsFailWithOneErrorLine) {
     const std::string folder = dir() + "/folder_target.jpg";
     QDir().mkpath(QString::fromStdString(folder));
     for (const std::string& target : {truncated, folder}) {
-        shell_testing::LogCapture log;
+        vel_testing::LogCapture log;
         EXPECT_FALSE(ImageMetadata().copyExifInfo(source, target)) << target;
         EXPECT_EQ(log.count("E", ""), 1) << target;
     }
     EXPECT_FALSE(ImageMetadata().copyExifInfo("", truncated));
     EXPECT_FALSE(ImageMetadata().copyExifInfo(source, ""));
-    shell_testing::LogCapture log;
+    vel_testing::LogCapture log;
     EXPECT_FALSE(ImageMetadata().addPanoXMPInfo(folder));
     EXPECT_EQ(log.count("E", "open file failed: "), 1);
 }

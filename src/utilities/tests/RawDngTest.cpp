@@ -25,21 +25,21 @@
 
 namespace {
 
-using vel::testing::CfaPattern;
-using vel::testing::RawDngOptions;
-using vel::testing::RawDngResult;
+using vel_testing::CfaPattern;
+using vel_testing::RawDngOptions;
+using vel_testing::RawDngResult;
 
 RawDngResult makeDng(const std::string& name, const RawDngOptions& options, const std::string& camera = "Velmora Arc2",
                      int width = 320, int height = 160) {
-    vel::testing::FootageGenerator generator(shell_testing::smallConfig(camera, width, height));
+    vel_testing::FootageGenerator generator(vel_testing::smallConfig(camera, width, height));
     RawDngResult result;
     std::string error;
-    EXPECT_TRUE(vel::testing::MakeRawDngPhoto(generator, shell_testing::scratch(name), options, &result, &error))
+    EXPECT_TRUE(vel_testing::MakeRawDngPhoto(generator, vel_testing::scratch(name), options, &result, &error))
         << error;
     return result;
 }
 
-cv::Mat storedMatrix(const vel::testing::RawMosaic& m) {
+cv::Mat storedMatrix(const vel_testing::RawMosaic& m) {
     return cv::Mat(m.height, m.width, CV_16UC1, const_cast<uint16_t*>(m.samples.data())).clone();
 }
 
@@ -143,13 +143,13 @@ TEST(RawDngTest, RenderedModeIsLibRawsPictureInBgr) {
 
 TEST(RawDngTest, ForeignMissingAndDamagedFilesAreReported) {
     const RawDngResult dng = makeDng("foreign", RawDngOptions());
-    const std::string dir = shell_testing::scratch("foreign");
+    const std::string dir = vel_testing::scratch("foreign");
     std::string error;
-    vel::testing::Image picture(64, 32);
-    ASSERT_TRUE(vel::testing::WritePlainTiff(dir + "/plain.tif", picture, &error)) << error;
-    ASSERT_TRUE(vel::testing::WriteTruncatedCopy(dng.dng, dir + "/half.dng", 0.5, &error)) << error;
-    ASSERT_TRUE(vel::testing::WriteTruncatedCopy(dng.dng, dir + "/head.dng", 0.002, &error)) << error;
-    ASSERT_TRUE(vel::testing::WriteTruncatedCopy(dng.dng, dir + "/empty.dng", 0, &error)) << error;
+    vel_testing::Image picture(64, 32);
+    ASSERT_TRUE(vel_testing::WritePlainTiff(dir + "/plain.tif", picture, &error)) << error;
+    ASSERT_TRUE(vel_testing::WriteTruncatedCopy(dng.dng, dir + "/half.dng", 0.5, &error)) << error;
+    ASSERT_TRUE(vel_testing::WriteTruncatedCopy(dng.dng, dir + "/head.dng", 0.002, &error)) << error;
+    ASSERT_TRUE(vel_testing::WriteTruncatedCopy(dng.dng, dir + "/empty.dng", 0, &error)) << error;
 
     struct Row {
         std::string path;
@@ -193,9 +193,9 @@ TEST(RawDngTest, WrittenPanoramaKeepsTheSourceTagsAndReadsBackBitForBit) {
 
     cv::Mat panorama(2880, 5760, CV_16UC1);
     cv::randu(panorama, 0, 4096);
-    const std::string out = shell_testing::scratch("write_out") + "/stitched.dng";
+    const std::string out = vel_testing::scratch("write_out") + "/stitched.dng";
     ASSERT_EQ(vel::WriteDngImage(negative, out, panorama), vel::kDngOk);
-    EXPECT_EQ(leftovers(shell_testing::scratch("write_out")), QStringList{"stitched.dng"});
+    EXPECT_EQ(leftovers(vel_testing::scratch("write_out")), QStringList{"stitched.dng"});
 
     const std::string info = shell_testing::run("tiffinfo '" + out + "' 2>&1");
     for (const char* expected :
@@ -239,7 +239,7 @@ TEST(RawDngTest, FailedWritesLeaveTheDestinationAsItWas) {
     const DngRead source = readDng(dng.dng, 0);
     ASSERT_EQ(source.code, vel::kDngOk);
     const std::unique_ptr<vel::DngNegative>& negative = source.negative;
-    const std::string dir = shell_testing::scratch("refused_out");
+    const std::string dir = vel_testing::scratch("refused_out");
     const std::string earlier = dir + "/earlier.dng";
     {
         std::ofstream out(earlier, std::ios::binary);
@@ -282,7 +282,7 @@ int blenderPattern(const std::vector<uint8_t>& cell) {
 }
 
 double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const std::vector<uint8_t>& mask, double peak) {
-    return vel::testing::PictureCompare::Psnr(a, b, cv::Mat(a.rows, a.cols, CV_8UC1, const_cast<uint8_t*>(mask.data())),
+    return vel_testing::PictureCompare::Psnr(a, b, cv::Mat(a.rows, a.cols, CV_8UC1, const_cast<uint8_t*>(mask.data())),
                                               peak);
 }
 
@@ -291,18 +291,18 @@ double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const std::vector<uint8_t>
 TEST(RawStillPathTest, ArcTwoRawPhotoStitchesWritesAndKeepsItsTags) {
     for (CfaPattern pattern : {CfaPattern::kGBRG, CfaPattern::kRGGB}) {
         SCOPED_TRACE(int(pattern));
-        vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora Arc2", 3840, 1920);
+        vel_testing::FootageConfig config = vel_testing::smallConfig("Velmora Arc2", 3840, 1920);
         // A scene no finer than the panorama, which samples it once per pixel.
         config.scene.width = 1024;
         config.scene.height = 512;
         config.scene.movingElement = false;
-        vel::testing::FootageGenerator generator(config);
+        vel_testing::FootageGenerator generator(config);
         RawDngOptions options;
         options.pattern = pattern;
         RawDngResult dng;
         std::string error;
-        const std::string dir = shell_testing::scratch("still_path_" + std::to_string(int(pattern)));
-        ASSERT_TRUE(vel::testing::MakeRawDngPhoto(generator, dir, options, &dng, &error)) << error;
+        const std::string dir = vel_testing::scratch("still_path_" + std::to_string(int(pattern)));
+        ASSERT_TRUE(vel_testing::MakeRawDngPhoto(generator, dir, options, &dng, &error)) << error;
 
         const DngRead source = readDng(dng.dng, 0);
         ASSERT_EQ(source.code, vel::kDngOk);
@@ -311,7 +311,7 @@ TEST(RawStillPathTest, ArcTwoRawPhotoStitchesWritesAndKeepsItsTags) {
         const studio::MediaMetadata meta =
             studio::MetadataCache::instance()->resolveMetadata(QString::fromStdString(dng.dng));
         ASSERT_EQ(meta.offset, dng.offsetText);
-        const std::string offset = shell_testing::converted(meta.offset, 13);
+        const std::string offset = vel_testing::converted(meta.offset, 13);
 
         vel::TemplateBlenderRaw blender;
         blender.setBlendType(13);
@@ -326,7 +326,7 @@ TEST(RawStillPathTest, ArcTwoRawPhotoStitchesWritesAndKeepsItsTags) {
         EXPECT_TRUE(ImageMetadata().copyExifInfo(dng.dng, out));
 
         std::vector<uint8_t> mask;
-        const vel::testing::Image truth = vel::testing::BlenderPanoramaTruth(
+        const vel_testing::Image truth = vel_testing::BlenderPanoramaTruth(
             generator.Rig(), generator.GetScene(), generator.PhotoRotation(), 2048, 1024, 7.0, &mask);
         const DngRead back = readDng(out, 0);
         ASSERT_EQ(back.code, vel::kDngOk);
@@ -436,7 +436,7 @@ struct SourceRow {
     CfaPattern pattern;
     bool stacked;
     bool packed12;
-    vel::testing::RawDngStructure structure;
+    vel_testing::RawDngStructure structure;
 };
 
 std::string rowName(const SourceRow& r) {
@@ -459,19 +459,19 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
     int n = 0;
     for (const SourceRow& row : rows) {
         SCOPED_TRACE(rowName(row));
-        vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora Arc2", 1280, 640);
+        vel_testing::FootageConfig config = vel_testing::smallConfig("Velmora Arc2", 1280, 640);
         config.scene.width = 384;
         config.scene.height = 192;
         config.scene.movingElement = false;
-        vel::testing::FootageGenerator generator(config);
+        vel_testing::FootageGenerator generator(config);
         RawDngOptions options;
         options.pattern = row.pattern;
         options.stacked = row.stacked;
         options.packed12 = row.packed12;
         RawDngResult dng;
         std::string error;
-        const std::string dir = shell_testing::scratch("consistent_" + std::to_string(n++));
-        ASSERT_TRUE(vel::testing::MakeStructuredRawDngPhoto(generator, dir, options, row.structure, &dng, &error))
+        const std::string dir = vel_testing::scratch("consistent_" + std::to_string(n++));
+        ASSERT_TRUE(vel_testing::MakeStructuredRawDngPhoto(generator, dir, options, row.structure, &dng, &error))
             << error;
 
         // The source is laid out as asked: its raw image, the preview with the half-size one
@@ -490,7 +490,7 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         cv::Mat raw = source.image;
         std::string offset = dng.offsetText;
         if (row.stacked) {
-            offset = shell_testing::converted(offset, 13);
+            offset = vel_testing::converted(offset, 13);
         } else {
             cv::vconcat(raw.colRange(0, raw.cols / 2), raw.colRange(raw.cols / 2, raw.cols), raw);
         }
@@ -525,7 +525,7 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         EXPECT_EQ(ifd0.value(277), 1u);
         EXPECT_EQ(ifd0.value(258), 16u);
         EXPECT_EQ(ifd0.value(274, 1), 1u);
-        for (int gone : {330, 513, 514, 50740, 50741, 50781, vel::testing::kPrivateOffsetTag})
+        for (int gone : {330, 513, 514, 50740, 50741, 50781, vel_testing::kPrivateOffsetTag})
             EXPECT_EQ(ifd0.numbers.count(uint16_t(gone)), 0u) << gone;
         ASSERT_EQ(ifd0.numbers.count(50829), 1u);
         EXPECT_EQ(ifd0.numbers.at(50829), (std::vector<uint64_t>{0, 0, uint64_t(panoramaHeight), uint64_t(panoramaWidth)}));
@@ -574,16 +574,16 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         const cv::Mat decoded(panoramaHeight, panoramaWidth, CV_16UC1, reader.imgdata.rawdata.raw_image,
                               reader.imgdata.sizes.raw_pitch);
         std::vector<uint8_t> mask;
-        const vel::testing::Image truth = vel::testing::BlenderPanoramaTruth(
+        const vel_testing::Image truth = vel_testing::BlenderPanoramaTruth(
             generator.Rig(), generator.GetScene(), generator.PhotoRotation(), panoramaWidth, panoramaHeight, 7.0, &mask);
         EXPECT_TRUE(same(decoded, stitched));
         // At this size the stitch reaches about 32 dB against the truth in its own colour phase;
         // any other phase stays near 15.
-        const double psnr = maskedPsnr(decoded, storedMatrix(vel::testing::Mosaic(truth, row.pattern)), mask, 4095);
+        const double psnr = maskedPsnr(decoded, storedMatrix(vel_testing::Mosaic(truth, row.pattern)), mask, 4095);
         EXPECT_GE(psnr, 30.0);
         for (CfaPattern other : {CfaPattern::kRGGB, CfaPattern::kBGGR, CfaPattern::kGRBG, CfaPattern::kGBRG}) {
             if (other != row.pattern) {
-                EXPECT_LT(maskedPsnr(decoded, storedMatrix(vel::testing::Mosaic(truth, other)), mask, 4095), psnr - 10);
+                EXPECT_LT(maskedPsnr(decoded, storedMatrix(vel_testing::Mosaic(truth, other)), mask, 4095), psnr - 10);
             }
         }
     }

@@ -18,8 +18,7 @@
 #include "footage/FootageGenerator.h"
 #include "footage/JpegCodec.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 namespace key = extra_info::metadata_key;
@@ -211,5 +210,4 @@ TEST(FootageGeneratorConfig, RefusesBadSettings) {
 }
 
 }  // namespace
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

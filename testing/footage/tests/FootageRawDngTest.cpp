@@ -11,8 +11,7 @@
 #include "footage/JpegCodec.h"
 #include "footage/RawDng.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 std::string Shell(const std::string& command) {
@@ -135,5 +134,4 @@ TEST(FootageRawDng, ToolsAcceptEveryGoodFileAndRefuseTheOthers) {
 }
 
 }  // namespace
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -9,8 +9,7 @@
 #include "footage/FootageGenerator.h"
 #include "footage/JpegCodec.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 constexpr int kEquiWidth = 1024;
@@ -89,5 +88,4 @@ TEST(FootageSelfCheckFiles, PhotoAndVideoFramesTraceBackToTheScene) {
 }
 
 }  // namespace
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

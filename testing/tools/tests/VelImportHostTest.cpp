@@ -67,10 +67,10 @@ bool Has(const std::vector<std::string>& lines, const std::string& text) {
     return false;
 }
 
-std::string Make(const vel::testing::FootageConfig& config, bool photo, const fs::path& folder) {
+std::string Make(const vel_testing::FootageConfig& config, bool photo, const fs::path& folder) {
     fs::create_directories(folder);
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     const bool ok = photo ? generator.MakePhoto(folder.string(), &result, &error)
                           : generator.MakeVideo(folder.string(), &result, &error);
@@ -115,7 +115,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new vel_testing::TempDir();
         const fs::path made = dir_->path() / "made";
-        vel::testing::FootageConfig config;
+        vel_testing::FootageConfig config;
         config.width = 256;
         config.height = 128;
         config.threads = 4;

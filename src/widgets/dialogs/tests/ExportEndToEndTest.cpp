@@ -24,7 +24,7 @@
 #include "widgets/dialogs/ImageExportDialog.h"
 #include "widgets/dialogs/VideoExportSettings.h"
 
-namespace dialogs_test {
+namespace vel_testing {
 namespace {
 
 // One export on its own thread: a tool of the export path, its "progress N%" lines reported
@@ -135,7 +135,7 @@ QString probe(const QString& file, const QStringList& query) {
 }
 
 TEST_F(ExportDialogsTest, AVideoTaskRunsFromTheDialogThroughTheListToAnEquirectangularMp4) {
-    vel::testing::FootageConfig config = small("Velmora 4K");
+    vel_testing::FootageConfig config = small("Velmora 4K");
     config.width = 1280;
     config.height = 640;
     config.duration = 4.0;
@@ -259,6 +259,6 @@ TEST_F(ExportDialogsTest, AStillTaskRunsFromTheDialogThroughTheListToAJpegOfTheT
 }
 
 }  // namespace
-}  // namespace dialogs_test
+}  // namespace vel_testing
 
 #include "ExportEndToEndTest.moc"

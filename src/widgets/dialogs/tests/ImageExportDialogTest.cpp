@@ -14,7 +14,7 @@
 #include "ModalBoxResponder.h"
 #include "widgets/dialogs/ImageExportDialog.h"
 
-namespace dialogs_test {
+namespace vel_testing {
 namespace {
 
 using studio::ImageExportDialog;
@@ -171,4 +171,4 @@ TEST_F(ExportDialogsTest, ImageExportDialogWearsTheStyleSheet) {
 }
 
 }  // namespace
-}  // namespace dialogs_test
+}  // namespace vel_testing

@@ -20,7 +20,7 @@ extern "C" {
 
 namespace {
 
-using preview_testing::CountOf;
+using vel_testing::CountOf;
 using vel::AudioTrackReader;
 using vel::FileClip;
 using vel::TrackType;
@@ -71,7 +71,7 @@ protected:
 
     std::shared_ptr<vel::RenderTrack> Track(const std::vector<std::shared_ptr<vel::Clip>>& clips,
                                             double volume = 1.0) {
-        auto track = preview_testing::MakeTrack(TrackType::AUDIO, clips);
+        auto track = vel_testing::MakeTrack(TrackType::AUDIO, clips);
         track->SetVolume(volume);
         return track;
     }
@@ -271,11 +271,11 @@ TEST_F(AudioTrackReaderTest, MixMatchesTheFfmpegCommandsVolumeFadeAndAmix) {
 
     const std::string theirs = dir.File("theirs.raw");
     ASSERT_TRUE(vel_testing::RunFfmpeg(
-        "-i " + a + " -i " + b +
-        " -filter_complex \"[0:a]atrim=0:3,asetpts=PTS-STARTPTS,volume=volume=0.8,afade=t=in:st=0:d=0.5,"
-        "afade=t=out:st=2.3:d=0.7[x];[1:a]atrim=0.5:2.5,asetpts=PTS-STARTPTS,volume=volume=0.9,"
-        "afade=t=out:st=1.7:d=0.3[y];[x][y]amix=inputs=2:duration=shortest:weights=1 0.5\" "
-        "-ar 48000 -ac 2 -f s16le " + theirs));
+        {"-i", a, "-i", b, "-filter_complex",
+         "[0:a]atrim=0:3,asetpts=PTS-STARTPTS,volume=volume=0.8,afade=t=in:st=0:d=0.5,"
+         "afade=t=out:st=2.3:d=0.7[x];[1:a]atrim=0.5:2.5,asetpts=PTS-STARTPTS,volume=volume=0.9,"
+         "afade=t=out:st=1.7:d=0.3[y];[x][y]amix=inputs=2:duration=shortest:weights=1 0.5",
+         "-ar", "48000", "-ac", "2", "-f", "s16le", theirs}));
     const auto got = vel_testing::AsS16(vel_testing::ReadFileBytes(oursRaw));
     const auto want = vel_testing::AsS16(vel_testing::ReadFileBytes(theirs));
     ASSERT_GT(want.size(), 48000u * 2);
