@@ -231,10 +231,10 @@ class SeekableAudio : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new vel_testing::TempDir();
-        velmedia_test::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-f", "lavfi", "-i",
-                                  "sine=frequency=620:sample_rate=48000", "-filter_complex",
-                                  "[0:a][1:a]amerge=inputs=2", "-t", "6", "-c:a", "aac", "-aac_pns", "0", "-b:a",
-                                  "96k", Path()});
+        EXPECT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-f",
+                                            "lavfi", "-i", "sine=frequency=620:sample_rate=48000", "-filter_complex",
+                                            "[0:a][1:a]amerge=inputs=2", "-t", "6", "-c:a", "aac", "-aac_pns", "0",
+                                            "-b:a", "96k", Path()}));
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -264,12 +264,13 @@ TEST(SingleFrameReaderAudio, OtherSampleFormatsAreConvertedToFloat) {
     const std::string alac = dir.File("alac.m4a");
     const std::string pcm = dir.File("pcm.mov");
     const std::string mono = dir.File("mono.wav");
-    velmedia_test::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-f", "lavfi",
-                              "-i", "sine=frequency=660:sample_rate=44100:duration=2", "-filter_complex",
-                              "[0:a][1:a]amerge=inputs=2", "-c:a", "alac", "-sample_fmt", "s16p", alac});
-    velmedia_test::RunFfmpeg({"-i", alac, "-c:a", "pcm_s16le", pcm});
-    velmedia_test::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=32000:duration=1", "-c:a",
-                              "pcm_s32le", mono});
+    EXPECT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-f",
+                                        "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=2",
+                                        "-filter_complex", "[0:a][1:a]amerge=inputs=2", "-c:a", "alac", "-sample_fmt",
+                                        "s16p", alac}));
+    EXPECT_TRUE(vel_testing::RunFfmpeg({"-i", alac, "-c:a", "pcm_s16le", pcm}));
+    EXPECT_TRUE(vel_testing::RunFfmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=32000:duration=1", "-c:a", "pcm_s32le", mono}));
     for (const std::string& path : {alac, pcm, mono}) {
         AudioRun run(path);
         ASSERT_GT(run.length(), 30000) << path;

@@ -44,13 +44,4 @@ inline std::vector<float> FfmpegSamples(const std::string& path) {
     return samples;
 }
 
-// Runs the ffmpeg command with the arguments; fails the test when it fails.
-inline void RunFfmpeg(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    int code = 0;
-    vel_testing::RunProgram(argv, &code);
-    ASSERT_EQ(code, 0) << "ffmpeg failed";
-}
-
-}  // namespace velmedia_test
+}  // namespace vel_testing

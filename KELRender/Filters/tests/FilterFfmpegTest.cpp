@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "FilterTestSupport.h"
+#include "RunProcess.h"
 #include "Filters/FilterObjectFactory.h"
 #include "Filters/LutFilter.h"
 
@@ -22,11 +23,11 @@ protected:
         std::vector<uint8_t> rgb;
         for (const glm::u8vec4& p : input.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
         vel_testing::WriteFileBytes(work.File("in.rgb"), rgb);
-        const std::string command = "ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt rgb24 -s " +
-                                    std::to_string(input.width) + "x" + std::to_string(input.height) + " -i '" +
-                                    work.File("in.rgb") + "' -vf \"" + chain + "\" -f rawvideo -pix_fmt rgb24 '" +
-                                    work.File("out.rgb") + "'";
-        EXPECT_EQ(0, std::system(command.c_str())) << command;
+        const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+            {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+             std::to_string(input.width) + "x" + std::to_string(input.height), "-i", work.File("in.rgb"), "-vf", chain,
+             "-f", "rawvideo", "-pix_fmt", "rgb24", work.File("out.rgb")});
+        EXPECT_EQ(0, ffmpeg.exitCode) << ffmpeg.describe();
         const std::vector<uint8_t> out = vel_testing::ReadFileBytes(work.File("out.rgb"));
         Picture p{input.width, input.height, std::vector<glm::u8vec4>(input.pixels.size())};
         EXPECT_EQ(out.size(), p.pixels.size() * 3);

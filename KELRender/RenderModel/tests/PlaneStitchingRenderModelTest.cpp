@@ -21,6 +21,7 @@
 #include "StitchTestSupport.h"
 #include "Source/ImageAsset.h"
 #include "Stabilization/SequenceStabilizer.h"
+#include "RunProcess.h"
 #include "TempDir.h"
 #include "footage/FootageGenerator.h"
 
@@ -76,9 +77,10 @@ double V360Psnr(const Image& merged, double fov, const Image& truth, const std::
                                    ":iv_fov=" + std::to_string(fov) + ":w=" + std::to_string(truth.width) +
                                    ":h=" + std::to_string(truth.height) + extra;
         std::remove(dir.File("out.ppm").c_str());
-        const int status = std::system(command.c_str());
-        EXPECT_EQ(status, 0) << command;
-        if (status != 0) continue;
+        const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+            {"ffmpeg", "-loglevel", "error", "-y", "-i", dir.File("in.ppm"), "-vf", filter, dir.File("out.ppm")});
+        EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
+        if (ffmpeg.exitCode != 0) continue;
         const Image out = ReadPpm(dir.File("out.ppm"));
         EXPECT_EQ(out.width, truth.width) << filter;
         EXPECT_EQ(out.height, truth.height) << filter;

@@ -86,8 +86,8 @@ TEST(AudioSampleMixerTest, ClipAudioAloneMatchesFfmpeg) {
     // Odd frame sizes: the input's resampler cuts them into frames of 1024.
     const auto mixed = RunMix(*mixer, -1, clip, {}, vel_testing::Samples(clipPcm, 48000, AV_CH_LAYOUT_STEREO, 1000));
 
-    const auto reference = mixtest::FfmpegMix(
-        dir, "-f f32le -ar 48000 -ac 2 -i " + dir.File("clip.raw"),
+    const auto reference = vel_testing::FfmpegMix(
+        dir, {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", dir.File("clip.raw")},
         "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo,amix=inputs=1:duration=shortest:weights=1,"
         "afade=t=out:st=1:d=2:curve=tri");
     // The clip's every sample comes out.
@@ -108,7 +108,7 @@ TEST(AudioSampleMixerTest, ClipAudioWithMusicAt44kMatchesFfmpeg) {
     const auto mixed = RunMix(*mixer, music, clip, vel_testing::Samples(musicPcm, 44100, AV_CH_LAYOUT_MONO, 1024),
                               vel_testing::Samples(clipPcm, 48000, AV_CH_LAYOUT_STEREO, 1024));
 
-    const auto reference = mixtest::FfmpegMix(
+    const auto reference = vel_testing::FfmpegMix(
         dir,
         {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", dir.File("clip.raw"), "-f", "f32le", "-ar", "44100", "-ac", "1",
          "-i", dir.File("music.raw")},

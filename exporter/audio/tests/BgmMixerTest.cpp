@@ -152,7 +152,7 @@ TEST(BgmReaderTest, MusicInAMillisecondTimeBaseKeepsItsPace) {
     // tick per sample.
     const vel_testing::TempDir dir;
     const std::string mka = dir.File("music.mka");
-    ASSERT_TRUE(vel_testing::RunFfmpeg("-i " + vel_testing::TestMediaPath(TestMedia::kMonoAudio) + " -c copy " + mka));
+    ASSERT_TRUE(vel_testing::RunFfmpeg({"-i", vel_testing::TestMediaPath(TestMedia::kMonoAudio), "-c", "copy", mka}));
     BgmReader reader({Music(mka, 0, 1000)});
     ASSERT_EQ(reader.Init(), nullptr);
     const auto units = ReadUnits(reader, 20);
@@ -226,8 +226,8 @@ TEST(BgmMixerTest, MusicUnderClipAudioMatchesFfmpegAndStaysOneFrameAhead) {
     const auto out = vel_testing::Pcm(mixed);
 
     // The music file is shorter than the clip: it goes on in silence (apad).
-    const auto reference = mixtest::FfmpegMix(
-        dir, "-f f32le -ar 48000 -ac 2 -i " + dir.File("clip.raw") + " -i " + musicPath,
+    const auto reference = vel_testing::FfmpegMix(
+        dir, {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", dir.File("clip.raw"), "-i", musicPath},
         "[1:a]apad,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[m];"
         "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo[c];"
         "[m][c]amix=inputs=2:duration=shortest:weights=0.4 0.6,afade=t=out:st=2:d=2:curve=tri");

@@ -50,10 +50,12 @@ inline std::vector<float> Pcm(const std::vector<std::shared_ptr<vel::MediaSample
 }
 
 // Interleaved stereo float PCM of `ffmpeg <inputs> -filter_complex <graph>` at 48 kHz.
-inline std::vector<float> FfmpegMix(const vel_testing::TempDir& dir, const std::string& inputs, const std::string& graph) {
+inline std::vector<float> FfmpegMix(const vel_testing::TempDir& dir, const std::vector<std::string>& inputs,
+                                    const std::string& graph) {
     const std::string out = dir.File("reference.raw");
-    const std::string args = inputs + " -filter_complex \"" + graph + "\" -f f32le -ac 2 -ar 48000 " + out;
-    EXPECT_TRUE(vel_testing::RunFfmpeg(args)) << args;
+    std::vector<std::string> args = inputs;
+    args.insert(args.end(), {"-filter_complex", graph, "-f", "f32le", "-ac", "2", "-ar", "48000", out});
+    EXPECT_TRUE(vel_testing::RunFfmpeg(args)) << ::testing::PrintToString(args);
     return vel_testing::AsFloats(vel_testing::ReadFileBytes(out));
 }
 

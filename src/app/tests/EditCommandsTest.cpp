@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -32,6 +31,7 @@
 #include "ModalBoxResponder.h"
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
+#include "RunProcess.h"
 #include "RenderModel/SphereRenderModel.h"
 #include "Renderer/HybridRender.h"
 #include "app/StudioApplication.h"
@@ -224,10 +224,11 @@ protected:
         for (const QString& file : studio::util::PathResolver::resolveInputFileNames(path)) args << file;
         args << "--out" << out << "--no-stabilize" << "--offset" << QString::fromStdString(offset) << "--size"
              << QString("%1x%2").arg(size.width()).arg(size.height());
-        QProcess tool;
-        tool.start(VEL_STITCH_FRAME_PATH, args);
-        EXPECT_TRUE(tool.waitForFinished(60000));
-        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        std::vector<std::string> argv = {VEL_STITCH_FRAME_PATH};
+        for (const QString& arg : args) argv.push_back(arg.toStdString());
+        const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv, std::chrono::seconds(60));
+        EXPECT_FALSE(tool.timedOut) << tool.describe();
+        EXPECT_EQ(tool.exitCode, 0) << tool.describe();
         return QImage(out);
     }
     // The sphere camera's yaw, pitch, distance and field of view, read on the render thread.
@@ -1091,15 +1092,16 @@ TEST_F(EditCommandsTest, AFieldOfViewAloneChangesOnlyThePreviewsFieldOfView) {
 
     // The same view offscreen, stabilised as the preview is.
     const QString out = folder.filePath("sphere.png");
-    QProcess tool;
-    tool.start(
-        VEL_STITCH_FRAME_PATH,
-        {bullet.path, "--out", out, "--time", "500", "--model", "sphere", "--distance",
-         QString::number(std::get<2>(now)), "--mode", "inside", "--yaw", QString::number(std::get<0>(now) * 180 / M_PI),
-         "--pitch", QString::number(std::get<1>(now) * 180 / M_PI), "--fov", QString::number(degrees), "--size",
-         QString("%1x%2").arg(after.width()).arg(after.height())});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QStringList args = {
+        bullet.path, "--out", out, "--time", "500", "--model", "sphere", "--distance",
+        QString::number(std::get<2>(now)), "--mode", "inside", "--yaw", QString::number(std::get<0>(now) * 180 / M_PI),
+        "--pitch", QString::number(std::get<1>(now) * 180 / M_PI), "--fov", QString::number(degrees), "--size",
+        QString("%1x%2").arg(after.width()).arg(after.height())};
+    std::vector<std::string> argv = {VEL_STITCH_FRAME_PATH};
+    for (const QString& arg : args) argv.push_back(arg.toStdString());
+    const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv, std::chrono::seconds(60));
+    ASSERT_FALSE(tool.timedOut) << tool.describe();
+    ASSERT_EQ(tool.exitCode, 0) << tool.describe();
     const auto cells = vel_testing::RegionDifference::Compute(after, QImage(out));
     EXPECT_LE(vel_testing::RegionDifference::Max(cells), 3.0)
         << vel_testing::RegionDifference::Describe(cells).toStdString();

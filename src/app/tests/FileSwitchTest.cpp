@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -20,6 +19,7 @@
 #include "ModalBoxResponder.h"
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
+#include "RunProcess.h"
 #include "StudioState.h"
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
@@ -211,10 +211,11 @@ protected:
         const studio::MediaMetadata meta = studio::MetadataCache::instance()->resolveMetadata(path);
         // A calibrated offset is the preview's; otherwise the tool reads the file's own.
         if (!meta.customOffset.empty()) arguments << "--offset" << QString::fromStdString(meta.customOffset);
-        QProcess tool;
-        tool.start(VEL_STITCH_FRAME_PATH, arguments);
-        ASSERT_TRUE(tool.waitForFinished(60000));
-        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        std::vector<std::string> argv = {VEL_STITCH_FRAME_PATH};
+        for (const QString& arg : arguments) argv.push_back(arg.toStdString());
+        const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv, std::chrono::seconds(60));
+        ASSERT_FALSE(tool.timedOut) << tool.describe();
+        ASSERT_EQ(tool.exitCode, 0) << tool.describe();
         const auto cells = vel_testing::RegionDifference::Compute(shownPicture, QImage(out));
         EXPECT_LE(vel_testing::RegionDifference::Max(cells), 3.0)
             << path.toStdString() << ": " << vel_testing::RegionDifference::Describe(cells).toStdString();

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "QtTestEnvironment.h"
+#include "RunProcess.h"
 #include "app/VelmoraStudio.h"
 #include "models/MainWindowAccessor.h"
 #include "footage/FootageGenerator.h"
@@ -278,9 +279,10 @@ TEST_F(MainWindowTest, FileCommandsFollowTheOpenFileAndItsLensOffset) {
     ASSERT_FALSE(withOffset.isEmpty());
     // A picture of no camera: ffmpeg's test pattern, no metadata.
     const QString withoutOffset = folder.filePath("plain.jpg");
-    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=s=320x160 -frames:v 1 '" +
-                           withoutOffset.toStdString() + "'").c_str()),
-              0);
+    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x160", "-frames:v", "1",
+         withoutOffset.toStdString()});
+    ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
 
     auto window = makeWindow();
     expectFileStates(*window, {false, false});

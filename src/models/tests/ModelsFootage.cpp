@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "RunProcess.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "footage/CameraTable.h"
 #include "footage/FootageGenerator.h"
@@ -41,10 +41,10 @@ QString make(const FootageConfig& config, const QString& folder, bool photo) {
 
 // A 10 fps test pattern without camera metadata.
 QString plainVideo(const QString& path, const QString& size, const QString& seconds) {
-    const int code = QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                  "testsrc=size=" + size + ":rate=10", "-t", seconds, "-pix_fmt",
-                                                  "yuv420p", path});
-    EXPECT_EQ(code, 0);
+    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", ("testsrc=size=" + size + ":rate=10").toStdString(), "-t",
+         seconds.toStdString(), "-pix_fmt", "yuv420p", path.toStdString()});
+    EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
     return path;
 }
 

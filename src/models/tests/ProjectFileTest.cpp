@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
 
 #include "LogCapture.h"
+#include "RunProcess.h"
 #include "SettingsFields.h"
 #include "models/ProjectSettings.h"
 
@@ -116,7 +116,8 @@ TEST(ProjectFileTest, AWrittenFileIsWellFormedAndReadsBackEveryFieldButTheOrient
     ASSERT_TRUE(written.save(path));
     QLocale::setDefault(QLocale::c());
 
-    EXPECT_EQ(QProcess::execute("xmllint", {"--noout", path}), 0);
+    const vel_testing::ProcessResult xmllint = vel_testing::RunProcess({"xmllint", "--noout", path.toStdString()});
+    EXPECT_EQ(xmllint.exitCode, 0) << xmllint.describe();
     const QByteArray text = readFile(path);
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project version=\"1.0.0\">\n    <meta "));
     EXPECT_TRUE(text.contains("fov=\"1.309\"")) << text.constData();

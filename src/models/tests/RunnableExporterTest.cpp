@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "LogCapture.h"
 #include "MetaObjectDescription.h"
 #include "ProjectFootage.h"
+#include "RunProcess.h"
 #include "app/StudioApplication.h"
 #include "exporter/util/ExporterInfo.h"
 #include "footage/PanoramaTruth.h"
@@ -126,10 +126,11 @@ struct VideoProbe {
 };
 
 VideoProbe Probe(const QString& path) {
-    QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                              "stream=width,r_frame_rate:format=duration", "-of", "default=nw=1", path});
-    EXPECT_TRUE(ffprobe.waitForFinished(60000));
+    const vel_testing::ProcessResult ffprobe = vel_testing::RunProcess(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,r_frame_rate:format=duration",
+         "-of", "default=nw=1", path.toStdString()},
+        std::chrono::seconds(60));
+    EXPECT_FALSE(ffprobe.timedOut) << ffprobe.describe();
     VideoProbe probe;
     for (const QString& line : QString::fromStdString(ffprobe.out).split('\n')) {
         const QString key = line.section('=', 0, 0), value = line.section('=', 1);
@@ -141,10 +142,10 @@ VideoProbe Probe(const QString& path) {
 }
 
 QString Exiv2Tags(const QString& path) {
-    QProcess exiv2;
-    exiv2.start("exiv2", {"-pa", path});
-    EXPECT_TRUE(exiv2.waitForFinished(30000));
-    return QString::fromUtf8(exiv2.readAllStandardOutput());
+    const vel_testing::ProcessResult exiv2 =
+        vel_testing::RunProcess({"exiv2", "-pa", path.toStdString()}, std::chrono::seconds(30));
+    EXPECT_FALSE(exiv2.timedOut) << exiv2.describe();
+    return QString::fromStdString(exiv2.out);
 }
 
 TEST(RunnableExporterRate, SourceRatesMapToTheOutputRates) {
@@ -595,11 +596,14 @@ TEST(RunnableExporterDng, PortraitTaskWritesALandscapeDngWithTheSourcesTags) {
 
 // The output of a command with its messages.
 QString Merged(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    return QString::fromUtf8(process.readAll());
+    std::vector<std::string> argv = {program.toStdString()};
+    for (const QString& arg : arguments) argv.push_back(arg.toStdString());
+    vel_testing::ProcessOptions options;
+    options.deadline = std::chrono::seconds(30);
+    options.errorsIntoOutput = true;
+    const vel_testing::ProcessResult process = vel_testing::RunProcess(argv, options);
+    EXPECT_FALSE(process.timedOut) << process.describe();
+    return QString::fromStdString(process.out);
 }
 
 TEST(RunnableExporterDng, SourceDirectoriesThumbnailAndMakerDataStayBehind) {

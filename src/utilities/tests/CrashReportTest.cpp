@@ -5,11 +5,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSettings>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LocalHttpServer.h"
 #include "LogCapture.h"
+#include "RunProcess.h"
 #include "TempDir.h"
 #include "TestMedia.h"
 
@@ -50,10 +52,15 @@ public:
     }
     // The helper's standard streams, ended by "exit status <n>".
     std::string run(const std::string& arguments, const std::string& trusted = "") const {
-        std::string environment = "XDG_DATA_HOME='" + home_.File("data") + "' ";
-        if (!trusted.empty()) environment += "SSL_CERT_FILE='" + trusted + "' ";
-        const std::string said = vel_testing::RunProgram(
-            {"sh", "-c", "env " + environment + "'" CRASH_HELPER "' " + arguments + " 2>&1; echo \"exit status $?\""});
+        vel_testing::ProcessOptions options;
+        options.environment = {"XDG_DATA_HOME=" + home_.File("data")};
+        if (!trusted.empty()) options.environment.push_back("SSL_CERT_FILE=" + trusted);
+        options.errorsIntoOutput = true;
+        std::vector<std::string> argv = {CRASH_HELPER};
+        std::istringstream words(arguments);
+        for (std::string word; words >> word;) argv.push_back(word);
+        const vel_testing::ProcessResult helper = vel_testing::RunProcess(argv, options);
+        const std::string said = helper.out + "exit status " + std::to_string(helper.exitCode) + "\n";
         streams_ += said;
         return said;
     }

@@ -6,9 +6,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QValidator>
-#include <cstdio>
+#include <cstring>
 #include <opencv2/imgcodecs.hpp>
 
+#include "RunProcess.h"
 #include "ShellTestSupport.h"
 #include "models/RecordingModel.h"
 #include "project/Project.h"
@@ -27,12 +28,11 @@ std::string dir() { return vel_testing::scratch("helpers"); }
 // ffmpeg's own BGR decode of a file's first frame.
 cv::Mat ffmpegFrame(const std::string& file, int width, int height) {
     cv::Mat frame(height, width, CV_8UC3);
-    const std::string command =
-        "ffmpeg -v error -ss 0 -i '" + file + "' -frames:v 1 -pix_fmt bgr24 -f rawvideo - 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    const size_t read = fread(frame.data, 1, frame.total() * 3, pipe);
-    pclose(pipe);
-    return read == frame.total() * 3 ? frame : cv::Mat();
+    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+        {"ffmpeg", "-v", "error", "-ss", "0", "-i", file, "-frames:v", "1", "-pix_fmt", "bgr24", "-f", "rawvideo", "-"});
+    if (ffmpeg.out.size() < frame.total() * 3) return cv::Mat();
+    std::memcpy(frame.data, ffmpeg.out.data(), frame.total() * 3);
+    return frame;
 }
 
 double maxDifference(const cv::Mat& a, const cv::Mat& b) {

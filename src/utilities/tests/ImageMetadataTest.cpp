@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "RunProcess.h"
 #include "ShellTestSupport.h"
 #include "Source/ImageAsset.h"
 #include "extra_info/serializer/metadata_keys.h"
@@ -21,7 +22,8 @@ std::string dir() { return vel_testing::scratch("image_metadata"); }
 // Every tag of the file as exiv2 prints it: key to plain value.
 std::map<std::string, std::string> tagsOf(const std::string& file) {
     std::map<std::string, std::string> tags;
-    std::istringstream text(run("exiv2 -Pkv '" + file + "' 2>/dev/null"));
+    const vel_testing::ProcessResult exiv2 = vel_testing::RunProcess({"exiv2", "-Pkv", file});
+    std::istringstream text(exiv2.ok() ? exiv2.out : std::string());
     for (std::string line; std::getline(text, line);) {
         const size_t space = line.find(' ');
         if (space == std::string::npos) {
@@ -36,15 +38,16 @@ std::map<std::string, std::string> tagsOf(const std::string& file) {
 
 std::string plainJpeg(const std::string& name, int width, int height) {
     const std::string path = dir() + "/" + name + ".jpg";
-    run("ffmpeg -v error -y -f lavfi -i color=c=blue:s=" + std::to_string(width) + "x" + std::to_string(height) +
-        " -frames:v 1 '" + path + "'");
+    run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "color=c=blue:s=" + std::to_string(width) + "x" + std::to_string(height), "-frames:v", "1", path});
     return path;
 }
 
 void setTags(const std::string& file, const std::vector<std::string>& sets) {
-    std::string command = "exiv2";
-    for (const std::string& s : sets) command += " -M'set " + s + "'";
-    run(command + " '" + file + "'");
+    std::vector<std::string> argv = {"exiv2"};
+    for (const std::string& s : sets) argv.push_back("-Mset " + s);
+    argv.push_back(file);
+    run(argv);
 }
 
 const std::vector<std::string> kSourceExif = {

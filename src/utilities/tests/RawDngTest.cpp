@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "BlenderRaw/TemplateBlenderRaw.h"
+#include "RunProcess.h"
 #include "ShellTestSupport.h"
 #include "footage/PanoramaTruth.h"
 #include "footage/PictureCompare.h"
@@ -121,8 +122,8 @@ TEST(RawDngTest, RenderedModeIsLibRawsPictureInBgr) {
     const DngRead read = readDng(dng.dng, 1);
     ASSERT_EQ(read.code, vel::kDngOk);
     const cv::Mat& image = read.image;
-    const std::string ppm = shell_testing::scratch("rendered") + "/emu.ppm";
-    ASSERT_FALSE(shell_testing::run("dcraw_emu -Z '" + ppm + "' '" + dng.dng + "' 2>&1").empty() &&
+    const std::string ppm = vel_testing::scratch("rendered") + "/emu.ppm";
+    ASSERT_FALSE(vel_testing::run({"dcraw_emu", "-Z", ppm, dng.dng}).empty() &&
                  !QFile::exists(QString::fromStdString(ppm)));
     const cv::Mat reference = cv::imread(ppm, cv::IMREAD_COLOR);
     ASSERT_FALSE(reference.empty());
@@ -197,7 +198,7 @@ TEST(RawDngTest, WrittenPanoramaKeepsTheSourceTagsAndReadsBackBitForBit) {
     ASSERT_EQ(vel::WriteDngImage(negative, out, panorama), vel::kDngOk);
     EXPECT_EQ(leftovers(vel_testing::scratch("write_out")), QStringList{"stitched.dng"});
 
-    const std::string info = shell_testing::run("tiffinfo '" + out + "' 2>&1");
+    const std::string info = vel_testing::run({"tiffinfo", out});
     for (const char* expected :
          {"Image Width: 5760 Image Length: 2880", "Photometric Interpretation: 32803", "Make: Velmora",
           "Model: Velmora Arc2", "UniqueCameraModel: Velmora Arc2", "DNGVersion: 1,4,0,0", "DNGBackwardVersion: 1,4,0,0",
@@ -210,7 +211,7 @@ TEST(RawDngTest, WrittenPanoramaKeepsTheSourceTagsAndReadsBackBitForBit) {
         EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
     }
     EXPECT_EQ(info.find("Compression Scheme: None"), info.rfind("Compression Scheme: None"));
-    const std::string identify = shell_testing::run("raw-identify -v '" + out + "' 2>&1");
+    const std::string identify = vel_testing::run({"raw-identify", "-v", out});
     EXPECT_NE(identify.find("Camera: Velmora Arc2"), std::string::npos) << identify;
     EXPECT_NE(identify.find("Full size:   5760 x 2880"), std::string::npos) << identify;
 
@@ -331,13 +332,13 @@ TEST(RawStillPathTest, ArcTwoRawPhotoStitchesWritesAndKeepsItsTags) {
         const DngRead back = readDng(out, 0);
         ASSERT_EQ(back.code, vel::kDngOk);
         // With lens 1 on the Arc2's rig (half a turn about its axis) the picture scores about 31.7 dB.
-        EXPECT_GE(maskedPsnr(back.image, storedMatrix(vel::testing::Mosaic(truth, pattern)), mask, 4095), 31.5);
-        const std::string tags = shell_testing::run("exiv2 -pa '" + out + "' 2>&1");
+        EXPECT_GE(maskedPsnr(back.image, storedMatrix(vel_testing::Mosaic(truth, pattern)), mask, 4095), 31.5);
+        const std::string tags = vel_testing::run({"exiv2", "-pa", out});
         for (const char* expected : {"Exif.Photo.ExposureTime", "Exif.Photo.FNumber", "Exif.Photo.DateTimeOriginal",
                                      "Exif.Image.Model", "Xmp.GPano.ProjectionType"}) {
             EXPECT_NE(tags.find(expected), std::string::npos) << expected << "\n" << tags;
         }
-        const std::string identify = shell_testing::run("raw-identify '" + out + "' 2>&1");
+        const std::string identify = vel_testing::run({"raw-identify", out});
         EXPECT_NE(identify.find(" is a Velmora"), std::string::npos) << identify;
     }
 }
@@ -505,7 +506,7 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         ASSERT_EQ(vel::WriteDngImage(source.negative, out, stitched), vel::kDngOk);
         // The writer carries the GPS IFD over; the tag copy then keeps or drops the position by
         // camera.
-        const std::string written = shell_testing::run("exiv2 -pa '" + out + "' 2>&1");
+        const std::string written = vel_testing::run({"exiv2", "-pa", out});
         EXPECT_NE(written.find("Exif.GPSInfo.GPSLatitude "), std::string::npos) << written;
         for (const char* absent : {"MakerNote", "PixelXDimension", "RawDataUniqueID", "Warning", "Error"})
             EXPECT_EQ(written.find(absent), std::string::npos) << absent << "\n" << written;
@@ -531,24 +532,20 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         EXPECT_EQ(ifd0.numbers.at(50829), (std::vector<uint64_t>{0, 0, uint64_t(panoramaHeight), uint64_t(panoramaWidth)}));
 
         // libtiff reads every strip; it only names the DNG tags it does not know.
-        const std::string tiffinfo = shell_testing::run("tiffinfo -D '" + out + "' 2>&1 >/dev/null; echo status=$?");
-        std::istringstream lines(tiffinfo);
-        std::string line, last;
-        while (std::getline(lines, line)) {
-            if (!last.empty()) {
-                EXPECT_NE(last.find("Warning, Unknown field with tag"), std::string::npos) << last;
-            }
-            last = line;
+        const vel_testing::ProcessResult tiffinfo = vel_testing::RunProcess({"tiffinfo", "-D", out});
+        std::istringstream lines(tiffinfo.err);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_NE(line.find("Warning, Unknown field with tag"), std::string::npos) << line;
         }
-        EXPECT_EQ(last, "status=0");
-        const std::string info = shell_testing::run("tiffinfo '" + out + "' 2>&1");
+        EXPECT_EQ(tiffinfo.exitCode, 0) << tiffinfo.describe();
+        const std::string info = vel_testing::run({"tiffinfo", out});
         const std::vector<uint8_t> cell = source.negative->cfaPattern();
         const std::string cfa = "CFAPattern: " + std::to_string(cell[0]) + "," + std::to_string(cell[1]) + "," +
                                 std::to_string(cell[2]) + "," + std::to_string(cell[3]);
         EXPECT_NE(info.find(cfa), std::string::npos) << info;
         EXPECT_NE(info.find("DefaultCropSize: 768.000000,384.000000"), std::string::npos) << info;
 
-        const std::string exiv2 = shell_testing::run("exiv2 -pa '" + out + "' 2>&1");
+        const std::string exiv2 = vel_testing::run({"exiv2", "-pa", out});
         EXPECT_EQ(exiv2.find("Warning"), std::string::npos) << exiv2;
         EXPECT_EQ(exiv2.find("Error"), std::string::npos) << exiv2;
         for (const char* expected : {"Exif.Photo.ExposureTime", "Exif.Photo.DateTimeOriginal",

@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "RunProcess.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -9,8 +11,7 @@
 #include <unistd.h>
 #include <QFile>
 #include <mutex>
-#include <array>
-#include <cstdio>
+#include <iostream>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -56,21 +57,21 @@ int LogCapture::count(const std::string& level, const std::string& text) const {
     return n;
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    if (pclose(pipe) != 0) return std::string();
-    return out;
+std::string run(const std::vector<std::string>& argv) {
+    vel_testing::ProcessOptions options;
+    options.errorsIntoOutput = true;
+    const vel_testing::ProcessResult result = vel_testing::RunProcess(argv, options);
+    return result.ok() ? result.out : std::string();
 }
 
 std::string probe(const std::string& file, const std::string& entry) {
     const bool format = entry.rfind("format=", 0) == 0;
-    std::string out = run("ffprobe -v error " + std::string(format ? "" : "-select_streams v:0 ") + "-show_entries " +
-                          entry + " -of default=noprint_wrappers=1:nokey=1 '" + file + "'");
+    std::vector<std::string> argv = {"ffprobe", "-v", "error"};
+    if (!format) argv.insert(argv.end(), {"-select_streams", "v:0"});
+    argv.insert(argv.end(), {"-show_entries", entry, "-of", "default=noprint_wrappers=1:nokey=1", file});
+    const vel_testing::ProcessResult result = vel_testing::RunProcess(argv);
+    std::cerr << result.err;
+    std::string out = result.ok() ? result.out : std::string();
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }

@@ -24,8 +24,8 @@ private:
     size_t start_ = 0;
 };
 
-// The output of a command line; empty when it fails.
-std::string run(const std::string& command);
+// What the program printed, both streams in the order written; empty when it fails.
+std::string run(const std::vector<std::string>& argv);
 // ffprobe's stream or format value of a file ("stream=width", "format=duration").
 std::string probe(const std::string& file, const std::string& entry);
 

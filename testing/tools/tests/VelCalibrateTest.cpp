@@ -16,12 +16,6 @@ namespace {
 
 using vel_testing::RunProgram;
 
-std::string Quoted(const std::vector<std::string>& args) {
-    std::string line = VEL_CALIBRATE_PATH;
-    for (const std::string& a : args) line += " '" + a + "'";
-    return line;
-}
-
 // The tool's standard output; its standard error goes to `errors`, or else to the test's own.
 std::string OutputOf(const std::vector<std::string>& args, int* code, std::string* errors = nullptr) {
     std::vector<std::string> argv{VEL_CALIBRATE_PATH};
@@ -29,7 +23,9 @@ std::string OutputOf(const std::vector<std::string>& args, int* code, std::strin
     return RunProgram(argv, code, errors);
 }
 std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
-    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>&1 >/dev/null"}, code);
+    std::string errors;
+    OutputOf(args, code, &errors);
+    return errors;
 }
 
 // One Arc2 recording whose file states an offset a few pixels off the one its pictures were made with.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,12 @@ protected:
     }
     // Standard error only; `args` are separated by spaces.
     static std::string Errors(const std::string& args, int* code) {
-        return RunProgram({"/bin/sh", "-c", std::string(VEL_EXPORT_PATH) + " " + args + " 2>&1 >/dev/null"}, code);
+        std::vector<std::string> argv{VEL_EXPORT_PATH};
+        std::istringstream words(args);
+        for (std::string word; words >> word;) argv.push_back(word);
+        std::string errors;
+        RunProgram(argv, code, &errors);
+        return errors;
     }
     static std::vector<std::string> FilesIn(const std::string& folder) {
         std::vector<std::string> names;

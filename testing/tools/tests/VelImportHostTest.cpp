@@ -45,7 +45,9 @@ std::string OutputOf(const std::vector<std::string>& args, int* code, std::strin
     return RunProgram(argv, code, errors);
 }
 std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
-    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>&1 >/dev/null"}, code);
+    std::string errors;
+    OutputOf(args, code, &errors);
+    return errors;
 }
 
 // The tool's own lines (the library logs on the same stream).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,12 @@ size_t CountOf(const std::string& text, const std::string& what) {
 
 // Standard error only; `args` are separated by spaces.
 std::string ErrorsOf(const std::string& args, int* code) {
-    return RunProgram({"/bin/sh", "-c", std::string(VEL_PLAY_PATH) + " " + args + " 2>&1 >/dev/null"}, code);
+    std::vector<std::string> argv{VEL_PLAY_PATH};
+    std::istringstream words(args);
+    for (std::string word; words >> word;) argv.push_back(word);
+    std::string errors;
+    RunProgram(argv, code, &errors);
+    return errors;
 }
 
 TEST(VelPlayTest, PlaysFromTheSeekTimeToTheEndAndListsTheNotifications) {

@@ -36,7 +36,9 @@ std::string OutputOf(const std::vector<std::string>& args, int* code, std::strin
 }
 // Standard error only.
 std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
-    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>&1 >/dev/null"}, code);
+    std::string errors;
+    OutputOf(args, code, &errors);
+    return errors;
 }
 
 class VelStitchFrameTest : public ::testing::Test {

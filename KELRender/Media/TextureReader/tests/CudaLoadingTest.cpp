@@ -11,6 +11,7 @@
 #include "Media/TextureReader/CudaTextureReader.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "Media/TextureReader/UnavailableTextureReader.h"
+#include "RunProcess.h"
 #include "TestMedia.h"
 
 namespace {
@@ -20,11 +21,12 @@ using vel_testing::Count;
 
 // The probe's output (both streams) with the given folders first on its library path.
 std::string RunProbe(const std::string& libraryPath, const std::string& mode) {
-    int exitCode = -1;
-    const std::string said = vel_testing::RunProgram(
-        {"sh", "-c", "LD_LIBRARY_PATH='" + libraryPath + "' exec '" CUDA_LOAD_PROBE "' " + mode + " 2>&1"}, &exitCode);
-    EXPECT_EQ(exitCode, 0) << said;
-    return said;
+    vel_testing::ProcessOptions options;
+    options.environment = {"LD_LIBRARY_PATH=" + libraryPath};
+    options.errorsIntoOutput = true;
+    const vel_testing::ProcessResult probe = vel_testing::RunProcess({CUDA_LOAD_PROBE, mode}, options);
+    EXPECT_EQ(probe.exitCode, 0) << probe.out;
+    return probe.out;
 }
 
 TEST(CudaLoadingTest, RunTimeWithoutDriverLeavesCudaUnavailableToBothUsers) {

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "RunProcess.h"
 #include "extra_info/serializer/metadata_keys.h"
 
 namespace vel_testing {
@@ -31,9 +31,11 @@ std::vector<std::string> Make(const FootageConfig& config, const QString& folder
 }
 
 std::vector<std::string> Ffmpeg(const QString& path, const QStringList& extra) {
-    QStringList args{"-v", "error", "-y"};
-    args << extra << "-pix_fmt" << "yuv420p" << path;
-    EXPECT_EQ(QProcess::execute("ffmpeg", args), 0);
+    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
+    for (const QString& arg : extra) argv.push_back(arg.toStdString());
+    argv.insert(argv.end(), {"-pix_fmt", "yuv420p", path.toStdString()});
+    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(argv);
+    EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
     return {path.toStdString()};
 }
 

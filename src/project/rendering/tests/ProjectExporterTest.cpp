@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QProcess>
 #include <cmath>
 #include <iostream>
 #include <atomic>
@@ -14,6 +13,7 @@ extern "C" {
 
 #include "LogCapture.h"
 #include "ProjectFootage.h"
+#include "RunProcess.h"
 #include "RenderModel/RenderModel.h"
 #include "RenderModel/RenderModelFeatures.h"
 #include "RenderModel/SphereRenderModel.h"
@@ -52,11 +52,11 @@ struct Probe {
 };
 
 Probe ProbeVideo(const QString& path) {
-    QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                              "stream=codec_name,width,height,r_frame_rate,nb_read_frames:format_tags=creation_time",
-                              "-of", "default=nw=1", path});
-    EXPECT_TRUE(ffprobe.waitForFinished(60000));
+    const vel_testing::ProcessResult ffprobe = vel_testing::RunProcess(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+         "stream=codec_name,width,height,r_frame_rate,nb_read_frames:format_tags=creation_time", "-of",
+         "default=nw=1", path.toStdString()}, std::chrono::seconds(60));
+    EXPECT_FALSE(ffprobe.timedOut) << ffprobe.describe();
     Probe probe;
     for (const QString& line : QString::fromStdString(ffprobe.out).split('\n')) {
         const QString key = line.section('=', 0, 0);

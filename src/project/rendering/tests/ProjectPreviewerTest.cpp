@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include "CameraModel/CameraController.h"
 #include "Core/private/qt/OryolWidget.h"
 #include "ProjectFootage.h"
+#include "RunProcess.h"
 #include "RenderModel/PlaneRenderModel.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/RenderModelFeatures.h"
@@ -62,9 +62,11 @@ kelrender::CameraController* ControllerOf(SphereRenderModel& sphere) {
 QString Ffmpeg(const QString& name, const QStringList& input) {
     const QString path = vel_testing::TempFolder("preview") + "/" + name;
     if (!QFileInfo::exists(path)) {
-        QStringList args{"-v", "error", "-y"};
-        args << input << "-pix_fmt" << "yuv420p" << path;
-        EXPECT_EQ(QProcess::execute("ffmpeg", args), 0);
+        std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
+        for (const QString& arg : input) argv.push_back(arg.toStdString());
+        argv.insert(argv.end(), {"-pix_fmt", "yuv420p", path.toStdString()});
+        const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(argv);
+        EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
     }
     return path;
 }
@@ -460,10 +462,10 @@ TEST_F(ProjectPreviewerTest, ScreenshotSizesAndPanoramaTags) {
     ASSERT_NO_FATAL_FAILURE(SeekAndShow(0));
     const QString wide = vel_testing::TempFolder("shots") + "/wide.jpg";
     ASSERT_EQ(Screenshot("wide.jpg").size(), QSize(5760, 2880));
-    QProcess exiv2;
-    exiv2.start("exiv2", {"-pa", wide});
-    ASSERT_TRUE(exiv2.waitForFinished(30000));
-    EXPECT_TRUE(exiv2.readAllStandardOutput().contains("Xmp.GPano"));
+    const vel_testing::ProcessResult exiv2 =
+        vel_testing::RunProcess({"exiv2", "-pa", wide.toStdString()}, std::chrono::seconds(30));
+    ASSERT_FALSE(exiv2.timedOut) << exiv2.describe();
+    EXPECT_NE(exiv2.out.find("Xmp.GPano"), std::string::npos);
 }
 
 TEST_F(ProjectPreviewerTest, StillWithAnOddWidthIsCapturedUnskewedWithoutPanoramaTags) {
@@ -487,11 +489,11 @@ TEST_F(ProjectPreviewerTest, StillWithAnOddWidthIsCapturedUnskewedWithoutPanoram
     const QString shotPath = vel_testing::TempFolder("shots") + "/odd.png";
     const QImage shot = Screenshot("odd.png");
     ASSERT_EQ(shot.size(), QSize(321, 241));
-    EXPECT_GE(rendering_testing::Psnr(shot, picture), 30.0);
-    QProcess exiv2;
-    exiv2.start("exiv2", {"-pa", shotPath});
-    ASSERT_TRUE(exiv2.waitForFinished(30000));
-    EXPECT_FALSE(exiv2.readAllStandardOutput().contains("Xmp.GPano"));
+    EXPECT_GE(vel_testing::Psnr(shot, picture), 30.0);
+    const vel_testing::ProcessResult exiv2 =
+        vel_testing::RunProcess({"exiv2", "-pa", shotPath.toStdString()}, std::chrono::seconds(30));
+    ASSERT_FALSE(exiv2.timedOut) << exiv2.describe();
+    EXPECT_EQ(exiv2.out.find("Xmp.GPano"), std::string::npos);
 }
 
 TEST_F(ProjectPreviewerTest, CaptureModeScreenshotTakesTheProjectsAspectRatio) {

@@ -1,9 +1,9 @@
 #include "RenderingTestSupport.h"
 
+#include "RunProcess.h"
 #include "footage/PictureCompare.h"
 
 #include <QDir>
-#include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -166,7 +166,8 @@ QImage PanoramaTruth(const vel_testing::FootageGenerator& generator, const Eigen
 
 std::vector<QImage> DecodeFrames(const QString& video, const QString& folder) {
     QDir().mkpath(folder);
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", video, folder + "/frame%04d.png"});
+    vel_testing::RunProcess(
+        {"ffmpeg", "-v", "error", "-y", "-i", video.toStdString(), (folder + "/frame%04d.png").toStdString()});
     std::vector<QImage> frames;
     for (int i = 1;; ++i) {
         const QString path = folder + QString("/frame%1.png").arg(i, 4, 10, QChar('0'));

@@ -19,6 +19,7 @@
 
 #include "DialogsTestSupport.h"
 #include "ExportDialogsFixture.h"
+#include "RunProcess.h"
 #include "utilities/helpers.h"
 #include "widgets/dialogs/ExportTasksList.h"
 #include "widgets/dialogs/ImageExportDialog.h"
@@ -128,10 +129,10 @@ private:
 };
 
 QString probe(const QString& file, const QStringList& query) {
-    QProcess ffprobe;
-    ffprobe.start("ffprobe", QStringList{"-v", "error"} + query + QStringList{file});
-    ffprobe.waitForFinished(30000);
-    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
+    std::vector<std::string> argv = {"ffprobe", "-v", "error"};
+    for (const QString& arg : query) argv.push_back(arg.toStdString());
+    argv.push_back(file.toStdString());
+    return QString::fromStdString(vel_testing::RunProcess(argv, std::chrono::seconds(30)).out).trimmed();
 }
 
 TEST_F(ExportDialogsTest, AVideoTaskRunsFromTheDialogThroughTheListToAnEquirectangularMp4) {

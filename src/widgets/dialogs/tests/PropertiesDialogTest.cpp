@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include "DialogsTestSupport.h"
 #include "ExportDialogsFixture.h"
+#include "RunProcess.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "footage/FootageGenerator.h"
 #include "footage/RawDng.h"
@@ -81,9 +81,10 @@ TEST_F(PropertiesDialogTest, ShowsTheFactsOfCameraFiles) {
     unknown.omitMetadata.push_back(extra_info::metadata_key::kCameraType);
 
     const QString portraitJpeg = folder_->path() + "/portrait.jpg";
-    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=40x60",
-                                           "-frames:v", "1", portraitJpeg}),
-              0);
+    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=40x60", "-frames:v", "1",
+         portraitJpeg.toStdString()});
+    ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
 
     // A portrait raw DNG (stored 40 wide, 60 high) and the same size as a JPEG.
     const QString portraitDng = folder_->path() + "/portrait.dng";
@@ -144,11 +145,11 @@ TEST_F(PropertiesDialogTest, ShowsTheFactsOfCameraFiles) {
     }
     const QString pairFile = rows[2].path;
     studio::PropertiesDialog pairDialog(pairFile, nullptr);
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width", "-of", "csv=p=0",
-                            pairFile});
-    ASSERT_TRUE(probe.waitForFinished(10000));
-    const int streamWidth = probe.readAllStandardOutput().trimmed().toInt();
+    const vel_testing::ProcessResult probe = vel_testing::RunProcess(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width", "-of", "csv=p=0",
+         pairFile.toStdString()}, std::chrono::seconds(10));
+    ASSERT_FALSE(probe.timedOut) << probe.describe();
+    const int streamWidth = QByteArray::fromStdString(probe.out).trimmed().toInt();
     EXPECT_EQ(text(pairDialog, "fileResolution"), QString("%1x160").arg(2 * streamWidth));
 }
 

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 
 #include "DialogsTestSupport.h"
 #include "ModalBoxResponder.h"
+#include "RunProcess.h"
 #include "utilities/AppVersion.h"
 #include "utilities/WorkspaceSettings.h"
 #include "widgets/dialogs/AboutStudio.h"
@@ -179,11 +179,10 @@ public:
 };
 
 TEST(AboutStudio, FixedBoxWithBuildLinesThatNoTranslatorTouches) {
-    QProcess git;
-    git.setWorkingDirectory(DIALOGS_SOURCE_DIR);
-    git.start("git", {"rev-parse", "HEAD"});
-    ASSERT_TRUE(git.waitForFinished(10000));
-    const QString revision = QString::fromLatin1(git.readAllStandardOutput()).trimmed();
+    const vel_testing::ProcessResult git =
+        vel_testing::RunProcess({"git", "-C", DIALOGS_SOURCE_DIR, "rev-parse", "HEAD"}, std::chrono::seconds(10));
+    ASSERT_FALSE(git.timedOut) << git.describe();
+    const QString revision = QString::fromStdString(git.out).trimmed();
     ASSERT_EQ(revision.size(), 40);
 
     auto check = [&](bool translated) {
