@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <memory>
 #include <string>
@@ -88,11 +86,6 @@ struct Picture {
     std::vector<uint8_t> yuv;   // Y, U, V rows without padding
 };
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // A host session over one file: options and pictures in order.
 class Session {
 public:
@@ -140,13 +133,13 @@ public:
             const std::string file = dir_.File(std::to_string(i) + (isBgra ? ".bgra" : ".yuv"));
             if (isBgra) {
                 p.bgraResult = result;
-                if (result == 0) p.rgba = ToRgbaTopFirst(ReadBytes(file), width, height);
+                if (result == 0) p.rgba = ToRgbaTopFirst(ReadFileBytes(file), width, height);
             } else {
                 p.yuvResult = result;
                 p.yuvGuard = guard;
                 p.stabilization = stab;
                 p.mediaCase = mediaCase;
-                if (result == 0) p.yuv = ReadBytes(file);
+                if (result == 0) p.yuv = ReadFileBytes(file);
             }
         }
         return pictures;

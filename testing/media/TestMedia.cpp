@@ -1,5 +1,7 @@
 #include "TestMedia.h"
 
+#include "TempDir.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -86,10 +88,9 @@ void RemuxWithSideData(const std::string& in, const std::string& out, bool rotat
 }
 
 void CopyPrefix(const std::string& in, const std::string& out, double fraction) {
-    std::ifstream src(in, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = ReadFileBytes(in);
     std::ofstream dst(out, std::ios::binary);
-    dst.write(bytes.data(), static_cast<std::streamsize>(bytes.size() * fraction));
+    dst.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() * fraction));
     if (!dst) Fail("cannot write " + out);
 }
 
