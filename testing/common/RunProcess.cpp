@@ -138,6 +138,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
   return RunProcess(argv, options);
 }
 
+std::vector<std::string> CommandLine(const std::string& program, const std::string& arguments) {
+  std::vector<std::string> argv = {program};
+  std::istringstream words(arguments);
+  for (std::string word; words >> word;) argv.push_back(word);
+  return argv;
+}
+
 std::string RunProgram(const std::vector<std::string>& argv, int* exitCode, std::string* errors) {
   ProcessResult result = RunProcess(argv);
   if (exitCode) *exitCode = result.signal != 0 || result.timedOut ? 128 : result.exitCode;

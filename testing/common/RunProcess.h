@@ -37,6 +37,10 @@ struct ProcessOptions {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds deadline);
 
+// `program` followed by the words of `arguments`, split at spaces: a short way to write an
+// argument list none of whose arguments holds a space.
+std::vector<std::string> CommandLine(const std::string& program, const std::string& arguments);
+
 // The program's standard output; exitCode receives its status. `errors` receives its standard
 // error; without it the error text is written to this process's standard error.
 std::string RunProgram(const std::vector<std::string>& argv, int* exitCode = nullptr, std::string* errors = nullptr);

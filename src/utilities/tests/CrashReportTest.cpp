@@ -5,7 +5,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSettings>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,10 +55,8 @@ public:
         options.environment = {"XDG_DATA_HOME=" + home_.File("data")};
         if (!trusted.empty()) options.environment.push_back("SSL_CERT_FILE=" + trusted);
         options.errorsIntoOutput = true;
-        std::vector<std::string> argv = {CRASH_HELPER};
-        std::istringstream words(arguments);
-        for (std::string word; words >> word;) argv.push_back(word);
-        const vel_testing::ProcessResult helper = vel_testing::RunProcess(argv, options);
+        const vel_testing::ProcessResult helper =
+            vel_testing::RunProcess(vel_testing::CommandLine(CRASH_HELPER, arguments), options);
         const std::string said = helper.out + "exit status " + std::to_string(helper.exitCode) + "\n";
         streams_ += said;
         return said;

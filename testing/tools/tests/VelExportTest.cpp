@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,12 +67,9 @@ protected:
     }
     // Standard error only; `args` are separated by spaces.
     static std::string Errors(const std::string& args, int* code) {
-        std::vector<std::string> argv{VEL_EXPORT_PATH};
-        std::istringstream words(args);
-        for (std::string word; words >> word;) argv.push_back(word);
-        std::string errors;
-        RunProgram(argv, code, &errors);
-        return errors;
+        const vel_testing::ProcessResult tool = vel_testing::RunProcess(vel_testing::CommandLine(VEL_EXPORT_PATH, args));
+        *code = tool.exitCode;
+        return tool.err;
     }
     static std::vector<std::string> FilesIn(const std::string& folder) {
         std::vector<std::string> names;

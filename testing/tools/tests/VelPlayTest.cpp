@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,12 +19,9 @@ size_t CountOf(const std::string& text, const std::string& what) {
 
 // Standard error only; `args` are separated by spaces.
 std::string ErrorsOf(const std::string& args, int* code) {
-    std::vector<std::string> argv{VEL_PLAY_PATH};
-    std::istringstream words(args);
-    for (std::string word; words >> word;) argv.push_back(word);
-    std::string errors;
-    RunProgram(argv, code, &errors);
-    return errors;
+    const vel_testing::ProcessResult tool = vel_testing::RunProcess(vel_testing::CommandLine(VEL_PLAY_PATH, args));
+    *code = tool.exitCode;
+    return tool.err;
 }
 
 TEST(VelPlayTest, PlaysFromTheSeekTimeToTheEndAndListsTheNotifications) {

@@ -10,7 +10,6 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <memory>
