@@ -20,7 +20,7 @@
 namespace vel {
 namespace {
 
-using seam_footage::Footage;
+using vel_testing::Footage;
 
 std::vector<cv::Mat> wholeFrames(const Footage& footage) {
     std::vector<cv::Mat> frames;
@@ -119,14 +119,14 @@ TEST(AutoStitcher, MarkerModeFindsTheTruthFromAnOffset) {
         const char* camera = cameras[i];
         SCOPED_TRACE(camera);
         const Footage footage = std::string(camera) == "Velmora 4K"
-                                    ? seam_footage::Shared()
-                                    : seam_footage::Make(camera, 3840, 1920, 3, zero);
+                                    ? vel_testing::Shared()
+                                    : vel_testing::Make(camera, 3840, 1920, 3, zero);
         const std::vector<cv::Mat> frames = wholeFrames(footage);
-        const LensOffset truth = seam_footage::TruthOffset(footage, 1.0);
+        const LensOffset truth = vel_testing::TruthOffset(footage, 1.0);
         for (size_t k = 0; k < std::min(std::size(kStarts), kCasesRun); ++k) {
             const Start& s = kStarts[k];
             SCOPED_TRACE(::testing::Message() << "from " << s.dx0 << ", " << s.dy0);
-            const LensOffset start = seam_footage::MovedOffset(truth, s.dx0, s.dy0, s.dx1, s.dy1, s.angles);
+            const LensOffset start = vel_testing::MovedOffset(truth, s.dx0, s.dy0, s.dx1, s.dy1, s.angles);
             AutoStitcher driver;
             driver.initFromOffset(fullFrameText(start, footage.lensWidth), 3840, 1920);
             ::testing::internal::CaptureStdout();
@@ -159,7 +159,7 @@ TEST(AutoStitcher, ShellPathOnFootageTurnedFromItsNominalRig) {
         std::vector<float> roll, pitch, yaw;
         getNominalRotations(roll, pitch, yaw, c.code);
         const float nominal[2][3] = {{roll[0], pitch[0], yaw[0]}, {roll[1], pitch[1], yaw[1]}};
-        const Footage footage = seam_footage::Make(c.camera, 3840, 1920, 3, nominal);
+        const Footage footage = vel_testing::Make(c.camera, 3840, 1920, 3, nominal);
         std::vector<cv::Mat> frames = wholeFrames(footage);
         for (cv::Mat& f : frames) {
             cv::Mat half = f(cv::Rect(0, 0, 1920, 1920));
@@ -168,7 +168,7 @@ TEST(AutoStitcher, ShellPathOnFootageTurnedFromItsNominalRig) {
             moved.copyTo(half);
         }
         // The stored lens 0 is mirrored: moving it right moves the lens itself left.
-        LensOffset truth = seam_footage::TruthOffset(footage, 1.0);
+        LensOffset truth = vel_testing::TruthOffset(footage, 1.0);
         std::vector<float> tx, ty, tr;
         truth.getScaledLensCircles(tx, ty, tr);
         tx[0] += c.code == 5 ? -static_cast<float>(c.shiftLens0) : static_cast<float>(c.shiftLens0);
@@ -211,7 +211,7 @@ TEST(AutoStitcher, ShellPathOnFootageTurnedFromItsNominalRig) {
 const std::vector<float> kX = {960, 2880}, kY = {960, 958}, kR = {940, 941};
 
 TEST(AutoStitcher, ModesPrintTheirStitchersOnly) {
-    const Footage& footage = seam_footage::Shared();
+    const Footage& footage = vel_testing::Shared();
     const std::vector<cv::Mat> frames = wholeFrames(footage);
     const std::vector<cv::Mat> flat(2, cv::Mat(1920, 3840, CV_8UC3, cv::Scalar::all(120)));
     struct Case {

@@ -33,7 +33,7 @@ cv::Mat frameThrough(const std::string& candidate) {
     int type = 0, code = 0;
     o.getLensType(type, 0);
     o.getOffsetCode(code);
-    testing::CameraSpec camera = testing::CameraByName("Velmora Arc2");
+    vel_testing::CameraSpec camera = vel_testing::CameraByName("Velmora Arc2");
     camera.lensId = type;
     // Up to 12 degrees more, as far as the lens polynomial keeps growing.
     const double half = getLensFov(type) / 2;
@@ -43,7 +43,7 @@ cv::Mat frameThrough(const std::string& candidate) {
     std::vector<double> c;
     getDistortionCoeffs(c, type);
     for (size_t i = 0; i < 5; ++i) camera.poly[i] = c[i];
-    testing::LensOffset pose;
+    vel_testing::LensOffset pose;
     pose.width = 1920;
     pose.height = 960;
     pose.lensCode = code << 8 | type;
@@ -55,7 +55,7 @@ cv::Mat frameThrough(const std::string& candidate) {
         const double wider = lensPolynomial(camera.fov / 2, type) / lensPolynomial(getLensFov(type) / 2, type);
         pose.lenses[static_cast<size_t>(lens)] = {r * wider, cx, cy, yaw, pitch, roll};
     }
-    return seam_footage::RenderSideBySide(testing::LensRig(camera, pose), 0);
+    return vel_testing::RenderSideBySide(vel_testing::LensRig(camera, pose), 0);
 }
 
 std::vector<std::string> candidates() {

@@ -27,12 +27,12 @@ namespace {
 using vel_testing::CodedFacts;
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
-using velmedia_test::CaptureLog;
-using velmedia_test::CodeOf;
-using velmedia_test::CountOf;
-using velmedia_test::FileClipOf;
-using velmedia_test::ThreadCount;
-using velmedia_test::ThreadCountReaching;
+using vel_testing::CaptureAll;
+using vel_testing::CodeOf;
+using vel_testing::CountOf;
+using vel_testing::FileClipOf;
+using vel_testing::ThreadCount;
+using vel_testing::ThreadCountReaching;
 
 constexpr int kVideo = 0;
 constexpr int kAudio = 1;
@@ -112,7 +112,7 @@ TEST(FrameExtractor, MissingSecondFileAndSingleFilesGiveGroupsOfOne) {
                                                   std::vector<std::string>{Lens0()}}) {
         std::string log;
         std::unique_ptr<FrameExtractor> extractor;
-        log = CaptureLog([&] {
+        log = CaptureAll([&] {
             extractor = std::make_unique<FrameExtractor>(FileClipOf(paths, vel::TrackType::VIDEO), kVideo, nullptr);
         });
         EXPECT_EQ(CountOf(log, "failed to load mediaasset" + missing), paths.size() == 2 ? 1 : 0) << log;
@@ -131,7 +131,7 @@ TEST(FrameExtractor, MissingSecondFileAndSingleFilesGiveGroupsOfOne) {
 TEST(FrameExtractor, WithoutAnyPreparedFileGroupsAreEmpty) {
     vel_testing::TempDir dir;
     std::unique_ptr<FrameExtractor> extractor;
-    CaptureLog([&] {
+    CaptureAll([&] {
         extractor = std::make_unique<FrameExtractor>(FileClipOf({dir.File("a.mp4"), dir.File("b.mp4")},
                                                                 vel::TrackType::VIDEO),
                                                      kVideo, nullptr);
@@ -149,7 +149,7 @@ TEST(FrameExtractor, AudioExtractorStartsNoThreadAndReadsTheFirstFile) {
     FrameExtractor extractor(FileClipOf({Lens0()}, vel::TrackType::AUDIO), kAudio, nullptr);
     EXPECT_EQ(ThreadCountReaching(before), before);
     EXPECT_EQ(extractor.ExtractFrame(0), nullptr);
-    const std::vector<float> reference = velmedia_test::FfmpegSamples(Lens0());
+    const std::vector<float> reference = vel_testing::FfmpegSamples(Lens0());
     std::vector<float> left(3000, 7.0f);
     std::vector<float> right(3000, 7.0f);
     float* channels[2] = {left.data(), right.data()};
@@ -162,7 +162,7 @@ TEST(FrameExtractor, AudioExtractorStartsNoThreadAndReadsTheFirstFile) {
 
     // The video extractor has no audio to give.
     FrameExtractor video(FileClipOf({Lens0()}, vel::TrackType::VIDEO), kVideo, nullptr);
-    const std::string log = CaptureLog([&] { EXPECT_EQ(video.ExtractAudio(0, 10, channels), -1); });
+    const std::string log = CaptureAll([&] { EXPECT_EQ(video.ExtractAudio(0, 10, channels), -1); });
     EXPECT_EQ(CountOf(log, "failed to extract audio. This is a frame_extractor of 0"), 1);
     video.Stop();
 }

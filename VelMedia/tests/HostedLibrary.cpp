@@ -8,9 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "RunProcess.h"
 #include "TestMedia.h"
 
-namespace velmedia_test {
+namespace vel_testing {
 
 std::string LibraryPath() { return VELMEDIA_LIBRARY; }
 
@@ -112,11 +113,14 @@ const std::vector<std::string>& Fixture(const std::string& name) {
 }
 
 std::string RunHost(const std::vector<std::string>& env, const std::vector<std::string>& args, int* code) {
-    std::vector<std::string> argv = {"env"};
-    argv.insert(argv.end(), env.begin(), env.end());
-    argv.insert(argv.end(), {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", VELMEDIA_HOST, LibraryPath()});
+    vel_testing::ProcessOptions options;
+    options.environment = env;
+    options.errorsIntoOutput = true;
+    std::vector<std::string> argv = {VELMEDIA_HOST, LibraryPath()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return vel_testing::RunProgram(argv, code);
+    const vel_testing::ProcessResult host = vel_testing::RunProcess(argv, options);
+    if (code) *code = host.exitCode;
+    return host.out;
 }
 
-}  // namespace velmedia_test
+}  // namespace vel_testing

@@ -16,7 +16,7 @@
 
 #include "source.h"
 
-namespace velmedia_test {
+namespace vel_testing {
 
 struct VelMediaLibrary {
     void* handle = nullptr;
@@ -41,7 +41,7 @@ inline const std::string& FixturePath(const std::string& name) { return Fixture(
 std::string LibraryPath();
 
 // Runs the tests' host program with the arguments after the library, in the environment changed by
-// `env` (arguments of env(1)); both output streams and the exit code.
+// `env` ("NAME=value" sets, a bare "NAME" removes); both output streams and the exit code.
 std::string RunHost(const std::vector<std::string>& env, const std::vector<std::string>& args, int* code);
 
-}  // namespace velmedia_test
+}  // namespace vel_testing

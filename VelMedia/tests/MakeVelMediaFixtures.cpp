@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, std::vector<std::string>> files;
     std::string error;
-    if (!velmedia_test::MakeFixtures(argv[1], &files, &error)) {
+    if (!vel_testing::MakeFixtures(argv[1], &files, &error)) {
         std::fprintf(stderr, "velmedia_make_fixtures: %s\n", error.c_str());
         return 1;
     }

@@ -15,7 +15,7 @@
 #include "TempDir.h"
 #include "TestMedia.h"
 
-namespace velmedia_test {
+namespace vel_testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,4 +113,4 @@ TEST(SettingsDialogLaunch, WithoutTheSettingFindsTheProgramBesideTheLibrarysOwnF
 }
 
 }  // namespace
-}  // namespace velmedia_test
+}  // namespace vel_testing

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <memory>
 #include <string>
@@ -34,10 +32,9 @@ extern "C" {
 #include "stabilizer_factory.h"
 #include "velmedia_util.h"
 
-namespace velmedia_test {
+namespace vel_testing {
 namespace {
 
-using vel::testing::Image;
 
 constexpr int kRgba = AV_PIX_FMT_RGBA;
 // Frames of 384 x 192 from JPEG-compressed fixtures against the scene sampled once per pixel: 27 to
@@ -89,11 +86,6 @@ struct Picture {
     std::vector<uint8_t> yuv;   // Y, U, V rows without padding
 };
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // A host session over one file: options and pictures in order.
 class Session {
 public:
@@ -141,13 +133,13 @@ public:
             const std::string file = dir_.File(std::to_string(i) + (isBgra ? ".bgra" : ".yuv"));
             if (isBgra) {
                 p.bgraResult = result;
-                if (result == 0) p.rgba = ToRgbaTopFirst(ReadBytes(file), width, height);
+                if (result == 0) p.rgba = ToRgbaTopFirst(ReadFileBytes(file), width, height);
             } else {
                 p.yuvResult = result;
                 p.yuvGuard = guard;
                 p.stabilization = stab;
                 p.mediaCase = mediaCase;
-                if (result == 0) p.yuv = ReadBytes(file);
+                if (result == 0) p.yuv = ReadFileBytes(file);
             }
         }
         return pictures;
@@ -263,7 +255,7 @@ TEST(MediaSourceFrames, OddHeightWritesHalfTheRowsRoundedDownOfChromaAndNothingP
 }
 
 TEST(MediaSourceFrames, WithoutStabilisationFramesShowTheGeneratorsTruthOutsideTheSeamBand) {
-    const vel::testing::FootageGenerator generator(FixtureConfig("merged"));
+    const vel_testing::FootageGenerator generator(FixtureConfig("merged"));
     Session session(FixturePath("merged"));
     session.Options(0, 0);
     const std::vector<int> frames = {3, 20};
@@ -276,9 +268,9 @@ TEST(MediaSourceFrames, WithoutStabilisationFramesShowTheGeneratorsTruthOutsideT
         std::vector<Image> files;
         generator.RenderFrame(frames[i], &files);
         std::vector<uint8_t> mask;
-        const Image truth = vel::testing::ReprojectToEquirect(generator.Rig(), generator.Config().layout, files,
+        const Image truth = vel_testing::ReprojectToEquirect(generator.Rig(), generator.Config().layout, files,
                                                               Eigen::Matrix3d::Identity(), w, h, 3.0, &mask);
-        const double psnr = vel::testing::Psnr(RgbOf(pictures[i].rgba, w, h), truth, mask);
+        const double psnr = vel_testing::Psnr(RgbOf(pictures[i].rgba, w, h), truth, mask);
         std::cout << "[ truth    ] frame " << frames[i] << ": " << psnr << " dB outside the seam band\n";
         EXPECT_GE(psnr, 30.0) << "frame " << frames[i];
     }
@@ -286,7 +278,7 @@ TEST(MediaSourceFrames, WithoutStabilisationFramesShowTheGeneratorsTruthOutsideT
 
 // The scene as a panorama shows it when the pictures turn it by `shown` (scene to panorama), and
 // the pixels further than `seamMargin` degrees from the seam of the camera turned by `camera`.
-Image SceneTruth(const vel::testing::FootageGenerator& generator, const Eigen::Matrix3d& shown,
+Image SceneTruth(const vel_testing::FootageGenerator& generator, const Eigen::Matrix3d& shown,
                  const Eigen::Matrix3d& camera, double sceneTime, int width, int height, double seamMargin,
                  std::vector<uint8_t>* mask) {
     const Eigen::Matrix3d orientation = generator.Rig().Orientation();
@@ -294,13 +286,13 @@ Image SceneTruth(const vel::testing::FootageGenerator& generator, const Eigen::M
     mask->assign(size_t(width) * size_t(height), 0);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const Eigen::Vector3d d = vel::testing::Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
+            const Eigen::Vector3d d = vel_testing::Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
             const Eigen::Vector3d scene = shown.transpose() * d;
             float c[3];
             generator.GetScene().Sample(scene, sceneTime, c);
             for (int k = 0; k < 3; ++k) truth.Pixel(x, y)[k] = uint8_t(std::lround(std::clamp(c[k], 0.0f, 255.0f)));
             (*mask)[size_t(y) * size_t(width) + size_t(x)] =
-                std::abs(vel::testing::LensRig::SeamAngle(camera * orientation * scene)) > seamMargin;
+                std::abs(vel_testing::LensRig::SeamAngle(camera * orientation * scene)) > seamMargin;
         }
     }
     return truth;
@@ -310,7 +302,6 @@ Image SceneTruth(const vel::testing::FootageGenerator& generator, const Eigen::M
 // level with the heading of the first motion sample (a photo: of its own moment), so the marks
 // stand still; unstabilised, the scene as the shaken camera saw it.
 TEST(MediaSourceFrames, FramesShowTheSceneLevelledWhenStabilisedAndAsFilmedWhenNot) {
-    using vel::testing::FootageGenerator;
     for (const char* name : {"merged", "two", "arc2", "photo"}) {
         const FootageGenerator generator(FixtureConfig(name));
         const bool video = std::string(name) != "photo";
@@ -340,7 +331,7 @@ TEST(MediaSourceFrames, FramesShowTheSceneLevelledWhenStabilisedAndAsFilmedWhenN
                                video ? generator.FrameSceneTime(frames[i]) : 0.0, session.width, session.height,
                                generator.Rig().Camera().seamBlendAngle * 0.5 + 3.0, &mask);
                 const double psnr =
-                    vel::testing::Psnr(RgbOf(pictures[i].rgba, session.width, session.height), truth, mask);
+                    vel_testing::Psnr(RgbOf(pictures[i].rgba, session.width, session.height), truth, mask);
                 std::cout << "[ truth    ] " << name << (stabilised ? " stabilised" : "") << " frame " << frames[i]
                           << ": " << psnr << " dB\n";
                 EXPECT_GE(psnr, stabilised && video ? kStabilisedClipPsnr : kSceneTruthPsnr) << "frame " << frames[i];
@@ -411,4 +402,4 @@ TEST(MediaSourceFrames, ACaseChangeRebuildsTheModelWithTheConvertedOffset) {
 }
 
 }  // namespace
-}  // namespace velmedia_test
+}  // namespace vel_testing

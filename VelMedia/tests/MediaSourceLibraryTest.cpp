@@ -11,11 +11,9 @@
 #include "LogCapture.h"
 #include "HostedLibrary.h"
 
-namespace velmedia_test {
+namespace vel_testing {
 namespace {
 
-using vel_testing::CaptureAll;
-using vel_testing::CountOf;
 
 TEST(MediaSourceLibrary, ExportsExactlyItsFourNamesAndSetsTheGuiLibraryPath) {
     const VelMediaLibrary& lib = VelMediaLibrary::Get();
@@ -172,4 +170,4 @@ TEST(MediaSourceLibrary, SetOptionsKeepsTheChangedByteAndGetOptionsStaysCurrentU
 }
 
 }  // namespace
-}  // namespace velmedia_test
+}  // namespace vel_testing

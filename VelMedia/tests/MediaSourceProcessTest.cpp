@@ -19,7 +19,7 @@
 #include "TestMedia.h"
 #include "ThreadCount.h"
 
-namespace velmedia_test {
+namespace vel_testing {
 namespace {
 
 int32_t FrameAt(Source& source, int64_t timeMs) {
@@ -91,7 +91,7 @@ std::string ReadFile(const std::string& path) {
 TEST(MediaSourceProcess, WithoutADisplayAFrameRequestAnswersMinusOneAndTheHostLives) {
     const std::string file = FixturePath("merged");
     int code = -1;
-    const std::string out = RunHost({"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"},
+    const std::string out = RunHost({"DISPLAY", "WAYLAND_DISPLAY"},
                                     {"open=" + file, "bgra=0=/dev/null", "bgra=100=/dev/null"}, &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find(file + " prepare=1"), std::string::npos) << out;
@@ -132,4 +132,4 @@ TEST(MediaSourceProcess, OneProcessLogsItsSetUpOnceIntoItsOwnLogFile) {
 }
 
 }  // namespace
-}  // namespace velmedia_test
+}  // namespace vel_testing

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "AudioFixtures.h"
 #include "TempDir.h"
 #include "TestMedia.h"
 #include "VelMediaTestUtil.h"
@@ -22,11 +23,11 @@ namespace {
 
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
-using velmedia_test::CaptureLog;
-using velmedia_test::CodeOf;
-using velmedia_test::CountOf;
-using velmedia_test::FileClipOf;
-using velmedia_test::FfmpegSamples;
+using vel_testing::CaptureAll;
+using vel_testing::CodeOf;
+using vel_testing::CountOf;
+using vel_testing::FileClipOf;
+using vel_testing::FfmpegSamples;
 
 constexpr int kVideo = 0;
 constexpr int kAudio = 1;
@@ -125,11 +126,11 @@ TEST(SingleFrameReader, PrepareFailsForMissingFilesAndMissingTracks) {
     vel_testing::TempDir dir;
     const std::string missing = dir.File("VID_20260101_120000_00_001.velv");
     SingleFrameReader reader(FileClipOf({missing}, vel::TrackType::VIDEO), kVideo, 0);
-    std::string log = CaptureLog([&] { EXPECT_FALSE(reader.Prepare({})); });
+    std::string log = CaptureAll([&] { EXPECT_FALSE(reader.Prepare({})); });
     EXPECT_EQ(CountOf(log, "failed to load mediaasset" + missing), 1) << log;
 
     SingleFrameReader noAudio(FileClipOf({TestMediaPath(TestMedia::kCoded100)}, vel::TrackType::AUDIO), kAudio, 0);
-    log = CaptureLog([&] { EXPECT_FALSE(noAudio.Prepare({})); });
+    log = CaptureAll([&] { EXPECT_FALSE(noAudio.Prepare({})); });
     EXPECT_EQ(CountOf(log, " E "), 0) << log;
     SingleFrameReader secondTrack(FileClipOf({TestMediaPath(TestMedia::kCoded30)}, vel::TrackType::VIDEO), kVideo, 1);
     EXPECT_FALSE(secondTrack.Prepare({}));
@@ -142,12 +143,12 @@ TEST(SingleFrameReader, EachReadRefusesTheOtherMediaType) {
     float left[4] = {7, 7, 7, 7};
     float right[4] = {7, 7, 7, 7};
     float* channels[2] = {left, right};
-    std::string log = CaptureLog([&] { EXPECT_EQ(video->ExtractAudio(0, 4, channels), -1); });
+    std::string log = CaptureAll([&] { EXPECT_EQ(video->ExtractAudio(0, 4, channels), -1); });
     EXPECT_EQ(CountOf(log, "failed to extract audio. This is a frame_extractor of 0"), 1) << log;
     EXPECT_EQ(left[0], 7.0f);
     auto sample = std::make_shared<vel::MediaSample>(std::shared_ptr<AVFrame>());
     const auto before = sample;
-    log = CaptureLog([&] { EXPECT_EQ(audio->ReadFrame(sample, 0), -1); });
+    log = CaptureAll([&] { EXPECT_EQ(audio->ReadFrame(sample, 0), -1); });
     EXPECT_EQ(sample, before);
     EXPECT_EQ(log, "");
 }
@@ -230,10 +231,10 @@ class SeekableAudio : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new vel_testing::TempDir();
-        velmedia_test::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-f", "lavfi", "-i",
-                                  "sine=frequency=620:sample_rate=48000", "-filter_complex",
-                                  "[0:a][1:a]amerge=inputs=2", "-t", "6", "-c:a", "aac", "-aac_pns", "0", "-b:a",
-                                  "96k", Path()});
+        EXPECT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-f",
+                                            "lavfi", "-i", "sine=frequency=620:sample_rate=48000", "-filter_complex",
+                                            "[0:a][1:a]amerge=inputs=2", "-t", "6", "-c:a", "aac", "-aac_pns", "0",
+                                            "-b:a", "96k", Path()}));
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -263,12 +264,13 @@ TEST(SingleFrameReaderAudio, OtherSampleFormatsAreConvertedToFloat) {
     const std::string alac = dir.File("alac.m4a");
     const std::string pcm = dir.File("pcm.mov");
     const std::string mono = dir.File("mono.wav");
-    velmedia_test::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-f", "lavfi",
-                              "-i", "sine=frequency=660:sample_rate=44100:duration=2", "-filter_complex",
-                              "[0:a][1:a]amerge=inputs=2", "-c:a", "alac", "-sample_fmt", "s16p", alac});
-    velmedia_test::RunFfmpeg({"-i", alac, "-c:a", "pcm_s16le", pcm});
-    velmedia_test::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=32000:duration=1", "-c:a",
-                              "pcm_s32le", mono});
+    EXPECT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-f",
+                                        "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=2",
+                                        "-filter_complex", "[0:a][1:a]amerge=inputs=2", "-c:a", "alac", "-sample_fmt",
+                                        "s16p", alac}));
+    EXPECT_TRUE(vel_testing::RunFfmpeg({"-i", alac, "-c:a", "pcm_s16le", pcm}));
+    EXPECT_TRUE(vel_testing::RunFfmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=32000:duration=1", "-c:a", "pcm_s32le", mono}));
     for (const std::string& path : {alac, pcm, mono}) {
         AudioRun run(path);
         ASSERT_GT(run.length(), 30000) << path;
@@ -291,7 +293,7 @@ TEST_F(SeekableAudio, NothingIsWrittenPastTheTracksEndOrForNoSamples) {
     }
     // Across the end: the track's samples, and nothing after them.
     const int64_t start = length - 1500;
-    std::string log = CaptureLog([&] { EXPECT_EQ(run.Extract(start, 4000), SingleFrameReader::kAudioEnded); });
+    std::string log = CaptureAll([&] { EXPECT_EQ(run.Extract(start, 4000), SingleFrameReader::kAudioEnded); });
     EXPECT_EQ(CountOf(log, "failed to extract audio, get next sample failed"), 1) << log;
     EXPECT_EQ(run.Mismatches(start, 0, 1500), 0);
     for (int64_t i = 1500; i < 4000; ++i) ASSERT_EQ(run.Got(0, i), 7.0f) << i;

@@ -21,15 +21,15 @@ namespace {
 
 namespace key = extra_info::metadata_key;
 using extra_info::MetadataValue;
-using velmedia_test::CaptureLog;
-using velmedia_test::CountOf;
+using vel_testing::CaptureAll;
+using vel_testing::CountOf;
 
 class Factory : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new vel_testing::TempDir();
         for (const char* fps : {"30", "40", "48", "97", "98"}) {
-            kelrender_test::MakeClip(dir_->File(std::string("c") + fps + ".mp4"), fps, 0.2);
+            vel_testing::MakeClip(dir_->File(std::string("c") + fps + ".mp4"), fps, 0.2);
         }
     }
     static void TearDownTestSuite() {
@@ -48,7 +48,7 @@ protected:
 
     // A camera file as described; returns its asset, loaded as the media source loads it.
     static std::shared_ptr<kelrender::Asset> Make(const std::string& name, const FileSpec& wanted) {
-        vel::testing::TrailerContent t;
+        vel_testing::TrailerContent t;
         t.metadata[key::kCameraType] = MetadataValue(wanted.camera);
         t.metadata[key::kFirstFrameTimestamp] = MetadataValue(int64_t{1010});
         // The file's record holds both timing entries or neither: a lone entry is left in the
@@ -63,7 +63,7 @@ protected:
         const std::string path = dir_->File(name);
         const std::string from = wanted.photo ? vel_testing::TestMediaPath(vel_testing::TestMedia::kStillJpeg)
                                             : dir_->File("c" + wanted.fps + ".mp4");
-        kelrender_test::CopyWithTrailer(from, path, t, 3);
+        vel_testing::CopyWithTrailer(from, path, t, 3);
         std::shared_ptr<kelrender::Asset> asset;
         if (wanted.photo) {
             asset = std::make_shared<kelrender::ImageAsset>(path);
@@ -117,7 +117,7 @@ TEST_F(Factory, TimingCorrectionsComeFromTheFileAlone) {
         wanted.sweep = c.withSweep ? &sweep : nullptr;
         auto asset = Make("timing" + std::to_string(n++) + ".velv", wanted);
         std::shared_ptr<kelrender::Stabilizer> stabilizer;
-        const std::string log = CaptureLog([&] { stabilizer = factory.Resolve(asset); });
+        const std::string log = CaptureAll([&] { stabilizer = factory.Resolve(asset); });
         ASSERT_NE(stabilizer, nullptr) << c.camera << " " << c.fps;
         kelrender::SequenceStabilizer* sequence = stabilizer->AsSequence();
         ASSERT_NE(sequence, nullptr);
@@ -188,7 +188,7 @@ TEST_F(Factory, SevenFilesLeaveSixEntriesDroppingTheLeastRecentlyUsed) {
 TEST(StabilizerDelays, EmptyAssetIsLoggedAndLeavesTheValues) {
     float delay = 1.5f;
     float sweep = 2.5f;
-    const std::string log = CaptureLog([&] { StabilizerFactory::GetStabilizerDelays(nullptr, delay, sweep); });
+    const std::string log = CaptureAll([&] { StabilizerFactory::GetStabilizerDelays(nullptr, delay, sweep); });
     EXPECT_EQ(CountOf(log, "Failed to read delay times because empty asset."), 1);
     EXPECT_EQ(delay, 1.5f);
     EXPECT_EQ(sweep, 2.5f);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-namespace velmedia_test {
+namespace vel_testing {
 
 // Threads of the process now. The first thread a process starts may bring a helper thread of the
 // runtime along (the race detector's), so one is started and joined before the first count.
@@ -45,4 +45,4 @@ inline size_t ThreadCountReaching(size_t expected) {
     return n;
 }
 
-}  // namespace velmedia_test
+}  // namespace vel_testing

@@ -6,15 +6,14 @@
 #include "TestMedia.h"
 #include "extra_info/serializer/metadata_keys.h"
 
-namespace velmedia_test {
+namespace vel_testing {
 namespace {
 
 namespace key = extra_info::metadata_key;
-using vel::testing::FootageConfig;
 
 // The generator's offset text for the camera at the fixtures' size, with lens 0's type byte replaced.
 std::string OffsetOfLensType(const std::string& camera, int lensType) {
-    vel::testing::LensOffset offset = vel::testing::SampleOffset(vel::testing::CameraByName(camera), 384, 192);
+    vel_testing::LensOffset offset = vel_testing::SampleOffset(vel_testing::CameraByName(camera), 384, 192);
     offset.lensCode = (offset.lensCode & ~0xFF) | lensType;
     return offset.ToText();
 }
@@ -37,11 +36,11 @@ FootageConfig FixtureConfig(const std::string& name) {
     config.duration = 1.0;
     config.fps = 30;
     config.threads = 4;
-    if (name == "two") config.layout = vel::testing::PictureLayout::kPerLens;
+    if (name == "two") config.layout = vel_testing::PictureLayout::kPerLens;
     if (name == "arc2") {
         // Told apart from the file's own offset: another camera's lenses.
         config.extraMetadata[key::kOriginalOffset] = extra_info::MetadataValue(
-            vel::testing::SampleOffset(vel::testing::CameraByName("Velmora 4K"), 384, 192).ToText());
+            vel_testing::SampleOffset(vel_testing::CameraByName("Velmora 4K"), 384, 192).ToText());
     }
     if (name == "arc2case27") {
         config.extraMetadata[key::kOffset] = extra_info::MetadataValue(OffsetOfLensType("Velmora Arc2", 27));
@@ -60,8 +59,8 @@ FootageConfig FixtureConfig(const std::string& name) {
         // scene by pixels.
         config.width = 768;
         config.height = 384;
-        vel::testing::MotionConfig motion;
-        motion.duration = config.duration + 2 * vel::testing::FootageGenerator::kLeadIn;
+        vel_testing::MotionConfig motion;
+        motion.duration = config.duration + 2 * vel_testing::FootageGenerator::kLeadIn;
         motion.panRate = 1.0;
         motion.shake = {{0, 0.05, 3.0, 0.0}, {1, 0.06, 4.0, 1.0}, {2, 0.04, 2.5, 2.0}};
         config.motion = motion;
@@ -76,8 +75,8 @@ bool MakeFixtures(const std::string& folder, std::map<std::string, std::vector<s
                              "arc2pan", "pan4k"}) {
         const std::string sub = folder + "/" + name;
         std::filesystem::create_directories(sub);
-        vel::testing::FootageGenerator generator(FixtureConfig(name));
-        vel::testing::FootageResult result;
+        vel_testing::FootageGenerator generator(FixtureConfig(name));
+        vel_testing::FootageResult result;
         const bool photo = std::string(name).rfind("photo", 0) == 0;
         if (!(photo ? generator.MakePhoto(sub, &result, error) : generator.MakeVideo(sub, &result, error))) {
             return false;
@@ -124,4 +123,4 @@ bool MakeFixtures(const std::string& folder, std::map<std::string, std::vector<s
     return true;
 }
 
-}  // namespace velmedia_test
+}  // namespace vel_testing

@@ -18,7 +18,7 @@ extern "C" {
 #include "editor2/MediaSample.h"
 #include "editor2/preview2/FileClip.h"
 
-namespace velmedia_test {
+namespace vel_testing {
 
 // A clip over the files from their start, as the media source makes it.
 inline std::shared_ptr<vel::FileClip> FileClipOf(const std::vector<std::string>& paths, vel::TrackType type) {
@@ -30,10 +30,6 @@ inline int CodeOf(const std::shared_ptr<vel::MediaSample>& sample) {
     const AVFrame* frame = sample->GetFrame().get();
     return vel_testing::ReadFrameIndex(frame->data[0], frame->linesize[0], frame->width, frame->height);
 }
-
-// Everything the body logs, both console streams in one text.
-inline std::string CaptureLog(const std::function<void()>& body) { return vel_testing::CaptureAll(body); }
-using vel_testing::CountOf;
 
 // The first audio track as the ffmpeg command decodes it: 32-bit float samples, channels
 // interleaved.
@@ -48,13 +44,4 @@ inline std::vector<float> FfmpegSamples(const std::string& path) {
     return samples;
 }
 
-// Runs the ffmpeg command with the arguments; fails the test when it fails.
-inline void RunFfmpeg(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    int code = 0;
-    vel_testing::RunProgram(argv, &code);
-    ASSERT_EQ(code, 0) << "ffmpeg failed";
-}
-
-}  // namespace velmedia_test
+}  // namespace vel_testing

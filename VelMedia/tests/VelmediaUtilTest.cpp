@@ -26,21 +26,21 @@ namespace {
 
 namespace key = extra_info::metadata_key;
 using extra_info::MetadataValue;
-using velmedia_test::CaptureLog;
-using velmedia_test::CountOf;
+using vel_testing::CaptureAll;
+using vel_testing::CountOf;
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
 TEST(SourceUrls, TwoFileRecordingListsLensZeroFirstFromEitherFile) {
     vel_testing::TempDir dir;
-    const auto names = vel::testing::FootageFileNames(vel::testing::FootageKind::kVideo,
-                                                      vel::testing::NameStyle::kCamera, 2, 1767268800000, 7);
+    const auto names = vel_testing::FootageFileNames(vel_testing::FootageKind::kVideo,
+                                                      vel_testing::NameStyle::kCamera, 2, 1767268800000, 7);
     ASSERT_EQ(names.size(), 2u);
     const std::string lens0 = dir.File(names[0]);
     const std::string lens1 = dir.File(names[1]);
     Touch(lens0);
     Touch(lens1);
-    std::string log = CaptureLog([&] {
+    std::string log = CaptureAll([&] {
         EXPECT_EQ(ResolveSourceUrls(lens0), (std::vector<std::string>{lens0, lens1}));
         EXPECT_EQ(ResolveSourceUrls(lens1), (std::vector<std::string>{lens0, lens1}));
     });
@@ -50,8 +50,8 @@ TEST(SourceUrls, TwoFileRecordingListsLensZeroFirstFromEitherFile) {
     const std::string folder = dir.path().string();
     const std::string doubled = folder + "//" + names[1];
     EXPECT_EQ(ResolveSourceUrls(doubled), (std::vector<std::string>{folder + "//" + names[0], doubled}));
-    const auto photos = vel::testing::FootageFileNames(vel::testing::FootageKind::kPhoto,
-                                                       vel::testing::NameStyle::kCamera, 2, 1767268800000, 7);
+    const auto photos = vel_testing::FootageFileNames(vel_testing::FootageKind::kPhoto,
+                                                       vel_testing::NameStyle::kCamera, 2, 1767268800000, 7);
     Touch(dir.File(photos[0]));
     Touch(dir.File(photos[1]));
     EXPECT_EQ(ResolveSourceUrls(dir.File(photos[1])),
@@ -82,7 +82,7 @@ TEST(SourceUrls, PathsWithoutCompanionGiveThePathAlone) {
         std::vector<std::string> expected;
         for (const std::string& name : c.expected) expected.push_back(dir.File(name));
         std::vector<std::string> urls;
-        const std::string log = CaptureLog([&] { urls = ResolveSourceUrls(dir.File(c.name)); });
+        const std::string log = CaptureAll([&] { urls = ResolveSourceUrls(dir.File(c.name)); });
         EXPECT_EQ(urls, expected) << c.name;
         EXPECT_EQ(log, "") << c.name;
     }
@@ -91,13 +91,13 @@ TEST(SourceUrls, PathsWithoutCompanionGiveThePathAlone) {
 TEST(SourceUrls, UnparsablePathsAreLoggedOnceAndEmptyGivesNothing) {
     for (const std::string path : {"VID_20260101_120000_00_001.velv", "/media/card/"}) {
         std::vector<std::string> urls;
-        const std::string log = CaptureLog([&] { urls = ResolveSourceUrls(path); });
+        const std::string log = CaptureAll([&] { urls = ResolveSourceUrls(path); });
         EXPECT_EQ(urls, std::vector<std::string>{path});
         EXPECT_EQ(CountOf(log, " E "), 1) << log;
         EXPECT_EQ(CountOf(log, "failed to retrive filename from url:" + path), 1) << log;
     }
     std::vector<std::string> urls{"x"};
-    const std::string log = CaptureLog([&] { urls = ResolveSourceUrls(""); });
+    const std::string log = CaptureAll([&] { urls = ResolveSourceUrls(""); });
     EXPECT_TRUE(urls.empty());
     EXPECT_EQ(log, "");
 }
@@ -151,7 +151,7 @@ protected:
         dir_ = new vel_testing::TempDir();
         for (const char* fps : {"30", "100", "999/10"}) {
             const std::string name = std::string("c") + (fps[0] == '9' ? "99.9" : fps) + ".mp4";
-            kelrender_test::MakeClip(dir_->File(name), fps, 0.2);
+            vel_testing::MakeClip(dir_->File(name), fps, 0.2);
         }
     }
     static void TearDownTestSuite() {
@@ -159,8 +159,8 @@ protected:
         dir_ = nullptr;
     }
 
-    static vel::testing::TrailerContent Content(const std::optional<std::vector<int32_t>>& crop, const char* firmware) {
-        vel::testing::TrailerContent t;
+    static vel_testing::TrailerContent Content(const std::optional<std::vector<int32_t>>& crop, const char* firmware) {
+        vel_testing::TrailerContent t;
         t.metadata[key::kCameraType] = MetadataValue("Velmora Arc2");
         t.metadata[key::kOffset] = MetadataValue(Offset());
         // The file's crop record has four values; shorter entries only come from other writers,
@@ -222,7 +222,7 @@ TEST_F(RenderOffset, CropEntryFrameRateAndFirmwarePickTheConversion) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string path = dir_->File("case" + std::to_string(n++) + ".velv");
-        kelrender_test::CopyWithTrailer(dir_->File(c.clip), path, Content(c.crop, c.firmware), 3);
+        vel_testing::CopyWithTrailer(dir_->File(c.clip), path, Content(c.crop, c.firmware), 3);
         auto asset = Load(path, c.crop);
         const std::string expected = c.code < 0 ? Offset() : Converted(static_cast<unsigned>(c.code));
         EXPECT_EQ(ResolveRenderOffset(Offset(), asset), expected)
@@ -232,7 +232,7 @@ TEST_F(RenderOffset, CropEntryFrameRateAndFirmwarePickTheConversion) {
 
 TEST_F(RenderOffset, PhotosEmptyOffsetsAndMissingAssetsAreNotConverted) {
     const std::string photo = dir_->File("photo.velp");
-    kelrender_test::CopyWithTrailer(vel_testing::TestMediaPath(vel_testing::TestMedia::kStillJpeg), photo,
+    vel_testing::CopyWithTrailer(vel_testing::TestMediaPath(vel_testing::TestMedia::kStillJpeg), photo,
                                     Content(std::vector<int32_t>{1520, 0, 1504, 0}, "v1.13.1"), 3);
     auto image = std::make_shared<kelrender::ImageAsset>(photo);
     ASSERT_TRUE(image->Load(0x11D));
@@ -241,7 +241,7 @@ TEST_F(RenderOffset, PhotosEmptyOffsetsAndMissingAssetsAreNotConverted) {
     EXPECT_EQ(ResolveRenderOffset(Offset(), nullptr), Offset());
 
     const std::string video = dir_->File("cropped.velv");
-    kelrender_test::CopyWithTrailer(dir_->File("c30.mp4"), video, Content(std::vector<int32_t>{1520, 0, 1504, 0}, nullptr),
+    vel_testing::CopyWithTrailer(dir_->File("c30.mp4"), video, Content(std::vector<int32_t>{1520, 0, 1504, 0}, nullptr),
                                     3);
     auto asset = std::make_shared<kelrender::VideoAsset>(video);
     ASSERT_TRUE(asset->Load(0x1021D));

@@ -23,15 +23,15 @@ using Clock = std::chrono::steady_clock;
 
 struct Frame {
   cv::Mat gray;
-  std::array<circletest::TrueCircle, 2> truth;
+  std::array<vel_testing::TrueCircle, 2> truth;
 };
 
 const Frame& FrameOfWidth(int width) {
   static std::map<int, Frame> frames;
   auto it = frames.find(width);
   if (it != frames.end()) return it->second;
-  const auto camera = circletest::CameraWithLens(4);
-  const circletest::LensFrame lens = circletest::RenderLensFrame(camera, circletest::OffsetFor(camera, width, width / 2));
+  const auto camera = vel_testing::CameraWithLens(4);
+  const vel_testing::LensFrame lens = vel_testing::RenderLensFrame(camera, vel_testing::OffsetFor(camera, width, width / 2));
   Frame f;
   cv::cvtColor(lens.rgb, f.gray, cv::COLOR_RGB2GRAY);
   f.truth = lens.circles;
@@ -44,7 +44,7 @@ struct Circle {
 
 struct Errors {
   double centre = 0, radius = 0;
-  void Add(const Circle& found, const circletest::TrueCircle& truth) {
+  void Add(const Circle& found, const vel_testing::TrueCircle& truth) {
     centre = std::max(centre, std::hypot(found.x - truth.x, found.y - truth.y));
     radius = std::max(radius, std::fabs(found.radius - truth.radius));
   }

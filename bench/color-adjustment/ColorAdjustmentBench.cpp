@@ -22,8 +22,8 @@
 
 namespace {
 
-const vel::testing_colour::TintedLensFrame& Fixture() {
-    static const vel::testing_colour::TintedLensFrame f = vel::testing_colour::MakeTintedLensFrame(3840, 1920);
+const vel_testing::TintedLensFrame& Fixture() {
+    static const vel_testing::TintedLensFrame f = vel_testing::MakeTintedLensFrame(3840, 1920);
     return f;
 }
 

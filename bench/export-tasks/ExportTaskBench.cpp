@@ -60,20 +60,20 @@ std::shared_ptr<PersistentExportParam> Task(const std::string& source, const std
     return params;
 }
 
-vel::testing::FootageConfig Camera(int width, int height) {
-    vel::testing::FootageConfig config;
+vel_testing::FootageConfig Camera(int width, int height) {
+    vel_testing::FootageConfig config;
     config.camera = "Velmora Arc2";
     config.width = width;
     config.height = height;
-    config.names = vel::testing::NameStyle::kPlain;
+    config.names = vel_testing::NameStyle::kPlain;
     return config;
 }
 
 void BM_Jpeg5760x2880VsFfmpegV360(benchmark::State& state) {
     static vel_testing::TempDir dir;
     static const std::string photo = [] {
-        vel::testing::FootageGenerator generator(Camera(5760, 2880));
-        vel::testing::FootageResult result;
+        vel_testing::FootageGenerator generator(Camera(5760, 2880));
+        vel_testing::FootageResult result;
         std::string error;
         if (!generator.MakePhoto(dir.File("photo"), &result, &error)) std::abort();
         return result.files.front();
@@ -102,10 +102,10 @@ BENCHMARK(BM_Jpeg5760x2880VsFfmpegV360)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_Dng6000x3000Into5760x2880(benchmark::State& state) {
     static vel_testing::TempDir dir;
     static const std::string dng = [] {
-        vel::testing::FootageGenerator generator(Camera(6000, 3000));
-        vel::testing::RawDngResult result;
+        vel_testing::FootageGenerator generator(Camera(6000, 3000));
+        vel_testing::RawDngResult result;
         std::string error;
-        if (!vel::testing::MakeRawDngPhoto(generator, dir.File("raw"), vel::testing::RawDngOptions(), &result, &error))
+        if (!vel_testing::MakeRawDngPhoto(generator, dir.File("raw"), vel_testing::RawDngOptions(), &result, &error))
             std::abort();
         return result.dng;
     }();

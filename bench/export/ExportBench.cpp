@@ -64,15 +64,15 @@ std::string Footage(int seconds, int width, int height) {
         }
     }
     std::filesystem::create_directories(folder);
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.camera = kCamera;
     config.width = width;
     config.height = height;
     config.fps = kFps;
     config.duration = seconds;
-    vel::testing::FootageResult result;
+    vel_testing::FootageResult result;
     std::string error;
-    if (!vel::testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty()) return "";
+    if (!vel_testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty()) return "";
     return result.files[0];
 }
 
@@ -88,7 +88,7 @@ void BM_ExportVersusFFmpegV360(benchmark::State& state) {
     }
     const std::string kbps = std::to_string(static_cast<int>(0.1 * width * height * kFps / 1000));
     const std::string out = std::string(VEL_BENCH_MEDIA_DIR) + "/out.mp4";
-    const std::string fov = std::to_string(vel::testing::CameraByName(kCamera).fov);
+    const std::string fov = std::to_string(vel_testing::CameraByName(kCamera).fov);
     const int frames = kFps * kShortSeconds;
     double exportSeconds = 0, ffmpegSeconds = 0, exportPeak = 0, ffmpegPeak = 0, longPeak = 0;
     for (auto _ : state) {

@@ -17,9 +17,9 @@
 
 namespace {
 
-const vel::testing::FlowPair& Strips(int width, int height) {
-  static const vel::testing::FlowPair small = vel::testing::SeamStrips(cv::Size(1920, 200));
-  static const vel::testing::FlowPair large = vel::testing::SeamStrips(cv::Size(3840, 256));
+const vel_testing::FlowPair& Strips(int width, int height) {
+  static const vel_testing::FlowPair small = vel_testing::SeamStrips(cv::Size(1920, 200));
+  static const vel_testing::FlowPair large = vel_testing::SeamStrips(cv::Size(3840, 256));
   return width == 1920 ? small : large;
 }
 
@@ -35,7 +35,7 @@ cv::Mat BandMask(cv::Size size) {
 }
 
 void RunFlow(benchmark::State& state, Mode mode) {
-  const vel::testing::FlowPair& pair = Strips(int(state.range(0)), int(state.range(1)));
+  const vel_testing::FlowPair& pair = Strips(int(state.range(0)), int(state.range(1)));
   const cv::Mat& I0 = pair.firstGrey;
   const cv::Mat& I1 = pair.secondGrey;
   const cv::Mat mask = BandMask(I0.size());
@@ -70,8 +70,8 @@ void RunFlow(benchmark::State& state, Mode mode) {
   runReference();
 
   vel::bench::TimeAlternating(state, runOurs, runReference);
-  state.counters["epe"] = vel::testing::MeanEpe(flow, pair.forward, pair.forwardValid);
-  state.counters["opencv_epe"] = vel::testing::MeanEpe(referenceFlow, pair.forward, pair.forwardValid);
+  state.counters["epe"] = vel_testing::MeanEpe(flow, pair.forward, pair.forwardValid);
+  state.counters["opencv_epe"] = vel_testing::MeanEpe(referenceFlow, pair.forward, pair.forwardValid);
 }
 
 void BM_DisPlainReused(benchmark::State& state) { RunFlow(state, Mode::kPlainReused); }

@@ -19,14 +19,14 @@
 
 namespace {
 
-const vel::testing::FlowPair& Strips(int width) {
-  static const vel::testing::FlowPair small = vel::testing::SeamStrips(cv::Size(1920, 200));
-  static const vel::testing::FlowPair large = vel::testing::SeamStrips(cv::Size(3840, 256));
+const vel_testing::FlowPair& Strips(int width) {
+  static const vel_testing::FlowPair small = vel_testing::SeamStrips(cv::Size(1920, 200));
+  static const vel_testing::FlowPair large = vel_testing::SeamStrips(cv::Size(3840, 256));
   return width == 1920 ? small : large;
 }
 
 // Video frames of the same seam: each frame with sensor noise of its own.
-std::vector<std::pair<cv::Mat, cv::Mat>> Frames(const vel::testing::FlowPair& pair, int count) {
+std::vector<std::pair<cv::Mat, cv::Mat>> Frames(const vel_testing::FlowPair& pair, int count) {
   std::vector<std::pair<cv::Mat, cv::Mat>> frames;
   cv::RNG rng(42);
   for (int k = 0; k < count; ++k) {
@@ -40,14 +40,14 @@ std::vector<std::pair<cv::Mat, cv::Mat>> Frames(const vel::testing::FlowPair& pa
   return frames;
 }
 
-double PairEpe(const vel::testing::FlowPair& pair, const cv::Mat& forward, const cv::Mat& backward) {
-  return 0.5 * (vel::testing::MeanEpe(forward, pair.forward, pair.forwardValid) +
-                vel::testing::MeanEpe(backward, pair.backward, pair.backwardValid));
+double PairEpe(const vel_testing::FlowPair& pair, const cv::Mat& forward, const cv::Mat& backward) {
+  return 0.5 * (vel_testing::MeanEpe(forward, pair.forward, pair.forwardValid) +
+                vel_testing::MeanEpe(backward, pair.backward, pair.backwardValid));
 }
 
 void Run(benchmark::State& state, bool history) {
   const int method = int(state.range(0));
-  const vel::testing::FlowPair& pair = Strips(int(state.range(1)));
+  const vel_testing::FlowPair& pair = Strips(int(state.range(1)));
   const std::vector<std::pair<cv::Mat, cv::Mat>> frames = Frames(pair, history ? 8 : 1);
   vel::OpticalFlow engine;
   engine.resetHistory(1);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace vel::testing;
+using namespace vel_testing;
 
 void GenerateClip(benchmark::State& state, int width, int height, double seconds, VideoCodec codec) {
   FootageConfig config;

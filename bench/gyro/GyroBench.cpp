@@ -15,11 +15,11 @@
 namespace {
 
 std::vector<GyroSample> Trace(double seconds, double rateHz) {
-  vel::testing::MotionConfig config = vel::testing::HandShakeMotion(seconds, rateHz);
+  vel_testing::MotionConfig config = vel_testing::HandShakeMotion(seconds, rateHz);
   config.panRate = 0.17;
-  vel::testing::AddRealisticNoise(config);
+  vel_testing::AddRealisticNoise(config);
   std::vector<GyroSample> out;
-  for (const vel::testing::MotionSample& m : vel::testing::MotionGenerator(config).Generate())
+  for (const vel_testing::MotionSample& m : vel_testing::MotionGenerator(config).Generate())
     out.push_back(GyroSample::Make(m.accel, m.gyro, m.time));
   return out;
 }

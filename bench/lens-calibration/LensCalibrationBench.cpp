@@ -28,19 +28,19 @@ struct Photo {
 };
 
 Photo MakePhoto(const std::string& camera, int width, int height) {
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.camera = camera;
     config.width = width;
     config.height = height;
-    config.scene = vel::testing::SceneOptions{0, 0, false, 0.0};
-    const vel::testing::FootageGenerator generator(config);
-    std::vector<vel::testing::Image> pictures;
+    config.scene = vel_testing::SceneOptions{0, 0, false, 0.0};
+    const vel_testing::FootageGenerator generator(config);
+    std::vector<vel_testing::Image> pictures;
     generator.RenderPhoto(&pictures);
-    const vel::testing::Image& p = pictures.at(0);
+    const vel_testing::Image& p = pictures.at(0);
     Photo photo;
     cv::cvtColor(cv::Mat(p.height, p.width, CV_8UC3, const_cast<uint8_t*>(p.rgb.data())), photo.frame,
                  cv::COLOR_RGB2BGR);
-    photo.stated = vel::testing::MisstatedOffset(generator.Rig().Offset()).Rounded().ToText();
+    photo.stated = vel_testing::MisstatedOffset(generator.Rig().Offset()).Rounded().ToText();
     photo.lensType = generator.Rig().Camera().lensId;
     photo.offsetCode = generator.Rig().Camera().cameraType;
     return photo;

@@ -22,13 +22,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using vel::seam_footage::Footage;
+using vel_testing::Footage;
 
 double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 vel::LensOffset startOffset(const Footage& footage) {
     const float d[3] = {0.4f, -0.5f, 0.3f};
-    return vel::seam_footage::MovedOffset(vel::seam_footage::TruthOffset(footage, 1.0), 2.5f, -3.0f, -2.0f, 3.0f, d);
+    return vel_testing::MovedOffset(vel_testing::TruthOffset(footage, 1.0), 2.5f, -3.0f, -2.0f, 3.0f, d);
 }
 
 // The reference work of one frame: render, detect, describe and cross-match every view.
@@ -65,7 +65,7 @@ void openCvMatching(const vel::MarkerStitcher& stitcher, const std::vector<cv::M
 }
 
 void BM_SetImagesVersusOpenCv(benchmark::State& state) {
-    const Footage& footage = vel::seam_footage::Shared();
+    const Footage& footage = vel_testing::Shared();
     const vel::LensOffset start = startOffset(footage);
     vel::MarkerStitcher reference;
     reference.run(start);
@@ -93,7 +93,7 @@ void BM_SetImagesVersusOpenCv(benchmark::State& state) {
 BENCHMARK(BM_SetImagesVersusOpenCv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Optimize(benchmark::State& state) {
-    const Footage& footage = vel::seam_footage::Shared();
+    const Footage& footage = vel_testing::Shared();
     const vel::LensOffset start = startOffset(footage);
     vel::MarkerStitcher prepared;
     prepared.run(start);
@@ -115,7 +115,7 @@ void BM_Optimize(benchmark::State& state) {
 BENCHMARK(BM_Optimize)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_DirectStitcher(benchmark::State& state) {
-    const Footage& footage = vel::seam_footage::Shared();
+    const Footage& footage = vel_testing::Shared();
     const vel::LensOffset start = startOffset(footage);
     double total = 0;
     size_t frames = 0;

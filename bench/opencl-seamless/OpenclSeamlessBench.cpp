@@ -143,7 +143,7 @@ void BM_OpenclCompensate(benchmark::State& state) {
         state.SkipWithError("no OpenCL device (set OPENCV_OPENCL_DEVICE=:CPU:)");
         return;
     }
-    static const vel::testing_colour::TintedLensFrame fixture = vel::testing_colour::MakeTintedLensFrame();
+    static const vel_testing::TintedLensFrame fixture = vel_testing::MakeTintedLensFrame();
     const int width = static_cast<int>(state.range(0));
     ColourProbe<vel::OpenclTemplateBlenderBGR> gpu;
     gpu.setBlendType(2);

@@ -22,17 +22,17 @@ std::vector<std::string> LensFiles() {
         std::sort(files.begin(), files.end());
         if (files.size() == 2) return files;
     }
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.width = 3840;
     config.height = 1920;
-    config.layout = vel::testing::PictureLayout::kPerLens;
-    config.names = vel::testing::NameStyle::kPlain;
+    config.layout = vel_testing::PictureLayout::kPerLens;
+    config.names = vel_testing::NameStyle::kPlain;
     config.duration = kDurationS;
     const fs::path partial = dir.string() + ".partial";
     fs::remove_all(partial);
     fs::create_directories(partial);
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     if (!generator.MakeVideo(partial.string(), &result, &error)) return {};
     fs::remove_all(dir);

@@ -42,15 +42,15 @@ std::string Footage() {
         }
     }
     std::filesystem::create_directories(folder);
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.camera = kCamera;
     config.width = kWidth;
     config.height = kHeight;
     config.fps = kFps;
     config.duration = 1;
-    vel::testing::FootageResult result;
+    vel_testing::FootageResult result;
     std::string error;
-    if (!vel::testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty()) return "";
+    if (!vel_testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty()) return "";
     return result.files[0];
 }
 
@@ -92,7 +92,7 @@ double ExportSeconds(const std::string& file, const std::string& out, bool* ok) 
 
 double FFmpegSeconds(const std::string& file, const std::string& out, bool* ok) {
     const QString kbps = QString::number(BitrateKbps());
-    const QString fov = QString::number(vel::testing::CameraByName(kCamera).fov);
+    const QString fov = QString::number(vel_testing::CameraByName(kCamera).fov);
     const auto start = std::chrono::steady_clock::now();
     const int code = QProcess::execute(
         "ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", QString::fromStdString(file), "-vf",

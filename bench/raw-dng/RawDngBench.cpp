@@ -45,8 +45,8 @@ void TimeBeside(benchmark::State& state, const std::string& ours, const std::str
 }
 
 // A stacked 12-bit mosaic of random samples: nothing for a decoder to take short cuts on.
-vel::testing::RawMosaic RandomMosaic(int width, int height) {
-    vel::testing::RawMosaic m;
+vel_testing::RawMosaic RandomMosaic(int width, int height) {
+    vel_testing::RawMosaic m;
     m.width = width;
     m.height = height;
     m.samples.resize(size_t(width) * size_t(height));
@@ -60,7 +60,7 @@ void BM_Read3000x6000RawVsUnprocessedRaw(benchmark::State& state) {
     static const std::string path = [] {
         const std::string p = dir.File("IMG_20260101_120000_00_001.dng");
         std::string error;
-        if (!vel::testing::WriteRawDng(p, RandomMosaic(3000, 6000), vel::testing::RawDngOptions(), "Velmora Arc2",
+        if (!vel_testing::WriteRawDng(p, RandomMosaic(3000, 6000), vel_testing::RawDngOptions(), "Velmora Arc2",
                                        &error))
             std::abort();
         return p;
@@ -85,7 +85,7 @@ void BM_Write5760x2880VsTiffcp(benchmark::State& state) {
     static const std::string tiff = [] {
         const std::string source = dir.File("source.dng");
         std::string error;
-        if (!vel::testing::WriteRawDng(source, RandomMosaic(64, 128), vel::testing::RawDngOptions(), "Velmora Arc2",
+        if (!vel_testing::WriteRawDng(source, RandomMosaic(64, 128), vel_testing::RawDngOptions(), "Velmora Arc2",
                                        &error))
             std::abort();
         cv::Mat raw;
@@ -108,18 +108,18 @@ BENCHMARK(BM_Write5760x2880VsTiffcp)->Unit(benchmark::kMillisecond)->Iterations(
 // One calibration of a 3840 x 1920 photo: the seconds the GUI thread stays blocked.
 void BM_CalibrateFrom3840x1920Snapshot(benchmark::State& state) {
     static vel_testing::TempDir dir;
-    static vel::testing::FootageResult photo;
+    static vel_testing::FootageResult photo;
     static std::string misstated;
     static const std::string path = [] {
-        vel::testing::FootageConfig config;
+        vel_testing::FootageConfig config;
         config.camera = "Velmora 4K";
         config.width = 3840;
         config.height = 1920;
-        vel::testing::FootageGenerator generator(config);
+        vel_testing::FootageGenerator generator(config);
         std::string error;
         if (!generator.MakePhoto(dir.File("photo"), &photo, &error)) std::abort();
         // A stated offset a little off, which the calibration improves on.
-        misstated = vel::testing::MisstatedOffset(generator.Rig().Offset()).Rounded().ToText();
+        misstated = vel_testing::MisstatedOffset(generator.Rig().Offset()).Rounded().ToText();
         return photo.files[0];
     }();
     double seconds = 0;

@@ -75,17 +75,17 @@ struct Files {
     size_t tenMinuteSamples = 0;
 };
 
-std::vector<vel::testing::TrailerGyroRecord> Records(double seconds, double rate, bool noise) {
-    vel::testing::MotionConfig config = vel::testing::HandShakeMotion(seconds, rate);
+std::vector<vel_testing::TrailerGyroRecord> Records(double seconds, double rate, bool noise) {
+    vel_testing::MotionConfig config = vel_testing::HandShakeMotion(seconds, rate);
     config.panRate = 0.17;
-    if (noise) vel::testing::AddRealisticNoise(config);
-    const int gyroCode = vel::testing::CameraByName("Velmora 4K").gyroCode;
-    std::vector<vel::testing::TrailerGyroRecord> out;
-    for (const vel::testing::MotionSample& m : vel::testing::MotionGenerator(config).Generate()) {
-        vel::testing::TrailerGyroRecord r{};
+    if (noise) vel_testing::AddRealisticNoise(config);
+    const int gyroCode = vel_testing::CameraByName("Velmora 4K").gyroCode;
+    std::vector<vel_testing::TrailerGyroRecord> out;
+    for (const vel_testing::MotionSample& m : vel_testing::MotionGenerator(config).Generate()) {
+        vel_testing::TrailerGyroRecord r{};
         r.time = kGyroStart + static_cast<int64_t>(std::llround(m.time * 1000.0));
-        const Eigen::Vector3d a = vel::testing::RawAccelFromAligned(gyroCode, m.accel);
-        const Eigen::Vector3d g = vel::testing::RawGyroFromAligned(gyroCode, m.gyro);
+        const Eigen::Vector3d a = vel_testing::RawAccelFromAligned(gyroCode, m.accel);
+        const Eigen::Vector3d g = vel_testing::RawGyroFromAligned(gyroCode, m.gyro);
         for (int i = 0; i < 3; ++i) {
             r.accel[i] = a[i];
             r.gyro[i] = g[i];
@@ -95,11 +95,11 @@ std::vector<vel::testing::TrailerGyroRecord> Records(double seconds, double rate
     return out;
 }
 
-vel::testing::TrailerContent Trailer(int width, int height, std::vector<vel::testing::TrailerGyroRecord> gyro, int frames) {
-    vel::testing::TrailerContent t;
-    const vel::testing::CameraSpec& camera = vel::testing::CameraByName("Velmora 4K");
+vel_testing::TrailerContent Trailer(int width, int height, std::vector<vel_testing::TrailerGyroRecord> gyro, int frames) {
+    vel_testing::TrailerContent t;
+    const vel_testing::CameraSpec& camera = vel_testing::CameraByName("Velmora 4K");
     t.metadata[key::kCameraType] = extra_info::MetadataValue(camera.name);
-    t.metadata[key::kOffset] = extra_info::MetadataValue(vel::testing::SampleOffset(camera, width, height).ToText());
+    t.metadata[key::kOffset] = extra_info::MetadataValue(vel_testing::SampleOffset(camera, width, height).ToText());
     t.metadata[key::kFirstFrameTimestamp] = extra_info::MetadataValue(kFirstFrame);
     t.metadata[key::kFwVersion] = extra_info::MetadataValue("v1.4.2");
     t.gyro = std::move(gyro);
@@ -117,14 +117,14 @@ const Files& TheFiles() {
         std::string error;
         f->uhd = f->dir.File("VID_uhd.velv");
         std::filesystem::copy_file(vel_testing::TestMediaPath(vel_testing::TestMedia::kUhdH264), f->uhd);
-        if (!vel::testing::AppendTrailer(f->uhd, Trailer(3840, 1920, Records(4.0, 500, false), 90), 3, &error)) {
+        if (!vel_testing::AppendTrailer(f->uhd, Trailer(3840, 1920, Records(4.0, 500, false), 90), 3, &error)) {
             std::abort();
         }
         f->tenMinutes = f->dir.File("VID_long.velv");
         std::filesystem::copy_file(vel_testing::TestMediaPath(vel_testing::TestMedia::kH264), f->tenMinutes);
         auto records = Records(600.0, 1000, true);
         f->tenMinuteSamples = records.size();
-        if (!vel::testing::AppendTrailer(f->tenMinutes, Trailer(320, 240, std::move(records), 120), 3, &error)) {
+        if (!vel_testing::AppendTrailer(f->tenMinutes, Trailer(320, 240, std::move(records), 120), 3, &error)) {
             std::abort();
         }
         return f;

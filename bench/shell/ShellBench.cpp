@@ -22,15 +22,15 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 std::vector<std::string> Make(const vel_testing::TempDir& dir, const std::string& sub, const std::string& camera,
                               int width, int height, bool perLens, double duration) {
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.camera = camera;
     config.width = width;
     config.height = height;
     config.duration = duration;
     config.audio = true;
-    if (perLens) config.layout = vel::testing::PictureLayout::kPerLens;
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+    if (perLens) config.layout = vel_testing::PictureLayout::kPerLens;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     if (!generator.MakeVideo(dir.File(sub), &result, &error)) std::abort();
     return result.files;

@@ -46,15 +46,15 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // The sequence stabiliser of a small generated clip with hand shake: real gyroscope records for the
 // per-vertex rotations, whatever the pictures.
 std::shared_ptr<kelrender::Stabilizer> GeneratedStabilizer(const std::string& folder) {
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.width = 256;
     config.height = 128;
     config.duration = 2.0;
     config.audio = false;
-    vel::testing::FootageResult result;
+    vel_testing::FootageResult result;
     std::string error;
     std::filesystem::create_directories(folder);
-    if (!vel::testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty()) {
+    if (!vel_testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty()) {
         return nullptr;
     }
     kelrender::VideoAsset asset(result.files[0]);

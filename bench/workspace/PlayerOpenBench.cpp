@@ -41,16 +41,16 @@ QStringList Clips() {
         }
         if (found.empty()) {
             std::filesystem::create_directories(folder);
-            vel::testing::FootageConfig config;
+            vel_testing::FootageConfig config;
             config.camera = "Velmora 4K";
             config.width = 1536;
             config.height = 768;
             config.fps = 30;
             config.duration = 0.5;
             config.audio = false;
-            vel::testing::FootageResult result;
+            vel_testing::FootageResult result;
             std::string error;
-            if (!vel::testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty())
+            if (!vel_testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty())
                 return {};
             found = result.files.front();
         }

@@ -14,6 +14,7 @@
 
 #include "ConfirmYellow.h"
 #include "QtTestEnvironment.h"
+#include "RunProcess.h"
 #include "TempDir.h"
 #include "XServerWindow.h"
 
@@ -70,9 +71,9 @@ TEST(DialogProgram, ShowsTheChineseTranslationOfItsInstallationFolder) {
 </context>
 </TS>
 )";
-    ASSERT_EQ(QProcess::execute(LRELEASE, {"-silent", QString::fromStdString(ts), "-qm",
-                                           QString::fromStdString(install.folder + "/translations/zh_plugin.qm")}),
-              0);
+    const vel_testing::ProcessResult lrelease =
+        vel_testing::RunProcess({LRELEASE, "-silent", ts, "-qm", install.folder + "/translations/zh_plugin.qm"});
+    ASSERT_EQ(lrelease.exitCode, 0) << lrelease.describe();
 
     struct Run {
         QString locale;

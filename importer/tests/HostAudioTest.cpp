@@ -19,7 +19,7 @@
 
 using namespace importer;
 using vel_testing::ImporterHost;
-using velmedia_test::FixturePath;
+using vel_testing::FixturePath;
 
 namespace {
 
@@ -142,7 +142,7 @@ TEST_F(HostAudioTest, EveryReadInAnyOrderIsFfmpegsDecodingAndTheLengthIsWhatDeco
         ASSERT_EQ(channels, 2);
 
         // The library's own source on the same file.
-        velmedia_test::SourceHandle source = velmedia_test::Allocate(path);
+        vel_testing::SourceHandle source = vel_testing::Allocate(path);
         ASSERT_TRUE(source && source->Prepare());
         EXPECT_EQ(source->GetAudioSampleRate(), c.rate);
         ASSERT_EQ(source->GetAudioChannels(), channels);

@@ -18,7 +18,7 @@
 
 using namespace importer;
 using vel_testing::ImporterHost;
-using velmedia_test::FixturePath;
+using vel_testing::FixturePath;
 
 namespace {
 
@@ -91,7 +91,7 @@ protected:
 
     // The same through the library's own source.
     void LibraryCycle(const std::string& path, int round, bool frame) {
-        velmedia_test::SourceHandle source = velmedia_test::Allocate(path);
+        vel_testing::SourceHandle source = vel_testing::Allocate(path);
         ASSERT_TRUE(source && source->Prepare());
         std::vector<uint8_t> pixels(size_t(source->GetWidth()) * size_t(source->GetHeight()) * 4);
         if (frame) {

@@ -21,7 +21,7 @@
 
 using namespace importer;
 using vel_testing::ImporterHost;
-using velmedia_test::FixturePath;
+using vel_testing::FixturePath;
 
 namespace {
 
@@ -62,7 +62,7 @@ Rgb ReadPng(const std::string& path) {
 
 double Psnr(const Rgb& a, const Rgb& b) {
     if (a.pixels.empty()) return 0;
-    return std::min(99.0, vel::testing::PictureCompare::Psnr(a.pixels, b.pixels, 3));
+    return std::min(99.0, vel_testing::PictureCompare::Psnr(a.pixels, b.pixels, 3));
 }
 
 // The scene's red disc on +X and blue disc on +Z, both on the horizon.
@@ -148,7 +148,7 @@ TEST_F(HostStabilisedFrameTest, PlugInLibraryAndStitchAgreeAndHoldTheMarksStill)
         ASSERT_EQ(host_.Describe(&file, &info), 0);
         ASSERT_EQ(+info.timeScale, 30);
 
-        velmedia_test::SourceHandle source = velmedia_test::Allocate(path);
+        vel_testing::SourceHandle source = vel_testing::Allocate(path);
         ASSERT_TRUE(source && source->Prepare());
         ASSERT_TRUE(source->GetOptions()->stabilizationOn) << "the file's gyro gives a stabiliser";
         const int width = source->GetWidth();

@@ -29,8 +29,8 @@
 
 using namespace importer;
 using vel_testing::ImporterHost;
-using velmedia_test::Fixture;
-using velmedia_test::FixturePath;
+using vel_testing::Fixture;
+using vel_testing::FixturePath;
 
 namespace {
 
@@ -50,7 +50,7 @@ LibraryPictures PicturesOf(const std::string& path, const std::vector<int64_t>& 
         args.push_back("yuvtight=" + std::to_string(times[i]) + "=" + dir.File(std::to_string(i) + ".yuv"));
     }
     int code = -1;
-    const std::string out = velmedia_test::RunHost({}, args, &code);
+    const std::string out = vel_testing::RunHost({}, args, &code);
     EXPECT_EQ(code, 0) << out;
     LibraryPictures pictures;
     for (size_t i = 0; i < times.size(); ++i) {
@@ -145,7 +145,7 @@ TEST_F(MediaPluginTest, SmallerRequestsGetTheScaledPicture) {
     const ImporterHost::Frame* small = nullptr;
     ASSERT_EQ(host_.ImportFrame(&file, ticks, 192, 96, kPixelFormatBgra, nullptr, &small), 0);
     ASSERT_EQ(+small->width, 192);
-    EXPECT_GT(vel::testing::PictureCompare::Psnr(small->Packed(), expected), 45.0);
+    EXPECT_GT(vel_testing::PictureCompare::Psnr(small->Packed(), expected), 45.0);
     const ImporterHost::Frame* smallYuv = nullptr;
     ASSERT_EQ(host_.ImportFrame(&file, ticks, 192, 96, kPixelFormatYuv420, nullptr, &smallYuv), 0);
     EXPECT_EQ(smallYuv->Packed().size(), 192u * 96 * 3 / 2);
@@ -436,7 +436,7 @@ TEST_F(ClipSettingsTest, TheNextFrameRendersTheNewOptionsAnew) {
     // The library's own picture under the same options.
     vel_testing::TempDir out;
     int code = -1;
-    const std::string log = velmedia_test::RunHost(
+    const std::string log = vel_testing::RunHost(
         {}, {"open=" + FixturePath("merged"), "options=0,2", "bgra=0=" + out.File("0.bgra")}, &code);
     ASSERT_EQ(code, 0) << log;
     EXPECT_EQ(frame->Packed(), ReadBytes(out.File("0.bgra")));

@@ -5,7 +5,7 @@
 #include "LogTestUtil.h"
 #include "llog/llog.h"
 
-using llogtest::Literal;
+using vel_testing::Literal;
 
 namespace probe {
 

@@ -7,8 +7,8 @@
 #include "LogTestUtil.h"
 #include "llog/llog.h"
 
-using llogtest::Literal;
-using llogtest::PrefixPattern;
+using vel_testing::Literal;
+using vel_testing::PrefixPattern;
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(LogLineTest, LineLayoutAndRouting) {
 }
 
 TEST(LogLineTest, TimeStampLayout) {
-    llogtest::UseUtc();
+    vel_testing::UseUtc();
     EXPECT_EQ(llog::FormatTime(1772114587045), "[02-26 14:03:07.045]");
     EXPECT_EQ(llog::FormatTime(7), "[01-01 00:00:00.007]");
     EXPECT_EQ(llog::FormatTime(1772114587999), "[02-26 14:03:07.999]");
@@ -98,7 +98,7 @@ TEST(LogLineTest, ScopeTimerLine) {
 }
 
 TEST(LogLineTest, DayFileIsAppendedAndGetsEveryLevel) {
-    const std::string dir = llogtest::TempDir();
+    const std::string dir = vel_testing::NewTempFolder();
     const std::string path = dir + "/day.log";
     {
         std::ofstream old(path);
@@ -111,7 +111,7 @@ TEST(LogLineTest, DayFileIsAppendedAndGetsEveryLevel) {
     LLOG(ERROR) << "to stderr";
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string text = llogtest::ReadAll(path);
+    const std::string text = vel_testing::ReadAll(path);
     EXPECT_EQ(text.rfind("earlier run\n", 0), 0u);
     EXPECT_EQ(text, "earlier run\n" + out + err);
     EXPECT_NE(out.find("to stdout"), std::string::npos);
@@ -125,7 +125,7 @@ TEST(LogLineTest, UnopenableFileIsReported) {
 }
 
 TEST(LogLineTest, DayLogFilePathAndDataDir) {
-    llogtest::UseUtc();
+    vel_testing::UseUtc();
     const std::time_t when = 1772114587;  // 2026-02-26 UTC
     EXPECT_EQ(llog::DayLogFilePath("/data/Velmora/Studio", when), "/data/Velmora/Studio/log/2026_02_26.log");
     EXPECT_EQ(llog::DayLogFilePath("/data/", when), "/data/log/2026_02_26.log");
@@ -140,7 +140,7 @@ TEST(LogLineTest, DayLogFilePathAndDataDir) {
 }
 
 TEST(LogLineTest, LinesOfEightThreadsNeverInterleave) {
-    const std::string path = llogtest::TempDir() + "/threads.log";
+    const std::string path = vel_testing::NewTempFolder() + "/threads.log";
     ASSERT_TRUE(llog::LogSink::Instance().OpenFile(path));
     constexpr int kThreads = 8;
     constexpr int kLines = 400;
@@ -157,7 +157,7 @@ TEST(LogLineTest, LinesOfEightThreadsNeverInterleave) {
 
     const std::regex line("\\[[0-9]{2}-[0-9]{2} [0-9:]{8}\\.[0-9]{3}\\]  [0-9]+ [0-9]+ I LogLineTest\\.cpp:[0-9]+:  "
                           "thread ([0-9]) line ([0-9]+) x{200}");
-    for (const std::string& text : {llogtest::ReadAll(path), out}) {
+    for (const std::string& text : {vel_testing::ReadAll(path), out}) {
         std::istringstream in(text);
         std::string current;
         std::vector<int> next(kThreads, 0);

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-namespace llogtest {
+namespace vel_testing {
 
 // Escapes a literal for the POSIX extended expressions of death tests and std::regex.
 inline std::string Literal(const std::string& text) {
@@ -39,10 +39,10 @@ inline void UseUtc() {
     tzset();
 }
 
-inline std::string TempDir() {
+inline std::string NewTempFolder() {
     char pattern[] = "/tmp/llogtestXXXXXX";
     const char* dir = mkdtemp(pattern);
     return dir ? dir : "/tmp";
 }
 
-}  // namespace llogtest
+}  // namespace vel_testing

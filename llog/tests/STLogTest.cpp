@@ -5,7 +5,7 @@
 #include "LogTestUtil.h"
 #include "llog/llog.h"
 
-using llogtest::PrefixPattern;
+using vel_testing::PrefixPattern;
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST(STLogTest, SetupSendsLinesToTheFileOnce) {
     // In a forked child (the path is made before the fork): the set-up lasts for the rest of the
     // process.
     GTEST_FLAG_SET(death_test_style, "fast");
-    const std::string path = llogtest::TempDir() + "/stlog.log";
+    const std::string path = vel_testing::NewTempFolder() + "/stlog.log";
     EXPECT_EXIT(
         {
             STLog::Instance().setup(path.c_str());
@@ -48,7 +48,7 @@ TEST(STLogTest, SetupSendsLinesToTheFileOnce) {
             std::exit(0);
         },
         testing::ExitedWithCode(0), "^log instance have inited\n$");
-    EXPECT_TRUE(std::regex_match(llogtest::ReadAll(path),
+    EXPECT_TRUE(std::regex_match(vel_testing::ReadAll(path),
                                  std::regex("\\[[0-9 :.-]+\\]  [0-9]+ [0-9]+ E vel:  into file\n")));
 }
 

@@ -1,9 +1,12 @@
 #include "AudioFixtures.h"
 
+#include "RunProcess.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,19 +16,24 @@ extern "C" {
 
 namespace vel_testing {
 
-bool RunFfmpeg(const std::string& args) {
-  const std::string command = "ffmpeg -nostdin -hide_banner -v error -y " + args;
-  return std::system(command.c_str()) == 0;
+bool RunFfmpeg(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const ProcessResult ffmpeg = RunProcess(argv);
+  if (!ffmpeg.ok()) std::cerr << ffmpeg.describe() << "\n";
+  return ffmpeg.ok();
 }
 
 std::vector<uint8_t> Lavfi(const std::string& source, int rate, int channels, const std::string& rawFormat,
                            double seconds) {
   TempDir dir;
   const std::string out = dir.File("lavfi.raw");
-  std::ostringstream args;
-  args << "-f lavfi -i \"" << source << "\" -t " << seconds << " -ar " << rate << " -ac " << channels << " -f "
-       << rawFormat << " " << out;
-  if (!RunFfmpeg(args.str())) throw std::runtime_error("ffmpeg failed: " + args.str());
+  std::ostringstream duration;
+  duration << seconds;
+  if (!RunFfmpeg({"-f", "lavfi", "-i", source, "-t", duration.str(), "-ar", std::to_string(rate), "-ac",
+                  std::to_string(channels), "-f", rawFormat, out})) {
+    throw std::runtime_error("ffmpeg failed making " + source);
+  }
   return ReadFileBytes(out);
 }
 

@@ -17,8 +17,9 @@ extern "C" {
 
 namespace vel_testing {
 
-// Runs "ffmpeg -nostdin -hide_banner -v error -y <args>"; true when it exits with 0.
-bool RunFfmpeg(const std::string& args);
+// Runs "ffmpeg -nostdin -hide_banner -v error -y <args>"; true when it exits with 0. A failure's
+// error text goes to standard error.
+bool RunFfmpeg(const std::vector<std::string>& args);
 // Raw PCM of a lavfi source, e.g. Lavfi("sine=frequency=440", 48000, 2, "f32le", 1.0).
 std::vector<uint8_t> Lavfi(const std::string& source, int rate, int channels, const std::string& rawFormat,
                            double seconds);

@@ -2,8 +2,9 @@
 
 #include <httplib.h>
 
+#include "RunProcess.h"
+
 #include <chrono>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace vel_testing {
@@ -163,10 +164,10 @@ std::string LocalHttpServer::Url(const std::string& path) const {
 
 TestCertificate MakeTestCertificate(const std::string& folder, const std::string& name) {
   TestCertificate made{folder + "/" + name + ".crt", folder + "/" + name + ".key"};
-  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-                              " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                              made.key + "' -out '" + made.certificate + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make " + made.certificate);
+  const ProcessResult openssl =
+      RunProcess({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                  "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", made.key, "-out", made.certificate});
+  if (!openssl.ok()) throw std::runtime_error("openssl could not make " + made.certificate + ": " + openssl.describe());
   return made;
 }
 

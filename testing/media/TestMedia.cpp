@@ -1,9 +1,9 @@
 #include "TestMedia.h"
 
+#include "TempDir.h"
+
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,8 +21,6 @@ extern "C" {
 #include <libavutil/spherical.h>
 #include <libavutil/stereo3d.h>
 }
-
-extern char** environ;
 
 namespace vel_testing {
 namespace {
@@ -90,10 +88,9 @@ void RemuxWithSideData(const std::string& in, const std::string& out, bool rotat
 }
 
 void CopyPrefix(const std::string& in, const std::string& out, double fraction) {
-    std::ifstream src(in, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = ReadFileBytes(in);
     std::ofstream dst(out, std::ios::binary);
-    dst.write(bytes.data(), static_cast<std::streamsize>(bytes.size() * fraction));
+    dst.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() * fraction));
     if (!dst) Fail("cannot write " + out);
 }
 
@@ -361,52 +358,6 @@ void RemuxToMp4(const std::string& in, const std::string& out,
     avio_closep(&output->pb);
     avformat_free_context(output);
     avformat_close_input(&input);
-}
-
-std::string RunProgram(const std::vector<std::string>& argv, int* exitCode, std::string* errors) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) Fail("pipe failed");
-    // Standard error goes to a file of its own: read after the end, it can't block the child.
-    std::FILE* errorFile = errors ? std::tmpfile() : nullptr;
-    if (errors && !errorFile) Fail("tmpfile failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    if (errorFile) posix_spawn_file_actions_adddup2(&actions, fileno(errorFile), 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    std::string output;
-    if (spawned == 0) {
-        char buffer[65536];
-        ssize_t n;
-        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-            if (n > 0) output.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (spawned != 0) {
-        status = 127;
-    } else {
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    }
-    if (exitCode) *exitCode = status;
-    if (errorFile) {
-        errors->clear();
-        std::rewind(errorFile);
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, errorFile)) > 0) errors->append(buffer, n);
-        std::fclose(errorFile);
-    }
-    return output;
 }
 
 std::vector<ProbeRecord> Probe(const std::string& path, const std::string& section, const std::string& entries,

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "RunProcess.h"
+
 struct AVFormatContext;
 
 namespace vel_testing {
@@ -92,10 +94,6 @@ CodedFacts CodedFactsOf(TestMedia media);
 // The frame index (plus the file's codeMark) a kCoded* picture carries, read from its 8-bit luma plane (YUV 4:2:0 planar or
 // semi-planar frames); -1 when the picture holds no readable code.
 int ReadFrameIndex(const uint8_t* luma, int linesize, int width, int height);
-
-// Runs a program (no shell) and returns its standard output; exitCode receives its status.
-// `errors` receives its standard error; without it the program writes to the caller's.
-std::string RunProgram(const std::vector<std::string>& argv, int* exitCode = nullptr, std::string* errors = nullptr);
 
 // Runs the ffmpeg command with the arguments, "OUT" standing for `out`; aborts when it fails.
 void RunFFmpeg(const std::vector<std::string>& args, const std::string& out);

@@ -8,7 +8,7 @@
 // Present in sanitizer builds only: where the sanitizers write their reports.
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
-namespace vel_tools {
+namespace vel_testing {
 
 FILE* g_out = stdout;
 FILE* g_err = stderr;
@@ -33,4 +33,4 @@ void KeepSanitizerReports(int fd) {
     if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
 }
 
-}  // namespace vel_tools
+}  // namespace vel_testing

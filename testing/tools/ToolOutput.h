@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace vel_tools {
+namespace vel_testing {
 
 // The tool's standard output and error; the real ones until QuietProductLog ran.
 extern FILE* g_out;
@@ -17,4 +17,4 @@ void QuietProductLog();
 // Sends the sanitizers' reports to `fd` (a kept standard error); nothing in a normal build.
 void KeepSanitizerReports(int fd);
 
-}  // namespace vel_tools
+}  // namespace vel_testing

@@ -25,8 +25,8 @@ struct Options {
 };
 
 int Fail(const std::string& message) {
-    std::fprintf(vel_tools::g_err, "vel_calibrate: %s\n", message.c_str());
-    std::fflush(vel_tools::g_err);
+    std::fprintf(vel_testing::g_err, "vel_calibrate: %s\n", message.c_str());
+    std::fflush(vel_testing::g_err);
     return 1;
 }
 
@@ -65,7 +65,7 @@ std::string Number(float v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    vel_tools::QuietProductLog();
+    vel_testing::QuietProductLog();
     Options o;
     const std::string error = ParseOptions(argc, argv, &o);
     if (!error.empty()) return Fail(error);
@@ -90,12 +90,12 @@ int main(int argc, char** argv) {
                                                                        : helper.prepareSnapshot(double(o.timeMs), path);
     std::string result;
     if (!prepared || !helper.run(result)) {
-        std::fprintf(vel_tools::g_err, "vel_calibrate: calibration failed: %s\n", helper.failure().c_str());
-        std::fflush(vel_tools::g_err);
+        std::fprintf(vel_testing::g_err, "vel_calibrate: calibration failed: %s\n", helper.failure().c_str());
+        std::fflush(vel_testing::g_err);
         return 2;
     }
-    std::fprintf(vel_tools::g_out, "offset=%s similarity_before=%s similarity_after=%s\n", result.c_str(),
+    std::fprintf(vel_testing::g_out, "offset=%s similarity_before=%s similarity_after=%s\n", result.c_str(),
                  Number(helper.similarityBefore()).c_str(), Number(helper.similarityAfter()).c_str());
-    std::fflush(vel_tools::g_out);
+    std::fflush(vel_testing::g_out);
     return 0;
 }

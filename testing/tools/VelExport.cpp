@@ -202,15 +202,15 @@ volatile std::sig_atomic_t g_interrupted = 0;
 void OnInterrupt(int) { g_interrupted = 1; }
 
 int Fail(const std::string& message) {
-    std::fprintf(vel_tools::g_err, "vel_export: %s\n", message.c_str());
-    std::fflush(vel_tools::g_err);
+    std::fprintf(vel_testing::g_err, "vel_export: %s\n", message.c_str());
+    std::fflush(vel_testing::g_err);
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    vel_tools::QuietProductLog();
+    vel_testing::QuietProductLog();
     Options o;
     const std::string bad = ParseArgs(argc, argv, o);
     if (!bad.empty()) return Fail(bad);
@@ -334,8 +334,8 @@ int main(int argc, char** argv) {
             if (now - lastTime < std::chrono::seconds(1)) continue;
             const double seconds = std::chrono::duration<double>(now - lastTime).count();
             const double frames = (progress - lastProgress) * (end - o.start) / 1000.0 * info->fps;
-            std::fprintf(vel_tools::g_out, "progress %.1f%% fps %.1f\n", progress * 100.0, seconds > 0 ? frames / seconds : 0.0);
-            std::fflush(vel_tools::g_out);
+            std::fprintf(vel_testing::g_out, "progress %.1f%% fps %.1f\n", progress * 100.0, seconds > 0 ? frames / seconds : 0.0);
+            std::fflush(vel_testing::g_out);
             lastProgress = progress;
             lastTime = now;
         }
@@ -351,12 +351,12 @@ int main(int argc, char** argv) {
             return Fail("cannot rename the output to " + o.out);
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::fprintf(vel_tools::g_out, "finished %s in %.2f s\n", o.out.c_str(), seconds);
+        std::fprintf(vel_testing::g_out, "finished %s in %.2f s\n", o.out.c_str(), seconds);
         return 0;
     }
     std::filesystem::remove(temp, ec);
     if (endState == vel::Exporter::kCancelled) {
-        std::fprintf(vel_tools::g_out, "cancelled\n");
+        std::fprintf(vel_testing::g_out, "cancelled\n");
         return 1;
     }
     return Fail("export failed: " + (endError ? std::string(endError->domain ? endError->domain : "") + " " + std::to_string(endError->code) + " " + endError->desc : std::string("unknown error")));

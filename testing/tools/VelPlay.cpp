@@ -44,9 +44,9 @@ struct Note {
     std::string desc;
 };
 
-using vel_tools::g_err;
-using vel_tools::g_out;
-using vel_tools::QuietProductLog;
+using vel_testing::g_err;
+using vel_testing::g_out;
+using vel_testing::QuietProductLog;
 
 int Fail(const std::string& message) {
     std::fprintf(g_err, "vel_play: %s\n", message.c_str());

@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
         return Fail("cannot set up the output");
     }
     g_errors = errors;
-    vel_tools::KeepSanitizerReports(fileno(errors));
+    vel_testing::KeepSanitizerReports(fileno(errors));
     vel::InitFFmpeg();
     Oryol::PlatformPreSetup();
     QGuiApplication app(argc, argv);

@@ -43,11 +43,11 @@ glm::mat4 StitchLensMatrix(const FisheyeModel& model, int lens) {
 
 TEST(LensProjectionTest, EveryCameraProjectsLikeTheFootageGenerator) {
     const std::vector<Eigen::Vector3d> directions = SphereDirections(4000);
-    for (const vel::testing::CameraSpec& camera : vel::testing::CameraTable()) {
+    for (const vel_testing::CameraSpec& camera : vel_testing::CameraTable()) {
         for (const auto& [width, height] : {std::pair<int, int>{3840, 1920}, std::pair<int, int>{5760, 2880}}) {
             SCOPED_TRACE(camera.name + " " + std::to_string(width));
-            const vel::testing::LensOffset offset = vel::testing::SampleOffset(camera, width, height);
-            const vel::testing::LensRig rig(camera, offset);
+            const vel_testing::LensOffset offset = vel_testing::SampleOffset(camera, width, height);
+            const vel_testing::LensRig rig(camera, offset);
             const auto model = FisheyeModel::CreateFromOffset(offset.ToText());
             ASSERT_NE(model, nullptr);
             EXPECT_EQ(model->ToOffsetString(), offset.ToText());
@@ -57,7 +57,7 @@ TEST(LensProjectionTest, EveryCameraProjectsLikeTheFootageGenerator) {
             double worst = 0.0;
             for (int lens = 0; lens < 2; ++lens) {
                 const glm::mat4 m = StitchLensMatrix(*model, lens);
-                const vel::testing::FisheyeLens& truth = rig.Lens(lens);
+                const vel_testing::FisheyeLens& truth = rig.Lens(lens);
                 for (const Eigen::Vector3d& d : directions) {
                     // Along the optical axis and straight behind it the azimuth is undefined.
                     const Eigen::Vector3d inLens = truth.Matrix() * d;

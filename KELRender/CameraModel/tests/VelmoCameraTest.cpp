@@ -14,7 +14,7 @@ using kelrender::VelmoCamera;
 const char kDeprecatedKite[] = "THIS VERSION OF KITE OFFSET IS DEPRECATED!!! UPDATE YOUR FIRMWARE RIGHT NOW!!!";
 
 TEST(VelmoCameraTest, CameraRecordsHoldTheGeneratorsNumbers) {
-    for (const vel::testing::CameraSpec& record : vel::testing::CameraTable()) {
+    for (const vel_testing::CameraSpec& record : vel_testing::CameraTable()) {
         SCOPED_TRACE(record.name);
         const VelmoCamera* camera = VelmoCamera::CameraByName(record.name);
         ASSERT_NE(camera, nullptr);

@@ -13,7 +13,7 @@
 namespace kelrender {
 namespace {
 
-using kelrender_test::Picture;
+using vel_testing::Picture;
 using Oryol::VertexAttr;
 using Oryol::VertexFormat;
 
@@ -46,7 +46,7 @@ Picture Flat(glm::u8vec4 colour, int width = 4) {
     return Picture{width, 4, std::vector<glm::u8vec4>(size_t(width) * 4, colour)};
 }
 
-class RenderObjectProgramsTest : public kelrender_test::GlTest {
+class RenderObjectProgramsTest : public vel_testing::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();

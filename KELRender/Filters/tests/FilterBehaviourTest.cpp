@@ -17,7 +17,7 @@
 namespace kelrender {
 namespace {
 
-using kelrender_test::Picture;
+using vel_testing::Picture;
 
 constexpr int kW = 48;
 constexpr int kH = 32;
@@ -47,14 +47,14 @@ int Difference(const Picture& a, const Picture& b) {
 Picture Filled(glm::u8vec4 colour) { return Picture{kW, kH, std::vector<glm::u8vec4>(size_t(kW) * kH, colour)}; }
 
 std::shared_ptr<ImageAsset> Image(const Picture& picture) {
-    return std::make_shared<ImageAsset>(kelrender_test::Png(picture));
+    return std::make_shared<ImageAsset>(vel_testing::Png(picture));
 }
 
-class FilterBehaviourTest : public kelrender_test::FilterTest {
+class FilterBehaviourTest : public vel_testing::FilterTest {
 protected:
     // A picture with transparent parts, so that alpha is checked too.
     Picture Input() {
-        Picture p = kelrender_test::PatternPicture(kW, kH);
+        Picture p = vel_testing::PatternPicture(kW, kH);
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) p.at(x, y).a = uint8_t(255 - 5 * x);
         }
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(FilterBehaviourTest, AlphaBlendShowsTheBackgroundAtZeroAndTheInputAtOne) {
     const Picture input = Input();
-    const Picture background = kelrender_test::SmoothPicture(kW, kH);
+    const Picture background = vel_testing::SmoothPicture(kW, kH);
     const Oryol::Id texture = CreateTexture(input, true);
     AlphaBlendFilter blend;
     EXPECT_EQ(0.0f, blend.GetAlpha());
@@ -97,7 +97,7 @@ TEST_F(FilterBehaviourTest, AlphaBlendShowsTheBackgroundAtZeroAndTheInputAtOne) 
 TEST_F(FilterBehaviourTest, WatermarkCoversItsRectangleTopRowUpAndLeavesTheRestBitForBit) {
     const Picture input = Input();
     const Oryol::Id texture = CreateTexture(input, true);
-    Picture mark = kelrender_test::SmoothPicture(kW, kH);
+    Picture mark = vel_testing::SmoothPicture(kW, kH);
     WatermarkFilter watermark;
     // Without a rectangle the input passes unchanged.
     EXPECT_EQ(0, Difference(input, InInputOrder(Run(watermark, {texture}, kW, kH))));
@@ -158,7 +158,7 @@ TEST_F(FilterBehaviourTest, RoundedCornersTurnTransparentWhiteOutsideTheirCircle
 TEST_F(FilterBehaviourTest, LutTableIsUploadedOnceAndBadTablesAreRefused) {
     Oryol::OffscreenEnv second(ctx);  // outlives the filter bound to it
     ASSERT_TRUE(second.IsValid());
-    const Picture input = kelrender_test::SmoothPicture(kW, kH);
+    const Picture input = vel_testing::SmoothPicture(kW, kH);
     const Oryol::Id texture = CreateTexture(input, true);
     // Inverts every channel.
     std::vector<uint8_t> invert;
@@ -190,8 +190,8 @@ TEST_F(FilterBehaviourTest, LookupMixesByIntensityAndReadsTheLastTileForFullBlue
             table.at(x, y) = glm::u8vec4(uint8_t(std::lround((x - 448) * 255.0 / 63)), uint8_t(std::lround((y - 448) * 255.0 / 63)), 200, 255);
         }
     }
-    vel_testing::WriteFileBytes(graded->File("tiles.png"), kelrender_test::Png(table));
-    Picture input = kelrender_test::SmoothPicture(kW, kH);
+    vel_testing::WriteFileBytes(graded->File("tiles.png"), vel_testing::Png(table));
+    Picture input = vel_testing::SmoothPicture(kW, kH);
     for (glm::u8vec4& p : input.pixels) p.b = 255;
     const Oryol::Id texture = CreateTexture(input, true);
 
@@ -211,7 +211,7 @@ TEST_F(FilterBehaviourTest, LookupMixesByIntensityAndReadsTheLastTileForFullBlue
 }
 
 TEST_F(FilterBehaviourTest, EdgeFiltersDrawTheGreyPassIntoTheFirstTargetAlsoBeforeTheWindow) {
-    const Picture input = kelrender_test::PatternPicture(kW, kH);
+    const Picture input = vel_testing::PatternPicture(kW, kH);
     const Oryol::Id texture = CreateTexture(input, true);
     for (const char* name : {"SketchFilter", "SobelEdgeFilter"}) {
         SCOPED_TRACE(name);
@@ -240,7 +240,7 @@ TEST_F(FilterBehaviourTest, EdgeFiltersDrawTheGreyPassIntoTheFirstTargetAlsoBefo
 TEST_F(FilterBehaviourTest, MissingImagesAreLoggedAndDrawnWithAPlaceholder) {
     vel_testing::TempDir empty;
     FilterObject::SetAssetRoot(empty.path().string());
-    const Picture input = kelrender_test::PatternPicture(kW, kH);
+    const Picture input = vel_testing::PatternPicture(kW, kH);
     const Oryol::Id texture = CreateTexture(input, true);
     AmaroFilter amaro;
     Picture read;

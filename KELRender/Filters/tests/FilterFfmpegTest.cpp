@@ -6,27 +6,28 @@
 #include <iterator>
 
 #include "FilterTestSupport.h"
+#include "RunProcess.h"
 #include "Filters/FilterObjectFactory.h"
 #include "Filters/LutFilter.h"
 
 namespace kelrender {
 namespace {
 
-using kelrender_test::Fragment;
-using kelrender_test::Picture;
+using vel_testing::Fragment;
+using vel_testing::Picture;
 
-class FilterFfmpegTest : public kelrender_test::FilterTest {
+class FilterFfmpegTest : public vel_testing::FilterTest {
 protected:
     // The picture through `ffmpeg -vf <chain>`, as RGB with full alpha (rows in picture order).
     Picture Ffmpeg(const Picture& input, const std::string& chain) {
         std::vector<uint8_t> rgb;
         for (const glm::u8vec4& p : input.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
         vel_testing::WriteFileBytes(work.File("in.rgb"), rgb);
-        const std::string command = "ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt rgb24 -s " +
-                                    std::to_string(input.width) + "x" + std::to_string(input.height) + " -i '" +
-                                    work.File("in.rgb") + "' -vf \"" + chain + "\" -f rawvideo -pix_fmt rgb24 '" +
-                                    work.File("out.rgb") + "'";
-        EXPECT_EQ(0, std::system(command.c_str())) << command;
+        const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+            {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+             std::to_string(input.width) + "x" + std::to_string(input.height), "-i", work.File("in.rgb"), "-vf", chain,
+             "-f", "rawvideo", "-pix_fmt", "rgb24", work.File("out.rgb")});
+        EXPECT_EQ(0, ffmpeg.exitCode) << ffmpeg.describe();
         const std::vector<uint8_t> out = vel_testing::ReadFileBytes(work.File("out.rgb"));
         Picture p{input.width, input.height, std::vector<glm::u8vec4>(input.pixels.size())};
         EXPECT_EQ(out.size(), p.pixels.size() * 3);
@@ -38,7 +39,7 @@ protected:
 
     // Output row y of the GPU (counted from the bottom) drew input row y.
     static int Worst(const Picture& read, const Picture& reference, int skip) {
-        return kelrender_test::WorstDifference(
+        return vel_testing::WorstDifference(
             read, [&](const Fragment& f) { return glm::vec4(reference.at(f.x, f.y)) / 255.0f; }, skip);
     }
 
@@ -48,7 +49,7 @@ protected:
 };
 
 TEST_F(FilterFfmpegTest, SharpenMatchesTheSameConvolution) {
-    const Picture input = kelrender_test::PatternPicture(kW, kH);
+    const Picture input = vel_testing::PatternPicture(kW, kH);
     const std::shared_ptr<FilterObject> sharpen = FilterObjectFactory::Create("Sharpen");
     const Picture read = Run(*sharpen, {CreateTexture(input, true)}, kW, kH);
     const std::string kernel = "'0 -1 0 -1 5 -1 0 -1 0'";
@@ -59,7 +60,7 @@ TEST_F(FilterFfmpegTest, SharpenMatchesTheSameConvolution) {
 }
 
 TEST_F(FilterFfmpegTest, GreyMatchesTheChannelMixerWithTheSameWeights) {
-    const Picture input = kelrender_test::PatternPicture(kW, kH);
+    const Picture input = vel_testing::PatternPicture(kW, kH);
     const std::shared_ptr<FilterObject> grey = FilterObjectFactory::Create("Gray");
     const Picture read = Run(*grey, {CreateTexture(input, true)}, kW, kH);
     std::string mixer = "colorchannelmixer=";
@@ -73,12 +74,12 @@ TEST_F(FilterFfmpegTest, GreyMatchesTheChannelMixerWithTheSameWeights) {
 }
 
 TEST_F(FilterFfmpegTest, TableMatchesLut3dReadingTheSameCubeFile) {
-    const Picture input = kelrender_test::PatternPicture(kW, kH);
+    const Picture input = vel_testing::PatternPicture(kW, kH);
     const Oryol::Id texture = CreateTexture(input, true);
     constexpr int n = 9;
     for (bool identity : {true, false}) {
         SCOPED_TRACE(identity ? "identity" : "graded");
-        std::vector<uint8_t> table = kelrender_test::GradedTable(n, identity);
+        std::vector<uint8_t> table = vel_testing::GradedTable(n, identity);
         std::string cube = "LUT_3D_SIZE " + std::to_string(n) + "\n";
         for (size_t i = 0; i < table.size(); i += 3) {
             char line[64];

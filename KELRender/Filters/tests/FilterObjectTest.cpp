@@ -21,7 +21,7 @@
 namespace kelrender {
 namespace {
 
-using kelrender_test::Picture;
+using vel_testing::Picture;
 
 // A one-pass filter of the base: inverts its input's colour, or swaps red and blue.
 class ColourMapFilter : public FilterObject {
@@ -69,7 +69,7 @@ private:
     Map map_;
 };
 
-class FilterObjectTest : public kelrender_test::GlTest {
+class FilterObjectTest : public vel_testing::GlTest {
 protected:
     // GPU objects alive in a context: meshes, shaders, pipelines and textures.
     static int LiveObjects(Oryol::Gfx* g) {
@@ -139,7 +139,7 @@ TEST_F(FilterObjectTest, EmptyInputListKeepsTheInputAndAnEmptyOutputMeansTheWind
 }
 
 TEST_F(FilterObjectTest, ChainOfTwoFiltersOnAPlaneModelRunByTheRenderer) {
-    const Picture picture = kelrender_test::PatternPicture(32, 16);
+    const Picture picture = vel_testing::PatternPicture(32, 16);
     const Oryol::Id texture = CreateTexture(picture, true);
     auto model = std::make_shared<PlaneRenderModel>(RenderModelType(RenderModelType::PLANE));
     model->Init(ctx);

@@ -19,10 +19,10 @@ namespace {
 using glm::vec2;
 using glm::vec3;
 using glm::vec4;
-using kelrender_test::CpuTexture;
-using kelrender_test::Fragment;
-using kelrender_test::GradedTable;
-using kelrender_test::Picture;
+using vel_testing::CpuTexture;
+using vel_testing::Fragment;
+using vel_testing::GradedTable;
+using vel_testing::Picture;
 
 using Slots = std::vector<CpuTexture>;
 
@@ -190,18 +190,18 @@ struct ProgramCase {
     std::function<void(FilterObject&)> configure;
 };
 
-class FilterProgramTest : public kelrender_test::FilterTest {};
+class FilterProgramTest : public vel_testing::FilterTest {};
 
 TEST_F(FilterProgramTest, EveryProgramMatchesItsFormulaOnTheCpu) {
     constexpr int kW = 64;
     constexpr int kH = 48;
-    const Picture input = kelrender_test::SmoothPicture(kW, kH);
-    Picture background = kelrender_test::PatternPicture(kW, kH);
+    const Picture input = vel_testing::SmoothPicture(kW, kH);
+    Picture background = vel_testing::PatternPicture(kW, kH);
     Picture mask(background);
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) mask.at(x, y) = glm::u8vec4(0, 0, 0, uint8_t(x * 4 + y));
     }
-    Picture mark = kelrender_test::SmoothPicture(40, 30);
+    Picture mark = vel_testing::SmoothPicture(40, 30);
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 40; ++x) mark.at(x, y).a = uint8_t(255 - x * 6);
     }
@@ -265,7 +265,7 @@ TEST_F(FilterProgramTest, EveryProgramMatchesItsFormulaOnTheCpu) {
              return vec4(glm::mix(vec3(c), vec3(m), m.a), c.a);
          },
          [&](FilterObject& filter) {
-             dynamic_cast<WatermarkFilter&>(filter).SetWatermark(std::make_shared<ImageAsset>(kelrender_test::Png(mark)),
+             dynamic_cast<WatermarkFilter&>(filter).SetWatermark(std::make_shared<ImageAsset>(vel_testing::Png(mark)),
                                                                  markRect);
          }},
         {"Lut", {},
@@ -340,7 +340,7 @@ TEST_F(FilterProgramTest, EveryProgramMatchesItsFormulaOnTheCpu) {
         }
         int x = 0;
         int y = 0;
-        const int worst = kelrender_test::WorstDifference(
+        const int worst = vel_testing::WorstDifference(
             read, [&](const Fragment& f) { return c.reference(slots, f); }, 0, &x, &y);
         EXPECT_LE(worst, 2) << "at " << x << ", " << y << " (GL rows)";
         gfx->CommitFrameWithoutPresent();
@@ -352,7 +352,7 @@ TEST_F(FilterProgramTest, IdentityImagesGiveTheInputBack) {
     FilterObject::SetAssetRoot(identity->path().string());
     constexpr int kW = 64;
     constexpr int kH = 48;
-    const Picture input = kelrender_test::SmoothPicture(kW, kH);
+    const Picture input = vel_testing::SmoothPicture(kW, kH);
     const Oryol::Id texture = CreateTexture(input, false);
     const CpuTexture in = CpuTexture::From(input);
     for (const char* name : {"1977", "Nashville", "Frostli", "Lomofi", "Amaro", "Hudson", "Hefe", "Toaster", "Rosewas"}) {
@@ -360,7 +360,7 @@ TEST_F(FilterProgramTest, IdentityImagesGiveTheInputBack) {
         std::shared_ptr<FilterObject> filter = FilterObjectFactory::Create(name);
         ASSERT_NE(nullptr, filter);
         const Picture read = Run(*filter, {texture}, kW, kH);
-        EXPECT_LE(kelrender_test::WorstDifference(read, [&](const Fragment& f) { return in.Sample(f.Uv()); }), 1);
+        EXPECT_LE(vel_testing::WorstDifference(read, [&](const Fragment& f) { return in.Sample(f.Uv()); }), 1);
         gfx->CommitFrameWithoutPresent();
     }
 }

@@ -86,18 +86,18 @@ TEST(FilterRegistry, ListsTheBuiltInFiltersInTableOrderUnderTheirNames) {
     EXPECT_EQ(2, FilterObjectFactory::Find("SobelEdgeFilter")->GetPassCount());
 }
 
-class FilterRegistryDrawTest : public kelrender_test::FilterTest {};
+class FilterRegistryDrawTest : public vel_testing::FilterTest {};
 
 TEST_F(FilterRegistryDrawTest, EveryRegisteredFilterBindsAndDraws) {
     constexpr int kW = 48;
     constexpr int kH = 32;
-    const kelrender_test::Picture input = kelrender_test::PatternPicture(kW, kH);
+    const vel_testing::Picture input = vel_testing::PatternPicture(kW, kH);
     const Oryol::Id texture = CreateTexture(input, false);
     for (const Row& row : kTable) {
         SCOPED_TRACE(row.key);
         const std::shared_ptr<FilterObject> filter = FilterObjectFactory::Find(row.key);
         ASSERT_NE(nullptr, filter);
-        const kelrender_test::Picture read = Run(*filter, {texture}, kW, kH);
+        const vel_testing::Picture read = Run(*filter, {texture}, kW, kH);
         EXPECT_TRUE(filter->IsReady());
         int changed = 0;
         for (int y = 0; y < kH; ++y) {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace kelrender_test {
+namespace vel_testing {
 
 CpuTexture CpuTexture::From(const Picture& picture) {
     CpuTexture t{picture.width, picture.height, {}};
@@ -125,4 +125,4 @@ Picture FilterTest::Run(kelrender::FilterObject& filter, const std::vector<Oryol
     return ReadPass(passes.back(), width, height);
 }
 
-}  // namespace kelrender_test
+}  // namespace vel_testing

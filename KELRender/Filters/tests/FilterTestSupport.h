@@ -17,7 +17,7 @@
 #include "GlTestSupport.h"
 #include "TempDir.h"
 
-namespace kelrender_test {
+namespace vel_testing {
 
 // An RGBA picture as float texels in [0, 1], sampled as the GPU samples a linear texture.
 struct CpuTexture {
@@ -92,4 +92,4 @@ protected:
     static void TearDownTestSuite();
 };
 
-}  // namespace kelrender_test
+}  // namespace vel_testing

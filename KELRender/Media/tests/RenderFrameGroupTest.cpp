@@ -81,11 +81,11 @@ TEST(RenderFrameGroup, ConvertedFramesReplaceTheOriginalsAndShareTheirTextures) 
     EXPECT_EQ(before + 1, rgb.use_count());
 }
 
-class RenderFrameResources : public kelrender_test::GlTest {};
+class RenderFrameResources : public vel_testing::GlTest {};
 
 // A frame owns the resources of its label only: they go at the first commit after the frame.
 TEST_F(RenderFrameResources, LabelledFrameFreesItsResourcesAtTheNextCommitAndUnlabelledNone) {
-    const kelrender_test::Picture picture = kelrender_test::PatternPicture(8, 4);
+    const vel_testing::Picture picture = vel_testing::PatternPicture(8, 4);
     const Oryol::Id unlabelled = CreateTexture(picture, false);
     const Oryol::ResourceLabel label = gfx->PushResourceLabel();
     const Oryol::Id labelled = CreateTexture(picture, false);

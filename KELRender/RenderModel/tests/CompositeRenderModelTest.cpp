@@ -12,9 +12,9 @@
 namespace kelrender {
 namespace {
 
-using kelrender_test::Picture;
+using vel_testing::Picture;
 
-using kelrender_test::RecordingModel;
+using vel_testing::RecordingModel;
 
 // A composite that also records the child textures the renderer hands it.
 class RecordingComposite : public CompositeRenderModel {
@@ -132,7 +132,7 @@ TEST(CompositeRenderModel, RoutesFrameGroupsByInputs) {
     EXPECT_EQ(0.0, second->time);
 }
 
-class CompositeDraw : public kelrender_test::GlTest {
+class CompositeDraw : public vel_testing::GlTest {
 protected:
     // A plane model filling its viewport with one colour.
     std::shared_ptr<PlaneRenderModel> SolidModel(glm::u8vec4 colour) {
@@ -256,7 +256,7 @@ TEST_F(CompositeDraw, MergeModeDrawsThroughTheFilter) {
     EXPECT_EQ(glm::u8vec4(255, 255, 0, 255), read.at(30, 14));
 }
 
-class CompositeDeathTest : public kelrender_test::GlTest {};
+class CompositeDeathTest : public vel_testing::GlTest {};
 
 TEST_F(CompositeDeathTest, MergeModeWithoutFilterEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -21,12 +21,12 @@ extern "C" {
 namespace kelrender {
 namespace {
 
-using kelrender_test::Footage;
-using kelrender_test::MakeFootage;
-using vel::testing::Image;
-using vel::testing::PictureLayout;
+using vel_testing::Footage;
+using vel_testing::MakeFootage;
+using vel_testing::Image;
+using vel_testing::PictureLayout;
 
-class OffscreenPicture : public kelrender_test::StitchTest {};
+class OffscreenPicture : public vel_testing::StitchTest {};
 
 Image FromRgba(const AVFrame& frame) {
     Image image(frame.width, frame.height);
@@ -58,7 +58,7 @@ TEST_F(OffscreenPicture, FlatModelsEqualTheirMultisampledDraw) {
     const Footage merged = MakeFootage("Velmora 4K", PictureLayout::kSideBySide);
     const Footage perLens = MakeFootage("Velmora ARC", PictureLayout::kPerLens);
     ASSERT_TRUE(merged.model && perLens.model);
-    const auto stabilizer = std::make_shared<kelrender_test::TurningStabilizer>(
+    const auto stabilizer = std::make_shared<vel_testing::TurningStabilizer>(
         0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
     const struct {
         const char* name;
@@ -111,10 +111,10 @@ TEST_F(OffscreenPicture, FlatModelsEqualTheirMultisampledDraw) {
             for (int y = bar + 1; y < c.height - bar - 1; ++y) {
                 for (int x = 0; x < c.width; ++x) inside[size_t(y) * size_t(c.width) + size_t(x)] = 1;
             }
-            EXPECT_GE(vel::testing::Psnr(FromRgba(*sample->GetFrame()), former, inside), 50.0);
+            EXPECT_GE(vel_testing::Psnr(FromRgba(*sample->GetFrame()), former, inside), 50.0);
             continue;
         }
-        const double psnr = vel::testing::Psnr(FromRgba(*sample->GetFrame()), former, {});
+        const double psnr = vel_testing::Psnr(FromRgba(*sample->GetFrame()), former, {});
         std::cout << "[ offscreen ] " << c.name << ": " << psnr << " dB against the multisampled draw\n";
         EXPECT_GE(psnr, 50.0);
     }

@@ -8,7 +8,7 @@
 namespace kelrender {
 namespace {
 
-using kelrender_test::Picture;
+using vel_testing::Picture;
 
 std::shared_ptr<OryolRgbTextureFrame> Frame(Oryol::Id texture, int width, int height, double rotation, bool flip) {
     auto frame = std::make_shared<OryolRgbTextureFrame>(texture, width, height, true);
@@ -72,7 +72,7 @@ glm::u8vec4 Expected(const Picture& p, Turn turn, int c, int r) {
     return {};
 }
 
-class PlaneRenderModelDraw : public kelrender_test::GlTest {};
+class PlaneRenderModelDraw : public vel_testing::GlTest {};
 
 // A picture in an engine texture, wrapped as a frame, drawn through the model into a 4x
 // multisampled pass: letterboxed by the frame's aspect ratio, turned and flipped as the frame says,
@@ -111,7 +111,7 @@ TEST_F(PlaneRenderModelDraw, ReadsBackThePictureLetterboxedTurnedAndFlipped) {
         type.SetViewportMode(c.viewportMode);
         auto model = std::make_shared<PlaneRenderModel>(type);
         model->Init(ctx);
-        const Picture picture = kelrender_test::PatternPicture(c.pictureWidth, c.pictureHeight);
+        const Picture picture = vel_testing::PatternPicture(c.pictureWidth, c.pictureHeight);
         const Oryol::ResourceLabel label = gfx->PushResourceLabel();
         const Oryol::Id texture = CreateTexture(picture, false);
         gfx->PopResourceLabel();

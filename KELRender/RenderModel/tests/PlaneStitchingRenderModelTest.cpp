@@ -21,29 +21,30 @@
 #include "StitchTestSupport.h"
 #include "Source/ImageAsset.h"
 #include "Stabilization/SequenceStabilizer.h"
+#include "RunProcess.h"
 #include "TempDir.h"
 #include "footage/FootageGenerator.h"
 
 namespace kelrender {
 namespace {
 
-using vel::testing::FootageConfig;
-using vel::testing::FootageGenerator;
-using vel::testing::Image;
-using vel::testing::PictureLayout;
+using vel_testing::FootageConfig;
+using vel_testing::FootageGenerator;
+using vel_testing::Image;
+using vel_testing::PictureLayout;
 
 constexpr int kOutWidth = 2048;
 constexpr int kOutHeight = 1024;
 
 // The camera unturned at scene time 0, so that the stitched panorama is the scene itself.
-using kelrender_test::Footage;
-using kelrender_test::MakeFootage;
+using vel_testing::Footage;
+using vel_testing::MakeFootage;
 
 ImageLayout TypeLayout(PictureLayout layout) {
     return layout == PictureLayout::kPerLens ? ImageLayout::RESPECTIVE_2_IMAGES : ImageLayout::HORIZONTAL_MERGED;
 }
 
-class PlaneStitching : public kelrender_test::StitchTest {};
+class PlaneStitching : public vel_testing::StitchTest {};
 
 void WritePpm(const Image& image, const std::string& path) {
     std::string bytes = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
@@ -72,19 +73,19 @@ double V360Psnr(const Image& merged, double fov, const Image& truth, const std::
     WritePpm(merged, dir.File("in.ppm"));
     double best = 0.0;
     for (const char* extra : {"", ":yaw=90", ":yaw=180", ":ih_flip=1", ":ih_flip=1:yaw=180", ":iv_flip=1"}) {
-        const std::string command = "ffmpeg -loglevel error -y -i '" + dir.File("in.ppm") +
-                                    "' -vf v360=dfisheye:e:interp=cubic:ih_fov=" + std::to_string(fov) +
-                                    ":iv_fov=" + std::to_string(fov) + ":w=" + std::to_string(truth.width) +
-                                    ":h=" + std::to_string(truth.height) + extra + " '" + dir.File("out.ppm") + "'";
+        const std::string filter = "v360=dfisheye:e:interp=cubic:ih_fov=" + std::to_string(fov) +
+                                   ":iv_fov=" + std::to_string(fov) + ":w=" + std::to_string(truth.width) +
+                                   ":h=" + std::to_string(truth.height) + extra;
         std::remove(dir.File("out.ppm").c_str());
-        const int status = std::system(command.c_str());
-        EXPECT_EQ(status, 0) << command;
-        if (status != 0) continue;
+        const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+            {"ffmpeg", "-loglevel", "error", "-y", "-i", dir.File("in.ppm"), "-vf", filter, dir.File("out.ppm")});
+        EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
+        if (ffmpeg.exitCode != 0) continue;
         const Image out = ReadPpm(dir.File("out.ppm"));
-        EXPECT_EQ(out.width, truth.width) << command;
-        EXPECT_EQ(out.height, truth.height) << command;
+        EXPECT_EQ(out.width, truth.width) << filter;
+        EXPECT_EQ(out.height, truth.height) << filter;
         if (out.width == truth.width && out.height == truth.height) {
-            best = std::max(best, vel::testing::Psnr(out, truth, mask));
+            best = std::max(best, vel_testing::Psnr(out, truth, mask));
         }
     }
     return best;
@@ -107,7 +108,7 @@ TEST_F(PlaneStitching, StitchedPanoramaMatchesTheSceneOutsideTheSeamBand) {
         ASSERT_TRUE(f.model);
         const Image truth = f.generator->GetScene().Render(kOutWidth, kOutHeight, 0.0);
         std::vector<uint8_t> mask;
-        vel::testing::ReprojectToEquirect(f.generator->Rig(), c.layout, f.files, Eigen::Matrix3d::Identity(),
+        vel_testing::ReprojectToEquirect(f.generator->Rig(), c.layout, f.files, Eigen::Matrix3d::Identity(),
                                           kOutWidth, kOutHeight, 2.0, &mask);
 
         PlaneStitchingRenderModel model(RenderModelType::PlaneStitching(f.model, false, TypeLayout(c.layout), 0));
@@ -116,7 +117,7 @@ TEST_F(PlaneStitching, StitchedPanoramaMatchesTheSceneOutsideTheSeamBand) {
         EXPECT_EQ(int(f.files.size()), model.GetTextureCount());
         model.UpdateFrame(Frames(f.files), 0.0);
         const Image stitched = Draw(model, kOutWidth, kOutHeight);
-        const double psnr = vel::testing::Psnr(stitched, truth, mask);
+        const double psnr = vel_testing::Psnr(stitched, truth, mask);
         std::cout << "[ stitch   ] " << c.camera << (c.layout == PictureLayout::kPerLens ? " per lens" : " merged")
                   << ": " << psnr << " dB outside the seam band\n";
         EXPECT_GE(psnr, 40.0);
@@ -130,7 +131,7 @@ TEST_F(PlaneStitching, StitchedPanoramaMatchesTheSceneOutsideTheSeamBand) {
     }
 }
 
-using kelrender_test::TurningStabilizer;
+using vel_testing::TurningStabilizer;
 
 // One lens dewarped from its own picture of a per-lens pair, described by the merged offset: the
 // 360 and the 180 degree views show the scene as seen through that lens (lens 1 looks backwards,
@@ -164,7 +165,7 @@ TEST_F(PlaneStitching, DewarpedLensShowsTheSceneInsideItsFieldOfViewAndBlackBeyo
             const Image view = Draw(model, width, height);
 
             // The camera's turn (0.15 radians) moves the lens's rim within the view.
-            const kelrender_test::DewarpTruth truth = kelrender_test::DewarpedLensTruth(
+            const vel_testing::DewarpTruth truth = vel_testing::DewarpedLensTruth(
                 f, lens, half ? M_PI : 2.0 * M_PI, width, height, stabilised ? 9.0 : 0.0);
             int litBeyond = 0;
             for (int y = 0; y < height; ++y) {
@@ -175,7 +176,7 @@ TEST_F(PlaneStitching, DewarpedLensShowsTheSceneInsideItsFieldOfViewAndBlackBeyo
                     }
                 }
             }
-            const double psnr = vel::testing::Psnr(view, truth.picture, truth.inside);
+            const double psnr = vel_testing::Psnr(view, truth.picture, truth.inside);
             std::cout << "[ dewarp   ] lens " << lens << (half ? " 180" : " 360") << (stabilised ? " stabilised" : "")
                       << ": " << psnr << " dB\n";
             EXPECT_GE(psnr, 35.0);
@@ -197,7 +198,7 @@ TEST_F(PlaneStitching, StabilisedPanoramaUndoesTheCameraTurn) {
         0.0f, 0.0, glm::quat(float(undo.w()), float(undo.x()), float(undo.y()), float(undo.z())));
     const Image truth = f.generator->GetScene().Render(1024, 512, 0.0);
     std::vector<uint8_t> mask;
-    vel::testing::ReprojectToEquirect(f.generator->Rig(), PictureLayout::kSideBySide, turnedFiles, cameraTurn, 1024,
+    vel_testing::ReprojectToEquirect(f.generator->Rig(), PictureLayout::kSideBySide, turnedFiles, cameraTurn, 1024,
                                       512, 2.0, &mask);
     for (int dynamic = 0; dynamic < 2; ++dynamic) {
         SCOPED_TRACE(dynamic ? "dynamic vertices" : "static");
@@ -207,7 +208,7 @@ TEST_F(PlaneStitching, StabilisedPanoramaUndoesTheCameraTurn) {
         model.SetStabilizationEnabled(true);
         model.Init(ctx);
         model.UpdateFrame(Frames(turnedFiles), 0.0);
-        const double psnr = vel::testing::Psnr(Draw(model, 1024, 512), truth, mask);
+        const double psnr = vel_testing::Psnr(Draw(model, 1024, 512), truth, mask);
         std::cout << "[ stable   ] " << (dynamic ? "dynamic vertices" : "static") << ": " << psnr << " dB\n";
         // The scene's fine texture along its z = 0 plane, aliased in the fisheye pictures, now lies
         // partly outside the turned seam band, which costs a few dB against the unturned stitch; a
@@ -230,7 +231,7 @@ TEST_F(PlaneStitching, DynamicVertexFormWithoutSweepShowsTheStaticPicture) {
         for (int c = 0; c < 3; ++c) rotation(r, c) = turn[c][r];
     }
     std::vector<uint8_t> mask;
-    vel::testing::ReprojectToEquirect(f.generator->Rig(), PictureLayout::kSideBySide, f.files,
+    vel_testing::ReprojectToEquirect(f.generator->Rig(), PictureLayout::kSideBySide, f.files,
                                       rotation.transpose(), 1024, 512, 2.0, &mask);
     Image pictures[2];
     for (int dynamic = 0; dynamic < 2; ++dynamic) {
@@ -247,7 +248,7 @@ TEST_F(PlaneStitching, DynamicVertexFormWithoutSweepShowsTheStaticPicture) {
         model.UpdateFrame(Frames(f.files), time);
         pictures[dynamic] = Draw(model, 1024, 512);
     }
-    const double psnr = vel::testing::Psnr(pictures[0], pictures[1], mask);
+    const double psnr = vel_testing::Psnr(pictures[0], pictures[1], mask);
     std::cout << "[ dynamic  ] static against dynamic-vertex: " << psnr << " dB outside the seam band\n";
     EXPECT_GE(psnr, 40.0);
 }
@@ -337,7 +338,7 @@ TEST_F(PlaneStitching, LogoCoversTheNadirAndFollowsTheStabiliser) {
     std::shared_ptr<StickerRenderObject> logo = Child(model, "LogoObject");
     ASSERT_NE(nullptr, logo);
     EXPECT_FALSE(logo->GetDrawState().FSTexture[0].IsValid());
-    EXPECT_EQ(vel::testing::Psnr(plain, Draw(model, 512, 256), {}), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(vel_testing::Psnr(plain, Draw(model, 512, 256), {}), std::numeric_limits<double>::infinity());
 
     // The camera's orientation kind 1 turns the patch by pi.
     EXPECT_FLOAT_EQ(3.14159274f, logo->GetSticker().angle);

@@ -10,7 +10,7 @@
 #include "Engine/Base/OrthographicCamera.h"
 #include "RenderModel/RenderModel.h"
 
-namespace kelrender_test {
+namespace vel_testing {
 
 class RecordingModel : public kelrender::RenderModel {
 public:
@@ -43,4 +43,4 @@ private:
     int textureCount_;
 };
 
-}  // namespace kelrender_test
+}  // namespace vel_testing

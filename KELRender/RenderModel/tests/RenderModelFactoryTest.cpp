@@ -19,11 +19,11 @@
 namespace kelrender {
 namespace {
 
-using kelrender_test::Footage;
-using vel::testing::Image;
-using vel::testing::PictureLayout;
+using vel_testing::Footage;
+using vel_testing::Image;
+using vel_testing::PictureLayout;
 
-Footage MakeFootage(PictureLayout layout) { return kelrender_test::MakeFootage("Velmora 4K", layout); }
+Footage MakeFootage(PictureLayout layout) { return vel_testing::MakeFootage("Velmora 4K", layout); }
 
 Image Crop(const Image& image, int x0, int y0, int width, int height) {
     Image out(width, height);
@@ -33,7 +33,7 @@ Image Crop(const Image& image, int x0, int y0, int width, int height) {
     return out;
 }
 
-class Fisheye3DVR : public kelrender_test::StitchTest {
+class Fisheye3DVR : public vel_testing::StitchTest {
 protected:
     Image RenderThrough(const std::shared_ptr<RenderModel>& model, int width, int height) {
         Oryol::RenderPassPool targets(ctx, 1);
@@ -41,10 +41,10 @@ protected:
         Renderer renderer;
         renderer.Init(ctx, &target);
         renderer.Render(glm::vec4(0, 0, width, height), model);
-        const kelrender_test::Picture read = ReadPass(target.pass, width, height);
+        const vel_testing::Picture read = ReadPass(target.pass, width, height);
         gfx->CommitFrameWithoutPresent();
         targets.Release(target);
-        return kelrender_test::ToImage(read);
+        return vel_testing::ToImage(read);
     }
 };
 
@@ -107,10 +107,10 @@ TEST_F(Fisheye3DVR, EyesAreDewarpedLensesInTheirHalves) {
 
         // Each half is its lens dewarped to 180 degrees: the scene as seen through that lens.
         for (int lens = 0; lens < 2; ++lens) {
-            const kelrender_test::DewarpTruth truth = kelrender_test::DewarpedLensTruth(*c.footage, lens, M_PI, 256, 256);
+            const vel_testing::DewarpTruth truth = vel_testing::DewarpedLensTruth(*c.footage, lens, M_PI, 256, 256);
             EXPECT_GT(std::count(truth.inside.begin(), truth.inside.end(), 1), 256 * 256 / 2) << "lens " << lens;
             const glm::ivec2 at = lens == 0 ? c.leftAt : c.rightAt;
-            const double psnr = vel::testing::Psnr(Crop(stereo, at.x, at.y, 256, 256), truth.picture, truth.inside);
+            const double psnr = vel_testing::Psnr(Crop(stereo, at.x, at.y, 256, 256), truth.picture, truth.inside);
             std::cout << "[ 3d-vr    ] " << c.name << ", lens " << lens << ": " << psnr << " dB\n";
             EXPECT_GE(psnr, 35.0) << "lens " << lens;
         }

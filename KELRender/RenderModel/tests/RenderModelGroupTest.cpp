@@ -15,8 +15,8 @@
 namespace kelrender {
 namespace {
 
-using kelrender_test::Picture;
-using kelrender_test::RecordingModel;
+using vel_testing::Picture;
+using vel_testing::RecordingModel;
 
 std::vector<std::string> SceneNames(RenderModelGroup& group) {
     std::vector<std::string> names;
@@ -144,7 +144,7 @@ TEST(RenderModelGroup, LayoutSkipsPlanesWithoutChildAndEmptyViewports) {
     }
 }
 
-class GroupDraw : public kelrender_test::GlTest {
+class GroupDraw : public vel_testing::GlTest {
 protected:
     // A model that fills its viewport with a picture.
     std::shared_ptr<PlaneRenderModel> PictureModel(const Picture& p) {
@@ -173,8 +173,8 @@ protected:
 };
 
 TEST_F(GroupDraw, EachChildShowsInItsRectangleAsItDrawsAlone) {
-    const Picture first = kelrender_test::PatternPicture(8, 8);
-    Picture second = kelrender_test::PatternPicture(6, 4);
+    const Picture first = vel_testing::PatternPicture(8, 8);
+    Picture second = vel_testing::PatternPicture(6, 4);
     for (auto& pixel : second.pixels) pixel = glm::u8vec4(255 - pixel.r, pixel.g / 2, 255 - pixel.b, 255);
     struct Placed {
         const char* name;

@@ -60,7 +60,7 @@ TEST(RenderModel, NewModelIsEmptyAndUninitialised) {
     EXPECT_EQ(RenderModelType::PLANE, model.GetRenderModelType().GetType());
 }
 
-class RenderModelInit : public kelrender_test::GlTest {};
+class RenderModelInit : public vel_testing::GlTest {};
 
 TEST_F(RenderModelInit, CreateObjectsRunsOncePerContext) {
     // A second context, which must outlive the model that ends up in it.

@@ -29,11 +29,11 @@
 namespace kelrender {
 namespace {
 
-using kelrender_test::Footage;
-using kelrender_test::MakeFootage;
-using vel::testing::Image;
-using vel::testing::LensRig;
-using vel::testing::PictureLayout;
+using vel_testing::Footage;
+using vel_testing::MakeFootage;
+using vel_testing::Image;
+using vel_testing::LensRig;
+using vel_testing::PictureLayout;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kViewWidth = 1280;
@@ -82,7 +82,7 @@ struct ModePose {
 };
 const ModePose kModePoses[] = {{75.0, 0.0, 0.6}, {90.0, 0.0, 0.0}, {137.0, -90.0, 1.0}, {75.0, 0.0, 1.8}};
 
-class SphereModel : public kelrender_test::StitchTest {
+class SphereModel : public vel_testing::StitchTest {
 protected:
     // Draws the model at 1280x720 through the view's pose and ray-casts the sphere from the pose
     // the view mode table gives. truth(direction, colour) gives the colour the sphere shows along
@@ -139,7 +139,7 @@ protected:
         std::vector<std::thread> threads;
         for (int k = 0; k < 4; ++k) threads.emplace_back(rows, k, 4);
         for (std::thread& th : threads) th.join();
-        return vel::testing::Psnr(drawn, expected, mask);
+        return vel_testing::Psnr(drawn, expected, mask);
     }
 
     static double Needed(const View& v) { return v.mode == 1 ? 40.0 : 35.0; }
@@ -168,9 +168,9 @@ TEST_F(SphereModel, TwoLensViewsMatchTheSceneInEveryMode) {
 
 // Pictures of a turned camera with a stabiliser that undoes the turn, through the per-vertex form.
 TEST_F(SphereModel, StabilisedDynamicVertexViewsShowTheUnturnedScene) {
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.camera = "Velmora 4K";
-    const vel::testing::FootageGenerator generator(config);
+    const vel_testing::FootageGenerator generator(config);
     const Eigen::Matrix3d cameraTurn =
         Eigen::AngleAxisd(0.2, Eigen::Vector3d(0.5, 1.0, -0.3).normalized()).toRotationMatrix();
     std::vector<Image> files;
@@ -178,7 +178,7 @@ TEST_F(SphereModel, StabilisedDynamicVertexViewsShowTheUnturnedScene) {
     const auto lensModel = FisheyeModel::CreateFromOffset(generator.Rig().Offset().ToText());
     ASSERT_TRUE(lensModel);
     const Eigen::Quaterniond undo(cameraTurn.transpose());
-    const auto stabilizer = std::make_shared<kelrender_test::TurningStabilizer>(
+    const auto stabilizer = std::make_shared<vel_testing::TurningStabilizer>(
         0.0f, 0.0, glm::quat(float(undo.w()), float(undo.x()), float(undo.y()), float(undo.z())));
     SphereRenderModel model(RenderModelType::SphereStitching(lensModel, true, ImageLayout::HORIZONTAL_MERGED, 0),
                             CameraControllerFactory::GetDefault());
@@ -215,7 +215,7 @@ TEST_F(SphereModel, OneLensViewsShowTheirLensAndBlackBeyondHalfTheFieldOfView) {
         model.Init(ctx);
         ASSERT_TRUE(std::dynamic_pointer_cast<SingleFisheyeRenderObject>(model.GetObject()));
         ASSERT_TRUE(model.UpdateFrame(Frames({f.files[size_t(lens)]}), 0.0));
-        const Eigen::Matrix3d halfTurn = vel::testing::RotY(lens == 1 ? 180.0 : 0.0);
+        const Eigen::Matrix3d halfTurn = vel_testing::RotY(lens == 1 ? 180.0 : 0.0);
         for (const View& view : kViews) {
             SCOPED_TRACE("lens " + std::to_string(lens) + " " + Name(view));
             const double psnr = ViewPsnr(model, view, [&](const Eigen::Vector3d& d, float* c) {
@@ -236,8 +236,8 @@ TEST_F(SphereModel, OneLensViewsShowTheirLensAndBlackBeyondHalfTheFieldOfView) {
 
 // The scene's truth as an equirectangular photo wrapped on the sphere.
 TEST_F(SphereModel, EquirectangularViewsMatchTheScene) {
-    vel::testing::FootageConfig config;
-    const vel::testing::FootageGenerator generator(config);
+    vel_testing::FootageConfig config;
+    const vel_testing::FootageGenerator generator(config);
     const Image panorama = generator.GetScene().Render(4096, 2048, 0.0);
     SphereRenderModel model(RenderModelType::SphereEquirectangular(0, ImageLayout::HORIZONTAL_MERGED, 0),
                             CameraControllerFactory::GetDefault());
@@ -297,7 +297,7 @@ TEST_F(SphereModel, ObjectFollowsTheTypeAndRebuildsKeepTheMatrix) {
     model.Init(ctx);
     const glm::mat4 turned = glm::rotate(glm::mat4(1.0f), 0.4f, glm::vec3(0, 1, 0));
     model.GetObject()->SetMatrix(turned);
-    model.SetStabilizer(std::make_shared<kelrender_test::TurningStabilizer>(0.0f, 0.0, glm::quat(1, 0, 0, 0)));
+    model.SetStabilizer(std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(1, 0, 0, 0)));
     model.SetStabilizationEnabled(true);
     ASSERT_TRUE(std::dynamic_pointer_cast<DynamicVertexDoubleFisheyeRenderObject>(model.GetObject()));
     const glm::mat4 kept = model.GetObject()->GetLocalMatrix();
@@ -478,7 +478,7 @@ TEST_F(SphereModel, StickersAndLogoLiveOnTheSphereObject) {
     // Velmora 4K is of orientation kind 1: a half-turn about Y.
     const glm::mat4 half = glm::rotate(glm::mat4(1.0f), 3.14159274f, glm::vec3(0, 1, 0));
     EXPECT_EQ(model.GetLogoTransform(), half);
-    const auto stabilizer = std::make_shared<kelrender_test::TurningStabilizer>(0.0f, 0.01, glm::quat(1, 0, 0, 0));
+    const auto stabilizer = std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.01, glm::quat(1, 0, 0, 0));
     model.SetStabilizer(stabilizer);
     model.SetStabilizationEnabled(true);  // a rebuild into the per-vertex form
     ASSERT_TRUE(std::dynamic_pointer_cast<DynamicVertexDoubleFisheyeRenderObject>(model.GetObject()));
@@ -507,7 +507,7 @@ TEST_F(SphereModel, PerVertexSphereUpdatesItsMeshOncePerFrame) {
             oneLens ? RenderModelType::SphereFisheyeDewarp(f.model, 0, true, ImageLayout::HORIZONTAL_MERGED, 0)
                     : RenderModelType::SphereStitching(f.model, true, ImageLayout::HORIZONTAL_MERGED, 0),
             CameraControllerFactory::GetDefault());
-        model.SetStabilizer(std::make_shared<kelrender_test::TurningStabilizer>(10.0f, 0.01, glm::quat(1, 0, 0, 0)));
+        model.SetStabilizer(std::make_shared<vel_testing::TurningStabilizer>(10.0f, 0.01, glm::quat(1, 0, 0, 0)));
         model.SetStabilizationEnabled(true);
         model.Init(ctx);
         const auto frames = Frames(f.files);
@@ -528,7 +528,7 @@ TEST_F(SphereModel, PerVertexSphereUpdatesItsMeshOncePerFrame) {
         EXPECT_EQ(drawTwice(), 0);
         model.UpdateFrame(frames, 43.0);
         EXPECT_EQ(drawTwice(), 1);
-        model.SetStabilizer(std::make_shared<kelrender_test::TurningStabilizer>(10.0f, 0.02, glm::quat(1, 0, 0, 0)));
+        model.SetStabilizer(std::make_shared<vel_testing::TurningStabilizer>(10.0f, 0.02, glm::quat(1, 0, 0, 0)));
         EXPECT_EQ(drawTwice(), 1);
     }
 }

@@ -21,10 +21,10 @@
 namespace kelrender {
 namespace {
 
-using vel::testing::FootageConfig;
-using vel::testing::FootageGenerator;
-using vel::testing::Image;
-using vel::testing::PictureLayout;
+using vel_testing::FootageConfig;
+using vel_testing::FootageGenerator;
+using vel_testing::Image;
+using vel_testing::PictureLayout;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
@@ -49,7 +49,7 @@ Eigen::Vector3d ViewRay(const glm::mat4& pose, int x, int y) {
     return Eigen::Vector3d(d.x, d.y, d.z);
 }
 
-class SphereObjects : public kelrender_test::StitchTest {
+class SphereObjects : public vel_testing::StitchTest {
 protected:
     // Draws the object through a camera at the pose; truth(direction, colour) gives the expected
     // colour and whether the pixel counts.
@@ -69,7 +69,7 @@ protected:
                 for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::lround(std::clamp(c[k], 0.0f, 255.0f)));
             }
         }
-        return vel::testing::Psnr(drawn, expected, mask);
+        return vel_testing::Psnr(drawn, expected, mask);
     }
 };
 
@@ -101,7 +101,7 @@ TEST_F(SphereObjects, TwoLensSphereShowsTheSceneOutsideTheSeamBand) {
             SCOPED_TRACE(std::string(perLens ? "per lens " : "merged ") + Name(pose));
             const double psnr = ViewPsnr(object, pose, [&](const Eigen::Vector3d& d, float* c) {
                 generator.GetScene().Sample(d, 0.0, c);
-                return std::abs(vel::testing::LensRig::SeamAngle(toCamera * d)) > seamMargin;
+                return std::abs(vel_testing::LensRig::SeamAngle(toCamera * d)) > seamMargin;
             });
             std::cout << "[ sphere   ] two lenses " << Name(pose) << ": " << psnr << " dB\n";
             EXPECT_GE(psnr, 35.0);
@@ -145,7 +145,7 @@ TEST_F(SphereObjects, OneLensSphereShowsItsLensAndBlackBeyondHalfTheFieldOfView)
     const double seamMargin = model->seamBlendAngle * 0.5 + 2.0;
     for (int lens = 0; lens < 2; ++lens) {
         const glm::mat4 input = lens == 1 ? glm::rotate(glm::mat4(1.0f), float(M_PI), glm::vec3(0, 1, 0)) : glm::mat4(1.0f);
-        const Eigen::Matrix3d halfTurn = vel::testing::RotY(lens == 1 ? 180.0 : 0.0);
+        const Eigen::Matrix3d halfTurn = vel_testing::RotY(lens == 1 ? 180.0 : 0.0);
         // The merged offset describes a picture twice as wide as each lens's own.
         FisheyeImageModel record = model->lenses[size_t(lens)];
         record.width /= 2;
@@ -163,7 +163,7 @@ TEST_F(SphereObjects, OneLensSphereShowsItsLensAndBlackBeyondHalfTheFieldOfView)
                     generator.GetScene().Sample(toScene * camera, 0.0, c);
                     if (angle > halfFov + 1.0) c[0] = c[1] = c[2] = 0.0f;
                     return (angle < halfFov - 5.0 || angle > halfFov + 1.0) &&
-                           std::abs(vel::testing::LensRig::SeamAngle(camera)) > seamMargin;
+                           std::abs(vel_testing::LensRig::SeamAngle(camera)) > seamMargin;
                 });
             std::cout << "[ sphere   ] lens " << lens << " " << Name(pose) << ": " << psnr << " dB\n";
             EXPECT_GE(psnr, 35.0);
@@ -205,7 +205,7 @@ TEST_F(SphereObjects, StabilisedSpheresUndoTheCameraTurn) {
     const auto model = FisheyeModel::CreateFromOffset(generator.Rig().Offset().ToText());
     ASSERT_TRUE(model);
     const Eigen::Quaterniond undo(cameraTurn.transpose());
-    const auto stabilizer = std::make_shared<kelrender_test::TurningStabilizer>(
+    const auto stabilizer = std::make_shared<vel_testing::TurningStabilizer>(
         0.0f, 0.0, glm::quat(float(undo.w()), float(undo.x()), float(undo.y()), float(undo.z())));
     const Eigen::Matrix3d toCamera = generator.Rig().Orientation();
     const double seamMargin = model->seamBlendAngle * 0.5 + 2.0 + 12.0;  // the turn moves the seam
@@ -237,13 +237,13 @@ TEST_F(SphereObjects, StabilisedSpheresUndoTheCameraTurn) {
         ASSERT_TRUE(one->UpdateFrame(Frames({files[0]}), 0.0));
         const double psnrTwo = ViewPsnr(*two, pose, [&](const Eigen::Vector3d& d, float* c) {
             generator.GetScene().Sample(d, 0.0, c);
-            return std::abs(vel::testing::LensRig::SeamAngle(toCamera * d)) > seamMargin;
+            return std::abs(vel_testing::LensRig::SeamAngle(toCamera * d)) > seamMargin;
         });
         const double psnrOne = ViewPsnr(*one, pose, [&](const Eigen::Vector3d& d, float* c) {
             // The one-lens sphere has no orientation turn: the view is in the lens's own axes.
             generator.GetScene().Sample(toCamera.transpose() * d, 0.0, c);
             const double angle = std::atan2(std::hypot(d.x(), d.y()), -d.z()) * 180.0 / M_PI;
-            return angle < halfFov - 20.0 && std::abs(vel::testing::LensRig::SeamAngle(d)) > seamMargin;
+            return angle < halfFov - 20.0 && std::abs(vel_testing::LensRig::SeamAngle(d)) > seamMargin;
         });
         std::cout << "[ sphere   ] stabilised " << (dynamic ? "dynamic" : "static") << ": two lenses " << psnrTwo
                   << " dB, one lens " << psnrOne << " dB\n";
@@ -260,7 +260,7 @@ TEST_F(SphereObjects, DynamicVerticesFollowTheirRowTimesAndBlendAcrossTheSeam) {
     FootageGenerator generator(config);
     const auto model = FisheyeModel::CreateFromOffset(generator.Rig().Offset().ToText());
     ASSERT_TRUE(model);
-    const auto q = std::make_shared<kelrender_test::TurningStabilizer>(30.0f, 0.01, glm::quat(1, 0, 0, 0));
+    const auto q = std::make_shared<vel_testing::TurningStabilizer>(30.0f, 0.01, glm::quat(1, 0, 0, 0));
     DynamicVertexDoubleFisheyeRenderObject object(1.0f, 100, 50, model, "two");
     object.SetStabilizer(q);
     object.SetStabilizationEnabled(1);

@@ -26,7 +26,7 @@
 namespace kelrender {
 namespace {
 
-using vel::testing::Image;
+using vel_testing::Image;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kOutWidth = 2048;
@@ -73,12 +73,12 @@ Eigen::Vector2d FindMark(const Image& image, const Mark& mark, const Eigen::Vect
 
 // Where the scene's direction shows in the panorama of a camera turned by `sceneToCamera`.
 Eigen::Vector2d PlaceOf(const Eigen::Vector3d& axis, const Eigen::Matrix3d& sceneToCamera) {
-    const Eigen::Vector2d uv = vel::testing::Scene::PositionOf(sceneToCamera * axis);
+    const Eigen::Vector2d uv = vel_testing::Scene::PositionOf(sceneToCamera * axis);
     return Eigen::Vector2d(uv.x() * kOutWidth, uv.y() * kOutHeight);
 }
 
 Image ToRgb(const AVFrame& frame) {
-    const loader_test::Pixels rgba = loader_test::SwscaleRgba(frame, frame.colorspace == AVCOL_SPC_BT709,
+    const vel_testing::Pixels rgba = vel_testing::SwscaleRgba(frame, frame.colorspace == AVCOL_SPC_BT709,
                                                              frame.color_range == AVCOL_RANGE_JPEG);
     Image image(frame.width, frame.height);
     for (size_t i = 0; i < rgba.size(); ++i) {
@@ -93,7 +93,7 @@ Image ToRgb(const AVFrame& frame) {
 // stabiliser read from its own trailer; made once for the tests here.
 // The scene turned by `turn` seen from the sphere's centre by a camera turned by `yaw` about Y with
 // a vertical field of view `fov` (radians), pixel by pixel.
-Image RayCastView(const vel::testing::Scene& scene, double yaw, double fov, const Eigen::Matrix3d& turn,
+Image RayCastView(const vel_testing::Scene& scene, double yaw, double fov, const Eigen::Matrix3d& turn,
                   double sceneTime, int width, int height) {
     const Eigen::Matrix3d look = Eigen::AngleAxisd(yaw, Eigen::Vector3d::UnitY()).toRotationMatrix();
     const double t = std::tan(fov * 0.5);
@@ -113,12 +113,12 @@ Image RayCastView(const vel::testing::Scene& scene, double yaw, double fov, cons
     return image;
 }
 
-class StabilizedPanorama : public kelrender_test::StitchTest {
+class StabilizedPanorama : public vel_testing::StitchTest {
 protected:
     struct Clip {
         vel_testing::TempDir dir;
-        vel::testing::FootageConfig config;
-        std::unique_ptr<vel::testing::FootageGenerator> generator;
+        vel_testing::FootageConfig config;
+        std::unique_ptr<vel_testing::FootageGenerator> generator;
         std::vector<std::shared_ptr<AVFrame>> decoded;
         RenderModelType resolved{RenderModelType::PLANE_AUTO};
         std::shared_ptr<Stabilizer> stabilizer;
@@ -129,18 +129,18 @@ protected:
         clip->config.height = 768;
         clip->config.duration = 1.0;
         clip->config.audio = false;
-        vel::testing::MotionConfig motion;
-        motion.duration = clip->config.duration + 2 * vel::testing::FootageGenerator::kLeadIn;
+        vel_testing::MotionConfig motion;
+        motion.duration = clip->config.duration + 2 * vel_testing::FootageGenerator::kLeadIn;
         motion.panRate = 0.35;
         motion.shake = {{0, 0.02, 3.0, 0.0}, {1, 0.025, 4.5, 1.0}, {2, 0.02, 2.5, 2.0}};
         clip->config.motion = motion;
-        clip->generator = std::make_unique<vel::testing::FootageGenerator>(clip->config);
-        vel::testing::FootageResult result;
+        clip->generator = std::make_unique<vel_testing::FootageGenerator>(clip->config);
+        vel_testing::FootageResult result;
         std::string error;
         std::filesystem::create_directories(clip->dir.File("clip"));
         ASSERT_TRUE(clip->generator->MakeVideo(clip->dir.File("clip"), &result, &error)) << error;
         ASSERT_EQ(result.files.size(), 1u);
-        clip->decoded = loader_test::DecodeFrames(result.files[0], kPicked.back() + 1);
+        clip->decoded = vel_testing::DecodeFrames(result.files[0], kPicked.back() + 1);
         ASSERT_EQ(int(clip->decoded.size()), kPicked.back() + 1);
         VideoAsset asset(result.files[0]);
         asset.Load(Asset::kMetadata | Asset::kGyroSample);
@@ -152,7 +152,7 @@ protected:
         clip = nullptr;
     }
     void SetUp() override {
-        kelrender_test::StitchTest::SetUp();
+        vel_testing::StitchTest::SetUp();
         ASSERT_TRUE(clip && clip->stabilizer);
         ASSERT_EQ(clip->resolved.GetType(), RenderModelType::PLANE_STITCHING);
     }
@@ -178,8 +178,8 @@ protected:
 StabilizedPanorama::Clip* StabilizedPanorama::clip = nullptr;
 
 TEST_F(StabilizedPanorama, AxisMarksStayPutWhenStabilisedAndFollowThePanWhenNotInBothForms) {
-    const vel::testing::FootageConfig& config = clip->config;
-    const vel::testing::FootageGenerator& generator = *clip->generator;
+    const vel_testing::FootageConfig& config = clip->config;
+    const vel_testing::FootageGenerator& generator = *clip->generator;
     const std::vector<int>& picked = kPicked;
     const auto& decoded = clip->decoded;
     const RenderModelType& resolved = clip->resolved;

@@ -6,14 +6,14 @@
 #include "Engine/Render/RenderPassPool.h"
 #include "Media/TextureFrame.h"
 
-namespace kelrender_test {
+namespace vel_testing {
 
-Footage MakeFootage(const std::string& camera, vel::testing::PictureLayout layout) {
-    vel::testing::FootageConfig config;
+Footage MakeFootage(const std::string& camera, vel_testing::PictureLayout layout) {
+    vel_testing::FootageConfig config;
     config.camera = camera;
     config.layout = layout;
     Footage f;
-    f.generator = std::make_unique<vel::testing::FootageGenerator>(config);
+    f.generator = std::make_unique<vel_testing::FootageGenerator>(config);
     f.generator->Renderer().Render(f.generator->GetScene(), Eigen::Matrix3d::Identity(), 0.0, &f.files);
     f.model = kelrender::FisheyeModel::CreateFromOffset(f.generator->Rig().Offset().ToText());
     return f;
@@ -23,9 +23,9 @@ DewarpTruth DewarpedLensTruth(const Footage& footage, int lens, double span, int
     const double halfFov = footage.model->lenses[size_t(lens)].fov * 0.5;
     const Eigen::Matrix3d toScene = footage.generator->Rig().Orientation().transpose();
     // Lens 1 looks backwards: its view is the scene turned by a half-turn about Y.
-    const Eigen::Matrix3d halfTurn = vel::testing::RotY(180.0);
+    const Eigen::Matrix3d halfTurn = vel_testing::RotY(180.0);
     const double seamMargin = footage.model->seamBlendAngle * 0.5 + 2.0;
-    DewarpTruth truth{vel::testing::Image(width, height), std::vector<uint8_t>(size_t(width) * size_t(height), 0),
+    DewarpTruth truth{vel_testing::Image(width, height), std::vector<uint8_t>(size_t(width) * size_t(height), 0),
                       std::vector<uint8_t>(size_t(width) * size_t(height), 0)};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -43,14 +43,14 @@ DewarpTruth DewarpedLensTruth(const Footage& footage, int lens, double span, int
             // outermost rim, where the lens puts the most scene into the fewest pixels.
             const size_t at = size_t(y) * size_t(width) + size_t(x);
             truth.inside[at] = angle < halfFov - 5.0 - rimShift &&
-                               std::abs(vel::testing::LensRig::SeamAngle(camera)) > seamMargin;
+                               std::abs(vel_testing::LensRig::SeamAngle(camera)) > seamMargin;
             truth.beyond[at] = angle > halfFov + 1.0;
         }
     }
     return truth;
 }
 
-Picture ToPicture(const vel::testing::Image& image) {
+Picture ToPicture(const vel_testing::Image& image) {
     Picture p;
     p.width = image.width;
     p.height = image.height;
@@ -61,8 +61,8 @@ Picture ToPicture(const vel::testing::Image& image) {
     return p;
 }
 
-vel::testing::Image ToImage(const Picture& picture) {
-    vel::testing::Image image(picture.width, picture.height);
+vel_testing::Image ToImage(const Picture& picture) {
+    vel_testing::Image image(picture.width, picture.height);
     for (size_t i = 0; i < picture.pixels.size(); ++i) {
         image.rgb[i * 3] = picture.pixels[i].r;
         image.rgb[i * 3 + 1] = picture.pixels[i].g;
@@ -72,10 +72,10 @@ vel::testing::Image ToImage(const Picture& picture) {
 }
 
 std::vector<std::shared_ptr<kelrender::RgbTextureFrame>> StitchTest::Frames(
-    const std::vector<vel::testing::Image>& files) {
+    const std::vector<vel_testing::Image>& files) {
     std::vector<std::shared_ptr<kelrender::RgbTextureFrame>> frames;
     labels_.push_back(gfx->PushResourceLabel());
-    for (const vel::testing::Image& file : files) {
+    for (const vel_testing::Image& file : files) {
         const Oryol::Id texture = CreateTexture(ToPicture(file), false);
         frames.push_back(std::make_shared<kelrender::OryolRgbTextureFrame>(texture, file.width, file.height, false));
     }
@@ -83,15 +83,15 @@ std::vector<std::shared_ptr<kelrender::RgbTextureFrame>> StitchTest::Frames(
     return frames;
 }
 
-vel::testing::Image StitchTest::Draw(kelrender::RenderModel& model, int width, int height) {
+vel_testing::Image StitchTest::Draw(kelrender::RenderModel& model, int width, int height) {
     return DrawPass(width, height, [&] { model.Draw(glm::vec4(0, 0, width, height)); });
 }
 
-vel::testing::Image StitchTest::Draw(Oryol::RenderObject& object, Oryol::Camera& camera, int width, int height) {
+vel_testing::Image StitchTest::Draw(Oryol::RenderObject& object, Oryol::Camera& camera, int width, int height) {
     return DrawPass(width, height, [&] { object.Render(&camera); });
 }
 
-vel::testing::Image StitchTest::DrawPass(int width, int height, const std::function<void()>& draw) {
+vel_testing::Image StitchTest::DrawPass(int width, int height, const std::function<void()>& draw) {
     Oryol::RenderPassPool pool(ctx, 1);
     const Oryol::RenderPassPool::PassInfo pass = pool.Acquire(width, height, true, true);
     gfx->BeginPassById(pass.pass, Oryol::PassAction::Clear(glm::vec4(0.2f, 0.4f, 0.6f, 1.0f)));
@@ -111,4 +111,4 @@ void StitchTest::TearDown() {
     GlTest::TearDown();
 }
 
-}  // namespace kelrender_test
+}  // namespace vel_testing

@@ -14,20 +14,20 @@
 #include "footage/FootageGenerator.h"
 #include "footage/Image.h"
 
-namespace kelrender_test {
+namespace vel_testing {
 
 // Pictures of a camera, unturned at scene time 0, with the lens model of its offset text.
 struct Footage {
-    std::unique_ptr<vel::testing::FootageGenerator> generator;
-    std::vector<vel::testing::Image> files;
+    std::unique_ptr<vel_testing::FootageGenerator> generator;
+    std::vector<vel_testing::Image> files;
     std::shared_ptr<kelrender::FisheyeModel> model;
 };
-Footage MakeFootage(const std::string& camera, vel::testing::PictureLayout layout);
+Footage MakeFootage(const std::string& camera, vel_testing::PictureLayout layout);
 
 // What one lens of the footage, dewarped to an equirectangular view of `span` radians across (pi for
 // 180 degrees, 2 pi for 360), shows: the scene seen through that lens, width x height, top row first.
 struct DewarpTruth {
-    vel::testing::Image picture;
+    vel_testing::Image picture;
     // Where the view is compared with the picture: inside the field of view, less the rim and
     // `rimShift` degrees more, and away from the seam band.
     std::vector<uint8_t> inside;
@@ -37,8 +37,8 @@ struct DewarpTruth {
 DewarpTruth DewarpedLensTruth(const Footage& footage, int lens, double span, int width, int height,
                               double rimShift = 0.0);
 
-Picture ToPicture(const vel::testing::Image& image);
-vel::testing::Image ToImage(const Picture& picture);
+Picture ToPicture(const vel_testing::Image& image);
+vel_testing::Image ToImage(const Picture& picture);
 
 // A sequence stabiliser whose camera turns about Y at a steady rate from a given start, with its
 // own clock: rotation = R_y(rate x (time - start)) x base.
@@ -62,17 +62,17 @@ private:
 class StitchTest : public GlTest {
 protected:
     // The pictures as engine textures wrapped in frames; the textures live until TearDown.
-    std::vector<std::shared_ptr<kelrender::RgbTextureFrame>> Frames(const std::vector<vel::testing::Image>& files);
+    std::vector<std::shared_ptr<kelrender::RgbTextureFrame>> Frames(const std::vector<vel_testing::Image>& files);
     // Draws the model into a width x height multisampled pass and reads it back, top row first.
-    vel::testing::Image Draw(kelrender::RenderModel& model, int width, int height);
+    vel_testing::Image Draw(kelrender::RenderModel& model, int width, int height);
     // Draws one object through the camera the same way.
-    vel::testing::Image Draw(Oryol::RenderObject& object, Oryol::Camera& camera, int width, int height);
+    vel_testing::Image Draw(Oryol::RenderObject& object, Oryol::Camera& camera, int width, int height);
     void TearDown() override;
 
 private:
-    vel::testing::Image DrawPass(int width, int height, const std::function<void()>& draw);
+    vel_testing::Image DrawPass(int width, int height, const std::function<void()>& draw);
 
     std::vector<Oryol::ResourceLabel> labels_;
 };
 
-}  // namespace kelrender_test
+}  // namespace vel_testing

@@ -38,7 +38,7 @@ public:
     Oryol::Id shader;
 };
 
-class PlaneRenderObjectTest : public kelrender_test::GlTest {
+class PlaneRenderObjectTest : public vel_testing::GlTest {
 protected:
     std::shared_ptr<OryolRgbTextureFrame> Frame(Oryol::Id texture, double rotation, bool flip) {
         auto frame = std::make_shared<OryolRgbTextureFrame>(texture, 8, 4, true);
@@ -80,7 +80,7 @@ TEST_F(PlaneRenderObjectTest, FrameRotationAndFlipTurnTheQuad) {
     PlaneRenderObject object(1.0f, 1.0f, 0, "plane");
     ASSERT_EQ(0, object.Init(ctx));
     EXPECT_TRUE(object.GetDrawState().Pipeline.IsValid());
-    const Oryol::Id texture = CreateTexture(kelrender_test::PatternPicture(8, 4), false);
+    const Oryol::Id texture = CreateTexture(vel_testing::PatternPicture(8, 4), false);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << (c.flip ? ", flipped" : ""));
         ASSERT_TRUE(object.UpdateFrame({Frame(texture, c.rotation, c.flip)}, 0.0));

@@ -103,7 +103,7 @@ private:
 };
 
 std::shared_ptr<vel::VideoSampleGroup> GroupOf(const std::shared_ptr<AVFrame>& frame, int index) {
-    auto sample = loader_test::SampleOf(frame);
+    auto sample = vel_testing::SampleOf(frame);
     auto meta = std::make_shared<vel::MediaSampleMeta>();
     meta->sourceTimeMs = meta->mediaTimeMs = int64_t(index) * 1000 / kFps;
     sample->SetMeta(meta);
@@ -112,9 +112,9 @@ std::shared_ptr<vel::VideoSampleGroup> GroupOf(const std::shared_ptr<AVFrame>& f
 
 double TimeOf(int index) { return double(int64_t(index) * 1000 / kFps); }
 
-loader_test::Pixels ImagePixels(const QImage& image) {
+vel_testing::Pixels ImagePixels(const QImage& image) {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    loader_test::Pixels pixels(size_t(rgba.width()) * size_t(rgba.height()));
+    vel_testing::Pixels pixels(size_t(rgba.width()) * size_t(rgba.height()));
     for (int y = 0; y < rgba.height(); ++y) {
         std::memcpy(static_cast<void*>(&pixels[size_t(y) * size_t(rgba.width())]), rgba.constScanLine(y),
                     size_t(rgba.width()) * 4);
@@ -122,7 +122,7 @@ loader_test::Pixels ImagePixels(const QImage& image) {
     return pixels;
 }
 
-using renderer_test::MeanDifference;
+using vel_testing::MeanDifference;
 
 bool IsGrey(QRgb c) { return std::abs(qRed(c) - 26) <= 1 && std::abs(qGreen(c) - 26) <= 1 && std::abs(qBlue(c) - 26) <= 1; }
 
@@ -132,16 +132,16 @@ protected:
     static void SetUpTestSuite() {
         dir = new vel_testing::TempDir();
         log = new LogFile(dir->File("host.log"));
-        vel::testing::FootageConfig config;
+        vel_testing::FootageConfig config;
         config.width = 256;
         config.height = 128;
         config.fps = kFps;
         config.duration = double(kClipFrames) / kFps;
         config.audio = false;
-        vel::testing::FootageResult result;
+        vel_testing::FootageResult result;
         std::string error;
-        ASSERT_TRUE(vel::testing::FootageGenerator(config).MakeVideo(dir->File(""), &result, &error)) << error;
-        clip = new Frames(loader_test::DecodeFrames(result.files[0], kClipFrames));
+        ASSERT_TRUE(vel_testing::FootageGenerator(config).MakeVideo(dir->File(""), &result, &error)) << error;
+        clip = new Frames(vel_testing::DecodeFrames(result.files[0], kClipFrames));
         ASSERT_EQ(int(clip->size()), kClipFrames);
     }
     static void TearDownTestSuite() {
@@ -294,8 +294,8 @@ TEST_F(HybridRenderTest, PlaysGroupsQueuedAtTheClipRateAndShowsTheLastOne) {
     const QImage grab = widget.grabFramebuffer();
     ASSERT_EQ(grab.width(), last.width);
     ASSERT_EQ(grab.height(), last.height);
-    const loader_test::Pixels reference =
-        loader_test::SwscaleRgba(last, last.colorspace == AVCOL_SPC_BT709, last.color_range == AVCOL_RANGE_JPEG);
+    const vel_testing::Pixels reference =
+        vel_testing::SwscaleRgba(last, last.colorspace == AVCOL_SPC_BT709, last.color_range == AVCOL_RANGE_JPEG);
     EXPECT_LT(MeanDifference(ImagePixels(grab), reference), 3.0);
 
     EXPECT_EQ(NotesSince(0), (Notes{HybridRender::INITED, HybridRender::SOURCE_DESTROY, HybridRender::SOURCE_PREPARED}));
@@ -419,13 +419,13 @@ TEST_F(HybridRenderTest, SnapshotOfAFullSizePictureMatchesAnOffscreenRender) {
         offscreen.Init(host->GetAppContext(), nullptr);
         offscreen.SetRootRenderModel(std::make_shared<PlaneRenderModel>(RenderModelType(RenderModelType::PLANE)));
         offscreen.UpdateFrameGroup(host->GetSource()->GetRenderFrameGroup());
-        reference = loader_test::AllocFrame(AV_PIX_FMT_RGBA, width, height);
-        EXPECT_TRUE(offscreen.RenderToSample(loader_test::SampleOf(reference)));
+        reference = vel_testing::AllocFrame(AV_PIX_FMT_RGBA, width, height);
+        EXPECT_TRUE(offscreen.RenderToSample(vel_testing::SampleOf(reference)));
     });
     const QImage saved(QString::fromStdString(png));
     ASSERT_EQ(saved.width(), width);
     ASSERT_EQ(saved.height(), height);
-    EXPECT_LT(MeanDifference(ImagePixels(saved), renderer_test::RgbaPixels(*reference)), 0.5);
+    EXPECT_LT(MeanDifference(ImagePixels(saved), vel_testing::RgbaPixels(*reference)), 0.5);
     WaitFrames(2);
     EXPECT_EQ(calls, 1);
 }
@@ -483,7 +483,7 @@ TEST_F(HybridRenderTest, CapturesCountFormatsAndFailures) {
     ASSERT_TRUE(WaitFor([&] { return shots == 1; }));
     WaitFrames(3);
     EXPECT_EQ(shots, 1);
-    EXPECT_EQ(loader_test::Count(log->Since(at), "There is still a running capturer!"), 1);
+    EXPECT_EQ(vel_testing::Count(log->Since(at), "There is still a running capturer!"), 1);
 
     // A recording of 3 frames: three consecutive drawn frames, then it is gone.
     std::vector<int> recorded;
@@ -522,7 +522,7 @@ TEST_F(HybridRenderTest, CapturesCountFormatsAndFailures) {
         if (frame) {
             EXPECT_EQ(frame->format, c.format);
         }
-        EXPECT_EQ(loader_test::Count(log->Since(at), "ReadFrame failed"), c.read ? 0 : 1);
+        EXPECT_EQ(vel_testing::Count(log->Since(at), "ReadFrame failed"), c.read ? 0 : 1);
     }
 
     // Without a root model the capture is grey.
@@ -535,7 +535,7 @@ TEST_F(HybridRenderTest, CapturesCountFormatsAndFailures) {
     }));
     ASSERT_TRUE(WaitFor([&] { return got == 1; }));
     ASSERT_TRUE(grey);
-    for (const glm::u8vec4& p : renderer_test::RgbaPixels(*grey)) {
+    for (const glm::u8vec4& p : vel_testing::RgbaPixels(*grey)) {
         ASSERT_TRUE(IsGrey(qRgb(p.r, p.g, p.b))) << int(p.r) << " " << int(p.g) << " " << int(p.b);
         ASSERT_EQ(p.a, 255);
     }

@@ -31,7 +31,7 @@ using Frames = std::vector<std::shared_ptr<AVFrame>>;
 
 // Generated footage, merged and one file per lens, decoded by the project's reader as YUV420P and,
 // through a raw NV12 copy the ffmpeg command makes, as NV12.
-class OffscreenRenderTest : public kelrender_test::GlTest {
+class OffscreenRenderTest : public vel_testing::GlTest {
 protected:
     struct Footage {
         std::string name;
@@ -41,26 +41,26 @@ protected:
     static void SetUpTestSuite() {
         dir = new vel_testing::TempDir();
         footage = new std::vector<Footage>();
-        for (auto layout : {vel::testing::PictureLayout::kSideBySide, vel::testing::PictureLayout::kPerLens}) {
-            const bool merged = layout == vel::testing::PictureLayout::kSideBySide;
-            vel::testing::FootageConfig config;
+        for (auto layout : {vel_testing::PictureLayout::kSideBySide, vel_testing::PictureLayout::kPerLens}) {
+            const bool merged = layout == vel_testing::PictureLayout::kSideBySide;
+            vel_testing::FootageConfig config;
             config.width = 256;
             config.height = 128;
             config.duration = 0.1;
             config.audio = false;
             config.layout = layout;
-            vel::testing::FootageResult result;
+            vel_testing::FootageResult result;
             std::string error;
             const std::string folder = dir->File(merged ? "merged" : "per-lens");
             std::filesystem::create_directories(folder);
-            ASSERT_TRUE(vel::testing::FootageGenerator(config).MakeVideo(folder, &result, &error)) << error;
+            ASSERT_TRUE(vel_testing::FootageGenerator(config).MakeVideo(folder, &result, &error)) << error;
             Footage yuv{merged ? "merged YUV420P" : "per-lens YUV420P", {}};
             Footage nv12{merged ? "merged NV12" : "per-lens NV12", {}};
             for (size_t i = 0; i < result.files.size(); ++i) {
-                yuv.files.push_back(loader_test::DecodeFrames(result.files[i], 2));
+                yuv.files.push_back(vel_testing::DecodeFrames(result.files[i], 2));
                 const std::string raw = folder + "/nv12-" + std::to_string(i) + ".nut";
-                loader_test::RunFFmpeg(result.files[i], {"-frames:v", "2", "-vf", "format=nv12", "-c:v", "rawvideo"}, raw);
-                nv12.files.push_back(loader_test::DecodeFrames(raw, 2));
+                vel_testing::RunFFmpeg(result.files[i], {"-frames:v", "2", "-vf", "format=nv12", "-c:v", "rawvideo"}, raw);
+                nv12.files.push_back(vel_testing::DecodeFrames(raw, 2));
             }
             footage->push_back(yuv);
             footage->push_back(nv12);
@@ -82,8 +82,8 @@ protected:
 vel_testing::TempDir* OffscreenRenderTest::dir = nullptr;
 std::vector<OffscreenRenderTest::Footage>* OffscreenRenderTest::footage = nullptr;
 
-using renderer_test::MeanDifference;
-using renderer_test::RgbaPixels;
+using vel_testing::MeanDifference;
+using vel_testing::RgbaPixels;
 
 TEST_F(OffscreenRenderTest, DecodedGroupsReadBackAsSwscaleConvertsThem) {
     ASSERT_EQ(footage->size(), 4u);
@@ -101,7 +101,7 @@ TEST_F(OffscreenRenderTest, DecodedGroupsReadBackAsSwscaleConvertsThem) {
                 std::vector<std::shared_ptr<vel::MediaSample>> samples;
                 for (const Frames& file : f.files) {
                     ASSERT_GT(file.size(), k);
-                    samples.push_back(loader_test::SampleOf(file[k]));
+                    samples.push_back(vel_testing::SampleOf(file[k]));
                 }
                 source.QueueSampleGroup(std::make_shared<vel::VideoSampleGroup>(samples));
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -113,22 +113,22 @@ TEST_F(OffscreenRenderTest, DecodedGroupsReadBackAsSwscaleConvertsThem) {
                 // The plane shows the first file's picture.
                 const AVFrame& decoded = *f.files[0][k];
                 EXPECT_EQ(decoded.format, f.name.find("NV12") != std::string::npos ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P);
-                auto rgba = loader_test::AllocFrame(AV_PIX_FMT_RGBA, decoded.width, decoded.height);
-                ASSERT_TRUE(offscreen.RenderToSample(loader_test::SampleOf(rgba)));
-                const loader_test::Pixels reference = loader_test::SwscaleRgba(
+                auto rgba = vel_testing::AllocFrame(AV_PIX_FMT_RGBA, decoded.width, decoded.height);
+                ASSERT_TRUE(offscreen.RenderToSample(vel_testing::SampleOf(rgba)));
+                const vel_testing::Pixels reference = vel_testing::SwscaleRgba(
                     decoded, decoded.colorspace == AVCOL_SPC_BT709, decoded.color_range == AVCOL_RANGE_JPEG);
                 EXPECT_LT(MeanDifference(RgbaPixels(*rgba), reference), 2.0) << "frame " << k;
 
                 // The same picture read into the encoders' formats.
-                kelrender_test::Picture picture;
+                vel_testing::Picture picture;
                 picture.width = decoded.width;
                 picture.height = decoded.height;
                 picture.pixels = RgbaPixels(*rgba);
                 for (AVPixelFormat format : {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P}) {
-                    auto out = loader_test::AllocFrame(format, decoded.width, decoded.height);
-                    ASSERT_TRUE(offscreen.RenderToSample(loader_test::SampleOf(out)));
-                    auto expected = reader_test::SwscaleFromRgba(picture, format, format == AV_PIX_FMT_YUVJ420P);
-                    const reader_test::PlaneDifference d = reader_test::ComparePlanes(*out, *expected);
+                    auto out = vel_testing::AllocFrame(format, decoded.width, decoded.height);
+                    ASSERT_TRUE(offscreen.RenderToSample(vel_testing::SampleOf(out)));
+                    auto expected = vel_testing::SwscaleFromRgba(picture, format, format == AV_PIX_FMT_YUVJ420P);
+                    const vel_testing::PlaneDifference d = vel_testing::ComparePlanes(*out, *expected);
                     EXPECT_LE(d.levels, 2) << av_get_pix_fmt_name(format) << " " << d.where;
                 }
                 ++checked;
@@ -150,15 +150,15 @@ TEST_F(OffscreenRenderTest, ConvertedPictureIsTheConverterMatrixOnEachTexel) {
         source.appContext = ctx;
         source.Prepare();
         source.QueueSampleGroup(std::make_shared<vel::VideoSampleGroup>(
-            std::vector<std::shared_ptr<vel::MediaSample>>{loader_test::SampleOf(f.files[0][0])}));
+            std::vector<std::shared_ptr<vel::MediaSample>>{vel_testing::SampleOf(f.files[0][0])}));
         ASSERT_TRUE(source.CheckUpdate());
         source.Update();
         OffscreenRender offscreen(decoded.width, decoded.height, true);
         offscreen.Init(ctx, nullptr);
         offscreen.SetRootRenderModel(std::make_shared<PlaneRenderModel>(RenderModelType(RenderModelType::PLANE)));
         offscreen.UpdateFrameGroup(source.GetRenderFrameGroup());
-        auto rgba = loader_test::AllocFrame(AV_PIX_FMT_RGBA, decoded.width, decoded.height);
-        ASSERT_TRUE(offscreen.RenderToSample(loader_test::SampleOf(rgba)));
+        auto rgba = vel_testing::AllocFrame(AV_PIX_FMT_RGBA, decoded.width, decoded.height);
+        ASSERT_TRUE(offscreen.RenderToSample(vel_testing::SampleOf(rgba)));
         source.ReleaseResources();
 
         const glm::mat4 m = YuvToRgbMatrix(decoded.colorspace == AVCOL_SPC_BT709 ? kColorSpaceBt709 : kColorSpaceOther,

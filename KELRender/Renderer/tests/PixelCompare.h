@@ -6,11 +6,11 @@
 
 #include "LoaderTestSupport.h"
 
-namespace renderer_test {
+namespace vel_testing {
 
 // An RGBA frame's pixels, top row first.
-inline loader_test::Pixels RgbaPixels(const AVFrame& frame) {
-    loader_test::Pixels pixels(size_t(frame.width) * size_t(frame.height));
+inline vel_testing::Pixels RgbaPixels(const AVFrame& frame) {
+    vel_testing::Pixels pixels(size_t(frame.width) * size_t(frame.height));
     for (int y = 0; y < frame.height; ++y) {
         std::memcpy(static_cast<void*>(&pixels[size_t(y) * size_t(frame.width)]),
                     frame.data[0] + size_t(y) * size_t(frame.linesize[0]), size_t(frame.width) * 4);
@@ -19,7 +19,7 @@ inline loader_test::Pixels RgbaPixels(const AVFrame& frame) {
 }
 
 // Mean difference of the colour channels of two pictures of one size.
-inline double MeanDifference(const loader_test::Pixels& a, const loader_test::Pixels& b) {
+inline double MeanDifference(const vel_testing::Pixels& a, const vel_testing::Pixels& b) {
     if (a.size() != b.size() || a.empty()) return 255.0;
     double sum = 0;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -28,4 +28,4 @@ inline double MeanDifference(const loader_test::Pixels& a, const loader_test::Pi
     return sum / (3.0 * double(a.size()));
 }
 
-}  // namespace renderer_test
+}  // namespace vel_testing

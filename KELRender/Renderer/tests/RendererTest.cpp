@@ -23,7 +23,7 @@
 namespace kelrender {
 namespace {
 
-using kelrender_test::RecordingModel;
+using vel_testing::RecordingModel;
 
 // A filter of one or more passes that fills each output with its colour and records its inputs
 // and outputs.
@@ -61,7 +61,7 @@ private:
     glm::vec4 color_;
 };
 
-class RendererTest : public kelrender_test::GlTest {};
+class RendererTest : public vel_testing::GlTest {};
 
 TEST_F(RendererTest, PassesUsedForFilterChains) {
     const glm::vec4 red(1, 0, 0, 1), green(0, 1, 0, 1);
@@ -109,7 +109,7 @@ TEST_F(RendererTest, PassesUsedForFilterChains) {
         }
         if (c.target) {
             // The last filter drew into the target.
-            const kelrender_test::Picture read = ReadPass(target.pass, 64, 32);
+            const vel_testing::Picture read = ReadPass(target.pass, 64, 32);
             // Without filters the model (which draws nothing) had the target pass to itself, begun
             // with the engine's default action, a clear to black.
             const glm::u8vec4 want = filters.empty() ? glm::u8vec4(0, 0, 0, 255) : glm::u8vec4(0, 255, 0, 255);
@@ -122,17 +122,17 @@ TEST_F(RendererTest, PassesUsedForFilterChains) {
 }
 
 TEST_F(RendererTest, GroupIsConvertedOnceAndPaddedForTheModel) {
-    auto yuv = loader_test::AllocFrame(AV_PIX_FMT_YUV420P, 32, 16);
+    auto yuv = vel_testing::AllocFrame(AV_PIX_FMT_YUV420P, 32, 16);
     std::memset(yuv->data[0], 180, size_t(yuv->linesize[0]) * 16);
     std::memset(yuv->data[1], 128, size_t(yuv->linesize[1]) * 8);
     std::memset(yuv->data[2], 128, size_t(yuv->linesize[2]) * 8);
-    auto yuvSample = loader_test::SampleOf(yuv);
+    auto yuvSample = vel_testing::SampleOf(yuv);
     Yuv420pTextureLoader yuvLoader(ctx);
     auto yuvFrame = yuvLoader.CreateTextureFrame(yuvSample);
     ASSERT_TRUE(yuvLoader.LoadFrame(yuvSample, yuvFrame));
-    auto rgb = loader_test::AllocFrame(AV_PIX_FMT_RGBA, 8, 4);
+    auto rgb = vel_testing::AllocFrame(AV_PIX_FMT_RGBA, 8, 4);
     std::memset(rgb->data[0], 200, size_t(rgb->linesize[0]) * 4);
-    auto rgbSample = loader_test::SampleOf(rgb);
+    auto rgbSample = vel_testing::SampleOf(rgb);
     RgbTextureLoader rgbLoader(ctx);
     auto rgbFrame = rgbLoader.CreateTextureFrame(rgbSample);
     ASSERT_TRUE(rgbLoader.LoadFrame(rgbSample, rgbFrame));
@@ -161,7 +161,7 @@ TEST_F(RendererTest, GroupIsConvertedOnceAndPaddedForTheModel) {
 
     // The converted picture: Y 180 at neutral chroma, BT.601 video range.
     const Oryol::Id pass = gfx->CreatePass(Oryol::PassSetup::From(model->received[0]->GetTextureId()));
-    const kelrender_test::Picture read = ReadPass(pass, 32, 16);
+    const vel_testing::Picture read = ReadPass(pass, 32, 16);
     EXPECT_NEAR(read.at(5, 5).r, (180 - 16) * 255 / 219, 2);
 
     const Oryol::Id first = model->received[0]->GetTextureId();

@@ -25,12 +25,12 @@ namespace {
 
 namespace key = extra_info::metadata_key;
 using extra_info::MetadataValue;
-using vel::testing::FootageConfig;
-using vel::testing::FootageGenerator;
-using vel::testing::FootageResult;
-using vel::testing::NameStyle;
-using vel::testing::PictureLayout;
-using vel::testing::TrailerContent;
+using vel_testing::FootageConfig;
+using vel_testing::FootageGenerator;
+using vel_testing::FootageResult;
+using vel_testing::NameStyle;
+using vel_testing::PictureLayout;
+using vel_testing::TrailerContent;
 
 std::unique_ptr<Asset> OpenAsset(const std::string& path, bool video) {
     if (video) return std::make_unique<VideoAsset>(path);
@@ -77,7 +77,7 @@ TEST(AssetFiles, CameraFilesGiveBackWhatTheyWereMadeWith) {
         config.audio = false;
         config.trailerVersion = c.version;
         config.names = c.names;
-        config.scene = vel::testing::SceneOptions{256, 128, true, 40.0};
+        config.scene = vel_testing::SceneOptions{256, 128, true, 40.0};
         const FootageGenerator generator(config);
         vel_testing::TempDir dir;
         FootageResult result;
@@ -106,8 +106,8 @@ TEST(AssetFiles, CameraFilesGiveBackWhatTheyWereMadeWith) {
             // The first gyroscope sample is kept under "gyro" (a photo has its own there already).
             ASSERT_TRUE(asset->HasMetadata("gyro", Asset::kMetadata));
             const RawGyroItem first = asset->GetMetadata("gyro").As<RawGyroItem>();
-            const vel::testing::TrailerGyroRecord expectedFirst =
-                c.video ? trailer.gyro.front() : trailer.metadata.at(key::kGyro).As<vel::testing::TrailerGyroRecord>();
+            const vel_testing::TrailerGyroRecord expectedFirst =
+                c.video ? trailer.gyro.front() : trailer.metadata.at(key::kGyro).As<vel_testing::TrailerGyroRecord>();
             EXPECT_EQ(first.time, expectedFirst.time);
             for (int i = 0; i < 3; ++i) {
                 EXPECT_EQ(first.accel[i], expectedFirst.accel[i]);
@@ -156,9 +156,9 @@ class SmallClip : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new vel_testing::TempDir();
-        kelrender_test::MakeClip(Clip("30"), "30", 0.3);
-        kelrender_test::MakeClip(Clip("100"), "100", 0.3);
-        kelrender_test::MakeClip(Clip("90000/1001"), "90000/1001", 0.3);
+        vel_testing::MakeClip(Clip("30"), "30", 0.3);
+        vel_testing::MakeClip(Clip("100"), "100", 0.3);
+        vel_testing::MakeClip(Clip("90000/1001"), "90000/1001", 0.3);
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -184,8 +184,8 @@ TrailerContent Metadata(std::initializer_list<std::pair<const char*, MetadataVal
 }
 
 TEST_F(SmallClip, LoadDecodesTheMetadataOnceUntilClose) {
-    const std::string offset = kelrender_test::SampleOffsetText("Velmora Arc2", 64, 32);
-    kelrender_test::CopyWithTrailer(Clip("30"), File("once.velv"),
+    const std::string offset = vel_testing::SampleOffsetText("Velmora Arc2", 64, 32);
+    vel_testing::CopyWithTrailer(Clip("30"), File("once.velv"),
                                     Metadata({{key::kOffset, MetadataValue(offset)},
                                               {key::kCameraType, MetadataValue("Velmora Arc2")}}),
                                     3);
@@ -215,7 +215,7 @@ TEST_F(SmallClip, LoadDecodesTheMetadataOnceUntilClose) {
 }
 
 TEST_F(SmallClip, CameraFollowsTheMetadataEncoding) {
-    const std::string offset = kelrender_test::SampleOffsetText("Velmora Arc2", 64, 32);
+    const std::string offset = vel_testing::SampleOffsetText("Velmora Arc2", 64, 32);
     struct Row {
         int version;
         bool cameraType;
@@ -232,7 +232,7 @@ TEST_F(SmallClip, CameraFollowsTheMetadataEncoding) {
         TrailerContent t = Metadata({{key::kOffset, MetadataValue(offset)}});
         if (r.cameraType) t.metadata[key::kCameraType] = MetadataValue("Velmora KITE");
         const std::string path = File("camera" + std::to_string(n++) + ".velv");
-        kelrender_test::CopyWithTrailer(Clip("30"), path, t, r.version);
+        vel_testing::CopyWithTrailer(Clip("30"), path, t, r.version);
         VideoAsset asset(path);
         ASSERT_TRUE(asset.Load(0x1));
         EXPECT_EQ(asset.GetCamera(), r.camera);
@@ -241,7 +241,7 @@ TEST_F(SmallClip, CameraFollowsTheMetadataEncoding) {
 }
 
 TEST_F(SmallClip, CameraFormatByNameOrOffset) {
-    const std::string offset = kelrender_test::SampleOffsetText("Velmora Arc2", 64, 32);
+    const std::string offset = vel_testing::SampleOffsetText("Velmora Arc2", 64, 32);
     struct Row {
         std::string name;
         bool withOffset;
@@ -255,7 +255,7 @@ TEST_F(SmallClip, CameraFormatByNameOrOffset) {
         SCOPED_TRACE(r.name);
         TrailerContent t = Metadata({{key::kCameraType, MetadataValue("Velmora Arc2")}});
         if (r.withOffset) t.metadata[key::kOffset] = MetadataValue(offset);
-        kelrender_test::CopyWithTrailer(Clip("30"), File(r.name), t, 3);
+        vel_testing::CopyWithTrailer(Clip("30"), File(r.name), t, 3);
         VideoAsset asset(File(r.name));
         ASSERT_TRUE(asset.Load(0x11d));
         testing::internal::CaptureStderr();
@@ -276,7 +276,7 @@ TEST_F(SmallClip, CameraFormatByNameOrOffset) {
 // File-backed buffers read the file itself: once the file is emptied they hand out nothing, while
 // in-memory buffers and version-2 gyroscope frames (a protobuf message) still have every sample.
 TEST_F(SmallClip, FileBackedBuffersReadTheFileItself) {
-    std::vector<vel::testing::TrailerGyroRecord> gyro;
+    std::vector<vel_testing::TrailerGyroRecord> gyro;
     for (int i = 0; i < 50; ++i) gyro.push_back({1000 + 2 * i, {0.0, -1.0, 0.0}, {0.1 * i, 0.0, 0.0}});
     for (int version : {2, 3}) {
         SCOPED_TRACE(version);
@@ -287,7 +287,7 @@ TEST_F(SmallClip, FileBackedBuffersReadTheFileItself) {
         t.exposure = {{1010, 0.01}, {1043, 0.02}};
         t.framePts = {1010, 1043, 1077};
         const std::string path = File("backed" + std::to_string(version) + ".velv");
-        kelrender_test::CopyWithTrailer(Clip("30"), path, t, version);
+        vel_testing::CopyWithTrailer(Clip("30"), path, t, version);
         VideoAsset asset(path);
         ASSERT_TRUE(asset.Load(0x11d));
         auto fileGyro = asset.GetGyroRawData(true);
@@ -301,7 +301,7 @@ TEST_F(SmallClip, FileBackedBuffersReadTheFileItself) {
         EXPECT_EQ(ReadAllGyro(*fileGyro, 0).size(), version == 2 ? 50u : 0u);
         // Named by a file URI: the same file, read by its path.
         VideoAsset byUri("file://" + File("uri.velv"));
-        kelrender_test::CopyWithTrailer(Clip("30"), File("uri.velv"), t, version);
+        vel_testing::CopyWithTrailer(Clip("30"), File("uri.velv"), t, version);
         ASSERT_TRUE(byUri.Load(0x11d));
         auto uriGyro = byUri.GetGyroRawData(true);
         ASSERT_TRUE(uriGyro);
@@ -323,7 +323,7 @@ TEST_F(SmallClip, HttpCameraFileStabiliserGetsItsSamples) {
     config.height = 64;
     config.duration = 0.5;
     config.audio = false;
-    config.scene = vel::testing::SceneOptions{256, 128, true, 40.0};
+    config.scene = vel_testing::SceneOptions{256, 128, true, 40.0};
     const FootageGenerator generator(config);
     FootageResult result;
     std::string error;
@@ -356,11 +356,11 @@ TEST_F(SmallClip, HttpCameraFileStabiliserGetsItsSamples) {
 }
 
 TEST_F(SmallClip, SaveMetadataRewritesTheTrailer) {
-    const std::string offset = kelrender_test::SampleOffsetText("Velmora Arc2", 64, 32);
+    const std::string offset = vel_testing::SampleOffsetText("Velmora Arc2", 64, 32);
     for (int version : {2, 3}) {
         SCOPED_TRACE(version);
         const std::string path = File("save" + std::to_string(version) + ".velv");
-        kelrender_test::CopyWithTrailer(Clip("30"), path,
+        vel_testing::CopyWithTrailer(Clip("30"), path,
                                         Metadata({{key::kOffset, MetadataValue(offset)},
                                                   {key::kCameraType, MetadataValue("Velmora Arc2")},
                                                   {key::kFwVersion, MetadataValue("v1.0.0")}}),
@@ -387,14 +387,14 @@ TEST_F(SmallClip, TrailerlessMp4Variants) {
                                                     {468.0, 1438.5, 481.0, 0.6, -0.4, 0.25}};
     const std::string offset = "2_470.500_480.250_479.750_0.000_0.000_0.200_468.000_1438.500_481.000_0.600_-0.400_0.250_1920_960_2308";
     const std::string base64 = knife::Base64Encode(offset.data(), static_cast<unsigned>(offset.size()));
-    kelrender_test::MakeClip(File("desc.mp4"), "30", 0.2, offset);
-    kelrender_test::MakeClip(File("desc64.mp4"), "30", 0.2, base64);
-    kelrender_test::MakeClip(File("other.mp4"), "30", 0.2, "a holiday clip");
+    vel_testing::MakeClip(File("desc.mp4"), "30", 0.2, offset);
+    vel_testing::MakeClip(File("desc64.mp4"), "30", 0.2, base64);
+    vel_testing::MakeClip(File("other.mp4"), "30", 0.2, "a holiday clip");
     auto subtitled = [&](const std::string& name, size_t size, const std::string& serial) {
         std::vector<uint8_t> packet(2, 0);
-        const std::vector<uint8_t> record = kelrender_test::MicaV1Record(1920, 960, 2308, lenses, size - 2, serial, 160);
+        const std::vector<uint8_t> record = vel_testing::MicaV1Record(1920, 960, 2308, lenses, size - 2, serial, 160);
         packet.insert(packet.end(), record.begin(), record.end());
-        kelrender_test::AddSubtitlePacket(Clip("30"), File(name), packet);
+        vel_testing::AddSubtitlePacket(Clip("30"), File(name), packet);
         return File(name);
     };
     struct Row {
@@ -454,7 +454,7 @@ TEST_F(SmallClip, ContainerFacts) {
     EXPECT_EQ(notMedia.GetWidth(), 0);
 
     // Bullet time: the camera's own files only; "sub_media_type" first, else 90 fps and above.
-    const std::string offset = kelrender_test::SampleOffsetText("Velmora ARC", 64, 32);
+    const std::string offset = vel_testing::SampleOffsetText("Velmora ARC", 64, 32);
     struct Row {
         std::string clip;
         std::string name;
@@ -470,7 +470,7 @@ TEST_F(SmallClip, ContainerFacts) {
         TrailerContent t = Metadata({{key::kCameraType, MetadataValue("Velmora ARC")}});
         if (r.name.find(".velv") != std::string::npos) t.metadata[key::kOffset] = MetadataValue(offset);
         if (r.subMediaType >= 0) t.metadata[key::kSubMediaType] = MetadataValue(int32_t(r.subMediaType));
-        kelrender_test::CopyWithTrailer(Clip(r.clip), File(r.name), t, 3);
+        vel_testing::CopyWithTrailer(Clip(r.clip), File(r.name), t, 3);
         VideoAsset asset(File(r.name));
         ASSERT_TRUE(asset.Load(0x11d));
         EXPECT_EQ(asset.IsBulletTime(), r.bullet);
@@ -497,12 +497,12 @@ Exiv2::DataValue Bytes(const std::string& bytes) {
 
 TEST(ImageAssetFiles, JpegVariants) {
     Exiv2::XmpProperties::registerNs("http://ns.google.com/photos/1.0/panorama/", "GPano");
-    const std::string offset = kelrender_test::SampleOffsetText("Velmora Arc2", 256, 128);
+    const std::string offset = vel_testing::SampleOffsetText("Velmora Arc2", 256, 128);
     const std::string b64 = knife::Base64Encode(offset.data(), static_cast<unsigned>(offset.size()));
     const std::vector<std::vector<double>> lenses = {{470.5, 480.25, 479.75, 0.0, 0.0, 0.2},
                                                     {468.0, 1438.5, 481.0, 0.6, -0.4, 0.25}};
     const std::string micaOffset = "2_470.500_480.250_479.750_0.000_0.000_0.200_468.000_1438.500_481.000_0.600_-0.400_0.250_1920_960_1026";
-    std::vector<uint8_t> record = kelrender_test::MicaV1Record(1920, 960, 1026, lenses, 160);
+    std::vector<uint8_t> record = vel_testing::MicaV1Record(1920, 960, 1026, lenses, 160);
     // The record read from the start of the maker note, its marker after other bytes.
     std::memcpy(record.data() + 3, "VELMOv1", 7);
     const std::string marker(record.begin(), record.end());
@@ -545,7 +545,7 @@ TEST(ImageAssetFiles, JpegVariants) {
     for (const JpegRow& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string path = dir.File(std::string(r.name) + ".jpg");
-        kelrender_test::WriteJpeg(path, r.edit);
+        vel_testing::WriteJpeg(path, r.edit);
         ImageAsset asset(path);
         ASSERT_TRUE(asset.Load(0x1));
         // No trailer: the Exif data is opened for the camera metadata.
@@ -572,7 +572,7 @@ TEST(ImageAssetFiles, JpegVariants) {
 
     // Exif and XMP keys, then removal in memory.
     const std::string path = dir.File("keys.jpg");
-    kelrender_test::WriteJpeg(path, [](Exiv2::ExifData& e, Exiv2::XmpData& x) {
+    vel_testing::WriteJpeg(path, [](Exiv2::ExifData& e, Exiv2::XmpData& x) {
         e["Exif.Image.Orientation"] = uint16_t(6);
         x["Xmp.GPano.ProjectionType"] = "equirectangular";
     });

@@ -4,6 +4,7 @@
 
 #include "GlTestSupport.h"
 #include "LoaderTestSupport.h"
+#include "LogCapture.h"
 #include "Media/RenderFrameGroup.h"
 #include "StillPictures.h"
 #include "TempDir.h"
@@ -12,7 +13,7 @@
 namespace kelrender {
 namespace {
 
-class ImageAssetSourceTest : public kelrender_test::GlTest {
+class ImageAssetSourceTest : public vel_testing::GlTest {
 protected:
     // Uploads the source's picture; its texture frame.
     std::shared_ptr<OryolRgbTextureFrame> Show(ImageAssetSource& source) {
@@ -33,18 +34,18 @@ protected:
 };
 
 TEST_F(ImageAssetSourceTest, PhotoAndPngShowAsDecoded) {
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.width = 256;
     config.height = 128;
-    vel::testing::FootageResult result;
+    vel_testing::FootageResult result;
     std::string error;
-    ASSERT_TRUE(vel::testing::FootageGenerator(config).MakePhoto(dir.path().string(), &result, &error)) << error;
+    ASSERT_TRUE(vel_testing::FootageGenerator(config).MakePhoto(dir.path().string(), &result, &error)) << error;
     ASSERT_FALSE(result.files.empty());
-    const texture_test::Still photo = texture_test::Decode(result.files.front());
-    const texture_test::Still png =
-        texture_test::Decode(texture_test::MakePicture(dir.File("p.png"), "testsrc2=s=48x20"));
+    const vel_testing::Still photo = vel_testing::Decode(result.files.front());
+    const vel_testing::Still png =
+        vel_testing::Decode(vel_testing::MakePicture(dir.File("p.png"), "testsrc2=s=48x20"));
     struct Case {
-        const texture_test::Still& still;
+        const vel_testing::Still& still;
         double tolerance;  // JPEG decoders upsample chroma differently at sharp edges
     };
     for (const Case& c : {Case{photo, 3.0}, Case{png, 0.0}}) {
@@ -57,8 +58,8 @@ TEST_F(ImageAssetSourceTest, PhotoAndPngShowAsDecoded) {
         EXPECT_EQ(frame->GetWidth(), c.still.width);
         EXPECT_EQ(frame->GetHeight(), c.still.height);
         EXPECT_FALSE(frame->HasAlpha());
-        const auto read = texture_test::ReadTexture(gfx, frame->GetTextureId(), c.still.width, c.still.height);
-        EXPECT_LE(texture_test::MeanDifference(read, c.still.rgb), c.tolerance);
+        const auto read = vel_testing::ReadTexture(gfx, frame->GetTextureId(), c.still.width, c.still.height);
+        EXPECT_LE(vel_testing::MeanDifference(read, c.still.rgb), c.tolerance);
 
         source.ReleaseResources();
         EXPECT_FALSE(source.GetRenderFrameGroup());
@@ -72,11 +73,11 @@ TEST_F(ImageAssetSourceTest, PhotoAndPngShowAsDecoded) {
 TEST_F(ImageAssetSourceTest, BadPicturesShowTheInvalidTextureWithoutEndingTheProgram) {
     vel_testing::WriteFileBytes(dir.File("garbage.png"), std::vector<uint8_t>(64, 0x11));
     for (const std::string& path : {dir.File("garbage.png"), dir.File("missing.jpg"),
-                                    texture_test::MakePicture(dir.File("wide.png"), "color=c=red:s=17000x2")}) {
+                                    vel_testing::MakePicture(dir.File("wide.png"), "color=c=red:s=17000x2")}) {
         SCOPED_TRACE(path);
         ImageAssetSource source(path);
         std::shared_ptr<OryolRgbTextureFrame> frame;
-        loader_test::CaptureLog([&] { frame = Show(source); });
+        vel_testing::CaptureAll([&] { frame = Show(source); });
         ASSERT_TRUE(frame);
         EXPECT_FALSE(frame->GetTextureId().IsValid());
     }

@@ -50,9 +50,9 @@ class Resolution : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new vel_testing::TempDir();
-        kelrender_test::MakeClip(dir_->File("c30.mp4"), "30", 0.2);
-        kelrender_test::MakeClip(dir_->File("c100.mp4"), "100", 0.2);
-        kelrender_test::MakeClip(dir_->File("c89.mp4"), "90000/1001", 0.2);
+        vel_testing::MakeClip(dir_->File("c30.mp4"), "30", 0.2);
+        vel_testing::MakeClip(dir_->File("c100.mp4"), "100", 0.2);
+        vel_testing::MakeClip(dir_->File("c89.mp4"), "90000/1001", 0.2);
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -61,10 +61,10 @@ protected:
 
     // A copy of the clip of that rate with a version-3 trailer holding the metadata.
     static std::unique_ptr<VideoAsset> Video(const std::string& name, int fps, const extra_info::MetadataMap& metadata) {
-        vel::testing::TrailerContent t;
+        vel_testing::TrailerContent t;
         t.metadata = metadata;
         const std::string clip = dir_->File(fps == 100 ? "c100.mp4" : fps == 89 ? "c89.mp4" : "c30.mp4");
-        kelrender_test::CopyWithTrailer(clip, dir_->File(name), t, 3);
+        vel_testing::CopyWithTrailer(clip, dir_->File(name), t, 3);
         auto asset = std::make_unique<VideoAsset>(dir_->File(name));
         EXPECT_TRUE(asset->Load(0x11d));
         return asset;
@@ -153,11 +153,11 @@ TEST_F(Resolution, OffsetByCameraAccessoryFirmwareCropAndFrameRate) {
 
     // A photo is never rescaled for its firmware; a file of another maker has no offset.
     vel_testing::TempDir photos;
-    vel::testing::TrailerContent t;
+    vel_testing::TrailerContent t;
     t.metadata[key::kCameraType] = MetadataValue("Velmora Arc2");
     t.metadata[key::kOffset] = MetadataValue(arc2);
     t.metadata[key::kFwVersion] = MetadataValue("v1.13.1");
-    kelrender_test::CopyWithTrailer(vel_testing::TestMediaPath(vel_testing::TestMedia::kStillJpeg),
+    vel_testing::CopyWithTrailer(vel_testing::TestMediaPath(vel_testing::TestMedia::kStillJpeg),
                                     photos.File("p.velp"), t, 3);
     ImageAsset photo(photos.File("p.velp"));
     ASSERT_TRUE(photo.Load(0x11d));

@@ -14,7 +14,7 @@ extern "C" {
 #include "footage/CameraTable.h"
 #include "footage/FootageGenerator.h"
 
-namespace kelrender_test {
+namespace vel_testing {
 namespace {
 
 void Fail(const std::string& message) { throw std::runtime_error(message); }
@@ -93,15 +93,15 @@ void WriteJpeg(const std::string& path, const std::function<void(Exiv2::ExifData
     image->writeMetadata();
 }
 
-void CopyWithTrailer(const std::string& from, const std::string& to, const vel::testing::TrailerContent& content,
+void CopyWithTrailer(const std::string& from, const std::string& to, const vel_testing::TrailerContent& content,
                      int version) {
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
     std::string error;
-    if (!vel::testing::AppendTrailer(to, content, version, &error)) Fail(error);
+    if (!vel_testing::AppendTrailer(to, content, version, &error)) Fail(error);
 }
 
 std::string SampleOffsetText(const std::string& camera, int width, int height) {
-    return vel::testing::SampleOffset(vel::testing::CameraByName(camera), width, height).ToText();
+    return vel_testing::SampleOffset(vel_testing::CameraByName(camera), width, height).ToText();
 }
 
-}  // namespace kelrender_test
+}  // namespace vel_testing

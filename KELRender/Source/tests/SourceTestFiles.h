@@ -15,7 +15,7 @@ class ExifData;
 class XmpData;
 }  // namespace Exiv2
 
-namespace kelrender_test {
+namespace vel_testing {
 
 // A 64x32 H.264 clip of `seconds` at `fps` (an ffmpeg rate such as "30" or "90000/1001"),
 // with a "description" tag when one is given. No audio.
@@ -33,10 +33,10 @@ std::vector<uint8_t> MicaV1Record(int width, int height, uint32_t lensCode, cons
 void WriteJpeg(const std::string& path, const std::function<void(Exiv2::ExifData&, Exiv2::XmpData&)>& edit);
 
 // Copies `from` to `to` and appends a trailer of the given version.
-void CopyWithTrailer(const std::string& from, const std::string& to, const vel::testing::TrailerContent& content,
+void CopyWithTrailer(const std::string& from, const std::string& to, const vel_testing::TrailerContent& content,
                      int version);
 
 // The sample offset of a camera of the footage generator, for a picture of the given size.
 std::string SampleOffsetText(const std::string& camera, int width, int height);
 
-}  // namespace kelrender_test
+}  // namespace vel_testing

@@ -22,9 +22,9 @@ namespace kelrender {
 namespace {
 
 namespace key = extra_info::metadata_key;
-using vel::testing::FootageConfig;
-using vel::testing::FootageGenerator;
-using vel::testing::FootageResult;
+using vel_testing::FootageConfig;
+using vel_testing::FootageGenerator;
+using vel_testing::FootageResult;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -49,7 +49,7 @@ Eigen::Matrix3d AxisChange() {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) ra(r, c) = a[c][r];
     }
-    return vel::testing::AlignedToCamera() * ra.transpose();
+    return vel_testing::AlignedToCamera() * ra.transpose();
 }
 
 class StabiliserFootage : public ::testing::Test {
@@ -62,7 +62,7 @@ protected:
         config.height = 64;
         config.duration = 4.0;  // the pan starts after one second
         config.audio = false;
-        config.scene = vel::testing::SceneOptions{256, 128, true, 40.0};
+        config.scene = vel_testing::SceneOptions{256, 128, true, 40.0};
         generator_ = new FootageGenerator(config);
         result_ = new FootageResult();
         std::string error;
@@ -76,13 +76,13 @@ protected:
     }
 
     // The clip's pictures (the file without its trailer) under a new name with the given trailer.
-    static std::string WithTrailer(const std::string& name, const vel::testing::TrailerContent& trailer) {
+    static std::string WithTrailer(const std::string& name, const vel_testing::TrailerContent& trailer) {
         const std::string path = dir_->File(name);
         std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(result_->files[0]);
         bytes.resize(trailer.metadata.at(key::kFileSize).As<uint64_t>());
         vel_testing::WriteFileBytes(path, bytes);
         std::string error;
-        EXPECT_TRUE(vel::testing::AppendTrailer(path, trailer, 3, &error)) << error;
+        EXPECT_TRUE(vel_testing::AppendTrailer(path, trailer, 3, &error)) << error;
         return path;
     }
 
@@ -184,7 +184,7 @@ TEST_F(StabiliserFootage, MapTimeAndSmoothing) {
 
 // The file's timelapse interval and frame rate set how often the camera path is sampled.
 TEST_F(StabiliserFootage, TimelapseIntervalSetsTheSmoothingStep) {
-    vel::testing::TrailerContent t = result_->trailers[0];
+    vel_testing::TrailerContent t = result_->trailers[0];
     t.metadata[key::kTimelapseInterval] = extra_info::PodValue(uint32_t{2});
     VideoAsset asset(WithTrailer("timelapse.velv", t));
     ASSERT_TRUE(asset.Load(0x11d));
@@ -210,7 +210,7 @@ TEST_F(StabiliserFootage, GyroDelayNeedsASweepTime) {
     } rows[] = {{true, true, 4.5f, 12.0f}, {true, false, 0.0f, 0.0f}, {false, true, 0.0f, 0.0f}};
     int n = 0;
     for (const Row& r : rows) {
-        vel::testing::TrailerContent t = result_->trailers[0];
+        vel_testing::TrailerContent t = result_->trailers[0];
         if (r.delay) t.metadata[key::kGyroDelayTime] = extra_info::MetadataValue(4.5);
         if (r.sweep) t.metadata[key::kSweepTime] = extra_info::MetadataValue(12.0);
         VideoAsset asset(WithTrailer("delay" + std::to_string(n++) + ".velv", t));

@@ -166,21 +166,21 @@ TEST(GeometryBuilderDeathTest, DoubleFisheyeSphereNeedsBothTexcoords) {
 TEST(GeometryBuilder, FisheyeSphereTexcoordsLandWhereTheFootageLensesPutEachDirection) {
     struct Case {
         const char* camera;
-        vel::testing::PictureLayout stored;
+        vel_testing::PictureLayout stored;
         ImageLayout layout;
     };
     const Case cases[] = {
-        {"Velmora 4K", vel::testing::PictureLayout::kSideBySide, ImageLayout::HORIZONTAL_MERGED},
-        {"Velmora 4K", vel::testing::PictureLayout::kPerLens, ImageLayout::RESPECTIVE_2_IMAGES},
-        {"Velmora ARC", vel::testing::PictureLayout::kSideBySide, ImageLayout::HORIZONTAL_MERGED},
-        {"Velmora ARC", vel::testing::PictureLayout::kPerLens, ImageLayout::RESPECTIVE_2_IMAGES},
+        {"Velmora 4K", vel_testing::PictureLayout::kSideBySide, ImageLayout::HORIZONTAL_MERGED},
+        {"Velmora 4K", vel_testing::PictureLayout::kPerLens, ImageLayout::RESPECTIVE_2_IMAGES},
+        {"Velmora ARC", vel_testing::PictureLayout::kSideBySide, ImageLayout::HORIZONTAL_MERGED},
+        {"Velmora ARC", vel_testing::PictureLayout::kPerLens, ImageLayout::RESPECTIVE_2_IMAGES},
     };
     // A sphere turned a little, so that the transform takes part.
     const glm::mat4 transform = glm::rotate(glm::mat4(1.0f), 0.3f, glm::normalize(glm::vec3(1, 2, 0.5f)));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.camera) + (c.layout == ImageLayout::RESPECTIVE_2_IMAGES ? " per lens" : " merged"));
-        const vel::testing::CameraSpec& camera = vel::testing::CameraByName(c.camera);
-        vel::testing::LensOffset offset = vel::testing::LensOffset::Centred(camera, 1920, 960);
+        const vel_testing::CameraSpec& camera = vel_testing::CameraByName(c.camera);
+        vel_testing::LensOffset offset = vel_testing::LensOffset::Centred(camera, 1920, 960);
         offset.lenses[0].yaw = 1.2;
         offset.lenses[0].pitch = -0.8;
         offset.lenses[1].yaw = -0.6;
@@ -188,21 +188,21 @@ TEST(GeometryBuilder, FisheyeSphereTexcoordsLandWhereTheFootageLensesPutEachDire
         offset.lenses[1].roll = 1.7;
         offset.lenses[1].centerX += 3.5;
         offset = offset.Rounded();
-        const vel::testing::LensRig rig(camera, offset);
+        const vel_testing::LensRig rig(camera, offset);
         const std::shared_ptr<FisheyeModel> model = FisheyeModel::CreateFromOffset(offset.ToText());
         ASSERT_TRUE(model);
         ASSERT_EQ(camera.mirror, model->mirror);
 
         const Mesh two(BuildDoubleFisheyeSphere(1.0f, 24, 12, kTwoTexcoords, *model, transform, c.layout));
         const Mesh single(BuildSingleFisheyeSphere(1.0f, 24, 12, kPositionTexcoord, model->lenses[0], transform));
-        const double fileWidth = c.stored == vel::testing::PictureLayout::kSideBySide ? 1920 : 960;
+        const double fileWidth = c.stored == vel_testing::PictureLayout::kSideBySide ? 1920 : 960;
         double worst = 0;
         for (int v = 0; v < two.Vertices(); ++v) {
             const glm::vec3 p = two.Position(v);
             const Eigen::Vector3d d(p.x, p.y, p.z);
             for (int lens = 0; lens < 2; ++lens) {
                 const Eigen::Vector2d merged = rig.Lens(lens).Project(d);
-                const vel::testing::StoredPosition want = vel::testing::ToStored(rig, c.stored, lens, merged.x(), merged.y());
+                const vel_testing::StoredPosition want = vel_testing::ToStored(rig, c.stored, lens, merged.x(), merged.y());
                 const glm::vec2 t = two.Texcoord(v, lens == 0 ? VertexAttr::TexCoord0 : VertexAttr::TexCoord1);
                 worst = std::max({worst, std::abs(t.x * fileWidth - want.x), std::abs(t.y * 960.0 - want.y)});
             }

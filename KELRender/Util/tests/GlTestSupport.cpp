@@ -2,7 +2,7 @@
 
 #include "QtTestEnvironment.h"
 
-namespace kelrender_test {
+namespace vel_testing {
 namespace {
 ::testing::Environment* const qtEnvironment = vel_testing::AddQtTestEnvironment("kelrender_gl_tests");
 }  // namespace
@@ -57,4 +57,4 @@ Picture GlTest::ReadPass(const Oryol::Id& pass, int width, int height) {
     return p;
 }
 
-}  // namespace kelrender_test
+}  // namespace vel_testing

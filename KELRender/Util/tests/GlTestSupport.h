@@ -11,7 +11,7 @@
 #include "Gfx/Gfx.h"
 #include "RenderTestEnv.h"
 
-namespace kelrender_test {
+namespace vel_testing {
 
 // Width x height RGBA pixels, top row first.
 struct Picture {
@@ -46,4 +46,4 @@ protected:
     Picture ReadPass(const Oryol::Id& pass, int width, int height);
 };
 
-}  // namespace kelrender_test
+}  // namespace vel_testing

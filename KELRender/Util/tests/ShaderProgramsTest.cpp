@@ -20,8 +20,8 @@
 namespace kelrender {
 namespace {
 
-using kelrender_test::DecodeTexel;
-using kelrender_test::Picture;
+using vel_testing::DecodeTexel;
+using vel_testing::Picture;
 using Oryol::VertexAttr;
 using Oryol::VertexFormat;
 
@@ -91,7 +91,7 @@ void PutMatrix(std::vector<glm::vec4>& block, size_t at, const glm::mat4& m) {
     for (int k = 0; k < 4; ++k) block[at + size_t(k)] = m[k];
 }
 
-class StitchProgramTest : public kelrender_test::GlTest {
+class StitchProgramTest : public vel_testing::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
@@ -100,8 +100,8 @@ protected:
             "2_470.400_480.000_480.000_1.200_-0.800_0.500_470.400_1443.500_480.000_-0.600_0.900_1.700_1920_960_1028");
         ASSERT_TRUE(model_);
         lens0_ = LensUniforms::Of(model_->lenses[0]);
-        coords1_ = CreateTexture(kelrender_test::CoordinatePicture(1), true);
-        coords2_ = CreateTexture(kelrender_test::CoordinatePicture(2), true);
+        coords1_ = CreateTexture(vel_testing::CoordinatePicture(1), true);
+        coords2_ = CreateTexture(vel_testing::CoordinatePicture(2), true);
         white_ = CreateTexture(Solid(255), true);
         black_ = CreateTexture(Solid(0), true);
         Picture halves = Solid(0);
@@ -162,8 +162,8 @@ protected:
                 std::string want;
                 switch (e.kind) {
                     case Expect::kTexel: {
-                        const kelrender_test::SampledTexel t = DecodeTexel(got);
-                        const double n = kelrender_test::kCoordinateSize;
+                        const vel_testing::SampledTexel t = DecodeTexel(got);
+                        const double n = vel_testing::kCoordinateSize;
                         const glm::dvec2 texel = glm::clamp(e.uv * n, 0.5, n - 0.5);
                         ok = got.a == 255 && t.marker == e.marker && std::abs(t.x + 0.5 - texel.x) <= 1.0 &&
                              std::abs(t.y + 0.5 - texel.y) <= 1.0;

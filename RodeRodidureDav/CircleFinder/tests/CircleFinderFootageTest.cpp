@@ -11,7 +11,7 @@
 
 namespace {
 
-using circletest::LensFrame;
+using vel_testing::LensFrame;
 
 struct Found {
   std::vector<float> x, y, radius;
@@ -40,7 +40,7 @@ void ExpectCircles(const LensFrame& frame, const Found& found, double radiusFact
   const double centre = fullSize ? 0.2 : radiusFactor == 1.0 ? 2.0 : 2.5;
   const double radius = fullSize ? 0.2 : 3.0;
   for (size_t lens = 0; lens < 2; ++lens) {
-    const circletest::TrueCircle& truth = frame.circles[lens];
+    const vel_testing::TrueCircle& truth = frame.circles[lens];
     EXPECT_NEAR(found.x[lens], truth.x, centre) << "lens " << lens;
     EXPECT_NEAR(found.y[lens], truth.y, centre) << "lens " << lens;
     EXPECT_NEAR(found.radius[lens], truth.radius * radiusFactor, radius) << "lens " << lens;
@@ -57,8 +57,8 @@ class CircleFinderOnFootage : public ::testing::TestWithParam<LensCase> {};
 
 TEST_P(CircleFinderOnFootage, FindsBothCircles) {
   const LensCase c = GetParam();
-  const auto camera = circletest::CameraWithLens(c.lensId);
-  const LensFrame full = circletest::RenderLensFrame(camera, circletest::OffsetFor(camera, 3840, 1920, c.leftRadius));
+  const auto camera = vel_testing::CameraWithLens(c.lensId);
+  const LensFrame full = vel_testing::RenderLensFrame(camera, vel_testing::OffsetFor(camera, 3840, 1920, c.leftRadius));
   // The finder reports these lenses' radius 0.5 % short on purpose.
   const double radiusFactor = c.lensId == 15 || c.lensId == 28 ? 0.995 : 1.0;
   {
@@ -67,7 +67,7 @@ TEST_P(CircleFinderOnFootage, FindsBothCircles) {
   }
   if (c.padded) {
     SCOPED_TRACE("padding mode, lower half");
-    const LensFrame half = circletest::LowerHalf(full);
+    const LensFrame half = vel_testing::LowerHalf(full);
     ExpectCircles(half, FindCircles(half, camera.LensCode(), 1, 7), radiusFactor);
   }
 }
@@ -91,12 +91,12 @@ INSTANTIATE_TEST_SUITE_P(LensFamilies, CircleFinderOnFootage,
 // The long-run edge filter keeps the rim alike in all four quadrants, so that lens type 28 is
 // found whatever picture detail lies inside its rim.
 TEST(CircleFinderOnFootage, Lens28FoundWhateverTheSceneTurn) {
-  const auto camera = circletest::CameraWithLens(28);
-  const auto offset = circletest::OffsetFor(camera, 3840, 1920, 800);
+  const auto camera = vel_testing::CameraWithLens(28);
+  const auto offset = vel_testing::OffsetFor(camera, 3840, 1920, 800);
   for (const auto& [x, y] : {std::pair<double, double>{0, 0}, {10, 80}, {-12, 260}}) {
     SCOPED_TRACE("turned " + std::to_string(x) + ", " + std::to_string(y));
     const LensFrame frame =
-        circletest::RenderLensFrame(camera, offset, vel::testing::RotX(x) * vel::testing::RotY(y));
+        vel_testing::RenderLensFrame(camera, offset, vel_testing::RotX(x) * vel_testing::RotY(y));
     ExpectCircles(frame, FindCircles(frame, camera.LensCode(), 0, 7), 0.995);
   }
 }
@@ -104,8 +104,8 @@ TEST(CircleFinderOnFootage, Lens28FoundWhateverTheSceneTurn) {
 // Lens type 3 looks for a radius of 2.8 to 4 times the lens range, far outside its ring in a
 // half-frame region: nothing is accepted there, and the corner comes back with radius 0.
 TEST(CircleFinderOnFootage, Lens3AcceptsNoCircleInHalfFrameRegions) {
-  const auto camera = circletest::CameraWithLens(3);
-  const LensFrame frame = circletest::RenderLensFrame(camera, circletest::OffsetFor(camera, 3840, 1920));
+  const auto camera = vel_testing::CameraWithLens(3);
+  const LensFrame frame = vel_testing::RenderLensFrame(camera, vel_testing::OffsetFor(camera, 3840, 1920));
   const Found found = FindCircles(frame, camera.LensCode(), 0, 7);
   ASSERT_EQ(found.radius.size(), 2u);
   EXPECT_EQ(found.radius, (std::vector<float>{0, 0}));
@@ -127,8 +127,8 @@ TEST(CircleFinderOnFootage, Lens3AcceptsNoCircleInHalfFrameRegions) {
 // The edge pass of lens type 15 gives the same result whatever the thread timing, so a seed makes
 // the whole search repeatable.
 TEST(CircleFinderOnFootage, SameSeedGivesSameCircles) {
-  const auto camera = circletest::CameraWithLens(15);
-  const LensFrame frame = circletest::RenderLensFrame(camera, circletest::OffsetFor(camera, 3840, 1920));
+  const auto camera = vel_testing::CameraWithLens(15);
+  const LensFrame frame = vel_testing::RenderLensFrame(camera, vel_testing::OffsetFor(camera, 3840, 1920));
   const Found first = FindCircles(frame, camera.LensCode(), 0, 1234, 3);
   const Found second = FindCircles(frame, camera.LensCode(), 0, 1234, 3);
   EXPECT_EQ(first.x, second.x);

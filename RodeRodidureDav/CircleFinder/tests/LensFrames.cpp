@@ -7,9 +7,9 @@
 #include "footage/FootageGenerator.h"
 #include "footage/Scene.h"
 
-namespace circletest {
+namespace vel_testing {
 
-using namespace vel::testing;
+using namespace vel_testing;
 
 CameraSpec CameraWithLens(int lensId) {
   for (const CameraSpec& camera : CameraTable()) {
@@ -54,4 +54,4 @@ LensFrame LowerHalf(const LensFrame& frame) {
   return half;
 }
 
-}  // namespace circletest
+}  // namespace vel_testing

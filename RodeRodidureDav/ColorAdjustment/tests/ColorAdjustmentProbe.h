@@ -3,10 +3,9 @@
 
 #include "color_adjustment/ColorAdjustment.h"
 
-namespace vel {
-namespace testing_colour {
+namespace vel_testing {
 
-struct ColorAdjustmentProbe : ColorAdjustment {
+struct ColorAdjustmentProbe : vel::ColorAdjustment {
     using ColorAdjustment::circleRadius;
     using ColorAdjustment::compensationMode;
     using ColorAdjustment::fisheyeMap0;
@@ -50,5 +49,4 @@ inline cv::Mat DirectionMap(int width, int height) {
     return map;
 }
 
-}  // namespace testing_colour
-}  // namespace vel
+}  // namespace vel_testing

@@ -11,8 +11,8 @@
 namespace vel {
 namespace {
 
-using testing_colour::ColorAdjustmentProbe;
-using testing_colour::DirectionMap;
+using vel_testing::ColorAdjustmentProbe;
+using vel_testing::DirectionMap;
 
 TEST(ColorAdjustmentSetup, FreshObjectDefaults) {
     ColorAdjustmentProbe p;

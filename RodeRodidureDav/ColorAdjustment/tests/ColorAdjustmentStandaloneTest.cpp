@@ -15,7 +15,7 @@
 namespace vel {
 namespace {
 
-using testing_colour::ColorAdjustmentProbe;
+using vel_testing::ColorAdjustmentProbe;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -78,12 +78,12 @@ TEST(ColorAdjustmentStandaloneSetup, StripGeometryVignetteAndMirroredLensZero) {
 class ColorAdjustmentStandalone : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        fixture_ = new testing_colour::TintedLensFrame(testing_colour::MakeTintedLensFrame());
+        fixture_ = new vel_testing::TintedLensFrame(vel_testing::MakeTintedLensFrame());
     }
     static void TearDownTestSuite() { delete fixture_; }
-    static testing_colour::TintedLensFrame* fixture_;
+    static vel_testing::TintedLensFrame* fixture_;
 };
-testing_colour::TintedLensFrame* ColorAdjustmentStandalone::fixture_ = nullptr;
+vel_testing::TintedLensFrame* ColorAdjustmentStandalone::fixture_ = nullptr;
 
 TEST_F(ColorAdjustmentStandalone, BothStripsShowTheSameSeam) {
     ColorAdjustmentProbe p;

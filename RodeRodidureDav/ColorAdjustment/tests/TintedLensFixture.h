@@ -12,18 +12,17 @@
 #include "footage/LensRig.h"
 #include "footage/Scene.h"
 
-namespace vel {
-namespace testing_colour {
+namespace vel_testing {
 
 // Per-channel factors (B, G, R) applied to lens 1: 20 % darker, and less red.
 const cv::Scalar kLensOneTint(0.8, 0.8, 0.8 * 0.92);
 
 // The offset in continuous coordinates, as the generator's.
-inline std::string StitcherOffsetText(const testing::LensRig& rig, int width, int height) {
+inline std::string StitcherOffsetText(const vel_testing::LensRig& rig, int width, int height) {
     std::ostringstream text;
     text.precision(9);
     text << 2;
-    for (const testing::LensPose& p : rig.Offset().lenses)
+    for (const vel_testing::LensPose& p : rig.Offset().lenses)
         text << '_' << p.radius << '_' << p.centerX << '_' << p.centerY << '_' << p.yaw << '_' << p.pitch << '_'
              << p.roll;
     text << '_' << width << '_' << height << '_' << rig.Camera().LensCode();
@@ -37,18 +36,18 @@ struct TintedLensFrame {
 };
 
 inline TintedLensFrame MakeTintedLensFrame(int width = 1920, int height = 960) {
-    const testing::CameraSpec& camera = testing::CameraByName("Velmora 4K");
-    testing::LensOffset offset = testing::LensOffset::Centred(camera, width, height);
+    const vel_testing::CameraSpec& camera = vel_testing::CameraByName("Velmora 4K");
+    vel_testing::LensOffset offset = vel_testing::LensOffset::Centred(camera, width, height);
     offset.lenses[0].yaw = 0.6;
     offset.lenses[1].pitch = -0.4;
-    const testing::LensRig rig(camera, offset.Rounded());
-    testing::SceneOptions options;
+    const vel_testing::LensRig rig(camera, offset.Rounded());
+    vel_testing::SceneOptions options;
     options.width = 1024;
     options.height = 512;
     options.movingElement = false;
-    const testing::Scene scene(options);
-    const testing::FisheyeRenderer renderer(rig, testing::PictureLayout::kSideBySide);
-    std::vector<testing::Image> files;
+    const vel_testing::Scene scene(options);
+    const vel_testing::FisheyeRenderer renderer(rig, vel_testing::PictureLayout::kSideBySide);
+    std::vector<vel_testing::Image> files;
     renderer.Render(scene, Eigen::Matrix3d::Identity(), 0, &files);
     TintedLensFrame f;
     f.even = cv::Mat(height, width, CV_8UC3, files[0].rgb.data()).clone();
@@ -59,5 +58,4 @@ inline TintedLensFrame MakeTintedLensFrame(int width = 1920, int height = 960) {
     return f;
 }
 
-}  // namespace testing_colour
-}  // namespace vel
+}  // namespace vel_testing

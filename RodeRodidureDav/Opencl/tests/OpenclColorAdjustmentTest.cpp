@@ -24,7 +24,7 @@
 namespace vel {
 namespace {
 
-using namespace opencl_testing;
+using namespace vel_testing;
 namespace oca = opencl_color_adjustment;
 
 struct AdjustmentProbe : OpenclColorAdjustment {
@@ -61,8 +61,8 @@ double MaxWrappedDistance(const cv::Mat& a, const cv::Mat& b, int width) {
 TEST(OpenclColorKernels, TurnMapsMasksAndRemapsFollowTheCpuColourAdjustment) {
     VEL_REQUIRE_OPENCL();
     constexpr int W = 160, H = 80;
-    testing_colour::ColorAdjustmentProbe cpu;
-    const cv::Mat directions = testing_colour::DirectionMap(W, H);
+    vel_testing::ColorAdjustmentProbe cpu;
+    const cv::Mat directions = vel_testing::DirectionMap(W, H);
     cpu.setSpherePoints(directions);
     AdjustmentProbe gpu;
     ASSERT_EQ(gpu.setSpherePoints(Device(directions)), 0);
@@ -253,7 +253,7 @@ cv::Vec3d BandGap(const cv::Mat& frame, const cv::Mat& alphas, const cv::Mat& ma
 TEST(OpenclColourAdjustment, CodeTwoBlenderEvensOutTheTintedLens) {
     VEL_REQUIRE_OPENCL();
     constexpr int W = 400, H = 200;
-    const testing_colour::TintedLensFrame f = testing_colour::MakeTintedLensFrame();
+    const vel_testing::TintedLensFrame f = vel_testing::MakeTintedLensFrame();
     ColourProbe<OpenclTemplateBlenderBGR> b;
     b.setBlendType(2);
     b.setPanoramaSize(W, H);
@@ -327,7 +327,7 @@ TEST(OpenclColourAdjustment, RadialWeightsTakeTheirSizeFromTheSphereMap) {
     EXPECT_EQ(a.panoHeight, 512);
     EXPECT_FALSE(a.radialWeighting);
     LensOffset offset;
-    offset.setOffset(testing_blender::TwoLensOffset(400, 200, 15));
+    offset.setOffset(vel_testing::TwoLensOffset(400, 200, 15));
     a.setLensGeometry(offset);
     ASSERT_EQ(a.setSpherePoints(cv::UMat(60, 120, CV_32FC3, cv::Scalar(0, 0, 1))), 0);
     ASSERT_EQ(a.setMaps(cv::UMat(120, 120, CV_32FC2, cv::Scalar(0.25, 0.5))), 0);
@@ -341,7 +341,7 @@ TEST(OpenclColourAdjustment, RadialWeightsTakeTheirSizeFromTheSphereMap) {
     b.setBlendType(15);
     b.setPanoramaSize(160, 80);
     b.setColorAdjustment(true);
-    ASSERT_EQ(b.setup(testing_blender::TwoLensOffset(400, 200, 15)), 0);
+    ASSERT_EQ(b.setup(vel_testing::TwoLensOffset(400, 200, 15)), 0);
     const cv::UMat plane(200, 400, CV_16UC1, cv::Scalar::all(2000));
     cv::UMat out(80, 160, CV_16UC1, cv::Scalar::all(0));
     ASSERT_EQ(b.blendImage(plane, out), 0);
@@ -357,9 +357,9 @@ TEST(OpenclCaseLensGains, TypeTwentySevenBlendsWithTheHousingGainsOfTheCpuTwin) 
     VEL_REQUIRE_OPENCL();
     constexpr int FW = 400, FH = 200, W = 160, H = 80;
     const cv::Mat grey(FH, FW, CV_8UC3, cv::Scalar::all(100));
-    testing_blender::Probe<TemplateBlenderBGR> cpu;
+    vel_testing::TemplateBlenderProbe<TemplateBlenderBGR> cpu;
     ColourProbe<OpenclTemplateBlenderBGR> gpu;
-    Configure(cpu, gpu, testing_blender::TwoLensOffset(FW, FH, 27), 0, 2, W, H);
+    Configure(cpu, gpu, vel_testing::TwoLensOffset(FW, FH, 27), 0, 2, W, H);
     ASSERT_FALSE(gpu.colorAdjustGains.empty());
     EXPECT_LT(MaxDifference(Host(gpu.colorAdjustGains), cpu.colorGainMap), 1e-5);
     cv::Mat expected(H, W, CV_8UC3, cv::Scalar::all(0));

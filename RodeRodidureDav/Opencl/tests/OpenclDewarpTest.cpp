@@ -15,7 +15,7 @@
 namespace vel {
 namespace {
 
-using namespace opencl_testing;
+using namespace vel_testing;
 
 // A smooth picture and a normalised map with no (0, 0) entry (the host remaps skip those).
 cv::Mat Picture(int type, int rows, int cols) {

@@ -18,8 +18,7 @@
 #include "footage/LensRig.h"
 #include "footage/Scene.h"
 
-namespace vel {
-namespace opencl_testing {
+namespace vel_testing {
 
 // OpenCL tests need a device: without one they fail, they are never skipped.
 #define VEL_REQUIRE_OPENCL()                                                                           \
@@ -53,17 +52,17 @@ inline const GeneratedFrame& Frame(const std::string& cameraName = "Velmora 4K")
     auto it = frames.find(cameraName);
     if (it != frames.end()) return it->second;
     const int width = 384, height = 192;
-    const testing::CameraSpec& camera = testing::CameraByName(cameraName);
-    testing::LensOffset offset = testing::LensOffset::Centred(camera, width, height);
+    const vel_testing::CameraSpec& camera = vel_testing::CameraByName(cameraName);
+    vel_testing::LensOffset offset = vel_testing::LensOffset::Centred(camera, width, height);
     offset.lenses[0].yaw = 0.8;
     offset.lenses[1].roll = -0.7;
     offset = offset.Rounded();
-    const testing::LensRig rig(camera, offset);
-    testing::SceneOptions options;
+    const vel_testing::LensRig rig(camera, offset);
+    vel_testing::SceneOptions options;
     options.movingElement = false;
-    const testing::Scene scene(options);
-    const testing::FisheyeRenderer renderer(rig, testing::PictureLayout::kSideBySide);
-    std::vector<testing::Image> files;
+    const vel_testing::Scene scene(options);
+    const vel_testing::FisheyeRenderer renderer(rig, vel_testing::PictureLayout::kSideBySide);
+    std::vector<vel_testing::Image> files;
     renderer.Render(scene, Eigen::Matrix3d::Identity(), 0, &files);
     GeneratedFrame f;
     f.offset = offset.ToText();
@@ -102,7 +101,7 @@ void Configure(Cpu& cpu, Gpu& gpu, const std::string& offset, int cpuType, int g
                int mode = 0, int layout = 0) {
     cpu.setBlendType(cpuType);
     gpu.setBlendType(gpuType);
-    for (TemplateBlenderBase* b : {static_cast<TemplateBlenderBase*>(&cpu), static_cast<TemplateBlenderBase*>(&gpu)}) {
+    for (vel::TemplateBlenderBase* b : {static_cast<vel::TemplateBlenderBase*>(&cpu), static_cast<vel::TemplateBlenderBase*>(&gpu)}) {
         b->setBlendMode(mode);
         b->setLayout(layout);
         b->setPanoramaSize(W, H);
@@ -125,5 +124,4 @@ inline cv::UMat Device(const cv::Mat& m) {
 
 inline double MaxDifference(const cv::Mat& a, const cv::Mat& b) { return cv::norm(a, b, cv::NORM_INF); }
 
-}  // namespace opencl_testing
-}  // namespace vel
+}  // namespace vel_testing

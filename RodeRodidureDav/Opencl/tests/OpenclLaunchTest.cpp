@@ -42,7 +42,7 @@ TEST(OpenclLaunch, WritesA17By9ImageExactlyWithinItsBounds) {
     ASSERT_EQ(launchKernel(kFillText, "fill_ones",
                            {KernelArgument::write(buffer), KernelArgument::i(17), KernelArgument::i(9)}, 17, 9, Site()),
               0);
-    const cv::Mat host = opencl_testing::Host(buffer);
+    const cv::Mat host = vel_testing::Host(buffer);
     for (int i = 0; i < host.cols; ++i) ASSERT_EQ(host.at<float>(0, i), i < 17 * 9 ? 1.0f : -5.0f) << "element " << i;
 }
 
@@ -80,8 +80,8 @@ TEST(OpenclLaunch, FailuresReturnTheirCodesWithTheirLinesAndTouchNothing) {
         const std::string log = CaptureAll([&] { code = launchKernel(c.text, c.kernel, c.args, 17, 9, Site()); });
         EXPECT_EQ(code, c.code);
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
-        EXPECT_EQ(cv::countNonZero(opencl_testing::Host(out) != -5.0f), 0);
-        EXPECT_EQ(cv::countNonZero(opencl_testing::Host(big) != -5.0f), 0);
+        EXPECT_EQ(cv::countNonZero(vel_testing::Host(out) != -5.0f), 0);
+        EXPECT_EQ(cv::countNonZero(vel_testing::Host(big) != -5.0f), 0);
     }
 }
 
@@ -93,7 +93,7 @@ TEST(OpenclLaunch, RefusedPixelTypeReturnsMinusFiveBeforeAnyKernel) {
     const std::string log = CaptureAll([&] { code = opencl_vel::mapMaskImageNorm(in, out, map, mask, 0); });
     EXPECT_EQ(code, -5);
     EXPECT_NE(log.find("not supported mapImageNorm type :0"), std::string::npos) << log;
-    EXPECT_EQ(cv::countNonZero(opencl_testing::Host(out) != 3), 0);
+    EXPECT_EQ(cv::countNonZero(vel_testing::Host(out) != 3), 0);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 namespace vel {
 namespace {
 
-using namespace opencl_testing;
+using namespace vel_testing;
 using vel_testing::CaptureAll;
 
 // A 12-bit mosaic with scattered hot samples, some at the borders.

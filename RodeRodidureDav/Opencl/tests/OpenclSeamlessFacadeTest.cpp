@@ -24,17 +24,17 @@
 namespace vel {
 namespace {
 
-using namespace opencl_testing;
-using seamless_testing::LogLevel;
-using seamless_testing::MaskedMad;
+using namespace vel_testing;
+using vel_testing::LogLevel;
+using vel_testing::MaskedMad;
 using vel_testing::CaptureLog;
 using vel_testing::CountOf;
 
-using seamless_testing::kOutH;
-using seamless_testing::kOutW;
+using vel_testing::kOutH;
+using vel_testing::kOutW;
 
 // The blends of every code against the scene are in the typed facade test.
-class OpenclSeamlessFacade : public seamless_testing::FacadeFixture {};
+class OpenclSeamlessFacade : public vel_testing::FacadeFixture {};
 
 TEST_F(OpenclSeamlessFacade, RefusalsReturnMinusOneAndWriteNothing) {
     VEL_REQUIRE_OPENCL();
@@ -103,12 +103,12 @@ double LensDisagreement(SeamlessBlenderBase& blender, const cv::Mat& grey, int W
 TEST(OpenclSeamlessParallax, MatchesTheCpuCodeAtFullSizeAndHalvesTheDisagreementAtAThird) {
     VEL_REQUIRE_OPENCL();
     LogLevel quiet("WARNING");
-    seamless_testing::FootageOptions options;
+    vel_testing::FootageOptions options;
     options.width = 1280;
     options.parallaxDegrees = 2.0;
-    const seamless_testing::SeamlessFootage footage(options);
+    const vel_testing::SeamlessFootage footage(options);
     const cv::Mat& frame = footage.Frame();
-    const cv::Mat grey = seamless_testing::Grey(frame);
+    const cv::Mat grey = vel_testing::Grey(frame);
     ::testing::internal::CaptureStdout();
     for (const int scale : {2, 0}) {
         SCOPED_TRACE(::testing::Message() << "scale mode " << scale);
@@ -148,7 +148,7 @@ int RunWithoutDevice() {
     for (const int code : {2, 7, 11, 15}) {
         SeamlessBlender facade(code);
         facade.setOutputSize(64, 32);
-        if (facade.init(testing_blender::TwoLensOffset(320, 160, 4)) != 0) return 100 + code;
+        if (facade.init(vel_testing::TwoLensOffset(320, 160, 4)) != 0) return 100 + code;
         const cv::Mat input = code == 15 ? cv::Mat(320, 160, CV_16UC1, cv::Scalar::all(600)) : frame;
         cv::UMat out(32, 64, code == 15 ? CV_16UC1 : CV_8UC3, cv::Scalar::all(77));
         cv::UMat in = Device(input);

@@ -18,7 +18,7 @@
 namespace vel {
 namespace {
 
-using namespace opencl_testing;
+using namespace vel_testing;
 namespace ocs = opencl_seamless;
 
 constexpr int kW = 256, kH = 128;
@@ -60,8 +60,8 @@ TEST(OpenclSeamGeometry, AlphasAndLineMapsFollowTheCpuSeamlessBlender) {
     VEL_REQUIRE_OPENCL();
     for (const int lensType : {4, 17}) {
         SCOPED_TRACE(lensType);
-        const std::string offset = testing_blender::TwoLensOffset(400, 200, lensType);
-        seamless_testing::Probe<SeamlessBlenderBGR> cpu;
+        const std::string offset = vel_testing::TwoLensOffset(400, 200, lensType);
+        vel_testing::SeamlessProbe<SeamlessBlenderBGR> cpu;
         SeamProbe gpu;
         for (SeamlessBlenderBase* b : {static_cast<SeamlessBlenderBase*>(&cpu), static_cast<SeamlessBlenderBase*>(&gpu)}) {
             b->setOutputSize(kW, kH);

@@ -24,7 +24,7 @@
 namespace vel {
 namespace {
 
-using namespace opencl_testing;
+using namespace vel_testing;
 using vel_testing::CaptureAll;
 
 struct Planes {
@@ -149,7 +149,7 @@ TEST(OpenclTemplateBlender, SixteenBitPlaneMatchesTheCpuBlend) {
 TEST(OpenclTemplateBlender, LogoBlendMatchesTheCpuLogoVariantWithUnitGains) {
     VEL_REQUIRE_OPENCL();
     const GeneratedFrame& frame = Frame();
-    testing_blender::Probe<TemplateBlenderBGR> cpu;
+    vel_testing::TemplateBlenderProbe<TemplateBlenderBGR> cpu;
     OpenclTemplateBlenderBGR gpu;
     Configure(cpu, gpu, frame.offset, 0, 2);
     const cv::Mat logo = SmoothLogo();
@@ -170,7 +170,7 @@ TEST(OpenclTemplateBlender, LogoBlendMatchesTheCpuLogoVariantWithUnitGains) {
 TEST(OpenclTemplateBlender, GainAndTopBottomBlendsMatchTheCpuVariants) {
     VEL_REQUIRE_OPENCL();
     const GeneratedFrame& frame = Frame();
-    testing_blender::Probe<TemplateBlenderBGR> cpu;
+    vel_testing::TemplateBlenderProbe<TemplateBlenderBGR> cpu;
     GpuProbe<OpenclTemplateBlenderBGR> gpu;
     Configure(cpu, gpu, frame.offset, 0, 2);
     // Per-lens gains that vary over the template.

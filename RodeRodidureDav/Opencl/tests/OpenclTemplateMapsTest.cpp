@@ -18,7 +18,7 @@
 namespace vel {
 namespace {
 
-using namespace opencl_testing;
+using namespace vel_testing;
 using opencl::KernelArgument;
 
 TEST(OpenclTemplateMaps, KernelLensTableEqualsTheHostTable) {
@@ -52,7 +52,7 @@ TEST(OpenclTemplateMaps, SphereMapAndEveryLensTypesFisheyeMapMatchTheHost) {
     const int W = 96, H = 48;
     CpuProbe<TemplateBlenderBGR> cpu;
     cpu.setPanoramaSize(W, H);
-    ASSERT_EQ(cpu.setup(testing_blender::TwoLensOffset(400, 200, 4)), 0);
+    ASSERT_EQ(cpu.setup(vel_testing::TwoLensOffset(400, 200, 4)), 0);
     cv::UMat sphere(H, W, CV_32FC3);
     ASSERT_EQ(opencl_template::getSphereMap(sphere), 0);
     EXPECT_LT(MaxDifference(Host(sphere), cpu.directionMap), 1e-5);
@@ -91,7 +91,7 @@ TEST(OpenclTemplateMaps, LeftAlphaWithItsNadirNarrowingAlphaIndexAndVr180MaskMat
     for (const int type : {4, 13, 17, 19, 24, 27, 29}) {
         for (const int mode : {0, 7}) {
             SCOPED_TRACE(::testing::Message() << "lens type " << type << ", mode " << mode);
-            const std::string offset = testing_blender::TwoLensOffset(400, 200, type);
+            const std::string offset = vel_testing::TwoLensOffset(400, 200, type);
             CpuProbe<TemplateBlenderBGR> cpu;
             GpuProbe<OpenclTemplateBlenderBGR> gpu;
             Configure(cpu, gpu, offset, 0, 2, 128, 64, mode);
@@ -134,7 +134,7 @@ TEST(OpenclTemplateMaps, OffsetCodeFiveMirrorsLensZerosMapAndTheSideBySideModeTu
             SCOPED_TRACE(::testing::Message() << "mode " << mode << ", offset code " << code);
             CpuProbe<TemplateBlenderBGR> cpu;
             GpuProbe<OpenclTemplateBlenderBGR> gpu;
-            Configure(cpu, gpu, testing_blender::TwoLensOffset(400, 200, 4, code), 0, 2, 96, 48, mode);
+            Configure(cpu, gpu, vel_testing::TwoLensOffset(400, 200, 4, code), 0, 2, 96, 48, mode);
             const cv::Mat device = Host(gpu.fisheyeMap_);
             int compared = 0;
             for (int i = 0; i < device.rows; ++i) {

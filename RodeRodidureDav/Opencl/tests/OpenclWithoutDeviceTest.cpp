@@ -15,7 +15,7 @@
 namespace vel {
 namespace {
 
-using namespace opencl_testing;
+using namespace vel_testing;
 
 // Exit code: 0 when every failure was reported and nothing was written, else the failed step.
 int RunWithoutDevice() {
@@ -23,7 +23,7 @@ int RunWithoutDevice() {
     OpenclTemplateBlenderBGR blender;
     blender.setBlendType(2);
     blender.setPanoramaSize(64, 32);
-    if (blender.setup(testing_blender::TwoLensOffset(200, 100, 4)) == 0) return 2;
+    if (blender.setup(vel_testing::TwoLensOffset(200, 100, 4)) == 0) return 2;
     const cv::Mat frame(100, 200, CV_8UC3, cv::Scalar::all(40));
     cv::UMat in = Device(frame), out(32, 64, CV_8UC3, cv::Scalar::all(77));
     if (blender.blendImage(in, out) != -1) return 3;

@@ -29,15 +29,15 @@ struct Opencl {
     using Image = cv::UMat;
     static constexpr bool kNeedsDevice = true;
     static constexpr int kBgr = 2, kNv12 = 7, kYuv420p = 11, kRaw = 15;
-    static cv::UMat Upload(const cv::Mat& m) { return opencl_testing::Device(m); }
-    static cv::Mat Download(const cv::UMat& u) { return opencl_testing::Host(u); }
+    static cv::UMat Upload(const cv::Mat& m) { return vel_testing::Device(m); }
+    static cv::Mat Download(const cv::UMat& u) { return vel_testing::Host(u); }
 };
 
 }  // namespace facade_codes
 
 namespace {
 
-using namespace seamless_testing;
+using namespace vel_testing;
 
 template <class Codes>
 class SeamlessFacadeBlend : public FacadeFixture {};
@@ -82,7 +82,7 @@ TYPED_TEST(SeamlessFacadeBlend, EightBitCodesBlendStillsAndVideoFramesThatShowTh
         for (const cv::Mat& plane : c.inputs) inputs.push_back(Codes::Upload(plane));
         const auto check = [&] {
             for (size_t k = 0; k < c.outputs.size(); ++k)
-                EXPECT_GE(testing::PictureCompare::Psnr(Codes::Download(c.outputs[k]), c.truths[k], *this->outside_,
+                EXPECT_GE(vel_testing::PictureCompare::Psnr(Codes::Download(c.outputs[k]), c.truths[k], *this->outside_,
                                                         255),
                           kBar8)
                     << "plane " << k;
@@ -125,7 +125,7 @@ TYPED_TEST(SeamlessFacadeBlend, RawCodeBlendsMosaicsOfEveryPatternThatShowTheSce
         ASSERT_EQ(facade->init(this->mosaicFootage_->OffsetText()), 0);
         Image out(kRawH, kRawW, CV_16UC1, cv::Scalar::all(0));
         ASSERT_EQ(facade->blendImage(Codes::Upload(Mosaic12(stacked, pattern)), out), 0);
-        EXPECT_GE(testing::PictureCompare::Psnr(Codes::Download(out), Mosaic12(*this->rawTruth_, pattern),
+        EXPECT_GE(vel_testing::PictureCompare::Psnr(Codes::Download(out), Mosaic12(*this->rawTruth_, pattern),
                                                 *this->rawOutside_, 4095),
                   kBarRaw);
     }

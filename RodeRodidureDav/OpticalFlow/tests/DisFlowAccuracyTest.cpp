@@ -11,8 +11,8 @@
 
 namespace {
 
-using vel::testing::FlowPair;
-using vel::testing::MeanEpe;
+using vel_testing::FlowPair;
+using vel_testing::MeanEpe;
 
 struct Direction {
   const char* name;
@@ -47,7 +47,7 @@ void ExpectCloseToOpenCv(const FlowPair& pair) {
 class DisFlowAccuracy : public ::testing::TestWithParam<cv::Size> {};
 
 TEST_P(DisFlowAccuracy, TexturedPairsMatchOpenCvsDisFlow) {
-  for (const FlowPair& pair : vel::testing::TexturedPairs(GetParam())) ExpectCloseToOpenCv(pair);
+  for (const FlowPair& pair : vel_testing::TexturedPairs(GetParam())) ExpectCloseToOpenCv(pair);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strips, DisFlowAccuracy,
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Strips, DisFlowAccuracy,
 
 TEST(DisFlowAccuracy, SeamStripsOfAGeneratedPhotoMatchOpenCvsDisFlow) {
   for (const cv::Size size : {cv::Size(1920, 200), cv::Size(3840, 256)}) {
-    ExpectCloseToOpenCv(vel::testing::SeamStrips(size));
+    ExpectCloseToOpenCv(vel_testing::SeamStrips(size));
   }
 }
 

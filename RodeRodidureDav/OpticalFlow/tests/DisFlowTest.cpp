@@ -15,7 +15,7 @@ namespace {
 
 using cv::velOptflow::DISOpticalFlow;
 using cv::velOptflow::DISOpticalFlowImpl;
-using vel::testing::FlowPair;
+using vel_testing::FlowPair;
 
 // Reads the levels the last calc computed.
 class LevelProbe : public DISOpticalFlowImpl {
@@ -48,12 +48,12 @@ bool Identical(const cv::Mat& a, const cv::Mat& b) {
 }
 
 const FlowPair& SmallShift() {
-  static const FlowPair pair = vel::testing::ShiftPair(cv::Size(400, 100));
+  static const FlowPair pair = vel_testing::ShiftPair(cv::Size(400, 100));
   return pair;
 }
 
 const FlowPair& Strip1920() {
-  static const FlowPair pair = vel::testing::OccludedBlockPair(cv::Size(1920, 200));
+  static const FlowPair pair = vel_testing::OccludedBlockPair(cv::Size(1920, 200));
   return pair;
 }
 
@@ -254,7 +254,7 @@ TEST(DisFlowDescent, OneIterationLeavesOnlyTheCandidates) {
   EXPECT_LE(hi, 1.0 + 1e-5);
   // With descent steps the flow finds the vertical motion.
   const cv::Mat descended = run(25, initial);
-  EXPECT_LT(vel::testing::MeanEpe(descended, p.forward), 0.1);
+  EXPECT_LT(vel_testing::MeanEpe(descended, p.forward), 0.1);
 }
 
 // On flat pictures nothing is computed but the inherited flow: each level blends it with 0.98 of
@@ -301,7 +301,7 @@ TEST(DisFlowMask, AllOnesMaskGivesThePlainResult) {
 // Frames of a patch moving over a still background: the mask form, given the previous frame's
 // flow and a mask over where the patch was and is, follows the patch and keeps the rest.
 TEST(DisFlowMask, FollowsAMovingPatchAndKeepsThePreviousFlowElsewhere) {
-  const vel::testing::PatchSequence seq = vel::testing::MovingPatchSequence(cv::Size(400, 100), 3);
+  const vel_testing::PatchSequence seq = vel_testing::MovingPatchSequence(cv::Size(400, 100), 3);
   cv::Mat flow;
   for (int k = 0; k < 3; ++k) Medium()->calc(seq.pairs[0].firstGrey, seq.pairs[0].secondGrey, flow);
   for (size_t k = 1; k < seq.pairs.size(); ++k) {
@@ -318,17 +318,17 @@ TEST(DisFlowMask, FollowsAMovingPatchAndKeepsThePreviousFlowElsewhere) {
                          seq.patchInFirst[k].height - 8);
     cv::Mat patch(mask.size(), CV_8U, cv::Scalar(0));
     patch(inner).setTo(255);
-    const double patchEpe = vel::testing::MeanEpeIn(flow, p.forward, patch);
+    const double patchEpe = vel_testing::MeanEpeIn(flow, p.forward, patch);
     cv::Mat elsewhere;
     cv::dilate(mask, elsewhere, cv::Mat::ones(17, 17, CV_8U));
     elsewhere = elsewhere == 0;
     elsewhere(cv::Rect(0, 0, elsewhere.cols, 8)).setTo(0);
     elsewhere(cv::Rect(0, elsewhere.rows - 8, elsewhere.cols, 8)).setTo(0);
-    const double kept = vel::testing::MeanEpeIn(flow, previous, elsewhere);
+    const double kept = vel_testing::MeanEpeIn(flow, previous, elsewhere);
     // The plain form from the same start re-estimates the background under the frame's own noise.
     cv::Mat plain = previous.clone();
     Medium()->calc(p.firstGrey, p.secondGrey, plain);
-    const double replaced = vel::testing::MeanEpeIn(plain, previous, elsewhere);
+    const double replaced = vel_testing::MeanEpeIn(plain, previous, elsewhere);
     std::printf("frame %zu: patch EPE %.3f px, change elsewhere %.4f px (plain form %.4f px)\n", k, patchEpe, kept,
                 replaced);
     EXPECT_LT(patchEpe, 0.5);

@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-namespace vel {
-namespace flowtest {
+namespace vel_testing {
 
 inline bool Identical(const cv::Mat& a, const cv::Mat& b) {
   if (a.size() != b.size() || a.type() != b.type()) return false;
@@ -30,5 +29,4 @@ inline void ExpectAssertion(const std::function<void()>& call) {
 // A flow filled with one recognisable vector.
 inline cv::Mat Marker(cv::Size size) { return cv::Mat(size, CV_32FC2, cv::Scalar(7.25f, -3.5f)); }
 
-}  // namespace flowtest
-}  // namespace vel
+}  // namespace vel_testing

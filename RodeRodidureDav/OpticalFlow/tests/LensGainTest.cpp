@@ -50,7 +50,7 @@ TEST(LensGain, HighGainsSaturateInsteadOfWrapping) {
 std::vector<uint8_t> Bytes(const cv::Mat& bgr) { return std::vector<uint8_t>(bgr.datastart, bgr.dataend); }
 
 TEST(LensGain, IdenticalListsKeepUnitGains) {
-  const vel::testing::FlowPair strips = vel::testing::SeamStrips(cv::Size(480, 50));
+  const vel_testing::FlowPair strips = vel_testing::SeamStrips(cv::Size(480, 50));
   const std::vector<uint8_t> lens0 = Bytes(strips.first);
   std::vector<double> gains;
   vel::estimateLensGains({lens0, lens0}, {lens0, lens0}, gains);
@@ -111,7 +111,7 @@ void OverlapSamples(const cv::Mat& lens0, const cv::Mat& lens1, std::vector<uint
 }
 
 TEST(LensGain, RecoversTheGainBetweenTheSeamStrips) {
-  const vel::testing::FlowPair strips = vel::testing::SeamStrips(cv::Size(1920, 200));
+  const vel_testing::FlowPair strips = vel_testing::SeamStrips(cv::Size(1920, 200));
   cv::Mat darker;
   cv::LUT(strips.second, vel::makeGainLut(0.85), darker);
   std::vector<uint8_t> lens0, lens1;

@@ -13,8 +13,8 @@
 namespace {
 
 using vel::OpticalFlow;
-using vel::testing::FlowPair;
-using vel::testing::MeanEpe;
+using vel_testing::FlowPair;
+using vel_testing::MeanEpe;
 
 struct MethodBound {
   int method;
@@ -39,20 +39,20 @@ const MethodBound kDenseMethods[] = {{OpticalFlow::kPyramidFlow, 1.0},
                                      {OpticalFlow::kBlockMatch, 1.0}};
 
 TEST(OpticalFlowAccuracy, TexturedPairsWithinTheirBounds) {
-  for (const FlowPair& pair : vel::testing::TexturedPairs(cv::Size(400, 100))) {
+  for (const FlowPair& pair : vel_testing::TexturedPairs(cv::Size(400, 100))) {
     for (const MethodBound& m : kDenseMethods) ExpectAccurate(pair, m);
   }
 }
 
 TEST(OpticalFlowAccuracy, SeamStripsWithinTheirBounds) {
-  const FlowPair pair = vel::testing::SeamStrips(cv::Size(1920, 200));
+  const FlowPair pair = vel_testing::SeamStrips(cv::Size(1920, 200));
   for (const MethodBound& m : kDenseMethods) ExpectAccurate(pair, m);
 }
 
 // Row values of the parallax against the true row parallax (the truth's mean over the row).
 TEST(OpticalFlowAccuracy, ParallaxFollowsTheRowsDisplacement) {
-  const FlowPair pairs[] = {vel::testing::ParallaxPair(cv::Size(1920, 200)),
-                            vel::testing::SeamStrips(cv::Size(1920, 200))};
+  const FlowPair pairs[] = {vel_testing::ParallaxPair(cv::Size(1920, 200)),
+                            vel_testing::SeamStrips(cv::Size(1920, 200))};
   for (const FlowPair& pair : pairs) {
     SCOPED_TRACE(pair.name);
     OpticalFlow engine;
@@ -77,7 +77,7 @@ TEST(OpticalFlowAccuracy, ParallaxFollowsTheRowsDisplacement) {
 
 // On a video, the history path follows a moving patch and keeps the still background's flow.
 TEST(OpticalFlowAccuracy, HistoryFollowsAMovingPatch) {
-  const vel::testing::PatchSequence seq = vel::testing::MovingPatchSequence(cv::Size(400, 100), 5);
+  const vel_testing::PatchSequence seq = vel_testing::MovingPatchSequence(cv::Size(400, 100), 5);
   for (const int method : {int(OpticalFlow::kPyramidFlow), int(OpticalFlow::kDisFlow)}) {
     OpticalFlow engine;
     engine.resetHistory(1);
@@ -92,7 +92,7 @@ TEST(OpticalFlowAccuracy, HistoryFollowsAMovingPatch) {
       cv::Mat background(pair.first.size(), CV_8U, cv::Scalar(255));
       background(seq.patchInFirst[k] + cv::Size(16, 16) - cv::Point(8, 8)).setTo(0);
       background &= pair.forwardValid;
-      const double patchEpe = vel::testing::MeanEpeIn(forward, pair.forward, patch);
+      const double patchEpe = vel_testing::MeanEpeIn(forward, pair.forward, patch);
       const double backgroundEpe = MeanEpe(forward, pair.forward, background);
       std::printf("history method %d frame %zu: patch EPE %.3f px, background EPE %.3f px\n", method, k, patchEpe,
                   backgroundEpe);
@@ -105,8 +105,8 @@ TEST(OpticalFlowAccuracy, HistoryFollowsAMovingPatch) {
 
 // The flows do not depend on OpenCV's thread count, for any method or on the history path.
 TEST(OpticalFlowDeterminism, ThreadCountDoesNotChangeAnyFlow) {
-  const FlowPair pair = vel::testing::OccludedBlockPair(cv::Size(400, 100));
-  const vel::testing::PatchSequence seq = vel::testing::MovingPatchSequence(cv::Size(400, 100), 3);
+  const FlowPair pair = vel_testing::OccludedBlockPair(cv::Size(400, 100));
+  const vel_testing::PatchSequence seq = vel_testing::MovingPatchSequence(cv::Size(400, 100), 3);
   const int saved = cv::getNumThreads();
   const auto run = [&](int threads) {
     cv::setNumThreads(threads);
@@ -131,7 +131,7 @@ TEST(OpticalFlowDeterminism, ThreadCountDoesNotChangeAnyFlow) {
   const std::vector<cv::Mat> many = run(16);
   cv::setNumThreads(saved);
   ASSERT_EQ(one.size(), many.size());
-  for (size_t k = 0; k < one.size(); ++k) EXPECT_TRUE(vel::flowtest::Identical(one[k], many[k])) << "flow " << k;
+  for (size_t k = 0; k < one.size(); ++k) EXPECT_TRUE(vel_testing::Identical(one[k], many[k])) << "flow " << k;
 }
 
 }  // namespace

@@ -15,13 +15,13 @@
 namespace {
 
 using vel::OpticalFlow;
-using vel::flowtest::ExpectAssertion;
-using vel::flowtest::Identical;
-using vel::flowtest::Marker;
-using vel::testing::FlowPair;
+using vel_testing::ExpectAssertion;
+using vel_testing::Identical;
+using vel_testing::Marker;
+using vel_testing::FlowPair;
 
 const FlowPair& Small() {
-  static const FlowPair pair = vel::testing::ShiftPair(cv::Size(120, 60));
+  static const FlowPair pair = vel_testing::ShiftPair(cv::Size(120, 60));
   return pair;
 }
 
@@ -226,7 +226,7 @@ TEST(OpticalFlowEngine, HistoryPathWithoutAUsablePriorOrSlot) {
       EXPECT_TRUE(Identical(b, freshBackward));
     }
     // History filled by bigger strips: the smaller strips start the slot again.
-    const FlowPair big = vel::testing::ShiftPair(cv::Size(160, 80));
+    const FlowPair big = vel_testing::ShiftPair(cv::Size(160, 80));
     OpticalFlow engine;
     cv::Mat f, b;
     engine.calcWithHistory(big.first, big.second, f, b, 0, method);
@@ -276,15 +276,15 @@ TEST(OpticalFlowEngine, TinyStripsRaiseOnTheCallerOrGiveAFlow) {
 // Full-size strips run clean through every method and a few history frames.
 TEST(OpticalFlowEngine, FullSizeStripsRunThroughEveryMethod) {
   for (const cv::Size size : {cv::Size(1920, 200), cv::Size(3840, 256)}) {
-    const FlowPair pair = vel::testing::SeamStrips(size);
+    const FlowPair pair = vel_testing::SeamStrips(size);
     for (int method = 0; method <= 3; ++method) {
       SCOPED_TRACE(std::to_string(size.width) + " method " + std::to_string(method));
       OpticalFlow engine;
       engine.resetHistory(1);
       cv::Mat f, b;
       for (int frame = 0; frame < 3; ++frame) engine.calcWithHistory(pair.first, pair.second, f, b, 0, method);
-      EXPECT_LE(vel::testing::MeanEpe(f, pair.forward), 1.0);
-      EXPECT_LE(vel::testing::MeanEpe(b, pair.backward), 1.0);
+      EXPECT_LE(vel_testing::MeanEpe(f, pair.forward), 1.0);
+      EXPECT_LE(vel_testing::MeanEpe(b, pair.backward), 1.0);
     }
   }
 }
@@ -419,7 +419,7 @@ TEST(FillFlowHoles, FillsFromTheValidEntries) {
 // ---- parallax ----
 
 TEST(ParallaxFlow, MakesAFlowOfTheImagesSize) {
-  const FlowPair pair = vel::testing::ParallaxPair(cv::Size(200, 60));
+  const FlowPair pair = vel_testing::ParallaxPair(cv::Size(200, 60));
   for (const cv::Mat& start : {cv::Mat(), cv::Mat(10, 10, CV_32FC2), cv::Mat(pair.first.size(), CV_32FC1)}) {
     cv::Mat flow = start.clone();
     vel::computeParallax(pair.secondGrey, pair.firstGrey, flow);

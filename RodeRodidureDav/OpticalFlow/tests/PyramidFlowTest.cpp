@@ -10,13 +10,13 @@
 namespace {
 
 using vel::PyramidFlow;
-using vel::flowtest::ExpectAssertion;
-using vel::flowtest::Identical;
-using vel::flowtest::Marker;
-using vel::testing::FlowPair;
+using vel_testing::ExpectAssertion;
+using vel_testing::Identical;
+using vel_testing::Marker;
+using vel_testing::FlowPair;
 
 const FlowPair& Pair() {
-  static const FlowPair pair = vel::testing::SmoothFieldPair(cv::Size(200, 80));
+  static const FlowPair pair = vel_testing::SmoothFieldPair(cv::Size(200, 80));
   return pair;
 }
 
@@ -57,7 +57,7 @@ TEST(PyramidFlow, WithoutMaskTheIncomingFlowIsIgnored) {
   PyramidFlow().calc(p.firstGrey, p.secondGrey, odd, cv::Mat());
   EXPECT_TRUE(Identical(fresh, marked));
   EXPECT_TRUE(Identical(fresh, odd));
-  EXPECT_LE(vel::testing::MeanEpe(fresh, p.forward), 1.0);
+  EXPECT_LE(vel_testing::MeanEpe(fresh, p.forward), 1.0);
 }
 
 TEST(PyramidFlow, ResultHasTheSizeOfTheFirstImage) {
@@ -80,7 +80,7 @@ TEST(PyramidFlow, StaticMaskKeepsThePreviousFlow) {
   // Everything marked as moving: estimated freely, the previous flow only a candidate.
   flow = previous.clone();
   PyramidFlow().calc(p.firstGrey, p.secondGrey, flow, cv::Mat(p.first.size(), CV_8U, cv::Scalar(255)));
-  EXPECT_LE(vel::testing::MeanEpe(flow, p.forward), 1.0);
+  EXPECT_LE(vel_testing::MeanEpe(flow, p.forward), 1.0);
 }
 
 TEST(PyramidFlow, BadInputRaisesAndLeavesTheFlow) {

@@ -15,8 +15,8 @@
 namespace vel {
 namespace {
 
-using seamless_testing::LogLevel;
-using seamless_testing::Probe;
+using vel_testing::LogLevel;
+using vel_testing::SeamlessProbe;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -42,7 +42,7 @@ TEST(SeamGeometry, LeftAlphaRampsAcrossTheBandAndNarrowsAtTheNadirForTypes13And1
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << c.lensType << ", " << c.degrees << " degrees from +X, azimuth "
                                           << c.azimuth);
-        Probe<SeamlessBlenderImpl> blender;
+        SeamlessProbe<SeamlessBlenderImpl> blender;
         blender.setBlendWidth(16);
         blender.lensCount = 2;
         blender.lensTypes = {c.lensType, c.lensType};
@@ -57,10 +57,10 @@ TEST(SeamGeometry, LeftAlphaRampsAcrossTheBandAndNarrowsAtTheNadirForTypes13And1
 class SeamMaps : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        seamless_testing::FootageOptions options;
+        vel_testing::FootageOptions options;
         options.width = 640;
         options.parallaxDegrees = 2.0;
-        footage_ = new seamless_testing::SeamlessFootage(options);
+        footage_ = new vel_testing::SeamlessFootage(options);
     }
     static void TearDownTestSuite() { delete footage_; }
     static void setUp(SeamlessBlenderImpl& blender, int width = 256, int height = 128) {
@@ -71,14 +71,14 @@ protected:
     }
     static cv::Mat band(const cv::Mat& alpha) { return (alpha > 0) & (alpha < 1); }
 
-    static seamless_testing::SeamlessFootage* footage_;
+    static vel_testing::SeamlessFootage* footage_;
     LogLevel quiet_{"WARNING"};
 };
 
-seamless_testing::SeamlessFootage* SeamMaps::footage_ = nullptr;
+vel_testing::SeamlessFootage* SeamMaps::footage_ = nullptr;
 
 TEST_F(SeamMaps, BothStripsShowTheSameDirectionsWithTheSeamOnTheCentreColumn) {
-    Probe<SeamlessBlenderImpl> blender;
+    SeamlessProbe<SeamlessBlenderImpl> blender;
     blender.setBlendWidth(11);  // an odd strip width: 135 columns at full size, centre column 67
     blender.setScaleMode(2);
     blender.setOutputSize(256, 128);
@@ -108,7 +108,7 @@ TEST_F(SeamMaps, BothStripsShowTheSameDirectionsWithTheSeamOnTheCentreColumn) {
 }
 
 TEST_F(SeamMaps, FlowWrapBlendsTheFirstFortyDegreesWithTheTurnAfter) {
-    Probe<SeamlessBlenderImpl> blender;
+    SeamlessProbe<SeamlessBlenderImpl> blender;
     blender.setBlendWidth(16);
     blender.setScaleMode(0);
     const int L = blender.stripLength, S = blender.stripWidth;
@@ -135,7 +135,7 @@ TEST_F(SeamMaps, FlowWrapBlendsTheFirstFortyDegreesWithTheTurnAfter) {
 }
 
 TEST_F(SeamMaps, ZeroFlowReproducesTheTemplateMapAndLeavesWholeAlphasAlone) {
-    Probe<SeamlessBlenderBGR> blender;
+    SeamlessProbe<SeamlessBlenderBGR> blender;
     setUp(blender);
     const cv::Mat built = blender.fisheyeMap.clone();
     cv::Mat leftAlpha;
@@ -191,7 +191,7 @@ TEST_F(SeamMaps, BeforeAnyMatchTheBlendIsTheTemplateBlend) {
 
 TEST_F(SeamMaps, BlendingAnImageTwiceLeavesTheMapAsOnce) {
     const cv::Mat& frame = footage_->Frame();
-    Probe<SeamlessBlenderBGR> blender;
+    SeamlessProbe<SeamlessBlenderBGR> blender;
     setUp(blender);
     cv::Mat out(128, 256, CV_8UC3, cv::Scalar::all(0));
     ::testing::internal::CaptureStdout();
@@ -203,7 +203,7 @@ TEST_F(SeamMaps, BlendingAnImageTwiceLeavesTheMapAsOnce) {
 }
 
 TEST_F(SeamMaps, LensBlocksAndMapsOfTheDefaultOutput) {
-    Probe<SeamlessBlenderImpl> blender;
+    SeamlessProbe<SeamlessBlenderImpl> blender;
     ASSERT_EQ(blender.init(footage_->OffsetText()), 0);
     ASSERT_EQ(blender.lensBlocks.size(), 2u);
     EXPECT_EQ(blender.lensBlocks[0], cv::Rect(0, 0, 800, 400));
@@ -223,7 +223,7 @@ TEST_F(SeamMaps, LensBlocksAndMapsOfTheDefaultOutput) {
 }
 
 TEST_F(SeamMaps, VideoFramesUseHistorySlotZeroAndStillsNone) {
-    Probe<SeamlessBlenderBGR> blender;
+    SeamlessProbe<SeamlessBlenderBGR> blender;
     setUp(blender);
     ASSERT_EQ(blender.opticalFlow.firstHistory.size(), 1u);
     ::testing::internal::CaptureStdout();
@@ -238,7 +238,7 @@ TEST_F(SeamMaps, VideoFramesUseHistorySlotZeroAndStillsNone) {
 }
 
 TEST_F(SeamMaps, ANewFisheyeMapIsTakenOverAndRewrittenInPlace) {
-    Probe<SeamlessBlenderBGR> blender;
+    SeamlessProbe<SeamlessBlenderBGR> blender;
     setUp(blender);
     cv::Mat replacement = blender.fisheyeMap.clone();
     blender.setFisheye2SphereMap(replacement);

@@ -18,27 +18,27 @@
 namespace vel {
 namespace {
 
-using seamless_testing::LogLevel;
+using vel_testing::LogLevel;
 using vel_testing::CaptureLog;
 using vel_testing::CountOf;
 
-using seamless_testing::kBarRaw;
-using seamless_testing::kOutH;
-using seamless_testing::kOutW;
-using seamless_testing::kRawH;
-using seamless_testing::kRawW;
+using vel_testing::kBarRaw;
+using vel_testing::kOutH;
+using vel_testing::kOutW;
+using vel_testing::kRawH;
+using vel_testing::kRawW;
 
 // The blends of every code against the scene are in the typed facade test beside the OpenCL
 // blenders; here are the CPU codes' own cases.
-class SeamlessFacade : public seamless_testing::FacadeFixture {};
+class SeamlessFacade : public vel_testing::FacadeFixture {};
 
 // The still export's sequence: pattern code, init, an optional rotation, then one blend of the
 // mosaic into a zero-filled output of min x max rows and columns.
 TEST_F(SeamlessFacade, RawCodeKeepsTheStillExportsSequence) {
-    const cv::Mat stacked = seamless_testing::Stacked(mosaicFootage_->Frame());
+    const cv::Mat stacked = vel_testing::Stacked(mosaicFootage_->Frame());
     for (const int pattern : {2, 3}) {
         SCOPED_TRACE(::testing::Message() << "pattern " << pattern);
-        const cv::Mat mosaic = seamless_testing::Mosaic12(stacked, pattern);
+        const cv::Mat mosaic = vel_testing::Mosaic12(stacked, pattern);
         const auto exportBlend = [&](const cv::Mat& rotation, cv::Mat& out) {
             const auto facade = std::make_shared<SeamlessBlender>(13);
             ASSERT_TRUE(facade->hasBlender());
@@ -50,7 +50,7 @@ TEST_F(SeamlessFacade, RawCodeKeepsTheStillExportsSequence) {
         };
         cv::Mat straight, turned;
         exportBlend(cv::Mat::eye(3, 3, CV_32F), straight);
-        EXPECT_GE(testing::PictureCompare::Psnr(straight, seamless_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095), kBarRaw);
+        EXPECT_GE(vel_testing::PictureCompare::Psnr(straight, vel_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095), kBarRaw);
         // A quarter turn about the vertical axis shifts the panorama by a quarter of its width.
         cv::Mat quarter = cv::Mat::eye(3, 3, CV_32F);
         quarter.at<float>(0, 0) = 0, quarter.at<float>(0, 1) = -1, quarter.at<float>(1, 0) = 1,
@@ -61,7 +61,7 @@ TEST_F(SeamlessFacade, RawCodeKeepsTheStillExportsSequence) {
             cv::Mat shifted;
             cv::hconcat(straight.colRange(shift, kRawW), straight.colRange(0, shift), shifted);
             cv::Mat all(kRawH, kRawW, CV_8UC1, cv::Scalar::all(1));
-            best = std::max(best, testing::PictureCompare::Psnr(turned, shifted, all, 4095));
+            best = std::max(best, vel_testing::PictureCompare::Psnr(turned, shifted, all, 4095));
         }
         EXPECT_GE(best, 40.0);
     }
@@ -78,7 +78,7 @@ TEST_F(SeamlessFacade, RawBlenderRefusesBeforeSplittingAndLaysPlanesSideBySide) 
     blender.setOutputSize(kOutW, kOutH);
     blender.setScaleMode(0);
     ASSERT_EQ(blender.init(footage_->OffsetText()), 0);
-    const cv::Mat mosaic = seamless_testing::Mosaic12(seamless_testing::Stacked(footage_->Frame()), 1);
+    const cv::Mat mosaic = vel_testing::Mosaic12(vel_testing::Stacked(footage_->Frame()), 1);
     cv::Mat eightBit;
     mosaic.convertTo(eightBit, CV_8U, 1.0 / 16);
     struct Case {
@@ -127,7 +127,7 @@ TEST_F(SeamlessFacade, TimeLinesOfTheBgrAndRawBlenders) {
         EXPECT_EQ(CountOf(frame.out, "vel::SeamlessBlenderBGR::setFrame time:"), 1u) << frame.out;
     }
     const auto raw = make(13);
-    const cv::Mat mosaic = seamless_testing::Mosaic12(seamless_testing::Stacked(footage_->Frame()), 1);
+    const cv::Mat mosaic = vel_testing::Mosaic12(vel_testing::Stacked(footage_->Frame()), 1);
     cv::Mat rawOut(kOutH, kOutW, CV_16UC1, cv::Scalar::all(0));
     {
         LogLevel level("WARNING");

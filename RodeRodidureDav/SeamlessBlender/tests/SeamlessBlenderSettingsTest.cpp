@@ -17,9 +17,9 @@
 namespace vel {
 namespace {
 
-using seamless_testing::LogLevel;
-using seamless_testing::Probe;
-using testing_blender::TwoLensOffset;
+using vel_testing::LogLevel;
+using vel_testing::SeamlessProbe;
+using vel_testing::TwoLensOffset;
 using vel_testing::CaptureLog;
 using vel_testing::CountOf;
 
@@ -31,7 +31,7 @@ struct BareBlender : SeamlessBlenderBase {
 
 TEST(SeamlessBlenderSettings, StripSizeFollowsBlendWidthAndScaleMode) {
     {
-        Probe<SeamlessBlenderImpl> fresh;
+        SeamlessProbe<SeamlessBlenderImpl> fresh;
         EXPECT_EQ(fresh.stripWidth, 180);  // scale mode 0, yet full size until a setter applies it
         EXPECT_EQ(fresh.stripLength, 3240);
     }
@@ -44,7 +44,7 @@ TEST(SeamlessBlenderSettings, StripSizeFollowsBlendWidthAndScaleMode) {
                           {10, 0, 126, 42, 1080}, {10, 2, 126, 126, 3240}, {-4, 2, 0, 0, 3240}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "width " << c.width << ", mode " << c.mode);
-        Probe<SeamlessBlenderImpl> blender;
+        SeamlessProbe<SeamlessBlenderImpl> blender;
         blender.setScaleMode(c.mode);
         blender.setBlendWidth(c.width);
         EXPECT_EQ(blender.baseStripWidth, c.baseWidth);
@@ -58,25 +58,25 @@ TEST(SeamlessBlenderSettings, StripSizeFollowsBlendWidthAndScaleMode) {
 TEST(SeamlessBlenderSettings, RatioIsClampedAndColourAdjustmentKeptForBgrAndRawOnly) {
     const std::pair<float, float> ratios[] = {{-0.5f, 0.0f}, {3.0f, 1.0f}, {0.25f, 0.25f}};
     for (const auto& r : ratios) {
-        Probe<SeamlessBlenderImpl> blender;
+        SeamlessProbe<SeamlessBlenderImpl> blender;
         EXPECT_EQ(blender.setBlendWidthRatio(r.first), r.second);
         EXPECT_EQ(blender.blendWidthRatio, r.second);
     }
     const std::pair<int, bool> types[] = {{0, true}, {2, false}, {4, false}, {9, false}, {13, true}, {15, false}};
     for (const auto& t : types) {
         SCOPED_TRACE(::testing::Message() << "type " << t.first);
-        Probe<SeamlessBlenderImpl> blender;
+        SeamlessProbe<SeamlessBlenderImpl> blender;
         blender.setBlenderType(t.first);
         EXPECT_EQ(blender.setColorAdjustEnabled(true), t.first);
         EXPECT_EQ(blender.colorAdjustEnabled, t.second);
     }
-    Probe<SeamlessBlenderImpl> byDefault;
+    SeamlessProbe<SeamlessBlenderImpl> byDefault;
     EXPECT_EQ(byDefault.setColorAdjustEnabled(true), 4);
     EXPECT_FALSE(byDefault.colorAdjustEnabled);
 }
 
 TEST(SeamlessBlenderSettings, OffsetFillsFieldsOfViewPerLens) {
-    Probe<SeamlessBlenderImpl> blender;
+    SeamlessProbe<SeamlessBlenderImpl> blender;
     blender.setOffset(TwoLensOffset(640, 320, 17));
     EXPECT_EQ(blender.lensCount, 2);
     ASSERT_EQ(blender.lensFovs.size(), 2u);
@@ -119,9 +119,9 @@ TEST(SeamlessBlenderSettings, UnsupportedOperationsOfTheInterfaceLogAndAnswerZer
 class SeamlessBlenderRefusals : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        seamless_testing::FootageOptions options;
+        vel_testing::FootageOptions options;
         options.width = 320;
-        footage_ = new seamless_testing::SeamlessFootage(options);
+        footage_ = new vel_testing::SeamlessFootage(options);
     }
     static void TearDownTestSuite() { delete footage_; }
     static void configure(SeamlessBlenderBase& blender, int type) {
@@ -129,10 +129,10 @@ protected:
         blender.setOutputSize(128, 64);
         blender.setScaleMode(0);
     }
-    static seamless_testing::SeamlessFootage* footage_;
+    static vel_testing::SeamlessFootage* footage_;
 };
 
-seamless_testing::SeamlessFootage* SeamlessBlenderRefusals::footage_ = nullptr;
+vel_testing::SeamlessFootage* SeamlessBlenderRefusals::footage_ = nullptr;
 
 TEST_F(SeamlessBlenderRefusals, InitRefusesOtherThanTwoLensesAndStripsWithoutPixels) {
     const std::string two = footage_->OffsetText();
@@ -163,7 +163,7 @@ TEST_F(SeamlessBlenderRefusals, InitRefusesOtherThanTwoLensesAndStripsWithoutPix
 
 TEST_F(SeamlessBlenderRefusals, OperationsBeforeInitLogAnErrorAndLeaveTheirOutputs) {
     SeamlessBlenderNV12 blender;
-    cv::Mat y = seamless_testing::Grey(footage_->Frame());
+    cv::Mat y = vel_testing::Grey(footage_->Frame());
     cv::Mat out(64, 128, CV_8UC1, cv::Scalar::all(9));
     const std::vector<std::function<int()>> calls = {
         [&] { return blender.blendImage(y, out); },
@@ -188,11 +188,11 @@ TEST_F(SeamlessBlenderRefusals, OperationsBeforeInitLogAnErrorAndLeaveTheirOutpu
 }
 
 TEST_F(SeamlessBlenderRefusals, MatchingRefusesWhatIsNotOneEightBitChannel) {
-    Probe<SeamlessBlenderNV12> blender;
+    SeamlessProbe<SeamlessBlenderNV12> blender;
     configure(blender, 4);
     ASSERT_EQ(blender.init(footage_->OffsetText()), 0);
     const cv::Mat before = blender.fisheyeMap.clone();
-    const cv::Mat grey = seamless_testing::Grey(footage_->Frame());
+    const cv::Mat grey = vel_testing::Grey(footage_->Frame());
     cv::Mat wide;
     grey.convertTo(wide, CV_16U);
     const std::vector<cv::Mat> none;
@@ -220,7 +220,7 @@ TEST_F(SeamlessBlenderRefusals, MatchingRefusesWhatIsNotOneEightBitChannel) {
     SeamlessBlenderRaw raw;
     configure(raw, 13);
     ASSERT_EQ(raw.init(footage_->OffsetText()), 0);
-    const cv::Mat mosaic = seamless_testing::Mosaic12(seamless_testing::Stacked(footage_->Frame()), 1);
+    const cv::Mat mosaic = vel_testing::Mosaic12(vel_testing::Stacked(footage_->Frame()), 1);
     cv::Mat out(64, 128, CV_16UC1, cv::Scalar::all(3));
     int result = 0;
     CaptureLog([&] { result = raw.blendFrame(mosaic, out); });
@@ -232,7 +232,7 @@ TEST_F(SeamlessBlenderRefusals, StatusStopsBlendingButNotMatching) {
     const cv::Mat& frame = footage_->Frame();
     {
         // Taken after init: the template blender's word.
-        Probe<SeamlessBlenderBGR> blender;
+        SeamlessProbe<SeamlessBlenderBGR> blender;
         configure(blender, 0);
         ASSERT_EQ(blender.init(footage_->OffsetText()), 0);
         const cv::Mat unmatched = blender.fisheyeMap.clone();

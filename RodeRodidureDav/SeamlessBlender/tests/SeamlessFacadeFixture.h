@@ -10,8 +10,7 @@
 #include "SeamlessFootage.h"
 #include "SeamlessProbe.h"
 
-namespace vel {
-namespace seamless_testing {
+namespace vel_testing {
 
 constexpr int kOutW = 512, kOutH = 256;
 // Mosaic outputs hold each colour at half their size: twice the size for the same detail.
@@ -49,8 +48,8 @@ protected:
     }
 
     // A facade of the code, set up on the 1280-wide frame with the settings spelt out.
-    static std::unique_ptr<SeamlessBlender> make(int code) {
-        auto facade = std::make_unique<SeamlessBlender>(code);
+    static std::unique_ptr<vel::SeamlessBlender> make(int code) {
+        auto facade = std::make_unique<vel::SeamlessBlender>(code);
         facade->setOutputSize(kOutW, kOutH);
         facade->setScaleMode(0);
         facade->setBlendWidth(16);
@@ -71,5 +70,4 @@ protected:
     LogLevel quiet_{"WARNING"};
 };
 
-}  // namespace seamless_testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -11,8 +11,7 @@
 #include "footage/Image.h"
 #include "footage/PictureCompare.h"
 
-namespace vel {
-namespace seamless_testing {
+namespace vel_testing {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -21,20 +20,20 @@ constexpr double kParallaxReach = 12.0;  // degrees from the seam where the para
 
 SeamlessFootage::SeamlessFootage(const FootageOptions& options) : options_(options) {
     const int W = options.width, H = options.width / 2;
-    const testing::CameraSpec& camera = testing::CameraByName("Velmora 4K");
-    rig_ = std::make_unique<testing::LensRig>(camera, testing::LensOffset::Centred(camera, W, H).Rounded());
-    testing::SceneOptions sceneOptions;
+    const vel_testing::CameraSpec& camera = vel_testing::CameraByName("Velmora 4K");
+    rig_ = std::make_unique<vel_testing::LensRig>(camera, vel_testing::LensOffset::Centred(camera, W, H).Rounded());
+    vel_testing::SceneOptions sceneOptions;
     // Texture no finer than the outputs the tests blend into, so that the lenses agree where
     // nothing displaces them.
     sceneOptions.width = 512;
     sceneOptions.height = 256;
     sceneOptions.movingElement = false;
-    scene_ = std::make_unique<testing::Scene>(sceneOptions);
+    scene_ = std::make_unique<vel_testing::Scene>(sceneOptions);
 
     const Eigen::Matrix3d toScene = rig_->Orientation().transpose();
     frame_.create(H, W, CV_8UC3);
     // Threads of the generator's own, whose joins the race detector sees (OpenCV's pool it can't).
-    testing::ParallelRows(H, 0, [&](int first, int last) {
+    vel_testing::ParallelRows(H, 0, [&](int first, int last) {
         for (int y = first; y < last; ++y)
             for (int x = 0; x < W; ++x) {
                 const int lens = x < W / 2 ? 0 : 1;
@@ -45,7 +44,7 @@ SeamlessFootage::SeamlessFootage(const FootageOptions& options) : options_(optio
                     continue;
                 }
                 const double half = Parallax(d) / 2;
-                const Eigen::Vector3d seen = testing::RotZ(lens == 0 ? half : -half) * d;
+                const Eigen::Vector3d seen = vel_testing::RotZ(lens == 0 ? half : -half) * d;
                 float c[3];
                 scene_->Sample((toScene * seen).normalized(), 0, c);
                 for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::clamp(std::lround(c[k]), 0L, 255L));
@@ -55,7 +54,7 @@ SeamlessFootage::SeamlessFootage(const FootageOptions& options) : options_(optio
     std::ostringstream text;
     text.precision(9);
     text << 2;
-    for (const testing::LensPose& p : rig_->Offset().lenses)
+    for (const vel_testing::LensPose& p : rig_->Offset().lenses)
         text << '_' << p.radius << '_' << p.centerX << '_' << p.centerY << '_' << p.yaw << '_' << p.pitch << '_'
              << p.roll;
     text << '_' << W << '_' << H << '_' << camera.LensCode();
@@ -63,25 +62,25 @@ SeamlessFootage::SeamlessFootage(const FootageOptions& options) : options_(optio
 }
 
 double SeamlessFootage::Parallax(const Eigen::Vector3d& d) const {
-    const double fromSeam = std::abs(testing::LensRig::SeamAngle(d));
+    const double fromSeam = std::abs(vel_testing::LensRig::SeamAngle(d));
     if (options_.parallaxDegrees == 0 || fromSeam >= kParallaxReach) return 0;
     const double fade = std::cos(kPi / 2 * fromSeam / kParallaxReach);
     return options_.parallaxDegrees * std::sin(2 * std::atan2(d.y(), d.x())) * fade * fade;
 }
 
 void SeamlessFootage::Truth(int width, int height, double seamMargin, cv::Mat& picture, cv::Mat& mask) const {
-    const testing::LensPose& p = rig_->Offset().lenses[0];
+    const vel_testing::LensPose& p = rig_->Offset().lenses[0];
     // The blenders' frame of lens 0 (with its half turn) in the generator's camera frame.
-    const Eigen::Matrix3d toCamera = rig_->Lens(0).Matrix().transpose() * testing::RotY(p.pitch + 90) *
-                                     testing::RotZ(p.yaw) * testing::RotX(p.roll) * testing::RotZ(180);
+    const Eigen::Matrix3d toCamera = rig_->Lens(0).Matrix().transpose() * vel_testing::RotY(p.pitch + 90) *
+                                     vel_testing::RotZ(p.yaw) * vel_testing::RotX(p.roll) * vel_testing::RotZ(180);
     const Eigen::Matrix3d toScene = rig_->Orientation().transpose() * toCamera;
     const auto direction = [&](int i, int j) {
         const double theta = (i + 0.5) * kPi / height, phi = 2 * kPi - (j + 0.5) * 2 * kPi / width;
         return Eigen::Vector3d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta));
     };
     picture.create(height, width, CV_8UC3);
-    mask = testing::PictureCompare::SeamBandMask(width, height, direction, Eigen::Vector3d::UnitX(), seamMargin);
-    testing::ParallelRows(height, 0, [&](int first, int last) {
+    mask = vel_testing::PictureCompare::SeamBandMask(width, height, direction, Eigen::Vector3d::UnitX(), seamMargin);
+    vel_testing::ParallelRows(height, 0, [&](int first, int last) {
         for (int i = first; i < last; ++i)
             for (int j = 0; j < width; ++j) {
                 const Eigen::Vector3d d = direction(i, j);
@@ -173,5 +172,4 @@ double MaskedMad(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask) {
     return count == 0 ? 0 : total / count;
 }
 
-}  // namespace seamless_testing
-}  // namespace vel
+}  // namespace vel_testing

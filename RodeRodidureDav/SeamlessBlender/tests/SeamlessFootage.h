@@ -14,8 +14,7 @@
 #include "footage/PictureCompare.h"
 #include "footage/Scene.h"
 
-namespace vel {
-namespace seamless_testing {
+namespace vel_testing {
 
 struct FootageOptions {
     int width = 640;  // the side-by-side frame; height width / 2
@@ -39,8 +38,8 @@ public:
 
 private:
     FootageOptions options_;
-    std::unique_ptr<testing::LensRig> rig_;
-    std::unique_ptr<testing::Scene> scene_;
+    std::unique_ptr<vel_testing::LensRig> rig_;
+    std::unique_ptr<vel_testing::Scene> scene_;
     cv::Mat frame_;
     std::string offsetText_;
 };
@@ -56,5 +55,4 @@ cv::Mat Stacked(const cv::Mat& sideBySide);
 // Mean absolute difference over the pixels whose mask byte is set.
 double MaskedMad(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask);
 
-}  // namespace seamless_testing
-}  // namespace vel
+}  // namespace vel_testing

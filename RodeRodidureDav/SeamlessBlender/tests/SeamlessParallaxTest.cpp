@@ -15,10 +15,10 @@
 namespace vel {
 namespace {
 
-using seamless_testing::FootageOptions;
-using seamless_testing::Grey;
-using seamless_testing::MaskedMad;
-using seamless_testing::SeamlessFootage;
+using vel_testing::FootageOptions;
+using vel_testing::Grey;
+using vel_testing::MaskedMad;
+using vel_testing::SeamlessFootage;
 
 constexpr int kOutW = 512, kOutH = 256;
 

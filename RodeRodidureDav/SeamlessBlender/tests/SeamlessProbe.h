@@ -6,11 +6,10 @@
 #include "BlenderBase/SeamlessBlenderImpl.h"
 #include "llog/llog.h"
 
-namespace vel {
-namespace seamless_testing {
+namespace vel_testing {
 
 template <class Blender>
-struct Probe : Blender {
+struct SeamlessProbe : Blender {
     using Blender::baseStripLength;
     using Blender::baseStripWidth;
     using Blender::blenderType;
@@ -40,5 +39,4 @@ struct LogLevel {
     ~LogLevel() { llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, "VERBOSE"); }
 };
 
-}  // namespace seamless_testing
-}  // namespace vel
+}  // namespace vel_testing

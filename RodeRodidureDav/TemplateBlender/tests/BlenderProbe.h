@@ -5,8 +5,7 @@
 
 #include "BlenderBase/TemplateBlenderImpl.h"
 
-namespace vel {
-namespace testing_blender {
+namespace vel_testing {
 
 // Two lenses side by side in a width x height frame, circles of 0.49 of the height, no turns.
 inline std::string TwoLensOffset(int width, int height, int lensType, int offsetCode = 0) {
@@ -18,7 +17,7 @@ inline std::string TwoLensOffset(int width, int height, int lensType, int offset
 }
 
 template <class Blender>
-struct Probe : Blender {
+struct TemplateBlenderProbe : Blender {
     using Blender::alphas;
     using Blender::blendMode;
     using Blender::blendType;
@@ -44,5 +43,4 @@ struct Probe : Blender {
     using Blender::stereoWeight;
 };
 
-}  // namespace testing_blender
-}  // namespace vel
+}  // namespace vel_testing

@@ -17,10 +17,10 @@
 namespace vel {
 namespace {
 
-using testing_blender::Probe;
-using testing_blender::TwoLensOffset;
-using testing_colour::MakeTintedLensFrame;
-using testing_colour::TintedLensFrame;
+using vel_testing::TemplateBlenderProbe;
+using vel_testing::TwoLensOffset;
+using vel_testing::MakeTintedLensFrame;
+using vel_testing::TintedLensFrame;
 
 constexpr int kW = 800, kH = 400;
 
@@ -71,7 +71,7 @@ protected:
 TintedLensFrame* ColorMatching::fixture_ = nullptr;
 
 template <class Blender>
-void setUpColour(Probe<Blender>& b, int blendType, const std::string& offset) {
+void setUpColour(TemplateBlenderProbe<Blender>& b, int blendType, const std::string& offset) {
     b.setBlendType(blendType);
     b.setPanoramaSize(kW, kH);
     b.setColorAdjustment(true);
@@ -80,7 +80,7 @@ void setUpColour(Probe<Blender>& b, int blendType, const std::string& offset) {
 }
 
 TEST_F(ColorMatching, GainMapsEvenOutDarkerTintedLensInBgrAndSixteenBitPlanes) {
-    Probe<TemplateBlenderBGR> bgr;
+    TemplateBlenderProbe<TemplateBlenderBGR> bgr;
     setUpColour(bgr, 0, fixture_->offsetText);
     cv::Mat out(kH, kW, CV_8UC3, cv::Scalar::all(0));
     EXPECT_EQ(bgr.blendImage(fixture_->tinted, out), 0);
@@ -96,7 +96,7 @@ TEST_F(ColorMatching, GainMapsEvenOutDarkerTintedLensInBgrAndSixteenBitPlanes) {
     cv::Mat green;
     cv::extractChannel(fixture_->tinted, green, 1);
     green.convertTo(green, CV_16UC1, 16, 8);
-    Probe<TemplateBlenderRaw> raw;
+    TemplateBlenderProbe<TemplateBlenderRaw> raw;
     setUpColour(raw, 13, fixture_->offsetText);
     cv::Mat out16(kH, kW, CV_16UC1, cv::Scalar::all(0));
     EXPECT_EQ(raw.blendPlane(green, out16, 0), 0);
@@ -108,7 +108,7 @@ TEST_F(ColorMatching, GainMapsEvenOutDarkerTintedLensInBgrAndSixteenBitPlanes) {
 }
 
 TEST_F(ColorMatching, EqualLensesKeepGainOne) {
-    Probe<TemplateBlenderBGR> b;
+    TemplateBlenderProbe<TemplateBlenderBGR> b;
     setUpColour(b, 0, fixture_->offsetText);
     const cv::Mat grey(fixture_->even.size(), CV_8UC3, cv::Scalar::all(128));
     cv::Mat out(kH, kW, CV_8UC3, cv::Scalar::all(0));
@@ -121,7 +121,7 @@ TEST_F(ColorMatching, EqualLensesKeepGainOne) {
 }
 
 TEST_F(ColorMatching, ToneTablesHalveTheGapAndOtherModesChangeNothing) {
-    Probe<TemplateBlenderBGR> b;
+    TemplateBlenderProbe<TemplateBlenderBGR> b;
     b.setBlendType(0);
     b.setPanoramaSize(kW, kH);
     ASSERT_EQ(b.setup(fixture_->offsetText), 0);
@@ -166,7 +166,7 @@ TEST(CaseLensGains, TypeTwentySevenAppliesHousingGainsAndLogoWithColourOff) {
     cv::Mat maps[2];
     for (const int type : {27, 17}) {
         SCOPED_TRACE(type);
-        Probe<TemplateBlenderBGR> b;
+        TemplateBlenderProbe<TemplateBlenderBGR> b;
         b.setBlendType(0);
         b.setPanoramaSize(kW, kH);
         ASSERT_EQ(b.setup(TwoLensOffset(FW, FH, type)), 0);
@@ -197,7 +197,7 @@ TEST(CaseLensGains, TypeTwentySevenAppliesHousingGainsAndLogoWithColourOff) {
 }
 
 TEST(ColorMatchingSetup, OneLensBlendsWithoutColourObjectsAndTenDegreeAlphasGoToTheAdjustment) {
-    Probe<TemplateBlenderBGR> one;
+    TemplateBlenderProbe<TemplateBlenderBGR> one;
     one.setBlendType(0);
     one.setPanoramaSize(kW, kH);
     one.setColorAdjustment(true);
@@ -216,7 +216,7 @@ TEST(ColorMatchingSetup, OneLensBlendsWithoutColourObjectsAndTenDegreeAlphasGoTo
     cv::Mat overlap[2];
     int bandPixels[2];
     for (const float width : {10.0f, 16.0f}) {
-        Probe<TemplateBlenderBGR> b;
+        TemplateBlenderProbe<TemplateBlenderBGR> b;
         b.setBlendType(0);
         b.setBlendWidth(width);
         b.setPanoramaSize(kW, kH);

@@ -14,7 +14,7 @@
 namespace vel {
 namespace {
 
-using testing_blender::Probe;
+using vel_testing::TemplateBlenderProbe;
 using vel_testing::CaptureAll;
 
 double maxDifference(const cv::Mat& m, double v) {
@@ -36,9 +36,9 @@ cv::Mat logoOf(int channels, int value) {
 }
 
 TEST(LogoPreparation, EachBlenderKeepsTheLogoInItsFramesPlanes) {
-    Probe<TemplateBlenderBGR> bgr;
-    Probe<TemplateBlenderNV12> nv12;
-    Probe<TemplateBlenderYUV420P> yuv;
+    TemplateBlenderProbe<TemplateBlenderBGR> bgr;
+    TemplateBlenderProbe<TemplateBlenderNV12> nv12;
+    TemplateBlenderProbe<TemplateBlenderYUV420P> yuv;
     for (const int channels : {1, 3, 4}) {
         SCOPED_TRACE(::testing::Message() << channels << " channels");
         const cv::Mat logo = logoOf(channels, 90);
@@ -76,9 +76,9 @@ TEST(LogoPreparation, EachBlenderKeepsTheLogoInItsFramesPlanes) {
 }
 
 TEST(LogoPreparation, UnusableLogosKeepThePreviousOne) {
-    Probe<TemplateBlenderBGR> bgr;
-    Probe<TemplateBlenderNV12> nv12;
-    Probe<TemplateBlenderYUV420P> yuv;
+    TemplateBlenderProbe<TemplateBlenderBGR> bgr;
+    TemplateBlenderProbe<TemplateBlenderNV12> nv12;
+    TemplateBlenderProbe<TemplateBlenderYUV420P> yuv;
     const cv::Mat logo = logoOf(3, 90);
     bgr.setLogoImage(logo);
     nv12.setLogoImage(logo);
@@ -100,13 +100,13 @@ TEST(LogoPreparation, UnusableLogosKeepThePreviousOne) {
         EXPECT_EQ(maxDifference(yuv.logoPlanes[0], 90), 0.0);
     }
     // Raw frames carry no logo.
-    Probe<TemplateBlenderRaw> raw;
+    TemplateBlenderProbe<TemplateBlenderRaw> raw;
     raw.setLogoImage(logo);
     EXPECT_TRUE(raw.logoPlanes.empty());
 }
 
 TEST(LogoPreparation, MasksDerivedFromThePlanesChannels) {
-    Probe<TemplateBlenderImpl> b;
+    TemplateBlenderProbe<TemplateBlenderImpl> b;
     b.storeLogoImagesFromChannels(std::vector<cv::Mat>{logoOf(1, 9), logoOf(3, 9), logoOf(4, 9), cv::Mat(4, 4, CV_16UC1)});
     ASSERT_EQ(b.logoAlphas.size(), 4u);
     EXPECT_EQ(maxDifference(b.logoAlphas[0], 255), 0.0);

@@ -88,10 +88,10 @@ TEST(PanoramaUtilities, MaskUtilities) {
 
 TEST(PanoramaUtilities, TurnsMatchTheSeamFinderAndComeBack) {
     constexpr int W = 200, H = 100;
-    testing_blender::Probe<TemplateBlenderBGR> blender;
+    vel_testing::TemplateBlenderProbe<TemplateBlenderBGR> blender;
     blender.setBlendType(0);
     blender.setPanoramaSize(W, H);
-    ASSERT_EQ(blender.setup(testing_blender::TwoLensOffset(400, 200, 4)), 0);
+    ASSERT_EQ(blender.setup(vel_testing::TwoLensOffset(400, 200, 4)), 0);
     struct Finder : SeamFinder {
         using SeamFinder::rotateMapPlus90;
     } finder;

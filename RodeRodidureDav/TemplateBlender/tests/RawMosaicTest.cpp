@@ -12,7 +12,7 @@
 namespace vel {
 namespace {
 
-using testing_blender::TwoLensOffset;
+using vel_testing::TwoLensOffset;
 using vel_testing::CaptureAll;
 
 bool same(const cv::Mat& a, const cv::Mat& b) {

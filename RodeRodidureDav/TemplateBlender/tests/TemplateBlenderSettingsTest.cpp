@@ -9,8 +9,8 @@
 namespace vel {
 namespace {
 
-using testing_blender::Probe;
-using testing_blender::TwoLensOffset;
+using vel_testing::TemplateBlenderProbe;
+using vel_testing::TwoLensOffset;
 using vel_testing::CaptureAll;
 
 // The interface with only its pure operations filled.
@@ -51,7 +51,7 @@ TEST(TemplateBlenderSettings, ColourAdjustmentIsKeptOnlyForItsBlendTypes) {
                          Case{-1, false, false}}) {
         SCOPED_TRACE(::testing::Message() << "blend type " << c.type);
         Base base;
-        Probe<TemplateBlenderImpl> cpu;
+        TemplateBlenderProbe<TemplateBlenderImpl> cpu;
         base.setBlendType(c.type);
         cpu.setBlendType(c.type);
         EXPECT_EQ(base.setColorAdjustment(true), c.type);
@@ -96,7 +96,7 @@ TEST(TemplateBlenderSettings, BaseAnswersImplementationOperationsWithALogLine) {
 }
 
 TEST(TemplateBlenderSettings, GettersShareTheBlendersMatrices) {
-    Probe<TemplateBlenderImpl> b;
+    TemplateBlenderProbe<TemplateBlenderImpl> b;
     ASSERT_EQ(b.setup(TwoLensOffset(400, 200, 4)), 0);
     cv::Mat left, right, map, directions;
     b.getLeftAlpha(left);

@@ -66,8 +66,8 @@ cv::Mat nv12Chroma(const cv::Mat& i420, int width, int height) {
 class TemplateBlenderTruth : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const testing::CameraSpec& camera = testing::CameraByName("Velmora 4K");
-        testing::LensOffset offset = testing::LensOffset::Centred(camera, kFrameW, kFrameH);
+        const vel_testing::CameraSpec& camera = vel_testing::CameraByName("Velmora 4K");
+        vel_testing::LensOffset offset = vel_testing::LensOffset::Centred(camera, kFrameW, kFrameH);
         offset.lenses[0].centerX += 5.4;
         offset.lenses[0].centerY -= 3.2;
         offset.lenses[0].yaw = 0.8;
@@ -79,14 +79,14 @@ protected:
         offset.lenses[1].yaw = -0.5;
         offset.lenses[1].pitch = 0.9;
         offset.lenses[1].roll = -0.7;
-        rig_ = new testing::LensRig(camera, offset.Rounded());
-        testing::SceneOptions options;
+        rig_ = new vel_testing::LensRig(camera, offset.Rounded());
+        vel_testing::SceneOptions options;
         options.width = 1024;
         options.height = 512;
         options.movingElement = false;
-        scene_ = new testing::Scene(options);
-        const testing::FisheyeRenderer renderer(*rig_, testing::PictureLayout::kSideBySide);
-        std::vector<testing::Image> files;
+        scene_ = new vel_testing::Scene(options);
+        const vel_testing::FisheyeRenderer renderer(*rig_, vel_testing::PictureLayout::kSideBySide);
+        std::vector<vel_testing::Image> files;
         renderer.Render(*scene_, Eigen::Matrix3d::Identity(), 0, &files);
         frame_ = cv::Mat(kFrameH, kFrameW, CV_8UC3, files[0].rgb.data()).clone();
     }
@@ -96,18 +96,18 @@ protected:
         frame_.release();
     }
 
-    static std::string blenderOffset() { return testing_colour::StitcherOffsetText(*rig_, kFrameW, kFrameH); }
+    static std::string blenderOffset() { return vel_testing::StitcherOffsetText(*rig_, kFrameW, kFrameH); }
 
     // The truth at every output pixel of the given template direction (unit, template frame),
     // with the mask of pixels outside the widened seam band.
     static void truth(int width, int height, const std::function<Eigen::Vector3d(int, int)>& direction,
                       cv::Mat& picture, cv::Mat& mask) {
-        const testing::LensPose& p = rig_->Offset().lenses[0];
+        const vel_testing::LensPose& p = rig_->Offset().lenses[0];
         // The blender's turn of lens 0 (with its half turn) and the generator's lens frame.
-        const Eigen::Matrix3d toCamera = rig_->Lens(0).Matrix().transpose() * testing::RotY(p.pitch + 90) *
-                                         testing::RotZ(p.yaw) * testing::RotX(p.roll) * testing::RotZ(180);
+        const Eigen::Matrix3d toCamera = rig_->Lens(0).Matrix().transpose() * vel_testing::RotY(p.pitch + 90) *
+                                         vel_testing::RotZ(p.yaw) * vel_testing::RotX(p.roll) * vel_testing::RotZ(180);
         picture.create(height, width, CV_8UC3);
-        mask = testing::PictureCompare::SeamBandMask(width, height, direction, Eigen::Vector3d::UnitX(),
+        mask = vel_testing::PictureCompare::SeamBandMask(width, height, direction, Eigen::Vector3d::UnitX(),
                                                      kSeamHalfWidth);
         cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
             for (int i = rows.start; i < rows.end; ++i)
@@ -152,13 +152,13 @@ protected:
         ASSERT_EQ(blender.setup(blenderOffset()), 0);
     }
 
-    static testing::LensRig* rig_;
-    static testing::Scene* scene_;
+    static vel_testing::LensRig* rig_;
+    static vel_testing::Scene* scene_;
     static cv::Mat frame_;
 };
 
-testing::LensRig* TemplateBlenderTruth::rig_ = nullptr;
-testing::Scene* TemplateBlenderTruth::scene_ = nullptr;
+vel_testing::LensRig* TemplateBlenderTruth::rig_ = nullptr;
+vel_testing::Scene* TemplateBlenderTruth::scene_ = nullptr;
 cv::Mat TemplateBlenderTruth::frame_;
 
 struct TemplateSize {
@@ -189,7 +189,7 @@ TEST_F(TemplateBlenderTruth, EightBitFormatsShowTheSceneOutsideTheSeam) {
             setUp(blender, t.width, t.height);
             cv::Mat out(kOutH, kOutW, CV_8UC3, cv::Scalar::all(0));
             EXPECT_EQ(blender.blendImage(frame_, out), 0);
-            EXPECT_GE(testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0) << "BGR";
+            EXPECT_GE(vel_testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0) << "BGR";
         }
         {
             TemplateBlenderNV12 blender;
@@ -197,8 +197,8 @@ TEST_F(TemplateBlenderTruth, EightBitFormatsShowTheSceneOutsideTheSeam) {
             std::vector<cv::Mat> out{cv::Mat(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)),
                                      cv::Mat(kOutH / 2, kOutW / 2, CV_8UC2, cv::Scalar::all(0))};
             EXPECT_EQ(blender.blendImage(std::vector<cv::Mat>{frameY, frameUV}, out), 0);
-            EXPECT_GE(testing::PictureCompare::Psnr(out[0], truthY, mask, 255), 35.0) << "NV12 Y";
-            EXPECT_GE(testing::PictureCompare::Psnr(out[1], truthUV, halfMask, 255), 35.0) << "NV12 UV";
+            EXPECT_GE(vel_testing::PictureCompare::Psnr(out[0], truthY, mask, 255), 35.0) << "NV12 Y";
+            EXPECT_GE(vel_testing::PictureCompare::Psnr(out[1], truthUV, halfMask, 255), 35.0) << "NV12 UV";
         }
         {
             TemplateBlenderYUV420P blender;
@@ -208,9 +208,9 @@ TEST_F(TemplateBlenderTruth, EightBitFormatsShowTheSceneOutsideTheSeam) {
                                      cv::Mat(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0)),
                                      cv::Mat(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0))};
             EXPECT_EQ(blender.blendImage(std::vector<cv::Mat>{frameY, frameUandV[0], frameUandV[1]}, out), 0);
-            EXPECT_GE(testing::PictureCompare::Psnr(out[0], truthY, mask, 255), 35.0) << "YUV420P Y";
-            EXPECT_GE(testing::PictureCompare::Psnr(out[1], truthUandV[0], halfMask, 255), 35.0) << "YUV420P U";
-            EXPECT_GE(testing::PictureCompare::Psnr(out[2], truthUandV[1], halfMask, 255), 35.0) << "YUV420P V";
+            EXPECT_GE(vel_testing::PictureCompare::Psnr(out[0], truthY, mask, 255), 35.0) << "YUV420P Y";
+            EXPECT_GE(vel_testing::PictureCompare::Psnr(out[1], truthUandV[0], halfMask, 255), 35.0) << "YUV420P U";
+            EXPECT_GE(vel_testing::PictureCompare::Psnr(out[2], truthUandV[1], halfMask, 255), 35.0) << "YUV420P V";
         }
     }
 }
@@ -241,10 +241,10 @@ TEST_F(TemplateBlenderTruth, MosaicsOfEveryPatternShowTheSceneAndShrugOffHotPixe
             setUp(blender, t.width, t.height);
             cv::Mat out(kOutH, kOutW, CV_16UC1, cv::Scalar::all(0));
             ASSERT_EQ(blender.blendImage(clean, out), 0);
-            const double cleanPsnr = testing::PictureCompare::Psnr(out, truthMosaic, mask, 4095);
+            const double cleanPsnr = vel_testing::PictureCompare::Psnr(out, truthMosaic, mask, 4095);
             EXPECT_GE(cleanPsnr, 32.0);
             ASSERT_EQ(blender.blendImage(hot, out), 0);
-            EXPECT_LT(cleanPsnr - testing::PictureCompare::Psnr(out, truthMosaic, mask, 4095), 0.5);
+            EXPECT_LT(cleanPsnr - vel_testing::PictureCompare::Psnr(out, truthMosaic, mask, 4095), 0.5);
         }
     }
 }
@@ -261,7 +261,7 @@ TEST_F(TemplateBlenderTruth, CubeMapAndTurnedPanoramaShowTheScene) {
             EXPECT_EQ(blender.blendImage(frame_, out), 0);
             cv::Mat truthBgr, mask;
             truth(out.cols, out.rows, [&](int i, int j) { return cubeDirection(i, j, kFace); }, truthBgr, mask);
-            EXPECT_GE(testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0) << "cube";
+            EXPECT_GE(vel_testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0) << "cube";
         }
         {
             TemplateBlenderBGR blender;
@@ -277,14 +277,14 @@ TEST_F(TemplateBlenderTruth, CubeMapAndTurnedPanoramaShowTheScene) {
             r << 0, -1, 0, 1, 0, 0, 0, 0, 1;
             cv::Mat truthBgr, mask;
             truth(kOutW, kOutH, [&](int i, int j) { return panoDirection(i, j, kOutW, kOutH, r); }, truthBgr, mask);
-            EXPECT_GE(testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0) << "turned";
+            EXPECT_GE(vel_testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0) << "turned";
         }
     }
 }
 
 TEST_F(TemplateBlenderTruth, GraphCutSeamsCoverTheOverlapAndShowTheScene) {
     constexpr int W = 800, H = 400;
-    testing_blender::Probe<TemplateBlenderBGR> blender;
+    vel_testing::TemplateBlenderProbe<TemplateBlenderBGR> blender;
     blender.setBlendType(0);
     blender.setSeamFinding(true);
     setUp(blender, W, H);
@@ -316,7 +316,7 @@ TEST_F(TemplateBlenderTruth, GraphCutSeamsCoverTheOverlapAndShowTheScene) {
     cv::Mat truthBgr, mask;
     truth(kOutW, kOutH, [](int i, int j) { return panoDirection(i, j, kOutW, kOutH, Eigen::Matrix3d::Identity()); },
           truthBgr, mask);
-    EXPECT_GE(testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0);
+    EXPECT_GE(vel_testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0);
     // The scene has black marks of its own; no other pixel of the seam band is black.
     cv::Mat grey, truthGrey;
     cv::cvtColor(out, grey, cv::COLOR_BGR2GRAY);
@@ -329,7 +329,7 @@ TEST_F(TemplateBlenderTruth, SeamFindingLeavesNv12AndMosaicTemplates) {
     cv::Mat frameI420;
     cv::cvtColor(frame_, frameI420, cv::COLOR_BGR2YUV_I420);
     {
-        testing_blender::Probe<TemplateBlenderNV12> blender;
+        vel_testing::TemplateBlenderProbe<TemplateBlenderNV12> blender;
         blender.setSeamFinding(true);
         setUp(blender, W, H);
         const cv::Mat before = blender.alphas.clone();
@@ -342,7 +342,7 @@ TEST_F(TemplateBlenderTruth, SeamFindingLeavesNv12AndMosaicTemplates) {
         EXPECT_EQ(cv::norm(before, blender.alphas, cv::NORM_INF), 0.0);
     }
     {
-        testing_blender::Probe<TemplateBlenderRaw> blender;
+        vel_testing::TemplateBlenderProbe<TemplateBlenderRaw> blender;
         blender.setBlendType(13);
         blender.setSeamFinding(true);
         setUp(blender, W, H);

@@ -16,13 +16,13 @@
 namespace vel {
 namespace {
 
-using testing_blender::Probe;
-using testing_blender::TwoLensOffset;
+using vel_testing::TemplateBlenderProbe;
+using vel_testing::TwoLensOffset;
 using vel_testing::CaptureAll;
 
 // A blender over a 64 x 32 template whose matrices the tests replace: both lenses everywhere,
 // each reading the middle of its own constant lens image.
-struct Mixer : Probe<TemplateBlenderImpl> {
+struct Mixer : TemplateBlenderProbe<TemplateBlenderImpl> {
     Mixer() {
         setPanoramaSize(64, 32);
         EXPECT_EQ(setup(TwoLensOffset(400, 200, 4)), 0);
@@ -149,7 +149,7 @@ TEST(TemplateBlends, LogoCoversTheBottomBandOfTheTemplate) {
     // it reads the logo at (499.375, 49.499), truncated to (243, 49, 6); the blend adds 0.5 and
     // rounds ties to even. Output row 320 lies just above the band (template row 319.7), row 321
     // just inside it.
-    Probe<TemplateBlenderImpl> b;
+    TemplateBlenderProbe<TemplateBlenderImpl> b;
     ASSERT_EQ(b.setup(TwoLensOffset(400, 200, 4)), 0);
     b.alphas.rowRange(0, 400).setTo(1);
     b.alphas.rowRange(400, 800).setTo(0);
@@ -339,7 +339,7 @@ TEST(TemplateBlends, UnusableSetUpsAndPlaneListsBlendNothing) {
 }
 
 TEST(TemplateBlends, NewAlphasApplyOnlyWhereTheLensShowedAtSetUp) {
-    Probe<TemplateBlenderBGR> b;
+    TemplateBlenderProbe<TemplateBlenderBGR> b;
     b.setBlendType(0);
     ASSERT_EQ(b.setup(TwoLensOffset(400, 200, 4)), 0);
     const cv::Mat before = b.alphas.clone();

@@ -10,8 +10,8 @@
 namespace vel {
 namespace {
 
-using testing_blender::Probe;
-using testing_blender::TwoLensOffset;
+using vel_testing::TemplateBlenderProbe;
+using vel_testing::TwoLensOffset;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -19,7 +19,7 @@ double degreesFrom(const cv::Vec3f& d, const cv::Vec3d& axis) {
     return std::acos(std::max(-1.0, std::min(1.0, d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2]))) * 180 / kPi;
 }
 
-struct Blender : Probe<TemplateBlenderImpl> {
+struct Blender : TemplateBlenderProbe<TemplateBlenderImpl> {
     explicit Blender(int lensType = 4, int mode = 0, float width = 10, int offsetCode = 0) {
         setBlendMode(mode);
         setBlendWidth(width);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using mixtest::kExportTimeBase;
+using vel_testing::kExportTimeBase;
 using vel::AudioSampleMixer;
 
 std::shared_ptr<AudioSampleMixer> ExportMixer() {
@@ -36,9 +36,9 @@ TEST(AudioSampleMixerTest, FilterDescriptions) {
         for (size_t i = 0; i < c.weights.size(); ++i) EXPECT_EQ(AddExportInput(*mixer, c.weights[i]), int(i));
         if (c.fadeStart >= 0) mixer->SetFadeOut(c.fadeStart, 2);
         std::shared_ptr<vel::Error> error;
-        const std::string log = mixtest::CaptureStdout([&] { error = mixer->Init(); });
+        const std::string log = vel_testing::CaptureStdout([&] { error = mixer->Init(); });
         EXPECT_EQ(error, nullptr) << *error;
-        EXPECT_EQ(mixtest::FilterDesc(log), c.expected);
+        EXPECT_EQ(vel_testing::FilterDesc(log), c.expected);
         EXPECT_NE(log.find("AudioMixer Output: srate:48000Hz fmt: fltp chlayout:stereo"), std::string::npos) << log;
         EXPECT_NE(log.find("AudioMixer graph dump: \n"), std::string::npos);
     }
@@ -72,32 +72,32 @@ std::vector<float> RunMix(AudioSampleMixer& mixer, int musicInput, int clipInput
     while (m < music.size()) EXPECT_EQ(mixer.AddFrame(musicInput, music[m++]), nullptr);
     mixer.TakeFrames(mixed);
     for (size_t i = 0; i + 1 < mixed.size(); ++i) EXPECT_EQ(mixed[i]->GetFrame()->nb_samples, 1024) << i;
-    return mixtest::Pcm(mixed);
+    return vel_testing::Pcm(mixed);
 }
 
 TEST(AudioSampleMixerTest, ClipAudioAloneMatchesFfmpeg) {
     const vel_testing::TempDir dir;
-    const auto clipPcm = mixtest::ClipPcm(3.0);
+    const auto clipPcm = vel_testing::ClipPcm(3.0);
     vel_testing::WriteFileBytes(dir.File("clip.raw"), clipPcm);
     auto mixer = ExportMixer();
     const int clip = AddExportInput(*mixer, 1.0);
     mixer->SetFadeOut(1, 2);
     ASSERT_EQ(mixer->Init(), nullptr);
     // Odd frame sizes: the input's resampler cuts them into frames of 1024.
-    const auto mixed = RunMix(*mixer, -1, clip, {}, mixtest::Samples(clipPcm, 48000, AV_CH_LAYOUT_STEREO, 1000));
+    const auto mixed = RunMix(*mixer, -1, clip, {}, vel_testing::Samples(clipPcm, 48000, AV_CH_LAYOUT_STEREO, 1000));
 
-    const auto reference = mixtest::FfmpegMix(
-        dir, "-f f32le -ar 48000 -ac 2 -i " + dir.File("clip.raw"),
+    const auto reference = vel_testing::FfmpegMix(
+        dir, {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", dir.File("clip.raw")},
         "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo,amix=inputs=1:duration=shortest:weights=1,"
         "afade=t=out:st=1:d=2:curve=tri");
     // The clip's every sample comes out.
-    mixtest::ExpectMatchesReference(reference, mixed, 3.0);
+    vel_testing::ExpectMatchesReference(reference, mixed, 3.0);
 }
 
 TEST(AudioSampleMixerTest, ClipAudioWithMusicAt44kMatchesFfmpeg) {
     const vel_testing::TempDir dir;
-    const auto clipPcm = mixtest::ClipPcm(3.0);
-    const auto musicPcm = mixtest::MusicPcm(4.0);
+    const auto clipPcm = vel_testing::ClipPcm(3.0);
+    const auto musicPcm = vel_testing::MusicPcm(4.0);
     vel_testing::WriteFileBytes(dir.File("clip.raw"), clipPcm);
     vel_testing::WriteFileBytes(dir.File("music.raw"), musicPcm);
     auto mixer = ExportMixer();
@@ -105,26 +105,27 @@ TEST(AudioSampleMixerTest, ClipAudioWithMusicAt44kMatchesFfmpeg) {
     const int clip = AddExportInput(*mixer, 0.7);
     mixer->SetFadeOut(1, 2);
     ASSERT_EQ(mixer->Init(), nullptr);
-    const auto mixed = RunMix(*mixer, music, clip, mixtest::Samples(musicPcm, 44100, AV_CH_LAYOUT_MONO, 1024),
-                              mixtest::Samples(clipPcm, 48000, AV_CH_LAYOUT_STEREO, 1024));
+    const auto mixed = RunMix(*mixer, music, clip, vel_testing::Samples(musicPcm, 44100, AV_CH_LAYOUT_MONO, 1024),
+                              vel_testing::Samples(clipPcm, 48000, AV_CH_LAYOUT_STEREO, 1024));
 
-    const auto reference = mixtest::FfmpegMix(
+    const auto reference = vel_testing::FfmpegMix(
         dir,
-        "-f f32le -ar 48000 -ac 2 -i " + dir.File("clip.raw") + " -f f32le -ar 44100 -ac 1 -i " + dir.File("music.raw"),
+        {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", dir.File("clip.raw"), "-f", "f32le", "-ar", "44100", "-ac", "1",
+         "-i", dir.File("music.raw")},
         "[1:a]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[m];"
         "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo[c];"
         "[m][c]amix=inputs=2:duration=shortest:weights=0.3 0.7,afade=t=out:st=1:d=2:curve=tri");
-    mixtest::ExpectMatchesReference(reference, mixed, 3.0);
+    vel_testing::ExpectMatchesReference(reference, mixed, 3.0);
 }
 
 TEST(AudioSampleMixerTest, AnInputEndedEarlyEndsTheMixWithItsLastPartialFrame) {
     // Input 1 ends after 10 frames and 300 samples while input 0 runs on.
-    const auto longPcm = mixtest::ClipPcm(1.0);
+    const auto longPcm = vel_testing::ClipPcm(1.0);
     auto shortPcm = vel_testing::Lavfi("aevalsrc=0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1500*t):s=48000", 48000, 2, "f32le", 1.0);
     const int tailSamples = 10 * 1024 + 300;
     shortPcm.resize(tailSamples * 2 * sizeof(float));
-    const auto running = mixtest::Samples(longPcm, 48000, AV_CH_LAYOUT_STEREO, 1024);
-    const auto ending = mixtest::Samples(shortPcm, 48000, AV_CH_LAYOUT_STEREO, 1024);
+    const auto running = vel_testing::Samples(longPcm, 48000, AV_CH_LAYOUT_STEREO, 1024);
+    const auto ending = vel_testing::Samples(shortPcm, 48000, AV_CH_LAYOUT_STEREO, 1024);
     ASSERT_EQ(ending.back()->GetFrame()->nb_samples, 300);
 
     auto mixer = ExportMixer();
@@ -149,7 +150,7 @@ TEST(AudioSampleMixerTest, AnInputEndedEarlyEndsTheMixWithItsLastPartialFrame) {
     EXPECT_TRUE(late.empty());
 
     // Everything of the ended input is there, its last frame filled up with silence to 1024.
-    const auto out = mixtest::Pcm(mixed);
+    const auto out = vel_testing::Pcm(mixed);
     ASSERT_EQ(out.size(), 11u * 1024 * 2);
     const auto a = vel_testing::AsFloats(longPcm);
     const auto b = vel_testing::AsFloats(shortPcm);

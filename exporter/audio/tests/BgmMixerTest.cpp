@@ -12,7 +12,7 @@
 
 namespace {
 
-using mixtest::kExportTimeBase;
+using vel_testing::kExportTimeBase;
 using vel::AudioReader;
 using vel::BgmMixer;
 using vel::BgmReader;
@@ -91,7 +91,7 @@ TEST(AudioReaderTest, MusicThatCannotBeReadFails) {
     }
     // The INFO line names the missing track.
     AudioReader reader(Music(vel_testing::TestMediaPath(TestMedia::kCoded100), 0, 1000));
-    const std::string log = mixtest::CaptureStdout([&] { reader.Init(); });
+    const std::string log = vel_testing::CaptureStdout([&] { reader.Init(); });
     EXPECT_NE(log.find("asset can not find audio track ~~~~"), std::string::npos) << log;
 }
 
@@ -152,7 +152,7 @@ TEST(BgmReaderTest, MusicInAMillisecondTimeBaseKeepsItsPace) {
     // tick per sample.
     const vel_testing::TempDir dir;
     const std::string mka = dir.File("music.mka");
-    ASSERT_TRUE(vel_testing::RunFfmpeg("-i " + vel_testing::TestMediaPath(TestMedia::kMonoAudio) + " -c copy " + mka));
+    ASSERT_TRUE(vel_testing::RunFfmpeg({"-i", vel_testing::TestMediaPath(TestMedia::kMonoAudio), "-c", "copy", mka}));
     BgmReader reader({Music(mka, 0, 1000)});
     ASSERT_EQ(reader.Init(), nullptr);
     const auto units = ReadUnits(reader, 20);
@@ -180,9 +180,9 @@ TEST(BgmMixerTest, FilterDescriptionsOfExportsWithAndWithoutMusic) {
         std::vector<std::shared_ptr<ExporterFileClip>> music;
         if (c.music) music.push_back(Music(vel_testing::TestMediaPath(TestMedia::kMonoAudio), 0, 2000));
         std::shared_ptr<vel::Error> error;
-        const std::string log = mixtest::CaptureStdout([&] { error = mixer->Init(music, 0.3); });
+        const std::string log = vel_testing::CaptureStdout([&] { error = mixer->Init(music, 0.3); });
         EXPECT_EQ(error, nullptr);
-        EXPECT_EQ(mixtest::FilterDesc(log), c.expected) << c.totalMs;
+        EXPECT_EQ(vel_testing::FilterDesc(log), c.expected) << c.totalMs;
     }
 }
 
@@ -196,7 +196,7 @@ TEST(BgmMixerTest, SilenceForAClipWithoutAudio) {
     }
     ASSERT_EQ(mixer->Mix(10 * 1024 * 1000 / 48000, nullptr), nullptr);
     mixer->TakeFrames(mixed);
-    const auto pcm = mixtest::Pcm(mixed);
+    const auto pcm = vel_testing::Pcm(mixed);
     EXPECT_EQ(pcm.size(), 10u * 1024 * 2);
     for (float v : pcm) ASSERT_EQ(v, 0.0f);
     for (size_t i = 0; i < mixed.size(); ++i) EXPECT_EQ(mixed[i]->GetFrame()->pts, int64_t(i) * 1024);
@@ -205,7 +205,7 @@ TEST(BgmMixerTest, SilenceForAClipWithoutAudio) {
 TEST(BgmMixerTest, MusicUnderClipAudioMatchesFfmpegAndStaysOneFrameAhead) {
     const vel_testing::TempDir dir;
     const std::string musicPath = vel_testing::TestMediaPath(TestMedia::kMonoAudio);  // 2 s, 44.1 kHz
-    const auto clipPcm = mixtest::ClipPcm(3.0);
+    const auto clipPcm = vel_testing::ClipPcm(3.0);
     vel_testing::WriteFileBytes(dir.File("clip.raw"), clipPcm);
 
     auto mixer = ExportBgmMixer();
@@ -214,7 +214,7 @@ TEST(BgmMixerTest, MusicUnderClipAudioMatchesFfmpegAndStaysOneFrameAhead) {
     const int64_t musicFrameMs = (1024 * 1000 + 44099) / 44100;
     std::vector<std::shared_ptr<vel::MediaSample>> mixed;
     int64_t timeMs = 0;
-    for (const auto& sample : mixtest::Samples(clipPcm, 48000, AV_CH_LAYOUT_STEREO, 1024)) {
+    for (const auto& sample : vel_testing::Samples(clipPcm, 48000, AV_CH_LAYOUT_STEREO, 1024)) {
         timeMs = av_rescale_q(sample->GetFrame()->pts, kExportTimeBase, AVRational{1, 1000});
         ASSERT_EQ(mixer->Mix(timeMs, sample), nullptr);
         EXPECT_GT(mixer->NextMusicTime(), timeMs);
@@ -223,17 +223,17 @@ TEST(BgmMixerTest, MusicUnderClipAudioMatchesFfmpegAndStaysOneFrameAhead) {
     }
     ASSERT_EQ(mixer->Mix(timeMs, nullptr), nullptr);
     mixer->TakeFrames(mixed);
-    const auto out = mixtest::Pcm(mixed);
+    const auto out = vel_testing::Pcm(mixed);
 
     // The music file is shorter than the clip: it goes on in silence (apad).
-    const auto reference = mixtest::FfmpegMix(
-        dir, "-f f32le -ar 48000 -ac 2 -i " + dir.File("clip.raw") + " -i " + musicPath,
+    const auto reference = vel_testing::FfmpegMix(
+        dir, {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", dir.File("clip.raw"), "-i", musicPath},
         "[1:a]apad,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[m];"
         "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo[c];"
         "[m][c]amix=inputs=2:duration=shortest:weights=0.4 0.6,afade=t=out:st=2:d=2:curve=tri");
     // The reader seeks to the clip's start, past the file's priming frame, so the music's first
     // frame decodes without it; from the second music frame on both decode alike.
-    mixtest::ExpectMatchesReference(reference, out, 3.0, 2048);
+    vel_testing::ExpectMatchesReference(reference, out, 3.0, 2048);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ extern "C" {
 #include "AudioFixtures.h"
 #include "editor2/MediaSample.h"
 
-namespace mixtest {
+namespace vel_testing {
 
 constexpr AVRational kExportTimeBase{1, 48000};
 
@@ -50,10 +50,12 @@ inline std::vector<float> Pcm(const std::vector<std::shared_ptr<vel::MediaSample
 }
 
 // Interleaved stereo float PCM of `ffmpeg <inputs> -filter_complex <graph>` at 48 kHz.
-inline std::vector<float> FfmpegMix(const vel_testing::TempDir& dir, const std::string& inputs, const std::string& graph) {
+inline std::vector<float> FfmpegMix(const vel_testing::TempDir& dir, const std::vector<std::string>& inputs,
+                                    const std::string& graph) {
     const std::string out = dir.File("reference.raw");
-    const std::string args = inputs + " -filter_complex \"" + graph + "\" -f f32le -ac 2 -ar 48000 " + out;
-    EXPECT_TRUE(vel_testing::RunFfmpeg(args)) << args;
+    std::vector<std::string> args = inputs;
+    args.insert(args.end(), {"-filter_complex", graph, "-f", "f32le", "-ac", "2", "-ar", "48000", out});
+    EXPECT_TRUE(vel_testing::RunFfmpeg(args)) << ::testing::PrintToString(args);
     return vel_testing::AsFloats(vel_testing::ReadFileBytes(out));
 }
 
@@ -96,4 +98,4 @@ inline std::string FilterDesc(const std::string& log) {
     return log.substr(at + mark.size(), log.find('\n', at) - at - mark.size());
 }
 
-}  // namespace mixtest
+}  // namespace vel_testing

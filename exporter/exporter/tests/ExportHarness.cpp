@@ -10,7 +10,7 @@ extern "C" {
 #include "TestMedia.h"
 #include "av_toolbox/frame_util.h"
 
-namespace export_test {
+namespace vel_testing {
 
 void WriteCode(uint8_t* luma, int linesize, int y0, int value) {
     for (int bit = 0; bit < 16; ++bit) {
@@ -189,4 +189,4 @@ std::vector<float> OutputAudio(const std::string& path) {
     return samples;
 }
 
-}  // namespace export_test
+}  // namespace vel_testing

@@ -18,7 +18,7 @@
 
 #include "exporter/exporter/RenderExporter.h"
 
-namespace export_test {
+namespace vel_testing {
 
 constexpr int kSize = 256;  // output width and height
 constexpr int kBand = 128;  // each code takes half the picture
@@ -131,4 +131,4 @@ double StreamSeconds(const std::string& path, const std::string& stream);
 // Mono float samples at 48 kHz of the output's audio.
 std::vector<float> OutputAudio(const std::string& path);
 
-}  // namespace export_test
+}  // namespace vel_testing

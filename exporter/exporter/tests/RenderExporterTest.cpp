@@ -17,14 +17,14 @@
 
 namespace {
 
-using export_test::Clip;
-using export_test::Job;
-using export_test::Latch;
-using export_test::MakeInfo;
-using export_test::Outcome;
-using export_test::OutputCodes;
-using export_test::RunJob;
-using export_test::StreamSeconds;
+using vel_testing::Clip;
+using vel_testing::Job;
+using vel_testing::Latch;
+using vel_testing::MakeInfo;
+using vel_testing::Outcome;
+using vel_testing::OutputCodes;
+using vel_testing::RunJob;
+using vel_testing::StreamSeconds;
 using vel_testing::CodedFacts;
 using vel_testing::CodedFactsOf;
 using vel_testing::TestMedia;
@@ -208,7 +208,7 @@ TEST(RenderExporterTest, AudioRunsAsLongAsTheVideo) {
         const double audio = StreamSeconds(job.info->outputPath, "a:0");
         EXPECT_NEAR(video, 2.0, 0.1);
         EXPECT_NEAR(audio, video, 1.0 / c.fps);
-        const auto samples = export_test::OutputAudio(job.info->outputPath);
+        const auto samples = vel_testing::OutputAudio(job.info->outputPath);
         double energy = 0;
         for (size_t i = 4800; i < 24000 && i < samples.size(); ++i) energy += samples[i] * samples[i];
         const double rms = std::sqrt(energy / 19200);
@@ -228,7 +228,7 @@ TEST(RenderExporterTest, ExportsLongerThanTwoSecondsFadeOutOverTheLastTwo) {
         job.info = MakeInfo(dir.File("out.mp4"), 30);
         job.clips = {Clip(TestMediaPath(TestMedia::kCoded30), 0, end)};
         ExpectFinished(RunJob(job));
-        const auto samples = export_test::OutputAudio(job.info->outputPath);
+        const auto samples = vel_testing::OutputAudio(job.info->outputPath);
         ASSERT_GE(samples.size(), 48000u * 19 / 10);
         auto rms = [&](size_t from, size_t to) {
             double energy = 0;

@@ -1,13 +1,12 @@
 #include "ReaderTestUtil.h"
 #include "exporter/video/CoupleVideoReader.h"
 
-namespace export_reader_test {
+namespace vel_testing {
 namespace {
 
 using vel::CoupleVideoReader;
 using vel::MediaUnit;
 using vel::OutputSettingKey;
-using vel_testing::CodedFacts;
 
 struct PairCase {
     const char* name;
@@ -133,4 +132,4 @@ TEST(CoupleVideoReaderTest, InitFailuresReportTheFailingFile) {
 }
 
 }  // namespace
-}  // namespace export_reader_test
+}  // namespace vel_testing

@@ -6,7 +6,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-namespace export_reader_test {
+namespace vel_testing {
 namespace {
 
 using vel::ImageToVideoReader;
@@ -68,4 +68,4 @@ TEST(ImageToVideoReaderTest, RejectsAFrameRateBelowOne) {
 }
 
 }  // namespace
-}  // namespace export_reader_test
+}  // namespace vel_testing

@@ -16,12 +16,9 @@ extern "C" {
 #include "TestMedia.h"
 #include "exporter/video/VideoReader.h"
 
-namespace export_reader_test {
+namespace vel_testing {
 
-using vel_testing::TestMedia;
 
-using vel_testing::CaptureAll;
-using vel_testing::CountOf;
 
 // Frame times in ms of a stream (v:0, a:0) as ffprobe decodes them, in presentation order,
 // rounded to the nearest ms.
@@ -73,4 +70,4 @@ inline Pulled PullAll(vel::VideoReader& reader) {
     return pulled;
 }
 
-}  // namespace export_reader_test
+}  // namespace vel_testing

@@ -5,7 +5,7 @@
 #include "ReaderTestUtil.h"
 #include "exporter/video/SingleVideoReader.h"
 
-namespace export_reader_test {
+namespace vel_testing {
 namespace {
 
 using vel::MediaUnit;
@@ -212,4 +212,4 @@ TEST(SingleVideoReaderTest, DecoderSettingsHoldTheTwoHardwareEntriesAndTheCallba
 }
 
 }  // namespace
-}  // namespace export_reader_test
+}  // namespace vel_testing

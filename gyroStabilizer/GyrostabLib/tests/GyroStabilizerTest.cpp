@@ -53,9 +53,9 @@ GyroSample Sample(double t, const Eigen::Vector3d& accel = Eigen::Vector3d(0, 0,
   return GyroSample::Make(accel, gyro, t);
 }
 
-std::vector<GyroSample> MotionSamples(const vel::testing::MotionConfig& config) {
+std::vector<GyroSample> MotionSamples(const vel_testing::MotionConfig& config) {
   std::vector<GyroSample> out;
-  for (const vel::testing::MotionSample& m : vel::testing::MotionGenerator(config).Generate())
+  for (const vel_testing::MotionSample& m : vel_testing::MotionGenerator(config).Generate())
     out.push_back(GyroSample::Make(m.accel, m.gyro, m.time));
   return out;
 }
@@ -272,7 +272,7 @@ TEST(GyroStabilizerImpl, WithoutFilter) {
 TEST(GyroStabilizerImpl, AxisModeThreeTurnsMatrixLookups) {
   GyroStabilizerImpl impl(3, 6, 1);
   const std::vector<GyroSample> samples =
-      MotionSamples(vel::testing::HandShakeMotion(1.0, 500));  // only the turn matters here
+      MotionSamples(vel_testing::HandShakeMotion(1.0, 500));  // only the turn matters here
   impl.windowSize = 1000;
   for (const GyroSample& s : samples) impl.inputGyroData(s, true);
   Eigen::Quaterniond q;
@@ -315,8 +315,8 @@ TEST(GyroStabilizerImpl, PushOrientationSampleConvertsAxes) {
 // A forward pass and a reverse pass make a fixed-interval smoother: the last sample keeps the
 // forward estimate and the first takes the reverse estimate.
 TEST(GyroStabilizerImpl, BackwardPassBlendsFromLastToFirst) {
-  vel::testing::MotionConfig config = vel::testing::HandShakeMotion(2.0, 500);
-  vel::testing::AddRealisticNoise(config);
+  vel_testing::MotionConfig config = vel_testing::HandShakeMotion(2.0, 500);
+  vel_testing::AddRealisticNoise(config);
   const std::vector<GyroSample> samples = MotionSamples(config);
   ASSERT_EQ(samples.size(), 1000u);
 
@@ -486,9 +486,9 @@ TEST(GyroStabilizer, PlusFeedAlignsOnceAndSmoothsGravity) {
 // Batches fed one after the other: lookups inside each batch and across the seam between them
 // follow the record.
 TEST(GyroStabilizer, LookupsAcrossBatchesAt1kHz) {
-  vel::testing::MotionConfig config = vel::testing::HandShakeMotion(4.0, 1000);
+  vel_testing::MotionConfig config = vel_testing::HandShakeMotion(4.0, 1000);
   config.panRate = 0.2;
-  vel::testing::AddRealisticNoise(config);
+  vel_testing::AddRealisticNoise(config);
   const std::vector<GyroSample> samples = MotionSamples(config);
   const std::vector<GyroSample> first(samples.begin(), samples.begin() + 2000);
   const std::vector<GyroSample> second(samples.begin() + 2000, samples.end());
@@ -507,9 +507,9 @@ TEST(GyroStabilizer, LookupsAcrossBatchesAt1kHz) {
   }
   EXPECT_EQ(facade.GetOrientationCount(), 4000);
   // The record tracks the true tilt: the stabiliser's answer is a usable orientation.
-  const vel::testing::MotionGenerator truth(config);
+  const vel_testing::MotionGenerator truth(config);
   Eigen::Quaterniond q;
   facade.GetOrientation(q, 3.0);
-  EXPECT_LT(vel::testing::MotionGenerator::TiltError(q.toRotationMatrix(), truth.TrueOrientation(3.0)),
+  EXPECT_LT(vel_testing::MotionGenerator::TiltError(q.toRotationMatrix(), truth.TrueOrientation(3.0)),
             2.0 * kPi / 180);
 }

@@ -4,14 +4,14 @@
 
 #include "motion/MotionGenerator.h"
 
-using vel::testing::MotionConfig;
-using vel::testing::MotionGenerator;
-using vel::testing::MotionSample;
+using vel_testing::MotionConfig;
+using vel_testing::MotionGenerator;
+using vel_testing::MotionSample;
 
 // The generator's rates and readings agree with its own orientation path: integrating the
 // noise-free gyroscope reproduces the truth, and the accelerometer is gravity in sensor axes.
 TEST(MotionGenerator, RatesIntegrateToTheTruePath) {
-  MotionConfig config = vel::testing::HandShakeMotion(4, 1000);
+  MotionConfig config = vel_testing::HandShakeMotion(4, 1000);
   config.panRate = 0.3;
   config.turnAngle = 2.0;
   config.turnStart = 1.5;
@@ -36,8 +36,8 @@ TEST(MotionGenerator, RatesIntegrateToTheTruePath) {
 }
 
 TEST(MotionGenerator, NoiseBiasAndRate) {
-  MotionConfig config = vel::testing::StillMotion(10, 200);
-  vel::testing::AddRealisticNoise(config);
+  MotionConfig config = vel_testing::StillMotion(10, 200);
+  vel_testing::AddRealisticNoise(config);
   const std::vector<MotionSample> trace = MotionGenerator(config).Generate();
   ASSERT_EQ(trace.size(), 2000u);
   EXPECT_DOUBLE_EQ(trace[1].time - trace[0].time, 0.005);

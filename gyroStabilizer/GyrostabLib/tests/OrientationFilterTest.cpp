@@ -12,9 +12,9 @@
 #include "motion/MotionGenerator.h"
 
 using namespace vel::Stabilizer;
-using vel::testing::MotionConfig;
-using vel::testing::MotionGenerator;
-using vel::testing::MotionSample;
+using vel_testing::MotionConfig;
+using vel_testing::MotionGenerator;
+using vel_testing::MotionSample;
 
 namespace {
 
@@ -189,15 +189,15 @@ TEST(OrientationAKF, TracksTiltOnSyntheticMotion) {
     MotionConfig config;
   };
   std::vector<Case> cases = {
-      {"still", vel::testing::StillMotion(20, 500)},
-      {"slow pan", vel::testing::SlowPanMotion(20, 500)},
-      {"hand shake", vel::testing::HandShakeMotion(20, 500)},
-      {"fast turn", vel::testing::FastTurnMotion(20, 500)},
-      {"shake 1 kHz", vel::testing::HandShakeMotion(10, 1000)},
-      {"pan 200 Hz", vel::testing::SlowPanMotion(10, 200)},
+      {"still", vel_testing::StillMotion(20, 500)},
+      {"slow pan", vel_testing::SlowPanMotion(20, 500)},
+      {"hand shake", vel_testing::HandShakeMotion(20, 500)},
+      {"fast turn", vel_testing::FastTurnMotion(20, 500)},
+      {"shake 1 kHz", vel_testing::HandShakeMotion(10, 1000)},
+      {"pan 200 Hz", vel_testing::SlowPanMotion(10, 200)},
   };
   for (Case& c : cases) {
-    vel::testing::AddRealisticNoise(c.config);
+    vel_testing::AddRealisticNoise(c.config);
     const std::vector<MotionSample> trace = MotionGenerator(c.config).Generate();
     OrientationAKF f;
     const double rms = TiltRmsDeg(f, trace, 1.0);
@@ -210,8 +210,8 @@ TEST(OrientationAKF, TracksTiltOnSyntheticMotion) {
 // A gap of more than half a second in a pan is skipped: the heading misses the turn of the gap,
 // while the tilt stays tracked.
 TEST(OrientationAKF, GapInTraceSkipsTheRotation) {
-  MotionConfig config = vel::testing::SlowPanMotion(6, 500);
-  vel::testing::AddRealisticNoise(config);
+  MotionConfig config = vel_testing::SlowPanMotion(6, 500);
+  vel_testing::AddRealisticNoise(config);
   std::vector<MotionSample> trace = MotionGenerator(config).Generate();
   OrientationAKF f;
   Eigen::Matrix3d beforeGap;

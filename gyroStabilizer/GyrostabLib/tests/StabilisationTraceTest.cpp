@@ -13,7 +13,7 @@
 #include "motion/MotionGenerator.h"
 
 using namespace vel::Stabilizer;
-using vel::testing::MotionGenerator;
+using vel_testing::MotionGenerator;
 
 namespace {
 
@@ -59,14 +59,14 @@ double Unwrap(double previous, double angle) {
 }  // namespace
 
 TEST(StabilisationTrace, RemovesHandShakeAndFollowsTheSlowPan) {
-  vel::testing::MotionConfig config = vel::testing::HandShakeMotion(60.0, 1000);
+  vel_testing::MotionConfig config = vel_testing::HandShakeMotion(60.0, 1000);
   config.panRate = 10 * kPi / 180;
   config.panStart = 0;
   config.panEnd = 60;
-  vel::testing::AddRealisticNoise(config);
+  vel_testing::AddRealisticNoise(config);
   const MotionGenerator generator(config);
   std::vector<GyroSample> samples;
-  for (const vel::testing::MotionSample& m : generator.Generate())
+  for (const vel_testing::MotionSample& m : generator.Generate())
     samples.push_back(GyroSample::Make(m.accel, m.gyro, m.time));
 
   GyroStabilizer stabilizer(kNoAlignment, 8, 1);

@@ -13,7 +13,7 @@
 #include "knife/JobWeaver.h"
 
 using namespace std::chrono_literals;
-using knifetest::Gate;
+using vel_testing::Gate;
 
 namespace {
 

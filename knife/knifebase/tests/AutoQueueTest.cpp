@@ -43,7 +43,7 @@ TEST(AutoQueueTest, CapacityOneWorksAtMostOneItemAhead) {
 }
 
 TEST(AutoQueueTest, DestructionWaitsForTheProducerCallInProgress) {
-    knifetest::Gate inCall, release;
+    vel_testing::Gate inCall, release;
     std::atomic<bool> callReturned{false};
     std::thread opener;
     {
@@ -58,8 +58,8 @@ TEST(AutoQueueTest, DestructionWaitsForTheProducerCallInProgress) {
         EXPECT_EQ(queue.Next(), 1);
         inCall.Wait();
         // The gate opens only once this thread is blocked in the destructor's join.
-        opener = std::thread([&, owner = knifetest::CurrentThreadId()] {
-            EXPECT_TRUE(knifetest::WaitUntilBlockedInFutex(owner));
+        opener = std::thread([&, owner = vel_testing::CurrentThreadId()] {
+            EXPECT_TRUE(vel_testing::WaitUntilBlockedInFutex(owner));
             release.Open();
         });
     }  // joins the producer, whose call ends only when the gate opens

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-namespace knifetest {
+namespace vel_testing {
 
 inline pid_t CurrentThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
@@ -33,4 +33,4 @@ inline bool WaitUntilBlockedInFutex(pid_t tid, std::chrono::seconds deadline = s
     return false;
 }
 
-}  // namespace knifetest
+}  // namespace vel_testing

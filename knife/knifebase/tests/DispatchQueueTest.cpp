@@ -10,7 +10,7 @@
 #include "Gate.h"
 #include "knife/DispatchQueue.h"
 
-using knifetest::Gate;
+using vel_testing::Gate;
 
 namespace {
 
@@ -139,13 +139,13 @@ TEST(DispatchQueueTest, DestructionDropsTasksThatHaveNotStarted) {
     started.Wait();
     std::atomic<pid_t> destroyerId{0};
     std::thread destroyer([&] {
-        destroyerId = knifetest::CurrentThreadId();
+        destroyerId = vel_testing::CurrentThreadId();
         queue.reset();
     });
     // The destructor's only wait is its join of the worker, after it has raised its quit flag:
     // the running task ends only then.
     while (destroyerId == 0) std::this_thread::yield();
-    ASSERT_TRUE(knifetest::WaitUntilBlockedInFutex(destroyerId));
+    ASSERT_TRUE(vel_testing::WaitUntilBlockedInFutex(destroyerId));
     release.Open();
     destroyer.join();
     EXPECT_TRUE(finished);

@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace knifetest {
+namespace vel_testing {
 
 class Gate {
 public:
@@ -28,4 +28,4 @@ private:
     bool open_ = false;
 };
 
-}  // namespace knifetest
+}  // namespace vel_testing

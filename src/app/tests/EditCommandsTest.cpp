@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -32,6 +31,7 @@
 #include "ModalBoxResponder.h"
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
+#include "RunProcess.h"
 #include "RenderModel/SphereRenderModel.h"
 #include "Renderer/HybridRender.h"
 #include "app/StudioApplication.h"
@@ -84,14 +84,14 @@ struct Made {
     std::string offset;  // the offset the pictures were made with
 };
 
-Made make(const QString& folder, bool video, const std::function<void(vel::testing::FootageConfig&)>& tweak = {}) {
-    vel::testing::FootageConfig config;
+Made make(const QString& folder, bool video, const std::function<void(vel_testing::FootageConfig&)>& tweak = {}) {
+    vel_testing::FootageConfig config;
     config.width = 320;
     config.height = 160;
     config.duration = 2.0;
     config.fps = 10;
     config.audio = false;
-    config.motion = vel::testing::MotionConfig{};
+    config.motion = vel_testing::MotionConfig{};
     if (tweak) tweak(config);
     Made file;
     file.path = generatedFrom(folder, video, config, &file.offset);
@@ -224,10 +224,11 @@ protected:
         for (const QString& file : studio::util::PathResolver::resolveInputFileNames(path)) args << file;
         args << "--out" << out << "--no-stabilize" << "--offset" << QString::fromStdString(offset) << "--size"
              << QString("%1x%2").arg(size.width()).arg(size.height());
-        QProcess tool;
-        tool.start(VEL_STITCH_FRAME_PATH, args);
-        EXPECT_TRUE(tool.waitForFinished(60000));
-        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        std::vector<std::string> argv = {VEL_STITCH_FRAME_PATH};
+        for (const QString& arg : args) argv.push_back(arg.toStdString());
+        const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv, std::chrono::seconds(60));
+        EXPECT_FALSE(tool.timedOut) << tool.describe();
+        EXPECT_EQ(tool.exitCode, 0) << tool.describe();
         return QImage(out);
     }
     // The sphere camera's yaw, pitch, distance and field of view, read on the render thread.
@@ -535,7 +536,7 @@ TEST_F(EditCommandsTest, AViewDraggedOnAKeyframeShowsTheStoredValuesInThePanel) 
 TEST_F(EditCommandsTest, MenusRefreshTheirEntriesWhenTheyOpen) {
     const Made clip = make(folder.filePath("clip"), true);
     const Made photo = make(folder.filePath("photo"), false);
-    const Made bullet = make(folder.filePath("bullet"), true, [](vel::testing::FootageConfig& c) {
+    const Made bullet = make(folder.filePath("bullet"), true, [](vel_testing::FootageConfig& c) {
         c.extraMetadata[key::kSubMediaType] = extra_info::MetadataValue(int32_t(1));
     });
     ASSERT_TRUE(studio::MetadataCache::instance()->resolveMetadata(bullet.path).isBulletTime);
@@ -813,10 +814,10 @@ TEST_F(EditCommandsTest, FullScreenKeysLoopLogFolderAndPreferences) {
 // A camera whose pictures were made with one offset while its file says another, a few pixels and
 // a fraction of a degree off.
 Made offTruth(const QString& folder, bool black = false) {
-    const vel::testing::CameraSpec& camera = vel::testing::CameraByName("Velmora Arc2");
-    const vel::testing::LensOffset truth = vel::testing::SampleOffset(camera, 960, 480).Rounded();
-    const std::string storedText = vel::testing::MisstatedOffset(truth).Rounded().ToText();
-    Made file = make(folder, false, [&](vel::testing::FootageConfig& c) {
+    const vel_testing::CameraSpec& camera = vel_testing::CameraByName("Velmora Arc2");
+    const vel_testing::LensOffset truth = vel_testing::SampleOffset(camera, 960, 480).Rounded();
+    const std::string storedText = vel_testing::MisstatedOffset(truth).Rounded().ToText();
+    Made file = make(folder, false, [&](vel_testing::FootageConfig& c) {
         c.camera = "Velmora Arc2";
         c.width = 960;
         c.height = 480;
@@ -847,15 +848,15 @@ Made offTruth(const QString& folder, bool black = false) {
 // The offset a calibration found against the one the pictures were made with, within what the
 // calibration can tell apart: circles within a pixel and a half, lens 1's turn against lens 0
 // within 0.3 degrees.
-void expectNearTruth(const vel::testing::CameraSpec& camera, const std::string& text,
-                     const vel::testing::LensOffset& truth) {
+void expectNearTruth(const vel_testing::CameraSpec& camera, const std::string& text,
+                     const vel_testing::LensOffset& truth) {
     extra_info::OffsetParams params;
     ASSERT_TRUE(extra_info::ParseOffsetText(text, &params)) << text;
     ASSERT_EQ(params.lenses.size(), 2u) << text;
     ASSERT_GT(params.imageWidth, 0u) << text;
     ASSERT_GT(params.imageHeight, 0u) << text;
     const double sx = double(truth.width) / params.imageWidth, sy = double(truth.height) / params.imageHeight;
-    vel::testing::LensOffset found = truth;
+    vel_testing::LensOffset found = truth;
     for (int lens = 0; lens < 2; ++lens) {
         const auto& v = params.lenses[size_t(lens)];
         found.lenses[lens] = {v[0] * sx, v[1] * sx, v[2] * sy, v[3], v[4], v[5]};
@@ -864,8 +865,8 @@ void expectNearTruth(const vel::testing::CameraSpec& camera, const std::string& 
         EXPECT_NEAR(found.lenses[lens].centerY, truth.lenses[lens].centerY, 1.5);
         EXPECT_NEAR(found.lenses[lens].radius, truth.lenses[lens].radius, 1.5);
     }
-    const auto relative = [&](const vel::testing::LensOffset& o) {
-        const vel::testing::LensRig rig(camera, o);
+    const auto relative = [&](const vel_testing::LensOffset& o) {
+        const vel_testing::LensRig rig(camera, o);
         return Eigen::Matrix3d(rig.Lens(1).Matrix() * rig.Lens(0).Matrix().transpose());
     };
     const double turn = Eigen::AngleAxisd(relative(found) * relative(truth).transpose()).angle() * 180.0 / M_PI;
@@ -891,25 +892,25 @@ TEST_F(EditCommandsTest, CalibrationStoresTheFoundOffsetAndThePreviewStitchesWit
     struct Row {
         const char* what;
         const char* camera;
-        vel::testing::PictureLayout layout;
+        vel_testing::PictureLayout layout;
     };
-    const Row rows[] = {{"sample clip", "Velmora 4K", vel::testing::PictureLayout::kSideBySide},
-                        {"Mica recording, one file per lens", "Velmora Mica", vel::testing::PictureLayout::kPerLens}};
+    const Row rows[] = {{"sample clip", "Velmora 4K", vel_testing::PictureLayout::kSideBySide},
+                        {"Mica recording, one file per lens", "Velmora Mica", vel_testing::PictureLayout::kPerLens}};
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const vel::testing::CameraSpec& camera = vel::testing::CameraByName(row.camera);
+        const vel_testing::CameraSpec& camera = vel_testing::CameraByName(row.camera);
         // The truth comes from the generator's own rig, not from the code under test: the sample
         // offset with lens 0 exactly on the rig, since the calibration keeps lens 0 there and the
         // panorama's turn follows lens 0.
-        vel::testing::LensOffset truth = vel::testing::SampleOffset(camera, 1920, 960);
-        const vel::testing::NominalRig rig = vel::testing::NominalRigOf(camera.cameraType);
+        vel_testing::LensOffset truth = vel_testing::SampleOffset(camera, 1920, 960);
+        const vel_testing::NominalRig rig = vel_testing::NominalRigOf(camera.cameraType);
         truth.lenses[0].roll = rig.roll[0];
         truth.lenses[0].yaw = rig.yaw[0];
         truth.lenses[0].pitch = 0;
         truth = truth.Rounded();
-        const std::string stated = vel::testing::MisstatedOffset(truth).Rounded().ToText();
-        const Made clip = make(folder.filePath(QString("clip%1").arg(n++)), true, [&](vel::testing::FootageConfig& c) {
+        const std::string stated = vel_testing::MisstatedOffset(truth).Rounded().ToText();
+        const Made clip = make(folder.filePath(QString("clip%1").arg(n++)), true, [&](vel_testing::FootageConfig& c) {
             c.camera = row.camera;
             c.width = 1920;
             c.height = 960;
@@ -964,16 +965,16 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
     picture.fill(Qt::darkGray);
     ASSERT_TRUE(picture.save(plain, "JPG"));
     // A raw photo of a camera whose lens type the raw calibration does not support.
-    vel::testing::FootageConfig dngConfig;
+    vel_testing::FootageConfig dngConfig;
     dngConfig.camera = "Velmora 4K";
     dngConfig.width = 640;
     dngConfig.height = 320;
     dngConfig.audio = false;
-    const vel::testing::FootageGenerator dngSource(dngConfig);
-    vel::testing::RawDngResult dng;
+    const vel_testing::FootageGenerator dngSource(dngConfig);
+    vel_testing::RawDngResult dng;
     std::string error;
     ASSERT_TRUE(
-        vel::testing::MakeRawDngPhoto(dngSource, folder.filePath("dng").toStdString(), {}, &dng, &error))
+        vel_testing::MakeRawDngPhoto(dngSource, folder.filePath("dng").toStdString(), {}, &dng, &error))
         << error;
     const QString raw = QString::fromStdString(dng.dng);
     for (const QString& path : {black.path, plain, raw}) {
@@ -1009,19 +1010,19 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
 
 TEST_F(EditCommandsTest, ResetGivesBackTheOffsetTheFileCameWith) {
     const std::string other =
-        vel::testing::SampleOffset(vel::testing::CameraByName("Velmora 4K"), 640, 320).Rounded().ToText();
+        vel_testing::SampleOffset(vel_testing::CameraByName("Velmora 4K"), 640, 320).Rounded().ToText();
     const std::string original =
-        vel::testing::SampleOffset(vel::testing::CameraByName("Velmora 4K"), 960, 480).Rounded().ToText();
-    const Made withOriginal = make(folder.filePath("original"), false, [&](vel::testing::FootageConfig& c) {
+        vel_testing::SampleOffset(vel_testing::CameraByName("Velmora 4K"), 960, 480).Rounded().ToText();
+    const Made withOriginal = make(folder.filePath("original"), false, [&](vel_testing::FootageConfig& c) {
         c.extraMetadata[key::kOriginalOffset] = extra_info::MetadataValue(original);
     });
     const Made plain = make(folder.filePath("plain"), false);
-    const Made kite = make(folder.filePath("kite"), true, [&](vel::testing::FootageConfig& c) {
+    const Made kite = make(folder.filePath("kite"), true, [&](vel_testing::FootageConfig& c) {
         c.camera = "Velmora KITE";
         c.duration = 0.5;
         c.extraMetadata[key::kKiteStatusMode] = extra_info::MetadataValue(int32_t(1));
         c.extraMetadata[key::kOriginalOffset3d] = extra_info::MetadataValue(
-            vel::testing::SampleOffset(vel::testing::CameraByName("Velmora KITE"), 320, 160).Rounded().ToText());
+            vel_testing::SampleOffset(vel_testing::CameraByName("Velmora KITE"), 320, 160).Rounded().ToText());
     });
     struct Row {
         const char* what;
@@ -1059,7 +1060,7 @@ TEST_F(EditCommandsTest, ResetGivesBackTheOffsetTheFileCameWith) {
 
 TEST_F(EditCommandsTest, AFieldOfViewAloneChangesOnlyThePreviewsFieldOfView) {
     // The field of view is the bullet-time preview's own setting.
-    const Made bullet = make(folder.filePath("bullet"), true, [](vel::testing::FootageConfig& c) {
+    const Made bullet = make(folder.filePath("bullet"), true, [](vel_testing::FootageConfig& c) {
         c.width = 640;
         c.height = 320;
         c.duration = 1.0;
@@ -1091,15 +1092,16 @@ TEST_F(EditCommandsTest, AFieldOfViewAloneChangesOnlyThePreviewsFieldOfView) {
 
     // The same view offscreen, stabilised as the preview is.
     const QString out = folder.filePath("sphere.png");
-    QProcess tool;
-    tool.start(
-        VEL_STITCH_FRAME_PATH,
-        {bullet.path, "--out", out, "--time", "500", "--model", "sphere", "--distance",
-         QString::number(std::get<2>(now)), "--mode", "inside", "--yaw", QString::number(std::get<0>(now) * 180 / M_PI),
-         "--pitch", QString::number(std::get<1>(now) * 180 / M_PI), "--fov", QString::number(degrees), "--size",
-         QString("%1x%2").arg(after.width()).arg(after.height())});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QStringList args = {
+        bullet.path, "--out", out, "--time", "500", "--model", "sphere", "--distance",
+        QString::number(std::get<2>(now)), "--mode", "inside", "--yaw", QString::number(std::get<0>(now) * 180 / M_PI),
+        "--pitch", QString::number(std::get<1>(now) * 180 / M_PI), "--fov", QString::number(degrees), "--size",
+        QString("%1x%2").arg(after.width()).arg(after.height())};
+    std::vector<std::string> argv = {VEL_STITCH_FRAME_PATH};
+    for (const QString& arg : args) argv.push_back(arg.toStdString());
+    const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv, std::chrono::seconds(60));
+    ASSERT_FALSE(tool.timedOut) << tool.describe();
+    ASSERT_EQ(tool.exitCode, 0) << tool.describe();
     const auto cells = vel_testing::RegionDifference::Compute(after, QImage(out));
     EXPECT_LE(vel_testing::RegionDifference::Max(cells), 3.0)
         << vel_testing::RegionDifference::Describe(cells).toStdString();

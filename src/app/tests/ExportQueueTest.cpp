@@ -144,8 +144,8 @@ struct Tick {
     int pending = 0;
 };
 
-vel::testing::FootageConfig clipConfig(const std::string& camera, int width, double seconds, int fps) {
-    vel::testing::FootageConfig config;
+vel_testing::FootageConfig clipConfig(const std::string& camera, int width, double seconds, int fps) {
+    vel_testing::FootageConfig config;
     config.camera = camera;
     config.width = width;
     config.height = width / 2;
@@ -155,7 +155,7 @@ vel::testing::FootageConfig clipConfig(const std::string& camera, int width, dou
     return config;
 }
 
-QString makeClip(const vel::testing::FootageConfig& config, const QString& folder, bool photo = false) {
+QString makeClip(const vel_testing::FootageConfig& config, const QString& folder, bool photo = false) {
     return generatedFrom(folder, !photo, config);
 }
 
@@ -551,16 +551,16 @@ TEST_F(ExportQueueTest, BatchKeepsFilesWithAnOffsetAndFillsOneRecordPerFile) {
     const QString plainPhoto = makePlain(folder_->filePath("plain.jpg"), "320x160", false);
     const QString plainVideo = makePlain(folder_->filePath("plain_21.mp4"), "320x160", true);
     auto pairConfig = clipConfig("Velmora ARC", 320, 0.5, 10);
-    pairConfig.layout = vel::testing::PictureLayout::kPerLens;
+    pairConfig.layout = vel_testing::PictureLayout::kPerLens;
     const QString pair = makeClip(pairConfig, folder_->filePath("pair"));
     auto bulletConfig = clipConfig("Velmora ARC", 320, 0.5, 20);
     bulletConfig.extraMetadata[extra_info::metadata_key::kSubMediaType] = extra_info::MetadataValue(int32_t(1));
     const QString bullet = makeClip(bulletConfig, folder_->filePath("bullet"));
     const QString photo = makeClip(clipConfig("Velmora 4K", 320, 0.5, 10), folder_->filePath("photo"), true);
-    vel::testing::FootageGenerator dngSource(clipConfig("Velmora Arc2", 320, 0.5, 30));
-    vel::testing::RawDngResult dng;
+    vel_testing::FootageGenerator dngSource(clipConfig("Velmora Arc2", 320, 0.5, 30));
+    vel_testing::RawDngResult dng;
     std::string error;
-    ASSERT_TRUE(vel::testing::MakeRawDngPhoto(dngSource, folder_->filePath("dng").toStdString(), {}, &dng, &error))
+    ASSERT_TRUE(vel_testing::MakeRawDngPhoto(dngSource, folder_->filePath("dng").toStdString(), {}, &dng, &error))
         << error;
     const QString raw = QString::fromStdString(dng.dng);
 

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -20,6 +19,7 @@
 #include "ModalBoxResponder.h"
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
+#include "RunProcess.h"
 #include "StudioState.h"
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
@@ -51,8 +51,8 @@ using vel_testing::PumpUntil;
 studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
 const QString kApp = QStringLiteral("Velmora Studio for ARC X");
 
-vel::testing::FootageConfig smallClip(const std::string& camera, vel::testing::PictureLayout layout, double seconds) {
-    vel::testing::FootageConfig config;
+vel_testing::FootageConfig smallClip(const std::string& camera, vel_testing::PictureLayout layout, double seconds) {
+    vel_testing::FootageConfig config;
     config.camera = camera;
     config.width = 320;
     config.height = 160;
@@ -144,7 +144,7 @@ protected:
         }
         ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
     }
-    QString make(const QString& name, const vel::testing::FootageConfig& config, bool video = true) {
+    QString make(const QString& name, const vel_testing::FootageConfig& config, bool video = true) {
         return generatedFrom(folder.filePath(name), video, config);
     }
     void pause() {
@@ -217,10 +217,11 @@ protected:
         const studio::MediaMetadata meta = studio::MetadataCache::instance()->resolveMetadata(path);
         // A calibrated offset is the preview's; otherwise the tool reads the file's own.
         if (!meta.customOffset.empty()) arguments << "--offset" << QString::fromStdString(meta.customOffset);
-        QProcess tool;
-        tool.start(VEL_STITCH_FRAME_PATH, arguments);
-        ASSERT_TRUE(tool.waitForFinished(60000));
-        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        std::vector<std::string> argv = {VEL_STITCH_FRAME_PATH};
+        for (const QString& arg : arguments) argv.push_back(arg.toStdString());
+        const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv, std::chrono::seconds(60));
+        ASSERT_FALSE(tool.timedOut) << tool.describe();
+        ASSERT_EQ(tool.exitCode, 0) << tool.describe();
         const auto cells = vel_testing::RegionDifference::Compute(shownPicture, QImage(out));
         EXPECT_LE(vel_testing::RegionDifference::Max(cells), 3.0)
             << path.toStdString() << ": " << vel_testing::RegionDifference::Describe(cells).toStdString();
@@ -264,10 +265,10 @@ protected:
 
 TEST_F(FileSwitchTest, EverySwitchBetweenMergedPerLensAndPhotoFilesShowsTheNewFilesOwnStitch) {
     // Moving cameras: a stabilised picture differs from an unstabilised one.
-    auto mergedConfig = smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 2.0);
+    auto mergedConfig = smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 2.0);
     const QString merged = make("merged", mergedConfig);
-    const QString perLens = make("mica", smallClip("Velmora Mica", vel::testing::PictureLayout::kPerLens, 2.0));
-    const QString photo = make("photo", smallClip("Velmora Arc2", vel::testing::PictureLayout::kSideBySide, 1.0), false);
+    const QString perLens = make("mica", smallClip("Velmora Mica", vel_testing::PictureLayout::kPerLens, 2.0));
+    const QString photo = make("photo", smallClip("Velmora Arc2", vel_testing::PictureLayout::kSideBySide, 1.0), false);
     const QString damaged = folder.filePath("VID_damaged.mp4");
     {
         QFile out(damaged);
@@ -327,7 +328,7 @@ TEST_F(FileSwitchTest, EverySwitchBetweenMergedPerLensAndPhotoFilesShowsTheNewFi
 }
 
 TEST_F(FileSwitchTest, SameNamedClipsInTwoFoldersKeepTheirOwnTrimsAndSettingsAcrossSaveAndRestart) {
-    const auto config = smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 2.0);
+    const auto config = smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 2.0);
     const QString first = make("cardA", config);
     const QString second = make("cardB", config);
     ASSERT_EQ(QFileInfo(first).fileName(), QFileInfo(second).fileName());
@@ -366,8 +367,8 @@ TEST_F(FileSwitchTest, SameNamedClipsInTwoFoldersKeepTheirOwnTrimsAndSettingsAcr
 }
 
 TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
-    const QString good = make("good", smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 1.0));
-    const QString source = make("source", smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 1.0));
+    const QString good = make("good", smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 1.0));
+    const QString source = make("source", smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 1.0));
     QDir().mkpath(folder.filePath("bad"));
     const QString truncated = folder.filePath("bad/VID_truncated.mp4");
     {
@@ -435,7 +436,7 @@ TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
 }
 
 TEST_F(FileSwitchTest, AClipWhoseTrailerIsCutOffSaysItIsShownUnstitched) {
-    const QString whole = make("whole", smallClip("Velmora 4K", vel::testing::PictureLayout::kSideBySide, 1.0));
+    const QString whole = make("whole", smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 1.0));
     QDir().mkpath(folder.filePath("cut"));
     const QString cut = folder.filePath("cut/" + QFileInfo(whole).fileName());
     {

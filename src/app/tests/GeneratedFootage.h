@@ -10,10 +10,10 @@
 
 // The file the generator writes from the configuration into the folder: the first stream file of a
 // clip (or a photo); an empty path, with a test failure, when nothing was written.
-inline QString generatedFrom(const QString& folder, bool video, const vel::testing::FootageConfig& config,
+inline QString generatedFrom(const QString& folder, bool video, const vel_testing::FootageConfig& config,
                              std::string* offsetText = nullptr) {
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     const bool made = video ? generator.MakeVideo(folder.toStdString(), &result, &error)
                             : generator.MakePhoto(folder.toStdString(), &result, &error);
@@ -24,10 +24,10 @@ inline QString generatedFrom(const QString& folder, bool video, const vel::testi
 
 // A half-second clip (or a photo).
 inline QString generated(const QString& folder, bool video,
-                         vel::testing::PictureLayout layout = vel::testing::PictureLayout::kSideBySide,
+                         vel_testing::PictureLayout layout = vel_testing::PictureLayout::kSideBySide,
                          std::string* offsetText = nullptr, int width = 320,
-                         vel::testing::NameStyle names = vel::testing::NameStyle::kCamera) {
-    vel::testing::FootageConfig config;
+                         vel_testing::NameStyle names = vel_testing::NameStyle::kCamera) {
+    vel_testing::FootageConfig config;
     config.width = width;
     config.height = width / 2;
     config.layout = layout;

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "QtTestEnvironment.h"
+#include "RunProcess.h"
 #include "app/VelmoraStudio.h"
 #include "models/MainWindowAccessor.h"
 #include "footage/FootageGenerator.h"
@@ -259,13 +260,13 @@ void expectFileStates(VelmoraStudio& window, const FileStates& states) {
 }
 
 std::string generatedPhoto(const QString& folder, const std::string& camera) {
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.camera = camera;
     config.width = 640;
     config.height = 320;
     config.jpegQuality = 85;
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     EXPECT_TRUE(generator.MakePhoto(folder.toStdString(), &result, &error)) << error;
     return result.files.empty() ? std::string() : result.files[0];
@@ -278,9 +279,10 @@ TEST_F(MainWindowTest, FileCommandsFollowTheOpenFileAndItsLensOffset) {
     ASSERT_FALSE(withOffset.isEmpty());
     // A picture of no camera: ffmpeg's test pattern, no metadata.
     const QString withoutOffset = folder.filePath("plain.jpg");
-    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=s=320x160 -frames:v 1 '" +
-                           withoutOffset.toStdString() + "'").c_str()),
-              0);
+    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x160", "-frames:v", "1",
+         withoutOffset.toStdString()});
+    ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
 
     auto window = makeWindow();
     expectFileStates(*window, {false, false});

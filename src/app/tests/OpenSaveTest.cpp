@@ -315,8 +315,8 @@ TEST_F(OpenSaveTest, ImportAcceptsMediaAndProjectsAndReportsWhatItSkips) {
     EXPECT_TRUE(app()->currentFile().isEmpty());
 
     // A still switches the Audio menu and the playback commands off, a clip on again.
-    const QString jpg = generated(folder.filePath("jpg"), false, vel::testing::PictureLayout::kSideBySide, nullptr,
-                                  320, vel::testing::NameStyle::kPlain);
+    const QString jpg = generated(folder.filePath("jpg"), false, vel_testing::PictureLayout::kSideBySide, nullptr,
+                                  320, vel_testing::NameStyle::kPlain);
     ASSERT_TRUE(jpg.endsWith(".jpg"));
     for (const QString& still : {photo, jpg}) {
         SCOPED_TRACE(still.toStdString());
@@ -356,7 +356,7 @@ TEST_F(OpenSaveTest, ImportAcceptsMediaAndProjectsAndReportsWhatItSkips) {
     calibrated.setSource(photo);
     // Another picture size gives another valid offset, standing in for a calibration's.
     std::string offset;
-    generated(folder.filePath("other"), false, vel::testing::PictureLayout::kSideBySide, &offset, 640);
+    generated(folder.filePath("other"), false, vel_testing::PictureLayout::kSideBySide, &offset, 640);
     ASSERT_FALSE(offset.empty());
     calibrated.stitching().setCalibrateOffset(QString::fromStdString(offset));
     // The manager reads a media file's settings from its project file in the documents folder.
@@ -385,7 +385,7 @@ TEST_F(OpenSaveTest, ImportAcceptsMediaAndProjectsAndReportsWhatItSkips) {
 }
 
 TEST_F(OpenSaveTest, BothStreamsOfARecordingImportOnceUnderTheFirst) {
-    const QString first = generated(folder.filePath("pair"), true, vel::testing::PictureLayout::kPerLens);
+    const QString first = generated(folder.filePath("pair"), true, vel_testing::PictureLayout::kPerLens);
     ASSERT_FALSE(first.isEmpty());
     const QStringList streams = QDir(folder.filePath("pair")).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(streams.size(), 2);

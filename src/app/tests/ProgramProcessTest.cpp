@@ -18,6 +18,7 @@
 
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
+#include "RunProcess.h"
 #include "XServerWindow.h"
 #include "GeneratedFootage.h"
 
@@ -187,19 +188,19 @@ TEST(Program, FirstStartShowsTheStyledWindowLogsItsStartAndQuitsOnCtrlQ) {
 // A clip whose every frame is the same picture: the camera does not move and nothing in the
 // scene does.
 QString stillClip(const QString& folder) {
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.width = 640;
     config.height = 320;
     config.duration = 1.0;
     config.fps = 10;
     config.audio = false;
     config.scene.movingElement = false;
-    vel::testing::MotionConfig still;
-    still.duration = config.duration + 2 * vel::testing::FootageGenerator::kLeadIn;
+    vel_testing::MotionConfig still;
+    still.duration = config.duration + 2 * vel_testing::FootageGenerator::kLeadIn;
     config.motion = still;
-    vel::testing::FootageResult result;
+    vel_testing::FootageResult result;
     std::string error;
-    EXPECT_TRUE(vel::testing::FootageGenerator(config).MakeVideo(folder.toStdString(), &result, &error)) << error;
+    EXPECT_TRUE(vel_testing::FootageGenerator(config).MakeVideo(folder.toStdString(), &result, &error)) << error;
     return result.files.empty() ? QString() : QString::fromStdString(result.files[0]);
 }
 
@@ -249,12 +250,14 @@ QRect playerArea(const QImage& grab) {
 
 // The render core's own picture of the clip's first frame, drawn offscreen by the developer tool.
 QImage offscreenRender(const QString& clip, const QStringList& view, const QSize& size, const QString& out) {
-    QProcess tool;
-    QStringList args{clip, "--out", out, "--size", QString("%1x%2").arg(size.width()).arg(size.height())};
-    tool.start(QString(STUDIO_STITCH_FRAME), args + view);
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
-        ADD_FAILURE() << "vel_stitch_frame " << (args + view).join(' ').toStdString() << ": "
-                      << tool.readAllStandardError().toStdString();
+    std::vector<std::string> argv = {STUDIO_STITCH_FRAME};
+    for (const QString& arg : QStringList{clip, "--out", out, "--size",
+                                          QString("%1x%2").arg(size.width()).arg(size.height())} + view) {
+        argv.push_back(arg.toStdString());
+    }
+    const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv, std::chrono::seconds(60));
+    if (!tool.ok()) {
+        ADD_FAILURE() << tool.describe();
         return {};
     }
     return QImage(out);
@@ -351,18 +354,17 @@ TEST(Program, StartedOnAStillClipShowsWhatTheRenderCoreDrawsAndQuitsCleanlyOnCtr
 }
 
 TEST(Program, RunCommandWithoutADisplaySaysSoInOneLineAndEndsWithOne) {
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    run.setProcessEnvironment(env);
-    run.start(QString(STUDIO_RUN_SCRIPT), QStringList());
-    ASSERT_TRUE(run.waitForFinished(20000));
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 1);
-    const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+    vel_testing::ProcessOptions options;
+    options.environment = {"DISPLAY"};
+    options.deadline = std::chrono::seconds(20);
+    const vel_testing::ProcessResult run = vel_testing::RunProcess({STUDIO_RUN_SCRIPT}, options);
+    ASSERT_FALSE(run.timedOut) << run.describe();
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 1);
+    const QString errors = QString::fromLocal8Bit(run.err.c_str());
     EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
     EXPECT_TRUE(errors.contains("display")) << errors.toStdString();
-    EXPECT_TRUE(run.readAllStandardOutput().isEmpty()) << "nothing set up or built";
+    EXPECT_TRUE(run.out.empty()) << "nothing set up or built";
 }
 
 TEST(Program, WindowComesBackWhereItWasMovedAndResized) {

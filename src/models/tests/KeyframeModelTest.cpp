@@ -13,7 +13,7 @@
 
 namespace {
 
-using models_testing::TimelineEnvironment;
+using vel_testing::TimelineEnvironment;
 using studio::KeyframeModel;
 
 QString rowNames(const KeyframeModel& model) {

@@ -2,21 +2,20 @@
 
 #include <QDir>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "RunProcess.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "footage/CameraTable.h"
 #include "footage/FootageGenerator.h"
 
-namespace models_testing {
+namespace vel_testing {
 
 namespace {
 
 namespace key = extra_info::metadata_key;
 using extra_info::MetadataValue;
-using vel::testing::FootageConfig;
 
 FootageConfig small(const std::string& camera) {
     FootageConfig config;
@@ -31,8 +30,8 @@ FootageConfig small(const std::string& camera) {
 }
 
 QString make(const FootageConfig& config, const QString& folder, bool photo) {
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     const bool made = photo ? generator.MakePhoto(folder.toStdString(), &result, &error)
                             : generator.MakeVideo(folder.toStdString(), &result, &error);
@@ -42,10 +41,10 @@ QString make(const FootageConfig& config, const QString& folder, bool photo) {
 
 // A 10 fps test pattern without camera metadata.
 QString plainVideo(const QString& path, const QString& size, const QString& seconds) {
-    const int code = QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                  "testsrc=size=" + size + ":rate=10", "-t", seconds, "-pix_fmt",
-                                                  "yuv420p", path});
-    EXPECT_EQ(code, 0);
+    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", ("testsrc=size=" + size + ":rate=10").toStdString(), "-t",
+         seconds.toStdString(), "-pix_fmt", "yuv420p", path.toStdString()});
+    EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
     return path;
 }
 
@@ -59,10 +58,10 @@ QString makeFile(const QString& name, const QString& folder) {
     if (name == "long") return plainVideo(folder + "/long.mp4", "64x32", "10.5");
     if (name == "plain") return plainVideo(folder + "/plain.mp4", "320x160", "0.5");
     FootageConfig photo = small("Velmora Arc2");
-    photo.names = vel::testing::NameStyle::kPlain;
+    photo.names = vel_testing::NameStyle::kPlain;
     if (name.startsWith("shell")) {
-        vel::testing::LensOffset offset =
-            vel::testing::SampleOffset(vel::testing::CameraByName("Velmora Arc2"), 640, 320);
+        vel_testing::LensOffset offset =
+            vel_testing::SampleOffset(vel_testing::CameraByName("Velmora Arc2"), 640, 320);
         offset.lensCode = (offset.lensCode & ~0xFF) | name.mid(5).toInt();
         photo.extraMetadata[key::kOffset] = MetadataValue(offset.ToText());
     }
@@ -82,4 +81,4 @@ QString footage(const QString& name) {
     return files.value(name);
 }
 
-}  // namespace models_testing
+}  // namespace vel_testing

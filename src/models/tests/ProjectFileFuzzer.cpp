@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     written.open(QIODevice::ReadOnly);
     studio::ProjectSettings second;
     const int result = second.deserialize(&written);
-    const QStringList before = models_testing::describe(first);
-    const QStringList after = models_testing::describe(second);
+    const QStringList before = vel_testing::describe(first);
+    const QStringList after = vel_testing::describe(second);
     if (result != 0 || before != after) {
         std::fprintf(stderr, "read back %d\n--- read\n%s\n--- read back\n%s\n--- written\n%s\n", result,
                      before.join("\n").toUtf8().constData(), after.join("\n").toUtf8().constData(),

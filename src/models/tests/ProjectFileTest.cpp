@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
 
 #include "LogCapture.h"
+#include "RunProcess.h"
 #include "SettingsFields.h"
 #include "models/ProjectSettings.h"
 
@@ -47,7 +47,7 @@ ProjectSettings derived() {
     return settings;
 }
 
-const QStringList kDerived = models_testing::describe(derived());
+const QStringList kDerived = vel_testing::describe(derived());
 
 TEST(ProjectFileTest, GoldenFilesReadWithTheirCodesFieldsAndLogLines) {
     struct Row {
@@ -84,7 +84,7 @@ TEST(ProjectFileTest, GoldenFilesReadWithTheirCodesFieldsAndLogLines) {
         int result = -1;
         const std::string log = CaptureAll([&] { result = settings.load(golden(row.file)); });
         EXPECT_EQ(result, row.result) << row.file;
-        EXPECT_EQ(models_testing::describe(settings), row.fields.isEmpty() ? kDerived : row.fields) << row.file;
+        EXPECT_EQ(vel_testing::describe(settings), row.fields.isEmpty() ? kDerived : row.fields) << row.file;
         if (row.logLine) {
             EXPECT_EQ(CountOf(log, row.logLine), 1u) << row.file << "\n" << log;
         }
@@ -116,7 +116,8 @@ TEST(ProjectFileTest, AWrittenFileIsWellFormedAndReadsBackEveryFieldButTheOrient
     ASSERT_TRUE(written.save(path));
     QLocale::setDefault(QLocale::c());
 
-    EXPECT_EQ(QProcess::execute("xmllint", {"--noout", path}), 0);
+    const vel_testing::ProcessResult xmllint = vel_testing::RunProcess({"xmllint", "--noout", path.toStdString()});
+    EXPECT_EQ(xmllint.exitCode, 0) << xmllint.describe();
     const QByteArray text = readFile(path);
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project version=\"1.0.0\">\n    <meta "));
     EXPECT_TRUE(text.contains("fov=\"1.309\"")) << text.constData();
@@ -125,9 +126,9 @@ TEST(ProjectFileTest, AWrittenFileIsWellFormedAndReadsBackEveryFieldButTheOrient
 
     ProjectSettings read;
     ASSERT_EQ(read.load(path), 0);
-    QStringList expected = models_testing::describe(written);
-    EXPECT_EQ(models_testing::describe(read), expected);
-    EXPECT_EQ(models_testing::describe(read)[4],
+    QStringList expected = vel_testing::describe(written);
+    EXPECT_EQ(vel_testing::describe(read), expected);
+    EXPECT_EQ(vel_testing::describe(read)[4],
               "keyframe [point1] mode 5 time 4000 type 1 tilt 0.25 pan -1.5708 roll 0 fov 1.04214 distance 0.6");
     EXPECT_EQ(read.timeline().recording().keyframes()[0].keyFrame()->info.rotationZ, 0.0f);
     EXPECT_EQ(read.timeline().recording().keyframes()[0].keyFrame()->info.rotationW, 1.0f);
@@ -215,7 +216,7 @@ TEST(ProjectFileTest, HostileFilesAreReportedAndNeverCrash) {
         if (row.result >= 0) {
             EXPECT_EQ(result, row.result) << row.label << "\n" << log;
         }
-        const QStringList fields = models_testing::describe(settings);
+        const QStringList fields = vel_testing::describe(settings);
         if (row.field) {
             EXPECT_TRUE(fields.contains(row.field)) << row.label << "\n" << fields.join("\n").toStdString();
         }
@@ -270,7 +271,7 @@ TEST(ProjectFileTest, AFailedSaveReturnsFalseAndLeavesThePreviousFileByteForByte
     ASSERT_TRUE(settings.save(path));
     ProjectSettings read;
     EXPECT_EQ(read.load(path), 0);
-    EXPECT_EQ(models_testing::describe(read), models_testing::describe(settings));
+    EXPECT_EQ(vel_testing::describe(read), vel_testing::describe(settings));
 }
 
 }  // namespace

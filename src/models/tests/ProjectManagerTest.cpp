@@ -57,7 +57,7 @@ protected:
     // A copy of the plain clip under a name of its own, so its project file is its own.
     QString media(const QString& name) {
         const QString path = folder_.filePath(name);
-        QFile::copy(models_testing::footage("plain"), path);
+        QFile::copy(vel_testing::footage("plain"), path);
         return path;
     }
     QTemporaryDir folder_;
@@ -180,7 +180,7 @@ TEST_F(ProjectManagerTest, AutosaveRestoresTheEditAndADamagedCopyFallsBackToTheS
     const auto restored = restarted.createProject(clip, temporary);
     ASSERT_NE(restored, nullptr);
     restarted.setProject(clip, restored);
-    EXPECT_EQ(models_testing::describe(*restarted.getProject(clip)), models_testing::describe(*settings));
+    EXPECT_EQ(vel_testing::describe(*restarted.getProject(clip)), vel_testing::describe(*settings));
 
     writeFile(temporary, readFile(temporary).left(100));
     ProjectManager damaged;

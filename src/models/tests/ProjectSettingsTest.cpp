@@ -13,7 +13,7 @@ using studio::TransitionKeyFrame;
 
 TEST(ProjectSettingsTest, NewSettingsHoldTheDefaults) {
     const ProjectSettings settings;
-    EXPECT_EQ(models_testing::describe(settings),
+    EXPECT_EQ(vel_testing::describe(settings),
               QStringList({"source ", "stitching 1 0 [] 1 0", "timeline trim 0-0 scale 1 aspect 16:9"}));
     const TransitionKeyFrame keyframe;
     const studio::KeyFrame& pose = *keyframe.keyFrame();
@@ -41,7 +41,7 @@ TEST(ProjectSettingsTest, SetSourceDerivesDefaultsFromTheMedia) {
         {"shell29", true, true, 2, 0}, {"shell24", true, true, 3, 0},  {"photo", true, true, 0, 0},
     };
     for (const Row& row : rows) {
-        const QString path = models_testing::footage(row.file);
+        const QString path = vel_testing::footage(row.file);
         ProjectSettings settings;
         settings.stitching().setShellType(3);
         settings.stitching().setStabilization(row.stabilizationBefore);
@@ -60,19 +60,19 @@ TEST(ProjectSettingsTest, SetSourceDerivesDefaultsFromTheMedia) {
     }
 
     ProjectSettings plain;
-    plain.setSource(models_testing::footage("plain"));
+    plain.setSource(vel_testing::footage("plain"));
     EXPECT_EQ(plain.timeline().trimEnd(), 500);
 
     ProjectSettings bullet;
-    bullet.setSource(models_testing::footage("bullet"));
+    bullet.setSource(vel_testing::footage("bullet"));
     EXPECT_GT(bullet.timeline().trimEnd(), 0);
-    EXPECT_EQ(models_testing::describe(bullet).last(),
+    EXPECT_EQ(vel_testing::describe(bullet).last(),
               "keyframe [point0] mode 0 time 0 type 1 tilt 0 pan 0 roll 0 fov 1.04214 distance 0.8125");
 
     // A recording that already holds keyframes gets no first keyframe.
     ProjectSettings edited;
     edited.timeline().recording().addKeyframe(TransitionKeyFrame("point4", nullptr));
-    edited.setSource(models_testing::footage("bullet"));
+    edited.setSource(vel_testing::footage("bullet"));
     ASSERT_EQ(edited.timeline().recording().keyframes().size(), 1);
     EXPECT_EQ(edited.timeline().recording().keyframes()[0].name(), "point4");
 

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "LogCapture.h"
 #include "MetaObjectDescription.h"
 #include "ProjectFootage.h"
+#include "RunProcess.h"
 #include "app/StudioApplication.h"
 #include "exporter/util/ExporterInfo.h"
 #include "footage/PanoramaTruth.h"
@@ -39,8 +39,8 @@
 
 namespace {
 
-using project_testing::Footage;
-using project_testing::TempFolder;
+using vel_testing::Footage;
+using vel_testing::TempFolder;
 using studio::RunnableExporter;
 
 studio::ProjectManager* Projects() {
@@ -126,12 +126,13 @@ struct VideoProbe {
 };
 
 VideoProbe Probe(const QString& path) {
-    QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                              "stream=width,r_frame_rate:format=duration", "-of", "default=nw=1", path});
-    EXPECT_TRUE(ffprobe.waitForFinished(60000));
+    const vel_testing::ProcessResult ffprobe = vel_testing::RunProcess(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,r_frame_rate:format=duration",
+         "-of", "default=nw=1", path.toStdString()},
+        std::chrono::seconds(60));
+    EXPECT_FALSE(ffprobe.timedOut) << ffprobe.describe();
     VideoProbe probe;
-    for (const QString& line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n')) {
+    for (const QString& line : QString::fromStdString(ffprobe.out).split('\n')) {
         const QString key = line.section('=', 0, 0), value = line.section('=', 1);
         if (key == "duration") probe.duration = value.toDouble();
         if (key == "r_frame_rate") probe.rate = value;
@@ -141,10 +142,10 @@ VideoProbe Probe(const QString& path) {
 }
 
 QString Exiv2Tags(const QString& path) {
-    QProcess exiv2;
-    exiv2.start("exiv2", {"-pa", path});
-    EXPECT_TRUE(exiv2.waitForFinished(30000));
-    return QString::fromUtf8(exiv2.readAllStandardOutput());
+    const vel_testing::ProcessResult exiv2 =
+        vel_testing::RunProcess({"exiv2", "-pa", path.toStdString()}, std::chrono::seconds(30));
+    EXPECT_FALSE(exiv2.timedOut) << exiv2.describe();
+    return QString::fromStdString(exiv2.out);
 }
 
 TEST(RunnableExporterRate, SourceRatesMapToTheOutputRates) {
@@ -181,9 +182,9 @@ protected:
 };
 
 TEST_F(RunnableExporterVideo, TrimmedRecordingIsExportedOnceAtItsLength) {
-    vel::testing::FootageConfig config = project_testing::TinyClip("Velmora 4K", 30);
+    vel_testing::FootageConfig config = vel_testing::TinyClip("Velmora 4K", 30);
     config.duration = 10.6;
-    const std::vector<std::string> files = project_testing::MakeClip(config, "long_camera");
+    const std::vector<std::string> files = vel_testing::MakeClip(config, "long_camera");
     ASSERT_FALSE(files.empty());
     auto params = VideoTask(QString::fromStdString(files.front()), "trimmed.mp4", 128, 64);
     params->trimStart = 1.5f;
@@ -218,7 +219,7 @@ TEST_F(RunnableExporterVideo, TrimmedRecordingIsExportedOnceAtItsLength) {
 }
 
 TEST_F(RunnableExporterVideo, TwoStreamRecordingAddsBothFiles) {
-    const std::vector<std::string> files = project_testing::FootageFiles("pair");
+    const std::vector<std::string> files = vel_testing::FootageFiles("pair");
     ASSERT_EQ(files.size(), 2u);
     RunnableExporter task(VideoTask(QString::fromStdString(files.front()), "pair.mp4", 128, 64));
     const auto item = task.project()->GetSource()->FindItemAt(0);
@@ -379,14 +380,14 @@ TEST(RunnableExporterJpeg, UnknownSuffixFailsToSaveAndLeavesNothing) {
 }
 
 // The configuration of a photo of the scene taken with the camera held at the given tilt.
-vel::testing::FootageConfig PhotoConfig(const std::string& camera, double pitch, double roll,
+vel_testing::FootageConfig PhotoConfig(const std::string& camera, double pitch, double roll,
                                         const extra_info::MetadataMap& extra = {}) {
-    vel::testing::FootageConfig config = project_testing::TinyClip(camera, 30);
+    vel_testing::FootageConfig config = vel_testing::TinyClip(camera, 30);
     config.width = 768;
     config.height = 384;
-    config.names = vel::testing::NameStyle::kPlain;
+    config.names = vel_testing::NameStyle::kPlain;
     config.extraMetadata = extra;
-    vel::testing::MotionConfig motion;
+    vel_testing::MotionConfig motion;
     motion.duration = 2.0;
     motion.pitch0 = pitch;
     motion.roll0 = roll;
@@ -399,8 +400,8 @@ QString Photo(const QString& name, const std::string& camera, double pitch, doub
               const extra_info::MetadataMap& extra = {}) {
     static QMap<QString, QString> made;
     if (made.contains(name)) return made.value(name);
-    vel::testing::FootageGenerator generator(PhotoConfig(camera, pitch, roll, extra));
-    vel::testing::FootageResult result;
+    vel_testing::FootageGenerator generator(PhotoConfig(camera, pitch, roll, extra));
+    vel_testing::FootageResult result;
     std::string error;
     EXPECT_TRUE(generator.MakePhoto(TempFolder(name).toStdString(), &result, &error)) << error;
     const QString path = result.files.empty() ? QString() : QString::fromStdString(result.files.front());
@@ -423,18 +424,18 @@ constexpr double kStillTruthPsnr = 28.0;
 // PSNR over the pixels away from the lens seams and the poles, where stitching and the JPEG
 // round trip differ most.
 double PsnrAwayFromSeams(const cv::Mat& a, const cv::Mat& b, double peak = 255.0) {
-    return vel::testing::PictureCompare::Psnr(a, b, vel::testing::PictureCompare::SceneSeamBandMask(a.cols, a.rows, 15, 30),
+    return vel_testing::PictureCompare::Psnr(a, b, vel_testing::PictureCompare::SceneSeamBandMask(a.cols, a.rows, 15, 30),
                                               peak);
 }
 
 // The scene as the panorama of a camera whose pictures turn it by `sceneTurn` shows it, laid out as
 // the scene's own picture.
-cv::Mat ScenePanorama(const vel::testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn, int width,
+cv::Mat ScenePanorama(const vel_testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn, int width,
                       int height) {
     cv::Mat picture(height, width, CV_8UC3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const Eigen::Vector3d shown = vel::testing::Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
+            const Eigen::Vector3d shown = vel_testing::Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
             float c[3];
             generator.GetScene().Sample(sceneTurn.transpose() * shown, 0.0, c);
             for (int k = 0; k < 3; ++k) picture.at<cv::Vec3b>(y, x)[k] = cv::saturate_cast<uint8_t>(c[k]);
@@ -444,7 +445,7 @@ cv::Mat ScenePanorama(const vel::testing::FootageGenerator& generator, const Eig
 }
 
 // The turn of the scene in a panorama of a camera turned by `rotation` (scene to camera).
-Eigen::Matrix3d SceneTurn(const vel::testing::FootageGenerator& generator, const Eigen::Matrix3d& rotation) {
+Eigen::Matrix3d SceneTurn(const vel_testing::FootageGenerator& generator, const Eigen::Matrix3d& rotation) {
     const Eigen::Matrix3d orientation = generator.Rig().Orientation();
     return orientation.transpose() * rotation * orientation;
 }
@@ -462,9 +463,9 @@ TEST(RunnableExporterJpeg, TiltedPhotoIsLevelledByItsGyroRecord) {
     ASSERT_FALSE(raw.empty());
     // Levelled, the panorama is the scene as a camera held level shows it; unlevelled, as the
     // tilted camera saw it.
-    const vel::testing::FootageGenerator held(PhotoConfig("Velmora Arc2", 0.12, -0.08));
+    const vel_testing::FootageGenerator held(PhotoConfig("Velmora Arc2", 0.12, -0.08));
     const cv::Mat levelTruth =
-        ScenePanorama(held, SceneTurn(held, held.LevelledRotation(vel::testing::FootageGenerator::kLeadIn)), 512, 256);
+        ScenePanorama(held, SceneTurn(held, held.LevelledRotation(vel_testing::FootageGenerator::kLeadIn)), 512, 256);
     const cv::Mat tiltedTruth = ScenePanorama(held, SceneTurn(held, held.PhotoRotation()), 512, 256);
     const double levelledPsnr = PsnrAwayFromSeams(levelled, levelTruth);
     const double rawPsnr = PsnrAwayFromSeams(raw, tiltedTruth);
@@ -554,29 +555,29 @@ TEST(RunnableExporterJpeg, HalfSpherePhotoBecomesA3dPanoramaOfItsLayout) {
 
 // Raw DNG stills.
 
-vel::testing::RawDngResult MakeDng(const QString& label, const std::string& camera, bool trailer = true,
+vel_testing::RawDngResult MakeDng(const QString& label, const std::string& camera, bool trailer = true,
                                    double pitch = 0.0, double roll = 0.0, bool stacked = true) {
-    vel::testing::FootageConfig config = project_testing::TinyClip(camera, 30);
+    vel_testing::FootageConfig config = vel_testing::TinyClip(camera, 30);
     config.width = 320;
     config.height = 160;
-    vel::testing::MotionConfig motion;
+    vel_testing::MotionConfig motion;
     motion.duration = 2.0;
     motion.pitch0 = pitch;
     motion.roll0 = roll;
     config.motion = motion;
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::RawDngOptions options;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::RawDngOptions options;
     options.trailer = trailer;
     options.stacked = stacked;
-    vel::testing::RawDngResult result;
+    vel_testing::RawDngResult result;
     std::string error;
-    EXPECT_TRUE(vel::testing::MakeRawDngPhoto(generator, TempFolder(label).toStdString(), options, &result, &error))
+    EXPECT_TRUE(vel_testing::MakeRawDngPhoto(generator, TempFolder(label).toStdString(), options, &result, &error))
         << error;
     return result;
 }
 
 TEST(RunnableExporterDng, PortraitTaskWritesALandscapeDngWithTheSourcesTags) {
-    const vel::testing::RawDngResult dng = MakeDng("dng_arc2", "Velmora Arc2");
+    const vel_testing::RawDngResult dng = MakeDng("dng_arc2", "Velmora Arc2");
     auto params = StillTask(QString::fromStdString(dng.dng), "raw.dng", 160, 320, 2);
     params->stabilization = true;
     const std::unique_ptr<Report> ended = RunToEnd(params);
@@ -595,26 +596,29 @@ TEST(RunnableExporterDng, PortraitTaskWritesALandscapeDngWithTheSourcesTags) {
 
 // The output of a command with its messages.
 QString Merged(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    return QString::fromUtf8(process.readAll());
+    std::vector<std::string> argv = {program.toStdString()};
+    for (const QString& arg : arguments) argv.push_back(arg.toStdString());
+    vel_testing::ProcessOptions options;
+    options.deadline = std::chrono::seconds(30);
+    options.errorsIntoOutput = true;
+    const vel_testing::ProcessResult process = vel_testing::RunProcess(argv, options);
+    EXPECT_FALSE(process.timedOut) << process.describe();
+    return QString::fromStdString(process.out);
 }
 
 TEST(RunnableExporterDng, SourceDirectoriesThumbnailAndMakerDataStayBehind) {
-    vel::testing::FootageConfig config = project_testing::TinyClip("Velmora Arc2", 30);
+    vel_testing::FootageConfig config = vel_testing::TinyClip("Velmora Arc2", 30);
     config.width = 320;
     config.height = 160;
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::RawDngStructure structure;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::RawDngStructure structure;
     structure.subImages = true;
     structure.thumbnail = true;
     structure.makerData = true;
-    vel::testing::RawDngResult dng;
+    vel_testing::RawDngResult dng;
     std::string error;
-    ASSERT_TRUE(vel::testing::MakeStructuredRawDngPhoto(generator, TempFolder("dng_structured").toStdString(),
-                                                        vel::testing::RawDngOptions(), structure, &dng, &error))
+    ASSERT_TRUE(vel_testing::MakeStructuredRawDngPhoto(generator, TempFolder("dng_structured").toStdString(),
+                                                        vel_testing::RawDngOptions(), structure, &dng, &error))
         << error;
     auto params = StillTask(QString::fromStdString(dng.dng), "structured.dng", 320, 160, 2);
     const std::unique_ptr<Report> ended = RunToEnd(params);
@@ -637,7 +641,7 @@ TEST(RunnableExporterDng, SourceDirectoriesThumbnailAndMakerDataStayBehind) {
 }
 
 TEST(RunnableExporterDng, FailuresEndWithTheirTextAndLeaveNoFile) {
-    const vel::testing::RawDngResult plain = MakeDng("dng_plain", "Velmora 4K", false);
+    const vel_testing::RawDngResult plain = MakeDng("dng_plain", "Velmora 4K", false);
     QFile::remove(QString::fromStdString(plain.photo));
     const QString broken = TempFolder("dng_broken") + "/broken.dng";
     {
@@ -645,9 +649,9 @@ TEST(RunnableExporterDng, FailuresEndWithTheirTextAndLeaveNoFile) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("no raw photo");
     }
-    const vel::testing::RawDngResult good = MakeDng("dng_good", "Velmora Arc2");
+    const vel_testing::RawDngResult good = MakeDng("dng_good", "Velmora Arc2");
     // An offset text the blender cannot use.
-    const vel::testing::RawDngResult refused = MakeDng("dng_refused", "Velmora Arc2");
+    const vel_testing::RawDngResult refused = MakeDng("dng_refused", "Velmora Arc2");
     QFile::remove(QString::fromStdString(refused.photo));
     const QString refusedPath = QString::fromStdString(refused.dng);
     studio::MetadataCache::instance()->resolveMetadata(refusedPath);
@@ -684,13 +688,13 @@ cv::Mat ReadMosaic(const QString& path) {
 }
 
 TEST(RunnableExporterDng, TiltedShotIsLevelledFromItsOwnGyroWithoutCompanion) {
-    const vel::testing::RawDngResult level = MakeDng("dng_level", "Velmora Arc2", true, 0.0, 0.0);
-    const vel::testing::RawDngResult tilted = MakeDng("dng_tilted", "Velmora Arc2", true, 0.12, -0.08);
+    const vel_testing::RawDngResult level = MakeDng("dng_level", "Velmora Arc2", true, 0.0, 0.0);
+    const vel_testing::RawDngResult tilted = MakeDng("dng_tilted", "Velmora Arc2", true, 0.12, -0.08);
     QFile::remove(QString::fromStdString(level.photo));
     QFile::remove(QString::fromStdString(tilted.photo));
     cv::Mat mosaics[3];
     const struct {
-        const vel::testing::RawDngResult* dng;
+        const vel_testing::RawDngResult* dng;
         bool stabilise;
     } runs[] = {{&level, true}, {&tilted, true}, {&tilted, false}};
     for (int k = 0; k < 3; ++k) {

@@ -7,7 +7,7 @@
 #include "models/ProjectFileValues.h"
 #include "models/ProjectSettings.h"
 
-namespace models_testing {
+namespace vel_testing {
 
 inline QStringList describe(const studio::ProjectSettings& settings) {
     using studio::projectfile::floatText;
@@ -43,4 +43,4 @@ inline QStringList describe(const studio::ProjectSettings& settings) {
     return out;
 }
 
-}  // namespace models_testing
+}  // namespace vel_testing

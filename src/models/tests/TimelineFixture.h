@@ -9,7 +9,7 @@
 #include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
 
-namespace models_testing {
+namespace vel_testing {
 
 class RecordingWindow : public studio::MainWindowOperations {
 public:
@@ -57,4 +57,4 @@ private:
     QString path_;
 };
 
-}  // namespace models_testing
+}  // namespace vel_testing

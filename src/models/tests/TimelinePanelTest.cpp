@@ -19,7 +19,7 @@
 
 namespace {
 
-using models_testing::TimelineEnvironment;
+using vel_testing::TimelineEnvironment;
 using studio::TimelinePanel;
 
 class TimelinePanelTest : public ::testing::Test {
@@ -31,7 +31,7 @@ protected:
     }
     QSlider* slider() { return panel.zoomer()->slider(); }
 
-    QString clip = models_testing::footage("long");
+    QString clip = vel_testing::footage("long");
     TimelineEnvironment env{clip};
     TimelinePanel panel;
 };

@@ -11,15 +11,15 @@
 
 namespace {
 
-using models_testing::TimelineEnvironment;
+using vel_testing::TimelineEnvironment;
 using studio::TimelineTracksModel;
 
 class TimelineTracksModelTest : public ::testing::Test {
 protected:
-    void SetUp() override { clip = models_testing::footage("long"); }
+    void SetUp() override { clip = vel_testing::footage("long"); }
 
     QString clip;
-    TimelineEnvironment env{models_testing::footage("long")};
+    TimelineEnvironment env{vel_testing::footage("long")};
     TimelineTracksModel model;
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };

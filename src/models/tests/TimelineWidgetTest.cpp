@@ -19,7 +19,7 @@
 
 namespace {
 
-using models_testing::TimelineEnvironment;
+using vel_testing::TimelineEnvironment;
 using studio::TimelineWidget;
 
 constexpr int kPadding = 24;
@@ -121,7 +121,7 @@ protected:
         return texts;
     }
 
-    QString clip = models_testing::footage("long");
+    QString clip = vel_testing::footage("long");
     TimelineEnvironment env{clip};
     TimelineWidget widget;
 };

@@ -21,7 +21,7 @@
 
 namespace {
 
-using vel::testing::LensOffset;
+using vel_testing::LensOffset;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kEquiWidth = 1024;
@@ -32,7 +32,7 @@ constexpr double kTurnBound = 0.2;    // degrees, lens 1 against lens 0
 constexpr double kStitchLoss = 1.0;   // dB the stitch with the result may lose against the truth's
 
 // The generator's picture of the photo moment as the calibration reads a frame: BGR, side by side.
-cv::Mat bgrOf(const vel::testing::Image& picture) {
+cv::Mat bgrOf(const vel_testing::Image& picture) {
     cv::Mat rgb(picture.height, picture.width, CV_8UC3, const_cast<uint8_t*>(picture.rgb.data()));
     cv::Mat bgr;
     cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
@@ -53,8 +53,8 @@ LensOffset parsed(const std::string& text, const LensOffset& like) {
 }
 
 // The turn of lens 1 against lens 0 in the generator's lens frames.
-Eigen::Matrix3d relativeTurn(const vel::testing::CameraSpec& camera, const LensOffset& o) {
-    const vel::testing::LensRig rig(camera, o);
+Eigen::Matrix3d relativeTurn(const vel_testing::CameraSpec& camera, const LensOffset& o) {
+    const vel_testing::LensRig rig(camera, o);
     return rig.Lens(1).Matrix() * rig.Lens(0).Matrix().transpose();
 }
 
@@ -62,14 +62,14 @@ double angleBetween(const Eigen::Matrix3d& a, const Eigen::Matrix3d& b) {
     return Eigen::AngleAxisd(a * b.transpose()).angle() * 180.0 / kPi;
 }
 
-double stitchPsnr(const vel::testing::FootageGenerator& g, const LensOffset& offset,
-                  const std::vector<vel::testing::Image>& pictures) {
-    const vel::testing::LensRig rig(g.Rig().Camera(), offset);
+double stitchPsnr(const vel_testing::FootageGenerator& g, const LensOffset& offset,
+                  const std::vector<vel_testing::Image>& pictures) {
+    const vel_testing::LensRig rig(g.Rig().Camera(), offset);
     std::vector<uint8_t> mask;
-    const vel::testing::Image back = vel::testing::ReprojectToEquirect(
+    const vel_testing::Image back = vel_testing::ReprojectToEquirect(
         rig, g.Config().layout, pictures, g.PhotoRotation(), kEquiWidth, kEquiHeight, kSeamMargin, &mask);
-    const vel::testing::Image truth = g.GetScene().Render(kEquiWidth, kEquiHeight, 0.0);
-    return vel::testing::Psnr(truth, back, mask);
+    const vel_testing::Image truth = g.GetScene().Render(kEquiWidth, kEquiHeight, 0.0);
+    return vel_testing::Psnr(truth, back, mask);
 }
 
 struct Misstatement {
@@ -87,9 +87,9 @@ struct AccuracyCase {
 
 // The camera's truth: its sample offset with lens 0 exactly on the rig, because the calibration
 // keeps lens 0 there and the panorama's turn is measured from it.
-LensOffset truthOf(const vel::testing::CameraSpec& camera, int width, int height) {
-    LensOffset truth = vel::testing::SampleOffset(camera, width, height);
-    const vel::testing::NominalRig rig = vel::testing::NominalRigOf(camera.cameraType);
+LensOffset truthOf(const vel_testing::CameraSpec& camera, int width, int height) {
+    LensOffset truth = vel_testing::SampleOffset(camera, width, height);
+    const vel_testing::NominalRig rig = vel_testing::NominalRigOf(camera.cameraType);
     truth.lenses[0].roll = rig.roll[0];
     truth.lenses[0].yaw = rig.yaw[0];
     truth.lenses[0].pitch = 0;
@@ -116,18 +116,18 @@ void expectAccurate(const AccuracyCase& c) {
     if (c.width > 3840) return;
 #endif
     SCOPED_TRACE(std::string(c.camera) + " " + std::to_string(c.width));
-    const vel::testing::CameraSpec& camera = vel::testing::CameraByName(c.camera);
-    vel::testing::FootageConfig config = shell_testing::smallConfig(c.camera, c.width, c.height);
+    const vel_testing::CameraSpec& camera = vel_testing::CameraByName(c.camera);
+    vel_testing::FootageConfig config = vel_testing::smallConfig(c.camera, c.width, c.height);
     config.offset = truthOf(camera, c.width, c.height);
-    config.scene = vel::testing::SceneOptions{0, 0, false, 0.0};
-    const vel::testing::FootageGenerator g(config);
+    config.scene = vel_testing::SceneOptions{0, 0, false, 0.0};
+    const vel_testing::FootageGenerator g(config);
     const LensOffset truth = g.Rig().Offset();
-    std::vector<vel::testing::Image> pictures;
+    std::vector<vel_testing::Image> pictures;
     g.RenderPhoto(&pictures);
     ASSERT_EQ(pictures.size(), 1u);
     // As a camera's photo holds it.
-    vel::testing::Image stored;
-    ASSERT_TRUE(vel::testing::DecodePicture(vel::testing::EncodeJpeg(pictures[0], config.jpegQuality), &stored));
+    vel_testing::Image stored;
+    ASSERT_TRUE(vel_testing::DecodePicture(vel_testing::EncodeJpeg(pictures[0], config.jpegQuality), &stored));
     pictures[0] = stored;
     const cv::Mat frame = bgrOf(pictures[0]);
 
@@ -182,14 +182,14 @@ TEST(CalibrationAccuracyTest, VelmoraMica) {
 }
 
 TEST(CalibrationAccuracyTest, FiveRunsOnOnePhotoGiveOneOffset) {
-    const vel::testing::CameraSpec& camera = vel::testing::CameraByName("Velmora Arc2");
-    vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora Arc2", 1920, 960);
-    config.scene = vel::testing::SceneOptions{0, 0, false, 0.0};
-    const vel::testing::FootageGenerator g(config);
-    std::vector<vel::testing::Image> pictures;
+    const vel_testing::CameraSpec& camera = vel_testing::CameraByName("Velmora Arc2");
+    vel_testing::FootageConfig config = vel_testing::smallConfig("Velmora Arc2", 1920, 960);
+    config.scene = vel_testing::SceneOptions{0, 0, false, 0.0};
+    const vel_testing::FootageGenerator g(config);
+    std::vector<vel_testing::Image> pictures;
     g.RenderPhoto(&pictures);
     const cv::Mat frame = bgrOf(pictures[0]);
-    const std::string stated = vel::testing::MisstatedOffset(g.Rig().Offset()).Rounded().ToText();
+    const std::string stated = vel_testing::MisstatedOffset(g.Rig().Offset()).Rounded().ToText();
     std::vector<std::string> results;
     for (int run = 0; run < 5; ++run) {
         studio::OffsetHelper helper(stated);
@@ -203,13 +203,13 @@ TEST(CalibrationAccuracyTest, FiveRunsOnOnePhotoGiveOneOffset) {
 
 // Pictures the calibration cannot work with: each fails with a reason and leaves the result.
 TEST(CalibrationAccuracyTest, PicturesWithoutAnAnswerFailAndLeaveTheResult) {
-    const vel::testing::CameraSpec& camera = vel::testing::CameraByName("Velmora Arc2");
+    const vel_testing::CameraSpec& camera = vel_testing::CameraByName("Velmora Arc2");
     const int w = 1920, h = 960;
-    const std::string stated = vel::testing::SampleOffset(camera, w, h).ToText();
+    const std::string stated = vel_testing::SampleOffset(camera, w, h).ToText();
     const cv::Mat black(h, w, CV_8UC3, cv::Scalar::all(0));
     // Flat grey circles on black: rims to find, nothing to match.
     cv::Mat grey = black.clone();
-    const LensOffset o = vel::testing::SampleOffset(camera, w, h);
+    const LensOffset o = vel_testing::SampleOffset(camera, w, h);
     for (const auto& lens : o.lenses)
         cv::circle(grey, cv::Point(int(lens.centerX), int(lens.centerY)), int(lens.radius), cv::Scalar::all(128),
                    cv::FILLED, cv::LINE_AA);

@@ -10,6 +10,7 @@
 
 #include "LocalHttpServer.h"
 #include "LogCapture.h"
+#include "RunProcess.h"
 #include "TempDir.h"
 #include "TestMedia.h"
 
@@ -50,10 +51,13 @@ public:
     }
     // The helper's standard streams, ended by "exit status <n>".
     std::string run(const std::string& arguments, const std::string& trusted = "") const {
-        std::string environment = "XDG_DATA_HOME='" + home_.File("data") + "' ";
-        if (!trusted.empty()) environment += "SSL_CERT_FILE='" + trusted + "' ";
-        const std::string said = vel_testing::RunProgram(
-            {"sh", "-c", "env " + environment + "'" CRASH_HELPER "' " + arguments + " 2>&1; echo \"exit status $?\""});
+        vel_testing::ProcessOptions options;
+        options.environment = {"XDG_DATA_HOME=" + home_.File("data")};
+        if (!trusted.empty()) options.environment.push_back("SSL_CERT_FILE=" + trusted);
+        options.errorsIntoOutput = true;
+        const vel_testing::ProcessResult helper =
+            vel_testing::RunProcess(vel_testing::CommandLine(CRASH_HELPER, arguments), options);
+        const std::string said = helper.out + "exit status " + std::to_string(helper.exitCode) + "\n";
         streams_ += said;
         return said;
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LogCapture.h"
+#include "RunProcess.h"
 #include "TestMedia.h"
 
 namespace {
@@ -13,14 +14,12 @@ using vel_testing::CountOf;
 // The probe's standard streams, with `libraryPath` first on its loader path and the stub driver
 // told how to behave.
 std::string runProbe(const std::string& libraryPath, const std::string& stubMode = "") {
-    int exitCode = -1;
-    const std::string said = vel_testing::RunProgram(
-        {"sh", "-c",
-         "LD_LIBRARY_PATH='" + libraryPath + "' STUDIO_CUDA_STUB='" + stubMode + "' exec '" CUDA_CONTEXT_PROBE
-         "' 2>&1"},
-        &exitCode);
-    EXPECT_EQ(exitCode, 0) << said;
-    return said;
+    vel_testing::ProcessOptions options;
+    options.environment = {"LD_LIBRARY_PATH=" + libraryPath, "STUDIO_CUDA_STUB=" + stubMode};
+    options.errorsIntoOutput = true;
+    const vel_testing::ProcessResult probe = vel_testing::RunProcess({CUDA_CONTEXT_PROBE}, options);
+    EXPECT_EQ(probe.exitCode, 0) << probe.out;
+    return probe.out;
 }
 
 const std::string kStubs = std::string(CUDA_STUB_CONTEXT_DRIVER) + ":" + CUDA_STUB_RUNTIME;

@@ -6,9 +6,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QValidator>
-#include <cstdio>
+#include <cstring>
 #include <opencv2/imgcodecs.hpp>
 
+#include "RunProcess.h"
 #include "ShellTestSupport.h"
 #include "models/RecordingModel.h"
 #include "project/Project.h"
@@ -17,22 +18,21 @@
 
 namespace {
 
-using shell_testing::probe;
+using vel_testing::probe;
 using studio::util::Helpers;
 
-const std::map<std::string, std::string>& files() { return shell_testing::generatedFootage(); }
+const std::map<std::string, std::string>& files() { return vel_testing::generatedFootage(); }
 QString q(const std::string& path) { return QString::fromStdString(path); }
-std::string dir() { return shell_testing::scratch("helpers"); }
+std::string dir() { return vel_testing::scratch("helpers"); }
 
 // ffmpeg's own BGR decode of a file's first frame.
 cv::Mat ffmpegFrame(const std::string& file, int width, int height) {
     cv::Mat frame(height, width, CV_8UC3);
-    const std::string command =
-        "ffmpeg -v error -ss 0 -i '" + file + "' -frames:v 1 -pix_fmt bgr24 -f rawvideo - 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    const size_t read = fread(frame.data, 1, frame.total() * 3, pipe);
-    pclose(pipe);
-    return read == frame.total() * 3 ? frame : cv::Mat();
+    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+        {"ffmpeg", "-v", "error", "-ss", "0", "-i", file, "-frames:v", "1", "-pix_fmt", "bgr24", "-f", "rawvideo", "-"});
+    if (ffmpeg.out.size() < frame.total() * 3) return cv::Mat();
+    std::memcpy(frame.data, ffmpeg.out.data(), frame.total() * 3);
+    return frame;
 }
 
 double maxDifference(const cv::Mat& a, const cv::Mat& b) {
@@ -129,7 +129,7 @@ TEST(HelpersTest, SnapshotOfAStackedPhotoAndTheUnchangedCases) {
     for (const Row& row : rows) {
         const cv::Mat before(4, 4, CV_8UC3, cv::Scalar(9, 9, 9));
         cv::Mat kept = before;
-        shell_testing::LogCapture log;
+        vel_testing::LogCapture log;
         Helpers::getSnapshot(q(row.path), kept, 0);
         EXPECT_EQ(kept.data, before.data) << row.label;
         EXPECT_EQ(kept.size(), cv::Size(4, 4)) << row.label;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "RunProcess.h"
 #include "ShellTestSupport.h"
 #include "Source/ImageAsset.h"
 #include "extra_info/serializer/metadata_keys.h"
@@ -14,14 +15,15 @@
 namespace {
 
 namespace key = extra_info::metadata_key;
-using shell_testing::run;
+using vel_testing::run;
 
-std::string dir() { return shell_testing::scratch("image_metadata"); }
+std::string dir() { return vel_testing::scratch("image_metadata"); }
 
 // Every tag of the file as exiv2 prints it: key to plain value.
 std::map<std::string, std::string> tagsOf(const std::string& file) {
     std::map<std::string, std::string> tags;
-    std::istringstream text(run("exiv2 -Pkv '" + file + "' 2>/dev/null"));
+    const vel_testing::ProcessResult exiv2 = vel_testing::RunProcess({"exiv2", "-Pkv", file});
+    std::istringstream text(exiv2.ok() ? exiv2.out : std::string());
     for (std::string line; std::getline(text, line);) {
         const size_t space = line.find(' ');
         if (space == std::string::npos) {
@@ -36,15 +38,16 @@ std::map<std::string, std::string> tagsOf(const std::string& file) {
 
 std::string plainJpeg(const std::string& name, int width, int height) {
     const std::string path = dir() + "/" + name + ".jpg";
-    run("ffmpeg -v error -y -f lavfi -i color=c=blue:s=" + std::to_string(width) + "x" + std::to_string(height) +
-        " -frames:v 1 '" + path + "'");
+    run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "color=c=blue:s=" + std::to_string(width) + "x" + std::to_string(height), "-frames:v", "1", path});
     return path;
 }
 
 void setTags(const std::string& file, const std::vector<std::string>& sets) {
-    std::string command = "exiv2";
-    for (const std::string& s : sets) command += " -M'set " + s + "'";
-    run(command + " '" + file + "'");
+    std::vector<std::string> argv = {"exiv2"};
+    for (const std::string& s : sets) argv.push_back("-Mset " + s);
+    argv.push_back(file);
+    run(argv);
 }
 
 const std::vector<std::string> kSourceExif = {
@@ -59,11 +62,11 @@ const std::vector<std::string> kSourceExif = {
 };
 
 std::string gpsSource(const std::string& name, const std::string& gps, const std::string& model) {
-    vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora Arc2", 640, 320);
-    config.names = vel::testing::NameStyle::kPlain;
+    vel_testing::FootageConfig config = vel_testing::smallConfig("Velmora Arc2", 640, 320);
+    config.names = vel_testing::NameStyle::kPlain;
     config.exifModel = model;
     if (!gps.empty()) config.extraMetadata[key::kGps] = extra_info::MetadataValue(gps.data(), gps.size());
-    const auto files = shell_testing::makePhoto(config, dir() + "/" + name);
+    const auto files = vel_testing::makePhoto(config, dir() + "/" + name);
     setTags(files[0], kSourceExif);
     return files[0];
 }
@@ -173,7 +176,7 @@ TEST(ImageMetadataTest, SnapshotsGetTheStudioTagsAndGPanoOnlyWhenTwoToOne) {
 }
 
 TEST(ImageMetadataTest, CameraModelTexts) {
-    const auto& files = shell_testing::generatedFootage();
+    const auto& files = vel_testing::generatedFootage();
     EXPECT_EQ(ImageMetadata().getCameraType(files.at("photo_arcx")), "Velmora ARC X");
     EXPECT_EQ(ImageMetadata().getCameraType(files.at("photo_unknown")), "Someone Else");
     const std::string arc2 = plainJpeg("model_arc2", 64, 32);
@@ -194,13 +197,13 @@ TEST(ImageMetadataTest, BrokenTargetsFailWithOneErrorLine) {
     const std::string folder = dir() + "/folder_target.jpg";
     QDir().mkpath(QString::fromStdString(folder));
     for (const std::string& target : {truncated, folder}) {
-        shell_testing::LogCapture log;
+        vel_testing::LogCapture log;
         EXPECT_FALSE(ImageMetadata().copyExifInfo(source, target)) << target;
         EXPECT_EQ(log.count("E", ""), 1) << target;
     }
     EXPECT_FALSE(ImageMetadata().copyExifInfo("", truncated));
     EXPECT_FALSE(ImageMetadata().copyExifInfo(source, ""));
-    shell_testing::LogCapture log;
+    vel_testing::LogCapture log;
     EXPECT_FALSE(ImageMetadata().addPanoXMPInfo(folder));
     EXPECT_EQ(log.count("E", "open file failed: "), 1);
 }

@@ -14,12 +14,12 @@
 
 namespace {
 
-using shell_testing::offsetOf;
+using vel_testing::offsetOf;
 using studio::MediaMetadata;
 using studio::MetadataCache;
 using studio::util::PathResolver;
 
-using shell_testing::converted;
+using vel_testing::converted;
 
 QString q(const std::string& path) { return QString::fromStdString(path); }
 
@@ -43,10 +43,10 @@ class MetadataCacheTest : public ::testing::Test {
 protected:
     void SetUp() override { MetadataCache::instance()->clear(); }
 
-    static std::string offset3d() { return shell_testing::kiteOffset3d(); }
+    static std::string offset3d() { return vel_testing::kiteOffset3d(); }
 
-    std::map<std::string, std::string> files_ = shell_testing::generatedFootage();
-    std::string dir_ = shell_testing::scratch("metadata_cache");
+    std::map<std::string, std::string> files_ = vel_testing::generatedFootage();
+    std::string dir_ = vel_testing::scratch("metadata_cache");
 };
 
 TEST_F(MetadataCacheTest, ResolvesTheFactsOfGeneratedFiles) {
@@ -106,13 +106,13 @@ TEST_F(MetadataCacheTest, ResolvesTheFactsOfGeneratedFiles) {
             EXPECT_NE(m.offset, e.sourceOffset);
         }
         if (e.isVideo) {
-            EXPECT_EQ(std::to_string(m.width), shell_testing::probe(e.path, "stream=width"));
-            EXPECT_EQ(std::to_string(m.height), shell_testing::probe(e.path, "stream=height"));
-            const std::string rate = shell_testing::probe(e.path, "stream=r_frame_rate");
+            EXPECT_EQ(std::to_string(m.width), vel_testing::probe(e.path, "stream=width"));
+            EXPECT_EQ(std::to_string(m.height), vel_testing::probe(e.path, "stream=height"));
+            const std::string rate = vel_testing::probe(e.path, "stream=r_frame_rate");
             const double num = std::stod(rate.substr(0, rate.find('/')));
             const double den = std::stod(rate.substr(rate.find('/') + 1));
             EXPECT_FLOAT_EQ(m.frameRate, float(num / den));
-            EXPECT_EQ(m.durationMs, int64_t(std::stod(shell_testing::probe(e.path, "format=duration")) * 1000));
+            EXPECT_EQ(m.durationMs, int64_t(std::stod(vel_testing::probe(e.path, "format=duration")) * 1000));
             EXPECT_TRUE(m.hasGyro);
             EXPECT_EQ(m.serialNumber, "VM4K00012345");
         } else {
@@ -152,7 +152,7 @@ TEST_F(MetadataCacheTest, EmptyPathsDeletedFilesAndUnresolvedSetters) {
     EXPECT_FALSE(empty.hasOffset || empty.isVideo || empty.isPanorama);
     EXPECT_TRUE(empty.path.isEmpty());
 
-    const std::string copy = shell_testing::scratch("metadata_deleted") + "/VID_20260101_120000_00_001.velv";
+    const std::string copy = vel_testing::scratch("metadata_deleted") + "/VID_20260101_120000_00_001.velv";
     QFile::remove(q(copy));
     ASSERT_TRUE(QFile::copy(q(files_["4k"]), q(copy)));
     MetadataCache::instance()->setOffset(q(copy), "set before resolving");
@@ -199,7 +199,7 @@ TEST_F(MetadataCacheTest, SingleStreamPanoramasAndInputFiles) {
     }
 
     // A first stream alone whose record is square with an offset looks like a lost partner.
-    const std::string alone = shell_testing::scratch("metadata_alone") + "/VID_20260101_120000_00_001.velv";
+    const std::string alone = vel_testing::scratch("metadata_alone") + "/VID_20260101_120000_00_001.velv";
     QFile::remove(q(alone));
     ASSERT_TRUE(QFile::copy(q(files_["pair00"]), q(alone)));
     EXPECT_FALSE(PathResolver::isSingleStreamPanorama(q(alone)));

@@ -21,13 +21,13 @@
 
 namespace {
 
-using shell_testing::converted;
-using shell_testing::offsetOf;
-using shell_testing::offsetWithLensType;
+using vel_testing::converted;
+using vel_testing::offsetOf;
+using vel_testing::offsetWithLensType;
 using studio::OffsetHelper;
 
 std::shared_ptr<kelrender::Asset> video(const std::string& name) {
-    auto asset = std::make_shared<kelrender::VideoAsset>(shell_testing::generatedFootage().at(name));
+    auto asset = std::make_shared<kelrender::VideoAsset>(vel_testing::generatedFootage().at(name));
     EXPECT_TRUE(asset->Load(0x10009)) << name;
     return asset;
 }
@@ -39,7 +39,7 @@ std::shared_ptr<kelrender::Asset> photoAt(const std::string& path) {
 }
 
 std::shared_ptr<kelrender::Asset> photo(const std::string& name) {
-    return photoAt(shell_testing::generatedFootage().at(name));
+    return photoAt(vel_testing::generatedFootage().at(name));
 }
 
 TEST(OffsetHelperTest, CropWindowsFrameRatesAndFirmware) {
@@ -53,13 +53,13 @@ TEST(OffsetHelperTest, CropWindowsFrameRatesAndFirmware) {
         {"arc2_2880_none", 10}, {"arc2_other_new", 10}, {"arc2_100fps", 8},
     };
     for (const Row& row : rows) {
-        shell_testing::LogCapture log;
+        vel_testing::LogCapture log;
         const std::string result = OffsetHelper::cropOffset(video(row.file), arc2);
         EXPECT_EQ(result, converted(arc2, row.code)) << row.file;
         EXPECT_EQ(log.count("I", "Original offset: " + arc2 + " Cropped offset: " + result), 1) << row.file;
     }
 
-    shell_testing::LogCapture quiet;
+    vel_testing::LogCapture quiet;
     EXPECT_EQ(OffsetHelper::cropOffset(video("arc2_100fps_nocrop"), arc2), arc2);
     EXPECT_EQ(OffsetHelper::cropOffset(video("4k"), arc2), arc2);
     EXPECT_EQ(OffsetHelper::cropOffset(photo("photo_arcx"), arc2), arc2);
@@ -97,7 +97,7 @@ TEST(OffsetHelperTest, ProtectiveCasesConvertOnlyOffsetsNotYetMadeForThem) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.caseType) + " " + row.offset);
-        shell_testing::LogCapture log;
+        vel_testing::LogCapture log;
         const std::string result = OffsetHelper::protectionCaseOffset(row.offset, row.caseType, row.asset);
         EXPECT_EQ(result, converted(row.offset, row.code));
         if (row.line) {
@@ -115,11 +115,11 @@ TEST(OffsetHelperTest, ProtectiveCasesConvertOnlyOffsetsNotYetMadeForThem) {
 }
 
 TEST(OffsetHelperTest, RawPhotosOfStackedCamerasTurnSideBySide) {
-    const std::string dir = shell_testing::scratch("offset_dng");
+    const std::string dir = vel_testing::scratch("offset_dng");
     auto dng = [&](const std::string& name) {
         const std::string path = dir + "/" + name + ".dng";
         QFile::remove(QString::fromStdString(path));
-        EXPECT_TRUE(QFile::copy(QString::fromStdString(shell_testing::generatedFootage().at(name)),
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(vel_testing::generatedFootage().at(name)),
                                 QString::fromStdString(path)));
         return photoAt(path);
     };
@@ -142,7 +142,7 @@ TEST(OffsetHelperTest, RawPhotosOfStackedCamerasTurnSideBySide) {
     EXPECT_EQ(OffsetHelper::convertAssetOffset("", rows[0].asset), "");
 }
 
-using vel::testing::LensOffset;
+using vel_testing::LensOffset;
 
 // Largest distance of a lens centre from the truth; both in continuous image coordinates.
 float centreError(const std::string& text, const LensOffset& truth) {
@@ -174,19 +174,19 @@ struct CalibrationFile {
 
 // The camera's sample offset: its rig's nominal turns, as the automatic calibration gives offsets back.
 LensOffset nominalTruth(const std::string& camera, int width, int height) {
-    return vel::testing::SampleOffset(vel::testing::CameraByName(camera), width, height).Rounded();
+    return vel_testing::SampleOffset(vel_testing::CameraByName(camera), width, height).Rounded();
 }
 
 CalibrationFile calibrationFile(const std::string& camera, bool video, const std::string& name, int width = 3840,
                                 int height = 1920) {
-    vel::testing::FootageConfig config = shell_testing::smallConfig(camera, width, height);
+    vel_testing::FootageConfig config = vel_testing::smallConfig(camera, width, height);
     config.duration = 0.1;
     const LensOffset truth = nominalTruth(camera, width, height);
     config.offset = truth;
-    CalibrationFile file{std::string(), truth, vel::testing::MisstatedOffset(truth).Rounded().ToText()};
+    CalibrationFile file{std::string(), truth, vel_testing::MisstatedOffset(truth).Rounded().ToText()};
     config.extraMetadata[extra_info::metadata_key::kOffset] = extra_info::MetadataValue(file.stored);
-    const std::string folder = shell_testing::scratch(name);
-    file.path = (video ? shell_testing::makeVideo(config, folder) : shell_testing::makePhoto(config, folder))[0];
+    const std::string folder = vel_testing::scratch(name);
+    file.path = (video ? vel_testing::makeVideo(config, folder) : vel_testing::makePhoto(config, folder))[0];
     return file;
 }
 
@@ -215,18 +215,18 @@ TEST(OffsetCalibrationTest, SnapshotsOfVideosAndPhotosComeCloserToTheTruth) {
 // A bullet-time clip of the ARC shows the lower halves of its lens circles: the circles are found
 // in the frame padded to twice its height.
 TEST(OffsetCalibrationTest, BulletTimeArcClipsAreSearchedPadded) {
-    vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora ARC", 3840, 960);
+    vel_testing::FootageConfig config = vel_testing::smallConfig("Velmora ARC", 3840, 960);
     config.duration = 0.1;
     LensOffset truth = nominalTruth("Velmora ARC", 3840, 1920);
     truth.height = 960;
     for (auto& lens : truth.lenses) lens.centerY -= 960;
     config.offset = truth;
     config.extraMetadata[extra_info::metadata_key::kSubMediaType] = extra_info::MetadataValue(int32_t(1));
-    const std::string path = shell_testing::makeVideo(config, shell_testing::scratch("calibrate_bullet"))[0];
+    const std::string path = vel_testing::makeVideo(config, vel_testing::scratch("calibrate_bullet"))[0];
     ASSERT_TRUE(studio::MetadataCache::instance()->resolveMetadata(QString::fromStdString(path)).isBulletTime);
 
     // A stated offset a few pixels off: the truth itself would leave nothing to improve.
-    OffsetHelper helper(vel::testing::MisstatedOffset(truth).Rounded().ToText());
+    OffsetHelper helper(vel_testing::MisstatedOffset(truth).Rounded().ToText());
     std::string result;
     helper.calibrateFromSnapshot(0, QString::fromStdString(path), result);
     ASSERT_FALSE(result.empty()) << helper.failure();
@@ -243,14 +243,14 @@ TEST(OffsetCalibrationTest, BulletTimeArcClipsAreSearchedPadded) {
 
 TEST(OffsetCalibrationTest, NoOffsetNoLensesOrABlackFrameLeaveTheResult) {
     const CalibrationFile file = calibrationFile("Velmora Arc2", false, "calibrate_nothing", 960, 480);
-    const std::string black = shell_testing::scratch("calibrate_nothing") + "/black.jpg";
+    const std::string black = vel_testing::scratch("calibrate_nothing") + "/black.jpg";
     ASSERT_TRUE(cv::imwrite(black, cv::Mat(480, 960, CV_8UC3, cv::Scalar::all(0))));
     struct Row {
         std::string offset;
         std::string path;
     };
     const Row rows[] = {{"", file.path}, {"not an offset", file.path}, {file.stored, black},
-                        {file.stored, shell_testing::scratch("calibrate_nothing") + "/missing.jpg"}};
+                        {file.stored, vel_testing::scratch("calibrate_nothing") + "/missing.jpg"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.offset + " on " + row.path);
         OffsetHelper helper(row.offset);
@@ -296,18 +296,18 @@ TEST(OffsetCalibrationTest, ProtectiveCaseOfTheProjectChoosesTheLensTypes) {
 }
 
 TEST(OffsetCalibrationTest, RawDngsAreCalibratedSideBySideAndGivenBackStacked) {
-    vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora Arc2", 1920, 960);
+    vel_testing::FootageConfig config = vel_testing::smallConfig("Velmora Arc2", 1920, 960);
     const LensOffset truth = nominalTruth("Velmora Arc2", 1920, 960);
     config.offset = truth;
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::RawDngOptions options;
-    options.pattern = vel::testing::CfaPattern::kBGGR;
-    vel::testing::RawDngResult dng;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::RawDngOptions options;
+    options.pattern = vel_testing::CfaPattern::kBGGR;
+    vel_testing::RawDngResult dng;
     std::string error;
-    ASSERT_TRUE(vel::testing::MakeRawDngPhoto(generator, shell_testing::scratch("calibrate_dng"), options, &dng, &error))
+    ASSERT_TRUE(vel_testing::MakeRawDngPhoto(generator, vel_testing::scratch("calibrate_dng"), options, &dng, &error))
         << error;
     const QString path = QString::fromStdString(dng.dng);
-    const std::string stored = converted(vel::testing::MisstatedOffset(truth).Rounded().ToText(), 12);
+    const std::string stored = converted(vel_testing::MisstatedOffset(truth).Rounded().ToText(), 12);
 
     cv::Mat sideBySide;
     OffsetHelper::readDngSideBySide(path, sideBySide);
@@ -338,12 +338,12 @@ TEST(OffsetCalibrationTest, RawDngsAreCalibratedSideBySideAndGivenBackStacked) {
 }
 
 TEST(OffsetCalibrationTest, SideBySidePictureOfAnOddHeightDropsTheLastRow) {
-    vel::testing::Image picture(64, 33);
+    vel_testing::Image picture(64, 33);
     for (size_t i = 0; i < picture.rgb.size(); ++i) picture.rgb[i] = uint8_t(i * 7 % 251);
-    const std::string path = shell_testing::scratch("odd_dng") + "/odd.dng";
+    const std::string path = vel_testing::scratch("odd_dng") + "/odd.dng";
     std::string error;
-    ASSERT_TRUE(vel::testing::WriteRawDng(path, vel::testing::Mosaic(picture, vel::testing::CfaPattern::kRGGB),
-                                          vel::testing::RawDngOptions(), "Velmora Arc2", &error))
+    ASSERT_TRUE(vel_testing::WriteRawDng(path, vel_testing::Mosaic(picture, vel_testing::CfaPattern::kRGGB),
+                                          vel_testing::RawDngOptions(), "Velmora Arc2", &error))
         << error;
     std::unique_ptr<vel::DngNegative> negative;
     cv::Mat rendered;

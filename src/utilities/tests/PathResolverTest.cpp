@@ -15,7 +15,7 @@ namespace {
 
 using studio::util::PathResolver;
 
-QString folderFor(const std::string& name) { return QString::fromStdString(shell_testing::scratch("paths_" + name)); }
+QString folderFor(const std::string& name) { return QString::fromStdString(vel_testing::scratch("paths_" + name)); }
 
 void touch(const QString& path) {
     QFile file(path);
@@ -54,7 +54,7 @@ TEST(PathResolverTest, TwoStreamRecordingsResolveFirstStreamFirst) {
         {lonePhoto, {lonePhoto, photoPartner}, 0},
     };
     for (const Case& c : cases) {
-        shell_testing::LogCapture log;
+        vel_testing::LogCapture log;
         EXPECT_EQ(PathResolver::resolveInputFileNames(c.path), c.expected) << c.path.toStdString();
         EXPECT_EQ(log.count("E", "Missing anther stream file for 5.7k"), c.errors) << c.path.toStdString();
         EXPECT_EQ(PathResolver::isMultiStreamFile(c.path), c.expected.size() == 2);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "BlenderRaw/TemplateBlenderRaw.h"
+#include "RunProcess.h"
 #include "ShellTestSupport.h"
 #include "footage/PanoramaTruth.h"
 #include "footage/PictureCompare.h"
@@ -25,21 +26,21 @@
 
 namespace {
 
-using vel::testing::CfaPattern;
-using vel::testing::RawDngOptions;
-using vel::testing::RawDngResult;
+using vel_testing::CfaPattern;
+using vel_testing::RawDngOptions;
+using vel_testing::RawDngResult;
 
 RawDngResult makeDng(const std::string& name, const RawDngOptions& options, const std::string& camera = "Velmora Arc2",
                      int width = 320, int height = 160) {
-    vel::testing::FootageGenerator generator(shell_testing::smallConfig(camera, width, height));
+    vel_testing::FootageGenerator generator(vel_testing::smallConfig(camera, width, height));
     RawDngResult result;
     std::string error;
-    EXPECT_TRUE(vel::testing::MakeRawDngPhoto(generator, shell_testing::scratch(name), options, &result, &error))
+    EXPECT_TRUE(vel_testing::MakeRawDngPhoto(generator, vel_testing::scratch(name), options, &result, &error))
         << error;
     return result;
 }
 
-cv::Mat storedMatrix(const vel::testing::RawMosaic& m) {
+cv::Mat storedMatrix(const vel_testing::RawMosaic& m) {
     return cv::Mat(m.height, m.width, CV_16UC1, const_cast<uint16_t*>(m.samples.data())).clone();
 }
 
@@ -121,8 +122,8 @@ TEST(RawDngTest, RenderedModeIsLibRawsPictureInBgr) {
     const DngRead read = readDng(dng.dng, 1);
     ASSERT_EQ(read.code, vel::kDngOk);
     const cv::Mat& image = read.image;
-    const std::string ppm = shell_testing::scratch("rendered") + "/emu.ppm";
-    ASSERT_FALSE(shell_testing::run("dcraw_emu -Z '" + ppm + "' '" + dng.dng + "' 2>&1").empty() &&
+    const std::string ppm = vel_testing::scratch("rendered") + "/emu.ppm";
+    ASSERT_FALSE(vel_testing::run({"dcraw_emu", "-Z", ppm, dng.dng}).empty() &&
                  !QFile::exists(QString::fromStdString(ppm)));
     const cv::Mat reference = cv::imread(ppm, cv::IMREAD_COLOR);
     ASSERT_FALSE(reference.empty());
@@ -143,13 +144,13 @@ TEST(RawDngTest, RenderedModeIsLibRawsPictureInBgr) {
 
 TEST(RawDngTest, ForeignMissingAndDamagedFilesAreReported) {
     const RawDngResult dng = makeDng("foreign", RawDngOptions());
-    const std::string dir = shell_testing::scratch("foreign");
+    const std::string dir = vel_testing::scratch("foreign");
     std::string error;
-    vel::testing::Image picture(64, 32);
-    ASSERT_TRUE(vel::testing::WritePlainTiff(dir + "/plain.tif", picture, &error)) << error;
-    ASSERT_TRUE(vel::testing::WriteTruncatedCopy(dng.dng, dir + "/half.dng", 0.5, &error)) << error;
-    ASSERT_TRUE(vel::testing::WriteTruncatedCopy(dng.dng, dir + "/head.dng", 0.002, &error)) << error;
-    ASSERT_TRUE(vel::testing::WriteTruncatedCopy(dng.dng, dir + "/empty.dng", 0, &error)) << error;
+    vel_testing::Image picture(64, 32);
+    ASSERT_TRUE(vel_testing::WritePlainTiff(dir + "/plain.tif", picture, &error)) << error;
+    ASSERT_TRUE(vel_testing::WriteTruncatedCopy(dng.dng, dir + "/half.dng", 0.5, &error)) << error;
+    ASSERT_TRUE(vel_testing::WriteTruncatedCopy(dng.dng, dir + "/head.dng", 0.002, &error)) << error;
+    ASSERT_TRUE(vel_testing::WriteTruncatedCopy(dng.dng, dir + "/empty.dng", 0, &error)) << error;
 
     struct Row {
         std::string path;
@@ -193,11 +194,11 @@ TEST(RawDngTest, WrittenPanoramaKeepsTheSourceTagsAndReadsBackBitForBit) {
 
     cv::Mat panorama(2880, 5760, CV_16UC1);
     cv::randu(panorama, 0, 4096);
-    const std::string out = shell_testing::scratch("write_out") + "/stitched.dng";
+    const std::string out = vel_testing::scratch("write_out") + "/stitched.dng";
     ASSERT_EQ(vel::WriteDngImage(negative, out, panorama), vel::kDngOk);
-    EXPECT_EQ(leftovers(shell_testing::scratch("write_out")), QStringList{"stitched.dng"});
+    EXPECT_EQ(leftovers(vel_testing::scratch("write_out")), QStringList{"stitched.dng"});
 
-    const std::string info = shell_testing::run("tiffinfo '" + out + "' 2>&1");
+    const std::string info = vel_testing::run({"tiffinfo", out});
     for (const char* expected :
          {"Image Width: 5760 Image Length: 2880", "Photometric Interpretation: 32803", "Make: Velmora",
           "Model: Velmora Arc2", "UniqueCameraModel: Velmora Arc2", "DNGVersion: 1,4,0,0", "DNGBackwardVersion: 1,4,0,0",
@@ -210,7 +211,7 @@ TEST(RawDngTest, WrittenPanoramaKeepsTheSourceTagsAndReadsBackBitForBit) {
         EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
     }
     EXPECT_EQ(info.find("Compression Scheme: None"), info.rfind("Compression Scheme: None"));
-    const std::string identify = shell_testing::run("raw-identify -v '" + out + "' 2>&1");
+    const std::string identify = vel_testing::run({"raw-identify", "-v", out});
     EXPECT_NE(identify.find("Camera: Velmora Arc2"), std::string::npos) << identify;
     EXPECT_NE(identify.find("Full size:   5760 x 2880"), std::string::npos) << identify;
 
@@ -239,7 +240,7 @@ TEST(RawDngTest, FailedWritesLeaveTheDestinationAsItWas) {
     const DngRead source = readDng(dng.dng, 0);
     ASSERT_EQ(source.code, vel::kDngOk);
     const std::unique_ptr<vel::DngNegative>& negative = source.negative;
-    const std::string dir = shell_testing::scratch("refused_out");
+    const std::string dir = vel_testing::scratch("refused_out");
     const std::string earlier = dir + "/earlier.dng";
     {
         std::ofstream out(earlier, std::ios::binary);
@@ -282,7 +283,7 @@ int blenderPattern(const std::vector<uint8_t>& cell) {
 }
 
 double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const std::vector<uint8_t>& mask, double peak) {
-    return vel::testing::PictureCompare::Psnr(a, b, cv::Mat(a.rows, a.cols, CV_8UC1, const_cast<uint8_t*>(mask.data())),
+    return vel_testing::PictureCompare::Psnr(a, b, cv::Mat(a.rows, a.cols, CV_8UC1, const_cast<uint8_t*>(mask.data())),
                                               peak);
 }
 
@@ -291,18 +292,18 @@ double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const std::vector<uint8_t>
 TEST(RawStillPathTest, ArcTwoRawPhotoStitchesWritesAndKeepsItsTags) {
     for (CfaPattern pattern : {CfaPattern::kGBRG, CfaPattern::kRGGB}) {
         SCOPED_TRACE(int(pattern));
-        vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora Arc2", 3840, 1920);
+        vel_testing::FootageConfig config = vel_testing::smallConfig("Velmora Arc2", 3840, 1920);
         // A scene no finer than the panorama, which samples it once per pixel.
         config.scene.width = 1024;
         config.scene.height = 512;
         config.scene.movingElement = false;
-        vel::testing::FootageGenerator generator(config);
+        vel_testing::FootageGenerator generator(config);
         RawDngOptions options;
         options.pattern = pattern;
         RawDngResult dng;
         std::string error;
-        const std::string dir = shell_testing::scratch("still_path_" + std::to_string(int(pattern)));
-        ASSERT_TRUE(vel::testing::MakeRawDngPhoto(generator, dir, options, &dng, &error)) << error;
+        const std::string dir = vel_testing::scratch("still_path_" + std::to_string(int(pattern)));
+        ASSERT_TRUE(vel_testing::MakeRawDngPhoto(generator, dir, options, &dng, &error)) << error;
 
         const DngRead source = readDng(dng.dng, 0);
         ASSERT_EQ(source.code, vel::kDngOk);
@@ -311,7 +312,7 @@ TEST(RawStillPathTest, ArcTwoRawPhotoStitchesWritesAndKeepsItsTags) {
         const studio::MediaMetadata meta =
             studio::MetadataCache::instance()->resolveMetadata(QString::fromStdString(dng.dng));
         ASSERT_EQ(meta.offset, dng.offsetText);
-        const std::string offset = shell_testing::converted(meta.offset, 13);
+        const std::string offset = vel_testing::converted(meta.offset, 13);
 
         vel::TemplateBlenderRaw blender;
         blender.setBlendType(13);
@@ -326,18 +327,18 @@ TEST(RawStillPathTest, ArcTwoRawPhotoStitchesWritesAndKeepsItsTags) {
         EXPECT_TRUE(ImageMetadata().copyExifInfo(dng.dng, out));
 
         std::vector<uint8_t> mask;
-        const vel::testing::Image truth = vel::testing::BlenderPanoramaTruth(
+        const vel_testing::Image truth = vel_testing::BlenderPanoramaTruth(
             generator.Rig(), generator.GetScene(), generator.PhotoRotation(), 2048, 1024, 7.0, &mask);
         const DngRead back = readDng(out, 0);
         ASSERT_EQ(back.code, vel::kDngOk);
         // With lens 1 on the Arc2's rig (half a turn about its axis) the picture scores about 31.7 dB.
-        EXPECT_GE(maskedPsnr(back.image, storedMatrix(vel::testing::Mosaic(truth, pattern)), mask, 4095), 31.5);
-        const std::string tags = shell_testing::run("exiv2 -pa '" + out + "' 2>&1");
+        EXPECT_GE(maskedPsnr(back.image, storedMatrix(vel_testing::Mosaic(truth, pattern)), mask, 4095), 31.5);
+        const std::string tags = vel_testing::run({"exiv2", "-pa", out});
         for (const char* expected : {"Exif.Photo.ExposureTime", "Exif.Photo.FNumber", "Exif.Photo.DateTimeOriginal",
                                      "Exif.Image.Model", "Xmp.GPano.ProjectionType"}) {
             EXPECT_NE(tags.find(expected), std::string::npos) << expected << "\n" << tags;
         }
-        const std::string identify = shell_testing::run("raw-identify '" + out + "' 2>&1");
+        const std::string identify = vel_testing::run({"raw-identify", out});
         EXPECT_NE(identify.find(" is a Velmora"), std::string::npos) << identify;
     }
 }
@@ -436,7 +437,7 @@ struct SourceRow {
     CfaPattern pattern;
     bool stacked;
     bool packed12;
-    vel::testing::RawDngStructure structure;
+    vel_testing::RawDngStructure structure;
 };
 
 std::string rowName(const SourceRow& r) {
@@ -459,19 +460,19 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
     int n = 0;
     for (const SourceRow& row : rows) {
         SCOPED_TRACE(rowName(row));
-        vel::testing::FootageConfig config = shell_testing::smallConfig("Velmora Arc2", 1280, 640);
+        vel_testing::FootageConfig config = vel_testing::smallConfig("Velmora Arc2", 1280, 640);
         config.scene.width = 384;
         config.scene.height = 192;
         config.scene.movingElement = false;
-        vel::testing::FootageGenerator generator(config);
+        vel_testing::FootageGenerator generator(config);
         RawDngOptions options;
         options.pattern = row.pattern;
         options.stacked = row.stacked;
         options.packed12 = row.packed12;
         RawDngResult dng;
         std::string error;
-        const std::string dir = shell_testing::scratch("consistent_" + std::to_string(n++));
-        ASSERT_TRUE(vel::testing::MakeStructuredRawDngPhoto(generator, dir, options, row.structure, &dng, &error))
+        const std::string dir = vel_testing::scratch("consistent_" + std::to_string(n++));
+        ASSERT_TRUE(vel_testing::MakeStructuredRawDngPhoto(generator, dir, options, row.structure, &dng, &error))
             << error;
 
         // The source is laid out as asked: its raw image, the preview with the half-size one
@@ -490,7 +491,7 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         cv::Mat raw = source.image;
         std::string offset = dng.offsetText;
         if (row.stacked) {
-            offset = shell_testing::converted(offset, 13);
+            offset = vel_testing::converted(offset, 13);
         } else {
             cv::vconcat(raw.colRange(0, raw.cols / 2), raw.colRange(raw.cols / 2, raw.cols), raw);
         }
@@ -505,7 +506,7 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         ASSERT_EQ(vel::WriteDngImage(source.negative, out, stitched), vel::kDngOk);
         // The writer carries the GPS IFD over; the tag copy then keeps or drops the position by
         // camera.
-        const std::string written = shell_testing::run("exiv2 -pa '" + out + "' 2>&1");
+        const std::string written = vel_testing::run({"exiv2", "-pa", out});
         EXPECT_NE(written.find("Exif.GPSInfo.GPSLatitude "), std::string::npos) << written;
         for (const char* absent : {"MakerNote", "PixelXDimension", "RawDataUniqueID", "Warning", "Error"})
             EXPECT_EQ(written.find(absent), std::string::npos) << absent << "\n" << written;
@@ -525,30 +526,26 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         EXPECT_EQ(ifd0.value(277), 1u);
         EXPECT_EQ(ifd0.value(258), 16u);
         EXPECT_EQ(ifd0.value(274, 1), 1u);
-        for (int gone : {330, 513, 514, 50740, 50741, 50781, vel::testing::kPrivateOffsetTag})
+        for (int gone : {330, 513, 514, 50740, 50741, 50781, vel_testing::kPrivateOffsetTag})
             EXPECT_EQ(ifd0.numbers.count(uint16_t(gone)), 0u) << gone;
         ASSERT_EQ(ifd0.numbers.count(50829), 1u);
         EXPECT_EQ(ifd0.numbers.at(50829), (std::vector<uint64_t>{0, 0, uint64_t(panoramaHeight), uint64_t(panoramaWidth)}));
 
         // libtiff reads every strip; it only names the DNG tags it does not know.
-        const std::string tiffinfo = shell_testing::run("tiffinfo -D '" + out + "' 2>&1 >/dev/null; echo status=$?");
-        std::istringstream lines(tiffinfo);
-        std::string line, last;
-        while (std::getline(lines, line)) {
-            if (!last.empty()) {
-                EXPECT_NE(last.find("Warning, Unknown field with tag"), std::string::npos) << last;
-            }
-            last = line;
+        const vel_testing::ProcessResult tiffinfo = vel_testing::RunProcess({"tiffinfo", "-D", out});
+        std::istringstream lines(tiffinfo.err);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_NE(line.find("Warning, Unknown field with tag"), std::string::npos) << line;
         }
-        EXPECT_EQ(last, "status=0");
-        const std::string info = shell_testing::run("tiffinfo '" + out + "' 2>&1");
+        EXPECT_EQ(tiffinfo.exitCode, 0) << tiffinfo.describe();
+        const std::string info = vel_testing::run({"tiffinfo", out});
         const std::vector<uint8_t> cell = source.negative->cfaPattern();
         const std::string cfa = "CFAPattern: " + std::to_string(cell[0]) + "," + std::to_string(cell[1]) + "," +
                                 std::to_string(cell[2]) + "," + std::to_string(cell[3]);
         EXPECT_NE(info.find(cfa), std::string::npos) << info;
         EXPECT_NE(info.find("DefaultCropSize: 768.000000,384.000000"), std::string::npos) << info;
 
-        const std::string exiv2 = shell_testing::run("exiv2 -pa '" + out + "' 2>&1");
+        const std::string exiv2 = vel_testing::run({"exiv2", "-pa", out});
         EXPECT_EQ(exiv2.find("Warning"), std::string::npos) << exiv2;
         EXPECT_EQ(exiv2.find("Error"), std::string::npos) << exiv2;
         for (const char* expected : {"Exif.Photo.ExposureTime", "Exif.Photo.DateTimeOriginal",
@@ -574,16 +571,16 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         const cv::Mat decoded(panoramaHeight, panoramaWidth, CV_16UC1, reader.imgdata.rawdata.raw_image,
                               reader.imgdata.sizes.raw_pitch);
         std::vector<uint8_t> mask;
-        const vel::testing::Image truth = vel::testing::BlenderPanoramaTruth(
+        const vel_testing::Image truth = vel_testing::BlenderPanoramaTruth(
             generator.Rig(), generator.GetScene(), generator.PhotoRotation(), panoramaWidth, panoramaHeight, 7.0, &mask);
         EXPECT_TRUE(same(decoded, stitched));
         // At this size the stitch reaches about 32 dB against the truth in its own colour phase;
         // any other phase stays near 15.
-        const double psnr = maskedPsnr(decoded, storedMatrix(vel::testing::Mosaic(truth, row.pattern)), mask, 4095);
+        const double psnr = maskedPsnr(decoded, storedMatrix(vel_testing::Mosaic(truth, row.pattern)), mask, 4095);
         EXPECT_GE(psnr, 30.0);
         for (CfaPattern other : {CfaPattern::kRGGB, CfaPattern::kBGGR, CfaPattern::kGRBG, CfaPattern::kGBRG}) {
             if (other != row.pattern) {
-                EXPECT_LT(maskedPsnr(decoded, storedMatrix(vel::testing::Mosaic(truth, other)), mask, 4095), psnr - 10);
+                EXPECT_LT(maskedPsnr(decoded, storedMatrix(vel_testing::Mosaic(truth, other)), mask, 4095), psnr - 10);
             }
         }
     }

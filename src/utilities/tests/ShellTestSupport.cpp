@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "RunProcess.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -9,8 +11,7 @@
 #include <unistd.h>
 #include <QFile>
 #include <mutex>
-#include <array>
-#include <cstdio>
+#include <iostream>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -20,7 +21,7 @@
 #include "footage/CameraTable.h"
 #include "llog/llog.h"
 
-namespace shell_testing {
+namespace vel_testing {
 
 namespace {
 
@@ -56,27 +57,27 @@ int LogCapture::count(const std::string& level, const std::string& text) const {
     return n;
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    if (pclose(pipe) != 0) return std::string();
-    return out;
+std::string run(const std::vector<std::string>& argv) {
+    vel_testing::ProcessOptions options;
+    options.errorsIntoOutput = true;
+    const vel_testing::ProcessResult result = vel_testing::RunProcess(argv, options);
+    return result.ok() ? result.out : std::string();
 }
 
 std::string probe(const std::string& file, const std::string& entry) {
     const bool format = entry.rfind("format=", 0) == 0;
-    std::string out = run("ffprobe -v error " + std::string(format ? "" : "-select_streams v:0 ") + "-show_entries " +
-                          entry + " -of default=noprint_wrappers=1:nokey=1 '" + file + "'");
+    std::vector<std::string> argv = {"ffprobe", "-v", "error"};
+    if (!format) argv.insert(argv.end(), {"-select_streams", "v:0"});
+    argv.insert(argv.end(), {"-show_entries", entry, "-of", "default=noprint_wrappers=1:nokey=1", file});
+    const vel_testing::ProcessResult result = vel_testing::RunProcess(argv);
+    std::cerr << result.err;
+    std::string out = result.ok() ? result.out : std::string();
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
 
-vel::testing::FootageConfig smallConfig(const std::string& camera, int width, int height) {
-    vel::testing::FootageConfig config;
+vel_testing::FootageConfig smallConfig(const std::string& camera, int width, int height) {
+    vel_testing::FootageConfig config;
     config.camera = camera;
     config.width = width;
     config.height = height;
@@ -87,17 +88,17 @@ vel::testing::FootageConfig smallConfig(const std::string& camera, int width, in
     return config;
 }
 
-std::vector<std::string> makeVideo(const vel::testing::FootageConfig& config, const std::string& folder) {
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+std::vector<std::string> makeVideo(const vel_testing::FootageConfig& config, const std::string& folder) {
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     EXPECT_TRUE(generator.MakeVideo(folder, &result, &error)) << error;
     return result.files;
 }
 
-std::vector<std::string> makePhoto(const vel::testing::FootageConfig& config, const std::string& folder) {
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+std::vector<std::string> makePhoto(const vel_testing::FootageConfig& config, const std::string& folder) {
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     EXPECT_TRUE(generator.MakePhoto(folder, &result, &error)) << error;
     return result.files;
@@ -124,22 +125,22 @@ MetadataValue cropInfo(uint32_t srcWidth, uint32_t srcHeight, uint32_t dstWidth,
 
 std::map<std::string, std::string> makeFootage(const std::string& dir_) {
     std::map<std::string, std::string> files_;
-    auto video = [&](const vel::testing::FootageConfig& config, const std::string& sub) {
+    auto video = [&](const vel_testing::FootageConfig& config, const std::string& sub) {
         return makeVideo(config, dir_ + "/" + sub);
     };
-    auto photo = [&](const vel::testing::FootageConfig& config, const std::string& sub) {
+    auto photo = [&](const vel_testing::FootageConfig& config, const std::string& sub) {
         return makePhoto(config, dir_ + "/" + sub);
     };
     auto config = [](const std::string& camera, int w, int h) {
-        vel::testing::FootageConfig c = smallConfig(camera, w, h);
+        vel_testing::FootageConfig c = smallConfig(camera, w, h);
         c.duration = 0.2;
         return c;
     };
 
     files_["4k"] = video(config("Velmora 4K", 640, 320), "4k")[0];
 
-    vel::testing::FootageConfig pair = config("Velmora ARC", 5760, 2880);
-    pair.layout = vel::testing::PictureLayout::kPerLens;
+    vel_testing::FootageConfig pair = config("Velmora ARC", 5760, 2880);
+    pair.layout = vel_testing::PictureLayout::kPerLens;
     pair.duration = 1.0 / 15;
     const auto pairFiles = video(pair, "pair");
     files_["pair00"] = pairFiles[0];
@@ -148,11 +149,11 @@ std::map<std::string, std::string> makeFootage(const std::string& dir_) {
     QFile::remove(q(loneFiles[0]));
     files_["lone10"] = loneFiles[1];
 
-    vel::testing::FootageConfig bullet = config("Velmora ARC", 640, 320);
+    vel_testing::FootageConfig bullet = config("Velmora ARC", 640, 320);
     bullet.extraMetadata[key::kSubMediaType] = MetadataValue(int32_t(1));
     files_["bullet"] = video(bullet, "bullet")[0];
 
-    vel::testing::FootageConfig kite = config("Velmora KITE", 640, 320);
+    vel_testing::FootageConfig kite = config("Velmora KITE", 640, 320);
     kite.extraMetadata[key::kKiteStatusMode] = MetadataValue(int32_t(1));
     files_["kite"] = video(kite, "kite")[0];
     kite.extraMetadata[key::kOriginalOffset3d] = MetadataValue(kiteOffset3d());
@@ -167,7 +168,7 @@ std::map<std::string, std::string> makeFootage(const std::string& dir_) {
                           {"arc2_1440_old", 1520, 1440, "v1.9.0"}, {"arc2_1440_none", 1520, 1440, nullptr},
                           {"arc2_2880_none", 3040, 2880, nullptr}, {"arc2_other_new", 3840, 3840, "v1.13.1"}};
     for (const Crop& crop : crops) {
-        vel::testing::FootageConfig arc2 = config("Velmora Arc2", 640, 320);
+        vel_testing::FootageConfig arc2 = config("Velmora Arc2", 640, 320);
         arc2.extraMetadata[key::kWindowCropInfo] = cropInfo(crop.src, crop.src, crop.dst, crop.dst);
         if (crop.firmware) {
             arc2.firmware = crop.firmware;
@@ -176,17 +177,17 @@ std::map<std::string, std::string> makeFootage(const std::string& dir_) {
         }
         files_[crop.name] = video(arc2, crop.name)[0];
     }
-    vel::testing::FootageConfig fast = config("Velmora Arc2", 640, 320);
+    vel_testing::FootageConfig fast = config("Velmora Arc2", 640, 320);
     fast.fps = 100;
     fast.duration = 0.1;
     fast.extraMetadata[key::kWindowCropInfo] = cropInfo(3040, 3040, 2880, 2880);
     files_["arc2_100fps"] = video(fast, "arc2_100fps")[0];
-    vel::testing::FootageConfig fastNoCrop = fast;
+    vel_testing::FootageConfig fastNoCrop = fast;
     fastNoCrop.extraMetadata.clear();
     files_["arc2_100fps_nocrop"] = video(fastNoCrop, "arc2_100fps_nocrop")[0];
 
-    vel::testing::FootageConfig arcx = config("Velmora Arc2", 640, 320);
-    arcx.names = vel::testing::NameStyle::kPlain;
+    vel_testing::FootageConfig arcx = config("Velmora Arc2", 640, 320);
+    arcx.names = vel_testing::NameStyle::kPlain;
     arcx.omitMetadata.push_back(key::kCameraType);
     arcx.exifModel = "Velmora ARC X";
     files_["photo_arcx"] = photo(arcx, "photo_arcx")[0];
@@ -196,14 +197,14 @@ std::map<std::string, std::string> makeFootage(const std::string& dir_) {
         {"photo_arc", "Velmora ARC"}, {"photo_arc2", "Velmora Arc2"}, {"photo_mica_s", "Velmora Mica S"},
         {"photo_kite", "Velmora KITE"}};
     for (const auto& still : stills) {
-        vel::testing::FootageConfig c = config(still.second, 640, 320);
-        c.names = vel::testing::NameStyle::kPlain;
+        vel_testing::FootageConfig c = config(still.second, 640, 320);
+        c.names = vel_testing::NameStyle::kPlain;
         files_[still.first] = photo(c, still.first)[0];
     }
 
     for (int type : {17, 27, 29, 24}) {
-        vel::testing::FootageConfig shell = config("Velmora Arc2", 640, 320);
-        shell.names = vel::testing::NameStyle::kPlain;
+        vel_testing::FootageConfig shell = config("Velmora Arc2", 640, 320);
+        shell.names = vel_testing::NameStyle::kPlain;
         shell.extraMetadata[key::kOffset] =
             MetadataValue(offsetWithLensType("Velmora Arc2", 640, 320, type));
         files_["shell" + std::to_string(type)] = photo(shell, "shell" + std::to_string(type))[0];
@@ -235,11 +236,11 @@ std::string converted(const std::string& offset, int code) {
 }
 
 std::string offsetOf(const std::string& camera, int width, int height) {
-    return vel::testing::SampleOffset(vel::testing::CameraByName(camera), width, height).ToText();
+    return vel_testing::SampleOffset(vel_testing::CameraByName(camera), width, height).ToText();
 }
 
 std::string offsetWithLensType(const std::string& camera, int width, int height, int lensType) {
-    vel::testing::LensOffset offset = vel::testing::SampleOffset(vel::testing::CameraByName(camera), width, height);
+    vel_testing::LensOffset offset = vel_testing::SampleOffset(vel_testing::CameraByName(camera), width, height);
     offset.lensCode = (offset.lensCode & ~0xFF) | lensType;
     return offset.ToText();
 }
@@ -279,4 +280,4 @@ std::map<std::string, std::string> sharedFootage() {
     return files;
 }
 
-}  // namespace shell_testing
+}  // namespace vel_testing

@@ -9,7 +9,7 @@
 
 #include "footage/FootageGenerator.h"
 
-namespace shell_testing {
+namespace vel_testing {
 
 // Log lines written between construction and lines(), read back from a log file of their own.
 class LogCapture {
@@ -24,15 +24,15 @@ private:
     size_t start_ = 0;
 };
 
-// The output of a command line; empty when it fails.
-std::string run(const std::string& command);
+// What the program printed, both streams in the order written; empty when it fails.
+std::string run(const std::vector<std::string>& argv);
 // ffprobe's stream or format value of a file ("stream=width", "format=duration").
 std::string probe(const std::string& file, const std::string& entry);
 
 // A short small clip or photo of a camera, written into `folder`; the file paths in stream order.
-vel::testing::FootageConfig smallConfig(const std::string& camera, int width, int height);
-std::vector<std::string> makeVideo(const vel::testing::FootageConfig& config, const std::string& folder);
-std::vector<std::string> makePhoto(const vel::testing::FootageConfig& config, const std::string& folder);
+vel_testing::FootageConfig smallConfig(const std::string& camera, int width, int height);
+std::vector<std::string> makeVideo(const vel_testing::FootageConfig& config, const std::string& folder);
+std::vector<std::string> makePhoto(const vel_testing::FootageConfig& config, const std::string& folder);
 
 // The camera files the shell tests share, made once per process, by name: "4k", "pair00",
 // "pair10", "lone10", "bullet", "kite", "kite3d", the Arc2 crop windows "arc2_*", "photo_arcx",
@@ -52,4 +52,4 @@ std::string kiteOffset3d();
 // The per-test folder that main() made for the process.
 std::string scratch(const std::string& name);
 
-}  // namespace shell_testing
+}  // namespace vel_testing

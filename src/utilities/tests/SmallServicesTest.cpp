@@ -89,7 +89,7 @@ TEST(QmlUtilitiesTest, SharedEngineTypesSettingsAndFolder) {
     ASSERT_NE(item, nullptr) << component.errorString().toStdString();
     EXPECT_EQ(item->property("s").value<QObject*>(), studio::WorkspaceSettings::instance());
 
-    const QString install = QString::fromStdString(shell_testing::scratch("install"));
+    const QString install = QString::fromStdString(vel_testing::scratch("install"));
     qputenv("VELMORA_INSTALL_LOCATION", install.toLocal8Bit());
     EXPECT_EQ(studio::QmlUtilities::qmlDirectory().path(), install);
     QDir().mkpath(install + "/qml");

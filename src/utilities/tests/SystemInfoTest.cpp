@@ -18,7 +18,7 @@ namespace {
 // The texts of the INFO lines written while `call` runs, without their prefixes.
 template <typename F>
 std::vector<std::string> infoLines(F&& call) {
-    shell_testing::LogCapture log;
+    vel_testing::LogCapture log;
     call();
     static const QRegularExpression line("^.*? I \\S+:\\d+:  (.*)$");
     std::vector<std::string> texts;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RunProcess.h"
 #include "TempDir.h"
 #include "extra_info/file_source.h"
 #include "extra_info/io_tool.h"
@@ -18,24 +19,15 @@
 #include "footage/FootageGenerator.h"
 #include "footage/JpegCodec.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 namespace key = extra_info::metadata_key;
 
-std::string Run(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buffer[512];
-  while (fgets(buffer, sizeof(buffer), pipe.get()) != nullptr) out += buffer;
-  return out;
-}
-
 std::string Streams(const std::string& path) {
-  return Run("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,sample_rate,channels "
-             "-of compact=p=0 '" + path + "'");
+  return RunProcess({"ffprobe", "-v", "error", "-show_entries",
+                     "stream=codec_type,codec_name,width,height,sample_rate,channels", "-of", "compact=p=0", path})
+      .out;
 }
 
 template <class T>
@@ -211,5 +203,4 @@ TEST(FootageGeneratorConfig, RefusesBadSettings) {
 }
 
 }  // namespace
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -8,8 +8,7 @@
 #include "footage/LensRig.h"
 #include "footage/SensorAxes.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -152,5 +151,4 @@ TEST(FootageNames, UsesTheCameraNames) {
 }
 
 }  // namespace
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -1,29 +1,25 @@
 // The raw DNG photos of the fixture, checked with the TIFF and LibRaw command-line tools.
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "RunProcess.h"
 #include "footage/FootageGenerator.h"
 #include "footage/JpegCodec.h"
 #include "footage/RawDng.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  if (pclose(pipe) != 0) out = "FAILED: " + out;
-  return out;
+// What the tool printed, both streams in order; marked when it failed.
+std::string Tool(const std::vector<std::string>& argv) {
+  ProcessOptions options;
+  options.errorsIntoOutput = true;
+  const ProcessResult result = RunProcess(argv, options);
+  return result.ok() ? result.out : "FAILED: " + result.out;
 }
 
 // A folder of this process's own, removed when the process ends.
@@ -114,10 +110,10 @@ TEST(FootageRawDng, ToolsAcceptEveryGoodFileAndRefuseTheOthers) {
     EXPECT_EQ(result.stored.width, quarter ? h : w);
     EXPECT_EQ(result.stored.height, quarter ? w : h);
 
-    const std::string info = Shell("tiffinfo '" + result.dng + "'");
+    const std::string info = Tool({"tiffinfo", result.dng});
     EXPECT_EQ(info.find("FAILED"), std::string::npos) << info;
     EXPECT_NE(info.find("Image Width: " + std::to_string(result.stored.width)), std::string::npos) << info;
-    const std::string identify = Shell("raw-identify -v '" + result.dng + "'");
+    const std::string identify = Tool({"raw-identify", "-v", result.dng});
     EXPECT_EQ(identify.find("FAILED"), std::string::npos) << identify;
     EXPECT_NE(identify.find("Camera: Velmora " + std::string(c.camera).substr(8)), std::string::npos) << identify;
     EXPECT_NE(identify.find("DNG Version: 1.4"), std::string::npos) << identify;
@@ -130,10 +126,9 @@ TEST(FootageRawDng, ToolsAcceptEveryGoodFileAndRefuseTheOthers) {
   ASSERT_TRUE(WritePlainTiff(dir + "/plain.tif", picture, &error)) << error;
   ASSERT_TRUE(WriteTruncatedCopy(good, dir + "/cut.dng", 0.5, &error)) << error;
   EXPECT_EQ(std::filesystem::file_size(dir + "/cut.dng"), std::filesystem::file_size(good) / 2);
-  EXPECT_EQ(Shell("tiffinfo '" + dir + "/plain.tif'").find("FAILED"), std::string::npos);
-  EXPECT_NE(Shell("raw-identify '" + dir + "/plain.tif'").find("not RAW"), std::string::npos);
+  EXPECT_EQ(Tool({"tiffinfo", dir + "/plain.tif"}).find("FAILED"), std::string::npos);
+  EXPECT_NE(Tool({"raw-identify", dir + "/plain.tif"}).find("not RAW"), std::string::npos);
 }
 
 }  // namespace
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

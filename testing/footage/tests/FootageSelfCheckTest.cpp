@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "RunProcess.h"
 #include "TempDir.h"
 #include "footage/FootageGenerator.h"
 #include "footage/JpegCodec.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 constexpr int kEquiWidth = 1024;
@@ -81,13 +81,12 @@ TEST(FootageSelfCheckFiles, PhotoAndVideoFramesTraceBackToTheScene) {
 
   const int frame = 7;
   const std::string png = dir.File("frame.png");
-  const std::string command = "ffmpeg -v error -y -i '" + video.files[0] + "' -vf 'select=eq(n\\," +
-                              std::to_string(frame) + ")' -frames:v 1 '" + png + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const ProcessResult ffmpeg = RunProcess({"ffmpeg", "-v", "error", "-y", "-i", video.files[0], "-vf",
+                                          "select=eq(n\\," + std::to_string(frame) + ")", "-frames:v", "1", png});
+  ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
   ASSERT_TRUE(ReadPictureFile(png, &pictures[0]));
   EXPECT_GT(SelfCheckPsnr(g, pictures, g.FrameRotation(frame), g.FrameSceneTime(frame)), 28.0);
 }
 
 }  // namespace
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -29,7 +29,7 @@ bool ParseInt(const char* text, int* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace vel::testing;
+  using namespace vel_testing;
   FootageConfig config;
   std::string out;
   bool photo = false;

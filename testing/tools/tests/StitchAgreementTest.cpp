@@ -22,7 +22,7 @@
 
 namespace {
 
-using vel::testing::PictureCompare;
+using vel_testing::PictureCompare;
 using vel_testing::RunProgram;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -30,7 +30,7 @@ constexpr double kSeamMargin = 7.0;  // degrees: half the blend band and then so
 
 // The scene as the panorama of the photo shows it, laid out as the scene's own picture (pixel
 // centres at (x + 0.5) / width and (y + 0.5) / height), and the mask of pixels away from the seam.
-cv::Mat ScenePanorama(const vel::testing::FootageGenerator& generator, int width, int height, cv::Mat* mask) {
+cv::Mat ScenePanorama(const vel_testing::FootageGenerator& generator, int width, int height, cv::Mat* mask) {
     const Eigen::Matrix3d orientation = generator.Rig().Orientation();
     const Eigen::Matrix3d back = (orientation.transpose() * generator.PhotoRotation() * orientation).transpose();
     cv::Mat picture(height, width, CV_8UC3);
@@ -38,12 +38,12 @@ cv::Mat ScenePanorama(const vel::testing::FootageGenerator& generator, int width
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y)
             for (int x = 0; x < width; ++x) {
-                const Eigen::Vector3d shown = vel::testing::Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
+                const Eigen::Vector3d shown = vel_testing::Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
                 float c[3];
                 generator.GetScene().Sample(back * shown, 0.0, c);
                 for (int k = 0; k < 3; ++k) picture.at<cv::Vec3b>(y, x)[k] = cv::saturate_cast<uint8_t>(c[k]);
                 mask->at<uint8_t>(y, x) =
-                    std::abs(vel::testing::LensRig::SeamAngle(orientation * shown)) > kSeamMargin ? 1 : 0;
+                    std::abs(vel_testing::LensRig::SeamAngle(orientation * shown)) > kSeamMargin ? 1 : 0;
             }
     });
     return picture;
@@ -78,13 +78,13 @@ TEST(StitchAgreement, FlatStitchAndTemplateBlendOfAPhotoShowTheSameScene) {
     // minifies much, so both bilinear reads see the same detail.
     constexpr int frameW = 768, frameH = 384, panoW = 512, panoH = 256;
     vel_testing::TempDir dir;
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.width = frameW;
     config.height = frameH;
     config.audio = false;
     config.jpegQuality = 100;
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     ASSERT_TRUE(generator.MakePhoto(dir.File(""), &result, &error)) << error;
     ASSERT_EQ(result.files.size(), 1u);
@@ -101,8 +101,8 @@ TEST(StitchAgreement, FlatStitchAndTemplateBlendOfAPhotoShowTheSameScene) {
     cv::Mat flat(panoH, panoW, CV_8UC3);
     for (int y = 0; y < panoH; ++y) std::memcpy(flat.ptr(y), flatImage.constScanLine(y), size_t(panoW) * 3);
 
-    vel::testing::Image picture;
-    ASSERT_TRUE(vel::testing::ReadPictureFile(result.files[0], &picture));
+    vel_testing::Image picture;
+    ASSERT_TRUE(vel_testing::ReadPictureFile(result.files[0], &picture));
     const cv::Mat frame(frameH, frameW, CV_8UC3, picture.rgb.data());
     vel::TemplateBlenderBGR blender;
     blender.setBlendType(0);

@@ -16,12 +16,6 @@ namespace {
 
 using vel_testing::RunProgram;
 
-std::string Quoted(const std::vector<std::string>& args) {
-    std::string line = VEL_CALIBRATE_PATH;
-    for (const std::string& a : args) line += " '" + a + "'";
-    return line;
-}
-
 // The tool's standard output; its standard error goes to `errors`, or else to the test's own.
 std::string OutputOf(const std::vector<std::string>& args, int* code, std::string* errors = nullptr) {
     std::vector<std::string> argv{VEL_CALIBRATE_PATH};
@@ -29,7 +23,9 @@ std::string OutputOf(const std::vector<std::string>& args, int* code, std::strin
     return RunProgram(argv, code, errors);
 }
 std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
-    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>&1 >/dev/null"}, code);
+    std::string errors;
+    OutputOf(args, code, &errors);
+    return errors;
 }
 
 // One Arc2 recording whose file states an offset a few pixels off the one its pictures were made with.
@@ -38,8 +34,8 @@ struct Recording {
     std::string stated;
 };
 
-Recording Make(const std::string& folder, vel::testing::PictureLayout layout, bool video) {
-    vel::testing::FootageConfig config;
+Recording Make(const std::string& folder, vel_testing::PictureLayout layout, bool video) {
+    vel_testing::FootageConfig config;
     config.camera = "Velmora Arc2";
     config.width = 1920;
     config.height = 960;
@@ -47,14 +43,14 @@ Recording Make(const std::string& folder, vel::testing::PictureLayout layout, bo
     config.fps = 10;
     config.audio = false;
     config.layout = layout;
-    const vel::testing::LensOffset truth = vel::testing::SampleOffset(vel::testing::CameraByName("Velmora Arc2"), 1920, 960);
+    const vel_testing::LensOffset truth = vel_testing::SampleOffset(vel_testing::CameraByName("Velmora Arc2"), 1920, 960);
     config.offset = truth;
     Recording r;
-    r.stated = vel::testing::MisstatedOffset(truth).Rounded().ToText();
+    r.stated = vel_testing::MisstatedOffset(truth).Rounded().ToText();
     config.extraMetadata[extra_info::metadata_key::kOffset] = extra_info::MetadataValue(r.stated);
     std::filesystem::create_directories(folder);
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     EXPECT_TRUE(video ? generator.MakeVideo(folder, &result, &error) : generator.MakePhoto(folder, &result, &error))
         << error;
@@ -64,8 +60,8 @@ Recording Make(const std::string& folder, vel::testing::PictureLayout layout, bo
 
 TEST(VelCalibrateTest, PrintsTheOffsetFoundAndTheSeamSimilarityBeforeAndAfter) {
     vel_testing::TempDir dir;
-    const Recording photo = Make(dir.File("photo"), vel::testing::PictureLayout::kSideBySide, false);
-    const Recording pair = Make(dir.File("pair"), vel::testing::PictureLayout::kPerLens, true);
+    const Recording photo = Make(dir.File("photo"), vel_testing::PictureLayout::kSideBySide, false);
+    const Recording pair = Make(dir.File("pair"), vel_testing::PictureLayout::kPerLens, true);
     ASSERT_EQ(pair.files.size(), 2u);
     const std::regex line("offset=(\\S+) similarity_before=(-?[0-9.]+) similarity_after=(-?[0-9.]+)\\n");
     struct Row {
@@ -93,7 +89,7 @@ TEST(VelCalibrateTest, PrintsTheOffsetFoundAndTheSeamSimilarityBeforeAndAfter) {
 
 TEST(VelCalibrateTest, FailuresExitTwoWithTheReasonAndBadInputOne) {
     vel_testing::TempDir dir;
-    const Recording photo = Make(dir.File("photo"), vel::testing::PictureLayout::kSideBySide, false);
+    const Recording photo = Make(dir.File("photo"), vel_testing::PictureLayout::kSideBySide, false);
     // A black picture of the same size, calibrated against the photo's offset.
     const std::string black = dir.File("black.jpg");
     int code = -1;
@@ -103,16 +99,16 @@ TEST(VelCalibrateTest, FailuresExitTwoWithTheReasonAndBadInputOne) {
                code),
               0);
     // A raw photo of a camera whose lens type the raw calibration does not support.
-    vel::testing::FootageConfig dngConfig;
+    vel_testing::FootageConfig dngConfig;
     dngConfig.camera = "Velmora 4K";
     dngConfig.width = 640;
     dngConfig.height = 320;
     dngConfig.audio = false;
-    const vel::testing::FootageGenerator dngSource(dngConfig);
-    vel::testing::RawDngResult dng;
+    const vel_testing::FootageGenerator dngSource(dngConfig);
+    vel_testing::RawDngResult dng;
     std::string error;
     std::filesystem::create_directories(dir.File("dng"));
-    ASSERT_TRUE(vel::testing::MakeRawDngPhoto(dngSource, dir.File("dng"), {}, &dng, &error)) << error;
+    ASSERT_TRUE(vel_testing::MakeRawDngPhoto(dngSource, dir.File("dng"), {}, &dng, &error)) << error;
     struct Row {
         const char* what;
         std::vector<std::string> args;

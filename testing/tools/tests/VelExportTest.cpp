@@ -16,10 +16,10 @@
 
 namespace {
 
-using vel::testing::FootageConfig;
-using vel::testing::FootageGenerator;
-using vel::testing::FootageResult;
-using vel::testing::PictureLayout;
+using vel_testing::FootageConfig;
+using vel_testing::FootageGenerator;
+using vel_testing::FootageResult;
+using vel_testing::PictureLayout;
 using vel_testing::Probe;
 using vel_testing::RunProgram;
 
@@ -65,9 +65,11 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         return RunProgram(argv, code);
     }
-    // Standard error only, through the shell.
+    // Standard error only; `args` are separated by spaces.
     static std::string Errors(const std::string& args, int* code) {
-        return RunProgram({"/bin/sh", "-c", std::string(VEL_EXPORT_PATH) + " " + args + " 2>&1 >/dev/null"}, code);
+        const vel_testing::ProcessResult tool = vel_testing::RunProcess(vel_testing::CommandLine(VEL_EXPORT_PATH, args));
+        *code = tool.exitCode;
+        return tool.err;
     }
     static std::vector<std::string> FilesIn(const std::string& folder) {
         std::vector<std::string> names;
@@ -194,19 +196,19 @@ TEST_F(VelExportTest, UnstabilisedFramesMatchTheirSourceFramesOutsideTheSeam) {
     const size_t frameBytes = size_t(kWidth) * kHeight * 3;
     ASSERT_EQ(rgb.size(), frameBytes * footage[0].frameCount);
     auto truth = [&](int k, std::vector<uint8_t>* mask) {
-        std::vector<vel::testing::Image> files;
+        std::vector<vel_testing::Image> files;
         generator.RenderFrame(k, &files);
-        return vel::testing::ReprojectToEquirect(generator.Rig(), PictureLayout::kSideBySide, files,
+        return vel_testing::ReprojectToEquirect(generator.Rig(), PictureLayout::kSideBySide, files,
                                                  Eigen::Matrix3d::Identity(), kWidth, kHeight, 2.0, mask);
     };
     for (int k : {1, 15, 40, 58}) {
         SCOPED_TRACE(k);
-        vel::testing::Image frame(kWidth, kHeight);
+        vel_testing::Image frame(kWidth, kHeight);
         std::copy_n(rgb.begin() + frameBytes * k, frameBytes, frame.rgb.begin());
         std::vector<uint8_t> mask, unused;
-        const double own = vel::testing::Psnr(frame, truth(k, &mask), mask);
-        const double before = vel::testing::Psnr(frame, truth(k - 1, &unused), mask);
-        const double after = vel::testing::Psnr(frame, truth(k + 1, &unused), mask);
+        const double own = vel_testing::Psnr(frame, truth(k, &mask), mask);
+        const double before = vel_testing::Psnr(frame, truth(k - 1, &unused), mask);
+        const double after = vel_testing::Psnr(frame, truth(k + 1, &unused), mask);
         std::cout << "[ export   ] frame " << k << ": " << own << " dB, neighbours " << before << " / " << after
                   << " dB\n";
         EXPECT_GE(own, 30.0);
@@ -233,11 +235,11 @@ TEST_F(VelExportTest, ExportsSayWhichColoursTheyHold) {
         return rgb;
     };
     auto psnr = [&](const std::string& a, const std::string& b) {
-        vel::testing::Image x(kWidth, kHeight), y(kWidth, kHeight);
+        vel_testing::Image x(kWidth, kHeight), y(kWidth, kHeight);
         if (a.size() != frameBytes || b.size() != frameBytes) return 0.0;
         std::copy(a.begin(), a.end(), x.rgb.begin());
         std::copy(b.begin(), b.end(), y.rgb.begin());
-        return vel::testing::Psnr(x, y, {});
+        return vel_testing::Psnr(x, y, {});
     };
     for (bool bt709 : {true, false}) {
         FootageConfig config;

@@ -45,7 +45,9 @@ std::string OutputOf(const std::vector<std::string>& args, int* code, std::strin
     return RunProgram(argv, code, errors);
 }
 std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
-    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>&1 >/dev/null"}, code);
+    std::string errors;
+    OutputOf(args, code, &errors);
+    return errors;
 }
 
 // The tool's own lines (the library logs on the same stream).
@@ -67,10 +69,10 @@ bool Has(const std::vector<std::string>& lines, const std::string& text) {
     return false;
 }
 
-std::string Make(const vel::testing::FootageConfig& config, bool photo, const fs::path& folder) {
+std::string Make(const vel_testing::FootageConfig& config, bool photo, const fs::path& folder) {
     fs::create_directories(folder);
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     const bool ok = photo ? generator.MakePhoto(folder.string(), &result, &error)
                           : generator.MakeVideo(folder.string(), &result, &error);
@@ -115,7 +117,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new vel_testing::TempDir();
         const fs::path made = dir_->path() / "made";
-        vel::testing::FootageConfig config;
+        vel_testing::FootageConfig config;
         config.width = 256;
         config.height = 128;
         config.threads = 4;

@@ -17,9 +17,11 @@ size_t CountOf(const std::string& text, const std::string& what) {
     return count;
 }
 
-// Standard error only, through the shell.
+// Standard error only; `args` are separated by spaces.
 std::string ErrorsOf(const std::string& args, int* code) {
-    return RunProgram({"/bin/sh", "-c", std::string(VEL_PLAY_PATH) + " " + args + " 2>&1 >/dev/null"}, code);
+    const vel_testing::ProcessResult tool = vel_testing::RunProcess(vel_testing::CommandLine(VEL_PLAY_PATH, args));
+    *code = tool.exitCode;
+    return tool.err;
 }
 
 TEST(VelPlayTest, PlaysFromTheSeekTimeToTheEndAndListsTheNotifications) {

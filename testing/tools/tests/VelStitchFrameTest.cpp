@@ -14,7 +14,7 @@
 namespace {
 
 using vel_testing::RunProgram;
-using vel::testing::PictureLayout;
+using vel_testing::PictureLayout;
 
 size_t CountOf(const std::string& text, const std::string& what) {
     size_t count = 0;
@@ -34,9 +34,11 @@ std::string OutputOf(const std::vector<std::string>& args, int* code, std::strin
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProgram(argv, code, errors);
 }
-// Standard error only, through the shell.
+// Standard error only.
 std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
-    return RunProgram({"/bin/sh", "-c", Quoted(args) + " 2>&1 >/dev/null"}, code);
+    std::string errors;
+    OutputOf(args, code, &errors);
+    return errors;
 }
 
 class VelStitchFrameTest : public ::testing::Test {
@@ -45,7 +47,7 @@ protected:
         dir = new vel_testing::TempDir();
         clips = new std::vector<std::vector<std::string>>();
         for (int kind = 0; kind < 3; ++kind) {
-            vel::testing::FootageConfig config;
+            vel_testing::FootageConfig config;
             config.width = 256;
             config.height = 128;
             config.duration = 0.3;
@@ -53,9 +55,9 @@ protected:
             config.layout = kind == 1 ? PictureLayout::kPerLens : PictureLayout::kSideBySide;
             const std::string folder = dir->File("clip" + std::to_string(kind));
             std::filesystem::create_directories(folder);
-            vel::testing::FootageResult result;
+            vel_testing::FootageResult result;
             std::string error;
-            vel::testing::FootageGenerator generator(config);
+            vel_testing::FootageGenerator generator(config);
             ASSERT_TRUE(kind == 2 ? generator.MakePhoto(folder, &result, &error)
                                   : generator.MakeVideo(folder, &result, &error))
                 << error;

@@ -23,7 +23,7 @@ std::shared_ptr<TextureFrame> Frame(bool yuv420p, bool fullRange, int32_t colorS
                                                                fullRange, colorSpace);
 }
 
-class ColorConverterPoolTest : public kelrender_test::GlTest {};
+class ColorConverterPoolTest : public vel_testing::GlTest {};
 
 TEST_F(ColorConverterPoolTest, ConvertersLiveAsLongAsEveryCycleNeedsThem) {
     kelrender::ColorConverterPool pool(ctx);

@@ -18,7 +18,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace loader_test {
+namespace vel_testing {
 
 namespace {
 std::shared_ptr<AVFrame> Wrap(AVFrame* f) {
@@ -169,18 +169,10 @@ Difference Compare(const Pixels& a, const Pixels& b, int width, int columns) {
     return worst;
 }
 
-std::string CaptureLog(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    body();
-    std::string all = testing::internal::GetCapturedStdout();
-    return all + testing::internal::GetCapturedStderr();
-}
-
 int Count(const std::string& text, const std::string& needle) {
     int n = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
     return n;
 }
 
-}  // namespace loader_test
+}  // namespace vel_testing

@@ -18,7 +18,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-namespace loader_test {
+namespace vel_testing {
 
 using Pixels = std::vector<glm::u8vec4>;  // top row first
 
@@ -45,8 +45,6 @@ struct Difference {
 };
 Difference Compare(const Pixels& a, const Pixels& b, int width, int columns);
 
-// Everything the body logs.
-std::string CaptureLog(const std::function<void()>& body);
 int Count(const std::string& text, const std::string& needle);
 
-}  // namespace loader_test
+}  // namespace vel_testing

@@ -4,6 +4,7 @@
 
 #include "GlTestSupport.h"
 #include "LoaderTestSupport.h"
+#include "LogCapture.h"
 #include "Media/TextureFramePool.h"
 #include "Media/TextureLoader/Nv12TextureLoader.h"
 #include "Media/TextureLoader/RgbTextureLoader.h"
@@ -12,9 +13,9 @@ namespace {
 
 using kelrender::TextureFrame;
 using kelrender::TextureFramePool;
-using loader_test::AllocFrame;
-using loader_test::CaptureLog;
-using loader_test::SampleOf;
+using vel_testing::AllocFrame;
+using vel_testing::CaptureAll;
+using vel_testing::SampleOf;
 
 class FakeFrame : public TextureFrame {
 public:
@@ -113,14 +114,14 @@ TEST(TextureFramePoolTest, UnsupportedSamplesLeaveEmptyEntriesOncePerSlot) {
     TextureFramePool pool(3, loaders);
     std::vector<std::shared_ptr<TextureFrame>> frames;
     const std::string log =
-        CaptureLog([&] { frames = LoadGroup(pool, Group({AV_PIX_FMT_NV12, AV_PIX_FMT_YUV444P})); });
+        CaptureAll([&] { frames = LoadGroup(pool, Group({AV_PIX_FMT_NV12, AV_PIX_FMT_YUV444P})); });
     EXPECT_EQ(AV_PIX_FMT_YUV444P, 5);
-    EXPECT_EQ(loader_test::Count(log, "Unsupported format 5"), 3);
+    EXPECT_EQ(vel_testing::Count(log, "Unsupported format 5"), 3);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_TRUE(frames[0]);
     EXPECT_FALSE(frames[1]);
     // The group keeps its slots.
-    const std::string later = CaptureLog([&] {
+    const std::string later = CaptureAll([&] {
         bool rebuilt = true;
         LoadGroup(pool, Group({AV_PIX_FMT_NV12, AV_PIX_FMT_YUV444P}), &rebuilt);
         EXPECT_FALSE(rebuilt);
@@ -137,7 +138,7 @@ TEST(TextureFramePoolTest, OneSlotHandsOutTheSameFramesEveryTime) {
     EXPECT_EQ(nv12->created, 1);
 }
 
-class TextureFramePoolGlTest : public kelrender_test::GlTest {};
+class TextureFramePoolGlTest : public vel_testing::GlTest {};
 
 TEST_F(TextureFramePoolGlTest, ColourSpaceRebuildsTheSlotsButRangeAloneDoesNot) {
     TextureFramePool::Loaders loaders = {std::make_shared<kelrender::Nv12TextureLoader>(ctx),

@@ -8,6 +8,7 @@
 #include "ColorConvert/YuvToRgbConverter.h"
 #include "GlTestSupport.h"
 #include "LoaderTestSupport.h"
+#include "LogCapture.h"
 #include "Media/TextureLoader/Nv12TextureLoader.h"
 #include "Media/TextureLoader/OpenGLRgbTextureFrame.h"
 #include "Media/TextureLoader/RgbTextureLoader.h"
@@ -23,11 +24,11 @@ extern "C" {
 namespace {
 
 using kelrender::TextureFrame;
-using loader_test::AllocFrame;
-using loader_test::CaptureLog;
-using loader_test::Count;
-using loader_test::Pixels;
-using loader_test::SampleOf;
+using vel_testing::AllocFrame;
+using vel_testing::CaptureAll;
+using vel_testing::Count;
+using vel_testing::Pixels;
+using vel_testing::SampleOf;
 
 // A frame of one flat colour in every plane (Y, then U and V or UV).
 std::shared_ptr<AVFrame> FlatFrame(AVPixelFormat format, int width, int height, uint8_t y, uint8_t cb, uint8_t cr,
@@ -61,7 +62,7 @@ GLint TextureWidth(uint32_t texture, GLenum target = GL_TEXTURE_2D) {
     return width;
 }
 
-class TextureLoaderTest : public kelrender_test::GlTest {
+class TextureLoaderTest : public vel_testing::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
@@ -176,7 +177,7 @@ TEST_F(TextureLoaderTest, ChromaOfOddWidthsSitsAtHalfTheLumaPosition) {
             }
         }
         auto frame = Load(picture);
-        const Pixels out = loader_test::ConvertOnGpu(gfx, *pool, *frame);
+        const Pixels out = vel_testing::ConvertOnGpu(gfx, *pool, *frame);
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 1000; ++x) {
                 const double blue = 128.0 + 1.772 * (u(x / 2) - 128.0);
@@ -196,7 +197,7 @@ TEST_F(TextureLoaderTest, ReuseFollowsSizeAndColourSpaceAndTheRangeIsReadAtEvery
     ASSERT_TRUE(nv12->LoadFrame(SampleOf(full), frame));
     EXPECT_EQ(frame->GetFormat(), TextureFrame::NV12_FULL_RANGE);
     // Full-range black converts to black only with the refreshed flag.
-    const Pixels black = loader_test::ConvertOnGpu(gfx, *pool, *frame);
+    const Pixels black = vel_testing::ConvertOnGpu(gfx, *pool, *frame);
     EXPECT_LE(black[0].r, 1);
 
     EXPECT_FALSE(nv12->CanReuse(frame, SampleOf(FlatFrame(AV_PIX_FMT_NV12, 64, 32, 0, 128, 128, AVCOL_RANGE_JPEG,
@@ -223,7 +224,7 @@ TEST_F(TextureLoaderTest, BlackAndWhiteInBothRangesAndBothMatrices) {
         for (AVColorSpace space : {AVCOL_SPC_BT709, AVCOL_SPC_BT470BG}) {
             for (const Case& c : cases) {
                 auto frame = Load(FlatFrame(f, 1001, 8, c.y, 128, 128, c.range, space));
-                const Pixels out = loader_test::ConvertOnGpu(gfx, *pool, *frame);
+                const Pixels out = vel_testing::ConvertOnGpu(gfx, *pool, *frame);
                 for (size_t i : {size_t(0), out.size() / 2, out.size() - 1}) {
                     for (int ch = 0; ch < 3; ++ch) {
                         EXPECT_NEAR(out[i][ch], c.expected, 1)
@@ -241,14 +242,14 @@ class DecodedFrameTest : public TextureLoaderTest {
 protected:
     static void SetUpTestSuite() {
         dir = new vel_testing::TempDir();
-        vel::testing::FootageConfig config;
+        vel_testing::FootageConfig config;
         config.width = 512;
         config.height = 256;
         config.duration = 0.2;
         config.audio = false;
-        vel::testing::FootageResult result;
+        vel_testing::FootageResult result;
         std::string error;
-        ASSERT_TRUE(vel::testing::FootageGenerator(config).MakeVideo(dir->path().string(), &result, &error)) << error;
+        ASSERT_TRUE(vel_testing::FootageGenerator(config).MakeVideo(dir->path().string(), &result, &error)) << error;
         ASSERT_FALSE(result.files.empty());
         footage = new std::string(result.files.front());
     }
@@ -261,7 +262,7 @@ protected:
         std::vector<std::string> args = {"-frames:v", "1", "-vf", filter};
         args.insert(args.end(), extra.begin(), extra.end());
         args.insert(args.end(), {"-c:v", "rawvideo"});
-        loader_test::RunFFmpeg(*footage, args, out);
+        vel_testing::RunFFmpeg(*footage, args, out);
         return out;
     }
     static vel_testing::TempDir* dir;
@@ -288,11 +289,11 @@ TEST_F(DecodedFrameTest, ConversionsMatchSwscaleWithinTwoLevels) {
     };
     int checked = 0;
     for (const Source& source : sources) {
-        auto decoded = loader_test::DecodeFrames(source.path, 1);
+        auto decoded = vel_testing::DecodeFrames(source.path, 1);
         ASSERT_EQ(decoded.size(), 1u) << source.name;
         // As decoded (tight rows for raw video), and in rows padded by whole pixels and by odd bytes.
         for (int extra : {0, 64, 69}) {
-            auto picture = extra == 0 ? decoded.front() : loader_test::Restride(*decoded.front(), extra);
+            auto picture = extra == 0 ? decoded.front() : vel_testing::Restride(*decoded.front(), extra);
             auto frame = Load(picture);
             ASSERT_TRUE(frame) << source.name;
             const int w = picture->width;
@@ -300,15 +301,15 @@ TEST_F(DecodedFrameTest, ConversionsMatchSwscaleWithinTwoLevels) {
             if (auto* rgbFrame = dynamic_cast<kelrender::OpenGLRgbTextureFrame*>(frame->AsRgb())) {
                 gpu = ReadRgb(*rgbFrame);
             } else {
-                gpu = loader_test::ConvertOnGpu(gfx, *pool, *frame);
+                gpu = vel_testing::ConvertOnGpu(gfx, *pool, *frame);
             }
             const bool full = frame->GetFormat() == TextureFrame::NV12_FULL_RANGE ||
                               frame->GetFormat() == TextureFrame::YUV420P_FULL_RANGE;
-            const Pixels reference = loader_test::SwscaleRgba(*picture, frame->GetColorStandard() == 1, full);
+            const Pixels reference = vel_testing::SwscaleRgba(*picture, frame->GetColorStandard() == 1, full);
             // Chroma textures are half the width rounded down: the last pixel of an odd width has
             // no chroma column of its own and repeats its neighbour's.
             const int compared = frame->AsRgb() == nullptr && (w & 1) ? w - 1 : w;
-            const loader_test::Difference d = loader_test::Compare(gpu, reference, w, compared);
+            const vel_testing::Difference d = vel_testing::Compare(gpu, reference, w, compared);
             EXPECT_LE(d.levels, 2) << source.name << ", rows " << picture->linesize[0] << " bytes: worst at (" << d.x
                                    << ", " << d.y << ")";
             ++checked;
@@ -318,14 +319,14 @@ TEST_F(DecodedFrameTest, ConversionsMatchSwscaleWithinTwoLevels) {
 }
 
 TEST_F(DecodedFrameTest, TaggedFramesKeepTheirRangeAndMatrix) {
-    auto nv12Full = loader_test::DecodeFrames(
+    auto nv12Full = vel_testing::DecodeFrames(
         Make("tags-nv12.mkv", "scale=1001:250:out_range=full:out_color_matrix=bt709,format=nv12",
              {"-color_range", "pc", "-colorspace", "bt709"}), 1);
     ASSERT_EQ(nv12Full.size(), 1u);
     auto frame = Load(nv12Full.front());
     EXPECT_EQ(frame->GetFormat(), TextureFrame::NV12_FULL_RANGE);
     EXPECT_EQ(frame->GetColorStandard(), 1);
-    auto yuvFull = loader_test::DecodeFrames(
+    auto yuvFull = vel_testing::DecodeFrames(
         Make("tags-yuv.mkv", "scale=1001:250:out_range=full,format=yuv420p", {"-color_range", "pc"}), 1);
     ASSERT_EQ(yuvFull.size(), 1u);
     EXPECT_EQ(yuvFull.front()->format, AV_PIX_FMT_YUV420P);
@@ -333,7 +334,7 @@ TEST_F(DecodedFrameTest, TaggedFramesKeepTheirRangeAndMatrix) {
 }
 
 TEST_F(TextureLoaderTest, RgbFramesWrapTheirTextureForTheEngine) {
-    const kelrender_test::Picture pattern = kelrender_test::PatternPicture(24, 12);
+    const vel_testing::Picture pattern = vel_testing::PatternPicture(24, 12);
     for (AVPixelFormat f : {AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA}) {
         auto picture = AllocFrame(f, 24, 12);
         const int bytes = f == AV_PIX_FMT_RGBA ? 4 : 3;
@@ -366,14 +367,14 @@ TEST_F(TextureLoaderTest, ConvertersOfTheWrongKindAreRefused) {
     auto rgbFrame = Load(AllocFrame(AV_PIX_FMT_RGBA, 32, 16));
     auto rect = std::make_shared<kelrender::OpenGLTextureRectNV12ToRgbConverter>(TextureFrame::NV12_VIDEO_RANGE, 2);
     rect->SetAppContext(ctx);
-    std::string log = CaptureLog([&] {
+    std::string log = CaptureAll([&] {
         EXPECT_EQ(nv12Frame->ConfigConverter(rect), -1);
         EXPECT_EQ(yuvFrame->ConfigConverter(rect), -1);
     });
     EXPECT_EQ(Count(log, "converter not match!!"), 2);
 
     auto yuv = pool->Acquire(*yuvFrame);
-    log = CaptureLog([&] { EXPECT_EQ(rgbFrame->ConfigConverter(yuv), -1); });
+    log = CaptureAll([&] { EXPECT_EQ(rgbFrame->ConfigConverter(yuv), -1); });
     EXPECT_EQ(log, "");
     EXPECT_FALSE(pool->Acquire(*rgbFrame));
     EXPECT_FALSE(rgbFrame->CreateConverter());
@@ -406,7 +407,7 @@ TEST_F(RectangleFrameTest, ConvertsAndRewritesItsQuadOnlyWhenTheSizeChanges) {
     ASSERT_TRUE(first->IsTextureRectangle());
     auto converter = pool->Acquire(*first);
     ASSERT_TRUE(std::dynamic_pointer_cast<kelrender::OpenGLTextureRectNV12ToRgbConverter>(converter));
-    std::string log = CaptureLog([&] {
+    std::string log = CaptureAll([&] {
         EXPECT_EQ(first->ConfigConverter(std::make_shared<kelrender::YuvToRgbConverter>(1, 2, false)), -1);
     });
     EXPECT_EQ(Count(log, "converter not match!!"), 1);
@@ -419,7 +420,7 @@ TEST_F(RectangleFrameTest, ConvertsAndRewritesItsQuadOnlyWhenTheSizeChanges) {
     pool->Put(converter);
     // The engine takes one vertex update per mesh and frame.
     gfx->CommitFrameWithoutPresent();
-    const Pixels red = loader_test::ConvertOnGpu(gfx, *pool, *first);
+    const Pixels red = vel_testing::ConvertOnGpu(gfx, *pool, *first);
     // Every corner, so the quad spans the whole rectangle.
     for (size_t i : {size_t(0), size_t(39), size_t(40 * 19), red.size() - 1}) {
         EXPECT_NEAR(red[i].r, 255, 1);
@@ -429,7 +430,7 @@ TEST_F(RectangleFrameTest, ConvertsAndRewritesItsQuadOnlyWhenTheSizeChanges) {
     auto larger = RectFrame(60, 30, 255, 128, 128);
     gfx->CommitFrameWithoutPresent();
     const int again = gfx->FrameInfo().NumUpdateVertices;
-    const Pixels white = loader_test::ConvertOnGpu(gfx, *pool, *larger);
+    const Pixels white = vel_testing::ConvertOnGpu(gfx, *pool, *larger);
     EXPECT_EQ(gfx->FrameInfo().NumUpdateVertices, again + 1);
     EXPECT_NEAR(white.back().r, 255, 1);
     EXPECT_NEAR(white.front().b, 255, 1);

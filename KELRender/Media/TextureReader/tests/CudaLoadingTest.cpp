@@ -2,6 +2,7 @@
 
 #include "GlTestSupport.h"
 #include "LoaderTestSupport.h"
+#include "LogCapture.h"
 #include "Media/TextureFramePool.h"
 #include "Media/TextureLoader/CudaNV12TextureLoader.h"
 #include "Media/TextureLoader/Nv12TextureLoader.h"
@@ -10,20 +11,22 @@
 #include "Media/TextureReader/CudaTextureReader.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "Media/TextureReader/UnavailableTextureReader.h"
+#include "RunProcess.h"
 #include "TestMedia.h"
 
 namespace {
 
-using loader_test::CaptureLog;
-using loader_test::Count;
+using vel_testing::CaptureAll;
+using vel_testing::Count;
 
 // The probe's output (both streams) with the given folders first on its library path.
 std::string RunProbe(const std::string& libraryPath, const std::string& mode) {
-    int exitCode = -1;
-    const std::string said = vel_testing::RunProgram(
-        {"sh", "-c", "LD_LIBRARY_PATH='" + libraryPath + "' exec '" CUDA_LOAD_PROBE "' " + mode + " 2>&1"}, &exitCode);
-    EXPECT_EQ(exitCode, 0) << said;
-    return said;
+    vel_testing::ProcessOptions options;
+    options.environment = {"LD_LIBRARY_PATH=" + libraryPath};
+    options.errorsIntoOutput = true;
+    const vel_testing::ProcessResult probe = vel_testing::RunProcess({CUDA_LOAD_PROBE, mode}, options);
+    EXPECT_EQ(probe.exitCode, 0) << probe.out;
+    return probe.out;
 }
 
 TEST(CudaLoadingTest, RunTimeWithoutDriverLeavesCudaUnavailableToBothUsers) {
@@ -59,18 +62,18 @@ TEST(CudaLoadingTest, MissingEntryPointIsNamedAndNothingAfterItResolves) {
     EXPECT_NE(said.find("load -1 slot empty"), std::string::npos) << said;
 }
 
-class CudaWithoutDriverTest : public kelrender_test::GlTest {};
+class CudaWithoutDriverTest : public vel_testing::GlTest {};
 
 TEST_F(CudaWithoutDriverTest, CudaReaderRefusesEvenWithAContextAndTheEngineReaderIsLeft) {
     // No NVIDIA driver on this machine: whatever the context, CUDA is unavailable.
-    std::string said = CaptureLog([&] {
+    std::string said = CaptureAll([&] {
         kelrender::CudaTextureReader cuda;
         EXPECT_EQ(cuda.Init(ctx, reinterpret_cast<CUcontext>(0x1234), 64, 32), -1);
     });
     EXPECT_EQ(Count(said, "Cannot load libcuda.so.1"), 1) << said;
     EXPECT_EQ(Count(said, "load cuda result: -1"), 1) << said;
     EXPECT_EQ(Count(said, "load cuda runtime result: "), 1) << said;
-    EXPECT_EQ(CaptureLog([] { kelrender::CudaTextureReader::LoadCudaOnce(); }), "");
+    EXPECT_EQ(CaptureAll([] { kelrender::CudaTextureReader::LoadCudaOnce(); }), "");
 
     kelrender::PixelBufferTextureReader pixelBuffer;
     kelrender::AndroidTextureReader android;
@@ -83,7 +86,7 @@ TEST_F(CudaWithoutDriverTest, CudaReaderRefusesEvenWithAContextAndTheEngineReade
 
 TEST_F(CudaWithoutDriverTest, CudaFramesFindNoLoaderAndThePoolSaysSo) {
     kelrender::TextureFramePool::Loaders loaders;
-    const std::string made = CaptureLog([&] {
+    const std::string made = CaptureAll([&] {
         loaders = {std::make_shared<kelrender::CudaNV12TextureLoader>(ctx),
                    std::make_shared<kelrender::Nv12TextureLoader>(ctx),
                    std::make_shared<kelrender::Yuv420pTextureLoader>(ctx),
@@ -95,12 +98,12 @@ TEST_F(CudaWithoutDriverTest, CudaFramesFindNoLoaderAndThePoolSaysSo) {
     cudaFrame->format = AV_PIX_FMT_CUDA;
     cudaFrame->width = 64;
     cudaFrame->height = 32;
-    auto sample = loader_test::SampleOf(cudaFrame);
+    auto sample = vel_testing::SampleOf(cudaFrame);
     EXPECT_FALSE(loaders[0]->CanLoad(sample));
     EXPECT_EQ(loaders[0]->CreateTextureFrame(sample), nullptr);
 
     kelrender::TextureFramePool pool(2, loaders);
-    const std::string logged = CaptureLog([&] { pool.ResetPool({sample}); });
+    const std::string logged = CaptureAll([&] { pool.ResetPool({sample}); });
     EXPECT_EQ(Count(logged, "Unsupported format " + std::to_string(int(AV_PIX_FMT_CUDA))), 2) << logged;
     EXPECT_FALSE(pool.GetCurrentSlot()[0].frame);
 }

@@ -14,18 +14,18 @@ extern "C" {
 
 namespace {
 
-using kelrender_test::Picture;
-using loader_test::AllocFrame;
-using loader_test::SampleOf;
+using vel_testing::Picture;
+using vel_testing::AllocFrame;
+using vel_testing::SampleOf;
 
 constexpr int kWidth = 96;
 constexpr int kHeight = 64;
 
-class OryolTextureReaderTest : public kelrender_test::GlTest {
+class OryolTextureReaderTest : public vel_testing::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        picture = reader_test::GradientAndBarsPicture(kWidth, kHeight);
+        picture = vel_testing::GradientAndBarsPicture(kWidth, kHeight);
         // A rendered pass holds its top row last, as GL draws it.
         colour = gfx->CreateTexture(Oryol::TextureSetup::RenderTarget2D(kWidth, kHeight));
         source = gfx->CreatePass(Oryol::PassSetup::From(colour));
@@ -94,8 +94,8 @@ TEST_F(OryolTextureReaderTest, YuvFramesMatchSwscaleInTheirRange) {
         auto frame = AllocFrame(c.format, kWidth, kHeight, 8);
         frame->color_range = c.range;
         ASSERT_TRUE(reader->ReadFrame(SampleOf(frame), source));
-        auto expected = reader_test::SwscaleFromRgba(picture, c.format, c.fullRange);
-        const reader_test::PlaneDifference d = reader_test::ComparePlanes(*frame, *expected);
+        auto expected = vel_testing::SwscaleFromRgba(picture, c.format, c.fullRange);
+        const vel_testing::PlaneDifference d = vel_testing::ComparePlanes(*frame, *expected);
         EXPECT_LE(d.levels, 2) << d.where;
         // Black bar: Y 16 in video range, 0 in full range.
         EXPECT_EQ(frame->data[0][(kHeight - 1) * frame->linesize[0] + 7 * 8], c.fullRange ? 0 : 16);
@@ -135,7 +135,7 @@ TEST_F(OryolTextureReaderTest, YuvFramesAreLibyuvsConversionOfThePictureByteForB
         } else {
             libyuv::ABGRToJ420(rgba, stride, d[0], l[0], d[1], l[1], d[2], l[2], kWidth, kHeight);
         }
-        const reader_test::PlaneDifference diff = reader_test::ComparePlanes(*frame, *expected);
+        const vel_testing::PlaneDifference diff = vel_testing::ComparePlanes(*frame, *expected);
         EXPECT_EQ(diff.levels, 0) << diff.where;
     }
 }
@@ -148,8 +148,8 @@ TEST_F(OryolTextureReaderTest, SampleWithoutFrameGetsYuv420pOfTheTargetSize) {
     EXPECT_EQ(frame->format, AV_PIX_FMT_YUV420P);
     EXPECT_EQ(frame->width, kWidth);
     EXPECT_EQ(frame->height, kHeight);
-    auto expected = reader_test::SwscaleFromRgba(picture, AV_PIX_FMT_YUV420P, false);
-    EXPECT_LE(reader_test::ComparePlanes(*frame, *expected).levels, 2);
+    auto expected = vel_testing::SwscaleFromRgba(picture, AV_PIX_FMT_YUV420P, false);
+    EXPECT_LE(vel_testing::ComparePlanes(*frame, *expected).levels, 2);
 
     // A frame without buffer is given one of the target size.
     std::shared_ptr<AVFrame> bare(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });

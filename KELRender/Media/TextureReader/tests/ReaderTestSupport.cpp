@@ -10,10 +10,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace reader_test {
+namespace vel_testing {
 
-kelrender_test::Picture GradientAndBarsPicture(int width, int height) {
-    kelrender_test::Picture p{width, height, std::vector<glm::u8vec4>(size_t(width) * size_t(height))};
+vel_testing::Picture GradientAndBarsPicture(int width, int height) {
+    vel_testing::Picture p{width, height, std::vector<glm::u8vec4>(size_t(width) * size_t(height))};
     const glm::u8vec4 bars[] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255}, {0, 255, 255, 255},
                                 {255, 0, 255, 255}, {255, 255, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}};
     for (int y = 0; y < height; ++y) {
@@ -29,7 +29,7 @@ kelrender_test::Picture GradientAndBarsPicture(int width, int height) {
     return p;
 }
 
-std::shared_ptr<AVFrame> SwscaleFromRgba(const kelrender_test::Picture& picture, AVPixelFormat format,
+std::shared_ptr<AVFrame> SwscaleFromRgba(const vel_testing::Picture& picture, AVPixelFormat format,
                                          bool fullRange) {
     const int w = picture.width;
     const int h = picture.height;
@@ -77,4 +77,4 @@ PlaneDifference ComparePlanes(const AVFrame& a, const AVFrame& b) {
     return worst;
 }
 
-}  // namespace reader_test
+}  // namespace vel_testing

@@ -11,14 +11,14 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-namespace reader_test {
+namespace vel_testing {
 
 // Smooth gradients in the top half, bars of saturated colours (8 pixels wide, on even rows) below.
-kelrender_test::Picture GradientAndBarsPicture(int width, int height);
+vel_testing::Picture GradientAndBarsPicture(int width, int height);
 
 // swscale's conversion of the picture into a frame of the format, BT.601 in the given range
 // (YUVJ420P is always full range).
-std::shared_ptr<AVFrame> SwscaleFromRgba(const kelrender_test::Picture& picture, AVPixelFormat format, bool fullRange);
+std::shared_ptr<AVFrame> SwscaleFromRgba(const vel_testing::Picture& picture, AVPixelFormat format, bool fullRange);
 
 // The largest difference of any sample of any plane; where it is, for messages.
 struct PlaneDifference {
@@ -27,4 +27,4 @@ struct PlaneDifference {
 };
 PlaneDifference ComparePlanes(const AVFrame& a, const AVFrame& b);
 
-}  // namespace reader_test
+}  // namespace vel_testing

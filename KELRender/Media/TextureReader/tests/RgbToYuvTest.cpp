@@ -25,8 +25,8 @@ const float kFull[9] = {KEL_RGB2YUV_BT601_FULL_RANGE};
 
 // Runs every thread of the launch grid over the picture, as the kernels do, into an NV12 or
 // YUV420P frame.
-std::shared_ptr<AVFrame> RunGrid(const kelrender_test::Picture& picture, AVPixelFormat format, bool fullRange) {
-    auto frame = loader_test::AllocFrame(format, picture.width, picture.height, 24);
+std::shared_ptr<AVFrame> RunGrid(const vel_testing::Picture& picture, AVPixelFormat format, bool fullRange) {
+    auto frame = vel_testing::AllocFrame(format, picture.width, picture.height, 24);
     const bool nv12 = format == AV_PIX_FMT_NV12;
     if (!nv12) {
         // V with a pitch of its own.
@@ -52,8 +52,8 @@ std::shared_ptr<AVFrame> RunGrid(const kelrender_test::Picture& picture, AVPixel
     return frame;
 }
 
-kelrender_test::Picture Flat(glm::u8vec4 colour) {
-    return kelrender_test::Picture{4, 4, std::vector<glm::u8vec4>(16, colour)};
+vel_testing::Picture Flat(glm::u8vec4 colour) {
+    return vel_testing::Picture{4, 4, std::vector<glm::u8vec4>(16, colour)};
 }
 
 TEST(RgbToYuvTest, BlackAndWhiteGiveTheLevelsOfTheirRange) {
@@ -77,7 +77,7 @@ TEST(RgbToYuvTest, BlackAndWhiteGiveTheLevelsOfTheirRange) {
 }
 
 TEST(RgbToYuvTest, GradientMatchesSwscaleBt601InBothRanges) {
-    kelrender_test::Picture gradient{96, 64, std::vector<glm::u8vec4>(96 * 64)};
+    vel_testing::Picture gradient{96, 64, std::vector<glm::u8vec4>(96 * 64)};
     for (int y = 0; y < gradient.height; ++y) {
         for (int x = 0; x < gradient.width; ++x) {
             gradient.at(x, y) = glm::u8vec4(uint8_t(x * 255 / 95), uint8_t(y * 255 / 63), uint8_t(255 - x * 2), 255);
@@ -86,8 +86,8 @@ TEST(RgbToYuvTest, GradientMatchesSwscaleBt601InBothRanges) {
     for (AVPixelFormat format : {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P}) {
         for (bool full : {false, true}) {
             auto ours = RunGrid(gradient, format, full);
-            auto expected = reader_test::SwscaleFromRgba(gradient, format, full);
-            const reader_test::PlaneDifference d = reader_test::ComparePlanes(*ours, *expected);
+            auto expected = vel_testing::SwscaleFromRgba(gradient, format, full);
+            const vel_testing::PlaneDifference d = vel_testing::ComparePlanes(*ours, *expected);
             EXPECT_LE(d.levels, 1) << av_get_pix_fmt_name(format) << " full " << full << ": " << d.where;
         }
     }
@@ -112,10 +112,10 @@ TEST(RgbToYuvTest, LaunchGeometryCoversEveryPixelOnce) {
 
 TEST(RgbToYuvTest, SizesOffTheBlockGridAreConvertedWhole) {
     // 1000 x 1000 is no multiple of 512 pixels; the last rows must be converted too.
-    const kelrender_test::Picture picture = reader_test::GradientAndBarsPicture(1000, 1000);
+    const vel_testing::Picture picture = vel_testing::GradientAndBarsPicture(1000, 1000);
     auto frame = RunGrid(picture, AV_PIX_FMT_YUV420P, false);
-    auto expected = reader_test::SwscaleFromRgba(picture, AV_PIX_FMT_YUV420P, false);
-    const reader_test::PlaneDifference d = reader_test::ComparePlanes(*frame, *expected);
+    auto expected = vel_testing::SwscaleFromRgba(picture, AV_PIX_FMT_YUV420P, false);
+    const vel_testing::PlaneDifference d = vel_testing::ComparePlanes(*frame, *expected);
     EXPECT_LE(d.levels, 2) << d.where;
 }
 

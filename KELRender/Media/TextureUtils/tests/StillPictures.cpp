@@ -11,7 +11,7 @@
 #include "TempDir.h"
 #include "TestMedia.h"
 
-namespace texture_test {
+namespace vel_testing {
 
 Still Decode(const std::string& path) {
     int exitCode = -1;
@@ -24,7 +24,7 @@ Still Decode(const std::string& path) {
     int height = 0;
     EXPECT_EQ(std::sscanf(size.c_str(), "%d,%d", &width, &height), 2) << size;
     const std::string raw = path + ".rgb";
-    loader_test::RunFFmpeg(path, {"-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24"}, raw);
+    vel_testing::RunFFmpeg(path, {"-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24"}, raw);
     Still still{path, width, height, vel_testing::ReadFileBytes(raw)};
     EXPECT_EQ(still.rgb.size(), size_t(width) * size_t(height) * 3) << path;
     return still;
@@ -55,4 +55,4 @@ double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return sum / double(a.size());
 }
 
-}  // namespace texture_test
+}  // namespace vel_testing

@@ -11,7 +11,7 @@ namespace Oryol {
 class Gfx;
 }
 
-namespace texture_test {
+namespace vel_testing {
 
 struct Still {
     std::string path;
@@ -28,4 +28,4 @@ std::string MakePicture(const std::string& path, const std::string& source);
 std::vector<uint8_t> ReadTexture(Oryol::Gfx* gfx, const Oryol::Id& texture, int width, int height);
 double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
-}  // namespace texture_test
+}  // namespace vel_testing

@@ -16,6 +16,7 @@
 #include "Gfx/private/gl/glLoader.h"
 #include "GlTestSupport.h"
 #include "LoaderTestSupport.h"
+#include "LogCapture.h"
 #include "Media/TextureLoader/OpenGLRgbTextureFrame.h"
 #include "Source/SequenceSource.h"
 #include "editor2/MediaSample.h"
@@ -75,20 +76,20 @@ private:
 
 // A sample of the test pattern in RGBA.
 std::shared_ptr<vel::MediaSample> RgbaSample(int width, int height) {
-    auto frame = loader_test::AllocFrame(AV_PIX_FMT_RGBA, width, height);
-    const kelrender_test::Picture picture = kelrender_test::PatternPicture(width, height);
+    auto frame = vel_testing::AllocFrame(AV_PIX_FMT_RGBA, width, height);
+    const vel_testing::Picture picture = vel_testing::PatternPicture(width, height);
     for (int y = 0; y < height; ++y) {
         std::memcpy(frame->data[0] + size_t(y) * size_t(frame->linesize[0]), &picture.pixels[size_t(y) * size_t(width)],
                     size_t(width) * 4);
     }
-    return loader_test::SampleOf(frame);
+    return vel_testing::SampleOf(frame);
 }
 
 Group MakeGroup(int width = 16, int height = 8) {
     return std::make_shared<vel::VideoSampleGroup>(std::vector<std::shared_ptr<vel::MediaSample>>{RgbaSample(width, height)});
 }
 
-class VideoTextureTest : public kelrender_test::GlTest, public ::testing::WithParamInterface<bool> {
+class VideoTextureTest : public vel_testing::GlTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         GlTest::SetUp();
@@ -235,10 +236,10 @@ TEST_P(VideoTextureTest, QueueCases) {
              Producer producer(texture, g3);
              std::string said;
              if (thread) {
-                 said = loader_test::CaptureLog([&] { ASSERT_TRUE(log.WaitFinished(2)); });
+                 said = vel_testing::CaptureAll([&] { ASSERT_TRUE(log.WaitFinished(2)); });
              } else {
-                 said = loader_test::CaptureLog([&] { EXPECT_TRUE(texture.PrepareAndCheckUpdate()); });
-                 EXPECT_EQ(loader_test::Count(said, "drop one sample group because loading failed"), 1) << said;
+                 said = vel_testing::CaptureAll([&] { EXPECT_TRUE(texture.PrepareAndCheckUpdate()); });
+                 EXPECT_EQ(vel_testing::Count(said, "drop one sample group because loading failed"), 1) << said;
              }
              producer.thread.join();
              auto first = Next(texture, log, 2);
@@ -310,7 +311,7 @@ TEST_P(VideoTextureTest, FramesLoadedOnEitherThreadHoldTheirPicturesOnTheRenderT
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     gfx->ResetStateCache();
-    EXPECT_TRUE(read == kelrender_test::PatternPicture(40, 20).pixels);
+    EXPECT_TRUE(read == vel_testing::PatternPicture(40, 20).pixels);
     texture.Stop();
 }
 

@@ -11,18 +11,18 @@
 namespace vel {
 namespace {
 
-using seam_footage::Footage;
+using vel_testing::Footage;
 
 const Footage& smallFootage() {
-    static const Footage footage = seam_footage::Make(960, 480, 2);
+    static const Footage footage = vel_testing::Make(960, 480, 2);
     return footage;
 }
 
-LensOffset bandTruth(const Footage& f) { return seam_footage::TruthOffset(f, (f.lensWidth - 1.0) / f.lensWidth); }
+LensOffset bandTruth(const Footage& f) { return vel_testing::TruthOffset(f, (f.lensWidth - 1.0) / f.lensWidth); }
 
 LensOffset movedStart(const Footage& f) {
     const float d[3] = {0.3f, -0.2f, 0.25f};
-    return seam_footage::MovedOffset(bandTruth(f), 1.5f, -1.0f, -1.0f, 1.5f, d);
+    return vel_testing::MovedOffset(bandTruth(f), 1.5f, -1.0f, -1.0f, 1.5f, d);
 }
 
 std::string text(LensOffset offset) {

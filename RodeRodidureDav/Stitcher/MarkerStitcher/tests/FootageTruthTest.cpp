@@ -20,7 +20,7 @@
 namespace vel {
 namespace {
 
-using testing::Image;
+using vel_testing::Image;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kLensSize = 1400;  // each lens's picture, square: resolves the seam texture at 2000 columns
@@ -29,8 +29,8 @@ constexpr float kTableStep = 0.0036f;
 class FootageTruth : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const testing::CameraSpec& camera = testing::CameraByName("Velmora 4K");
-        testing::LensOffset offset = testing::LensOffset::Centred(camera, 2 * kLensSize, kLensSize);
+        const vel_testing::CameraSpec& camera = vel_testing::CameraByName("Velmora 4K");
+        vel_testing::LensOffset offset = vel_testing::LensOffset::Centred(camera, 2 * kLensSize, kLensSize);
         offset.lenses[0].centerX += 3.4;
         offset.lenses[0].centerY -= 2.2;
         offset.lenses[0].yaw = 0.8;
@@ -42,13 +42,13 @@ protected:
         offset.lenses[1].yaw = -0.5;
         offset.lenses[1].pitch = 0.9;
         offset.lenses[1].roll = -0.7;
-        rig_ = new testing::LensRig(camera, offset.Rounded());
-        testing::SceneOptions options;
+        rig_ = new vel_testing::LensRig(camera, offset.Rounded());
+        vel_testing::SceneOptions options;
         options.width = 1024;  // texture of about 3 degrees, which the lens pictures resolve
         options.height = 512;
         options.movingElement = false;
-        scene_ = new testing::Scene(options);
-        const testing::FisheyeRenderer renderer(*rig_, testing::PictureLayout::kPerLens);
+        scene_ = new vel_testing::Scene(options);
+        const vel_testing::FisheyeRenderer renderer(*rig_, vel_testing::PictureLayout::kPerLens);
         std::vector<Image> files;
         renderer.Render(*scene_, Eigen::Matrix3d::Identity(), 0, &files);
         for (int lens = 0; lens < 2; ++lens)
@@ -67,7 +67,7 @@ protected:
         text.precision(9);
         text << 2;
         for (int lens = 0; lens < 2; ++lens) {
-            const testing::LensPose& p = rig_->Offset().lenses[lens];
+            const vel_testing::LensPose& p = rig_->Offset().lenses[lens];
             const double cx = p.centerX - lens * kLensSize;
             text << '_' << p.radius / s << '_' << cx / s << '_' << p.centerY / s << '_' << p.yaw << '_'
                  << p.pitch << '_' << p.roll;
@@ -81,10 +81,10 @@ protected:
     // The band renderer's turn of a lens: Ry(pitch + 90)·Rz(yaw)·Rx(roll), lens 0 then Rz(180),
     // both then Ry(90).
     static Eigen::Matrix3d bandRotation(int lens) {
-        const testing::LensPose& p = rig_->Offset().lenses[lens];
-        Eigen::Matrix3d m = testing::RotY(p.pitch + 90) * testing::RotZ(p.yaw) * testing::RotX(p.roll);
-        if (lens == 0) m = m * testing::RotZ(180);
-        return m * testing::RotY(90);
+        const vel_testing::LensPose& p = rig_->Offset().lenses[lens];
+        Eigen::Matrix3d m = vel_testing::RotY(p.pitch + 90) * vel_testing::RotZ(p.yaw) * vel_testing::RotX(p.roll);
+        if (lens == 0) m = m * vel_testing::RotZ(180);
+        return m * vel_testing::RotY(90);
     }
 
     static void sceneColour(const Eigen::Vector3d& cameraDirection, uint8_t* out) {
@@ -101,13 +101,13 @@ protected:
         return image;
     }
 
-    static testing::LensRig* rig_;
-    static testing::Scene* scene_;
+    static vel_testing::LensRig* rig_;
+    static vel_testing::Scene* scene_;
     static cv::Mat lensImages_[2];
 };
 
-testing::LensRig* FootageTruth::rig_ = nullptr;
-testing::Scene* FootageTruth::scene_ = nullptr;
+vel_testing::LensRig* FootageTruth::rig_ = nullptr;
+vel_testing::Scene* FootageTruth::scene_ = nullptr;
 cv::Mat FootageTruth::lensImages_[2];
 
 TEST_F(FootageTruth, LatitudeBandsShowTheSceneAlongTheSeam) {
@@ -147,7 +147,7 @@ TEST_F(FootageTruth, LatitudeBandsShowTheSceneAlongTheSeam) {
                     mask[static_cast<size_t>(i) * band.cols + j] = 1;
                 }
             ASSERT_GT(std::count(mask.begin(), mask.end(), 1), static_cast<long>(band.total() * 9 / 10));
-            EXPECT_GE(testing::Psnr(toImage(band), toImage(truth), mask), 30.0);
+            EXPECT_GE(vel_testing::Psnr(toImage(band), toImage(truth), mask), 30.0);
         }
     }
 }
@@ -181,13 +181,13 @@ TEST_F(FootageTruth, SphereMapPanoramasJoinedBySeamSideShowTheScene) {
             const Eigen::Vector3d q(std::cos(mu) * std::sin(lambda), std::sin(mu) * std::sin(lambda),
                                     std::cos(lambda));
             const Eigen::Vector3d camera = toCamera * q;
-            const double seam = testing::LensRig::SeamAngle(camera);
+            const double seam = vel_testing::LensRig::SeamAngle(camera);
             const int lens = seam > 0 ? 0 : 1;
             std::memcpy(joined.ptr<uint8_t>(i) + j * 3, panoramas[lens].ptr<uint8_t>(i) + j * 3, 3);
             sceneColour(camera, truth.ptr<uint8_t>(i) + j * 3);
             mask[static_cast<size_t>(i) * gw + j] = std::abs(seam) >= 2.0;
         }
-    EXPECT_GE(testing::Psnr(toImage(joined), toImage(truth), mask), 30.0);
+    EXPECT_GE(vel_testing::Psnr(toImage(joined), toImage(truth), mask), 30.0);
 }
 
 }  // namespace

@@ -9,20 +9,19 @@
 #include "footage/Scene.h"
 #include "marker_stitcher/SphereGeometry.h"
 
-namespace vel {
-namespace seam_footage {
+namespace vel_testing {
 
-cv::Mat RenderSideBySide(const testing::LensRig& rig, double turnDegrees) {
-    testing::SceneOptions options;
+cv::Mat RenderSideBySide(const vel_testing::LensRig& rig, double turnDegrees) {
+    vel_testing::SceneOptions options;
     options.movingElement = false;
     // Texture of about 3 degrees: it survives the blur of the direct stitcher's bands and is
     // resolved by the marker views.
     options.width = 1024;
     options.height = 512;
-    const testing::Scene scene(options);
-    const testing::FisheyeRenderer renderer(rig, testing::PictureLayout::kSideBySide);
-    std::vector<testing::Image> files;
-    renderer.Render(scene, testing::RotZ(turnDegrees), 0, &files);
+    const vel_testing::Scene scene(options);
+    const vel_testing::FisheyeRenderer renderer(rig, vel_testing::PictureLayout::kSideBySide);
+    std::vector<vel_testing::Image> files;
+    renderer.Render(scene, vel_testing::RotZ(turnDegrees), 0, &files);
     return cv::Mat(renderer.FileHeight(), renderer.FileWidth(), CV_8UC3, files[0].rgb.data()).clone();
 }
 
@@ -32,8 +31,8 @@ Footage Make(int width, int height, int frameCount) {
 }
 
 Footage Make(const std::string& cameraName, int width, int height, int frameCount, const float nominal[2][3]) {
-    const testing::CameraSpec& camera = testing::CameraByName(cameraName);
-    testing::LensOffset offset = testing::LensOffset::Centred(camera, width, height);
+    const vel_testing::CameraSpec& camera = vel_testing::CameraByName(cameraName);
+    vel_testing::LensOffset offset = vel_testing::LensOffset::Centred(camera, width, height);
     offset.lenses[0].yaw = nominal[0][2] + 0.4;
     offset.lenses[0].pitch = nominal[0][1] - 0.3;
     offset.lenses[0].roll = nominal[0][0] + 0.6;
@@ -43,13 +42,13 @@ Footage Make(const std::string& cameraName, int width, int height, int frameCoun
     offset.lenses[1].yaw = nominal[1][2] - 0.7;
     offset.lenses[1].pitch = nominal[1][1] + 0.5;
     offset.lenses[1].roll = nominal[1][0] - 0.4;
-    const testing::LensRig rig(camera, offset.Rounded());
+    const vel_testing::LensRig rig(camera, offset.Rounded());
     Footage footage;
     footage.lensWidth = width / 2;
     footage.lensHeight = height;
     footage.lensCode = camera.LensCode();
     for (int lens = 0; lens < 2; ++lens) {
-        const testing::LensPose& p = rig.Offset().lenses[lens];
+        const vel_testing::LensPose& p = rig.Offset().lenses[lens];
         footage.radius[lens] = p.radius;
         footage.centreX[lens] = p.centerX - lens * footage.lensWidth;
         footage.centreY[lens] = p.centerY;
@@ -71,7 +70,7 @@ const Footage& Shared() {
     return footage;
 }
 
-LensOffset TruthOffset(const Footage& footage, double s) {
+vel::LensOffset TruthOffset(const Footage& footage, double s) {
     std::ostringstream text;
     text.precision(9);
     text << 2;
@@ -80,13 +79,13 @@ LensOffset TruthOffset(const Footage& footage, double s) {
              << footage.centreY[lens] / s << '_' << footage.angles[lens][2] << '_' << footage.angles[lens][1]
              << '_' << footage.angles[lens][0];
     text << '_' << footage.lensWidth << '_' << footage.lensHeight << '_' << footage.lensCode;
-    LensOffset offset;
+    vel::LensOffset offset;
     offset.setOffset(text.str());
     return offset;
 }
 
-LensOffset MovedOffset(const LensOffset& truth, float dx0, float dy0, float dx1, float dy1, const float d[3]) {
-    LensOffset moved(truth);
+vel::LensOffset MovedOffset(const vel::LensOffset& truth, float dx0, float dy0, float dx1, float dy1, const float d[3]) {
+    vel::LensOffset moved(truth);
     std::vector<float> cx, cy, r, ax, ay, az;
     moved.getScaledLensCircles(cx, cy, r);
     moved.getLensRotations(ax, ay, az);
@@ -102,16 +101,16 @@ LensOffset MovedOffset(const LensOffset& truth, float dx0, float dy0, float dx1,
     return moved;
 }
 
-double SeamCost(const LensOffset& offset, const Footage& footage) {
+double SeamCost(const vel::LensOffset& offset, const Footage& footage) {
     int type = 0;
     offset.getLensType(type, 0);
     std::vector<float> table;
-    buildRadiusTable(table, 0.0036f, type);
+    vel::buildRadiusTable(table, 0.0036f, type);
     double total = 0;
     for (const std::vector<cv::Mat>& frame : footage.frames) {
         cv::Mat band0, band1;
-        renderLatitudeBand(offset, frame[0], band0, 0, table, 0.0036f, 1200, 84.5f);
-        renderLatitudeBand(offset, frame[1], band1, 1, table, 0.0036f, 1200, 84.5f);
+        vel::renderLatitudeBand(offset, frame[0], band0, 0, table, 0.0036f, 1200, 84.5f);
+        vel::renderLatitudeBand(offset, frame[1], band1, 1, table, 0.0036f, 1200, 84.5f);
         double sum = 0;
         long count = 0;
         for (int row = 0; row < band0.rows; ++row)
@@ -126,5 +125,4 @@ double SeamCost(const LensOffset& offset, const Footage& footage) {
     return footage.frames.empty() ? 0 : total / static_cast<double>(footage.frames.size());
 }
 
-}  // namespace seam_footage
-}  // namespace vel
+}  // namespace vel_testing

@@ -10,8 +10,7 @@
 #include "calibration/LensOffset.h"
 #include "footage/LensRig.h"
 
-namespace vel {
-namespace seam_footage {
+namespace vel_testing {
 
 struct Footage {
     std::vector<std::vector<cv::Mat>> frames;  // per frame: lens 0, lens 1 (8-bit, 3 channels)
@@ -26,7 +25,7 @@ struct Footage {
 };
 
 // The side-by-side picture of the generator's scene through `rig`, turned about Z.
-cv::Mat RenderSideBySide(const testing::LensRig& rig, double turnDegrees);
+cv::Mat RenderSideBySide(const vel_testing::LensRig& rig, double turnDegrees);
 
 // `frameCount` frames of a width x height side-by-side picture, the scene turned differently
 // in each so the seam shows new content.
@@ -40,13 +39,12 @@ const Footage& Shared();
 
 // The true offset in continuous coordinates of the picture scaled by 1 / s: circles at c / s, radii
 // R / s. s = 1 for pixel maps, (W − 1) / W for the band sampler, which reads u·(W − 1).
-LensOffset TruthOffset(const Footage& footage, double s);
+vel::LensOffset TruthOffset(const Footage& footage, double s);
 // The truth with both centres moved by (dx0, dy0) and (dx1, dy1) and lens 1's angles by d.
-LensOffset MovedOffset(const LensOffset& truth, float dx0, float dy0, float dx1, float dy1, const float d[3]);
+vel::LensOffset MovedOffset(const vel::LensOffset& truth, float dx0, float dy0, float dx1, float dy1, const float d[3]);
 
 // Mean squared difference of the two lenses' seam bands (1200 columns from latitude 84.5)
 // over the cells both lenses show, averaged over the frames.
-double SeamCost(const LensOffset& offset, const Footage& footage);
+double SeamCost(const vel::LensOffset& offset, const Footage& footage);
 
-}  // namespace seam_footage
-}  // namespace vel
+}  // namespace vel_testing

@@ -15,7 +15,7 @@
 namespace vel {
 namespace {
 
-using seam_footage::Footage;
+using vel_testing::Footage;
 
 void expectNear(const LensOffset& found, const LensOffset& truth, double px, double degrees) {
     std::vector<float> fx, fy, fr, tx, ty, tr, fa[3], ta[3];
@@ -50,13 +50,13 @@ std::vector<std::vector<cv::Mat>> copyFrames(const Footage& footage) {
 }
 
 TEST(StitchRecovery, MarkerStitcherFindsTheTruthWithEitherOptimiser) {
-    const Footage& footage = seam_footage::Shared();
-    const LensOffset truth = seam_footage::TruthOffset(footage, 1.0);
+    const Footage& footage = vel_testing::Shared();
+    const LensOffset truth = vel_testing::TruthOffset(footage, 1.0);
     for (const int leastSquares : {1, 0}) {
         for (const Start& s : kStarts) {
             SCOPED_TRACE(::testing::Message() << (leastSquares ? "least squares" : "Gauss-Newton") << " from "
                                               << s.dx0 << ", " << s.dy0);
-            const LensOffset start = seam_footage::MovedOffset(truth, s.dx0, s.dy0, s.dx1, s.dy1, s.angles);
+            const LensOffset start = vel_testing::MovedOffset(truth, s.dx0, s.dy0, s.dx1, s.dy1, s.angles);
             MarkerStitcher stitcher;
             stitcher.run(start);
             stitcher.setLeastSquaresEnabled(leastSquares);
@@ -65,7 +65,7 @@ TEST(StitchRecovery, MarkerStitcherFindsTheTruthWithEitherOptimiser) {
             LensOffset found;
             EXPECT_TRUE(stitcher.optimize(found));
             expectNear(found, truth, 0.5, 0.2);
-            EXPECT_LT(seam_footage::SeamCost(found, footage), seam_footage::SeamCost(start, footage));
+            EXPECT_LT(vel_testing::SeamCost(found, footage), vel_testing::SeamCost(start, footage));
         }
     }
 }
@@ -74,22 +74,22 @@ TEST(StitchRecovery, MarkerStitcherFindsTheTruthWithEitherOptimiser) {
 // moving a centre is nearly the same as turning the lens, and opposite radius changes move both
 // bands alike. The seam still matches better than where it started.
 TEST(StitchRecovery, DirectStitchBringsTheSeamTogether) {
-    const Footage& footage = seam_footage::Shared();
+    const Footage& footage = vel_testing::Shared();
     const double s = (footage.lensWidth - 1.0) / footage.lensWidth;
-    const LensOffset truth = seam_footage::TruthOffset(footage, s);
+    const LensOffset truth = vel_testing::TruthOffset(footage, s);
     for (const Start& st : kStarts) {
         SCOPED_TRACE(::testing::Message() << "from " << st.dx0 << ", " << st.dy0);
-        const LensOffset start = seam_footage::MovedOffset(truth, st.dx0, st.dy0, st.dx1, st.dy1, st.angles);
+        const LensOffset start = vel_testing::MovedOffset(truth, st.dx0, st.dy0, st.dx1, st.dy1, st.angles);
         LensOffset found(start);
         directStitch(found, copyFrames(footage));
         expectNear(found, truth, 3.0, 0.6);
-        EXPECT_LT(seam_footage::SeamCost(found, footage), seam_footage::SeamCost(start, footage));
+        EXPECT_LT(vel_testing::SeamCost(found, footage), vel_testing::SeamCost(start, footage));
     }
 }
 
 TEST(MarkerStitcherFootage, MatchedPointsShowTheSameSceneDirectionAndAccumulate) {
-    const Footage& footage = seam_footage::Shared();
-    const LensOffset truth = seam_footage::TruthOffset(footage, 1.0);
+    const Footage& footage = vel_testing::Shared();
+    const LensOffset truth = vel_testing::TruthOffset(footage, 1.0);
     MarkerStitcher stitcher;
     stitcher.run(truth);
     stitcher.setImages({footage.frames[0]});
@@ -98,8 +98,8 @@ TEST(MarkerStitcherFootage, MatchedPointsShowTheSameSceneDirectionAndAccumulate)
     stitcher.setImages({footage.frames[1], footage.frames[2]});
 
     // The generator's own lenses say where each point looks; its pixel i spans [i, i + 1).
-    const testing::CameraSpec& camera = testing::CameraByName("Velmora 4K");
-    testing::LensOffset pose;
+    const vel_testing::CameraSpec& camera = vel_testing::CameraByName("Velmora 4K");
+    vel_testing::LensOffset pose;
     pose.width = 2 * footage.lensWidth;
     pose.height = footage.lensHeight;
     pose.lensCode = footage.lensCode;
@@ -110,7 +110,7 @@ TEST(MarkerStitcherFootage, MatchedPointsShowTheSameSceneDirectionAndAccumulate)
                                                footage.angles[k][2],
                                                footage.angles[k][1],
                                                footage.angles[k][0]};
-    const testing::LensRig rig(camera, pose);
+    const vel_testing::LensRig rig(camera, pose);
     size_t total = 0, close = 0;
     for (size_t v = 0; v < stitcher.views().size(); ++v) {
         const auto& a = stitcher.lensAPoints()[v];
@@ -134,8 +134,8 @@ TEST(MarkerStitcherFootage, MatchedPointsShowTheSameSceneDirectionAndAccumulate)
 }
 
 TEST(MarkerStitcherFootage, FailingWorkersAndFramesThatDoNotFitLogAnError) {
-    const Footage& footage = seam_footage::Shared();
-    const LensOffset truth = seam_footage::TruthOffset(footage, 1.0);
+    const Footage& footage = vel_testing::Shared();
+    const LensOffset truth = vel_testing::TruthOffset(footage, 1.0);
     const cv::Mat small(100, 100, CV_8UC3, cv::Scalar::all(90));
     const cv::Mat wide(footage.lensHeight, footage.lensWidth, CV_16UC3, cv::Scalar::all(90));
     struct Case {

@@ -17,20 +17,20 @@ extern "C" {
 
 namespace {
 
-using project_testing::TempFolder;
+using vel_testing::TempFolder;
 
 // The picture as the camera's raw mosaic in a DNG; orientation is the Exif orientation the file
 // is shown with (1 upright, 6 turned a quarter clockwise), the mosaic stored as given.
 bool WriteDng(const QString& path, const QImage& picture, int orientation = 1) {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    vel::testing::Image image(rgb.width(), rgb.height());
+    vel_testing::Image image(rgb.width(), rgb.height());
     for (int y = 0; y < rgb.height(); ++y)
         std::memcpy(image.Pixel(0, y), rgb.constScanLine(y), size_t(rgb.width()) * 3);
-    vel::testing::RawDngOptions options;
+    vel_testing::RawDngOptions options;
     options.orientation = orientation;
     std::string error;
-    const bool written = vel::testing::WriteRawDng(path.toStdString(),
-                                                   vel::testing::Mosaic(image, options.pattern), options,
+    const bool written = vel_testing::WriteRawDng(path.toStdString(),
+                                                   vel_testing::Mosaic(image, options.pattern), options,
                                                    "Velmora Arc2", &error);
     EXPECT_TRUE(written) << error;
     return written;
@@ -131,7 +131,7 @@ TEST(SingleImageSequenceItem, DngPlaysItsOwnPixelsWithThePhotoBesideItOrAlone) {
         EXPECT_EQ(alone.GetAsset()->GetUri(), dng.toStdString());
         EXPECT_FALSE(alone.CreateMediaClip(1));
     }
-    ASSERT_TRUE(QFile::copy(project_testing::Footage("photo"), folder + "/IMG_0001.velp"));
+    ASSERT_TRUE(QFile::copy(vel_testing::Footage("photo"), folder + "/IMG_0001.velp"));
     studio::SingleImageSequenceItem item(dng, 3000, 30.0f);
     EXPECT_FALSE(item.GetImage().isNull());
     ASSERT_TRUE(item.GetAsset());

@@ -3,18 +3,17 @@
 #include <QDir>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "RunProcess.h"
 #include "extra_info/serializer/metadata_keys.h"
 
-namespace project_testing {
+namespace vel_testing {
 
 namespace {
 
 namespace key = extra_info::metadata_key;
-using vel::testing::FootageConfig;
 
 QTemporaryDir& Root() {
     static QTemporaryDir root;
@@ -22,8 +21,8 @@ QTemporaryDir& Root() {
 }
 
 std::vector<std::string> Make(const FootageConfig& config, const QString& folder, bool photo) {
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::FootageResult result;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
     std::string error;
     const bool made = photo ? generator.MakePhoto(folder.toStdString(), &result, &error)
                             : generator.MakeVideo(folder.toStdString(), &result, &error);
@@ -32,9 +31,11 @@ std::vector<std::string> Make(const FootageConfig& config, const QString& folder
 }
 
 std::vector<std::string> Ffmpeg(const QString& path, const QStringList& extra) {
-    QStringList args{"-v", "error", "-y"};
-    args << extra << "-pix_fmt" << "yuv420p" << path;
-    EXPECT_EQ(QProcess::execute("ffmpeg", args), 0);
+    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
+    for (const QString& arg : extra) argv.push_back(arg.toStdString());
+    argv.insert(argv.end(), {"-pix_fmt", "yuv420p", path.toStdString()});
+    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(argv);
+    EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
     return {path.toStdString()};
 }
 
@@ -55,7 +56,7 @@ FootageConfig FootageConfigOf(const QString& name) {
     if (name == "video") return Camera("Velmora 4K");
     if (name == "pair") {
         FootageConfig config = Camera("Velmora 4K");
-        config.layout = vel::testing::PictureLayout::kPerLens;
+        config.layout = vel_testing::PictureLayout::kPerLens;
         return config;
     }
     if (name == "mute") return TinyClip("Velmora 4K", 30);
@@ -67,7 +68,7 @@ FootageConfig FootageConfigOf(const QString& name) {
     }
     if (name == "photo") {
         FootageConfig config = Camera("Velmora Arc2");
-        config.names = vel::testing::NameStyle::kPlain;
+        config.names = vel_testing::NameStyle::kPlain;
         return config;
     }
     ADD_FAILURE() << "no generated footage named " << name.toStdString();
@@ -137,4 +138,4 @@ std::vector<std::string> MakeClip(const FootageConfig& config, const QString& la
     return Make(config, TempFolder(label), false);
 }
 
-}  // namespace project_testing
+}  // namespace vel_testing

@@ -8,7 +8,7 @@
 
 #include "footage/FootageGenerator.h"
 
-namespace project_testing {
+namespace vel_testing {
 
 // "video": a Velmora 4K clip of 768 x 384 at 30 fps, 1 s, with sound and gyro data;
 // "pair": the same as two per-lens files; "mute": a camera clip without sound;
@@ -21,13 +21,13 @@ QString Footage(const QString& name);
 std::vector<std::string> FootageFiles(const QString& name);
 // The generator's configuration of a named camera footage ("video", "pair", "mute", "bullet",
 // "photo"): a generator made from it knows the truth of the files.
-vel::testing::FootageConfig FootageConfigOf(const QString& name);
+vel_testing::FootageConfig FootageConfigOf(const QString& name);
 
 // A small camera clip made into a folder of its own under the process's temporary root.
-std::vector<std::string> MakeClip(const vel::testing::FootageConfig& config, const QString& label);
+std::vector<std::string> MakeClip(const vel_testing::FootageConfig& config, const QString& label);
 // The configuration of a small clip: 64 x 32, 0.2 s, no sound.
-vel::testing::FootageConfig TinyClip(const std::string& camera, int fps);
+vel_testing::FootageConfig TinyClip(const std::string& camera, int fps);
 // A folder of the process's temporary root.
 QString TempFolder(const QString& label);
 
-}  // namespace project_testing
+}  // namespace vel_testing

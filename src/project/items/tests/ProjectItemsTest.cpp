@@ -9,8 +9,8 @@
 
 namespace {
 
-using project_testing::Footage;
-using project_testing::FootageFiles;
+using vel_testing::Footage;
+using vel_testing::FootageFiles;
 using studio::SingleImageSequenceItem;
 using studio::VideoClipItem;
 
@@ -76,7 +76,7 @@ TEST(VideoClipItem, FrameCountTruncatesTheTrimmedLengthAtTheFileRate) {
 }
 
 TEST(VideoClipItem, UnopenableFileGivesNoClipAndAnEmptyRange) {
-    const std::string missing = project_testing::TempFolder("missing").toStdString() + "/none.mp4";
+    const std::string missing = vel_testing::TempFolder("missing").toStdString() + "/none.mp4";
     VideoClipItem item({missing}, 0, 0);
     EXPECT_EQ(item.GetDuration(), 0);
     EXPECT_FALSE(item.CreateMediaClip(0));

@@ -12,7 +12,7 @@
 
 namespace {
 
-using project_testing::Footage;
+using vel_testing::Footage;
 using studio::ProjectItem;
 using studio::ProjectSource;
 using studio::sp;
@@ -121,7 +121,7 @@ TEST(ProjectSource, BuildsPlayerTracksFromItsItems) {
     EXPECT_EQ(audio->GetClipCount(), 0);
     EXPECT_EQ(audio->GetName().rfind("atrack_", 0), 0u);
 
-    const std::string missing = project_testing::TempFolder("missing").toStdString() + "/gone.mp4";
+    const std::string missing = vel_testing::TempFolder("missing").toStdString() + "/gone.mp4";
     stills.InsertItem(std::make_shared<studio::VideoClipItem>(std::vector<std::string>{missing}, 0, 0), 1);
     EXPECT_FALSE(stills.BuildVideoTrack());
 }

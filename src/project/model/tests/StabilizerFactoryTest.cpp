@@ -16,8 +16,8 @@ namespace {
 
 namespace key = extra_info::metadata_key;
 using extra_info::MetadataValue;
-using project_testing::MakeClip;
-using project_testing::TinyClip;
+using vel_testing::MakeClip;
+using vel_testing::TinyClip;
 using studio::StabilizerFactory;
 
 std::shared_ptr<kelrender::VideoAsset> OpenVideo(const std::string& path) {
@@ -27,7 +27,7 @@ std::shared_ptr<kelrender::VideoAsset> OpenVideo(const std::string& path) {
 }
 
 TEST(StabilizerFactory, OneStabilizerPerPathEvenFromTwoAssets) {
-    const std::string path = project_testing::Footage("mute").toStdString();
+    const std::string path = vel_testing::Footage("mute").toStdString();
     auto first = StabilizerFactory::instance()->Resolve(OpenVideo(path));
     ASSERT_TRUE(first);
     EXPECT_EQ(StabilizerFactory::instance()->Resolve(OpenVideo(path)), first);
@@ -43,8 +43,8 @@ TEST(StabilizerFactory, OneStabilizerPerPathEvenFromTwoAssets) {
 }
 
 TEST(StabilizerFactory, FullCacheDropsTheLeastRecentlyUsedPath) {
-    const QString source = project_testing::Footage("mute");
-    const QString folder = project_testing::TempFolder("evict");
+    const QString source = vel_testing::Footage("mute");
+    const QString folder = vel_testing::TempFolder("evict");
     std::vector<std::string> paths;
     for (int i = 0; i < 33; ++i) {
         const QString copy = folder + QString("/clip%1.mp4").arg(i, 2, 10, QChar('0'));
@@ -94,7 +94,7 @@ TEST(StabilizerFactory, VideoTimingIsNotMadeUpForAnyCameraOrFrameRate) {
 }
 
 TEST(StabilizerFactory, VideoTimingIsTheFilesOwnWhenItStatesIt) {
-    vel::testing::FootageConfig stated = TinyClip("Velmora Arc2", 30);
+    vel_testing::FootageConfig stated = TinyClip("Velmora Arc2", 30);
     stated.extraMetadata[key::kGyroDelayTime] = MetadataValue(12.5);
     stated.extraMetadata[key::kSweepTime] = MetadataValue(9.25);
     const auto files = MakeClip(stated, "arc2stated");
@@ -106,22 +106,22 @@ TEST(StabilizerFactory, VideoTimingIsTheFilesOwnWhenItStatesIt) {
 }
 
 TEST(StabilizerFactory, PhotoGetsASingleGyroStabilizerAndMissesAreNotRemembered) {
-    auto photo = std::make_shared<kelrender::ImageAsset>(project_testing::Footage("photo").toStdString());
+    auto photo = std::make_shared<kelrender::ImageAsset>(vel_testing::Footage("photo").toStdString());
     photo->Load(0x11D);
     auto single = StabilizerFactory::instance()->Resolve(photo);
     ASSERT_TRUE(single);
     EXPECT_TRUE(single->AsSingleGyro());
 
     // The same photo under another name, its gyro record taken away.
-    const QString copy = project_testing::TempFolder("nogyro") + "/photo.jpg";
-    ASSERT_TRUE(QFile::copy(project_testing::Footage("photo"), copy));
+    const QString copy = vel_testing::TempFolder("nogyro") + "/photo.jpg";
+    ASSERT_TRUE(QFile::copy(vel_testing::Footage("photo"), copy));
     auto withoutGyro = std::make_shared<kelrender::ImageAsset>(copy.toStdString());
     withoutGyro->Load(0x11D);
     withoutGyro->RemoveMetadata(key::kGyro, kelrender::Asset::kMetadata);
     EXPECT_FALSE(StabilizerFactory::instance()->Resolve(withoutGyro));
     EXPECT_FALSE(StabilizerFactory::instance()->IsCached(copy.toStdString()));
 
-    const std::string plain = project_testing::Footage("long").toStdString();
+    const std::string plain = vel_testing::Footage("long").toStdString();
     EXPECT_FALSE(StabilizerFactory::instance()->Resolve(OpenVideo(plain)));
     EXPECT_FALSE(StabilizerFactory::instance()->IsCached(plain));
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QProcess>
 #include <cmath>
 #include <iostream>
 #include <atomic>
@@ -14,6 +13,7 @@ extern "C" {
 
 #include "LogCapture.h"
 #include "ProjectFootage.h"
+#include "RunProcess.h"
 #include "RenderModel/RenderModel.h"
 #include "RenderModel/RenderModelFeatures.h"
 #include "RenderModel/SphereRenderModel.h"
@@ -35,8 +35,8 @@ namespace {
 // clip and the small export halves its chroma.
 constexpr double kKeyframeTruthPsnr = 27.0;
 
-using project_testing::Footage;
-using project_testing::FootageFiles;
+using vel_testing::Footage;
+using vel_testing::FootageFiles;
 using studio::ProjectExporter;
 
 struct Ended {
@@ -52,13 +52,13 @@ struct Probe {
 };
 
 Probe ProbeVideo(const QString& path) {
-    QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                              "stream=codec_name,width,height,r_frame_rate,nb_read_frames:format_tags=creation_time",
-                              "-of", "default=nw=1", path});
-    EXPECT_TRUE(ffprobe.waitForFinished(60000));
+    const vel_testing::ProcessResult ffprobe = vel_testing::RunProcess(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+         "stream=codec_name,width,height,r_frame_rate,nb_read_frames:format_tags=creation_time", "-of",
+         "default=nw=1", path.toStdString()}, std::chrono::seconds(60));
+    EXPECT_FALSE(ffprobe.timedOut) << ffprobe.describe();
     Probe probe;
-    for (const QString& line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n')) {
+    for (const QString& line : QString::fromStdString(ffprobe.out).split('\n')) {
         const QString key = line.section('=', 0, 0);
         const QString value = line.section('=', 1);
         if (key == "codec_name") probe.codec = value;
@@ -88,7 +88,7 @@ protected:
         params->offset = QString::fromStdString(studio::MetadataCache::instance()->resolveMetadata(params->sourceFile).offset);
         params->stabilization = true;
         params->trimStart = float(trimIn) / 1000.0f;
-        params->destFile = project_testing::TempFolder("export") + "/" + name;
+        params->destFile = vel_testing::TempFolder("export") + "/" + name;
         auto info = std::make_shared<vel::ExporterInfo>();
         info->outputPath = params->destFile.toStdString();
         info->width = width;
@@ -181,17 +181,17 @@ TEST_F(ProjectExporterTest, ExportsAnMp4WhoseFramesAreTheCoreRendersOfTheirSourc
     ASSERT_TRUE(stabilizer);
     EXPECT_EQ(types.front().GetType(), kelrender::RenderModelType::PLANE_STITCHING);
     const std::vector<QImage> frames =
-        rendering_testing::DecodeFrames(params->destFile, project_testing::TempFolder("export/frames"));
+        vel_testing::DecodeFrames(params->destFile, vel_testing::TempFolder("export/frames"));
     ASSERT_EQ(frames.size(), 30u);
     for (int k : {3, 14, 25}) {
         auto reference = [&](int index) {
-            return rendering_testing::RenderReference(files, int64_t(index) * 1000 / 30, types.front(), stabilizer, 768,
+            return vel_testing::RenderReference(files, int64_t(index) * 1000 / 30, types.front(), stabilizer, 768,
                                                       384);
         };
-        const double own = rendering_testing::Psnr(frames[size_t(k)], reference(k));
+        const double own = vel_testing::Psnr(frames[size_t(k)], reference(k));
         EXPECT_GE(own, 38.0) << k;
-        EXPECT_GT(own, rendering_testing::Psnr(frames[size_t(k)], reference(k - 1))) << k;
-        EXPECT_GT(own, rendering_testing::Psnr(frames[size_t(k)], reference(k + 1))) << k;
+        EXPECT_GT(own, vel_testing::Psnr(frames[size_t(k)], reference(k - 1))) << k;
+        EXPECT_GT(own, vel_testing::Psnr(frames[size_t(k)], reference(k + 1))) << k;
     }
 }
 
@@ -239,13 +239,13 @@ TEST_F(ProjectExporterTest, KeyframeTaskPosesTheSphereAtFrameTimePlusRangeStart)
     ASSERT_EQ(types.size(), fovs.size());
     EXPECT_EQ(types.front().GetType(), kelrender::RenderModelType::SPHERE_STITCHING);
     const std::vector<QImage> frames =
-        rendering_testing::DecodeFrames(params->destFile, project_testing::TempFolder("export/keyframes"));
+        vel_testing::DecodeFrames(params->destFile, vel_testing::TempFolder("export/keyframes"));
     ASSERT_EQ(frames.size(), 15u);
 
     // Frame k is source frame 15 + k at 500 + k/30 s, seen from the linear move between the
     // keyframes at that time. Each exported frame is the scene ray-cast from that pose, and further
     // from the casts of the neighbouring poses.
-    const vel::testing::FootageGenerator generator(project_testing::FootageConfigOf("video"));
+    const vel_testing::FootageGenerator generator(vel_testing::FootageConfigOf("video"));
     const double seamMargin = generator.Rig().Camera().seamBlendAngle * 0.5 + 3.0;
     const auto poseAt = [&](int k) {
         const double s = double(int64_t(k) * 1000 / 30 + 500) / 1000.0;
@@ -255,7 +255,7 @@ TEST_F(ProjectExporterTest, KeyframeTaskPosesTheSphereAtFrameTimePlusRangeStart)
     };
     const auto truth = [&](int k, const Pose& pose, std::vector<uint8_t>* mask) {
         const int source = 15 + k;
-        return rendering_testing::SphereViewTruth(generator, rendering_testing::SceneTurn(generator, source),
+        return vel_testing::SphereViewTruth(generator, vel_testing::SceneTurn(generator, source),
                                                   generator.FrameSceneTime(source), pose.pan, pose.tilt,
                                                   pose.distance, pose.fov, 256, 128, seamMargin, mask);
     };
@@ -263,13 +263,13 @@ TEST_F(ProjectExporterTest, KeyframeTaskPosesTheSphereAtFrameTimePlusRangeStart)
         SCOPED_TRACE("frame " + std::to_string(k));
         std::vector<uint8_t> mask, unused;
         const QImage expected = truth(k, poseAt(k), &mask);
-        const double own = rendering_testing::Psnr(frames[size_t(k)], expected, mask);
+        const double own = vel_testing::Psnr(frames[size_t(k)], expected, mask);
         std::cout << "[ keyframe ] frame " << k << ": " << own << " dB against the scene\n";
         EXPECT_GE(own, kKeyframeTruthPsnr);
         // Two degrees of pan off show.
         Pose turned = poseAt(k);
         turned.pan += 2.0 * M_PI / 180.0;
-        EXPECT_GT(own, rendering_testing::Psnr(frames[size_t(k)], truth(k, turned, &unused), mask) + 1.0);
+        EXPECT_GT(own, vel_testing::Psnr(frames[size_t(k)], truth(k, turned, &unused), mask) + 1.0);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include "CameraModel/CameraController.h"
 #include "Core/private/qt/OryolWidget.h"
 #include "ProjectFootage.h"
+#include "RunProcess.h"
 #include "RenderModel/PlaneRenderModel.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/RenderModelFeatures.h"
@@ -37,9 +37,9 @@ namespace {
 // A 768 x 384 JPEG-compressed clip against the scene sampled once per pixel: 30 to 32.5 dB.
 constexpr double kPreviewTruthPsnr = 28.0;
 
-using project_testing::Footage;
-using project_testing::FootageFiles;
-using rendering_testing::WaitFor;
+using vel_testing::Footage;
+using vel_testing::FootageFiles;
+using vel_testing::WaitFor;
 using studio::ProjectPreviewer;
 using kelrender::CameraTransform;
 using kelrender::SphereRenderModel;
@@ -60,11 +60,13 @@ kelrender::CameraController* ControllerOf(SphereRenderModel& sphere) {
 }
 
 QString Ffmpeg(const QString& name, const QStringList& input) {
-    const QString path = project_testing::TempFolder("preview") + "/" + name;
+    const QString path = vel_testing::TempFolder("preview") + "/" + name;
     if (!QFileInfo::exists(path)) {
-        QStringList args{"-v", "error", "-y"};
-        args << input << "-pix_fmt" << "yuv420p" << path;
-        EXPECT_EQ(QProcess::execute("ffmpeg", args), 0);
+        std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
+        for (const QString& arg : input) argv.push_back(arg.toStdString());
+        argv.insert(argv.end(), {"-pix_fmt", "yuv420p", path.toStdString()});
+        const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(argv);
+        EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
     }
     return path;
 }
@@ -142,7 +144,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return ShownTime() == double(ms); })) << "shown " << ShownTime();
     }
     QImage Screenshot(const QString& name) {
-        const QString path = project_testing::TempFolder("shots") + "/" + name;
+        const QString path = vel_testing::TempFolder("shots") + "/" + name;
         QFile::remove(path);
         // The picture is complete and tagged once the delegate says so, not when a file appears.
         QObject receiver;
@@ -214,7 +216,7 @@ TEST_F(ProjectPreviewerTest, PlaysStitchedAndStabilisedWithAndWithoutLooping) {
 // and the scene held level as the generator's motion says.
 void ProjectPreviewerTest::CheckSeekScreenshots(const QString& footage, kelrender::ImageLayout layout, QSize size) {
     const std::vector<std::string> files = FootageFiles(footage);
-    const vel::testing::FootageGenerator generator(project_testing::FootageConfigOf(footage));
+    const vel_testing::FootageGenerator generator(vel_testing::FootageConfigOf(footage));
     const auto lenses = kelrender::FisheyeModel::CreateFromOffset(generator.Rig().Offset().ToText());
     ASSERT_TRUE(lenses);
     const kelrender::RenderModelType stated = kelrender::RenderModelType::PlaneStitching(lenses, true, layout, 0);
@@ -242,18 +244,18 @@ void ProjectPreviewerTest::CheckSeekScreenshots(const QString& footage, kelrende
         const QImage shot = Screenshot(footage + QString("seek%1.png").arg(time));
         ASSERT_EQ(shot.size(), size);
         const QImage reference =
-            rendering_testing::RenderReference(files, time, stated, fromFile, size.width(), size.height());
+            vel_testing::RenderReference(files, time, stated, fromFile, size.width(), size.height());
         ASSERT_FALSE(reference.isNull());
-        EXPECT_GE(rendering_testing::Psnr(shot, reference), 40.0);
+        EXPECT_GE(vel_testing::Psnr(shot, reference), 40.0);
         // The frame shown is the first at or after the time.
         const int frame = int((time * generator.Config().fps + 999) / 1000);
         // The panorama keeps its 2:1 shape, centred in a view of another shape.
         const QRect panorama(0, (size.height() - size.width() / 2) / 2, size.width(), size.width() / 2);
         std::vector<uint8_t> mask;
-        const QImage truth = rendering_testing::PanoramaTruth(
+        const QImage truth = vel_testing::PanoramaTruth(
             generator, levelled, generator.FrameSceneTime(frame), panorama.width(), panorama.height(),
             generator.Rig().Camera().seamBlendAngle * 0.5 + 3.0, &mask);
-        const double psnr = rendering_testing::Psnr(shot.copy(panorama), truth, mask);
+        const double psnr = vel_testing::Psnr(shot.copy(panorama), truth, mask);
         std::cout << "[ preview  ] " << footage.toStdString() << " at " << time << " ms: " << psnr
                   << " dB against the levelled scene\n";
         EXPECT_GE(psnr, kPreviewTruthPsnr);
@@ -332,13 +334,13 @@ TEST_F(ProjectPreviewerTest, KeyframeModePosesTheSphereCameraAsTheKeyframesSay) 
     const QImage shot = Screenshot("keyframe300.png");
     ASSERT_EQ(shot.size(), QSize(768, 384));
     const QImage sphereView =
-        rendering_testing::RenderReference(files, 300, type, stabilizer, shot.width(), shot.height(), expected);
+        vel_testing::RenderReference(files, 300, type, stabilizer, shot.width(), shot.height(), expected);
     ASSERT_FALSE(sphereView.isNull());
-    EXPECT_GE(rendering_testing::Psnr(shot, sphereView), 40.0);
+    EXPECT_GE(vel_testing::Psnr(shot, sphereView), 40.0);
     kelrender::RenderModelType flatType = type;
     flatType.SetType(kelrender::RenderModelType::PLANE_STITCHING);
-    const QImage flat = rendering_testing::RenderReference(files, 300, flatType, stabilizer, shot.width(), shot.height());
-    EXPECT_LT(rendering_testing::Psnr(shot, flat), 25.0);
+    const QImage flat = vel_testing::RenderReference(files, 300, flatType, stabilizer, shot.width(), shot.height());
+    EXPECT_LT(vel_testing::Psnr(shot, flat), 25.0);
 
     const studio::sp<studio::KeyFrame> current = previewer->CreateKeyFrame(1234);
     ASSERT_TRUE(current);
@@ -388,7 +390,7 @@ TEST_F(ProjectPreviewerTest, DecodersGetOnlyHardwareDecodingAndThreadsWithoutCud
 }
 
 TEST_F(ProjectPreviewerTest, UnopenableFileFailsThePrepareWithoutStartingIt) {
-    const std::string missing = project_testing::TempFolder("preview").toStdString() + "/missing.mp4";
+    const std::string missing = vel_testing::TempFolder("preview").toStdString() + "/missing.mp4";
     OpenVideo({missing});
     QSignalSpy failed(previewer.get(), &ProjectPreviewer::preparedError);
     QSignalSpy started(previewer.get(), &ProjectPreviewer::prepareStarted);
@@ -458,12 +460,12 @@ TEST_F(ProjectPreviewerTest, ScreenshotSizesAndPanoramaTags) {
     OpenVideo({square.toStdString()});
     ASSERT_NO_FATAL_FAILURE(Prepare());
     ASSERT_NO_FATAL_FAILURE(SeekAndShow(0));
-    const QString wide = project_testing::TempFolder("shots") + "/wide.jpg";
+    const QString wide = vel_testing::TempFolder("shots") + "/wide.jpg";
     ASSERT_EQ(Screenshot("wide.jpg").size(), QSize(5760, 2880));
-    QProcess exiv2;
-    exiv2.start("exiv2", {"-pa", wide});
-    ASSERT_TRUE(exiv2.waitForFinished(30000));
-    EXPECT_TRUE(exiv2.readAllStandardOutput().contains("Xmp.GPano"));
+    const vel_testing::ProcessResult exiv2 =
+        vel_testing::RunProcess({"exiv2", "-pa", wide.toStdString()}, std::chrono::seconds(30));
+    ASSERT_FALSE(exiv2.timedOut) << exiv2.describe();
+    EXPECT_NE(exiv2.out.find("Xmp.GPano"), std::string::npos);
 }
 
 TEST_F(ProjectPreviewerTest, StillWithAnOddWidthIsCapturedUnskewedWithoutPanoramaTags) {
@@ -474,7 +476,7 @@ TEST_F(ProjectPreviewerTest, StillWithAnOddWidthIsCapturedUnskewedWithoutPanoram
             picture.setPixelColor(x, y, QColor(x * 255 / 320, y * 255 / 240, std::abs(x - y) < 6 ? 255 : 40));
         }
     }
-    const QString path = project_testing::TempFolder("preview") + "/odd.png";
+    const QString path = vel_testing::TempFolder("preview") + "/odd.png";
     ASSERT_TRUE(picture.save(path));
     OpenStill(path);
     ASSERT_NO_FATAL_FAILURE(Prepare());
@@ -484,14 +486,14 @@ TEST_F(ProjectPreviewerTest, StillWithAnOddWidthIsCapturedUnskewedWithoutPanoram
     EXPECT_TRUE(WaitOnRender([&] {
         return dynamic_cast<kelrender::PlaneRenderModel*>(previewer->delegate->GetRootModel().get()) != nullptr;
     }));
-    const QString shotPath = project_testing::TempFolder("shots") + "/odd.png";
+    const QString shotPath = vel_testing::TempFolder("shots") + "/odd.png";
     const QImage shot = Screenshot("odd.png");
     ASSERT_EQ(shot.size(), QSize(321, 241));
-    EXPECT_GE(rendering_testing::Psnr(shot, picture), 30.0);
-    QProcess exiv2;
-    exiv2.start("exiv2", {"-pa", shotPath});
-    ASSERT_TRUE(exiv2.waitForFinished(30000));
-    EXPECT_FALSE(exiv2.readAllStandardOutput().contains("Xmp.GPano"));
+    EXPECT_GE(vel_testing::Psnr(shot, picture), 30.0);
+    const vel_testing::ProcessResult exiv2 =
+        vel_testing::RunProcess({"exiv2", "-pa", shotPath.toStdString()}, std::chrono::seconds(30));
+    ASSERT_FALSE(exiv2.timedOut) << exiv2.describe();
+    EXPECT_EQ(exiv2.out.find("Xmp.GPano"), std::string::npos);
 }
 
 TEST_F(ProjectPreviewerTest, CaptureModeScreenshotTakesTheProjectsAspectRatio) {

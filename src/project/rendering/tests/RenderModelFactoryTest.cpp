@@ -14,7 +14,7 @@ using kelrender::ImageLayout;
 using kelrender::RenderModelType;
 
 std::shared_ptr<kelrender::Asset> Video(const QString& name) {
-    auto asset = std::make_shared<kelrender::VideoAsset>(project_testing::Footage(name).toStdString());
+    auto asset = std::make_shared<kelrender::VideoAsset>(vel_testing::Footage(name).toStdString());
     asset->Load(0x1021D);
     return asset;
 }
@@ -52,7 +52,7 @@ TEST(RenderModelFactory, PlainPictureGetsAPlaneWithoutLensOffset) {
     studio::RenderModelFactory factory;
     const auto plain = Video("long");
     RenderModelType requested = Requested(RenderModelType::SPHERE_AUTO, false, ImageLayout::HORIZONTAL_MERGED);
-    requested.SetOffset(project_testing::Footage("video").isEmpty() ? "" : kelrender::Source::ResolveRenderOffset(
+    requested.SetOffset(vel_testing::Footage("video").isEmpty() ? "" : kelrender::Source::ResolveRenderOffset(
         *Video("video"), kelrender::BasicOffsetConverter::Default(), kelrender::AccessoryOptions{}));
     ASSERT_FALSE(requested.GetOffsetString().empty());
     auto model = factory.CreateRenderModel(requested, plain);

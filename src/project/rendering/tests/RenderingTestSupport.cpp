@@ -1,9 +1,9 @@
 #include "RenderingTestSupport.h"
 
+#include "RunProcess.h"
 #include "footage/PictureCompare.h"
 
 #include <QDir>
-#include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,7 +26,7 @@ extern "C" {
 #include "Source/SequenceSource.h"
 #include "editor2/MediaSample.h"
 
-namespace rendering_testing {
+namespace vel_testing {
 
 QImage RenderReference(const std::vector<std::string>& files, int64_t timeMs, const kelrender::RenderModelType& type,
                        const std::shared_ptr<kelrender::Stabilizer>& stabilizer, int width, int height,
@@ -90,7 +90,7 @@ double Psnr(const QImage& a, const QImage& b) {
         return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
                        size_t(image.bytesPerLine()));
     };
-    return vel::testing::PictureCompare::Psnr(mat(x), mat(y));
+    return vel_testing::PictureCompare::Psnr(mat(x), mat(y));
 }
 
 double Psnr(const QImage& a, const QImage& b, const std::vector<uint8_t>& mask) {
@@ -101,11 +101,11 @@ double Psnr(const QImage& a, const QImage& b, const std::vector<uint8_t>& mask) 
                        size_t(image.bytesPerLine()));
     };
     if (mask.size() != size_t(x.width()) * size_t(x.height())) throw std::invalid_argument("mask of the wrong size");
-    return vel::testing::PictureCompare::Psnr(mat(x), mat(y),
+    return vel_testing::PictureCompare::Psnr(mat(x), mat(y),
                                               cv::Mat(x.height(), x.width(), CV_8UC1, const_cast<uint8_t*>(mask.data())));
 }
 
-Eigen::Matrix3d SceneTurn(const vel::testing::FootageGenerator& generator, int frame) {
+Eigen::Matrix3d SceneTurn(const vel_testing::FootageGenerator& generator, int frame) {
     const Eigen::Matrix3d orientation = generator.Rig().Orientation();
     return orientation.transpose() * generator.FrameRotation(frame) * orientation;
 }
@@ -114,7 +114,7 @@ namespace {
 
 // Colours the picture and the mask along the scene direction of each pixel.
 template <class DirectionOf>
-QImage CastScene(const vel::testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn, double sceneTime,
+QImage CastScene(const vel_testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn, double sceneTime,
                  int width, int height, double seamMargin, std::vector<uint8_t>* mask, DirectionOf&& direction) {
     const Eigen::Matrix3d back = sceneTurn.transpose();
     const Eigen::Matrix3d toCamera = generator.Rig().Orientation();
@@ -129,7 +129,7 @@ QImage CastScene(const vel::testing::FootageGenerator& generator, const Eigen::M
             generator.GetScene().Sample(scene, sceneTime, c);
             for (int k = 0; k < 3; ++k) line[x * 3 + k] = uchar(std::lround(std::clamp(c[k], 0.0f, 255.0f)));
             (*mask)[size_t(y) * size_t(width) + size_t(x)] =
-                std::abs(vel::testing::LensRig::SeamAngle(toCamera * shown)) > seamMargin;
+                std::abs(vel_testing::LensRig::SeamAngle(toCamera * shown)) > seamMargin;
         }
     }
     return image;
@@ -137,7 +137,7 @@ QImage CastScene(const vel::testing::FootageGenerator& generator, const Eigen::M
 
 }  // namespace
 
-QImage SphereViewTruth(const vel::testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn,
+QImage SphereViewTruth(const vel_testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn,
                        double sceneTime, double yaw, double pitch, double distance, double fov, int width, int height,
                        double seamMargin, std::vector<uint8_t>* mask) {
     const Eigen::Matrix3d turn = (Eigen::AngleAxisd(yaw, Eigen::Vector3d::UnitY()) *
@@ -157,16 +157,17 @@ QImage SphereViewTruth(const vel::testing::FootageGenerator& generator, const Ei
     });
 }
 
-QImage PanoramaTruth(const vel::testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn,
+QImage PanoramaTruth(const vel_testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn,
                      double sceneTime, int width, int height, double seamMargin, std::vector<uint8_t>* mask) {
     return CastScene(generator, sceneTurn, sceneTime, width, height, seamMargin, mask, [&](int x, int y) {
-        return vel::testing::Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
+        return vel_testing::Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
     });
 }
 
 std::vector<QImage> DecodeFrames(const QString& video, const QString& folder) {
     QDir().mkpath(folder);
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", video, folder + "/frame%04d.png"});
+    vel_testing::RunProcess(
+        {"ffmpeg", "-v", "error", "-y", "-i", video.toStdString(), (folder + "/frame%04d.png").toStdString()});
     std::vector<QImage> frames;
     for (int i = 1;; ++i) {
         const QString path = folder + QString("/frame%1.png").arg(i, 4, 10, QChar('0'));
@@ -181,4 +182,4 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     return vel_testing::PumpUntil(condition, timeoutMs);
 }
 
-}  // namespace rendering_testing
+}  // namespace vel_testing

@@ -8,7 +8,7 @@
 #include "widgets/common/CustomButton.h"
 
 using studio::CustomButton;
-using widget_test::grabImage;
+using vel_testing::grabImage;
 
 namespace {
 
@@ -23,7 +23,7 @@ const QColor kDisabled(255, 255, 0);
     const QPoint probes[] = {{image.width() / 2, image.height() / 2}, {0, 0}, {image.width() - 1, image.height() - 1}};
     for (const QPoint& p : probes) {
         const QColor got = image.pixelColor(p);
-        if (!widget_test::near(got, expected, 2)) {
+        if (!vel_testing::near(got, expected, 2)) {
             return ::testing::AssertionFailure() << "at (" << p.x() << "," << p.y() << ") got "
                                                  << got.name(QColor::HexArgb).toStdString() << ", wanted "
                                                  << expected.name(QColor::HexArgb).toStdString();
@@ -44,7 +44,7 @@ void sendLeave(QWidget& w) {
 
 struct CustomButtonTest : ::testing::Test {
     CustomButtonTest() : button(QStringLiteral("Snapshot"), QStringLiteral(":/test/button")) {
-        widget_test::parkPointer();
+        vel_testing::parkPointer();
         button.resize(24, 20);
         button.move(40, 40);
     }
@@ -54,7 +54,7 @@ struct CustomButtonTest : ::testing::Test {
 }  // namespace
 
 TEST_F(CustomButtonTest, ShowsItsDisabledPictureUntilEnabledYetClicksReachClicked) {
-    ASSERT_TRUE(widget_test::showAndWait(&button));
+    ASSERT_TRUE(vel_testing::showAndWait(&button));
     EXPECT_TRUE(button.isEnabled());
     EXPECT_EQ(button.toolTip(), QStringLiteral("Snapshot"));
     EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
@@ -72,7 +72,7 @@ TEST_F(CustomButtonTest, ShowsItsDisabledPictureUntilEnabledYetClicksReachClicke
 }
 
 TEST_F(CustomButtonTest, FollowsHoverPressAndReleaseOnceEnabled) {
-    ASSERT_TRUE(widget_test::showAndWait(&button));
+    ASSERT_TRUE(vel_testing::showAndWait(&button));
     button.setDisabled(false);
     EXPECT_TRUE(shows(button, kNormal));
 
@@ -120,7 +120,7 @@ TEST(CustomButton, DrawsNothingForAnEmptyOrMissingPicture) {
         SCOPED_TRACE(path.toStdString());
         CustomButton button(QString(), path);
         button.resize(24, 20);
-        ASSERT_TRUE(widget_test::showAndWait(&button));
+        ASSERT_TRUE(vel_testing::showAndWait(&button));
         for (bool disabled : {true, false}) {
             button.setDisabled(disabled);
             const QImage image = grabImage(&button);

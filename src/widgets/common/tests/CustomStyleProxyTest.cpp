@@ -47,7 +47,7 @@ TEST(QmlView, PosFollowsTheViewsScreenPosition) {
     view->setGeometry(30, 40, 100, 80);
     auto* qmlView = new QmlView(view);
     EXPECT_EQ(qmlView->parent(), view);
-    ASSERT_TRUE(widget_test::showAndWait(&window));
+    ASSERT_TRUE(vel_testing::showAndWait(&window));
 
     const auto settledAt = [&](const QPoint& expected) {
         return vel_testing::PumpUntil([&] { return view->mapToGlobal(QPoint()) == expected; }, 5000);

@@ -15,7 +15,7 @@
 #include "widgets/common/CustomTableView.h"
 #include "widgets/common/CustomTableViewDelegate.h"
 
-using widget_test::near;
+using vel_testing::near;
 
 namespace {
 
@@ -28,7 +28,7 @@ const QColor kRowHover(0, 160, 0);
 
 struct HoverTableTest : ::testing::Test {
     HoverTableTest() {
-        widget_test::parkPointer();
+        vel_testing::parkPointer();
         model.setRowCount(3);
         model.setColumnCount(4);
         view.setModel(&model);
@@ -69,7 +69,7 @@ struct HoverTableTest : ::testing::Test {
         QApplication::sendEvent(view.viewport(), &move);
     }
 
-    QImage grab() { return widget_test::grabImage(view.viewport()); }
+    QImage grab() { return vel_testing::grabImage(view.viewport()); }
 
     static Qt::CursorShape overrideShape() {
         return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BitmapCursor;
@@ -90,7 +90,7 @@ TEST_F(HoverTableTest, OperationCellHoldsTwoCentredButtons) {
     const QRect second = cell(1, 3);
     EXPECT_EQ(delegate->buttonRect(second, 1), QRect(second.left() + 52, second.top() + 7, 16, 16));
 
-    ASSERT_TRUE(widget_test::showAndWait(&view));
+    ASSERT_TRUE(vel_testing::showAndWait(&view));
     const QImage image = grab();
     for (int row = 0; row < 3; ++row) {
         const QRect c = cell(row, 3);
@@ -103,7 +103,7 @@ TEST_F(HoverTableTest, OperationCellHoldsTwoCentredButtons) {
 }
 
 TEST_F(HoverTableTest, PressAndReleaseOnAButtonEmitsItsSignalWithTheRowsIndex) {
-    ASSERT_TRUE(widget_test::showAndWait(&view));
+    ASSERT_TRUE(vel_testing::showAndWait(&view));
     QSignalSpy open(delegate.get(), &CustomTableViewDelegate::openInFolderClicked);
     QSignalSpy remove(delegate.get(), &CustomTableViewDelegate::deleteTaskClicked);
     QSignalSpy retry(delegate.get(), &CustomTableViewDelegate::retryExportClicked);
@@ -131,7 +131,7 @@ TEST_F(HoverTableTest, PressAndReleaseOnAButtonEmitsItsSignalWithTheRowsIndex) {
 }
 
 TEST_F(HoverTableTest, MovingOverAButtonShowsHandCursorToolTipAndHoverLookUntilTheNextEvent) {
-    ASSERT_TRUE(widget_test::showAndWait(&view));
+    ASSERT_TRUE(vel_testing::showAndWait(&view));
 
     moveTo(buttonCentre(1, 0));
     EXPECT_EQ(overrideShape(), Qt::PointingHandCursor);
@@ -162,7 +162,7 @@ TEST_F(HoverTableTest, MovingOverAButtonShowsHandCursorToolTipAndHoverLookUntilT
 }
 
 TEST_F(HoverTableTest, TheHoveredRowIsDrawnHoveredInEveryColumn) {
-    ASSERT_TRUE(widget_test::showAndWait(&view));
+    ASSERT_TRUE(vel_testing::showAndWait(&view));
     moveTo(cell(1, 0).center());
     QImage image = grab();
     for (int column = 0; column < 4; ++column) {
@@ -188,7 +188,7 @@ TEST_F(HoverTableTest, NoCellShowsAFocusFrame) {
     // The focused current cell looks like its unfocused neighbour; the plain delegate, as a
     // check of the set-up, draws a frame there.
     model.setColumnCount(4);
-    ASSERT_TRUE(widget_test::showAndWait(&view));
+    ASSERT_TRUE(vel_testing::showAndWait(&view));
     // Qt's own activation, not the X server's: another test's window may take the server's focus.
     QApplication::setActiveWindow(&view);
     view.setFocus();

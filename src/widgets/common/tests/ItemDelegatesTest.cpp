@@ -15,7 +15,7 @@ namespace {
 
 struct FootageRowsTest : ::testing::Test {
     FootageRowsTest() : model(QStringList({"IMG_0001.velv", "IMG_0002.velv"})) {
-        widget_test::parkPointer();
+        vel_testing::parkPointer();
         view.setModel(&model);
         view.setGeometry(40, 40, 240, 120);
         view.setItemDelegate(&delegate);
@@ -27,10 +27,10 @@ struct FootageRowsTest : ::testing::Test {
         view.activateWindow();
         view.setFocus();
         vel_testing::PumpUntil([&] { return view.hasFocus(); }, 5000);
-        const QImage focused = widget_test::grabImage(view.viewport()).copy(row);
+        const QImage focused = vel_testing::grabImage(view.viewport()).copy(row);
         view.clearFocus();
         vel_testing::PumpUntil([&] { return !view.hasFocus(); }, 5000);
-        const QImage unfocused = widget_test::grabImage(view.viewport()).copy(row);
+        const QImage unfocused = vel_testing::grabImage(view.viewport()).copy(row);
         return {focused, unfocused};
     }
 
@@ -42,7 +42,7 @@ struct FootageRowsTest : ::testing::Test {
 }  // namespace
 
 TEST_F(FootageRowsTest, TheFocusedRowShowsNoFocusFrame) {
-    ASSERT_TRUE(widget_test::showAndWait(&view));
+    ASSERT_TRUE(vel_testing::showAndWait(&view));
     view.selectionModel()->setCurrentIndex(model.index(0, 0), QItemSelectionModel::NoUpdate);
     const auto mine = focusedAndUnfocused();
     EXPECT_TRUE(mine.first == mine.second);
@@ -56,7 +56,7 @@ TEST_F(FootageRowsTest, TheFocusedRowShowsNoFocusFrame) {
 }
 
 TEST_F(FootageRowsTest, EditingARowOpensALeftAlignedLineEdit) {
-    ASSERT_TRUE(widget_test::showAndWait(&view));
+    ASSERT_TRUE(vel_testing::showAndWait(&view));
     view.edit(model.index(1, 0));
     auto* editor = view.viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);

@@ -27,10 +27,10 @@ TEST(LoadingWidget, PlaysItsAnimationFromConstructionUntilDeleted) {
     EXPECT_EQ(label->movie(), movie.data());
 
     // The label shows the animation's frames: red ones, then blue ones (a 3-3-2 palette blue).
-    ASSERT_TRUE(widget_test::showAndWait(widget));
+    ASSERT_TRUE(vel_testing::showAndWait(widget));
     QSet<QString> seen;
     ASSERT_TRUE(vel_testing::PumpUntil([&] {
-        const QImage image = widget_test::grabImage(label);
+        const QImage image = vel_testing::grabImage(label);
         const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
         if (centre.red() > 200 && centre.green() < 60 && centre.blue() < 60) {
             seen << "red";

@@ -12,7 +12,7 @@ TEST(ProgressButton, ShowsCountsAndFillsTheFinishedShareInTranslucentBlack) {
     button.setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;}"));
     EXPECT_EQ(button.size(), QSize(64, 20));
     EXPECT_EQ(button.text(), QStringLiteral("0/0"));
-    ASSERT_TRUE(widget_test::showAndWait(&button));
+    ASSERT_TRUE(vel_testing::showAndWait(&button));
 
     const QColor fill(0, 0, 0, 128);
     const QColor clear(0, 0, 0, 0);
@@ -20,17 +20,17 @@ TEST(ProgressButton, ShowsCountsAndFillsTheFinishedShareInTranslucentBlack) {
 
     button.setProgress(3, 0);
     EXPECT_EQ(button.text(), QStringLiteral("3/0"));
-    QImage image = widget_test::grabImage(&button);
+    QImage image = vel_testing::grabImage(&button);
     for (int x : {0, 20, 40, 63}) {
         EXPECT_EQ(alphaAt(image, x), 0) << "x " << x;
     }
 
     button.setProgress(5, 10);
     EXPECT_EQ(button.text(), QStringLiteral("5/10"));
-    image = widget_test::grabImage(&button);
+    image = vel_testing::grabImage(&button);
     for (int x : {0, 16, 31}) {
-        EXPECT_TRUE(widget_test::near(image.pixelColor(x, 1), fill, 1)) << "x " << x;
-        EXPECT_TRUE(widget_test::near(image.pixelColor(x, 18), fill, 1)) << "x " << x;
+        EXPECT_TRUE(vel_testing::near(image.pixelColor(x, 1), fill, 1)) << "x " << x;
+        EXPECT_TRUE(vel_testing::near(image.pixelColor(x, 18), fill, 1)) << "x " << x;
     }
     for (int x : {32, 48, 63}) {
         EXPECT_EQ(alphaAt(image, x), clear.alpha()) << "x " << x;

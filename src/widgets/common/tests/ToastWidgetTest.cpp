@@ -29,7 +29,7 @@ QPoint centredOver(const QWidget& anchor, const ToastWidget& toast, const QStrin
 TEST(ToastWidget, ShowsNothingForAnEmptyTextOrLessThan100Ms) {
     QWidget anchor;
     anchor.setGeometry(100, 100, 300, 200);
-    ASSERT_TRUE(widget_test::showAndWait(&anchor));
+    ASSERT_TRUE(vel_testing::showAndWait(&anchor));
     const std::pair<QString, int> cases[] = {{QString(), 2000}, {QStringLiteral("Saved"), 99}};
     for (const auto& c : cases) {
         QPointer<ToastWidget> toast = new ToastWidget(&anchor);
@@ -45,7 +45,7 @@ TEST(ToastWidget, ShowsNothingForAnEmptyTextOrLessThan100Ms) {
 TEST(ToastWidget, FadesInStaysFadesOutAndDeletesItselfInThatOrder) {
     QWidget anchor;
     anchor.setGeometry(150, 120, 420, 260);
-    ASSERT_TRUE(widget_test::showAndWait(&anchor));
+    ASSERT_TRUE(vel_testing::showAndWait(&anchor));
 
     QStringList steps;
     QPointer<ToastWidget> toast = new ToastWidget(&anchor);
@@ -70,8 +70,8 @@ TEST(ToastWidget, FadesInStaysFadesOutAndDeletesItselfInThatOrder) {
     EXPECT_LE(highest, 0.8 + 1e-9);
 
     // A dark grey box with the text in white.
-    const QImage image = widget_test::grabImage(toast);
-    EXPECT_TRUE(widget_test::near(image.pixelColor(3, image.height() / 2), QColor(47, 47, 47), 2));
+    const QImage image = vel_testing::grabImage(toast);
+    EXPECT_TRUE(vel_testing::near(image.pixelColor(3, image.height() / 2), QColor(47, 47, 47), 2));
     int white = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {

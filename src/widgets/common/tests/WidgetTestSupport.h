@@ -10,7 +10,7 @@
 
 #include "QtTestEnvironment.h"
 
-namespace widget_test {
+namespace vel_testing {
 
 // Shows a top-level widget and waits until the window system has exposed it.
 inline bool showAndWait(QWidget* widget) {
@@ -39,4 +39,4 @@ inline void parkPointer() {
     QCursor::setPos(1900, 1060);
 }
 
-}  // namespace widget_test
+}  // namespace vel_testing

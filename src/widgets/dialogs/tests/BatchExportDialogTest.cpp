@@ -19,7 +19,7 @@
 #include "utilities/WorkspaceSettings.h"
 #include "widgets/dialogs/BatchExportDialog.h"
 
-namespace dialogs_test {
+namespace vel_testing {
 namespace {
 
 using studio::BatchExportDialog;
@@ -311,4 +311,4 @@ TEST_F(ExportDialogsTest, BatchExportDialogStoresItsChoicesAsTheyChange) {
 }
 
 }  // namespace
-}  // namespace dialogs_test
+}  // namespace vel_testing

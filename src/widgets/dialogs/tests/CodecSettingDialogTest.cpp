@@ -14,7 +14,7 @@
 
 namespace {
 
-using dialogs_test::settingsBytes;
+using vel_testing::settingsBytes;
 using studio::CodecSettingDialog;
 using studio::WorkspaceSettings;
 
@@ -46,13 +46,13 @@ TEST_F(CodecSettingDialogTest, OpeningAndClosingWritesNothingAndShowsTheClampedL
     ASSERT_FALSE(before.isEmpty());
     {
         CodecSettingDialog dialog(0, nullptr);
-        ASSERT_TRUE(dialogs_test::showAndWait(&dialog));
+        ASSERT_TRUE(vel_testing::showAndWait(&dialog));
         EXPECT_EQ(child<QSpinBox>(dialog, "exporterCountSpinBox")->value(), 5);
         EXPECT_TRUE(child<QCheckBox>(dialog, "playerHwDec")->isChecked());
         EXPECT_TRUE(child<QCheckBox>(dialog, "useCUDA")->isChecked());
         EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
         EXPECT_EQ(dialog.windowTitle(), "Settings");
-        dialogs_test::saveGrab(&dialog, "codec_settings");
+        vel_testing::saveGrab(&dialog, "codec_settings");
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
@@ -74,7 +74,7 @@ TEST_F(CodecSettingDialogTest, HardwareBoxesStoreTrueOnlyAfterTheWarningIsConfir
     for (const Row& row : rows) {
         SCOPED_TRACE(row.box);
         CodecSettingDialog dialog(0, nullptr);
-        ASSERT_TRUE(dialogs_test::showAndWait(&dialog));
+        ASSERT_TRUE(vel_testing::showAndWait(&dialog));
         QCheckBox* box = child<QCheckBox>(dialog, row.box);
         WorkspaceSettings* s = WorkspaceSettings::instance();
 
@@ -105,7 +105,7 @@ TEST_F(CodecSettingDialogTest, HardwareBoxesStoreTrueOnlyAfterTheWarningIsConfir
 
 TEST_F(CodecSettingDialogTest, LimitAndCudaAreStoredAtOnceAndEscapeKeepsThem) {
     CodecSettingDialog dialog(1, nullptr);
-    ASSERT_TRUE(dialogs_test::showAndWait(&dialog));
+    ASSERT_TRUE(vel_testing::showAndWait(&dialog));
     EXPECT_EQ(child<QStackedWidget>(dialog, "stackedWidget")->currentIndex(), 1);
     child<QSpinBox>(dialog, "exporterCountSpinBox")->setValue(3);
     EXPECT_EQ(WorkspaceSettings::instance()->maxExporterThread(), 3);
@@ -119,7 +119,7 @@ TEST_F(CodecSettingDialogTest, LimitAndCudaAreStoredAtOnceAndEscapeKeepsThem) {
 
 TEST_F(CodecSettingDialogTest, PagesChangeOnPressNotOnKeyboardSelection) {
     CodecSettingDialog dialog(0, nullptr);
-    ASSERT_TRUE(dialogs_test::showAndWait(&dialog));
+    ASSERT_TRUE(vel_testing::showAndWait(&dialog));
     auto* list = child<QListWidget>(dialog, "pageList");
     auto* stack = child<QStackedWidget>(dialog, "stackedWidget");
     ASSERT_EQ(list->count(), 2);

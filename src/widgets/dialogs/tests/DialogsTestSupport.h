@@ -9,7 +9,7 @@
 #include "QtTestEnvironment.h"
 #include "utilities/WorkspaceSettings.h"
 
-namespace dialogs_test {
+namespace vel_testing {
 
 // Shows a dialog without running its loop and waits until the window system has exposed it.
 inline bool showAndWait(QWidget* widget) {
@@ -30,4 +30,4 @@ inline QByteArray settingsBytes() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-}  // namespace dialogs_test
+}  // namespace vel_testing

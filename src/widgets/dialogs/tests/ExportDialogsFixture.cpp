@@ -4,7 +4,7 @@
 
 #include "extra_info/serializer/metadata_keys.h"
 
-namespace dialogs_test {
+namespace vel_testing {
 
 QTemporaryDir* ExportDialogsTest::folder_ = nullptr;
 QString ExportDialogsTest::mergedClip_;
@@ -18,8 +18,8 @@ void typeInto(QLineEdit* field, const QString& text) {
     QTest::keyClicks(field, text);
 }
 
-vel::testing::FootageConfig ExportDialogsTest::small(const std::string& camera) {
-    vel::testing::FootageConfig c;
+vel_testing::FootageConfig ExportDialogsTest::small(const std::string& camera) {
+    vel_testing::FootageConfig c;
     c.camera = camera;
     c.width = 320;
     c.height = 160;
@@ -28,11 +28,11 @@ vel::testing::FootageConfig ExportDialogsTest::small(const std::string& camera) 
     return c;
 }
 
-QString generateFootage(const vel::testing::FootageConfig& config, const QString& dir, bool photo) {
+QString generateFootage(const vel_testing::FootageConfig& config, const QString& dir, bool photo) {
     QDir().mkpath(dir);
-    vel::testing::FootageResult result;
+    vel_testing::FootageResult result;
     std::string error;
-    vel::testing::FootageGenerator generator(config);
+    vel_testing::FootageGenerator generator(config);
     const std::string folder = dir.toStdString();
     const bool made =
         photo ? generator.MakePhoto(folder, &result, &error) : generator.MakeVideo(folder, &result, &error);
@@ -40,7 +40,7 @@ QString generateFootage(const vel::testing::FootageConfig& config, const QString
     return made && !result.files.empty() ? QString::fromStdString(result.files[0]) : QString();
 }
 
-QString ExportDialogsTest::makeFootage(const vel::testing::FootageConfig& config, const QString& name, bool photo) {
+QString ExportDialogsTest::makeFootage(const vel_testing::FootageConfig& config, const QString& name, bool photo) {
     return generateFootage(config, folder_->path() + "/" + name, photo);
 }
 
@@ -48,7 +48,7 @@ void ExportDialogsTest::SetUpTestSuite() {
     folder_ = new QTemporaryDir;
     mergedClip_ = makeFootage(small("Velmora 4K"), "merged", false);
     auto pair = small("Velmora ARC");
-    pair.layout = vel::testing::PictureLayout::kPerLens;
+    pair.layout = vel_testing::PictureLayout::kPerLens;
     pairClip_ = makeFootage(pair, "pair", false);
     auto bullet = small("Velmora ARC");
     bullet.extraMetadata[extra_info::metadata_key::kSubMediaType] = extra_info::MetadataValue(int32_t(1));
@@ -93,4 +93,4 @@ std::shared_ptr<studio::ProjectSettings> ExportDialogsTest::projectFor(const QSt
     return project;
 }
 
-}  // namespace dialogs_test
+}  // namespace vel_testing

@@ -10,7 +10,6 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <memory>
@@ -22,7 +21,7 @@
 #include "models/ProjectSettings.h"
 #include "utilities/WorkspaceSettings.h"
 
-namespace dialogs_test {
+namespace vel_testing {
 
 inline studio::StudioApplication* studioApp() { return static_cast<studio::StudioApplication*>(qApp); }
 
@@ -40,7 +39,7 @@ inline void leave(QLineEdit* field) {
 }
 
 // Camera footage made by the footage generator in `dir`; the first file, empty on failure.
-QString generateFootage(const vel::testing::FootageConfig& config, const QString& dir, bool photo);
+QString generateFootage(const vel_testing::FootageConfig& config, const QString& dir, bool photo);
 
 // Clears a field and types into it like a user.
 void typeInto(QLineEdit* field, const QString& text);
@@ -59,8 +58,8 @@ protected:
     void TearDown() override;
 
     // Generated camera footage of the given layout.
-    static QString makeFootage(const vel::testing::FootageConfig& config, const QString& name, bool photo);
-    static vel::testing::FootageConfig small(const std::string& camera);
+    static QString makeFootage(const vel_testing::FootageConfig& config, const QString& name, bool photo);
+    static vel_testing::FootageConfig small(const std::string& camera);
     // Project settings for a path, as the project manager hands them out.
     static std::shared_ptr<studio::ProjectSettings> projectFor(const QString& path, uint32_t layout,
                                                                PanoAspectRatio ratio);
@@ -74,4 +73,4 @@ protected:
     QString outDir_;
 };
 
-}  // namespace dialogs_test
+}  // namespace vel_testing

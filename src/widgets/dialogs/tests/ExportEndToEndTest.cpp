@@ -19,12 +19,13 @@
 
 #include "DialogsTestSupport.h"
 #include "ExportDialogsFixture.h"
+#include "RunProcess.h"
 #include "utilities/helpers.h"
 #include "widgets/dialogs/ExportTasksList.h"
 #include "widgets/dialogs/ImageExportDialog.h"
 #include "widgets/dialogs/VideoExportSettings.h"
 
-namespace dialogs_test {
+namespace vel_testing {
 namespace {
 
 // One export on its own thread: a tool of the export path, its "progress N%" lines reported
@@ -128,14 +129,14 @@ private:
 };
 
 QString probe(const QString& file, const QStringList& query) {
-    QProcess ffprobe;
-    ffprobe.start("ffprobe", QStringList{"-v", "error"} + query + QStringList{file});
-    ffprobe.waitForFinished(30000);
-    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
+    std::vector<std::string> argv = {"ffprobe", "-v", "error"};
+    for (const QString& arg : query) argv.push_back(arg.toStdString());
+    argv.push_back(file.toStdString());
+    return QString::fromStdString(vel_testing::RunProcess(argv, std::chrono::seconds(30)).out).trimmed();
 }
 
 TEST_F(ExportDialogsTest, AVideoTaskRunsFromTheDialogThroughTheListToAnEquirectangularMp4) {
-    vel::testing::FootageConfig config = small("Velmora 4K");
+    vel_testing::FootageConfig config = small("Velmora 4K");
     config.width = 1280;
     config.height = 640;
     config.duration = 4.0;
@@ -259,6 +260,6 @@ TEST_F(ExportDialogsTest, AStillTaskRunsFromTheDialogThroughTheListToAJpegOfTheT
 }
 
 }  // namespace
-}  // namespace dialogs_test
+}  // namespace vel_testing
 
 #include "ExportEndToEndTest.moc"

@@ -21,7 +21,7 @@
 #include "widgets/common/CustomTableViewDelegate.h"
 #include "widgets/dialogs/ExportTasksList.h"
 
-namespace dialogs_test {
+namespace vel_testing {
 namespace {
 
 using studio::ExportTasksList;
@@ -323,4 +323,4 @@ TEST_F(ExportTasksListTest, AnErrorEndIsLoggedFromTheTaskList) {
 }
 
 }  // namespace
-}  // namespace dialogs_test
+}  // namespace vel_testing

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <functional>
@@ -12,9 +11,10 @@
 #include "DialogsTestSupport.h"
 #include "ExportDialogsFixture.h"
 #include "ModalBoxResponder.h"
+#include "RunProcess.h"
 #include "widgets/dialogs/ImageExportDialog.h"
 
-namespace dialogs_test {
+namespace vel_testing {
 namespace {
 
 using studio::ImageExportDialog;
@@ -42,9 +42,10 @@ struct Row {
 TEST_F(ExportDialogsTest, ImageExportDialogFillsTheRecordOrRefuses) {
     const QString out = outDir_;
     const QString portrait = folder_->path() + "/portrait.jpg";
-    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=300x400",
-                                           "-frames:v", "1", portrait}),
-              0);
+    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=300x400", "-frames:v", "1",
+         portrait.toStdString()});
+    ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
     const QString dng = folder_->path() + "/raw/shot.DNG";
     QDir().mkpath(folder_->path() + "/raw");
     QFile::remove(dng);
@@ -171,4 +172,4 @@ TEST_F(ExportDialogsTest, ImageExportDialogWearsTheStyleSheet) {
 }
 
 }  // namespace
-}  // namespace dialogs_test
+}  // namespace vel_testing

@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include "DialogsTestSupport.h"
 #include "ExportDialogsFixture.h"
+#include "RunProcess.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "footage/FootageGenerator.h"
 #include "footage/RawDng.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using vel::testing::FootageConfig;
+using vel_testing::FootageConfig;
 
 QString text(QWidget& dialog, const char* name) {
     auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -45,7 +45,7 @@ protected:
     }
 
     static QString make(const FootageConfig& config, const QString& name, bool photo = false) {
-        return dialogs_test::generateFootage(config, folder_->path() + "/" + name, photo);
+        return vel_testing::generateFootage(config, folder_->path() + "/" + name, photo);
     }
 
     static QString sparse(qint64 bytes) {
@@ -73,27 +73,28 @@ TEST_F(PropertiesDialogTest, FileSizesUseStrictThresholds) {
 
 TEST_F(PropertiesDialogTest, ShowsTheFactsOfCameraFiles) {
     FootageConfig pair = small("Velmora ARC");
-    pair.layout = vel::testing::PictureLayout::kPerLens;
+    pair.layout = vel_testing::PictureLayout::kPerLens;
     FootageConfig bullet = small("Velmora ARC");
     bullet.extraMetadata[extra_info::metadata_key::kSubMediaType] = extra_info::MetadataValue(int32_t(1));
     FootageConfig unknown = small("Velmora 4K");
-    unknown.names = vel::testing::NameStyle::kPlain;
+    unknown.names = vel_testing::NameStyle::kPlain;
     unknown.omitMetadata.push_back(extra_info::metadata_key::kCameraType);
 
     const QString portraitJpeg = folder_->path() + "/portrait.jpg";
-    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=40x60",
-                                           "-frames:v", "1", portraitJpeg}),
-              0);
+    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=40x60", "-frames:v", "1",
+         portraitJpeg.toStdString()});
+    ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
 
     // A portrait raw DNG (stored 40 wide, 60 high) and the same size as a JPEG.
     const QString portraitDng = folder_->path() + "/portrait.dng";
     {
-        vel::testing::Image picture(40, 60);
-        vel::testing::RawDngOptions options;
+        vel_testing::Image picture(40, 60);
+        vel_testing::RawDngOptions options;
         options.trailer = false;
         std::string error;
-        ASSERT_TRUE(vel::testing::WriteRawDng(portraitDng.toStdString(),
-                                              vel::testing::Mosaic(picture, vel::testing::CfaPattern::kRGGB),
+        ASSERT_TRUE(vel_testing::WriteRawDng(portraitDng.toStdString(),
+                                              vel_testing::Mosaic(picture, vel_testing::CfaPattern::kRGGB),
                                               options, "Velmora 4K", &error))
             << error;
     }
@@ -144,17 +145,17 @@ TEST_F(PropertiesDialogTest, ShowsTheFactsOfCameraFiles) {
     }
     const QString pairFile = rows[2].path;
     studio::PropertiesDialog pairDialog(pairFile, nullptr);
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width", "-of", "csv=p=0",
-                            pairFile});
-    ASSERT_TRUE(probe.waitForFinished(10000));
-    const int streamWidth = probe.readAllStandardOutput().trimmed().toInt();
+    const vel_testing::ProcessResult probe = vel_testing::RunProcess(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width", "-of", "csv=p=0",
+         pairFile.toStdString()}, std::chrono::seconds(10));
+    ASSERT_FALSE(probe.timedOut) << probe.describe();
+    const int streamWidth = QByteArray::fromStdString(probe.out).trimmed().toInt();
     EXPECT_EQ(text(pairDialog, "fileResolution"), QString("%1x160").arg(2 * streamWidth));
 }
 
 TEST_F(PropertiesDialogTest, MissingFileLeavesTheFileRowsEmptyAndAlwaysOpens) {
     studio::PropertiesDialog dialog(folder_->path() + "/missing.velv", nullptr);
-    ASSERT_TRUE(dialogs_test::showAndWait(&dialog));
+    ASSERT_TRUE(vel_testing::showAndWait(&dialog));
     EXPECT_EQ(dialog.windowTitle(), "File Properties");
     EXPECT_EQ(dialog.height(), 230);
     EXPECT_EQ(dialog.minimumWidth(), 340);
@@ -165,7 +166,7 @@ TEST_F(PropertiesDialogTest, MissingFileLeavesTheFileRowsEmptyAndAlwaysOpens) {
     EXPECT_EQ(text(dialog, "fileResolution"), "0x0");
     for (const char* name : {"cameraModel", "serialNumber", "firmware"}) EXPECT_EQ(text(dialog, name), "Unknown");
     for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) EXPECT_TRUE(edit->isReadOnly());
-    dialogs_test::saveGrab(&dialog, "file_properties");
+    vel_testing::saveGrab(&dialog, "file_properties");
     dialog.findChild<QPushButton*>("propertiesOk")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }

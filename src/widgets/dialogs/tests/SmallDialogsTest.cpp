@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 
 #include "DialogsTestSupport.h"
 #include "ModalBoxResponder.h"
+#include "RunProcess.h"
 #include "utilities/AppVersion.h"
 #include "utilities/WorkspaceSettings.h"
 #include "widgets/dialogs/AboutStudio.h"
@@ -35,7 +35,7 @@ T* child(QWidget& parent, const char* name) {
 TEST(ImportProgressDialog, ThinBarWithoutTextAndOneResizedPerResize) {
     QWidget owner;
     owner.resize(400, 300);
-    ASSERT_TRUE(dialogs_test::showAndWait(&owner));
+    ASSERT_TRUE(vel_testing::showAndWait(&owner));
     studio::ImportProgressDialog dialog("Loading files...(1/%1)", "Cancel", 0, 4, &owner);
     EXPECT_EQ(dialog.windowTitle(), "Processing");
     EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
@@ -49,9 +49,9 @@ TEST(ImportProgressDialog, ThinBarWithoutTextAndOneResizedPerResize) {
         dialog.setValue(value);
         EXPECT_FALSE(bar->isTextVisible()) << value;
     }
-    ASSERT_TRUE(dialogs_test::showAndWait(&dialog));
+    ASSERT_TRUE(vel_testing::showAndWait(&dialog));
     dialog.setValue(2);
-    dialogs_test::saveGrab(&dialog, "import_progress");
+    vel_testing::saveGrab(&dialog, "import_progress");
 
     QSignalSpy resized(&dialog, &studio::ImportProgressDialog::resized);
     dialog.resize(dialog.width() + 40, dialog.height() + 10);
@@ -63,10 +63,10 @@ TEST(ImportProgressDialog, ThinBarWithoutTextAndOneResizedPerResize) {
 
 TEST(UpdateDialog, ShowsVersionsAndNotesAndStoresTheToggleAtOnce) {
     WorkspaceSettings::instance()->setCheckUpdatesOnStartup(true);
-    const QByteArray before = dialogs_test::settingsBytes();
+    const QByteArray before = vel_testing::settingsBytes();
     {
         studio::UpdateDialog dialog("3.3.0", "<b>Faster</b> export", nullptr);
-        ASSERT_TRUE(dialogs_test::showAndWait(&dialog));
+        ASSERT_TRUE(vel_testing::showAndWait(&dialog));
         EXPECT_EQ(dialog.windowTitle(), "Updates Available");
         EXPECT_EQ(child<QLabel>(dialog, "currentVersionLabel")->text(), studio::kStudioVersion);
         EXPECT_EQ(child<QLabel>(dialog, "latestVersionlLabel")->text(), "3.3.0");
@@ -76,11 +76,11 @@ TEST(UpdateDialog, ShowsVersionsAndNotesAndStoresTheToggleAtOnce) {
         notes->moveCursor(QTextCursor::Start);
         notes->moveCursor(QTextCursor::Right);
         EXPECT_EQ(notes->textCursor().charFormat().fontWeight(), QFont::Bold);
-        dialogs_test::saveGrab(&dialog, "update_notice");
+        vel_testing::saveGrab(&dialog, "update_notice");
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
-    EXPECT_EQ(dialogs_test::settingsBytes(), before);
+    EXPECT_EQ(vel_testing::settingsBytes(), before);
 
     struct Row {
         const char* how;
@@ -95,7 +95,7 @@ TEST(UpdateDialog, ShowsVersionsAndNotesAndStoresTheToggleAtOnce) {
         SCOPED_TRACE(row.how);
         WorkspaceSettings::instance()->setCheckUpdatesOnStartup(true);
         studio::UpdateDialog dialog("3.3.0", QString(), nullptr);
-        ASSERT_TRUE(dialogs_test::showAndWait(&dialog));
+        ASSERT_TRUE(vel_testing::showAndWait(&dialog));
         EXPECT_TRUE(child<QTextEdit>(dialog, "udpateNotes")->toPlainText().isEmpty());
         auto* box = child<QCheckBox>(dialog, "checkOnStartup");
         EXPECT_TRUE(box->isChecked());
@@ -128,7 +128,7 @@ TEST(CustomRatioDialog, AcceptsOnlySidesFrom100DivisibleBy16And8) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.width) + "x" + row.height);
         studio::CustomRatioDialog dialog(nullptr);
-        ASSERT_TRUE(dialogs_test::showAndWait(&dialog));
+        ASSERT_TRUE(vel_testing::showAndWait(&dialog));
         QTest::keyClicks(child<QLineEdit>(dialog, "widthEdit"), row.width);
         QTest::keyClicks(child<QLineEdit>(dialog, "heightEdit"), row.height);
         EXPECT_EQ(child<QLineEdit>(dialog, "widthEdit")->text(), row.width);
@@ -151,7 +151,7 @@ TEST(CustomRatioDialog, AcceptsOnlySidesFrom100DivisibleBy16And8) {
 
 TEST(CustomRatioDialog, RefusesTooLargeSidesAndLettersAtTheKeystrokeAndCancelKeepsTwoToOne) {
     studio::CustomRatioDialog dialog(nullptr);
-    ASSERT_TRUE(dialogs_test::showAndWait(&dialog));
+    ASSERT_TRUE(vel_testing::showAndWait(&dialog));
     EXPECT_EQ(dialog.windowTitle(), "Customize Aspect Ratio");
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
     auto* width = child<QLineEdit>(dialog, "widthEdit");
@@ -160,7 +160,7 @@ TEST(CustomRatioDialog, RefusesTooLargeSidesAndLettersAtTheKeystrokeAndCancelKee
     width->clear();
     QTest::keyClicks(width, "12ab80");
     EXPECT_EQ(width->text(), "1280");
-    dialogs_test::saveGrab(&dialog, "custom_ratio");
+    vel_testing::saveGrab(&dialog, "custom_ratio");
     child<QPushButton>(dialog, "aspectRatioDialogCancel")->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(dialog.ratio(), (PanoAspectRatio{2, 1}));
@@ -179,16 +179,15 @@ public:
 };
 
 TEST(AboutStudio, FixedBoxWithBuildLinesThatNoTranslatorTouches) {
-    QProcess git;
-    git.setWorkingDirectory(DIALOGS_SOURCE_DIR);
-    git.start("git", {"rev-parse", "HEAD"});
-    ASSERT_TRUE(git.waitForFinished(10000));
-    const QString revision = QString::fromLatin1(git.readAllStandardOutput()).trimmed();
+    const vel_testing::ProcessResult git =
+        vel_testing::RunProcess({"git", "-C", DIALOGS_SOURCE_DIR, "rev-parse", "HEAD"}, std::chrono::seconds(10));
+    ASSERT_FALSE(git.timedOut) << git.describe();
+    const QString revision = QString::fromStdString(git.out).trimmed();
     ASSERT_EQ(revision.size(), 40);
 
     auto check = [&](bool translated) {
         studio::AboutStudio dialog(nullptr);
-        ASSERT_TRUE(dialogs_test::showAndWait(&dialog));
+        ASSERT_TRUE(vel_testing::showAndWait(&dialog));
         EXPECT_EQ(dialog.size(), QSize(420, 260));
         EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
         // Qt adds the title and system menu that a close button needs, nothing else.
@@ -204,7 +203,7 @@ TEST(AboutStudio, FixedBoxWithBuildLinesThatNoTranslatorTouches) {
         EXPECT_TRUE(child<QLabel>(dialog, "buildTimeLabel")->text().contains(
             QRegularExpression("^Build at: [A-Z][a-z]{2} [ 0-9]\\d \\d{4} \\d{2}:\\d{2}:\\d{2}$")));
         EXPECT_FALSE(child<QLabel>(dialog, "label")->pixmap(Qt::ReturnByValue).isNull());
-        if (!translated) dialogs_test::saveGrab(&dialog, "about");
+        if (!translated) vel_testing::saveGrab(&dialog, "about");
     };
     check(false);
     AboutTranslator translator;

@@ -16,7 +16,7 @@
 #include "utilities/helpers.h"
 #include "widgets/dialogs/VideoExportSettings.h"
 
-namespace dialogs_test {
+namespace vel_testing {
 namespace {
 
 using studio::VideoExportSettings;
@@ -265,4 +265,4 @@ TEST_F(ExportDialogsTest, VideoExportDialogWearsTheStyleSheetAndCancels) {
 }
 
 }  // namespace
-}  // namespace dialogs_test
+}  // namespace vel_testing

@@ -32,32 +32,32 @@
 
 namespace {
 
-using project_testing::Footage;
+using vel_testing::Footage;
 using studio::StitchingDock;
 using studio::StitchingPreferencePanel;
 using studio::WorkspaceSettings;
-using workspace_testing::App;
-using workspace_testing::KeepGrab;
-using workspace_testing::MakeCurrent;
-using workspace_testing::TestWindow;
-using workspace_testing::WaitFor;
+using vel_testing::App;
+using vel_testing::KeepGrab;
+using vel_testing::MakeCurrent;
+using vel_testing::TestWindow;
+using vel_testing::WaitFor;
 
 QString Clip(const std::string& camera, const QString& label, int kiteMode = 0) {
-    vel::testing::FootageConfig config = project_testing::TinyClip(camera, 30);
+    vel_testing::FootageConfig config = vel_testing::TinyClip(camera, 30);
     if (kiteMode) config.extraMetadata[extra_info::metadata_key::kKiteStatusMode] = extra_info::MetadataValue(int32_t(kiteMode));
-    return QString::fromStdString(project_testing::MakeClip(config, label).front());
+    return QString::fromStdString(vel_testing::MakeClip(config, label).front());
 }
 
 // An Arc2 raw DNG beside its photo; without `companion` the photo is removed.
 QString Dng(bool companion) {
-    vel::testing::FootageConfig config = project_testing::TinyClip("Velmora Arc2", 30);
+    vel_testing::FootageConfig config = vel_testing::TinyClip("Velmora Arc2", 30);
     config.width = 320;
     config.height = 160;
-    vel::testing::FootageGenerator generator(config);
-    vel::testing::RawDngResult result;
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::RawDngResult result;
     std::string error;
-    const QString folder = project_testing::TempFolder(companion ? "dng_pair" : "dng_alone");
-    EXPECT_TRUE(vel::testing::MakeRawDngPhoto(generator, folder.toStdString(), {}, &result, &error)) << error;
+    const QString folder = vel_testing::TempFolder(companion ? "dng_pair" : "dng_alone");
+    EXPECT_TRUE(vel_testing::MakeRawDngPhoto(generator, folder.toStdString(), {}, &result, &error)) << error;
     if (!companion) QFile::remove(QString::fromStdString(result.photo));
     return QString::fromStdString(result.dng);
 }
@@ -263,7 +263,7 @@ TEST_F(StitchingDocksTest, TheLogoSliderStoresFractions) {
 
 TEST_F(StitchingDocksTest, TheLogoComesFromTheChooserAndResetsToTheLanguagesLogo) {
     studio::LogoDock* logo = panel->logoDock();
-    const QString picture = project_testing::TempFolder("logo") + "/logo.png";
+    const QString picture = vel_testing::TempFolder("logo") + "/logo.png";
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(picture));

@@ -25,11 +25,11 @@ namespace {
 
 using studio::FootageListPanel;
 using studio::FootageListWidget;
-using workspace_testing::App;
-using workspace_testing::KeepGrab;
-using workspace_testing::MakeCurrent;
-using workspace_testing::TestWindow;
-using workspace_testing::WaitFor;
+using vel_testing::App;
+using vel_testing::KeepGrab;
+using vel_testing::MakeCurrent;
+using vel_testing::TestWindow;
+using vel_testing::WaitFor;
 
 QStringList FakeFiles(int count) {
     QStringList files;
@@ -144,7 +144,7 @@ TEST_F(FootageListPanelTest, RemovingThePreviewedFileChoosesTheNextOne) {
 }
 
 TEST_F(FootageListPanelTest, RemovingEverythingClearsTheProjectsTheCacheAndShowsThePlaceholder) {
-    const QStringList files{project_testing::Footage("video"), project_testing::Footage("long")};
+    const QStringList files{vel_testing::Footage("video"), vel_testing::Footage("long")};
     enum Way { RemoveAction, DeleteButton, ClearAction };
     for (Way way : {RemoveAction, DeleteButton, ClearAction}) {
         SCOPED_TRACE(int(way));
@@ -178,8 +178,8 @@ TEST_F(FootageListPanelTest, RemovingEverythingClearsTheProjectsTheCacheAndShows
 }
 
 TEST_F(FootageListPanelTest, RemovingOtherFilesKeepsTheCacheAndEmitsNothing) {
-    const QStringList files{project_testing::Footage("video"), project_testing::Footage("long"),
-                            project_testing::Footage("mute")};
+    const QStringList files{vel_testing::Footage("video"), vel_testing::Footage("long"),
+                            vel_testing::Footage("mute")};
     panel->addFootages(files);
     auto project = MakeCurrent(files[1]);
     MakeCurrent(files[0]);
@@ -257,10 +257,10 @@ TEST_F(FootageListPanelTest, RowActionsReportTheirFiles) {
 }
 
 TEST_F(FootageListPanelTest, AVanishedFileIsReportedOnDoubleClick) {
-    const QString path = project_testing::TempFolder("vanished") + "/gone.mp4";
-    QFile::copy(project_testing::Footage("long"), path);
-    panel->addFootages({project_testing::Footage("video"), path});
-    MakeCurrent(project_testing::Footage("video"));
+    const QString path = vel_testing::TempFolder("vanished") + "/gone.mp4";
+    QFile::copy(vel_testing::Footage("long"), path);
+    panel->addFootages({vel_testing::Footage("video"), path});
+    MakeCurrent(vel_testing::Footage("video"));
     QFile::remove(path);
     QSignalSpy previews(panel, &FootageListPanel::previewFile);
     vel_testing::ModalBoxResponder responder;
@@ -273,7 +273,7 @@ TEST_F(FootageListPanelTest, AVanishedFileIsReportedOnDoubleClick) {
     // An existing file becomes the current one.
     MakeCurrent(path);
     list->onItemDoubleClicked(list->item(0));
-    EXPECT_EQ(App()->currentFile(), project_testing::Footage("video"));
+    EXPECT_EQ(App()->currentFile(), vel_testing::Footage("video"));
     ASSERT_EQ(previews.count(), 1);
     EXPECT_TRUE(isActive(0));
 }

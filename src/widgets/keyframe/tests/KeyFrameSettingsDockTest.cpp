@@ -14,7 +14,7 @@
 
 namespace {
 
-using models_testing::TimelineEnvironment;
+using vel_testing::TimelineEnvironment;
 using studio::KeyFrameSettingsDock;
 
 class KeyFrameSettingsDockTest : public ::testing::Test {

@@ -29,23 +29,23 @@
 
 namespace {
 
-using project_testing::Footage;
+using vel_testing::Footage;
 using studio::PlayerSwitcher;
 using studio::PlayerToolBar;
 using studio::PlayerWidget;
-using workspace_testing::App;
-using workspace_testing::KeepGrab;
-using workspace_testing::MakeCurrent;
-using workspace_testing::TestWindow;
-using workspace_testing::WaitFor;
+using vel_testing::App;
+using vel_testing::KeepGrab;
+using vel_testing::MakeCurrent;
+using vel_testing::TestWindow;
+using vel_testing::WaitFor;
 
 // A 180-degree 3D clip of the KITE camera.
 QString KiteClip() {
     static QString path;
     if (path.isEmpty()) {
-        vel::testing::FootageConfig config = project_testing::TinyClip("Velmora KITE", 30);
+        vel_testing::FootageConfig config = vel_testing::TinyClip("Velmora KITE", 30);
         config.extraMetadata[extra_info::metadata_key::kKiteStatusMode] = extra_info::MetadataValue(int32_t(1));
-        path = QString::fromStdString(project_testing::MakeClip(config, "kite").front());
+        path = QString::fromStdString(vel_testing::MakeClip(config, "kite").front());
     }
     return path;
 }

@@ -36,14 +36,14 @@
 
 namespace {
 
-using project_testing::Footage;
+using vel_testing::Footage;
 using studio::PlayerCanvas;
 using studio::PlayerWidget;
-using workspace_testing::App;
-using workspace_testing::KeepGrab;
-using workspace_testing::MakeCurrent;
-using workspace_testing::TestWindow;
-using workspace_testing::WaitFor;
+using vel_testing::App;
+using vel_testing::KeepGrab;
+using vel_testing::MakeCurrent;
+using vel_testing::TestWindow;
+using vel_testing::WaitFor;
 
 // Counts the input events that get past the rendering widget to its parent.
 class InputCounter : public QObject {
@@ -69,9 +69,9 @@ public:
 QString PanoramicClip() {
     static QString path;
     if (path.isEmpty()) {
-        vel::testing::FootageConfig config = project_testing::TinyClip("Velmora 4K", 10);
+        vel_testing::FootageConfig config = vel_testing::TinyClip("Velmora 4K", 10);
         config.duration = 6.0;
-        const std::vector<std::string> files = project_testing::MakeClip(config, "panoramic6s");
+        const std::vector<std::string> files = vel_testing::MakeClip(config, "panoramic6s");
         if (!files.empty()) path = QString::fromStdString(files.front());
     }
     return path;
@@ -205,7 +205,7 @@ TEST_F(PlayerWidgetTest, OpensAVideoShowsLoadingPlaysAndRunsTheTimeCode) {
 }
 
 TEST_F(PlayerWidgetTest, ACorruptFileIsReportedWithACriticalMessage) {
-    const QString path = project_testing::TempFolder("corrupt") + "/broken.mp4";
+    const QString path = vel_testing::TempFolder("corrupt") + "/broken.mp4";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, '\x17'));
@@ -373,7 +373,7 @@ TEST_F(PlayerWidgetTest, TheSnapshotButtonWritesTheShownFrame) {
     open(Footage("video"));
     // The shot is of the frame on show: wait until the preview shows the file.
     ASSERT_TRUE(WaitFor([&] { return camera().flat; }));
-    const QString path = project_testing::TempFolder("snapshots") + "/shot.jpg";
+    const QString path = vel_testing::TempFolder("snapshots") + "/shot.jpg";
     QFile::remove(path);
     QObject::connect(toolBar(), &studio::PlayerToolBar::takeSnapshotClicked, canvas, [&] { canvas->takeSnapshot(path); });
     toolBar()->snapshotButton()->click();

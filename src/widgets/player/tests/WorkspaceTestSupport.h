@@ -16,7 +16,7 @@
 #include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
 
-namespace workspace_testing {
+namespace vel_testing {
 
 inline studio::StudioApplication* App() { return static_cast<studio::StudioApplication*>(qApp); }
 
@@ -74,4 +74,4 @@ inline QString KeepGrab(QWidget* widget, const QString& name) {
     return path;
 }
 
-}  // namespace workspace_testing
+}  // namespace vel_testing

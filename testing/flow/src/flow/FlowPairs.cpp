@@ -7,8 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -262,5 +261,4 @@ double MeanEpeIn(const cv::Mat& flow, const cv::Mat& truth, const cv::Mat& regio
   return MeanEpe(flow, truth, region, 0);
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -5,8 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 // Two pictures and the exact flows between them. Pixel (x, y) shows the continuous point (x, y).
 // forward: first(p) = second(p + forward(p)); backward: second(q) = first(q + backward(q)).
@@ -57,5 +56,4 @@ double MeanEpe(const cv::Mat& flow, const cv::Mat& truth, const cv::Mat& valid =
 // The same over the pixels where `region` is non-zero, border ignored.
 double MeanEpeIn(const cv::Mat& flow, const cv::Mat& truth, const cv::Mat& region);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

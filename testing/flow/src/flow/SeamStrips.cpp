@@ -6,8 +6,7 @@
 #include "footage/FootageGenerator.h"
 #include "footage/Image.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -72,5 +71,4 @@ FlowPair SeamStrips(cv::Size size) {
   return p;
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -4,8 +4,7 @@
 
 #include "flow/FlowPairs.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 // The seam band of a generated "Velmora 4K" photo (3840 x 1920, side by side, scene picture 1024
 // wide) as each lens sees it. Column c is the azimuth 360 (c + 0.5) / cols degrees around the seam
@@ -14,5 +13,4 @@ namespace testing {
 // flow is zero everywhere. The photo is rendered once per process.
 FlowPair SeamStrips(cv::Size size);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

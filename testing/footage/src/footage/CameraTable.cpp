@@ -2,8 +2,7 @@
 
 #include <stdexcept>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 using M3 = std::array<std::array<double, 3>, 3>;
@@ -54,5 +53,4 @@ const CameraSpec& CameraByName(const std::string& name) {
   throw std::invalid_argument("unknown camera: " + name);
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 // What the generator needs to know of one camera model: its lens, the axes of its sensors and
 // how its files are named. Kept apart from the render core on purpose: these are the facts the
@@ -31,5 +30,4 @@ const std::vector<CameraSpec>& CameraTable();
 // Exact name match; throws std::invalid_argument for an unknown name.
 const CameraSpec& CameraByName(const std::string& name);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

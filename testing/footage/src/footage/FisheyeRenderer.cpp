@@ -5,8 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 StoredPosition ToStored(const LensRig& rig, PictureLayout layout, int lens, double x, double y) {
   const double half = rig.Offset().width / 2.0;
@@ -105,5 +104,4 @@ Image ReprojectToEquirect(const LensRig& rig, PictureLayout layout, const std::v
   return out;
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -8,8 +8,7 @@
 #include "footage/LensRig.h"
 #include "footage/Scene.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 // How the two lens pictures of a moment are stored.
 enum class PictureLayout {
@@ -61,5 +60,4 @@ Image ReprojectToEquirect(const LensRig& rig, PictureLayout layout, const std::v
                           const Eigen::Matrix3d& cameraRotation, int width, int height, double seamMargin,
                           std::vector<uint8_t>* mask, int threads = 0);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

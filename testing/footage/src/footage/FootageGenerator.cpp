@@ -12,8 +12,7 @@
 #include "footage/JpegCodec.h"
 #include "footage/SensorAxes.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -334,5 +333,4 @@ bool FootageGenerator::MakePhoto(const std::string& folder, FootageResult* resul
   return true;
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

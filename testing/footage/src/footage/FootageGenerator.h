@@ -15,8 +15,7 @@
 #include "footage/VideoFileEncoder.h"
 #include "motion/MotionGenerator.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 struct FootageConfig {
   std::string camera = "Velmora 4K";
@@ -134,5 +133,4 @@ class FootageGenerator {
   MotionGenerator motion_;
 };
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -4,8 +4,7 @@
 #include <ctime>
 #include <stdexcept>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 std::vector<std::string> FootageFileNames(FootageKind kind, NameStyle style, int streams, int64_t creationTimeMs,
                                           int sequence) {
@@ -28,5 +27,4 @@ std::vector<std::string> FootageFileNames(FootageKind kind, NameStyle style, int
   return names;
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 enum class FootageKind { kVideo, kPhoto };
 enum class NameStyle {
@@ -19,5 +18,4 @@ enum class NameStyle {
 std::vector<std::string> FootageFileNames(FootageKind kind, NameStyle style, int streams, int64_t creationTimeMs,
                                           int sequence);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -10,8 +10,7 @@
 #include "extra_info/serializer/cpp_pb_serializer.h"
 #include "extra_info/serializer/metadata_container.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 // Frame types of the trailer.
@@ -121,5 +120,4 @@ bool AppendTrailer(const std::string& path, const TrailerContent& content, int v
   return true;
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

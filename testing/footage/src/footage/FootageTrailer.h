@@ -6,8 +6,7 @@
 
 #include "extra_info/serializer/metadata_serializer.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 // Records of the trailer's sample frames, packed and little-endian as the files hold them.
 #pragma pack(push, 1)
@@ -47,5 +46,4 @@ bool AppendTrailer(const std::string& path, const TrailerContent& content, int v
 // The gyroscope message's data type whose stabiliser kind matches the camera's gyro code.
 int32_t GyroDataTypeFor(int gyroCode);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 void SampleBilinear(const Image& image, double x, double y, bool wrapX, float out[3]) {
   const double fx = x - 0.5;
@@ -44,5 +43,4 @@ double Psnr(const Image& a, const Image& b, const std::vector<uint8_t>& mask) {
   return PictureCompare::Psnr(a.rgb, b.rgb, 3, mask);
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

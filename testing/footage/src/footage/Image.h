@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 // An 8-bit RGB picture, rows top to bottom, no padding.
 struct Image {
@@ -31,7 +30,6 @@ double Psnr(const Image& a, const Image& b, const std::vector<uint8_t>& mask);
 template <class Body>
 void ParallelRows(int rows, int threads, const Body& body);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing
 
 #include "footage/ParallelRows.inl"

@@ -8,8 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 cv::Mat AsBgr(const Image& image) {
@@ -92,5 +91,4 @@ std::vector<uint8_t> ExifModelSegment(const std::string& model) {
   return segment;
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

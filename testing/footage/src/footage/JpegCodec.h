@@ -6,8 +6,7 @@
 
 #include "footage/Image.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 std::vector<uint8_t> EncodeJpeg(const Image& image, int quality);
 // A JPEG APP1 segment holding Exif IFD0 with the one tag Model (ASCII), to go right after SOI.
@@ -19,5 +18,4 @@ bool ReadPictureFile(const std::string& path, Image* image);
 // Area-averaged resize, for thumbnails.
 Image Resize(const Image& image, int width, int height);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -6,8 +6,7 @@
 
 #include "extra_info/serializer/offset_text.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -140,5 +139,4 @@ double LensRig::SeamAlpha(const Eigen::Vector3d& d) const {
   return std::clamp((SeamAngle(d) + blend * 0.5) / blend, 0.0, 1.0);
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -9,8 +9,7 @@
 
 #include "footage/CameraTable.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 // One lens of an offset: circle radius and centre in pixels of the whole (merged) picture, and
 // the lens's turn in degrees.
@@ -96,5 +95,4 @@ class LensRig {
   Eigen::Matrix3d orientation_;
 };
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

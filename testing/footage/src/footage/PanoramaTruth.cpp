@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 Image BlenderPanoramaTruth(const LensRig& rig, const Scene& scene, const Eigen::Matrix3d& cameraRotation, int width,
                            int height, double seamHalfWidth, std::vector<uint8_t>* mask) {
@@ -36,5 +35,4 @@ Image BlenderPanoramaTruth(const LensRig& rig, const Scene& scene, const Eigen::
   return picture;
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

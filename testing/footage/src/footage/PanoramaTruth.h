@@ -9,8 +9,7 @@
 #include "footage/LensRig.h"
 #include "footage/Scene.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 // What a template blender's equirectangular panorama of a generated moment must show: the scene
 // along each output pixel's direction, row i at polar angle (i + 0.5)·180°/height and column j at
@@ -20,5 +19,4 @@ namespace testing {
 Image BlenderPanoramaTruth(const LensRig& rig, const Scene& scene, const Eigen::Matrix3d& cameraRotation, int width,
                            int height, double seamHalfWidth, std::vector<uint8_t>* mask);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

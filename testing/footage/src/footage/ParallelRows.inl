@@ -4,8 +4,7 @@
 #include <thread>
 #include <vector>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 template <class Body>
 void ParallelRows(int rows, int threads, const Body& body) {
@@ -28,5 +27,4 @@ void ParallelRows(int rows, int threads, const Body& body) {
   for (std::thread& th : pool) th.join();
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

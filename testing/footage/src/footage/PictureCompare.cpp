@@ -9,8 +9,7 @@
 
 #include "footage/Scene.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 double PictureCompare::Psnr(const cv::Mat& a, const cv::Mat& b, const cv::Mat& maskIn, double peak) {
   if (a.empty() || a.size() != b.size() || a.channels() != b.channels())
@@ -86,5 +85,4 @@ std::vector<uint8_t> PictureCompare::Bytes(const cv::Mat& mask) {
   return bytes;
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -7,8 +7,7 @@
 #include <Eigen/Core>
 #include <opencv2/core.hpp>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 // How far a picture is from its truth, and which pixels to leave out of that: every test that
 // compares with the scene measures the same way.
@@ -38,5 +37,4 @@ class PictureCompare {
   static std::vector<uint8_t> Bytes(const cv::Mat& mask);
 };
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

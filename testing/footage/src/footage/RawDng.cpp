@@ -12,8 +12,7 @@
 #include "footage/JpegCodec.h"
 #include "footage/RawDngTiff.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 namespace raw_dng_tiff {
 
@@ -271,5 +270,4 @@ bool WriteTruncatedCopy(const std::string& from, const std::string& to, double f
   return out ? true : Fail(error, "cannot write " + to);
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -11,8 +11,7 @@
 #include "footage/FootageGenerator.h"
 #include "footage/Image.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 // The 2 x 2 cell, read row by row.
 enum class CfaPattern { kRGGB, kBGGR, kGRBG, kGBRG };
@@ -69,5 +68,4 @@ bool WritePlainTiff(const std::string& path, const Image& picture, std::string* 
 // The first `fraction` of a file's bytes under another name.
 bool WriteTruncatedCopy(const std::string& from, const std::string& to, double fraction, std::string* error);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

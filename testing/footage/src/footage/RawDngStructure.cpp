@@ -9,8 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 struct TiffCloser {
@@ -218,5 +217,4 @@ bool MakeStructuredRawDngPhoto(const FootageGenerator& generator, const std::str
   return WriteStructuredRawDng(result->dng, result->stored, options, structure, model, error);
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

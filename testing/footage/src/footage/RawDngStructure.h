@@ -8,8 +8,7 @@
 
 #include "footage/RawDng.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 struct RawDngStructure {
   // IFD0 an 8-bit preview with two sub-IFDs: the raw image and a half-size RGB preview.
@@ -36,5 +35,4 @@ bool MakeStructuredRawDngPhoto(const FootageGenerator& generator, const std::str
                                const RawDngOptions& options, const RawDngStructure& structure, RawDngResult* result,
                                std::string* error);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -7,8 +7,7 @@
 
 #include "footage/RawDng.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace raw_dng_tiff {
 
 // The cell's colours row by row (DNG CFAPattern values: 0 red, 1 green, 2 blue).
@@ -18,5 +17,4 @@ const uint8_t* Cell(CfaPattern pattern);
 void SetLayout(TIFF* t, int width, int height, int bits, int samples, int photometric, uint32_t rowsPerStrip);
 
 }  // namespace raw_dng_tiff
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

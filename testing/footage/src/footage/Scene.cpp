@@ -4,8 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -164,5 +163,4 @@ Image Scene::Render(int width, int height, double t, int threads) const {
   return out;
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -4,8 +4,7 @@
 
 #include "footage/Image.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 struct SceneOptions {
   int width = 4096;  // equirectangular picture of the still content, 2:1
@@ -49,5 +48,4 @@ class Scene {
   double texturePeriod_;  // degrees
 };
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -2,8 +2,7 @@
 
 #include <stdexcept>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 // aligned[i] = sign[i] * raw[index[i]]
@@ -72,5 +71,4 @@ Eigen::Vector3d PhotoRawFromCamera(const CameraSpec& camera, const Eigen::Vector
   return g.transpose() * v;  // signed permutation: its inverse is its transpose
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

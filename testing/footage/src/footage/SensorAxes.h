@@ -4,8 +4,7 @@
 
 #include "footage/CameraTable.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 // The motion generator works in the gyro stabiliser's aligned axes (Z up). The camera frame of
 // the lens model has Y up; the stabiliser result reaches the stitch as P * q * P^T with
@@ -22,5 +21,4 @@ Eigen::Vector3d RawGyroFromAligned(int gyroCode, const Eigen::Vector3d& aligned)
 // Photos: the raw reading that the camera's gyro matrix turns into the given camera-axis vector.
 Eigen::Vector3d PhotoRawFromCamera(const CameraSpec& camera, const Eigen::Vector3d& cameraAxes);
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

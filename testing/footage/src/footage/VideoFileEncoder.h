@@ -5,8 +5,7 @@
 
 #include "footage/Image.h"
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 enum class VideoCodec { kH264, kHevc };
 
@@ -36,5 +35,4 @@ class VideoFileEncoder {
 // The encoder the generator uses: the media layer's writer (x264 or x265 at preset ultrafast).
 std::unique_ptr<VideoFileEncoder> MakeVideoFileEncoder();
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -18,13 +18,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 namespace {
 
 constexpr int kAudioFrame = 1024;  // AAC's frame length
 
-bool Check(const std::shared_ptr<Error>& e, const char* what, std::string* error) {
+bool Check(const std::shared_ptr<vel::Error>& e, const char* what, std::string* error) {
   if (!e) return true;
   *error = std::string(what) + ": " + (e->domain ? e->domain : "") + " " + std::to_string(e->code) + " " + e->desc;
   return false;
@@ -40,40 +39,40 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
 
   bool Open(const std::string& path, const VideoStreamSpec& stream, std::string* error) override {
     stream_ = stream;
-    InputSettings video;
-    video[InputSettingKey::kCodecID] = stream.codec == VideoCodec::kH264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC;
-    video[InputSettingKey::kEnableVideoHwaccel] = false;
-    video[InputSettingKey::kTimebase] = AVRational{1, stream.fps};
-    video[InputSettingKey::kOutStreamTimebase] = AVRational{1, stream.fps * 1000};
-    video[InputSettingKey::kVideoFramerate] = AVRational{stream.fps, 1};
-    video[InputSettingKey::kVideoPixelFormat] = AV_PIX_FMT_YUV420P;
-    video[InputSettingKey::kVideoWidth] = stream.width;
-    video[InputSettingKey::kVideoHeight] = stream.height;
-    video[InputSettingKey::kVideoPreset] = std::string("ultrafast");
-    video[InputSettingKey::kVideoGopSize] = stream.fps;
+    vel::InputSettings video;
+    video[vel::InputSettingKey::kCodecID] = stream.codec == VideoCodec::kH264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC;
+    video[vel::InputSettingKey::kEnableVideoHwaccel] = false;
+    video[vel::InputSettingKey::kTimebase] = AVRational{1, stream.fps};
+    video[vel::InputSettingKey::kOutStreamTimebase] = AVRational{1, stream.fps * 1000};
+    video[vel::InputSettingKey::kVideoFramerate] = AVRational{stream.fps, 1};
+    video[vel::InputSettingKey::kVideoPixelFormat] = AV_PIX_FMT_YUV420P;
+    video[vel::InputSettingKey::kVideoWidth] = stream.width;
+    video[vel::InputSettingKey::kVideoHeight] = stream.height;
+    video[vel::InputSettingKey::kVideoPreset] = std::string("ultrafast");
+    video[vel::InputSettingKey::kVideoGopSize] = stream.fps;
     if (stream.bt709) {
-      video[InputSettingKey::kVideoColorSpace] = AVCOL_SPC_BT709;
-      video[InputSettingKey::kVideoColorRange] = AVCOL_RANGE_MPEG;
-      video[InputSettingKey::kVideoColorPrimaries] = AVCOL_PRI_BT709;
-      video[InputSettingKey::kVideoColorTransfer] = AVCOL_TRC_BT709;
+      video[vel::InputSettingKey::kVideoColorSpace] = AVCOL_SPC_BT709;
+      video[vel::InputSettingKey::kVideoColorRange] = AVCOL_RANGE_MPEG;
+      video[vel::InputSettingKey::kVideoColorPrimaries] = AVCOL_PRI_BT709;
+      video[vel::InputSettingKey::kVideoColorTransfer] = AVCOL_TRC_BT709;
     }
-    writer_ = std::make_shared<MediaAssetWriter>(path, "mp4", InputSettings{});
-    videoInput_ = std::make_shared<MediaAssetWriterFrameInput>(video);
+    writer_ = std::make_shared<vel::MediaAssetWriter>(path, "mp4", vel::InputSettings{});
+    videoInput_ = std::make_shared<vel::MediaAssetWriterFrameInput>(video);
     writer_->AddInput(videoInput_);
     if (stream.audio) {
-      InputSettings audio;
-      audio[InputSettingKey::kCodecID] = AV_CODEC_ID_AAC;
-      audio[InputSettingKey::kTimebase] = AVRational{1, stream.audioRate};
-      audio[InputSettingKey::kAudioSampleFormat] = AV_SAMPLE_FMT_FLTP;
-      audio[InputSettingKey::kAudioSampleRate] = stream.audioRate;
-      audio[InputSettingKey::kAudioChannelLayout] = static_cast<unsigned long long>(AV_CH_LAYOUT_STEREO);
-      audio[InputSettingKey::kAudioBitrate] = 128000;
-      audioInput_ = std::make_shared<MediaAssetWriterFrameInput>(audio);
+      vel::InputSettings audio;
+      audio[vel::InputSettingKey::kCodecID] = AV_CODEC_ID_AAC;
+      audio[vel::InputSettingKey::kTimebase] = AVRational{1, stream.audioRate};
+      audio[vel::InputSettingKey::kAudioSampleFormat] = AV_SAMPLE_FMT_FLTP;
+      audio[vel::InputSettingKey::kAudioSampleRate] = stream.audioRate;
+      audio[vel::InputSettingKey::kAudioChannelLayout] = static_cast<unsigned long long>(AV_CH_LAYOUT_STEREO);
+      audio[vel::InputSettingKey::kAudioBitrate] = 128000;
+      audioInput_ = std::make_shared<vel::MediaAssetWriterFrameInput>(audio);
       writer_->AddInput(audioInput_);
     }
     if (!Check(writer_->StartWriting(), "start writing", error)) return false;
     started_ = true;
-    scaler_ = std::make_unique<Scaler>(stream.width, stream.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR);
+    scaler_ = std::make_unique<vel::Scaler>(stream.width, stream.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR);
     if (stream.bt709) {
       bt709_ = sws_getContext(stream.width, stream.height, AV_PIX_FMT_RGB24, stream.width, stream.height,
                               AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -91,7 +90,7 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
       *error = "frame size differs from the stream";
       return false;
     }
-    auto rgb = NewVideoAVFrame(image.width, image.height, AV_PIX_FMT_RGB24, 32);
+    auto rgb = vel::NewVideoAVFrame(image.width, image.height, AV_PIX_FMT_RGB24, 32);
     if (!rgb) {
       *error = "no memory for a frame";
       return false;
@@ -102,7 +101,7 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
     std::shared_ptr<AVFrame> yuv;
     int rc = 0;
     if (bt709_) {
-      yuv = NewVideoAVFrame(image.width, image.height, AV_PIX_FMT_YUV420P, 32);
+      yuv = vel::NewVideoAVFrame(image.width, image.height, AV_PIX_FMT_YUV420P, 32);
       rc = yuv ? sws_scale(bt709_, rgb->data, rgb->linesize, 0, image.height, yuv->data, yuv->linesize) : -1;
     } else {
       rc = scaler_->ScaleFrame(rgb, yuv);
@@ -112,7 +111,7 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
       return false;
     }
     yuv->pts = videoPts_++;
-    return Check(videoInput_->AppendFrame(std::make_shared<MediaSample>(yuv)), "encode video", error);
+    return Check(videoInput_->AppendFrame(std::make_shared<vel::MediaSample>(yuv)), "encode video", error);
   }
 
   bool WriteAudio(const float* samples, int frameCount, std::string* error) override {
@@ -135,7 +134,7 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
 
  private:
   bool EncodeAudioChunk(std::string* error) {
-    auto frame = NewAVFrame();
+    auto frame = vel::NewAVFrame();
     frame->format = AV_SAMPLE_FMT_FLTP;
     frame->sample_rate = stream_.audioRate;
     frame->nb_samples = kAudioFrame;
@@ -153,14 +152,14 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
     pending_.erase(pending_.begin(), pending_.begin() + kAudioFrame * 2);
     frame->pts = audioPts_;
     audioPts_ += kAudioFrame;
-    return Check(audioInput_->AppendFrame(std::make_shared<MediaSample>(frame)), "encode sound", error);
+    return Check(audioInput_->AppendFrame(std::make_shared<vel::MediaSample>(frame)), "encode sound", error);
   }
 
   VideoStreamSpec stream_;
-  std::shared_ptr<MediaAssetWriter> writer_;
-  std::shared_ptr<MediaAssetWriterFrameInput> videoInput_;
-  std::shared_ptr<MediaAssetWriterFrameInput> audioInput_;
-  std::unique_ptr<Scaler> scaler_;
+  std::shared_ptr<vel::MediaAssetWriter> writer_;
+  std::shared_ptr<vel::MediaAssetWriterFrameInput> videoInput_;
+  std::shared_ptr<vel::MediaAssetWriterFrameInput> audioInput_;
+  std::unique_ptr<vel::Scaler> scaler_;
   SwsContext* bt709_ = nullptr;
   bool started_ = false;
   int64_t videoPts_ = 0;
@@ -172,5 +171,4 @@ class WriterVideoFileEncoder : public VideoFileEncoder {
 
 std::unique_ptr<VideoFileEncoder> MakeVideoFileEncoder() { return std::make_unique<WriterVideoFileEncoder>(); }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <random>
 
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 namespace {
 
@@ -145,5 +144,4 @@ double MotionGenerator::AngleBetween(const Eigen::Matrix3d& a, const Eigen::Matr
   return Eigen::AngleAxisd(a * b.transpose()).angle();
 }
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

@@ -15,8 +15,7 @@
 // Samples are in the stabiliser's aligned axes: the gyroscope is the body angular rate in sensor
 // axes (rad/s) and the accelerometer is the direction of gravity in sensor axes, in g, so a level
 // camera at rest reads (0, 0, -1); linear acceleration a (world, m/s^2) adds -a / 9.80665.
-namespace vel {
-namespace testing {
+namespace vel_testing {
 
 struct ShakeComponent {
   int axis = 0;            // 0 roll, 1 pitch, 2 yaw
@@ -104,5 +103,4 @@ class MotionGenerator {
   MotionConfig config_;
 };
 
-}  // namespace testing
-}  // namespace vel
+}  // namespace vel_testing

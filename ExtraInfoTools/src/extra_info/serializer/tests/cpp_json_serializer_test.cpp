@@ -14,8 +14,8 @@
 namespace extra_info {
 namespace {
 
-using testing_util::Bytes;
-using testing_util::PodBytes;
+using vel_testing::ByteString;
+using vel_testing::PodBytes;
 using ::testing::HasSubstr;
 
 MetadataMap DeserializeOk(const std::string& payload) {
@@ -56,9 +56,9 @@ TEST(CppJsonSerializerTest, ReadsEveryMemberOfTheDocument) {
   EXPECT_EQ(v.at("filter").ToString(), "warm");
   EXPECT_EQ(v.at("befilter").ToString(), "");
   EXPECT_EQ(v.at("euler").ToString(), PodBytes(std::array<double, 3>{1, 2, 3}));
-  EXPECT_EQ(v.at("rm_purple").ToString(), Bytes({1}));
-  EXPECT_EQ(v.at("euler_enable").ToString(), Bytes({0}));
-  EXPECT_EQ(v.at("gyro_calibrate_mode").ToString(), Bytes({1}));
+  EXPECT_EQ(v.at("rm_purple").ToString(), ByteString({1}));
+  EXPECT_EQ(v.at("euler_enable").ToString(), ByteString({0}));
+  EXPECT_EQ(v.at("gyro_calibrate_mode").ToString(), ByteString({1}));
 }
 
 TEST(CppJsonSerializerTest, SkipsMembersOfTheWrongKindOrEmpty) {
@@ -132,7 +132,7 @@ TEST(CppJsonSerializerTest, WritesTheDocumentCompactAndSorted) {
   values["gyro"] = PodValue(GyroSample{99, 4, 5, 6, 1, 2, 3});
   values["orientation"] = PodValue(std::array<double, 4>{0, 0, 0, 1});
   values["euler"] = PodValue(std::array<double, 3>{0.5, 0, 0});
-  values["rm_purple"] = MetadataValue(Bytes({2}));
+  values["rm_purple"] = MetadataValue(ByteString({2}));
   values["euler_enable"] = MetadataValue();
   values["gyro_calibrate_mode"] = MetadataValue(uint64_t{1});
   values["hdr_state"] = MetadataValue(int32_t{1});
@@ -145,7 +145,7 @@ TEST(CppJsonSerializerTest, WritesTheDocumentCompactAndSorted) {
 
   // Records shorter than their layout are left out.
   values.clear();
-  values["gps"] = MetadataValue(Bytes({1, 2, 3}));
+  values["gps"] = MetadataValue(ByteString({1, 2, 3}));
   values["gyro"] = PodValue(std::array<double, 6>{});
   EXPECT_EQ(SerializeMap(values), R"({"version":1})");
 }
@@ -172,7 +172,7 @@ TEST(CppJsonSerializerTest, NonFiniteNumbersComeBackAsNaN) {
 
 TEST(CppJsonSerializerTest, TextThatIsNotUtf8IsWrittenWithReplacements) {
   MetadataMap values;
-  values["serial_number"] = MetadataValue(Bytes({'A', 0xFF}));
+  values["serial_number"] = MetadataValue(ByteString({'A', 0xFF}));
   EXPECT_EQ(SerializeMap(values), "{\"info\":{\"serialNumber\":\"A\xEF\xBF\xBD\"},\"version\":1}");
 }
 

@@ -16,8 +16,8 @@ namespace extra_info {
 namespace {
 
 using Msg = velmora::messages::ExtraMetadata;
-using testing_util::Bytes;
-using testing_util::PodBytes;
+using vel_testing::ByteString;
+using vel_testing::PodBytes;
 using ::testing::HasSubstr;
 
 std::string SerializeMap(const MetadataMap& values) {
@@ -53,9 +53,9 @@ std::vector<KeyCase> KeyCases() {
       {"export_time", PodBytes<uint64_t>(~0ull), [](Msg* m) { m->set_export_time(~0ull); }, true},
       {"file_size", PodBytes<uint64_t>(12345), [](Msg* m) { m->set_file_size(12345); }, true},
       {"total_time", PodBytes<uint32_t>(4000000000u), [](Msg* m) { m->set_total_time(4000000000u); }, true},
-      {"gyro", Bytes({0, 1, 0xFF}), [](Msg* m) { m->set_gyro(Bytes({0, 1, 0xFF})); }, true},
-      {"gps", Bytes({0xC0, 0x80}), [](Msg* m) { m->set_gps(Bytes({0xC0, 0x80})); }, true},
-      {"orientation", Bytes({9, 8, 7}), [](Msg* m) { m->set_orientation(Bytes({9, 8, 7})); }, true},
+      {"gyro", ByteString({0, 1, 0xFF}), [](Msg* m) { m->set_gyro(ByteString({0, 1, 0xFF})); }, true},
+      {"gps", ByteString({0xC0, 0x80}), [](Msg* m) { m->set_gps(ByteString({0xC0, 0x80})); }, true},
+      {"orientation", ByteString({9, 8, 7}), [](Msg* m) { m->set_orientation(ByteString({9, 8, 7})); }, true},
       {"hdr_state", PodBytes<int32_t>(2), [](Msg* m) { m->set_hdr_state(Msg::PROCESSED); }, true},
       {"hdr_identifier", "hdr-7", [](Msg* m) { m->set_hdr_identifier("hdr-7"); }, true},
       {"trigger_source", PodBytes<int32_t>(4), [](Msg* m) { m->set_trigger_source(Msg::BtRemote); }, true},
@@ -75,8 +75,8 @@ std::vector<KeyCase> KeyCases() {
       {"filter", "warm", [](Msg* m) { m->mutable_user_options()->set_filter("warm"); }, true},
       {"befilter", "cold", [](Msg* m) { m->mutable_user_options()->set_befilter("cold"); }, true},
       {"euler", euler, [euler](Msg* m) { m->mutable_user_options()->set_euler(euler); }, true},
-      {"euler_enable", Bytes({1}), [](Msg* m) { m->mutable_user_options()->set_euler_enable(true); }, true},
-      {"rm_purple", Bytes({1}), [](Msg* m) { m->mutable_user_options()->set_rm_purple(true); }, true},
+      {"euler_enable", ByteString({1}), [](Msg* m) { m->mutable_user_options()->set_euler_enable(true); }, true},
+      {"rm_purple", ByteString({1}), [](Msg* m) { m->mutable_user_options()->set_rm_purple(true); }, true},
       {"gyro_calibrate_mode", PodBytes<uint32_t>(2), [](Msg* m) { m->mutable_user_options()->set_gyro_calibrate_mode(2); }, true},
       {"logo_type", PodBytes<int32_t>(2),
        [](Msg* m) { m->mutable_user_options()->set_logo_type(Msg::ExtraUserOptions::VELMO_LOGO); }, true},
@@ -136,18 +136,18 @@ TEST(CppPbSerializerTest, WireBytesOfNestedAndRepeatedFields) {
   MetadataMap states;
   states["offset_convert_states"] = PodValue(std::array<int32_t, 4>{0, 1, 2, 3});
   // user_options (13) holding the packed field 10.
-  EXPECT_EQ(SerializeMap(states), Bytes({0x6A, 0x06, 0x52, 0x04, 0, 1, 2, 3}));
+  EXPECT_EQ(SerializeMap(states), ByteString({0x6A, 0x06, 0x52, 0x04, 0, 1, 2, 3}));
 
   MetadataMap dimension;
-  dimension["dimension"] = MetadataValue(Bytes({1, 2, 3, 4, 5, 6, 7}).data(), 7);
+  dimension["dimension"] = MetadataValue(ByteString({1, 2, 3, 4, 5, 6, 7}).data(), 7);
   const std::string empty_dimension = SerializeMap(dimension);
-  EXPECT_EQ(empty_dimension, Bytes({0x9A, 0x01, 0x00}));
+  EXPECT_EQ(empty_dimension, ByteString({0x9A, 0x01, 0x00}));
   EXPECT_EQ(DeserializeOk(empty_dimension).at("dimension").ToString(), std::string(8, '\0'));
 
   MetadataMap negative_state;
   negative_state["offset_convert_states"] = MetadataValue(int32_t{-1});
   EXPECT_EQ(SerializeMap(negative_state),
-            Bytes({0x6A, 0x0C, 0x52, 0x0A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
+            ByteString({0x6A, 0x0C, 0x52, 0x0A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
 }
 
 TEST(CppPbSerializerTest, ZeroDoublesAreNotWrittenButNegativeZeroIs) {
@@ -158,7 +158,7 @@ TEST(CppPbSerializerTest, ZeroDoublesAreNotWrittenButNegativeZeroIs) {
   MetadataMap delay;
   delay["gyro_delay_time"] = MetadataValue(-0.0);
   EXPECT_EQ(SerializeMap(delay),
-            Bytes({0xE1, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xE8, 0x01, 0x01}));
+            ByteString({0xE1, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xE8, 0x01, 0x01}));
 }
 
 TEST(CppPbSerializerTest, EmptyPayloadSetsTheNineAlwaysKeysToZero) {
@@ -194,20 +194,20 @@ TEST(CppPbSerializerTest, RoundTripRules) {
   // Any key of a nested message makes the message present, whatever the value.
   MetadataMap filter;
   filter["filter"] = MetadataValue();
-  EXPECT_EQ(SerializeMap(filter), Bytes({0x6A, 0x00}));
+  EXPECT_EQ(SerializeMap(filter), ByteString({0x6A, 0x00}));
   back = DeserializeOk(SerializeMap(filter));
   EXPECT_EQ(back.count("filter"), 0u);
-  EXPECT_EQ(back.at("rm_purple").ToString(), Bytes({0}));
+  EXPECT_EQ(back.at("rm_purple").ToString(), ByteString({0}));
   EXPECT_EQ(back.at("logo_type").ToString(), std::string(4, '\0'));
 
   // Fewer than four bytes of states add nothing and create no user options.
   MetadataMap short_states;
-  short_states["offset_convert_states"] = MetadataValue(Bytes({1, 2, 3}));
+  short_states["offset_convert_states"] = MetadataValue(ByteString({1, 2, 3}));
   EXPECT_EQ(SerializeMap(short_states), "");
 
   // Whole elements only.
   MetadataMap nine;
-  nine["offset_convert_states"] = MetadataValue(Bytes({1, 0, 0, 0, 2, 0, 0, 0, 7}));
+  nine["offset_convert_states"] = MetadataValue(ByteString({1, 0, 0, 0, 2, 0, 0, 0, 7}));
   Msg msg;
   ASSERT_TRUE(msg.ParseFromString(SerializeMap(nine)));
   EXPECT_EQ(msg.user_options().offset_convert_states_size(), 2);
@@ -215,8 +215,8 @@ TEST(CppPbSerializerTest, RoundTripRules) {
   // Wider values are cut, narrower ones zero-extended.
   MetadataMap widths;
   widths["frame_rate"] = MetadataValue(int64_t{0x100000019});
-  widths["file_size"] = MetadataValue(Bytes({0x10}));
-  widths["rm_purple"] = MetadataValue(Bytes({0, 1}));
+  widths["file_size"] = MetadataValue(ByteString({0x10}));
+  widths["rm_purple"] = MetadataValue(ByteString({0, 1}));
   ASSERT_TRUE(msg.ParseFromString(SerializeMap(widths)));
   EXPECT_EQ(msg.frame_rate(), 25);
   EXPECT_EQ(msg.file_size(), 16u);
@@ -261,16 +261,16 @@ TEST(CppPbSerializerTest, GyroIndexIsSignExtended) {
 
 TEST(CppPbSerializerTest, UndeclaredFieldsParseAndAreWrittenAfterTheLast) {
   // serial_number "A", field 40 = 5, first_gps_timestamp (36) = 1.
-  const std::string payload = Bytes({0x0A, 0x01, 'A', 0xC0, 0x02, 0x05, 0xA0, 0x02, 0x01});
+  const std::string payload = ByteString({0x0A, 0x01, 'A', 0xC0, 0x02, 0x05, 0xA0, 0x02, 0x01});
   Msg msg;
   ASSERT_TRUE(msg.ParseFromString(payload));
-  EXPECT_EQ(msg.SerializeAsString(), Bytes({0x0A, 0x01, 'A', 0xA0, 0x02, 0x01, 0xC0, 0x02, 0x05}));
+  EXPECT_EQ(msg.SerializeAsString(), ByteString({0x0A, 0x01, 'A', 0xA0, 0x02, 0x01, 0xC0, 0x02, 0x05}));
   EXPECT_EQ(DeserializeOk(payload).at("serial_number").ToString(), "A");
 }
 
 TEST(CppPbSerializerTest, UndecodablePayloadsFailAndLog) {
-  const std::string bad_utf8 = Bytes({0x0A, 0x01, 0xFF});
-  const std::string truncated = Bytes({0x0A, 0x05, 'A'});
+  const std::string bad_utf8 = ByteString({0x0A, 0x01, 0xFF});
+  const std::string truncated = ByteString({0x0A, 0x05, 'A'});
   for (const std::string& payload : {bad_utf8, truncated}) {
     MetadataMap values;
     values["ip"] = MetadataValue("kept");
@@ -331,7 +331,7 @@ TEST(CppPbSerializerTest, RewriteKeepsFieldsNoKeyCovers) {
   Msg original;
   original.set_serial_number("SN");
   original.set_offset("old offset");
-  original.set_gyro_calib(Bytes({1, 2, 3}));
+  original.set_gyro_calib(ByteString({1, 2, 3}));
   original.add_gps_sources(Msg::DASHBOARD);
   original.add_gps_sources(Msg::REMOTE);
   original.set_first_gps_timestamp(-99);
@@ -339,9 +339,9 @@ TEST(CppPbSerializerTest, RewriteKeepsFieldsNoKeyCovers) {
   original.set_rolling_shutter_time(0.5);  // not marked present: no key reads it
   std::string payload = original.SerializeAsString();
   // A field of a newer schema at the top level and one inside user_options.
-  payload += Bytes({0xC0, 0x02, 0x05});
-  std::string nested_extra = original.user_options().SerializeAsString() + Bytes({0x78, 0x01});
-  payload += Bytes({0x6A, static_cast<uint8_t>(nested_extra.size())}) + nested_extra;
+  payload += ByteString({0xC0, 0x02, 0x05});
+  std::string nested_extra = original.user_options().SerializeAsString() + ByteString({0x78, 0x01});
+  payload += ByteString({0x6A, static_cast<uint8_t>(nested_extra.size())}) + nested_extra;
 
   MetadataContainer c(std::make_shared<CppPbSerializer>());
   ASSERT_TRUE(c.Deserialize(payload));
@@ -354,7 +354,7 @@ TEST(CppPbSerializerTest, RewriteKeepsFieldsNoKeyCovers) {
   ASSERT_TRUE(back.ParseFromString(rewritten));
   EXPECT_EQ(back.offset(), "new offset");
   EXPECT_EQ(back.serial_number(), "");
-  EXPECT_EQ(back.gyro_calib(), Bytes({1, 2, 3}));
+  EXPECT_EQ(back.gyro_calib(), ByteString({1, 2, 3}));
   ASSERT_EQ(back.gps_sources_size(), 2);
   EXPECT_EQ(back.gps_sources(1), Msg::REMOTE);
   EXPECT_EQ(back.first_gps_timestamp(), -99);

@@ -31,21 +31,21 @@ std::vector<uint8_t> GyroFrame(const std::string& path) {
 TEST(GyroFrameFromClipTest, StillCameraShowsGravityInTheAccelerations) {
   for (int version : {3, 2}) {
     SCOPED_TRACE("trailer version " + std::to_string(version));
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.width = 320;
     config.height = 160;
     config.duration = 0.2;
     config.audio = false;
     config.trailerVersion = version;
-    config.scene = vel::testing::SceneOptions{320, 160, true, 40.0};
-    vel::testing::MotionConfig still;
-    still.duration = config.duration + 2 * vel::testing::FootageGenerator::kLeadIn;
+    config.scene = vel_testing::SceneOptions{320, 160, true, 40.0};
+    vel_testing::MotionConfig still;
+    still.duration = config.duration + 2 * vel_testing::FootageGenerator::kLeadIn;
     still.pitch0 = 0.3;  // tilted, so gravity is not on one axis only
     still.roll0 = -0.2;
     config.motion = still;
-    const vel::testing::FootageGenerator generator(config);
+    const vel_testing::FootageGenerator generator(config);
     vel_testing::TempDir dir;
-    vel::testing::FootageResult result;
+    vel_testing::FootageResult result;
     std::string error;
     ASSERT_TRUE(generator.MakeVideo(dir.File("clip"), &result, &error)) << error;
 

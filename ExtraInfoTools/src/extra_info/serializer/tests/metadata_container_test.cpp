@@ -13,15 +13,15 @@
 namespace extra_info {
 namespace {
 
-using testing_util::Bytes;
+using vel_testing::ByteString;
 
 TEST(MetadataValueTest, StoresEachTypeLittleEndianAtItsWidth) {
-  EXPECT_EQ(MetadataValue(int32_t{0x01020304}).ToString(), Bytes({4, 3, 2, 1}));
-  EXPECT_EQ(MetadataValue(uint64_t{0x0102030405060708}).ToString(), Bytes({8, 7, 6, 5, 4, 3, 2, 1}));
-  EXPECT_EQ(MetadataValue(int64_t{-2}).ToString(), Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(MetadataValue(1.0).ToString(), Bytes({0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
-  EXPECT_EQ(MetadataValue(true).ToString(), Bytes({1}));
-  EXPECT_EQ(MetadataValue(false).ToString(), Bytes({0}));
+  EXPECT_EQ(MetadataValue(int32_t{0x01020304}).ToString(), ByteString({4, 3, 2, 1}));
+  EXPECT_EQ(MetadataValue(uint64_t{0x0102030405060708}).ToString(), ByteString({8, 7, 6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(MetadataValue(int64_t{-2}).ToString(), ByteString({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(MetadataValue(1.0).ToString(), ByteString({0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
+  EXPECT_EQ(MetadataValue(true).ToString(), ByteString({1}));
+  EXPECT_EQ(MetadataValue(false).ToString(), ByteString({0}));
   EXPECT_EQ(MetadataValue(std::string("ab\0c", 4)).ToString(), std::string("ab\0c", 4));
   EXPECT_EQ(MetadataValue("text").ToString(), "text");  // a literal is text, not a bool
   EXPECT_TRUE(MetadataValue(std::string()).Empty());
@@ -35,14 +35,14 @@ TEST(MetadataValueTest, AsCopiesTheFirstBytesIntoAZeroedValue) {
   EXPECT_EQ(four.As<int64_t>(), int64_t{0xFFFFFFFF});  // zero-extended, not sign-extended
   EXPECT_EQ(MetadataValue().As<double>(), 0.0);
   EXPECT_EQ(MetadataValue().ToString(), "");
-  EXPECT_EQ(MetadataValue(Bytes({0x34, 0x12}).data(), 2).As<uint32_t>(), 0x1234u);
+  EXPECT_EQ(MetadataValue(ByteString({0x34, 0x12}).data(), 2).As<uint32_t>(), 0x1234u);
 }
 
 TEST(MetadataValueTest, BufferConstructorCopiesOrAdopts) {
   const char bytes[] = {1, 2, 3};
   MetadataValue copied(bytes, 3);
   EXPECT_NE(static_cast<const void*>(copied.Data()), static_cast<const void*>(bytes));
-  EXPECT_EQ(copied.ToString(), Bytes({1, 2, 3}));
+  EXPECT_EQ(copied.ToString(), ByteString({1, 2, 3}));
 
   void* owned = std::malloc(3);
   std::memcpy(owned, bytes, 3);

@@ -6,17 +6,15 @@
 
 #include "extra_info/serializer/metadata_value.h"
 
-namespace extra_info {
-namespace testing_util {
+namespace vel_testing {
 
-inline std::string Bytes(std::initializer_list<uint8_t> bytes) {
+inline std::string ByteString(std::initializer_list<uint8_t> bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
 template <class T>
 std::string PodBytes(const T& value) {
-  return PodValue(value).ToString();
+  return extra_info::PodValue(value).ToString();
 }
 
-}  // namespace testing_util
-}  // namespace extra_info
+}  // namespace vel_testing

@@ -11,7 +11,7 @@
 namespace extra_info {
 namespace {
 
-using testing_util::PodBytes;
+using vel_testing::PodBytes;
 
 template <class T>
 void Put(std::string* record, size_t at, const T& value) {

@@ -103,11 +103,12 @@ TEST(AudioMixerTest, MatchesFfmpegAmix) {
         std::ostringstream weight;
         weight << c.weight2;
         ASSERT_TRUE(vel_testing::RunFfmpeg(
-            "-f f32le -ar 48000 -ac 2 -i " + dir.File("a.raw") + " -f f32le -ar " + std::to_string(c.rate2) +
-            " -ac " + std::to_string(c.channels2) + " -i " + dir.File("b.raw") +
-            " -filter_complex \"[1:a]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo[b];"
-            "[0:a]aformat=sample_fmts=fltp[a];[a][b]amix=inputs=2:duration=shortest:weights=1 " +
-            weight.str() + "\" -f s16le " + dir.File("ref.raw")));
+            {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", dir.File("a.raw"), "-f", "f32le", "-ar",
+             std::to_string(c.rate2), "-ac", std::to_string(c.channels2), "-i", dir.File("b.raw"), "-filter_complex",
+             "[1:a]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo[b];"
+             "[0:a]aformat=sample_fmts=fltp[a];[a][b]amix=inputs=2:duration=shortest:weights=1 " +
+                 weight.str(),
+             "-f", "s16le", dir.File("ref.raw")}));
         const auto want = vel_testing::AsS16(vel_testing::ReadFileBytes(dir.File("ref.raw")));
 
         const Frames fa = vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);

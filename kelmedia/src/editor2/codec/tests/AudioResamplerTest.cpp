@@ -183,9 +183,9 @@ TEST(AudioResamplerTest, MatchesFfmpegAresample) {
     vel_testing::TempDir dir;
     const auto input = Tone(44100, 1, "s16le", 1.0);
     vel_testing::WriteFileBytes(dir.File("in.raw"), input);
-    ASSERT_TRUE(vel_testing::RunFfmpeg("-f s16le -ar 44100 -ac 1 -i " + dir.File("in.raw") +
-                                       " -af aresample=48000,aformat=sample_fmts=flt:channel_layouts=stereo -f f32le " +
-                                       dir.File("ref.raw")));
+    ASSERT_TRUE(vel_testing::RunFfmpeg({"-f", "s16le", "-ar", "44100", "-ac", "1", "-i", dir.File("in.raw"), "-af",
+                                        "aresample=48000,aformat=sample_fmts=flt:channel_layouts=stereo", "-f", "f32le",
+                                        dir.File("ref.raw")}));
     const auto want = AsFloats(vel_testing::ReadFileBytes(dir.File("ref.raw")));
 
     Frames in = MakeFrames(input, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16, 44100, AV_CH_LAYOUT_MONO, 1024);

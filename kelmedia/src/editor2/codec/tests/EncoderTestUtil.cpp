@@ -11,7 +11,7 @@ extern "C" {
 
 #include "av_toolbox/frame_util.h"
 
-namespace encodertest {
+namespace vel_testing {
 
 namespace {
 int LumaOf(int index) { return 32 + (index * 13) % 180; }
@@ -97,4 +97,4 @@ std::string RegexLiteral(const std::string& text) {
     return out;
 }
 
-}  // namespace encodertest
+}  // namespace vel_testing

@@ -12,7 +12,7 @@ extern "C" {
 
 #include "editor2/utils/SettingKeys.h"
 
-namespace encodertest {
+namespace vel_testing {
 
 // A textured YUV420P picture whose brightness follows the frame index, with a bar that moves.
 std::shared_ptr<AVFrame> MakeVideoFrame(int width, int height, int index, int64_t pts);
@@ -29,4 +29,4 @@ vel::InputSettings AudioSettings();
 // The text escaped for a death test's expression.
 std::string RegexLiteral(const std::string& text);
 
-}  // namespace encodertest
+}  // namespace vel_testing

@@ -51,7 +51,7 @@ constexpr int kH = 96;
 Packets EncodeAll(FFmpegEncoder& encoder, int count, int64_t duration) {
     Packets packets;
     for (int i = 0; i < count; ++i) {
-        auto error = encoder.EncodeFrame(encodertest::MakeVideoFrame(kW, kH, i, i * duration), packets);
+        auto error = encoder.EncodeFrame(vel_testing::MakeVideoFrame(kW, kH, i, i * duration), packets);
         EXPECT_EQ(error, nullptr) << "frame " << i << ": " << error->desc;
     }
     auto error = encoder.SendEOF(packets);
@@ -72,7 +72,7 @@ class PacketDurationTest : public testing::TestWithParam<DurationCase> {};
 TEST_P(PacketDurationTest, EveryPacketLastsOneFrameInTheSettingsTimeBase) {
     const DurationCase& c = GetParam();
     FFmpegEncoder encoder;
-    ASSERT_EQ(encoder.Open(encodertest::VideoSettings(c.codec, kW, kH, c.frameRate, {1, 30000})), nullptr);
+    ASSERT_EQ(encoder.Open(vel_testing::VideoSettings(c.codec, kW, kH, c.frameRate, {1, 30000})), nullptr);
     auto ctx = encoder.GetCodecContext();
     EXPECT_STREQ(ctx->codec->name, c.encoderName);
     EXPECT_EQ(av_cmp_q(ctx->time_base, c.codecTimeBase), 0) << ctx->time_base.num << "/" << ctx->time_base.den;
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, PacketDurationTest,
                                          DurationCase{AV_CODEC_ID_HEVC, "libx265", {30000, 1001}, 1001, {1, 30000}}));
 
 TEST(FFmpegEncoderTest, DelayedPacketsComeWithEndOfStream) {
-    auto settings = encodertest::VideoSettings(AV_CODEC_ID_H264, kW, kH, {30, 1}, {1, 30000});
+    auto settings = vel_testing::VideoSettings(AV_CODEC_ID_H264, kW, kH, {30, 1}, {1, 30000});
     settings[InputSettingKey::kVideoPreset] = std::string("medium");
     settings[InputSettingKey::kVideoBFrames] = 2;
     FFmpegEncoder encoder;
@@ -105,17 +105,17 @@ TEST(FFmpegEncoderTest, DelayedPacketsComeWithEndOfStream) {
     EXPECT_EQ(encoder.GetCodecContext()->max_b_frames, 2);
     Packets packets;
     // The look-ahead holds the first frame back: success, nothing appended.
-    ASSERT_EQ(encoder.EncodeFrame(encodertest::MakeVideoFrame(kW, kH, 0, 0), packets), nullptr);
+    ASSERT_EQ(encoder.EncodeFrame(vel_testing::MakeVideoFrame(kW, kH, 0, 0), packets), nullptr);
     EXPECT_TRUE(packets.empty());
     for (int i = 1; i < 8; ++i) {
-        ASSERT_EQ(encoder.EncodeFrame(encodertest::MakeVideoFrame(kW, kH, i, i * 1000), packets), nullptr);
+        ASSERT_EQ(encoder.EncodeFrame(vel_testing::MakeVideoFrame(kW, kH, i, i * 1000), packets), nullptr);
     }
     const size_t beforeEof = packets.size();
     ASSERT_EQ(encoder.SendEOF(packets), nullptr);
     EXPECT_GT(packets.size(), beforeEof);
     EXPECT_EQ(packets.size(), 8u);
     // Drained: no more frames are taken.
-    auto late = encoder.EncodeFrame(encodertest::MakeVideoFrame(kW, kH, 9, 9000), packets);
+    auto late = encoder.EncodeFrame(vel_testing::MakeVideoFrame(kW, kH, 9, 9000), packets);
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(late->code, AVERROR_EOF);
     EXPECT_NE(late->desc.find("(send frame)"), std::string::npos);
@@ -129,7 +129,7 @@ TEST(FFmpegEncoderTest, BitrateGivesX264ConstantFrameRateOnly) {
     };
     for (const Case& c : {Case{AV_CODEC_ID_H264, true, "force-cfr=1"}, Case{AV_CODEC_ID_H264, false, ""},
                           Case{AV_CODEC_ID_HEVC, true, nullptr}}) {
-        auto settings = encodertest::VideoSettings(c.codec, kW, kH, {30, 1}, {1, 30000});
+        auto settings = vel_testing::VideoSettings(c.codec, kW, kH, {30, 1}, {1, 30000});
         if (c.bitrate) settings[InputSettingKey::kVideoBitrate] = 400000;
         FFmpegEncoder encoder;
         ASSERT_EQ(encoder.Open(settings), nullptr);
@@ -161,7 +161,7 @@ TEST(FFmpegEncoderTest, ColourSettingsAndTheHevcLevelReachTheCodec) {
     for (const Case& c : {Case{AV_CODEC_ID_H264, 51, nullptr}, Case{AV_CODEC_ID_HEVC, 153, "level-idc=5.1"},
                           Case{AV_CODEC_ID_HEVC, 123, "level-idc=4.1"}}) {
         SCOPED_TRACE(c.level);
-        auto settings = encodertest::VideoSettings(c.codec, kW, kH, {30, 1}, {1, 30000});
+        auto settings = vel_testing::VideoSettings(c.codec, kW, kH, {30, 1}, {1, 30000});
         settings[InputSettingKey::kVideoLevel] = c.level;
         settings[InputSettingKey::kVideoColorSpace] = AVCOL_SPC_SMPTE170M;
         settings[InputSettingKey::kVideoColorRange] = AVCOL_RANGE_MPEG;
@@ -191,7 +191,7 @@ TEST(FFmpegEncoderTest, QscaleFixesTheQualityOfEveryFrame) {
     // libx264 rates by CRF and ignores fixed quality; FFmpeg's MPEG-4 encoder follows it, and
     // reports the quality it used with each packet.
     for (AVCodecID codec : {AV_CODEC_ID_H264, AV_CODEC_ID_MPEG4}) {
-        auto settings = encodertest::VideoSettings(codec, kW, kH, {30, 1}, {1, 30000});
+        auto settings = vel_testing::VideoSettings(codec, kW, kH, {30, 1}, {1, 30000});
         settings[InputSettingKey::kVideoQscale] = 4;
         FFmpegEncoder encoder;
         ASSERT_EQ(encoder.Open(settings), nullptr);
@@ -200,7 +200,7 @@ TEST(FFmpegEncoderTest, QscaleFixesTheQualityOfEveryFrame) {
         EXPECT_TRUE(ctx->flags & AV_CODEC_FLAG_QSCALE);
         Packets packets;
         for (int i = 0; i < 5; ++i) {
-            auto frame = encodertest::MakeVideoFrame(kW, kH, i, i * 1000);
+            auto frame = vel_testing::MakeVideoFrame(kW, kH, i, i * 1000);
             ASSERT_EQ(encoder.EncodeFrame(frame, packets), nullptr);
             EXPECT_EQ(frame->quality, 472);  // the caller's frame carries it
         }
@@ -223,7 +223,7 @@ TEST(FFmpegEncoderTest, AlbumCompatibleClampsTheH264LevelInTheExtradata) {
         int expected;
     };
     for (const Case& c : {Case{51, true, 50}, Case{51, false, 51}, Case{41, true, 41}}) {
-        auto settings = encodertest::VideoSettings(AV_CODEC_ID_H264, kW, kH, {30, 1}, {1, 30000});
+        auto settings = vel_testing::VideoSettings(AV_CODEC_ID_H264, kW, kH, {30, 1}, {1, 30000});
         settings[InputSettingKey::kVideoLevel] = c.level;
         settings[InputSettingKey::kForceVideotoolbox4KAlbumCompatible] = c.force;
         FFmpegEncoder encoder;
@@ -278,7 +278,7 @@ TEST(FFmpegEncoderTest, LevelFixReadsOnlyBytesThatExist) {
 
 TEST(FFmpegEncoderTest, HardwareIsWantedByDefaultAndNvidiaCannotOpenHere) {
     for (AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_CUDA}) {
-        auto settings = encodertest::VideoSettings(AV_CODEC_ID_H264, kW, kH, {30, 1}, {1, 30000});
+        auto settings = vel_testing::VideoSettings(AV_CODEC_ID_H264, kW, kH, {30, 1}, {1, 30000});
         settings.erase(InputSettingKey::kEnableVideoHwaccel);
         settings[InputSettingKey::kVideoPixelFormat] = format;
         FFmpegEncoder encoder;
@@ -299,7 +299,7 @@ TEST(FFmpegEncoderTest, HardwareIsWantedByDefaultAndNvidiaCannotOpenHere) {
         }
         // Not kept: later calls reach the unopened codec and fail on their own.
         Packets packets;
-        auto later = encoder.EncodeFrame(encodertest::MakeVideoFrame(kW, kH, 0, 0), packets);
+        auto later = encoder.EncodeFrame(vel_testing::MakeVideoFrame(kW, kH, 0, 0), packets);
         ASSERT_NE(later, nullptr);
         EXPECT_NE(later, error);
         EXPECT_NE(later->desc.find("(send frame)"), std::string::npos);
@@ -309,7 +309,7 @@ TEST(FFmpegEncoderTest, HardwareIsWantedByDefaultAndNvidiaCannotOpenHere) {
 }
 
 TEST(FFmpegEncoderTest, HardwareForAnotherVideoCodecFailsAndTheErrorSticks) {
-    auto settings = encodertest::VideoSettings(AV_CODEC_ID_MPEG4, kW, kH, {30, 1}, {1, 30000});
+    auto settings = vel_testing::VideoSettings(AV_CODEC_ID_MPEG4, kW, kH, {30, 1}, {1, 30000});
     settings[InputSettingKey::kEnableVideoHwaccel] = true;
     FFmpegEncoder encoder;
     auto error = encoder.Open(settings);
@@ -318,20 +318,20 @@ TEST(FFmpegEncoderTest, HardwareForAnotherVideoCodecFailsAndTheErrorSticks) {
     EXPECT_EQ(error->desc, "open encoder failed while init context()");
     EXPECT_STREQ(error->domain, vel::kFFmpegEncoderErrorDomain);
     Packets packets;
-    EXPECT_EQ(encoder.EncodeFrame(encodertest::MakeVideoFrame(kW, kH, 0, 0), packets), error);
+    EXPECT_EQ(encoder.EncodeFrame(vel_testing::MakeVideoFrame(kW, kH, 0, 0), packets), error);
     EXPECT_EQ(encoder.SendEOF(packets), error);
 }
 
 TEST(FFmpegEncoderTest, AudioIgnoresTheHardwareDefaultAndKeepsCodecDurations) {
     FFmpegEncoder encoder;
-    ASSERT_EQ(encoder.Open(encodertest::AudioSettings()), nullptr);
+    ASSERT_EQ(encoder.Open(vel_testing::AudioSettings()), nullptr);
     auto ctx = encoder.GetCodecContext();
     EXPECT_STREQ(ctx->codec->name, "aac");
     EXPECT_EQ(ctx->ch_layout.nb_channels, 2);
     EXPECT_EQ(ctx->frame_size, 1024);
     Packets packets;
     for (int i = 0; i < 10; ++i) {
-        ASSERT_EQ(encoder.EncodeFrame(encodertest::MakeAudioFrame(1024, 48000, i * 1024, i * 1024), packets), nullptr);
+        ASSERT_EQ(encoder.EncodeFrame(vel_testing::MakeAudioFrame(1024, 48000, i * 1024, i * 1024), packets), nullptr);
     }
     ASSERT_EQ(encoder.SendEOF(packets), nullptr);
     ASSERT_GE(packets.size(), 10u);
@@ -344,7 +344,7 @@ TEST(FFmpegEncoderTest, CallsBeforeOpenReturnAnError) {
     auto error = encoder.SendEOF(packets);
     ASSERT_NE(error, nullptr);
     EXPECT_STREQ(error->domain, vel::kFFmpegEncoderErrorDomain);
-    EXPECT_NE(encoder.EncodeFrame(encodertest::MakeVideoFrame(kW, kH, 0, 0), packets), nullptr);
+    EXPECT_NE(encoder.EncodeFrame(vel_testing::MakeVideoFrame(kW, kH, 0, 0), packets), nullptr);
     EXPECT_TRUE(packets.empty());
 }
 
@@ -379,14 +379,14 @@ TEST(FFmpegEncoderDeathTest, MissingSettingsAndNullFramesEndTheProcess) {
          "FFmpegEncoder: height must be set."},
     };
     for (const Case& c : cases) {
-        auto settings = encodertest::VideoSettings(AV_CODEC_ID_H264, kW, kH, {30, 1}, {1, 30000});
+        auto settings = vel_testing::VideoSettings(AV_CODEC_ID_H264, kW, kH, {30, 1}, {1, 30000});
         settings.erase(c.key);
         EXPECT_DEATH(
             {
                 FFmpegEncoder encoder;
                 encoder.Open(settings);
             },
-            encodertest::RegexLiteral(std::string("CHECK_MSG(") + c.condition + ") failed: " + c.message));
+            vel_testing::RegexLiteral(std::string("CHECK_MSG(") + c.condition + ") failed: " + c.message));
     }
     // An empty map: H.264 on NVIDIA's encoder is chosen, then the missing time base ends it.
     EXPECT_DEATH(
@@ -394,16 +394,16 @@ TEST(FFmpegEncoderDeathTest, MissingSettingsAndNullFramesEndTheProcess) {
             FFmpegEncoder encoder;
             encoder.Open(InputSettings{});
         },
-        encodertest::RegexLiteral(
+        vel_testing::RegexLiteral(
             "CHECK_MSG(inputSettings.find(InputSettingKey::kTimebase) != inputSettings.end()) failed"));
     EXPECT_DEATH(
         {
             FFmpegEncoder encoder;
-            encoder.Open(encodertest::VideoSettings(AV_CODEC_ID_H264, kW, kH, {30, 1}, {1, 30000}));
+            encoder.Open(vel_testing::VideoSettings(AV_CODEC_ID_H264, kW, kH, {30, 1}, {1, 30000}));
             Packets packets;
             encoder.EncodeFrame(nullptr, packets);
         },
-        encodertest::RegexLiteral("CHECK_MSG(in_frame != nullptr) failed"));
+        vel_testing::RegexLiteral("CHECK_MSG(in_frame != nullptr) failed"));
 }
 
 }  // namespace

@@ -109,8 +109,8 @@ void ExpectMatchesFfmpeg(const std::vector<std::shared_ptr<SisoFilter>>& filters
     vel_testing::TempDir dir;
     const auto input = vel_testing::Lavfi("sine=frequency=300:sample_rate=48000", 48000, 2, "s16le", 1.2);
     vel_testing::WriteFileBytes(dir.File("in.raw"), input);
-    ASSERT_TRUE(vel_testing::RunFfmpeg("-f s16le -ar 48000 -ac 2 -i " + dir.File("in.raw") + " -af " + af +
-                                       " -f s16le " + dir.File("ref.raw")));
+    ASSERT_TRUE(vel_testing::RunFfmpeg(
+        {"-f", "s16le", "-ar", "48000", "-ac", "2", "-i", dir.File("in.raw"), "-af", af, "-f", "s16le", dir.File("ref.raw")}));
     const auto want = vel_testing::AsS16(vel_testing::ReadFileBytes(dir.File("ref.raw")));
 
     // 960 samples are 20 ms exactly, so millisecond timestamps lose nothing.

@@ -20,7 +20,7 @@ extern "C" {
 
 namespace {
 
-using preview_testing::CountOf;
+using vel_testing::CountOf;
 using vel::AudioTrackReader;
 using vel::FileClip;
 using vel::TrackType;
@@ -71,7 +71,7 @@ protected:
 
     std::shared_ptr<vel::RenderTrack> Track(const std::vector<std::shared_ptr<vel::Clip>>& clips,
                                             double volume = 1.0) {
-        auto track = preview_testing::MakeTrack(TrackType::AUDIO, clips);
+        auto track = vel_testing::MakeTrack(TrackType::AUDIO, clips);
         track->SetVolume(volume);
         return track;
     }
@@ -206,10 +206,9 @@ TEST_F(AudioTrackReaderTest, DisabledRightChannelIsSilentAndMonoIsLeftAloneWithA
     // Left 440 Hz, right 660 Hz.
     vel_testing::TempDir dir;
     const std::string stereo = dir.File("stereo.wav");
-    ASSERT_TRUE(vel_testing::RunFfmpeg("-f lavfi -i sine=frequency=440:duration=1 -f lavfi -i "
-                                       "sine=frequency=660:duration=1 -filter_complex "
-                                       "\"[0:a][1:a]join=inputs=2:channel_layout=stereo\" -ar 48000 " +
-                                       stereo));
+    ASSERT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-f", "lavfi", "-i",
+                                        "sine=frequency=660:duration=1", "-filter_complex",
+                                        "[0:a][1:a]join=inputs=2:channel_layout=stereo", "-ar", "48000", stereo}));
     vel::OutputSettings settings = {{vel::kDisableRightChannel, true}};
     Mixed mixed;
     CaptureLog([&] { mixed = ReadAll(*Reader({Track({Audio(stereo, 0, 1000)})}, settings)); });
@@ -238,10 +237,11 @@ TEST_F(AudioTrackReaderTest, MixMatchesTheFfmpegCommandsVolumeFadeAndAmix) {
     vel_testing::TempDir dir;
     const std::string a = dir.File("a.wav");
     const std::string b = dir.File("b.wav");
-    ASSERT_TRUE(vel_testing::RunFfmpeg("-f lavfi -i \"sine=frequency=440:duration=3,aformat=channel_layouts=stereo\" "
-                                       "-ar 48000 -c:a pcm_s16le " + a));
-    ASSERT_TRUE(vel_testing::RunFfmpeg("-f lavfi -i \"sine=frequency=1000:duration=3,volume=0.7,"
-                                       "aformat=channel_layouts=stereo\" -ar 48000 -c:a pcm_s16le " + b));
+    ASSERT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3,aformat=channel_layouts=stereo",
+                                        "-ar", "48000", "-c:a", "pcm_s16le", a}));
+    ASSERT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i",
+                                        "sine=frequency=1000:duration=3,volume=0.7,aformat=channel_layouts=stereo",
+                                        "-ar", "48000", "-c:a", "pcm_s16le", b}));
     auto reader = Reader({Track({Audio(a, 0, 3000, 0.8, 500, 700)}, 1.0),
                           Track({Audio(b, 500, 2500, 0.9, 0, 300)}, 0.5)});
     const Mixed mixed = ReadAll(*reader);
@@ -267,15 +267,15 @@ TEST_F(AudioTrackReaderTest, MixMatchesTheFfmpegCommandsVolumeFadeAndAmix) {
     const std::string ours = dir.File("ours.wav");
     vel_testing::WriteFileBytes(ours, wav);
     const std::string oursRaw = dir.File("ours.raw");
-    ASSERT_TRUE(vel_testing::RunFfmpeg("-i " + ours + " -f s16le " + oursRaw));
+    ASSERT_TRUE(vel_testing::RunFfmpeg({"-i", ours, "-f", "s16le", oursRaw}));
 
     const std::string theirs = dir.File("theirs.raw");
     ASSERT_TRUE(vel_testing::RunFfmpeg(
-        "-i " + a + " -i " + b +
-        " -filter_complex \"[0:a]atrim=0:3,asetpts=PTS-STARTPTS,volume=volume=0.8,afade=t=in:st=0:d=0.5,"
-        "afade=t=out:st=2.3:d=0.7[x];[1:a]atrim=0.5:2.5,asetpts=PTS-STARTPTS,volume=volume=0.9,"
-        "afade=t=out:st=1.7:d=0.3[y];[x][y]amix=inputs=2:duration=shortest:weights=1 0.5\" "
-        "-ar 48000 -ac 2 -f s16le " + theirs));
+        {"-i", a, "-i", b, "-filter_complex",
+         "[0:a]atrim=0:3,asetpts=PTS-STARTPTS,volume=volume=0.8,afade=t=in:st=0:d=0.5,"
+         "afade=t=out:st=2.3:d=0.7[x];[1:a]atrim=0.5:2.5,asetpts=PTS-STARTPTS,volume=volume=0.9,"
+         "afade=t=out:st=1.7:d=0.3[y];[x][y]amix=inputs=2:duration=shortest:weights=1 0.5",
+         "-ar", "48000", "-ac", "2", "-f", "s16le", theirs}));
     const auto got = vel_testing::AsS16(vel_testing::ReadFileBytes(oursRaw));
     const auto want = vel_testing::AsS16(vel_testing::ReadFileBytes(theirs));
     ASSERT_GT(want.size(), 48000u * 2);

@@ -19,9 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using preview_testing::CountOf;
-using preview_testing::FrameIndexOf;
-using preview_testing::MakeClip;
+using vel_testing::CountOf;
+using vel_testing::FrameIndexOf;
+using vel_testing::MakeClip;
 using vel::CSVideoTrackReader;
 using vel::TrackType;
 using vel::VideoSampleGroup;
@@ -49,7 +49,7 @@ protected:
     // Clip 0 shows source 0..2000 ms and hands over to clip 1 (source 3000..5000) in a 500 ms
     // transition: clip 1 starts at media time 1500.
     std::shared_ptr<vel::RenderTrack> TwoClips(int64_t endMs = 2000) {
-        auto track = preview_testing::MakeTrack(
+        auto track = vel_testing::MakeTrack(
             TrackType::VIDEO, {MakeClip(TestMedia::kCoded30, 0, endMs, TrackType::VIDEO, {}, 500),
                                MakeClip(TestMedia::kCoded30, 3000, 5000, TrackType::VIDEO)});
         track->BuildVideoRenderTrack();
@@ -188,7 +188,7 @@ TEST_F(CSVideoTrackReaderTest, SeeksIntoTheTransitionAndWhileCachedGroupsPlay) {
 }
 
 TEST_F(CSVideoTrackReaderTest, CancellingWhileEncodingSucceedsAndRegistersNothing) {
-    auto track = preview_testing::MakeTrack(
+    auto track = vel_testing::MakeTrack(
         TrackType::VIDEO, {MakeClip(TestMedia::kCoded30, 0, 5000, TrackType::VIDEO, {}, 500),
                            MakeClip(TestMedia::kCoded30, 0, 5000, TrackType::VIDEO, {}, 500),
                            MakeClip(TestMedia::kCoded30, 0, 5000, TrackType::VIDEO)});
@@ -256,7 +256,7 @@ TEST_F(CSVideoTrackReaderTest, AStillImageTailIsStoredOnceAndFoundAgain) {
     auto still = [] {
         return std::make_shared<vel::ImageClip>(vel_testing::TestMediaPath(TestMedia::kStillJpeg), 2000, 30, 500);
     };
-    auto track = preview_testing::MakeTrack(
+    auto track = vel_testing::MakeTrack(
         TrackType::VIDEO, {still(), MakeClip(TestMedia::kCoded30, 3000, 5000, TrackType::VIDEO)});
     track->BuildVideoRenderTrack();
     auto reader = Reader(track);
@@ -271,7 +271,7 @@ TEST_F(CSVideoTrackReaderTest, AStillImageTailIsStoredOnceAndFoundAgain) {
         EXPECT_EQ(group->cutsceneSamples[0]->GetMeta()->clipIndex, 0);
     });
 
-    auto again = preview_testing::MakeTrack(
+    auto again = vel_testing::MakeTrack(
         TrackType::VIDEO, {still(), MakeClip(TestMedia::kCoded30, 3000, 5000, TrackType::VIDEO)});
     again->BuildVideoRenderTrack();
     auto second = Reader(again);

@@ -251,7 +251,7 @@ TEST_F(CutscenesCodecTest, FramesComeBackWithTheirColourTags) {
 
 TEST_F(CutscenesCodecTest, AClipTailRoundTripsThroughTheCacheOfALaterRun) {
     // The tail of a generated clip, as the file reader hands it out (YUV 4:2:0, video range).
-    preview_testing::SoloReader tail(preview_testing::MakeClip(vel_testing::TestMedia::kCoded30, 1000, 1300,
+    vel_testing::SoloReader tail(vel_testing::MakeClip(vel_testing::TestMedia::kCoded30, 1000, 1300,
                                                                vel::TrackType::VIDEO));
     ASSERT_EQ(tail.prepareError, nullptr);
     const auto source = tail.ReadAll();
@@ -295,7 +295,7 @@ TEST_F(CutscenesCodecTest, AClipTailRoundTripsThroughTheCacheOfALaterRun) {
         EXPECT_EQ(out.format, AV_PIX_FMT_YUV420P);
         EXPECT_EQ(out.color_range, AVCOL_RANGE_MPEG);
         EXPECT_GT(Psnr(in, out), 35.0) << i;
-        EXPECT_EQ(preview_testing::FrameIndexOf(decoded[i]), preview_testing::FrameIndexOf(source[i]));
+        EXPECT_EQ(vel_testing::FrameIndexOf(decoded[i]), vel_testing::FrameIndexOf(source[i]));
     }
 }
 

@@ -18,10 +18,10 @@ extern "C" {
 
 namespace {
 
-using preview_testing::FrameIndexOf;
-using preview_testing::MakeClip;
-using preview_testing::MakeTrack;
-using preview_testing::SoloReader;
+using vel_testing::FrameIndexOf;
+using vel_testing::MakeClip;
+using vel_testing::MakeTrack;
+using vel_testing::SoloReader;
 using vel::MediaSample;
 using vel::OutputSettingKey;
 using vel::TrackType;

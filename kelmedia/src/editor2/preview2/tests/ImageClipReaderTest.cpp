@@ -37,7 +37,7 @@ std::vector<uint8_t> StillBytes() { return vel_testing::ReadFileBytes(TestMediaP
 struct PlacedStill {
     PlacedStill(const std::string& uri, int64_t durationMs, double fps, int64_t endCutscenes = 0)
         : clip(std::make_shared<ImageClip>(uri, durationMs, fps, endCutscenes)),
-          track(preview_testing::MakeTrack(vel::TrackType::VIDEO, {clip})) {}
+          track(vel_testing::MakeTrack(vel::TrackType::VIDEO, {clip})) {}
     std::shared_ptr<ImageClip> clip;
     std::shared_ptr<vel::RenderTrack> track;
 };
@@ -96,7 +96,7 @@ TEST(ImageClipReaderTest, SamplesFollowTheFrameRateUpToTheClipsOwnEnd) {
         // Two clips: the second starts at 1000 and ends its own part 500 ms early.
         auto first = std::make_shared<ImageClip>(path, 1000, 25, 0);
         auto second = std::make_shared<ImageClip>(path, 1000, 30, 500);
-        auto track = preview_testing::MakeTrack(vel::TrackType::VIDEO, {first, second});
+        auto track = vel_testing::MakeTrack(vel::TrackType::VIDEO, {first, second});
         ImageClipReader a(first);
         a.SeekToLast();
         std::vector<int64_t> times;
@@ -129,7 +129,7 @@ TEST(ImageClipReaderTest, SamplesShareTheDecodedPicture) {
     // A frame handed over in memory is not decoded again.
     auto frame = vel::NewVideoAVFrame(64, 32, AV_PIX_FMT_RGB24, 32);
     auto fromFrame = std::make_shared<ImageClip>(frame, 500, 10, 0);
-    auto track = preview_testing::MakeTrack(vel::TrackType::VIDEO, {fromFrame});
+    auto track = vel_testing::MakeTrack(vel::TrackType::VIDEO, {fromFrame});
     ImageClipReader memory(fromFrame);
     std::shared_ptr<MediaSample> sample;
     ASSERT_EQ(memory.NextSample(&sample), nullptr);

@@ -23,7 +23,7 @@
 
 namespace {
 
-using preview_testing::MakeClip;
+using vel_testing::MakeClip;
 using vel::Previewer2;
 using vel::PreviewerNotifyType;
 using vel::TrackType;
@@ -171,10 +171,10 @@ protected:
     // Video: source 0..firstEnd of the 30 fps footage, then, after a 500 ms transition, source
     // 500..secondEnd. Audio: the same two stretches without the overlap.
     std::vector<std::shared_ptr<vel::RenderTrack>> Timeline(int64_t firstEnd, int64_t secondEnd) {
-        auto video = preview_testing::MakeTrack(
+        auto video = vel_testing::MakeTrack(
             TrackType::VIDEO, {MakeClip(TestMedia::kCoded30, 0, firstEnd, TrackType::VIDEO, {}, 500),
                                MakeClip(TestMedia::kCoded30, 500, secondEnd, TrackType::VIDEO)});
-        auto audio = preview_testing::MakeTrack(
+        auto audio = vel_testing::MakeTrack(
             TrackType::AUDIO, {MakeClip(TestMedia::kCoded30, 0, firstEnd - 500, TrackType::AUDIO),
                                MakeClip(TestMedia::kCoded30, 500, secondEnd, TrackType::AUDIO)});
         return {video, audio};
@@ -350,7 +350,7 @@ TEST_F(Previewer2Test, EndReachedWhilePausedCompletesAtTheNextPlay) {
 }
 
 TEST_F(Previewer2Test, PreparationRefusesABadSourceAndSeeksAfterItTouchNothing) {
-    auto invalidAudio = preview_testing::MakeTrack(
+    auto invalidAudio = vel_testing::MakeTrack(
         TrackType::AUDIO, {MakeClip(TestMedia::kCoded30, 2000, 1000, TrackType::AUDIO)});
     auto twoVideos = Timeline(1000, 1500);
     twoVideos.push_back(Short()[0]);

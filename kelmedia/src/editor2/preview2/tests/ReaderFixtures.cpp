@@ -2,7 +2,7 @@
 
 #include "editor2/preview2/FileSource.h"
 
-namespace preview_testing {
+namespace vel_testing {
 
 std::shared_ptr<vel::FileClip> MakeClip(const std::vector<std::string>& uris, int64_t srcStart, int64_t srcEnd,
                                         vel::TrackType type, const std::vector<vel::TimeScale>& scales,
@@ -53,4 +53,4 @@ std::vector<std::shared_ptr<vel::MediaSample>> SoloReader::ReadAll(std::shared_p
     }
 }
 
-}  // namespace preview_testing
+}  // namespace vel_testing

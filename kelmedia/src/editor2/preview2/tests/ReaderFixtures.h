@@ -13,9 +13,8 @@
 #include "editor2/preview2/FileSource.h"
 #include "editor2/preview2/RenderTrack.h"
 
-namespace preview_testing {
+namespace vel_testing {
 
-using vel_testing::TestMedia;
 
 std::shared_ptr<vel::FileClip> MakeClip(const std::vector<std::string>& uris, int64_t srcStart, int64_t srcEnd,
                                         vel::TrackType type, const std::vector<vel::TimeScale>& scales = {},
@@ -28,7 +27,6 @@ std::shared_ptr<vel::RenderTrack> MakeTrack(vel::TrackType type, const std::vect
 
 // The picture's frame index (see vel_testing::ReadFrameIndex), -1 when unreadable.
 int FrameIndexOf(const std::shared_ptr<vel::MediaSample>& sample);
-using vel_testing::CountOf;
 
 // One reader bound alone to a source of its own, prepared and connected.
 struct SoloReader {
@@ -42,4 +40,4 @@ struct SoloReader {
     std::vector<std::shared_ptr<vel::MediaSample>> ReadAll(std::shared_ptr<vel::Error>* error = nullptr);
 };
 
-}  // namespace preview_testing
+}  // namespace vel_testing

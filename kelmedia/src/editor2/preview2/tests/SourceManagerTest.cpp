@@ -14,9 +14,9 @@
 
 namespace {
 
-using preview_testing::CountOf;
-using preview_testing::MakeClip;
-using preview_testing::MakeTrack;
+using vel_testing::CountOf;
+using vel_testing::MakeClip;
+using vel_testing::MakeTrack;
 using vel::FileClipFrameReader;
 using vel::SourceManager;
 using vel::TrackType;
@@ -86,7 +86,7 @@ TEST_F(SourceManagerTest, VideoAndAudioOfOneFileShareOneSourceSeekedOnTheVideoSt
     ASSERT_EQ(video[0]->NextSample(picture), nullptr);
     ASSERT_EQ(audio[0]->NextSample(sound), nullptr);
     ASSERT_TRUE(picture && sound);
-    EXPECT_EQ(preview_testing::FrameIndexOf(picture), 60);
+    EXPECT_EQ(vel_testing::FrameIndexOf(picture), 60);
     EXPECT_EQ(picture->GetMeta()->mediaTimeMs, 0);
     EXPECT_NEAR(static_cast<double>(sound->GetMeta()->sourceTimeMs), 2000, 22);
 }
@@ -158,7 +158,7 @@ TEST_F(SourceManagerTest, NextClipOfTheFileReusesTheIdleSourceUnlessAnotherTrack
     video[1]->Connect();
     std::shared_ptr<vel::MediaSample> sample;
     ASSERT_EQ(video[1]->NextSample(sample), nullptr);
-    EXPECT_EQ(preview_testing::FrameIndexOf(sample), 90);
+    EXPECT_EQ(vel_testing::FrameIndexOf(sample), 90);
     manager_.GoOnNextClipReader(Name("v"));
     EXPECT_EQ(manager_.GetTrackClipIndex(Name("v")), SourceManager::kNoClip);
 }

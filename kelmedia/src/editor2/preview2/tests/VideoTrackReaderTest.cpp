@@ -17,10 +17,10 @@
 
 namespace {
 
-using preview_testing::CountOf;
-using preview_testing::FrameIndexOf;
-using preview_testing::MakeClip;
-using preview_testing::MakeTrack;
+using vel_testing::CountOf;
+using vel_testing::FrameIndexOf;
+using vel_testing::MakeClip;
+using vel_testing::MakeTrack;
 using vel::SourceManager;
 using vel::TrackType;
 using vel::VideoSampleGroup;

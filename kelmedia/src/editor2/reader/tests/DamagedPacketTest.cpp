@@ -11,10 +11,10 @@
 
 namespace {
 
-using reader_test::CaptureAll;
-using reader_test::CountOf;
-using reader_test::ProbedFramePts;
-using reader_test::Reading;
+using vel_testing::CaptureAll;
+using vel_testing::CountOf;
+using vel_testing::ProbedFramePts;
+using vel_testing::Reading;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -40,7 +40,7 @@ enum class Damage { kBadNalLengthAtKeyPacket30, kBadNalLengthAtPacket30, kFirstP
 // packet 30 is a key frame; with one every 20 it is a reference frame inside a group.
 std::string MakeClip(const vel_testing::TempDir& dir, Damage damage) {
     const std::string gop = damage == Damage::kBadNalLengthAtPacket30 ? "20" : "15";
-    return reader_test::MakeWithFFmpeg(dir.File("clip.mp4"),
+    return vel_testing::MakeWithFFmpeg(dir.File("clip.mp4"),
                                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "2", "-c:v",
                                         "libx264", "-g", gop, "-pix_fmt", "yuv420p"});
 }
@@ -84,7 +84,7 @@ TEST_P(DamagedPacketTest, ReadingGoesOnAfterTheDamagedPacket) {
     const std::string log = CaptureAll([&] {
         Reading r(path);
         r.Start(false);
-        error = reader_test::PullAll(*r.videoOut, pts);
+        error = vel_testing::PullAll(*r.videoOut, pts);
         EXPECT_EQ(r.reader->GetStatus(), vel::MediaAssetReader::kCompleted);
     });
     EXPECT_EQ(error, nullptr) << log;
@@ -117,7 +117,7 @@ TEST_P(DamagedPacketTest, SeeksAcrossTheDamagedPacketLandOnTheRightFrame) {
     CaptureAll([&] {
         Reading r(path);
         r.Start(false);
-        EXPECT_EQ(reader_test::PullAll(*r.videoOut, all), nullptr);
+        EXPECT_EQ(vel_testing::PullAll(*r.videoOut, all), nullptr);
     });
     const size_t atRecovery = size_t(std::find(all.begin(), all.end(), recovered) - all.begin());
     ASSERT_LT(atRecovery + 3, all.size());

@@ -11,8 +11,8 @@ using vel_testing::TestMediaPath;
 using OutputPtr = std::shared_ptr<vel::MediaAssetReaderFrameOutput>;
 
 OutputPtr MakeOutput() {
-    static auto asset = reader_test::OpenAsset(TestMediaPath(TestMedia::kLens0));
-    return std::make_shared<vel::MediaAssetReaderFrameOutput>(reader_test::TrackOf(asset, AVMEDIA_TYPE_VIDEO),
+    static auto asset = vel_testing::OpenAsset(TestMediaPath(TestMedia::kLens0));
+    return std::make_shared<vel::MediaAssetReaderFrameOutput>(vel_testing::TrackOf(asset, AVMEDIA_TYPE_VIDEO),
                                                              vel::OutputSettings{});
 }
 
@@ -61,14 +61,14 @@ TEST(DecoderPoolTest, RetainKeepsOnePerPairInListOrderAndReleasesTheRest) {
 
 TEST(DecoderPoolTest, APooledOutputKeepsItsDecoderForTheNextReader) {
     const std::string path = TestMediaPath(TestMedia::kLens0);
-    const std::vector<int64_t> frames = reader_test::ProbedFramePts(path, "v:0");
+    const std::vector<int64_t> frames = vel_testing::ProbedFramePts(path, "v:0");
     vel::DecoderPool pool;
-    auto asset = reader_test::OpenAsset(path);
-    auto track = reader_test::TrackOf(asset, AVMEDIA_TYPE_VIDEO);
+    auto asset = vel_testing::OpenAsset(path);
+    auto track = vel_testing::TrackOf(asset, AVMEDIA_TYPE_VIDEO);
     {
         auto reader = std::make_shared<vel::MediaAssetReader>(asset);
         auto output = std::make_shared<vel::MediaAssetReaderFrameOutput>(track, vel::OutputSettings{});
-        reader_test::CaptureAll([&] { reader->AddOutput(output); });
+        vel_testing::CaptureAll([&] { reader->AddOutput(output); });
         ASSERT_EQ(reader->StartReading(), nullptr);
         std::shared_ptr<vel::MediaSample> sample;
         ASSERT_EQ(output->NextSample(sample), nullptr);
@@ -81,14 +81,14 @@ TEST(DecoderPoolTest, APooledOutputKeepsItsDecoderForTheNextReader) {
     auto reused = pool.Take(path, "v:0");
     ASSERT_TRUE(reused);
     const vel::FFmpegDecoder* decoder = reused->GetDecoder();
-    auto second = reader_test::OpenAsset(path);
+    auto second = vel_testing::OpenAsset(path);
     auto reader = std::make_shared<vel::MediaAssetReader>(second);
-    std::string log = reader_test::CaptureAll([&] { reader->AddOutput(reused); });
+    std::string log = vel_testing::CaptureAll([&] { reader->AddOutput(reused); });
     EXPECT_EQ(log.find("Open FFmpegDecoder"), std::string::npos);  // no new decoder opened
     ASSERT_EQ(reader->StartReading(), nullptr);
     ASSERT_EQ(reader->SeekTo(track->trackId, frames[20], AVSEEK_FLAG_BACKWARD), nullptr);
     std::shared_ptr<vel::MediaSample> sample;
-    reader_test::CaptureAll([&] { ASSERT_EQ(reused->NextSampleToTime(sample, frames[20], vel::kNextOnly), nullptr); });
+    vel_testing::CaptureAll([&] { ASSERT_EQ(reused->NextSampleToTime(sample, frames[20], vel::kNextOnly), nullptr); });
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->GetFrame()->pts, frames[20]);
     EXPECT_EQ(reused->GetDecoder(), decoder);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using reader_test::CaptureAll;
+using vel_testing::CaptureAll;
 using testing::HasSubstr;
 using vel::OutputSettingKey;
 using vel::OutputSettings;
@@ -147,7 +147,7 @@ TEST(FFmpegDecoderTest, CountLimitsPendingReceiveAndDraining) {
         ++drained;
     }
     EXPECT_GT(drained, 0);
-    EXPECT_EQ(pts, reader_test::ProbedFramePts(TestMediaPath(TestMedia::kH264), "v:0"));
+    EXPECT_EQ(pts, vel_testing::ProbedFramePts(TestMediaPath(TestMedia::kH264), "v:0"));
     ASSERT_EQ(decoder.SendEOF(&sample), nullptr);
     EXPECT_FALSE(sample);
 
@@ -167,10 +167,10 @@ namespace {
 
 TEST(FFmpegDecoderTest, HighFpsProbeOnTheFirstPacketRecordsTheResolutionOnceAndDecodesEveryFrame) {
     vel_testing::TempDir dir;
-    const std::string path = reader_test::MakeWithFFmpeg(
+    const std::string path = vel_testing::MakeWithFFmpeg(
         dir.File("small.mp4"),
         {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=60", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
-    const std::vector<int64_t> probed = reader_test::ProbedFramePts(path, "v:0");
+    const std::vector<int64_t> probed = vel_testing::ProbedFramePts(path, "v:0");
     auto recorded = [] {
         int n = 0;
         for (const vel::HighFpsResolution& r : vel::HighFpsResolutions()) {
@@ -186,14 +186,14 @@ TEST(FFmpegDecoderTest, HighFpsProbeOnTheFirstPacketRecordsTheResolutionOnceAndD
         std::vector<int64_t> pts;
         std::string log = CaptureAll([&] {
             // In software: a hardware decoder that cannot open ends the probe at the open.
-            reader_test::Reading r(path, {{vel::kHighFpsModeDetectKey, true},
+            vel_testing::Reading r(path, {{vel::kHighFpsModeDetectKey, true},
                                           {OutputSettingKey::kEnableVideoHwaccel, false}});
             r.Start(false);
             EXPECT_TRUE(r.videoOut->GetDecoder()->IsHighFpsModeDetecting());
-            EXPECT_EQ(reader_test::PullAll(*r.videoOut, pts), nullptr);
+            EXPECT_EQ(vel_testing::PullAll(*r.videoOut, pts), nullptr);
             EXPECT_FALSE(r.videoOut->GetDecoder()->IsHighFpsModeDetecting());
         });
-        EXPECT_EQ(reader_test::CountOf(log, "high fps mode for resolution: 176x144 can work"), 1) << log;
+        EXPECT_EQ(vel_testing::CountOf(log, "high fps mode for resolution: 176x144 can work"), 1) << log;
         // No hardware probation while the probe runs.
         EXPECT_THAT(log, testing::Not(HasSubstr("hw decode detecting enabled")));
         EXPECT_EQ(pts, probed);

@@ -12,11 +12,11 @@
 
 namespace {
 
-using reader_test::CaptureAll;
-using reader_test::OpenAsset;
-using reader_test::ProbedFramePts;
-using reader_test::Reading;
-using reader_test::TrackOf;
+using vel_testing::CaptureAll;
+using vel_testing::OpenAsset;
+using vel_testing::ProbedFramePts;
+using vel_testing::Reading;
+using vel_testing::TrackOf;
 using testing::HasSubstr;
 using vel::OutputSettingKey;
 using vel_testing::TestMedia;
@@ -29,8 +29,8 @@ TEST(FrameOutputTest, FramesAndTimesInOrderLikeFFprobe) {
         r.Start(true);
         std::vector<int64_t> videoPts;
         std::vector<int64_t> audioPts;
-        ASSERT_EQ(reader_test::PullAll(*r.videoOut, videoPts), nullptr);
-        ASSERT_EQ(reader_test::PullAll(*r.audioOut, audioPts), nullptr);
+        ASSERT_EQ(vel_testing::PullAll(*r.videoOut, videoPts), nullptr);
+        ASSERT_EQ(vel_testing::PullAll(*r.audioOut, audioPts), nullptr);
         EXPECT_EQ(videoPts, ProbedFramePts(path, "v:0"));
         EXPECT_EQ(audioPts, ProbedFramePts(path, "a:0"));
         EXPECT_EQ(r.videoOut->GetFormat(), AV_PIX_FMT_YUV420P);
@@ -83,7 +83,7 @@ TEST(FrameOutputTest, SeekThenNextSampleToTimeInEachMode) {
     r.Start(false);
     // First read to the end, so the first seek also starts from an ended track.
     std::vector<int64_t> all;
-    ASSERT_EQ(reader_test::PullAll(*r.videoOut, all), nullptr);
+    ASSERT_EQ(vel_testing::PullAll(*r.videoOut, all), nullptr);
     for (const Case& c : cases) {
         ASSERT_EQ(r.reader->SeekTo(r.video->trackId, c.target, AVSEEK_FLAG_BACKWARD), nullptr) << c.name;
         std::shared_ptr<vel::MediaSample> sample = std::make_shared<vel::MediaSample>(std::shared_ptr<AVFrame>());
@@ -153,7 +153,7 @@ TEST(FrameOutputTest, PositioningBetweenTwoFramesLosesNoFrameAfterTheReturnedOne
             const size_t returned = previous ? before : before + 1;
             EXPECT_EQ(sample->GetFrame()->pts, frames[returned]) << "mode " << mode;
             std::vector<int64_t> rest;
-            ASSERT_EQ(reader_test::PullAll(*r.videoOut, rest), nullptr);
+            ASSERT_EQ(vel_testing::PullAll(*r.videoOut, rest), nullptr);
             EXPECT_EQ(rest, std::vector<int64_t>(frames.begin() + long(returned) + 1, frames.end()))
                 << "mode " << mode << " after frame " << returned;
         }
@@ -185,7 +185,7 @@ TEST(FrameOutputTest, VideoAndAudioPulledFromTwoThreads) {
     auto pull = [start](std::shared_ptr<vel::MediaAssetReaderFrameOutput> out) {
         start.wait();
         std::vector<int64_t> pts;
-        EXPECT_EQ(reader_test::PullAll(*out, pts), nullptr);
+        EXPECT_EQ(vel_testing::PullAll(*out, pts), nullptr);
         return pts;
     };
     auto videoPts = std::async(std::launch::async, pull, r.videoOut);
@@ -205,7 +205,7 @@ TEST(FrameOutputTest, MidFileReadErrorIsReportedAfterTheDecodedFrames) {
     std::string log = CaptureAll([&] {
         Reading r(server.Url());
         r.Start(false);
-        error = reader_test::PullAll(*r.videoOut, pts);
+        error = vel_testing::PullAll(*r.videoOut, pts);
         EXPECT_EQ(r.reader->GetStatus(), vel::MediaAssetReader::kFailed);
         // It stays an error; it never turns into a clean end.
         std::shared_ptr<vel::MediaSample> sample;
@@ -268,7 +268,7 @@ TEST(FrameOutputTest, CudaFramesOfAFullRangeTrackAreMarkedFullRangeOnce) {
     EXPECT_EQ(first->GetFrame()->color_range, AVCOL_RANGE_JPEG);
     EXPECT_EQ(second->GetFrame()->color_range, AVCOL_RANGE_JPEG);
     EXPECT_EQ(unspecified->GetFrame()->color_range, AVCOL_RANGE_UNSPECIFIED);
-    EXPECT_EQ(reader_test::CountOf(log, "fix cuda frame color range to AVCOL_RANGE_JPEG"), 1);
+    EXPECT_EQ(vel_testing::CountOf(log, "fix cuda frame color range to AVCOL_RANGE_JPEG"), 1);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 
 namespace {
 
-using reader_test::CaptureAll;
-using reader_test::CountOf;
-using reader_test::OpenAsset;
-using reader_test::TrackOf;
+using vel_testing::CaptureAll;
+using vel_testing::CountOf;
+using vel_testing::OpenAsset;
+using vel_testing::TrackOf;
 using testing::HasSubstr;
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
@@ -52,7 +52,7 @@ TEST(MediaAssetReaderTest, UnreadTrackParksAtMost99PacketsFromAKeyPacket) {
 
     std::vector<int64_t> videoPts;
     std::shared_ptr<vel::Error> error;
-    const std::string log = CaptureAll([&] { error = reader_test::PullAll(*videoOut, videoPts); });
+    const std::string log = CaptureAll([&] { error = vel_testing::PullAll(*videoOut, videoPts); });
     ASSERT_EQ(error, nullptr);
     EXPECT_EQ(CountOf(log, "add sink which has no ouput yet, id: " + std::to_string(f.audio->trackId)), 1);
     EXPECT_EQ(f.reader->GetStatus(), vel::MediaAssetReader::kCompleted);
@@ -69,7 +69,7 @@ TEST(MediaAssetReaderTest, UnreadTrackParksAtMost99PacketsFromAKeyPacket) {
     auto audioOut = std::make_shared<vel::MediaAssetReaderOutput>(f.audio);
     f.reader->AddOutput(audioOut);
     std::vector<int64_t> audioPts;
-    ASSERT_EQ(reader_test::PullAll(*audioOut, audioPts), nullptr);
+    ASSERT_EQ(vel_testing::PullAll(*audioOut, audioPts), nullptr);
     ASSERT_EQ(audioPts.size(), 99u);
     for (size_t i = 0; i < 99; ++i) {
         EXPECT_EQ(audioPts[i], std::stoll(audioPackets[audioPackets.size() - 99 + i].at("pts")));
@@ -87,7 +87,7 @@ TEST(MediaAssetReaderTest, SeekEmptiesSinksAndMarksActiveOnes) {
 
     // Read everything through the video output: audio is parked, unbounded, for its output.
     std::vector<int64_t> pts;
-    ASSERT_EQ(reader_test::PullAll(*videoOut, pts), nullptr);
+    ASSERT_EQ(vel_testing::PullAll(*videoOut, pts), nullptr);
     EXPECT_EQ(f.reader->ParkedPacketCount(f.audio->trackId), ProbedPackets(f.path, "a:0").size());
 
     // Only the video sink was pulled from: it alone gets the marker.

@@ -13,10 +13,8 @@
 #include "editor2/reader/MediaAssetReader.h"
 #include "editor2/reader/MediaAssetReaderOutput.h"
 
-namespace reader_test {
+namespace vel_testing {
 
-using vel_testing::CaptureAll;
-using vel_testing::CountOf;
 
 inline std::shared_ptr<vel::MediaAsset> OpenAsset(const std::string& path) {
     vel::InitFFmpeg();
@@ -83,4 +81,4 @@ inline std::string MakeWithFFmpeg(const std::string& out, std::vector<std::strin
     return out;
 }
 
-}  // namespace reader_test
+}  // namespace vel_testing

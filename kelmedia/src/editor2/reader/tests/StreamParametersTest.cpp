@@ -7,10 +7,10 @@
 
 namespace {
 
-using reader_test::CaptureAll;
-using reader_test::MakeWithFFmpeg;
-using reader_test::ProbedFramePts;
-using reader_test::Reading;
+using vel_testing::CaptureAll;
+using vel_testing::MakeWithFFmpeg;
+using vel_testing::ProbedFramePts;
+using vel_testing::Reading;
 
 struct Case {
     const char* name;
@@ -50,9 +50,9 @@ TEST(StreamParametersTest, EveryTrackDecodesWithTheTimesFFprobeFinds) {
             r.Start(true);  // every output opens its decoder here
             if (c.video) {
                 ASSERT_TRUE(r.videoOut);
-                EXPECT_EQ(reader_test::PullAll(*r.videoOut, video), nullptr);
+                EXPECT_EQ(vel_testing::PullAll(*r.videoOut, video), nullptr);
             }
-            EXPECT_EQ(reader_test::PullAll(*r.audioOut, audio), nullptr);
+            EXPECT_EQ(vel_testing::PullAll(*r.audioOut, audio), nullptr);
         });
         ASSERT_FALSE(audio.empty());
         EXPECT_EQ(audio.front(), audioProbed.front());

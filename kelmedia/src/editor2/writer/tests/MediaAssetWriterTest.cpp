@@ -27,13 +27,13 @@ constexpr int kW = 160;
 constexpr int kH = 96;
 
 InputSettings VideoInputSettings(AVCodecID codec, AVRational frameRate) {
-    auto settings = encodertest::VideoSettings(codec, kW, kH, frameRate, {1, 30000});
+    auto settings = vel_testing::VideoSettings(codec, kW, kH, frameRate, {1, 30000});
     settings[InputSettingKey::kOutStreamTimebase] = AVRational{1, 30000};
     return settings;
 }
 
 std::shared_ptr<MediaSample> VideoSample(int index, int64_t duration) {
-    return std::make_shared<MediaSample>(encodertest::MakeVideoFrame(kW, kH, index, index * duration));
+    return std::make_shared<MediaSample>(vel_testing::MakeVideoFrame(kW, kH, index, index * duration));
 }
 
 // Writes `frames` frames through one video input; every step must succeed.
@@ -76,12 +76,12 @@ TEST_P(WrittenFileTest, PacketDurationsAndTimesInTheFile) {
 
     // Decoded back: every frame, at its time, with its picture.
     int num = 0, den = 0;
-    const auto frames = writertest::DecodeVideo(path, &num, &den);
+    const auto frames = vel_testing::DecodeVideo(path, &num, &den);
     ASSERT_EQ(frames.size(), 15u);
     ASSERT_EQ(den, 30000);
     for (int i = 0; i < 15; ++i) {
         EXPECT_EQ(frames[i].pts, i * c.duration);
-        const double expected = encodertest::MeanLuma(*encodertest::MakeVideoFrame(kW, kH, i, 0));
+        const double expected = vel_testing::MeanLuma(*vel_testing::MakeVideoFrame(kW, kH, i, 0));
         EXPECT_NEAR(frames[i].meanLuma, expected, 2.0) << "frame " << i;
     }
 }
@@ -212,7 +212,7 @@ TEST_P(FragmentTest, FragmentsStartAtTheFrameCounts) {
 
     EXPECT_EQ(out.find("output fragmented mp4: yes") != std::string::npos, !c.videoSamples.empty());
     EXPECT_EQ(out.find("use default fragment size: 90 video frames") != std::string::npos, c.defaultLine);
-    const auto layout = writertest::ReadMp4Layout(path);
+    const auto layout = vel_testing::ReadMp4Layout(path);
     EXPECT_EQ(layout.hasMvex, !c.videoSamples.empty());
     std::vector<uint32_t> samples;
     for (const auto& moof : layout.moofs) {
@@ -240,13 +240,13 @@ struct AudioVideoWriter {
         videoSettings[InputSettingKey::kFramesPerFragment] = 30;
         writer = std::make_shared<MediaAssetWriter>(path, "mp4", writerSettings);
         video = std::make_shared<MediaAssetWriterFrameInput>(videoSettings);
-        audio = std::make_shared<MediaAssetWriterFrameInput>(encodertest::AudioSettings());
+        audio = std::make_shared<MediaAssetWriterFrameInput>(vel_testing::AudioSettings());
         writer->AddInput(video);
         writer->AddInput(audio);
     }
     std::shared_ptr<vel::Error> AppendVideo(int i) { return video->AppendFrame(VideoSample(i, 1000)); }
     std::shared_ptr<vel::Error> AppendAudio(int i) {
-        auto frame = encodertest::MakeAudioFrame(1024, 48000, i * 1024, i * 1024);
+        auto frame = vel_testing::MakeAudioFrame(1024, 48000, i * 1024, i * 1024);
         return audio->AppendFrame(std::make_shared<MediaSample>(frame));
     }
     static constexpr int kVideoFrames = 90;
@@ -280,7 +280,7 @@ TEST(MediaAssetWriterTest, AudioNeverEndsAFragment) {
     ASSERT_EQ(av.writer->FinishWriting(), nullptr);
 
     // Cuts before video frames 30 and 60 only (audio at its frame 90 would add one): three fragments.
-    const auto layout = writertest::ReadMp4Layout(path);
+    const auto layout = vel_testing::ReadMp4Layout(path);
     EXPECT_TRUE(layout.hasMvex);
     EXPECT_EQ(layout.moofs.size(), 3u);
     const auto counts = PacketsPerType(path);
@@ -306,7 +306,7 @@ TEST(MediaAssetWriterTest, InputsAppendFromTheirOwnThreads) {
     EXPECT_EQ(counts.at("video"), AudioVideoWriter::kVideoFrames);
     EXPECT_GE(counts.at("audio"), AudioVideoWriter::kAudioFrames);
     int num = 0, den = 0;
-    EXPECT_EQ(writertest::DecodeVideo(path, &num, &den).size(), static_cast<size_t>(AudioVideoWriter::kVideoFrames));
+    EXPECT_EQ(vel_testing::DecodeVideo(path, &num, &den).size(), static_cast<size_t>(AudioVideoWriter::kVideoFrames));
 }
 
 TEST(MediaAssetWriterTest, FailedStartLeavesAWriterThatMayBeFinishedAndDestroyed) {
@@ -371,7 +371,7 @@ TEST(MediaAssetWriterDeathTest, DestroyingAWriterThatIsWritingEndsTheProcess) {
             input->AppendFrame(VideoSample(0, 1000));
             writer.reset();
         },
-        encodertest::RegexLiteral(
+        vel_testing::RegexLiteral(
             "CHECK_MSG(writingFinished_) failed: You must FinishWriting if you have started writing."));
     EXPECT_DEATH(
         {
@@ -379,7 +379,7 @@ TEST(MediaAssetWriterDeathTest, DestroyingAWriterThatIsWritingEndsTheProcess) {
             settings.erase(InputSettingKey::kTimebase);
             MediaAssetWriterFrameInput input(settings);
         },
-        encodertest::RegexLiteral(
+        vel_testing::RegexLiteral(
             "CHECK_MSG(itr!= inputSettings_.end()) failed: MediaAssetWriterFrameInput: timebase must be set in "
             "setting."));
 }

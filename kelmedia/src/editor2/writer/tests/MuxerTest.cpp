@@ -144,11 +144,11 @@ TEST(MuxerTest, StandaloneStreamDescriptions) {
 struct EncodedClip {
     EncodedClip() {
         vel::FFmpegEncoder encoder;
-        EXPECT_EQ(encoder.Open(encodertest::VideoSettings(AV_CODEC_ID_H264, 160, 96, {30000, 1001}, {1, 30000})),
+        EXPECT_EQ(encoder.Open(vel_testing::VideoSettings(AV_CODEC_ID_H264, 160, 96, {30000, 1001}, {1, 30000})),
                   nullptr);
         codec = encoder.GetCodecContext();
         for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(encoder.EncodeFrame(encodertest::MakeVideoFrame(160, 96, i, i * 1001), packets), nullptr);
+            EXPECT_EQ(encoder.EncodeFrame(vel_testing::MakeVideoFrame(160, 96, i, i * 1001), packets), nullptr);
         }
         EXPECT_EQ(encoder.SendEOF(packets), nullptr);
     }
@@ -272,7 +272,7 @@ TEST(MuxerDeathTest, WrongStreamTypesAndUnknownFormatsEndTheProcess) {
             MuxerWithStream m(AVMEDIA_TYPE_AUDIO);
             m.muxer->set_panorama_video_metadata(m.stream, "equirectangular", "mono");
         },
-        encodertest::RegexLiteral(
+        vel_testing::RegexLiteral(
             "CHECK_MSG(st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) failed: panorama video metadata must be "
             "injected into video type stream"));
     EXPECT_DEATH(
@@ -280,11 +280,11 @@ TEST(MuxerDeathTest, WrongStreamTypesAndUnknownFormatsEndTheProcess) {
             MuxerWithStream m(AVMEDIA_TYPE_VIDEO);
             m.muxer->set_spatial_audio(m.stream);
         },
-        encodertest::RegexLiteral(
+        vel_testing::RegexLiteral(
             "CHECK_MSG(st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) failed: spatial audio metadata must be "
             "injected into audio type stream"));
     EXPECT_DEATH(vel::NewOutputAVFormatContext("no-such-format", "/tmp/x.bin"),
-                 encodertest::RegexLiteral("CHECK_MSG(ret >= 0) failed"));
+                 vel_testing::RegexLiteral("CHECK_MSG(ret >= 0) failed"));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "editor2/reader/MediaAssetReader.h"
 #include "editor2/reader/MediaAssetReaderOutput.h"
 
-namespace writertest {
+namespace vel_testing {
 namespace {
 
 uint32_t Be32(const uint8_t* p) {
@@ -83,9 +83,9 @@ std::vector<DecodedFrame> DecodeVideo(const std::string& path, int* timeBaseNum,
         std::shared_ptr<vel::MediaSample> sample;
         if (output->NextSample(sample) != nullptr || !sample) break;
         const auto frame = sample->GetFrame();
-        frames.push_back({frame->pts, encodertest::MeanLuma(*frame)});
+        frames.push_back({frame->pts, vel_testing::MeanLuma(*frame)});
     }
     return frames;
 }
 
-}  // namespace writertest
+}  // namespace vel_testing

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace writertest {
+namespace vel_testing {
 
 // One track run of a movie fragment: the track and its sample count.
 struct FragmentRun {
@@ -28,4 +28,4 @@ struct DecodedFrame {
 // is the track's.
 std::vector<DecodedFrame> DecodeVideo(const std::string& path, int* timeBaseNum, int* timeBaseDen);
 
-}  // namespace writertest
+}  // namespace vel_testing
