@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Resource/Id.h"
 
@@ -41,6 +42,9 @@ public:
     virtual std::shared_ptr<ColorConverter> CreateConverter() { return nullptr; }
     // Binds this frame's planes as the converter's inputs.
     virtual int32_t ConfigConverter(const std::shared_ptr<ColorConverter>& converter) = 0;
+    // Engine textures over the planes of a YUV frame (Y, then UV or U and V), made under the caller's
+    // resource label; empty for a frame without planes of its own.
+    virtual std::vector<Oryol::Id> WrapPlaneTextures(Oryol::Gfx* gfx) { return {}; }
 
     int32_t GetWidth() const { return width_; }
     int32_t GetHeight() const { return height_; }

@@ -90,6 +90,10 @@ void FeatureRenderModel::ApplyFeatures() {
     // Stickers belong to the picture, so a new object shows the listed ones too.
     for (const Sticker& sticker : stickers_.stickers) AddStickerObject(sticker);
     if (lastFrames_) object_->UpdateFrame(*lastFrames_, lastTime_.value_or(0.0));
+    // An object that cannot draw the planes shows nothing until the next frame group is handed over.
+    if (lastPlanes_ && object_->TakesYuvPlanes(lastPlanes_->GetFrame())) {
+        object_->UpdateYuvPlanes(lastPlanes_, lastTime_.value_or(0.0));
+    }
 }
 
 glm::mat4 FeatureRenderModel::GetLogoTransform() const {
@@ -165,11 +169,25 @@ void FeatureRenderModel::SetStabilizer(const std::shared_ptr<Stabilizer>& stabil
 
 bool FeatureRenderModel::UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) {
     lastFrames_ = frames;
+    lastPlanes_.reset();
     lastTime_ = time;
     if (!object_) return false;
     const bool result = object_->UpdateFrame(frames, time);
     if (std::shared_ptr<StickerRenderObject> logo = FindSticker(kLogoName)) logo->SetMatrix(GetLogoTransform());
     return result;
+}
+
+bool FeatureRenderModel::TakesYuvPlanes(const TextureFrame& frame) {
+    return object_ && object_->TakesYuvPlanes(frame);
+}
+
+bool FeatureRenderModel::UpdateYuvPlanes(const std::shared_ptr<YuvPlanes>& planes, double time) {
+    if (!object_ || !planes || !object_->UpdateYuvPlanes(planes, time)) return false;
+    lastFrames_.reset();
+    lastPlanes_ = planes;
+    lastTime_ = time;
+    if (std::shared_ptr<StickerRenderObject> logo = FindSticker(kLogoName)) logo->SetMatrix(GetLogoTransform());
+    return true;
 }
 
 void FeatureRenderModel::AddStickerObject(const Sticker& sticker) {

@@ -24,6 +24,9 @@ public:
 
     void UpdateModel(const RenderModelType& type) override;
     bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) override;
+    // As the object does.
+    bool TakesYuvPlanes(const TextureFrame& frame) override;
+    bool UpdateYuvPlanes(const std::shared_ptr<YuvPlanes>& planes, double time) override;
 
     void SetLogoEnabled(bool enabled) override;
     void SetLogoSize(float size) override;
@@ -78,6 +81,8 @@ private:
     bool sphere_;
     int orientationKind_ = 0;
     std::optional<std::vector<std::shared_ptr<RgbTextureFrame>>> lastFrames_;
+    // The last picture when it came as planes rather than as frames.
+    std::shared_ptr<YuvPlanes> lastPlanes_;
     std::optional<double> lastTime_;
     StabilizerSetting stabilizerSetting_;
     LogoSetting logo_;

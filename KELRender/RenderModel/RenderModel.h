@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 
 #include "Base/RenderModelType.h"
+#include "ColorConvert/YuvPlanes.h"
 #include "Engine/Render/Scene.h"
 #include "Filters/FilterObject.h"
 #include "Media/TextureFrame.h"
@@ -42,6 +43,11 @@ public:
     virtual bool SupportModel(const RenderModelType& type) = 0;
     virtual int GetTextureCount() = 0;
     virtual bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) = 0;
+    // Whether the model draws this YUV frame (its only texture) from the frame's planes; the renderer
+    // then hands it the planes through UpdateYuvPlanes instead of converting the picture first.
+    virtual bool TakesYuvPlanes(const TextureFrame& frame) { return false; }
+    // False when the model cannot draw them; the renderer converts the picture then.
+    virtual bool UpdateYuvPlanes(const std::shared_ptr<YuvPlanes>& planes, double time) { return false; }
     // Draws the scene into the viewport (x, y, width, height in pixels), letterboxed for a flat kind.
     virtual void Draw(const glm::vec4& viewport);
     virtual Oryol::Camera* GetCamera() = 0;

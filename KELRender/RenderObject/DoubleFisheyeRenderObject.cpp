@@ -38,12 +38,18 @@ int DoubleFisheyeRenderObject::Setup() {
     fsTwoImages_ = SphereFSParams(taper, true);
     const bool created = CreateSpherePipeline(
         Layout(), TwoImages() ? DoubleFisheye2TexturesRenderProgram() : DoubleFisheyeRenderProgram());
-    return created ? 0 : -1;
+    if (!created) return -1;
+    KeepRgbPipeline();
+    return 0;
+}
+
+bool DoubleFisheyeRenderObject::UpdateYuvPlanes(const std::shared_ptr<YuvPlanes>& planes, double time) {
+    return BindYuvPlanes(planes, time, Layout(), &DoubleFisheyeYuvRenderProgram);
 }
 
 int DoubleFisheyeRenderObject::Render(Oryol::Camera* camera) {
     mvp_ = CameraMvp(camera) * orientation_ * StabilizerRotation(frameTime_);
-    DrawStitch(gfx(), drawState_, &mvp_, kMatrixVSParam, &GetFSParams(), SphereFSBlock());
+    DrawSphere(&mvp_, GetFSParams());
     return TextureRenderObject::Render(camera);
 }
 

@@ -20,6 +20,9 @@ public:
     // -1 without a program or for a model with fewer than two lenses.
     int Setup() override;
     int Render(Oryol::Camera* camera) override;
+    // One picture of NV12 or YUV420P planes is drawn from the planes.
+    bool TakesYuvPlanes(const TextureFrame& frame) override { return TakesPlanesOf(frame); }
+    bool UpdateYuvPlanes(const std::shared_ptr<YuvPlanes>& planes, double time) override;
 
     static const Oryol::VertexLayout& Layout();
 

@@ -51,7 +51,13 @@ int DynamicVertexDoubleFisheyeRenderObject::Setup() {
         });
     const bool created = CreateSpherePipeline(Layout(), TwoImages() ? DynamicVertexDoubleFisheye2TexturesRenderProgram()
                                                                     : DynamicVertexDoubleFisheyeRenderProgram());
-    return created ? 0 : -1;
+    if (!created) return -1;
+    KeepRgbPipeline();
+    return 0;
+}
+
+bool DynamicVertexDoubleFisheyeRenderObject::UpdateYuvPlanes(const std::shared_ptr<YuvPlanes>& planes, double time) {
+    return BindYuvPlanes(planes, time, Layout(), &DynamicVertexDoubleFisheyeYuvRenderProgram);
 }
 
 void DynamicVertexDoubleFisheyeRenderObject::UpdateDynamicVertices(SequenceStabilizer& q, double time) {
@@ -77,7 +83,7 @@ int DynamicVertexDoubleFisheyeRenderObject::Render(Oryol::Camera* camera) {
     RefreshVertices(frameTime_);
     mvp_ = CameraMvp(camera) * orientation_;
     const glm::vec4 fs = GetFSParams();
-    DrawStitch(gfx(), drawState_, &mvp_, kMatrixVSParam, &fs, SphereFSBlock());
+    DrawSphere(&mvp_, fs);
     return TextureRenderObject::Render(camera);
 }
 

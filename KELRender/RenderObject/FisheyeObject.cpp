@@ -51,9 +51,67 @@ DoubleFisheyeObject::DoubleFisheyeObject(std::shared_ptr<FisheyeModel> model, co
 int DoubleFisheyeObject::GetTextureCount() { return TwoImages() ? 2 : 1; }
 
 bool DoubleFisheyeObject::UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) {
+    if (planes_) {
+        planes_.reset();
+        if (rgbPipeline_.IsValid()) drawState_.Pipeline = rgbPipeline_;
+        for (Oryol::Id& texture : drawState_.FSTexture) texture = Oryol::Id::InvalidId();
+    }
     if (!BindLensFrames(drawState_, imageLayout_, frames)) return false;
     FrameTaken(time);
     return true;
+}
+
+bool DoubleFisheyeObject::TakesPlanesOf(const TextureFrame& frame) const {
+    return !TwoImages() && rgbPipeline_.IsValid() && YuvPlanes::Samplable(frame);
+}
+
+bool DoubleFisheyeObject::BindYuvPlanes(const std::shared_ptr<YuvPlanes>& planes, double time,
+                                        const Oryol::VertexLayout& layout, Oryol::ShaderSetup (*program)(bool nv12)) {
+    if (!planes || !TakesPlanesOf(planes->GetFrame())) return false;
+    const bool nv12 = planes->IsNv12();
+    const size_t wanted = nv12 ? 2 : 3;
+    if (planes->GetTextures().size() != wanted) return false;
+    Oryol::Id& pipeline = planePipelines_[nv12 ? 1 : 0];
+    if (!pipeline.IsValid()) {
+        if (planeProgramFailed_[nv12 ? 1 : 0]) return false;
+        gfx()->PushResourceLabel(GetResourceLabel());
+        const bool made = CreateSpherePipeline(layout, program(nv12));
+        gfx()->PopResourceLabel();
+        if (!made) {
+            planeProgramFailed_[nv12 ? 1 : 0] = true;
+            return false;
+        }
+        pipeline = drawState_.Pipeline;
+    }
+    drawState_.Pipeline = pipeline;
+    for (size_t i = 0; i < size_t(Oryol::GfxConfig::MaxNumFragmentTextures); ++i) {
+        drawState_.FSTexture[i] = i < wanted ? planes->GetTextures()[i] : Oryol::Id::InvalidId();
+    }
+    planes_ = planes;
+    FrameTaken(time);
+    return true;
+}
+
+void DoubleFisheyeObject::KeepRgbPipeline() {
+    rgbPipeline_ = drawState_.Pipeline;
+    planes_.reset();
+    for (size_t i = 0; i < 2; ++i) {
+        planePipelines_[i] = Oryol::Id::InvalidId();
+        planeProgramFailed_[i] = false;
+    }
+}
+
+void DoubleFisheyeObject::DrawSphere(const glm::mat4* mvp, const glm::vec4& fs) {
+    if (!planes_) {
+        DrawStitch(gfx(), drawState_, mvp, kMatrixVSParam, &fs, SphereFSBlock());
+        return;
+    }
+    struct {
+        glm::vec4 seam;
+        glm::mat4 color;
+    } block{fs, planes_->GetColorMatrix()};
+    static_assert(sizeof(block) == kSeamBlendYuvFSParam.byteSize, "seam entry and colour matrix");
+    DrawStitch(gfx(), drawState_, mvp, kMatrixVSParam, &block, kSeamBlendYuvFSParam);
 }
 
 bool DoubleFisheyeObject::HasTwoLenses() const {

@@ -67,8 +67,27 @@ protected:
     // The flat stitch's fragment block: mirror, taper, seam angle.
     glm::vec4 StitchFSParams(float taper) const;
 
+    // For the sphere objects, which draw one YUV picture from its planes: whether they can, binding
+    // the planes with the pipeline of their layout (made from program(nv12) under this object's label
+    // on first use), and the draw with the sphere's fragment block, the planes' colour matrix after it.
+    bool TakesPlanesOf(const TextureFrame& frame) const;
+    bool BindYuvPlanes(const std::shared_ptr<YuvPlanes>& planes, double time, const Oryol::VertexLayout& layout,
+                       Oryol::ShaderSetup (*program)(bool nv12));
+    void DrawSphere(const glm::mat4* mvp, const glm::vec4& fs);
+    // After Setup made the RGB pipeline in a context: RGB frames are drawn with it, and the plane
+    // pipelines of an earlier context are forgotten.
+    void KeepRgbPipeline();
+
     std::shared_ptr<FisheyeModel> model_;
     uint8_t imageLayout_ = uint8_t(ImageLayout::HORIZONTAL_MERGED);
+
+private:
+    Oryol::Id rgbPipeline_;
+    // While a YUV picture is bound.
+    std::shared_ptr<YuvPlanes> planes_;
+    // YUV420P, NV12; and whether making them failed.
+    Oryol::Id planePipelines_[2];
+    bool planeProgramFailed_[2] = {false, false};
 };
 
 // The one-lens objects. lensInput is the turn from the view to the camera's axes (identity for

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine/Render/RenderObjectGroup.h"
+#include "ColorConvert/YuvPlanes.h"
 #include "Gfx/DrawState.h"
 #include "Gfx/ShaderSetup.h"
 #include "Media/TextureFrame.h"
@@ -23,6 +24,11 @@ public:
     // Exactly one frame: UpdateTexture of that frame; any other count is refused.
     virtual bool UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time);
     virtual bool UpdateTexture(const std::shared_ptr<RgbTextureFrame>& frame, double time) = 0;
+    // Whether the object draws this YUV frame from its planes, converting as it samples, so that
+    // nobody need convert the whole picture for it.
+    virtual bool TakesYuvPlanes(const TextureFrame& frame) { return false; }
+    // Binds the planes of one picture in place of an RGB frame; false when the object cannot draw them.
+    virtual bool UpdateYuvPlanes(const std::shared_ptr<YuvPlanes>& planes, double time) { return false; }
 
     const Oryol::DrawState& GetDrawState() const { return drawState_; }
 

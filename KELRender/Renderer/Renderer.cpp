@@ -53,6 +53,7 @@ Oryol::Gfx* Renderer::gfx() const {
 void Renderer::UpdateFrameGroup(const std::shared_ptr<RenderModel>& model,
                                 const std::shared_ptr<RenderFrameGroup>& group) {
     if (!group) return;
+    if (!group->IsConverted() && HandOverPlanes(*model, *group)) return;
     if (!group->IsConverted()) PrepareFrameGroup(*group);
     if (CompositeRenderModel* composite = model->GetComposite()) {
         composite->UpdateFrameGroup(group);
@@ -62,6 +63,20 @@ void Renderer::UpdateFrameGroup(const std::shared_ptr<RenderModel>& model,
     const int missing = model->GetTextureCount() - int(frames.size());
     for (int i = 0; i < missing; ++i) frames.push_back(CreateEmptyTextureFrame());
     model->UpdateFrame(frames, group->GetTimestamp());
+}
+
+bool Renderer::HandOverPlanes(RenderModel& model, const RenderFrameGroup& group) {
+    if (model.GetComposite() != nullptr || group.GetFrames().size() != 1 || model.GetTextureCount() != 1) return false;
+    const std::shared_ptr<RenderFrame>& frame = group.GetFrames().front();
+    const std::shared_ptr<TextureFrame> texture = frame ? frame->GetTextureFrame() : nullptr;
+    if (!texture || !model.TakesYuvPlanes(*texture)) return false;
+    Oryol::Gfx* g = gfx();
+    g->PushResourceLabel();
+    std::vector<Oryol::Id> textures = texture->WrapPlaneTextures(g);
+    const Oryol::ResourceLabel label = g->PopResourceLabel();
+    // The wrappers live as long as the model shows the picture.
+    auto planes = std::make_shared<YuvPlanes>(texture, std::move(textures), appContext_, label);
+    return !planes->GetTextures().empty() && model.UpdateYuvPlanes(planes, group.GetTimestamp());
 }
 
 void Renderer::PrepareFrameGroup(RenderFrameGroup& group) {

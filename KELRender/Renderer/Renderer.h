@@ -1,6 +1,7 @@
 // Draws a tree of render models on the render thread of one engine context: converts each frame
-// group's YUV frames to RGB textures once, hands them to a model, draws the model into the window
-// or a target pass through its chain of colour filters, and picks the reader for read-backs.
+// group's YUV frames to RGB textures once (unless the model draws them from their planes), hands
+// them to a model, draws the model into the window or a target pass through its chain of colour
+// filters, and picks the reader for read-backs.
 #pragma once
 
 #include <memory>
@@ -60,6 +61,9 @@ public:
     size_t PooledConversionPasses() const { return conversionPassPool_ ? conversionPassPool_->NumPooled() : 0; }
 
 private:
+    // Hands a model that draws YUV pictures from their planes the planes of the group's only frame,
+    // so that the whole picture is not converted for it; false when the group needs converting.
+    bool HandOverPlanes(RenderModel& model, const RenderFrameGroup& group);
     void PrepareFrameGroup(RenderFrameGroup& group);
     void Draw(RenderModel& model, bool root, std::vector<PassInfo>& passes, const glm::vec4& viewport);
     // Draws each child of a composite into passes of its own and hands their textures to the

@@ -1,10 +1,10 @@
 // The sphere preview at full camera size: 5760x2880 dual-fisheye frames (YUV420P, as software
 // decoders deliver them) queued by a producer thread on a sequence source whose video texture
-// uploads them on its own loader thread, converted, stitched and drawn by the sphere model into a
-// 1280x720 view from the sphere's centre, and read back as RGBA; plain, and with per-vertex
-// stabilisation from the gyroscope of a generated clip. Beside it, in the same run, the ffmpeg
-// command turns the same raw frames into the same view (-vf v360=dfisheye:flat). Reported:
-// gpu_fps, ffmpeg_fps and their ratio.
+// uploads them on its own loader thread, stitched and drawn by the sphere model from their planes
+// into a 1280x720 view from the sphere's centre, and read back as RGBA; plain, and with per-vertex
+// stabilisation from the gyroscope of a generated clip; plain also from 3840x1920 frames. Beside
+// it, in the same run, the ffmpeg command turns the same raw frames into the same view
+// (-vf v360=dfisheye:flat). Reported: gpu_fps, ffmpeg_fps and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -31,8 +31,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using bench_stitch::kHeight;
-using bench_stitch::kOffset;
 using bench_stitch::kWidth;
 
 constexpr int kViewWidth = 1280;
@@ -64,15 +62,17 @@ std::shared_ptr<kelrender::Stabilizer> GeneratedStabilizer(const std::string& fo
 
 void BM_SphereView(benchmark::State& state) {
     const bool stabilised = state.range(0) != 0;
+    const int width = int(state.range(1));
+    const int height = width / 2;
     const AVPixelFormat format = AV_PIX_FMT_YUV420P;
-    const std::string raw = bench_stitch::MakeDualFisheyeFrames("sphere-bench", format, kFrames);
+    const std::string raw = bench_stitch::MakeDualFisheyeFrames("sphere-bench", format, kFrames, width, height);
     const auto frames = raw.empty() ? std::vector<std::shared_ptr<AVFrame>>()
-                                    : bench_raw::ReadRawFrames(raw, format, kWidth, kHeight, kFrames);
+                                    : bench_raw::ReadRawFrames(raw, format, width, height, kFrames);
     if (int(frames.size()) != kFrames) {
         state.SkipWithError("the ffmpeg command made no frames");
         return;
     }
-    auto lenses = kelrender::FisheyeModel::CreateFromOffset(kOffset);
+    auto lenses = kelrender::FisheyeModel::CreateFromOffset(bench_stitch::LensOffset(width, height));
     if (!lenses) {
         state.SkipWithError("the lens offset does not parse");
         return;
@@ -153,16 +153,16 @@ void BM_SphereView(benchmark::State& state) {
 
     const double h = 2.0 * std::atan(double(kViewWidth) / kViewHeight) * 180.0 / M_PI;  // at a 90-degree v_fov
     const double ffmpegFps = bench_raw::FfmpegFps(
-        raw, format, kWidth, kHeight, kFrames, kFfmpegLoops,
+        raw, format, width, height, kFrames, kFfmpegLoops,
         "v360=dfisheye:flat:ih_fov=190:iv_fov=190:v_fov=90:h_fov=" + std::to_string(h) +
             ":w=" + std::to_string(kViewWidth) + ":h=" + std::to_string(kViewHeight) + ",format=rgba");
     std::filesystem::remove(raw);
     bench_stitch::ReportRates(state, gpuSeconds, ffmpegFps);
     state.SetLabel(std::string(stabilised ? "per-vertex stabilised" : "plain") + " dual fisheye " +
-                   std::to_string(kWidth) + "x" + std::to_string(kHeight) + " to a " + std::to_string(kViewWidth) +
+                   std::to_string(width) + "x" + std::to_string(height) + " to a " + std::to_string(kViewWidth) +
                    "x" + std::to_string(kViewHeight) + " sphere view");
 }
-BENCHMARK(BM_SphereView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_SphereView)->Args({0, kWidth})->Args({1, kWidth})->Args({0, 3840})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 

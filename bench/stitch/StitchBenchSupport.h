@@ -29,12 +29,22 @@ constexpr int kHeight = 2880;
 constexpr char kOffset[] =
     "2_1440.000_1440.000_1440.000_0.000_0.000_0.000_1440.000_4320.000_1440.000_0.000_0.000_0.000_5760_2880_1028";
 
-// `count` pictures, raw in the format, in a temporary file named after `tag`; empty on failure.
-inline std::string MakeDualFisheyeFrames(const std::string& tag, AVPixelFormat format, int count) {
+// The same two lenses in a picture of width x height (twice as wide as high).
+inline std::string LensOffset(int width, int height) {
+    const std::string r = std::to_string(height / 2) + ".000";
+    const std::string right = std::to_string(width - height / 2) + ".000";
+    return "2_" + r + "_" + r + "_" + r + "_0.000_0.000_0.000_" + r + "_" + right + "_" + r + "_0.000_0.000_0.000_" +
+           std::to_string(width) + "_" + std::to_string(height) + "_1028";
+}
+
+// `count` pictures of width x height, raw in the format, in a temporary file named after `tag`;
+// empty on failure.
+inline std::string MakeDualFisheyeFrames(const std::string& tag, AVPixelFormat format, int count,
+                                         int width = kWidth, int height = kHeight) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               (tag + "-" + std::string(av_get_pix_fmt_name(format)) + ".yuv")).string();
-    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=" + std::to_string(kWidth) + "x" +
-                                std::to_string(kHeight) + ":r=30 -frames:v " + std::to_string(count) +
+    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=" + std::to_string(width) + "x" +
+                                std::to_string(height) + ":r=30 -frames:v " + std::to_string(count) +
                                 " -vf v360=e:dfisheye:h_fov=190:v_fov=190,format=" + av_get_pix_fmt_name(format) +
                                 " -f rawvideo '" + path + "'";
     return std::system(command.c_str()) == 0 ? path : std::string();

@@ -1,7 +1,8 @@
 // Where a frame's time goes on the export and preview paths: 5760x2880 dual-fisheye YUV420P frames
 // through the flat stitch into a 5760x2880 panorama read back as YUV420P (the export), and through
-// the sphere model into a 1280x720 view read back as RGBA (the preview). Each stage is timed up to
-// glFinish, so the software renderer's work lands in the stage that caused it:
+// the sphere model into a 1280x720 view read back as RGBA (the preview), the latter also from
+// 3840x1920 frames. Each stage is timed up to glFinish, so the software renderer's work lands in
+// the stage that caused it:
 //   upload_ms   the group uploaded by the sequence source
 //   convert_ms  the renderer's frame-group preparation (YUV to RGB where the model needs it)
 //   draw_ms     the model drawn into the offscreen render's own target, resolve included
@@ -33,8 +34,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using bench_stitch::kHeight;
-using bench_stitch::kOffset;
 using bench_stitch::kWidth;
 
 constexpr int kFrames = 4;
@@ -48,13 +47,15 @@ struct Stages {
 
 void BM_StitchPasses(benchmark::State& state) {
     const bool sphere = state.range(0) != 0;
-    const int outWidth = sphere ? 1280 : kWidth;
-    const int outHeight = sphere ? 720 : kHeight;
+    const int width = int(state.range(1));
+    const int height = width / 2;
+    const int outWidth = sphere ? 1280 : width;
+    const int outHeight = sphere ? 720 : height;
     const AVPixelFormat format = AV_PIX_FMT_YUV420P;
-    const std::string raw = bench_stitch::MakeDualFisheyeFrames("passes-bench", format, kFrames);
+    const std::string raw = bench_stitch::MakeDualFisheyeFrames("passes-bench", format, kFrames, width, height);
     const auto frames = raw.empty() ? std::vector<std::shared_ptr<AVFrame>>()
-                                    : bench_raw::ReadRawFrames(raw, format, kWidth, kHeight, kFrames);
-    auto lenses = kelrender::FisheyeModel::CreateFromOffset(kOffset);
+                                    : bench_raw::ReadRawFrames(raw, format, width, height, kFrames);
+    auto lenses = kelrender::FisheyeModel::CreateFromOffset(bench_stitch::LensOffset(width, height));
     if (int(frames.size()) != kFrames || !lenses) {
         state.SkipWithError("no input frames or lens model");
         return;
@@ -130,7 +131,7 @@ void BM_StitchPasses(benchmark::State& state) {
     } else {
         filter = "v360=dfisheye:e:ih_fov=190:iv_fov=190,format=yuv420p";
     }
-    const double ffmpegFps = bench_raw::FfmpegFps(raw, format, kWidth, kHeight, kFrames, kFfmpegLoops, filter);
+    const double ffmpegFps = bench_raw::FfmpegFps(raw, format, width, height, kFrames, kFfmpegLoops, filter);
     std::filesystem::remove(raw);
     const double n = double(state.iterations());
     if (n > 0) {
@@ -142,9 +143,10 @@ void BM_StitchPasses(benchmark::State& state) {
         state.counters["fps"] = 1000.0 * n / sum.total;
         state.counters["ffmpeg_fps"] = ffmpegFps;
     }
-    state.SetLabel(sphere ? "sphere view 1280x720 RGBA" : "flat stitch 5760x2880 YUV420P");
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    state.SetLabel(sphere ? size + " to a sphere view 1280x720 RGBA" : "flat stitch " + size + " YUV420P");
 }
-BENCHMARK(BM_StitchPasses)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_StitchPasses)->Args({0, kWidth})->Args({1, kWidth})->Args({1, 3840})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 

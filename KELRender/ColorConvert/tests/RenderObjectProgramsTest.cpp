@@ -257,6 +257,12 @@ TEST(RenderObjectProgramsSetupTest, ProgramsDeclareTheirBlocksAndTextures) {
         {DoubleFisheye2TexturesRenderProgram(), "DoubleFisheye2TexturesRenderProgram", 64, 423394415u, 2, false},
         {DynamicVertexDoubleFisheye2TexturesRenderProgram(), "DynamicVertexDoubleFisheye2TexturesRenderProgram", 64,
          423394415u, 2, true},
+        {DoubleFisheyeYuvRenderProgram(true), "DoubleFisheyeNv12RenderProgram", 64, 3169041217u, 2, false},
+        {DoubleFisheyeYuvRenderProgram(false), "DoubleFisheyeYuv420pRenderProgram", 64, 3169041217u, 3, false},
+        {DynamicVertexDoubleFisheyeYuvRenderProgram(true), "DynamicVertexDoubleFisheyeNv12RenderProgram", 64,
+         3169041217u, 2, true},
+        {DynamicVertexDoubleFisheyeYuvRenderProgram(false), "DynamicVertexDoubleFisheyeYuv420pRenderProgram", 64,
+         3169041217u, 3, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.setup.Locator.Location(), Oryol::StringAtom(c.name));

@@ -66,6 +66,10 @@ int32_t OpenGLNv12TextureFrame::ConfigConverter(const std::shared_ptr<ColorConve
     return 0;
 }
 
+std::vector<Oryol::Id> OpenGLNv12TextureFrame::WrapPlaneTextures(Oryol::Gfx* gfx) {
+    return WrapPlanes(gfx, Oryol::PixelFormat::RG8);
+}
+
 std::shared_ptr<ColorConverter> OpenGLYuv420pTextureFrame::CreateConverter() {
     return YuvToRgbConverterFactory(GetFormat(), GetColorStandard()).Create();
 }
@@ -75,6 +79,10 @@ int32_t OpenGLYuv420pTextureFrame::ConfigConverter(const std::shared_ptr<ColorCo
     if (!yuv) return RefuseConverter();
     yuv->SetInputTextures(WrapPlanes(yuv->GetGfx(), Oryol::PixelFormat::R8));
     return 0;
+}
+
+std::vector<Oryol::Id> OpenGLYuv420pTextureFrame::WrapPlaneTextures(Oryol::Gfx* gfx) {
+    return WrapPlanes(gfx, Oryol::PixelFormat::R8);
 }
 
 }  // namespace kelrender

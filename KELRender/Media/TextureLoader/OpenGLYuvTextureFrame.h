@@ -47,6 +47,7 @@ public:
     int32_t GetFormat() const override { return IsFullRange() ? NV12_FULL_RANGE : NV12_VIDEO_RANGE; }
     std::shared_ptr<ColorConverter> CreateConverter() override;
     int32_t ConfigConverter(const std::shared_ptr<ColorConverter>& converter) override;
+    std::vector<Oryol::Id> WrapPlaneTextures(Oryol::Gfx* gfx) override;
 };
 
 // Y, U and V planes.
@@ -57,6 +58,7 @@ public:
     int32_t GetFormat() const override { return IsFullRange() ? YUV420P_FULL_RANGE : YUV420P_VIDEO_RANGE; }
     std::shared_ptr<ColorConverter> CreateConverter() override;
     int32_t ConfigConverter(const std::shared_ptr<ColorConverter>& converter) override;
+    std::vector<Oryol::Id> WrapPlaneTextures(Oryol::Gfx* gfx) override;
 };
 
 }  // namespace kelrender

@@ -1,0 +1,216 @@
+// The sphere view drawn straight from a YUV picture's planes against the same picture converted to
+// RGBA by the renderer first and then sampled, as every other model still has it: in each view
+// mode, plain and with per-vertex stabilisation, for NV12 and YUV420P frames of both colour
+// matrices and ranges, at least 50 dB apart on generated textured footage. The flat stitch keeps the
+// conversion; its picture is checked the same way.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LoaderTestSupport.h"
+#include "Media/RenderFrameGroup.h"
+#include "Media/TextureLoader/Nv12TextureLoader.h"
+#include "Media/TextureLoader/Yuv420pTextureLoader.h"
+#include "Media/TextureReader/OryolTextureReader.h"
+#include "RenderModel/PlaneStitchingRenderModel.h"
+#include "RenderModel/SphereRenderModel.h"
+#include "Renderer/OffscreenRender.h"
+#include "StitchTestSupport.h"
+#include "editor2/MediaSample.h"
+#include "footage/FootageGenerator.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+namespace kelrender {
+namespace {
+
+using vel::testing::Image;
+
+constexpr int kViewWidth = 320;
+constexpr int kViewHeight = 180;
+
+class PlanesPicture : public kelrender_test::StitchTest {};
+
+// A small side-by-side picture of the generated camera and its lens model.
+struct SmallFootage {
+    Image picture;
+    std::shared_ptr<FisheyeModel> model;
+};
+
+SmallFootage MakeSmallFootage() {
+    vel::testing::FootageConfig config;
+    config.camera = "Velmora 4K";
+    config.width = 512;
+    config.height = 256;
+    config.layout = vel::testing::PictureLayout::kSideBySide;
+    vel::testing::FootageGenerator generator(config);
+    std::vector<Image> files;
+    generator.Renderer().Render(generator.GetScene(), Eigen::Matrix3d::Identity(), 0.0, &files);
+    SmallFootage f;
+    if (!files.empty()) f.picture = files[0];
+    f.model = FisheyeModel::CreateFromOffset(generator.Rig().Offset().ToText());
+    return f;
+}
+
+// The picture in the format, tagged with the colour matrix and range the frame is to be read with.
+std::shared_ptr<AVFrame> ToYuv(const Image& image, AVPixelFormat format, bool bt709, bool fullRange) {
+    std::shared_ptr<AVFrame> frame = loader_test::AllocFrame(format, image.width, image.height);
+    SwsContext* sws = sws_getContext(image.width, image.height, AV_PIX_FMT_RGB24, image.width, image.height, format,
+                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (sws == nullptr) return nullptr;
+    const uint8_t* src[1] = {image.rgb.data()};
+    const int srcStride[1] = {image.width * 3};
+    sws_scale(sws, src, srcStride, 0, image.height, frame->data, frame->linesize);
+    sws_freeContext(sws);
+    frame->colorspace = bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_UNSPECIFIED;
+    frame->color_range = fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    return frame;
+}
+
+Image FromRgba(const AVFrame& frame) {
+    Image image(frame.width, frame.height);
+    for (int y = 0; y < frame.height; ++y) {
+        const uint8_t* row = frame.data[0] + size_t(y) * size_t(frame.linesize[0]);
+        for (int x = 0; x < frame.width; ++x) {
+            for (int k = 0; k < 3; ++k) image.Pixel(x, y)[k] = row[4 * x + k];
+        }
+    }
+    return image;
+}
+
+std::shared_ptr<RenderFrameGroup> GroupOf(const std::shared_ptr<TextureFrame>& frame) {
+    return std::make_shared<RenderFrameGroup>(nullptr,
+                                              std::vector<std::shared_ptr<RenderFrame>>{std::make_shared<RenderFrame>(
+                                                  nullptr, frame)});
+}
+
+TEST_F(PlanesPicture, SphereViewFromThePlanesEqualsTheConvertedPicture) {
+    const SmallFootage footage = MakeSmallFootage();
+    ASSERT_TRUE(footage.model && footage.picture.width == 512);
+    const struct {
+        const char* name;
+        AVPixelFormat format;
+        bool bt709;
+        bool fullRange;
+        std::shared_ptr<TextureLoader> loader;
+    } formats[] = {
+        {"NV12, BT.601 video range", AV_PIX_FMT_NV12, false, false, std::make_shared<Nv12TextureLoader>(ctx)},
+        {"YUV420P, BT.709 full range", AV_PIX_FMT_YUV420P, true, true, std::make_shared<Yuv420pTextureLoader>(ctx)},
+    };
+    const auto stabilizer = std::make_shared<kelrender_test::TurningStabilizer>(
+        0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
+    const struct {
+        const char* name;
+        int32_t viewMode;  // -1: the flat stitch
+        bool dynamic;
+        bool planes;  // drawn from the planes, the group left unconverted
+    } views[] = {
+        {"fisheye", SphereViewMode::kInside, false, true},
+        {"perspective", SphereViewMode::kCenter, false, true},
+        {"asteroid", SphereViewMode::kTopDown, false, true},
+        {"crystal ball", SphereViewMode::kOutside, false, true},
+        {"perspective, per-vertex stabilised", SphereViewMode::kCenter, true, true},
+        {"flat stitch", -1, false, false},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        const std::shared_ptr<vel::MediaSample> sample =
+            loader_test::SampleOf(ToYuv(footage.picture, f.format, f.bt709, f.fullRange));
+        ASSERT_TRUE(sample->GetFrame() && f.loader->CanLoad(sample));
+        const std::shared_ptr<TextureFrame> frame = f.loader->CreateTextureFrame(sample);
+        ASSERT_TRUE(frame && f.loader->LoadFrame(sample, frame));
+        for (const auto& v : views) {
+            SCOPED_TRACE(v.name);
+            const bool sphere = v.viewMode >= 0;
+            const int width = sphere ? kViewWidth : 512;
+            const int height = sphere ? kViewHeight : 256;
+            std::shared_ptr<FeatureRenderModel> model;
+            if (sphere) {
+                auto view = std::make_shared<SphereRenderModel>(
+                    RenderModelType::SphereStitching(footage.model, v.dynamic, ImageLayout::HORIZONTAL_MERGED, 0),
+                    CameraControllerFactory::GetDefault());
+                ICameraController& controller = *view->GetCameraController();
+                controller.Lock();
+                controller.SetViewMode(SphereViewMode::OfType(v.viewMode, false));
+                CameraOrientation orientation = controller.GetOrientation();
+                orientation.yaw = 0.7f;
+                orientation.pitch = 0.3f;
+                controller.SetOrientation(orientation);
+                controller.Unlock();
+                model = view;
+            } else {
+                model = std::make_shared<PlaneStitchingRenderModel>(
+                    RenderModelType::PlaneStitching(footage.model, false, ImageLayout::HORIZONTAL_MERGED, 0));
+            }
+            if (v.dynamic) {
+                model->SetStabilizer(stabilizer);
+                model->SetStabilizationEnabled(true);
+            }
+            model->Init(ctx);
+            OffscreenRender offscreen(width, height, true);
+            offscreen.Init(ctx, nullptr);
+            offscreen.SetRootRenderModel(model);
+            auto rgba = std::make_shared<vel::MediaSample>(AllocVideoFrame(AV_PIX_FMT_RGBA, width, height, 0));
+
+            const std::shared_ptr<RenderFrameGroup> planes = GroupOf(frame);
+            offscreen.UpdateFrameGroup(planes);
+            EXPECT_EQ(!v.planes, planes->IsConverted());
+            ASSERT_TRUE(offscreen.RenderToSample(rgba));
+            const Image drawn = FromRgba(*rgba->GetFrame());
+
+            // The former picture: the group converted by the renderer for a model that needs RGB,
+            // then handed to this one.
+            const std::shared_ptr<RenderFrameGroup> converted = GroupOf(frame);
+            auto stitch = std::make_shared<PlaneStitchingRenderModel>(
+                RenderModelType::PlaneStitching(footage.model, false, ImageLayout::HORIZONTAL_MERGED, 0));
+            stitch->Init(ctx);
+            offscreen.SetRootRenderModel(stitch);
+            offscreen.UpdateFrameGroup(converted);
+            ASSERT_TRUE(converted->IsConverted());
+            offscreen.SetRootRenderModel(model);
+            offscreen.UpdateFrameGroup(converted);
+            ASSERT_TRUE(offscreen.RenderToSample(rgba));
+            const Image former = FromRgba(*rgba->GetFrame());
+
+            const double psnr = vel::testing::Psnr(drawn, former, {});
+            std::cout << "[ planes ] " << f.name << ", " << v.name << ": " << psnr << " dB against the converted picture\n";
+            EXPECT_GE(psnr, 50.0);
+            // Not a blank picture on both sides: the view shows the footage's texture.
+            double sum = 0.0;
+            for (uint8_t value : drawn.rgb) sum += value;
+            EXPECT_GT(sum / double(drawn.rgb.size()), 20.0);
+        }
+    }
+}
+
+// A model whose object cannot draw the planes (here the two-picture layout's) is handed the
+// converted picture instead.
+TEST_F(PlanesPicture, PerLensPicturesAreStillConverted) {
+    const SmallFootage footage = MakeSmallFootage();
+    ASSERT_TRUE(footage.model);
+    auto loader = std::make_shared<Yuv420pTextureLoader>(ctx);
+    const std::shared_ptr<vel::MediaSample> sample =
+        loader_test::SampleOf(ToYuv(footage.picture, AV_PIX_FMT_YUV420P, false, false));
+    const std::shared_ptr<TextureFrame> frame = loader->CreateTextureFrame(sample);
+    ASSERT_TRUE(frame && loader->LoadFrame(sample, frame));
+    auto model = std::make_shared<SphereRenderModel>(
+        RenderModelType::SphereStitching(footage.model, false, ImageLayout::RESPECTIVE_2_IMAGES, 0),
+        CameraControllerFactory::GetDefault());
+    model->Init(ctx);
+    EXPECT_FALSE(model->TakesYuvPlanes(*frame));
+    OffscreenRender offscreen(kViewWidth, kViewHeight, true);
+    offscreen.Init(ctx, nullptr);
+    offscreen.SetRootRenderModel(model);
+    const std::shared_ptr<RenderFrameGroup> group = GroupOf(frame);
+    offscreen.UpdateFrameGroup(group);
+    EXPECT_TRUE(group->IsConverted());
+}
+
+}  // namespace
+}  // namespace kelrender
