@@ -30,12 +30,12 @@ extern "C" {
 namespace kelrender {
 namespace {
 
-using vel::testing::Image;
+using vel_testing::Image;
 
 constexpr int kViewWidth = 320;
 constexpr int kViewHeight = 180;
 
-class PlanesPicture : public kelrender_test::StitchTest {};
+class PlanesPicture : public vel_testing::StitchTest {};
 
 // A small side-by-side picture of the generated camera and its lens model.
 struct SmallFootage {
@@ -44,12 +44,12 @@ struct SmallFootage {
 };
 
 SmallFootage MakeSmallFootage() {
-    vel::testing::FootageConfig config;
+    vel_testing::FootageConfig config;
     config.camera = "Velmora 4K";
     config.width = 512;
     config.height = 256;
-    config.layout = vel::testing::PictureLayout::kSideBySide;
-    vel::testing::FootageGenerator generator(config);
+    config.layout = vel_testing::PictureLayout::kSideBySide;
+    vel_testing::FootageGenerator generator(config);
     std::vector<Image> files;
     generator.Renderer().Render(generator.GetScene(), Eigen::Matrix3d::Identity(), 0.0, &files);
     SmallFootage f;
@@ -60,7 +60,7 @@ SmallFootage MakeSmallFootage() {
 
 // The picture in the format, tagged with the colour matrix and range the frame is to be read with.
 std::shared_ptr<AVFrame> ToYuv(const Image& image, AVPixelFormat format, bool bt709, bool fullRange) {
-    std::shared_ptr<AVFrame> frame = loader_test::AllocFrame(format, image.width, image.height);
+    std::shared_ptr<AVFrame> frame = vel_testing::AllocFrame(format, image.width, image.height);
     SwsContext* sws = sws_getContext(image.width, image.height, AV_PIX_FMT_RGB24, image.width, image.height, format,
                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (sws == nullptr) return nullptr;
@@ -103,7 +103,7 @@ TEST_F(PlanesPicture, SphereViewFromThePlanesEqualsTheConvertedPicture) {
         {"NV12, BT.601 video range", AV_PIX_FMT_NV12, false, false, std::make_shared<Nv12TextureLoader>(ctx)},
         {"YUV420P, BT.709 full range", AV_PIX_FMT_YUV420P, true, true, std::make_shared<Yuv420pTextureLoader>(ctx)},
     };
-    const auto stabilizer = std::make_shared<kelrender_test::TurningStabilizer>(
+    const auto stabilizer = std::make_shared<vel_testing::TurningStabilizer>(
         0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
     const struct {
         const char* name;
@@ -121,7 +121,7 @@ TEST_F(PlanesPicture, SphereViewFromThePlanesEqualsTheConvertedPicture) {
     for (const auto& f : formats) {
         SCOPED_TRACE(f.name);
         const std::shared_ptr<vel::MediaSample> sample =
-            loader_test::SampleOf(ToYuv(footage.picture, f.format, f.bt709, f.fullRange));
+            vel_testing::SampleOf(ToYuv(footage.picture, f.format, f.bt709, f.fullRange));
         ASSERT_TRUE(sample->GetFrame() && f.loader->CanLoad(sample));
         const std::shared_ptr<TextureFrame> frame = f.loader->CreateTextureFrame(sample);
         ASSERT_TRUE(frame && f.loader->LoadFrame(sample, frame));
@@ -178,7 +178,7 @@ TEST_F(PlanesPicture, SphereViewFromThePlanesEqualsTheConvertedPicture) {
             ASSERT_TRUE(offscreen.RenderToSample(rgba));
             const Image former = FromRgba(*rgba->GetFrame());
 
-            const double psnr = vel::testing::Psnr(drawn, former, {});
+            const double psnr = vel_testing::Psnr(drawn, former, {});
             std::cout << "[ planes ] " << f.name << ", " << v.name << ": " << psnr << " dB against the converted picture\n";
             EXPECT_GE(psnr, 50.0);
             // Not a blank picture on both sides: the view shows the footage's texture.
@@ -196,7 +196,7 @@ TEST_F(PlanesPicture, PerLensPicturesAreStillConverted) {
     ASSERT_TRUE(footage.model);
     auto loader = std::make_shared<Yuv420pTextureLoader>(ctx);
     const std::shared_ptr<vel::MediaSample> sample =
-        loader_test::SampleOf(ToYuv(footage.picture, AV_PIX_FMT_YUV420P, false, false));
+        vel_testing::SampleOf(ToYuv(footage.picture, AV_PIX_FMT_YUV420P, false, false));
     const std::shared_ptr<TextureFrame> frame = loader->CreateTextureFrame(sample);
     ASSERT_TRUE(frame && loader->LoadFrame(sample, frame));
     auto model = std::make_shared<SphereRenderModel>(
