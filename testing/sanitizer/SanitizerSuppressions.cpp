@@ -12,6 +12,8 @@ extern "C" const char* __lsan_default_suppressions() {
         "leak:libharfbuzz.so\n"
         "leak:swrast_dri.so\n"
         "leak:libGLX_mesa.so\n"
+        // PoCL's OpenCL device keeps its platform records until exit.
+        "leak:libpocl.so\n"
         // Kept for the life of the process on purpose: per-thread string-atom tables and the
         // offscreen surface pool.
         "leak:Oryol::stringAtomTable::ThreadLocal\n"

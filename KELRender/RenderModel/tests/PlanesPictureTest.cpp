@@ -64,7 +64,10 @@ std::shared_ptr<AVFrame> ToYuv(const Image& image, AVPixelFormat format, bool bt
     SwsContext* sws = sws_getContext(image.width, image.height, AV_PIX_FMT_RGB24, image.width, image.height, format,
                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (sws == nullptr) return nullptr;
-    const uint8_t* src[1] = {image.rgb.data()};
+    // swscale's vector readers run past the last row's end: hand it a padded copy.
+    std::vector<uint8_t> padded(image.rgb.begin(), image.rgb.end());
+    padded.resize(padded.size() + 64);
+    const uint8_t* src[1] = {padded.data()};
     const int srcStride[1] = {image.width * 3};
     sws_scale(sws, src, srcStride, 0, image.height, frame->data, frame->linesize);
     sws_freeContext(sws);
