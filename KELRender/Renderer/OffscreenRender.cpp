@@ -24,8 +24,10 @@ void OffscreenRender::Init(Oryol::AppContext* context, CUcontext hwContext) {
     appContext_ = context;
     if (rootRenderModel_) rootRenderModel_->Init(context);
     passPool_ = std::make_unique<Oryol::RenderPassPool>(context, 1);
+    // The first Draw holds the target of the kind its model needs: making the multisampled one
+    // here would clear half a gigabyte at 5.7K for a flat stitch that never draws into it.
     targetHeld_ = false;
-    SelectTarget(false);
+    if (!targetPass_) targetPass_ = std::make_unique<Renderer::PassInfo>();
     renderer_ = std::make_unique<Renderer>();
     renderer_->Init(context, targetPass_.get());
     TextureReaderConfig config;
@@ -78,6 +80,7 @@ void OffscreenRender::Draw() {
 }
 
 bool OffscreenRender::ReadBack(const std::shared_ptr<vel::MediaSample>& sample) {
+    if (!targetHeld_) return false;  // nothing drawn yet
     const bool read = textureReader_->ReadFrame(sample, targetPass_->pass);
     // Also carries out the destructions queued during the frame.
     if (commit_) appContext_->GetGfx()->CommitFrame();

@@ -24,6 +24,9 @@ namespace {
 
 constexpr int kJobSetupError = 223;
 constexpr int kRenderSetupError = 224;
+// Sound units a stage may hold per picture it may hold: a few kB each, and at 30 fps more than
+// the sound read between two pictures.
+constexpr int kSoundUnitsPerPicture = 8;
 
 // Named values other than the reserved ones.
 bool Usable(AVColorPrimaries primaries) {
@@ -212,7 +215,9 @@ void RenderExporter::PerformPrepare() {
     audioTimeBase = AVRational{1, 48000};
     writer->SetupAudioInput(AV_SAMPLE_FMT_FLTP, audioSampleRate, AV_CH_LAYOUT_STEREO, audioBitrate, &audioTimeBase);
 
-    writerQueue = std::make_shared<knife::DispatchQueue>(info->writerQueueLength);
+    writerBudget = std::make_unique<UnitBudget>(info->writerQueueLength,
+                                                kSoundUnitsPerPicture * std::max(1, info->writerQueueLength));
+    writerQueue = std::make_shared<knife::DispatchQueue>(0);
     lastError = writer->Start();
     if (lastError) {
         LLOG(VERBOSE) << "start writing failed ~~~~";
@@ -226,7 +231,9 @@ void RenderExporter::PerformPrepare() {
     if (lastError) return PostEvent(kEventError);
 
     ptsManager = std::make_shared<PtsManager>(rate.frameDuration, &videoTimeBase, audioFrameSamples, &audioTimeBase);
-    renderQueue = std::make_shared<knife::DispatchQueue>(info->renderQueueLength);
+    renderBudget = std::make_unique<UnitBudget>(info->renderQueueLength,
+                                                kSoundUnitsPerPicture * std::max(1, info->renderQueueLength));
+    renderQueue = std::make_shared<knife::DispatchQueue>(0);
 
     clipIndex = 0;
     lastError = InitNextFileClip(clips.front());
@@ -297,7 +304,14 @@ void RenderExporter::PerformProcess() {
                 sample->SetMeta(meta);
             }
         }
-        renderQueue->Dispatch([this, unit] { RenderTask(unit); });
+        const bool video = unit->type == MediaUnit::kVideo;
+        renderBudget->Take(video);
+        // The unit goes before its budget comes back, so the pictures held never exceed it.
+        renderQueue->Dispatch([this, unit, video]() mutable {
+            RenderTask(unit);
+            unit.reset();
+            renderBudget->Give(video);
+        });
     } else {
         DispatchClipFinished();
         ++clipIndex;
@@ -379,7 +393,15 @@ void RenderExporter::RenderTask(const std::shared_ptr<MediaUnit>& unit) {
     std::shared_ptr<MediaUnit> input = unit;
     std::vector<std::shared_ptr<MediaUnit>> outputs;
     if (auto error = renderComponent->ActionUnit(input, outputs)) return StoreRenderError(error);
-    for (const auto& output : outputs) writerQueue->Dispatch([this, output] { WriterTask(output); });
+    for (const auto& output : outputs) {
+        const bool video = output->type == MediaUnit::kVideo;
+        writerBudget->Take(video);
+        writerQueue->Dispatch([this, unit = output, video]() mutable {
+            WriterTask(unit);
+            unit.reset();
+            writerBudget->Give(video);
+        });
+    }
 }
 
 void RenderExporter::WriterTask(const std::shared_ptr<MediaUnit>& unit) {

@@ -26,6 +26,7 @@ extern "C" {
 #include "exporter/component/FrameRender.h"
 #include "exporter/component/RenderComponent.h"
 #include "exporter/exporter/Exporter.h"
+#include "exporter/exporter/UnitBudget.h"
 #include "exporter/util/ExporterFileClip.h"
 #include "exporter/util/ExporterInfo.h"
 #include "exporter/util/PtsManager.h"
@@ -134,6 +135,9 @@ private:
     std::shared_ptr<BgmMixer> musicMixer;
     std::shared_ptr<VideoReader> reader;
     std::shared_ptr<Error> renderError;
+    // The queues take every unit; the budgets bound the pictures (and sound units) each holds.
+    std::unique_ptr<UnitBudget> renderBudget;
+    std::unique_ptr<UnitBudget> writerBudget;
     std::shared_ptr<knife::DispatchQueue> renderQueue;
     std::shared_ptr<RenderComponent> renderComponent;
     std::shared_ptr<Error> writerError;

@@ -20,6 +20,7 @@ struct ExporterInfo {
     bool sphericalMetadata = false;
     bool softwareDecoding = false;
     bool softwareEncoding = false;
+    // Pictures the render and the writer stage each hold at most, queued or in work.
     int renderQueueLength = 2;
     int writerQueueLength = 2;
     int fragmentedMp4 = 0;

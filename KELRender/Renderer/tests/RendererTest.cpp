@@ -196,7 +196,7 @@ TEST_F(RendererTest, ReadFormatFollowsTheCallersOrderAndTheEngineReaderServesWit
     EXPECT_NE(dynamic_cast<OryolTextureReader*>(reader.get()), nullptr);
 }
 
-TEST_F(RendererTest, OffscreenRenderInitialisesItsModelAndGivesAFramelessSampleAFrame) {
+TEST_F(RendererTest, OffscreenRenderInitialisesItsModelReadsNothingBeforeItsFirstDrawAndGivesAFramelessSampleAFrame) {
     auto before = std::make_shared<RecordingModel>();
     OffscreenRender offscreen(48, 24, true);
     offscreen.SetRootRenderModel(before);
@@ -213,6 +213,9 @@ TEST_F(RendererTest, OffscreenRenderInitialisesItsModelAndGivesAFramelessSampleA
     EXPECT_EQ(offscreen.GetRootRenderModel(), after);
 
     auto sample = std::make_shared<vel::MediaSample>(std::shared_ptr<AVFrame>());
+    // The target is made by the first draw, of the kind the model needs.
+    EXPECT_FALSE(offscreen.ReadBack(sample));
+    EXPECT_FALSE(sample->GetFrame());
     ASSERT_TRUE(offscreen.RenderToSample(sample));
     EXPECT_EQ(after->draws(), 1);
     ASSERT_TRUE(sample->GetFrame());
