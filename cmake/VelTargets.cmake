@@ -11,6 +11,12 @@ function(vel_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set(props LABELS "${T_LABEL}")
+  # The CPU stitcher's programs all run OpenCV's parallel loops (see the top-level file).
+  set(opencv_pool_labels calibration coloradjustment markerstitcher opencl opticalflow remap seamlessblender
+      templateblender)
+  if(VEL_TSAN_OPENCV_POOL_ENV AND T_LABEL IN_LIST opencv_pool_labels AND NOT T_ENV MATCHES "TSAN_OPTIONS")
+    list(APPEND T_ENV ${VEL_TSAN_OPENCV_POOL_ENV})
+  endif()
   if(T_ENV)
     list(APPEND props ENVIRONMENT "${T_ENV}")
   endif()

@@ -60,5 +60,8 @@ extern "C" const char* __tsan_default_suppressions() {
         // the libraries' own locks, which the race detector can't see.
         "race:libglib-2.0.so\n"
         "race:libdbus-1.so\n"
-        "deadlock:libgdal.so\n";
+        "deadlock:libgdal.so\n"
+        // The process-wide image decoding weaver lives until exit: a worker that went idle is
+        // joined by the weaver's next job, so the last one to retire is still unjoined at exit.
+        "thread:vel::ImageClipReader::ImageClipReader\n";
 }
