@@ -11,7 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "footage/LensRig.h"
-#include "footage/Mosaic12.h"
+#include "footage/CvFrames.h"
 #include "footage/PictureCompare.h"
 #include "footage/Scene.h"
 

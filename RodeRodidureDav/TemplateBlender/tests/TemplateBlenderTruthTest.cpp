@@ -18,9 +18,8 @@
 #include "BlenderRaw/TemplateBlenderRaw.h"
 #include "BlenderYUV420P/TemplateBlenderYUV420P.h"
 #include "footage/CameraTable.h"
-#include "footage/FisheyeRenderer.h"
 #include "footage/LensRig.h"
-#include "footage/Mosaic12.h"
+#include "footage/CvFrames.h"
 #include "footage/PictureCompare.h"
 #include "BlenderProbe.h"
 #include "TintedLensFixture.h"
@@ -66,10 +65,7 @@ protected:
         options.height = 512;
         options.movingElement = false;
         scene_ = new vel_testing::Scene(options);
-        const vel_testing::FisheyeRenderer renderer(*rig_, vel_testing::PictureLayout::kSideBySide);
-        std::vector<vel_testing::Image> files;
-        renderer.Render(*scene_, Eigen::Matrix3d::Identity(), 0, &files);
-        frame_ = cv::Mat(kFrameH, kFrameW, CV_8UC3, files[0].rgb.data()).clone();
+        frame_ = vel_testing::SideBySideFrame(*rig_, *scene_);
     }
     static void TearDownTestSuite() {
         delete scene_;

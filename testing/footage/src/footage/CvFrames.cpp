@@ -1,8 +1,27 @@
-#include "footage/Mosaic12.h"
+#include "footage/CvFrames.h"
 
 #include <cstdint>
+#include <vector>
+
+#include "footage/FisheyeRenderer.h"
+#include "footage/Image.h"
 
 namespace vel_testing {
+
+cv::Mat SideBySideFrame(const LensRig& rig, const Scene& scene) {
+    const FisheyeRenderer renderer(rig, PictureLayout::kSideBySide);
+    std::vector<Image> files;
+    renderer.Render(scene, Eigen::Matrix3d::Identity(), 0, &files);
+    return cv::Mat(files[0].height, files[0].width, CV_8UC3, files[0].rgb.data()).clone();
+}
+
+cv::Mat StillSideBySideFrame(const CameraSpec& camera, const LensOffset& offset) {
+    const LensRig rig(camera, offset);
+    SceneOptions options;
+    options.movingElement = false;
+    const Scene scene(options);
+    return SideBySideFrame(rig, scene);
+}
 
 cv::Mat Mosaic12(const cv::Mat& picture, int code) {
     const int g = (code == 1 || code == 2) ? 1 : 0;
