@@ -20,18 +20,7 @@ DynamicVertexDoubleFisheyeRenderObject::DynamicVertexDoubleFisheyeRenderObject(f
 }
 
 const Oryol::VertexLayout& DynamicVertexDoubleFisheyeRenderObject::Layout() {
-    static const Oryol::VertexLayout layout = [] {
-        Oryol::VertexLayout l;
-        // The program reads the missing fourth position component as 1.
-        l.Add(Oryol::VertexAttr::Position, Oryol::VertexFormat::Float3)
-            .Add(Oryol::VertexAttr::TexCoord0, Oryol::VertexFormat::Float2)
-            .Add(Oryol::VertexAttr::TexCoord1, Oryol::VertexFormat::Float2)
-            .Add(Oryol::VertexAttr::Instance0, Oryol::VertexFormat::Float4)
-            .Add(Oryol::VertexAttr::Instance1, Oryol::VertexFormat::Float4)
-            .Add(Oryol::VertexAttr::Instance2, Oryol::VertexFormat::Float4)
-            .Add(Oryol::VertexAttr::Instance3, Oryol::VertexFormat::Float4);
-        return l;
-    }();
+    static const Oryol::VertexLayout layout = DynamicSphereLayout(2);
     return layout;
 }
 

@@ -17,16 +17,7 @@ DynamicVertexSingleFisheyeRenderObject::DynamicVertexSingleFisheyeRenderObject(f
     : SingleFisheyeObject(lens, lensInput, name), radius_(radius), slices_(slices), stacks_(stacks) {}
 
 const Oryol::VertexLayout& DynamicVertexSingleFisheyeRenderObject::Layout() {
-    static const Oryol::VertexLayout layout = [] {
-        Oryol::VertexLayout l;
-        l.Add(Oryol::VertexAttr::Position, Oryol::VertexFormat::Float3)
-            .Add(Oryol::VertexAttr::TexCoord0, Oryol::VertexFormat::Float2)
-            .Add(Oryol::VertexAttr::Instance0, Oryol::VertexFormat::Float4)
-            .Add(Oryol::VertexAttr::Instance1, Oryol::VertexFormat::Float4)
-            .Add(Oryol::VertexAttr::Instance2, Oryol::VertexFormat::Float4)
-            .Add(Oryol::VertexAttr::Instance3, Oryol::VertexFormat::Float4);
-        return l;
-    }();
+    static const Oryol::VertexLayout layout = DynamicSphereLayout(1);
     return layout;
 }
 

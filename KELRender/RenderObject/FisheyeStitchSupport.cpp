@@ -29,6 +29,18 @@ glm::vec4 SphereDirection(float phi, float theta) {
     return glm::vec4(std::cos(theta) * std::sin(phi), std::cos(phi), -std::sin(theta) * std::sin(phi), 1.0f);
 }
 
+Oryol::VertexLayout DynamicSphereLayout(int lenses) {
+    Oryol::VertexLayout l;
+    l.Add(Oryol::VertexAttr::Position, Oryol::VertexFormat::Float3)
+        .Add(Oryol::VertexAttr::TexCoord0, Oryol::VertexFormat::Float2);
+    if (lenses == 2) l.Add(Oryol::VertexAttr::TexCoord1, Oryol::VertexFormat::Float2);
+    l.Add(Oryol::VertexAttr::Instance0, Oryol::VertexFormat::Float4)
+        .Add(Oryol::VertexAttr::Instance1, Oryol::VertexFormat::Float4)
+        .Add(Oryol::VertexAttr::Instance2, Oryol::VertexFormat::Float4)
+        .Add(Oryol::VertexAttr::Instance3, Oryol::VertexFormat::Float4);
+    return l;
+}
+
 Oryol::PipelineSetup StitchPipeline(const Oryol::VertexLayout& layout, const Oryol::Id& shader) {
     Oryol::PipelineSetup ps = Oryol::PipelineSetup::FromLayoutAndShader(layout, shader);
     ps.BlendState.DepthFormat = Oryol::PixelFormat::DEPTH;

@@ -38,6 +38,11 @@ glm::mat4 HalfTurnY();
 // Sphere direction of a point of the flat picture: phi from +Y, theta as the stitch programs use it.
 glm::vec4 SphereDirection(float phi, float theta);
 
+// The vertex layout of the dynamic-vertex spheres of `lenses` (1 or 2) lenses: the position (three
+// floats; the programs read the missing fourth as 1), one texture coordinate per lens and the
+// vertex's own rotation as four columns.
+Oryol::VertexLayout DynamicSphereLayout(int lenses);
+
 // No blending, depth and culling at their defaults, 4 samples.
 Oryol::PipelineSetup StitchPipeline(const Oryol::VertexLayout& layout, const Oryol::Id& shader);
 

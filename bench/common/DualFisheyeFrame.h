@@ -13,9 +13,8 @@
 
 #include "calibration/LensModel.h"
 #include "footage/CameraTable.h"
-#include "footage/FisheyeRenderer.h"
+#include "footage/CvFrames.h"
 #include "footage/LensRig.h"
-#include "footage/Scene.h"
 
 namespace bench_frames {
 
@@ -33,16 +32,9 @@ inline const DualFisheyeFrame& FrameOfWidth(int width) {
     const int height = width / 2;
     const vel_testing::CameraSpec& camera = vel_testing::CameraByName("Velmora 4K");
     const vel_testing::LensOffset offset = vel_testing::LensOffset::Centred(camera, width, height).Rounded();
-    const vel_testing::LensRig rig(camera, offset);
-    vel_testing::SceneOptions options;
-    options.movingElement = false;
-    const vel_testing::Scene scene(options);
-    const vel_testing::FisheyeRenderer renderer(rig, vel_testing::PictureLayout::kSideBySide);
-    std::vector<vel_testing::Image> files;
-    renderer.Render(scene, Eigen::Matrix3d::Identity(), 0, &files);
     DualFisheyeFrame f;
     f.offset = offset.ToText();
-    f.bgr = cv::Mat(height, width, CV_8UC3, files[0].rgb.data()).clone();
+    f.bgr = vel_testing::StillSideBySideFrame(camera, offset);
     cv::Mat i420;
     cv::cvtColor(f.bgr, i420, cv::COLOR_BGR2YUV_I420);
     f.y = i420.rowRange(0, height).clone();

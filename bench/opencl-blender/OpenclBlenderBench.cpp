@@ -23,6 +23,7 @@
 #include "BlenderBGR/TemplateBlenderBGR.h"
 #include "BlenderNV12/TemplateBlenderNV12.h"
 #include "DualFisheyeFrame.h"
+#include "PanoramaBuffers.h"
 #include "RawVideoFrames.h"
 #include "TempDir.h"
 #include "TemplateBlender/BlenderBGR/OpenclTemplateBlenderBGR.h"
@@ -57,17 +58,9 @@ double CpuFps(const Frame& f, bool nv12, int frames) {
         blender->setBlendType(0);
     }
     if (blender->setup(f.offset) != 0) return 0;
-    const int width = f.bgr.cols;
-    cv::Mat out(width / 2, width, CV_8UC3);
-    std::vector<cv::Mat> planes{cv::Mat(width / 2, width, CV_8UC1), cv::Mat(width / 4, width / 2, CV_8UC2)};
-    const std::vector<cv::Mat> inputs{f.y, f.uv};
+    bench_frames::PanoramaBuffers buffers(f, nv12);
     const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-        if (nv12)
-            blender->blendImage(inputs, planes);
-        else
-            blender->blendImage(f.bgr, out);
-    }
+    for (int i = 0; i < frames; ++i) buffers.blendOnHost(*blender);
     return frames / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -95,26 +88,9 @@ void BM_OpenclTemplateBlend(benchmark::State& state) {
         return;
     }
     const double setupMs = std::chrono::duration<double, std::milli>(Clock::now() - setupStart).count();
-    cv::Mat out(width / 2, width, CV_8UC3);
-    std::vector<cv::Mat> outPlanes{cv::Mat(width / 2, width, CV_8UC1), cv::Mat(width / 4, width / 2, CV_8UC2)};
-    cv::UMat deviceIn, deviceOut(width / 2, width, CV_8UC3);
-    std::vector<cv::UMat> deviceInPlanes(2),
-        deviceOutPlanes{cv::UMat(width / 2, width, CV_8UC1), cv::UMat(width / 4, width / 2, CV_8UC2)};
     // One frame from host memory to a panorama in host memory.
-    const auto blendOnce = [&] {
-        if (nv12) {
-            f.y.copyTo(deviceInPlanes[0]);
-            f.uv.copyTo(deviceInPlanes[1]);
-            if (blender->blendImage(deviceInPlanes, deviceOutPlanes) != 0) return false;
-            deviceOutPlanes[0].copyTo(outPlanes[0]);
-            deviceOutPlanes[1].copyTo(outPlanes[1]);
-        } else {
-            f.bgr.copyTo(deviceIn);
-            if (blender->blendImage(deviceIn, deviceOut) != 0) return false;
-            deviceOut.copyTo(out);
-        }
-        return true;
-    };
+    bench_frames::PanoramaBuffers buffers(f, nv12);
+    const auto blendOnce = [&] { return buffers.blendOnDevice(*blender); };
     const auto firstStart = Clock::now();
     if (!blendOnce()) {
         state.SkipWithError("blend failed");

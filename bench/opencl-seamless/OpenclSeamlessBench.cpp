@@ -18,6 +18,7 @@
 #include "BlenderBGR/TemplateBlenderBGR.h"
 #include "BlenderNV12/SeamlessBlenderNV12.h"
 #include "DualFisheyeFrame.h"
+#include "PanoramaBuffers.h"
 #include "SeamlessBlender/BlenderBGR/OpenclSeamlessBlenderBGR.h"
 #include "SeamlessBlender/BlenderNV12/OpenclSeamlessBlenderNV12.h"
 #include "TemplateBlender/BlenderBGR/OpenclTemplateBlenderBGR.h"
@@ -64,16 +65,9 @@ double CpuSeconds(const bench_frames::DualFisheyeFrame& f, bool nv12, int frames
     blender->setBlenderType(nv12 ? 4 : 0);
     blender->setOutputSize(width, width / 2);
     if (blender->init(f.offset) != 0) return 0;
-    cv::Mat out(width / 2, width, CV_8UC3);
-    std::vector<cv::Mat> planes{cv::Mat(width / 2, width, CV_8UC1), cv::Mat(width / 4, width / 2, CV_8UC2)};
-    const std::vector<cv::Mat> inputs{f.y, f.uv};
+    bench_frames::PanoramaBuffers buffers(f, nv12);
     const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-        if (nv12)
-            blender->blendImage(inputs, planes);
-        else
-            blender->blendImage(f.bgr, out);
-    }
+    for (int i = 0; i < frames; ++i) buffers.blendOnHost(*blender);
     return Since(start) / frames;
 }
 
@@ -99,25 +93,8 @@ void BM_OpenclSeamlessBlend(benchmark::State& state) {
         state.SkipWithError("init failed");
         return;
     }
-    cv::Mat out(width / 2, width, CV_8UC3);
-    std::vector<cv::Mat> outPlanes{cv::Mat(width / 2, width, CV_8UC1), cv::Mat(width / 4, width / 2, CV_8UC2)};
-    cv::UMat deviceIn, deviceOut(width / 2, width, CV_8UC3);
-    std::vector<cv::UMat> deviceInPlanes(2),
-        deviceOutPlanes{cv::UMat(width / 2, width, CV_8UC1), cv::UMat(width / 4, width / 2, CV_8UC2)};
-    const auto blendOnce = [&] {
-        if (nv12) {
-            f.y.copyTo(deviceInPlanes[0]);
-            f.uv.copyTo(deviceInPlanes[1]);
-            if (blender->blendImage(deviceInPlanes, deviceOutPlanes) != 0) return false;
-            deviceOutPlanes[0].copyTo(outPlanes[0]);
-            deviceOutPlanes[1].copyTo(outPlanes[1]);
-        } else {
-            f.bgr.copyTo(deviceIn);
-            if (blender->blendImage(deviceIn, deviceOut) != 0) return false;
-            deviceOut.copyTo(out);
-        }
-        return true;
-    };
+    bench_frames::PanoramaBuffers buffers(f, nv12);
+    const auto blendOnce = [&] { return buffers.blendOnDevice(*blender); };
     if (!blendOnce()) {  // builds the programs
         state.SkipWithError("blend failed");
         return;

@@ -18,6 +18,7 @@
 #include "BlenderBGR/TemplateBlenderBGR.h"
 #include "BlenderNV12/TemplateBlenderNV12.h"
 #include "DualFisheyeFrame.h"
+#include "PanoramaBuffers.h"
 #include "TempDir.h"
 #include "TestMedia.h"
 #include "calibration/LensModel.h"
@@ -73,17 +74,12 @@ void BM_TemplateBlend(benchmark::State& state) {
         state.SkipWithError("setup failed");
         return;
     }
-    cv::Mat out(width / 2, width, CV_8UC3);
-    std::vector<cv::Mat> planes{cv::Mat(width / 2, width, CV_8UC1), cv::Mat(width / 4, width / 2, CV_8UC2)};
-    const std::vector<cv::Mat> inputs{f.y, f.uv};
+    bench_frames::PanoramaBuffers buffers(f, nv12);
     double seconds = 0;
     int64_t frames = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        if (nv12)
-            blender->blendImage(inputs, planes);
-        else
-            blender->blendImage(f.bgr, out);
+        buffers.blendOnHost(*blender);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
         ++frames;
     }

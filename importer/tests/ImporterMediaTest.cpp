@@ -34,7 +34,7 @@ using vel_testing::FixturePath;
 
 namespace {
 
-std::vector<uint8_t> ReadBytes(const std::string& path) { return vel_testing::ReadFileBytes(path); }
+using vel_testing::ReadFileBytes;
 
 // The library's own pictures at the times, through the media library tests' host in a process of
 // its own: BGRA and packed YUV per time.
@@ -54,8 +54,8 @@ LibraryPictures PicturesOf(const std::string& path, const std::vector<int64_t>& 
     EXPECT_EQ(code, 0) << out;
     LibraryPictures pictures;
     for (size_t i = 0; i < times.size(); ++i) {
-        pictures.bgra.push_back(ReadBytes(dir.File(std::to_string(i) + ".bgra")));
-        pictures.yuv.push_back(ReadBytes(dir.File(std::to_string(i) + ".yuv")));
+        pictures.bgra.push_back(ReadFileBytes(dir.File(std::to_string(i) + ".bgra")));
+        pictures.yuv.push_back(ReadFileBytes(dir.File(std::to_string(i) + ".yuv")));
     }
     return pictures;
 }
@@ -165,7 +165,7 @@ TEST_F(MediaPluginTest, ContinuedAudioRequestsEqualFfmpegsDecoding) {
                                              "-f", "f32le", "-acodec", "pcm_f32le", dir.File("audio.raw")};
     vel_testing::RunProgram(ffmpeg, &code);
     ASSERT_EQ(code, 0);
-    const std::vector<uint8_t> raw = ReadBytes(dir.File("audio.raw"));
+    const std::vector<uint8_t> raw = ReadFileBytes(dir.File("audio.raw"));
     const size_t reference = raw.size() / sizeof(float) / size_t(channels);
     std::vector<float> interleaved(raw.size() / sizeof(float));
     std::memcpy(interleaved.data(), raw.data(), interleaved.size() * sizeof(float));
@@ -199,7 +199,7 @@ TEST_F(MediaPluginTest, BadFilesAreRefusedOrOpenCleanly) {
     {
         std::ofstream(dir.File("random.velv"), std::ios::binary) << std::string(4096, '\x9b') << "moov";
         std::ofstream(dir.File("text.velp")) << "not a picture\n";
-        const std::vector<uint8_t> merged = ReadBytes(FixturePath("merged"));
+        const std::vector<uint8_t> merged = ReadFileBytes(FixturePath("merged"));
         std::ofstream(dir.File("truncated.velv"), std::ios::binary)
             .write(reinterpret_cast<const char*>(merged.data()), std::streamsize(merged.size() / 3));
         std::filesystem::copy_file(FixturePath("odd"), dir.File("trailerless.velv"));
@@ -439,7 +439,7 @@ TEST_F(ClipSettingsTest, TheNextFrameRendersTheNewOptionsAnew) {
     const std::string log = vel_testing::RunHost(
         {}, {"open=" + FixturePath("merged"), "options=0,2", "bgra=0=" + out.File("0.bgra")}, &code);
     ASSERT_EQ(code, 0) << log;
-    EXPECT_EQ(frame->Packed(), ReadBytes(out.File("0.bgra")));
+    EXPECT_EQ(frame->Packed(), ReadFileBytes(out.File("0.bgra")));
     EXPECT_NE(frame->Packed(), before);
     EXPECT_EQ(host_.Close(&file), 0);
 }

@@ -156,4 +156,23 @@ std::string RunProgram(const std::vector<std::string>& argv, int* exitCode, std:
   return std::move(result.out);
 }
 
+std::string ProgramUnderTest::OutputOf(const std::vector<std::string>& args, int* exitCode,
+                                       std::string* errors) const {
+  std::vector<std::string> argv{path_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, exitCode, errors);
+}
+
+std::string ProgramUnderTest::ErrorsOf(const std::vector<std::string>& args, int* exitCode) const {
+  std::string errors;
+  OutputOf(args, exitCode, &errors);
+  return errors;
+}
+
+std::string ProgramUnderTest::Quoted(const std::vector<std::string>& args) const {
+  std::string line = path_;
+  for (const std::string& a : args) line += " '" + a + "'";
+  return line;
+}
+
 }  // namespace vel_testing

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vel_testing {
@@ -44,5 +45,21 @@ std::vector<std::string> CommandLine(const std::string& program, const std::stri
 // The program's standard output; exitCode receives its status. `errors` receives its standard
 // error; without it the error text is written to this process's standard error.
 std::string RunProgram(const std::vector<std::string>& argv, int* exitCode = nullptr, std::string* errors = nullptr);
+
+// One program of the build that a test runs again and again with other arguments.
+class ProgramUnderTest {
+ public:
+  explicit ProgramUnderTest(std::string path) : path_(std::move(path)) {}
+
+  // Its standard output, as RunProgram gives it.
+  std::string OutputOf(const std::vector<std::string>& args, int* exitCode, std::string* errors = nullptr) const;
+  // Its standard error only.
+  std::string ErrorsOf(const std::vector<std::string>& args, int* exitCode) const;
+  // The command line with every argument in single quotes, for failure messages.
+  std::string Quoted(const std::vector<std::string>& args) const;
+
+ private:
+  std::string path_;
+};
 
 }  // namespace vel_testing

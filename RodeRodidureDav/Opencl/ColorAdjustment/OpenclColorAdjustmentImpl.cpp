@@ -1,6 +1,7 @@
 #include "ColorAdjustment/OpenclColorAdjustmentImpl.h"
 
 #include <string>
+#include <utility>
 
 #include "OpenclLaunch.h"
 #include "TemplateBlender/BlenderBase/OpenclTemplateMaps.h"
@@ -22,7 +23,9 @@ __kernel void kernel_getMaskFromAlpha(__global const float* alpha, __global ucha
 }
 )CLC";
 
-// One work item per row (column 0 of the launch); the window of rows stops at the first and last.
+// Masked means of the two lenses over a window of rows, for each sample type, and the two passes
+// of one row's mean. One work item per row (column 0 of the launch); the window stops at the
+// first and last row.
 const char* const kMeanSource = R"CLC(
 void kernel_meanImage_uchar3(__global const uchar* src1, __global const uchar* src2, __global const uchar* mask,
                              float* sum1, float* sum2, int sy, int ey, int threshold, int width, int height) {
@@ -75,52 +78,64 @@ void kernel_meanImage_ushort(__global const ushort* src1, __global const ushort*
         sum2[0] /= count;
     }
 }
-__kernel void kernel_getMean_uchar3(__global const uchar* left, __global const uchar* right,
-                                    __global const uchar* mask, __global float* leftMean, __global float* rightMean,
-                                    int leftIndex, int rightIndex, int width, int height, int leftWidth,
-                                    int leftHeight) {
-    int x = get_global_id(0);
-    int y = get_global_id(1);
-    if (x != 0 || y >= height) return;
-    int r = height / 20;
-    int sy = max(0, y - r / 2);
-    int ey = min(height, y + r / 2);
+void meanRow_uchar3(__global const uchar* left, __global const uchar* right, __global const uchar* mask,
+                    __global float* leftMean, __global float* rightMean, int sy, int ey, int width, int height) {
     float l[3], rr[3];
     kernel_meanImage_uchar3(left, right, mask, l, rr, sy, ey, 255, width, height);
     float m = 0.0f;
     for (int c = 0; c < 3; ++c) m = fmax(m, fabs(l[c] - rr[c]));
     kernel_meanImage_uchar3(left, right, mask, l, rr, sy, ey, (int)(m + 30.0f), width, height);
-    int li = (y * leftWidth + rightIndex) * 3;
-    int ri = (y * leftWidth + leftIndex) * 3;
     for (int c = 0; c < 3; ++c) {
-        leftMean[li + c] = l[c];
-        rightMean[ri + c] = rr[c];
+        leftMean[c] = l[c];
+        rightMean[c] = rr[c];
     }
 }
-__kernel void kernel_getMean_ushort(__global const ushort* left, __global const ushort* right,
-                                    __global const uchar* mask, __global float* leftMean, __global float* rightMean,
-                                    int leftIndex, int rightIndex, int width, int height, int leftWidth,
-                                    int leftHeight) {
+void meanRow_ushort(__global const ushort* left, __global const ushort* right, __global const uchar* mask,
+                    __global float* leftMean, __global float* rightMean, int sy, int ey, int width, int height) {
+    float l[1], rr[1];
+    kernel_meanImage_ushort(left, right, mask, l, rr, sy, ey, 10000, width, height);
+    int m = (int)fabs(l[0] - rr[0]);
+    kernel_meanImage_ushort(left, right, mask, l, rr, sy, ey, m + 1000, width, height);
+    leftMean[0] = l[0];
+    leftMean[1] = 0.0f;
+    leftMean[2] = 0.0f;
+    rightMean[0] = rr[0];
+    rightMean[1] = 0.0f;
+    rightMean[2] = 0.0f;
+}
+)CLC";
+
+// The mean kernel of one sample type $T, named after $N: row y's means over a window of a
+// twentieth of the height around it, written into its row of the mean vectors.
+const char* const kMeanKernelSource = R"CLC(
+__kernel void kernel_getMean_$N(__global const $T* left, __global const $T* right, __global const uchar* mask,
+                                __global float* leftMean, __global float* rightMean, int leftIndex, int rightIndex,
+                                int width, int height, int leftWidth, int leftHeight) {
     int x = get_global_id(0);
     int y = get_global_id(1);
     if (x != 0 || y >= height) return;
     int r = height / 20;
     int sy = max(0, y - r / 2);
     int ey = min(height, y + r / 2);
-    float l[1], rr[1];
-    kernel_meanImage_ushort(left, right, mask, l, rr, sy, ey, 10000, width, height);
-    int m = (int)fabs(l[0] - rr[0]);
-    kernel_meanImage_ushort(left, right, mask, l, rr, sy, ey, m + 1000, width, height);
-    int li = (y * leftWidth + rightIndex) * 3;
-    int ri = (y * leftWidth + leftIndex) * 3;
-    leftMean[li] = l[0];
-    leftMean[li + 1] = 0.0f;
-    leftMean[li + 2] = 0.0f;
-    rightMean[ri] = rr[0];
-    rightMean[ri + 1] = 0.0f;
-    rightMean[ri + 2] = 0.0f;
+    meanRow_$N(left, right, mask, leftMean + (y * leftWidth + rightIndex) * 3,
+               rightMean + (y * leftWidth + leftIndex) * 3, sy, ey, width, height);
 }
 )CLC";
+
+// The mean helpers and one mean kernel each for 8-bit BGR and 16-bit one-channel frames.
+const std::string& meanSource() {
+    static const std::string source = [] {
+        std::string all = kMeanSource;
+        for (const auto& [type, name] : {std::pair{"uchar", "uchar3"}, std::pair{"ushort", "ushort"}}) {
+            std::string one = kMeanKernelSource;
+            for (size_t at = one.find("$T"); at != std::string::npos; at = one.find("$T")) one.replace(at, 2, type);
+            for (size_t at = one.find("$N"); at != std::string::npos; at = one.find("$N")) one.replace(at, 2, name);
+            all += one;
+        }
+        return all;
+    }();
+    return source;
+}
 
 const char* const kGainSource = R"CLC(
 __kernel void kernel_getBGRAlphaVect(__global const float* leftMeans, __global const float* rightMeans,
@@ -322,7 +337,7 @@ int getMean(const cv::UMat& left, const cv::UMat& right, const cv::UMat& mask, c
         return opencl::kArgumentsNotSet;
     }
     const std::string kernel = type == CV_8UC3 ? "kernel_getMean_uchar3" : "kernel_getMean_ushort";
-    return launchKernel(kMeanSource, kernel,
+    return launchKernel(meanSource(), kernel,
                         {KernelArgument::read(left), KernelArgument::read(right), KernelArgument::read(mask),
                          KernelArgument::write(leftMean), KernelArgument::write(rightMean),
                          KernelArgument::i(leftIndex), KernelArgument::i(rightIndex), KernelArgument::i(left.cols),

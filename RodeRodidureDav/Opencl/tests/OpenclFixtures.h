@@ -14,9 +14,8 @@
 #include "BlenderBase/TemplateBlenderImpl.h"
 #include "TemplateBlender/BlenderBase/OpenclTemplateBlenderImpl.h"
 #include "footage/CameraTable.h"
-#include "footage/FisheyeRenderer.h"
+#include "footage/CvFrames.h"
 #include "footage/LensRig.h"
-#include "footage/Scene.h"
 
 namespace vel_testing {
 
@@ -57,16 +56,9 @@ inline const GeneratedFrame& Frame(const std::string& cameraName = "Velmora 4K")
     offset.lenses[0].yaw = 0.8;
     offset.lenses[1].roll = -0.7;
     offset = offset.Rounded();
-    const vel_testing::LensRig rig(camera, offset);
-    vel_testing::SceneOptions options;
-    options.movingElement = false;
-    const vel_testing::Scene scene(options);
-    const vel_testing::FisheyeRenderer renderer(rig, vel_testing::PictureLayout::kSideBySide);
-    std::vector<vel_testing::Image> files;
-    renderer.Render(scene, Eigen::Matrix3d::Identity(), 0, &files);
     GeneratedFrame f;
     f.offset = offset.ToText();
-    f.bgr = cv::Mat(height, width, CV_8UC3, files[0].rgb.data()).clone();
+    f.bgr = vel_testing::StillSideBySideFrame(camera, offset);
     f.lensType = camera.LensCode() & 0xFF;
     return frames.emplace(cameraName, std::move(f)).first->second;
 }

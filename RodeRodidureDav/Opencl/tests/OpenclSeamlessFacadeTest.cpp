@@ -19,14 +19,12 @@
 #include "SeamlessFacadeFixture.h"
 #include "SeamlessFootage.h"
 #include "SeamlessProbe.h"
-#include "remap/ParallelRemap.h"
 
 namespace vel {
 namespace {
 
 using namespace vel_testing;
 using vel_testing::LogLevel;
-using vel_testing::MaskedMad;
 using vel_testing::CaptureLog;
 using vel_testing::CountOf;
 
@@ -78,8 +76,7 @@ TEST_F(OpenclSeamlessFacade, RefusalsReturnMinusOneAndWriteNothing) {
     EXPECT_EQ(cv::countNonZero(Host(raw16) != 9), 0);
 }
 
-// Mean absolute difference of the two lenses' grey pictures of the seam band, each remapped
-// through its block of the fisheye map as it stands.
+// The lenses' disagreement over the blend band with the maps the blender holds.
 double LensDisagreement(SeamlessBlenderBase& blender, const cv::Mat& grey, int W, int H) {
     cv::Mat leftMap, rightMap, leftAlpha;
     cv::UMat l, r, a;
@@ -89,15 +86,7 @@ double LensDisagreement(SeamlessBlenderBase& blender, const cv::Mat& grey, int W
     l.copyTo(leftMap);
     r.copyTo(rightMap);
     a.copyTo(leftAlpha);
-    cv::Mat left(H, W, CV_8UC1, cv::Scalar::all(0)), right = left.clone();
-    // Read as the template blend reads the maps: x / width at x / width · width.
-    const cv::Scalar scale(grey.cols, grey.rows);
-    cv::Mat leftAt, rightAt;
-    cv::multiply(leftMap, scale, leftAt);
-    cv::multiply(rightMap, scale, rightAt);
-    remapParallel8U(grey, left, leftAt, 0, 0, 8);
-    remapParallel8U(grey, right, rightAt, 0, 0, 8);
-    return MaskedMad(left, right, (leftAlpha > 0) & (leftAlpha < 1));
+    return vel_testing::LensDisagreement(grey, leftMap, rightMap, leftAlpha, W, H);
 }
 
 TEST(OpenclSeamlessParallax, MatchesTheCpuCodeAtFullSizeAndHalvesTheDisagreementAtAThird) {

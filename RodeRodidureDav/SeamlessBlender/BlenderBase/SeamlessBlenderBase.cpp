@@ -3,25 +3,12 @@
 #include <algorithm>
 
 #include "BlenderBase/UnsupportedOperation.h"
-#include "calibration/LensModel.h"
-#include "llog/llog.h"
 
 namespace vel {
 
 void SeamlessBlenderBase::setOffset(const std::string& text) {
     if (&text != &offsetText) offsetText = text;
-    lensOffset.setOffset(offsetText);
-    lensOffset.getLensTypes(lensTypes);
-    lensOffset.getOffsetCode(offsetCode);
-    lensOffset.getLensRotations(lensRotationX, lensRotationY, lensRotationZ);
-    lensOffset.getScaledLensCircles(circleCentreX, circleCentreY, circleRadius);
-    // Pixels are addressed by index here: the offset's centre x + 0.5 is pixel x's centre.
-    for (float& c : circleCentreX) c -= 0.5f;
-    for (float& c : circleCentreY) c -= 0.5f;
-    lensOffset.getImageSizes(imageWidths, imageHeights);
-    lensFovs.clear();
-    for (const int type : lensTypes) lensFovs.push_back(static_cast<float>(getLensFov(type)));
-    lensOffset.getLensCount(lensCount);
+    readLensGeometry(offsetText);
 }
 
 void SeamlessBlenderBase::setScaleMode(int mode) {

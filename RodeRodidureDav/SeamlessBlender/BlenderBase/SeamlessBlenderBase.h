@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "calibration/LensOffset.h"
+#include "BlenderBase/BlenderLensGeometry.h"
 #include "llog/llog.h"
 
 namespace vel {
@@ -16,7 +16,7 @@ namespace vel {
 // optical flow. It holds the whole configuration and the lens geometry read from the offset text;
 // the operations a blender does not support log one INFO line and return 0 (or leave their
 // output alone).
-class SeamlessBlenderBase {
+class SeamlessBlenderBase : protected BlenderLensGeometry {
 public:
     SeamlessBlenderBase() = default;
     virtual ~SeamlessBlenderBase() = default;
@@ -101,17 +101,9 @@ protected:
     int bayerPattern = 1;
     int scaleMode = 0;
     std::string offsetText;
-    LensOffset lensOffset;
-    std::vector<int> lensTypes;
-    int offsetCode = 0;
-    std::vector<float> lensFovs;
-    std::vector<float> circleCentreX, circleCentreY, circleRadius;
-    std::vector<float> lensRotationX, lensRotationY, lensRotationZ;
-    std::vector<int> imageWidths, imageHeights;
     float blendWidthRatio = 1.0f;
     int outputWidth = 800;
     int outputHeight = 400;
-    int lensCount = 0;
     // Seam strip: columns across the seam, rows along it; the working size follows the scale mode.
     int stripWidth = 180;
     int stripLength = 3240;

@@ -10,6 +10,7 @@
 #include "footage/CameraTable.h"
 #include "footage/Image.h"
 #include "footage/PictureCompare.h"
+#include "remap/ParallelRemap.h"
 
 namespace vel_testing {
 
@@ -113,24 +114,6 @@ void Nv12Planes(const cv::Mat& bgr, cv::Mat& y, cv::Mat& uv) {
     cv::merge(std::vector<cv::Mat>{u, v}, uv);
 }
 
-cv::Mat Mosaic12(const cv::Mat& picture, int code) {
-    const int g = (code == 1 || code == 2) ? 1 : 0;
-    const bool c0ToA = !(code == 0 || code == 1);
-    const int c0 = c0ToA ? 0 : 2, c1 = c0ToA ? 2 : 0;
-    cv::Mat out(picture.rows, picture.cols, CV_16UC1);
-    for (int i = 0; i < picture.rows; ++i) {
-        const cv::Vec3b* p = picture.ptr<cv::Vec3b>(i);
-        uint16_t* o = out.ptr<uint16_t>(i);
-        for (int x = 0; x < picture.cols; ++x) {
-            const bool even = i % 2 == 0;
-            const int greenParity = even ? g : 1 - g;
-            const int channel = x % 2 == greenParity ? 1 : (even ? c0 : c1);
-            o[x] = static_cast<uint16_t>(p[x][channel] * 16 + 8);
-        }
-    }
-    return out;
-}
-
 cv::Mat Stacked(const cv::Mat& frame) {
     cv::Mat stacked;
     cv::vconcat(frame.colRange(0, frame.cols / 2), frame.colRange(frame.cols / 2, frame.cols), stacked);
@@ -170,6 +153,19 @@ double MaskedMad(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask) {
     double total = 0, count = 0;
     maskedSum(a, b, mask, 1, total, count);
     return count == 0 ? 0 : total / count;
+}
+
+double LensDisagreement(const cv::Mat& grey, const cv::Mat& leftMap, const cv::Mat& rightMap, const cv::Mat& leftAlpha,
+                        int width, int height) {
+    cv::Mat left(height, width, CV_8UC1, cv::Scalar::all(0)), right = left.clone();
+    // Read as the template blend reads the maps: x / width at x / width · width.
+    const cv::Scalar scale(grey.cols, grey.rows);
+    cv::Mat leftAt, rightAt;
+    cv::multiply(leftMap, scale, leftAt);
+    cv::multiply(rightMap, scale, rightAt);
+    vel::remapParallel8U(grey, left, leftAt, 0, 0, 8);
+    vel::remapParallel8U(grey, right, rightAt, 0, 0, 8);
+    return MaskedMad(left, right, (leftAlpha > 0) & (leftAlpha < 1));
 }
 
 }  // namespace vel_testing

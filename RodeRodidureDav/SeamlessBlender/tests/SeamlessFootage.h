@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "footage/LensRig.h"
+#include "footage/CvFrames.h"
 #include "footage/PictureCompare.h"
 #include "footage/Scene.h"
 
@@ -48,11 +49,14 @@ private:
 cv::Mat Grey(const cv::Mat& bgr);
 void Nv12Planes(const cv::Mat& bgr, cv::Mat& y, cv::Mat& uv);
 void Yuv420Planes(const cv::Mat& bgr, cv::Mat& y, cv::Mat& u, cv::Mat& v);
-// A BGR picture as a mosaic of 12-bit samples in the layout of the pattern code (0 .. 3).
-cv::Mat Mosaic12(const cv::Mat& bgr, int code);
 // The side-by-side frame with its halves stacked, lens 0 on top.
 cv::Mat Stacked(const cv::Mat& sideBySide);
 // Mean absolute difference over the pixels whose mask byte is set.
 double MaskedMad(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask);
+// Mean absolute difference of the two lenses' grey pictures of the blend band (left alpha strictly
+// between 0 and 1), each remapped into width x height through its block of the fisheye map as it
+// stands.
+double LensDisagreement(const cv::Mat& grey, const cv::Mat& leftMap, const cv::Mat& rightMap, const cv::Mat& leftAlpha,
+                        int width, int height);
 
 }  // namespace vel_testing

@@ -10,7 +10,6 @@
 #include "BlenderBGR/TemplateBlenderBGR.h"
 #include "SeamlessFootage.h"
 #include "llog/llog.h"
-#include "remap/ParallelRemap.h"
 
 namespace vel {
 namespace {
@@ -40,22 +39,12 @@ protected:
         ASSERT_EQ(blender.init(footage_->OffsetText()), 0);
     }
 
-    // Mean absolute difference of the two lenses' grey pictures of the blend band, each remapped
-    // through its block of the fisheye map as it stands.
     static double lensDisagreement(SeamlessBlenderBGR& blender, const cv::Mat& grey) {
         cv::Mat leftMap, rightMap, leftAlpha;
         blender.getLeftMap(leftMap);
         blender.getRightMap(rightMap);
         blender.getLeftAlpha(leftAlpha);
-        cv::Mat left(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)), right = left.clone();
-        // Read as the template blend reads the maps: x / width at x / width · width.
-        const cv::Scalar scale(grey.cols, grey.rows);
-        cv::Mat leftAt, rightAt;
-        cv::multiply(leftMap, scale, leftAt);
-        cv::multiply(rightMap, scale, rightAt);
-        remapParallel8U(grey, left, leftAt, 0, 0, 8);
-        remapParallel8U(grey, right, rightAt, 0, 0, 8);
-        return MaskedMad(left, right, bandOf(leftAlpha));
+        return vel_testing::LensDisagreement(grey, leftMap, rightMap, leftAlpha, kOutW, kOutH);
     }
 
     static cv::Mat bandOf(const cv::Mat& leftAlpha) { return (leftAlpha > 0) & (leftAlpha < 1); }

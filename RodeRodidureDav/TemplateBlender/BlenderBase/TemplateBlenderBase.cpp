@@ -2,7 +2,6 @@
 
 #include "BlenderBase/UnsupportedOperation.h"
 
-#include "calibration/LensModel.h"
 #include "llog/llog.h"
 
 namespace vel {
@@ -16,20 +15,7 @@ void reportUnsupportedFunction(const char* qualifiedName) {
     LLOG(INFO) << "not supported function:" << qualifiedName;
 }
 
-int TemplateBlenderBase::setOffset(const std::string& text) {
-    lensOffset.setOffset(text);
-    lensOffset.getLensTypes(lensTypes);
-    lensOffset.getOffsetCode(offsetCode);
-    lensOffset.getLensRotations(lensRotationX, lensRotationY, lensRotationZ);
-    lensOffset.getScaledLensCircles(circleCentreX, circleCentreY, circleRadius);
-    // Pixels are addressed by index here: the offset's centre x + 0.5 is pixel x's centre.
-    for (float& c : circleCentreX) c -= 0.5f;
-    for (float& c : circleCentreY) c -= 0.5f;
-    lensOffset.getImageSizes(imageWidths, imageHeights);
-    lensFovs.clear();
-    for (const int type : lensTypes) lensFovs.push_back(static_cast<float>(getLensFov(type)));
-    return lensOffset.getLensCount(lensCount);
-}
+int TemplateBlenderBase::setOffset(const std::string& text) { return readLensGeometry(text); }
 
 bool TemplateBlenderBase::lensGeometryComplete(size_t n) const {
     if (lensTypes.size() < n || circleRadius.size() < n || circleCentreX.size() < n || circleCentreY.size() < n ||

@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "calibration/LensOffset.h"
+#include "BlenderBase/BlenderLensGeometry.h"
 
 namespace vel {
 
@@ -14,7 +14,7 @@ namespace vel {
 // read from the offset text, and a status word that another thread may stop the blender with.
 // The blending operations themselves belong to the implementations; here they answer with one
 // INFO line and leave their outputs alone.
-class TemplateBlenderBase {
+class TemplateBlenderBase : protected BlenderLensGeometry {
 public:
     TemplateBlenderBase() = default;
     virtual ~TemplateBlenderBase() = default;
@@ -78,19 +78,11 @@ protected:
     int layout = 0;     // 0 equirectangular panorama, 1 cube map
     int blendMode = 0;  // 0 single panorama, 7 side-by-side stereo
     int blendType = 4;  // 0 BGR, 4 NV12, 9 YUV420P, 13 raw (OpenCL: 2, 7, 11, 15)
-    LensOffset lensOffset;
     std::string offsetText;
-    std::vector<int> lensTypes;
-    std::vector<float> lensFovs;
-    std::vector<float> circleCentreX, circleCentreY, circleRadius;
-    std::vector<float> lensRotationX, lensRotationY, lensRotationZ;
-    std::vector<int> imageWidths, imageHeights;
-    int offsetCode = 0;
     int cfaPattern = 1;
     int panoWidth = 800;
     int panoHeight = 400;
     int spareInt = 256;
-    int lensCount = 0;
     float blendWidth = 10.0f;
     float minBlendWidth = 2.0f;
     float spareFloat = 5.0f;

@@ -18,8 +18,8 @@
 #include "BlenderRaw/TemplateBlenderRaw.h"
 #include "BlenderYUV420P/TemplateBlenderYUV420P.h"
 #include "footage/CameraTable.h"
-#include "footage/FisheyeRenderer.h"
 #include "footage/LensRig.h"
+#include "footage/CvFrames.h"
 #include "footage/PictureCompare.h"
 #include "BlenderProbe.h"
 #include "TintedLensFixture.h"
@@ -32,26 +32,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kFrameW = 3840, kFrameH = 1920;
 constexpr int kOutW = 2048, kOutH = 1024;
 constexpr double kSeamHalfWidth = 5.0 + 2.0;  // half the 10-degree blend band, widened by 2 degrees
-
-// A 3-channel picture of 8-bit samples scaled to 12 bits, as a mosaic of the given pattern code
-// (plane A takes channel 0 of the picture, plane B channel 2).
-cv::Mat mosaic12(const cv::Mat& picture, int code) {
-    const int g = (code == 1 || code == 2) ? 1 : 0;
-    const bool c0ToA = !(code == 0 || code == 1);
-    const int c0 = c0ToA ? 0 : 2, c1 = c0ToA ? 2 : 0;
-    cv::Mat out(picture.rows, picture.cols, CV_16UC1);
-    for (int i = 0; i < picture.rows; ++i) {
-        const cv::Vec3b* p = picture.ptr<cv::Vec3b>(i);
-        uint16_t* o = out.ptr<uint16_t>(i);
-        for (int x = 0; x < picture.cols; ++x) {
-            const bool even = i % 2 == 0;
-            const int greenParity = even ? g : 1 - g;
-            const int channel = x % 2 == greenParity ? 1 : (even ? c0 : c1);
-            o[x] = static_cast<uint16_t>(p[x][channel] * 16 + 8);
-        }
-    }
-    return out;
-}
 
 // The interleaved chroma plane of an NV12 frame from the U and V planes of an I420 one.
 cv::Mat nv12Chroma(const cv::Mat& i420, int width, int height) {
@@ -85,10 +65,7 @@ protected:
         options.height = 512;
         options.movingElement = false;
         scene_ = new vel_testing::Scene(options);
-        const vel_testing::FisheyeRenderer renderer(*rig_, vel_testing::PictureLayout::kSideBySide);
-        std::vector<vel_testing::Image> files;
-        renderer.Render(*scene_, Eigen::Matrix3d::Identity(), 0, &files);
-        frame_ = cv::Mat(kFrameH, kFrameW, CV_8UC3, files[0].rgb.data()).clone();
+        frame_ = vel_testing::SideBySideFrame(*rig_, *scene_);
     }
     static void TearDownTestSuite() {
         delete scene_;
@@ -224,7 +201,7 @@ TEST_F(TemplateBlenderTruth, MosaicsOfEveryPatternShowTheSceneAndShrugOffHotPixe
     cv::vconcat(frame_.colRange(0, kFrameW / 2), frame_.colRange(kFrameW / 2, kFrameW), stacked);
     std::mt19937 random(7);
     for (int code = 0; code < 4; ++code) {
-        const cv::Mat clean = mosaic12(stacked, code);
+        const cv::Mat clean = vel_testing::Mosaic12(stacked, code);
         // Isolated hot samples, well apart from each other.
         cv::Mat hot = clean.clone();
         for (int n = 0; n < 3000; ++n) {
@@ -232,7 +209,7 @@ TEST_F(TemplateBlenderTruth, MosaicsOfEveryPatternShowTheSceneAndShrugOffHotPixe
             const int x = 4 + static_cast<int>(random() % static_cast<unsigned>(hot.cols - 8));
             hot.at<uint16_t>(i, x) = 4095;
         }
-        const cv::Mat truthMosaic = mosaic12(truthBgr, code);
+        const cv::Mat truthMosaic = vel_testing::Mosaic12(truthBgr, code);
         for (const TemplateSize t : kTemplates) {
             SCOPED_TRACE(::testing::Message() << "code " << code << ", template " << t.width << " x " << t.height);
             TemplateBlenderRaw blender;
@@ -350,7 +327,7 @@ TEST_F(TemplateBlenderTruth, SeamFindingLeavesNv12AndMosaicTemplates) {
         cv::Mat stacked;
         cv::vconcat(frame_.colRange(0, kFrameW / 2), frame_.colRange(kFrameW / 2, kFrameW), stacked);
         cv::Mat out(H, W, CV_16UC1, cv::Scalar::all(0));
-        EXPECT_EQ(blender.blendImage(mosaic12(stacked, 1), out), 0);
+        EXPECT_EQ(blender.blendImage(vel_testing::Mosaic12(stacked, 1), out), 0);
         EXPECT_EQ(cv::norm(before, blender.alphas, cv::NORM_INF), 0.0);
     }
 }

@@ -16,17 +16,7 @@ namespace {
 
 using vel_testing::RunProgram;
 
-// The tool's standard output; its standard error goes to `errors`, or else to the test's own.
-std::string OutputOf(const std::vector<std::string>& args, int* code, std::string* errors = nullptr) {
-    std::vector<std::string> argv{VEL_CALIBRATE_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, code, errors);
-}
-std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
-    std::string errors;
-    OutputOf(args, code, &errors);
-    return errors;
-}
+const vel_testing::ProgramUnderTest kTool(VEL_CALIBRATE_PATH);
 
 // One Arc2 recording whose file states an offset a few pixels off the one its pictures were made with.
 struct Recording {
@@ -75,7 +65,7 @@ TEST(VelCalibrateTest, PrintsTheOffsetFoundAndTheSeamSimilarityBeforeAndAfter) {
         SCOPED_TRACE(row.what);
         int code = -1;
         std::string errors;
-        const std::string out = OutputOf(row.args, &code, &errors);
+        const std::string out = kTool.OutputOf(row.args, &code, &errors);
         ASSERT_EQ(code, 0) << errors;
         std::smatch m;
         ASSERT_TRUE(std::regex_match(out, m, line)) << out;
@@ -84,7 +74,7 @@ TEST(VelCalibrateTest, PrintsTheOffsetFoundAndTheSeamSimilarityBeforeAndAfter) {
     }
     // The same photo gives the same line every time.
     int code = -1;
-    EXPECT_EQ(OutputOf({photo.files[0]}, &code), OutputOf({photo.files[0]}, &code));
+    EXPECT_EQ(kTool.OutputOf({photo.files[0]}, &code), kTool.OutputOf({photo.files[0]}, &code));
 }
 
 TEST(VelCalibrateTest, FailuresExitTwoWithTheReasonAndBadInputOne) {
@@ -127,9 +117,9 @@ TEST(VelCalibrateTest, FailuresExitTwoWithTheReasonAndBadInputOne) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         int exit = -1;
-        EXPECT_EQ(OutputOf(row.args, &exit), "");
+        EXPECT_EQ(kTool.OutputOf(row.args, &exit), "");
         EXPECT_EQ(exit, row.code);
-        const std::string said = ErrorsOf(row.args, &exit);
+        const std::string said = kTool.ErrorsOf(row.args, &exit);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_EQ(said.rfind("vel_calibrate: ", 0), 0u) << said;
     }

@@ -33,22 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using vel_testing::RunProgram;
 
-std::string Quoted(const std::vector<std::string>& args) {
-    std::string line = VEL_IMPORT_HOST_PATH;
-    for (const std::string& a : args) line += " '" + a + "'";
-    return line;
-}
-// The tool's standard output; its standard error goes to `errors`, or else to the test's own.
-std::string OutputOf(const std::vector<std::string>& args, int* code, std::string* errors = nullptr) {
-    std::vector<std::string> argv{VEL_IMPORT_HOST_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, code, errors);
-}
-std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
-    std::string errors;
-    OutputOf(args, code, &errors);
-    return errors;
-}
+const vel_testing::ProgramUnderTest kTool(VEL_IMPORT_HOST_PATH);
 
 // The tool's own lines (the library logs on the same stream).
 std::vector<std::string> ResultLines(const std::string& out) {
@@ -150,7 +135,7 @@ TEST_F(VelImportHostTest, DescribesEveryCameraFileOfTheFolderOneLinePerResult) {
     int code = -1;
     std::string errors;
     const std::vector<std::string> lines =
-        ResultLines(OutputOf({VELMORA_IMPORTER_PATH, Folder("files")}, &code, &errors));
+        ResultLines(kTool.OutputOf({VELMORA_IMPORTER_PATH, Folder("files")}, &code, &errors));
     ASSERT_EQ(code, 0) << errors;
     const std::vector<std::string> expected = {
         "0 init result=0 save=1 delete=1 setup=1 size=1 trim=1 v6=1",
@@ -213,9 +198,10 @@ TEST_F(VelImportHostTest, FramesMatchTheRenderCoresPictureOfTheSameMoment) {
         SCOPED_TRACE(format);
         int code = -1;
         std::string errors;
-        const std::string text = OutputOf({VELMORA_IMPORTER_PATH, Folder("ntsc"), "--frames", "1001", "--format", format,
-                                           "--audio", "0:100", "--out", out.File(format)},
-                                          &code, &errors);
+        const std::string text =
+            kTool.OutputOf({VELMORA_IMPORTER_PATH, Folder("ntsc"), "--frames", "1001", "--format", format, "--audio",
+                            "0:100", "--out", out.File(format)},
+                           &code, &errors);
         ASSERT_EQ(code, 0) << text << errors;
         EXPECT_TRUE(Has(ResultLines(text), "47 frame ms=1001 result=0 size=256x128"));
         QImage picture(QString::fromStdString(out.File(format) + "/a_ntsc.velv.frame0.png"));
@@ -250,8 +236,8 @@ TEST_F(VelImportHostTest, BadArgumentsGiveOneLineAndExitCodeOne) {
     };
     for (const auto& args : cases) {
         int code = -1;
-        const std::string errors = ErrorsOf(args, &code);
-        EXPECT_EQ(code, 1) << Quoted(args);
+        const std::string errors = kTool.ErrorsOf(args, &code);
+        EXPECT_EQ(code, 1) << kTool.Quoted(args);
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
 }

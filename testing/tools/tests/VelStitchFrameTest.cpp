@@ -14,31 +14,14 @@
 namespace {
 
 using vel_testing::RunProgram;
+
+const vel_testing::ProgramUnderTest kTool(VEL_STITCH_FRAME_PATH);
 using vel_testing::PictureLayout;
 
 size_t CountOf(const std::string& text, const std::string& what) {
     size_t count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
     return count;
-}
-
-std::string Quoted(const std::vector<std::string>& args) {
-    std::string line = VEL_STITCH_FRAME_PATH;
-    for (const std::string& a : args) line += " '" + a + "'";
-    return line;
-}
-
-// The tool's standard output; its standard error goes to `errors`, or else to the test's own.
-std::string OutputOf(const std::vector<std::string>& args, int* code, std::string* errors = nullptr) {
-    std::vector<std::string> argv{VEL_STITCH_FRAME_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, code, errors);
-}
-// Standard error only.
-std::string ErrorsOf(const std::vector<std::string>& args, int* code) {
-    std::string errors;
-    OutputOf(args, code, &errors);
-    return errors;
 }
 
 class VelStitchFrameTest : public ::testing::Test {
@@ -83,7 +66,7 @@ protected:
         args.insert(args.end(), {"--out", out});
         int code = -1;
         std::string errors;
-        const std::string line = OutputOf(args, &code, &errors);
+        const std::string line = kTool.OutputOf(args, &code, &errors);
         EXPECT_EQ(code, 0) << line << errors;
         EXPECT_EQ(CountOf(line, "\n"), 1u) << line;
         EXPECT_NE(line.find(" size=" + std::to_string(width) + "x" + std::to_string(height)), std::string::npos)
@@ -121,7 +104,7 @@ TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) 
         const std::string out = dir->File("out.png");
         std::vector<std::string> args = (*clips)[size_t(c.clip)];
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        SCOPED_TRACE(Quoted(args));
+        SCOPED_TRACE(kTool.Quoted(args));
         const std::string line = RunOnce(args, out, c.width, c.height);
         EXPECT_EQ(line.rfind(c.camera, 0), 0u) << line;
         EXPECT_NE(line.find(c.model), std::string::npos) << line;
@@ -177,9 +160,9 @@ TEST_F(VelStitchFrameTest, BadInputGivesOneLineOnStandardErrorAndExitCode1) {
         {damaged, "--out", out},
     };
     for (const auto& args : cases) {
-        SCOPED_TRACE(Quoted(args));
+        SCOPED_TRACE(kTool.Quoted(args));
         int code = -1;
-        const std::string err = ErrorsOf(args, &code);
+        const std::string err = kTool.ErrorsOf(args, &code);
         EXPECT_EQ(code, 1);
         EXPECT_EQ(CountOf(err, "\n"), 1u) << err;
         EXPECT_EQ(err.rfind("vel_stitch_frame: ", 0), 0u) << err;
@@ -240,7 +223,7 @@ TEST_F(VelStitchFrameTest, SphereViewDrawsEachModeFromTheAskedPose) {
         std::vector<std::string> args = (*clips)[0];
         args.insert(args.end(), {"--model", "sphere"});
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        SCOPED_TRACE(Quoted(args));
+        SCOPED_TRACE(kTool.Quoted(args));
         const std::string line = RunOnce(args, out, c.width, c.height);
         EXPECT_NE(line.find(" model=SPHERE_STITCHING"), std::string::npos) << line;
         EXPECT_NE(line.find(c.view), std::string::npos) << line;
@@ -261,7 +244,7 @@ TEST_F(VelStitchFrameTest, SphereViewDrawsEachModeFromTheAskedPose) {
         args.insert(args.end(), {"--out", file, "--model", "sphere", "--mode", "center", "--yaw", yaw, "--size", "160x90"});
         int code = -1;
         std::string errors;
-        OutputOf(args, &code, &errors);
+        kTool.OutputOf(args, &code, &errors);
         ASSERT_EQ(code, 0) << errors;
     }
     EXPECT_NE(QImage(QString::fromStdString(a)), QImage(QString::fromStdString(b)));

@@ -1,5 +1,7 @@
 #include "extra_info/reader/i_reader.h"
 
+#include "llog/llog.h"
+
 namespace extra_info {
 
 IReader::FramePosition IReader::Locate(uint8_t type, int64_t length, int64_t offset) const {
@@ -20,6 +22,30 @@ IReader::FramePosition IReader::Locate(uint8_t type, int64_t length, int64_t off
   }
   position.absolute = state_->base + frame.offset + offset;
   return position;
+}
+
+int32_t IReader::ReadFrame(uint8_t type, std::istream& stream) {
+  FramePosition position = Locate(type, 0, 0);
+  if (!position.error.empty()) {
+    LLOG(ERROR) << position.error;
+    return -1;
+  }
+  stream.seekg(position.absolute);
+  return 0;
+}
+
+int32_t IReader::ReadFrame(uint8_t type, void* buffer, int32_t length, int32_t offset) {
+  FramePosition position = Locate(type, length, offset);
+  if (!position.error.empty()) {
+    LLOG(ERROR) << position.error;
+    return -1;
+  }
+  return source_->Read(buffer, length, position.absolute);
+}
+
+int32_t IReader::ReadTrailerStart(void* buffer, uint8_t length) {
+  if (length > state_->total) return -1;
+  return source_->Read(buffer, length, state_->base);
 }
 
 }  // namespace extra_info

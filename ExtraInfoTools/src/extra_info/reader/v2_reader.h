@@ -13,8 +13,6 @@ class V2Reader : public IReader {
   // kNoTrailer when the record is missing or its size cannot fit the file; -1 when the
   // gyroscope record's size runs past the start of the source.
   int32_t Open() override;
-  int32_t ReadFrame(uint8_t type, std::istream& stream) override;
-  int32_t ReadFrame(uint8_t type, void* buffer, int32_t length, int32_t offset) override;
   int32_t ReadExtraInfo(void* buffer, uint8_t length) override;
 };
 

@@ -81,32 +81,12 @@ int32_t V3Reader::Open() {
   return 0;
 }
 
-int32_t V3Reader::ReadFrame(uint8_t type, std::istream& stream) {
-  FramePosition position = Locate(type, 0, 0);
-  if (!position.error.empty()) {
-    LLOG(ERROR) << position.error;
-    return -1;
-  }
-  stream.seekg(position.absolute);
-  return 0;
-}
-
-int32_t V3Reader::ReadFrame(uint8_t type, void* buffer, int32_t length, int32_t offset) {
-  FramePosition position = Locate(type, length, offset);
-  if (!position.error.empty()) {
-    LLOG(ERROR) << position.error;
-    return -1;
-  }
-  return source_->Read(buffer, length, position.absolute);
-}
-
 int32_t V3Reader::ReadExtraInfo(void* buffer, uint8_t length) {
   if (state_->total <= 0) {
     LLOG(ERROR) << "no extra info found.";
     return -1;
   }
-  if (length > state_->total) return -1;
-  return source_->Read(buffer, length, state_->base);
+  return ReadTrailerStart(buffer, length);
 }
 
 }  // namespace extra_info

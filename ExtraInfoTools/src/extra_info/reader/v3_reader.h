@@ -14,8 +14,6 @@ class V3Reader : public IReader {
   // header points outside the trailer or the chain holds more than 4096 frames. The state is
   // changed only by a successful walk.
   int32_t Open() override;
-  int32_t ReadFrame(uint8_t type, std::istream& stream) override;
-  int32_t ReadFrame(uint8_t type, void* buffer, int32_t length, int32_t offset) override;
   int32_t ReadExtraInfo(void* buffer, uint8_t length) override;
 };
 

@@ -33,12 +33,104 @@ void SetLayout(TIFF* t, int width, int height, int bits, int samples, int photom
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 }
 
+void SetShotExif(TIFF* t) {
+  TIFFSetField(t, EXIFTAG_EXPOSURETIME, 1.0 / 120.0);
+  TIFFSetField(t, EXIFTAG_FNUMBER, 2.0);
+  const uint16_t iso[1] = {100};
+  TIFFSetField(t, EXIFTAG_ISOSPEEDRATINGS, 1, iso);
+  TIFFSetField(t, EXIFTAG_DATETIMEORIGINAL, "2026:01:01 12:00:00");
+  TIFFSetField(t, EXIFTAG_FOCALLENGTH, 1.2);
+}
+
+bool WriteGreyPicture(TIFF* t, const RawMosaic& stored, int step, uint32_t subfileType) {
+  const int w = std::max(1, stored.width / step), h = std::max(1, stored.height / step);
+  TIFFSetField(t, TIFFTAG_SUBFILETYPE, subfileType);
+  SetLayout(t, w, h, 8, 3, PHOTOMETRIC_RGB, uint32_t(h));
+  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint16_t s = stored.samples[size_t(y) * size_t(step) * size_t(stored.width) + size_t(x) * size_t(step)];
+      std::fill_n(&pixels[(size_t(y) * size_t(w) + size_t(x)) * 3], 3, uint8_t(s >> 4));
+    }
+  }
+  return TIFFWriteEncodedStrip(t, 0, pixels.data(), tmsize_t(pixels.size())) >= 0;
+}
+
+void SetCameraTags(TIFF* t, const RawDngOptions& options, const std::string& model) {
+  const uint8_t version[4] = {1, 4, 0, 0};
+  const std::string unique = model.rfind(options.make, 0) == 0 ? model : options.make + " " + model;
+  const float colourMatrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
+  const float neutral[3] = {1.0f, 1.0f, 1.0f};
+  TIFFSetField(t, TIFFTAG_MAKE, options.make.c_str());
+  TIFFSetField(t, TIFFTAG_MODEL, model.c_str());
+  TIFFSetField(t, TIFFTAG_SOFTWARE, "footage fixture");
+  TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(options.orientation));
+  TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+  TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, version);
+  TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, unique.c_str());
+  TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, colourMatrix);
+  TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+  TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(21));  // D65
+}
+
+bool WriteRawImage(TIFF* t, const RawMosaic& stored, const RawDngOptions& options, int maxRowsPerStrip,
+                   const uint8_t* rawDataUniqueId) {
+  const uint16_t repeat[2] = {2, 2};
+  const uint32_t white[1] = {4095};
+  const float black[1] = {0.0f};
+  const uint16_t blackRepeat[2] = {1, 1};
+  const float cropOrigin[2] = {0.0f, 0.0f};
+  const float cropSize[2] = {float(stored.width), float(stored.height)};
+  TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
+  const uint32_t rowsPerStrip = uint32_t(std::max(1, std::min(stored.height, maxRowsPerStrip)));
+  SetLayout(t, stored.width, stored.height, options.packed12 ? 12 : 16, 1, PHOTOMETRIC_CFA, rowsPerStrip);
+  TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
+  TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, Cell(options.pattern));
+  TIFFSetField(t, TIFFTAG_BLACKLEVELREPEATDIM, blackRepeat);
+  TIFFSetField(t, TIFFTAG_BLACKLEVEL, 1, black);
+  TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, white);
+  TIFFSetField(t, TIFFTAG_DEFAULTCROPORIGIN, cropOrigin);
+  TIFFSetField(t, TIFFTAG_DEFAULTCROPSIZE, cropSize);
+  if (rawDataUniqueId) TIFFSetField(t, TIFFTAG_RAWDATAUNIQUEID, rawDataUniqueId);
+  const size_t packedRow = (size_t(stored.width) * 12 + 7) / 8;  // each packed row starts on a byte
+  for (uint32_t strip = 0, row = 0; row < uint32_t(stored.height); ++strip, row += rowsPerStrip) {
+    const uint32_t rows = std::min(rowsPerStrip, uint32_t(stored.height) - row);
+    const uint16_t* data = stored.samples.data() + size_t(row) * size_t(stored.width);
+    if (!options.packed12) {
+      if (TIFFWriteEncodedStrip(t, strip, const_cast<uint16_t*>(data), tmsize_t(rows) * stored.width * 2) < 0)
+        return false;
+      continue;
+    }
+    std::vector<uint8_t> packed(packedRow * rows, 0);
+    for (uint32_t r = 0; r < rows; ++r) {
+      for (int x = 0; x < stored.width; ++x) {
+        const uint32_t v = data[size_t(r) * size_t(stored.width) + size_t(x)] & 0xFFF;
+        const size_t bit = size_t(x) * 12;
+        uint8_t* p = &packed[r * packedRow + bit / 8];
+        if (bit % 8 == 0) {
+          p[0] = uint8_t(v >> 4);
+          p[1] = uint8_t(p[1] | (v & 0xF) << 4);
+        } else {
+          p[0] = uint8_t(p[0] | v >> 8);
+          p[1] = uint8_t(v);
+        }
+      }
+    }
+    if (TIFFWriteRawStrip(t, strip, packed.data(), tmsize_t(packed.size())) < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace raw_dng_tiff
 
 namespace {
 
 using raw_dng_tiff::Cell;
 using raw_dng_tiff::SetLayout;
+using raw_dng_tiff::SetCameraTags;
+using raw_dng_tiff::SetShotExif;
+using raw_dng_tiff::WriteGreyPicture;
+using raw_dng_tiff::WriteRawImage;
 
 namespace key = extra_info::metadata_key;
 using extra_info::MetadataValue;
@@ -123,98 +215,23 @@ bool WriteRawDng(const std::string& path, const RawMosaic& stored, const RawDngO
 
   // The Exif IFD goes first, so that the main IFD can point at it when it is written.
   TIFFCreateEXIFDirectory(t);
-  TIFFSetField(t, EXIFTAG_EXPOSURETIME, 1.0 / 120.0);
-  TIFFSetField(t, EXIFTAG_FNUMBER, 2.0);
-  const uint16_t iso[1] = {100};
-  TIFFSetField(t, EXIFTAG_ISOSPEEDRATINGS, 1, iso);
-  TIFFSetField(t, EXIFTAG_DATETIMEORIGINAL, "2026:01:01 12:00:00");
-  TIFFSetField(t, EXIFTAG_FOCALLENGTH, 1.2);
+  SetShotExif(t);
   uint64_t exifOffset = 0;
   if (!TIFFWriteCustomDirectory(t, &exifOffset)) return Fail(error, "cannot write the Exif IFD of " + path);
   TIFFFreeDirectory(t);  // the Exif values, which starting the main IFD would not release
   TIFFCreateDirectory(t);
 
   // IFD0: a small 8-bit preview with the camera's tags; the raw image below it.
-  const int pw = std::max(1, stored.width / 8), ph = std::max(1, stored.height / 8);
-  const uint8_t version[4] = {1, 4, 0, 0};
-  const std::string unique = model.rfind(options.make, 0) == 0 ? model : options.make + " " + model;
-  const float colourMatrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
-  const float neutral[3] = {1.0f, 1.0f, 1.0f};
   uint64_t subIfd[1] = {0};
-  TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
-  SetLayout(t, pw, ph, 8, 3, PHOTOMETRIC_RGB, uint32_t(ph));
-  TIFFSetField(t, TIFFTAG_MAKE, options.make.c_str());
-  TIFFSetField(t, TIFFTAG_MODEL, model.c_str());
-  TIFFSetField(t, TIFFTAG_SOFTWARE, "footage fixture");
-  TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(options.orientation));
-  TIFFSetField(t, TIFFTAG_DNGVERSION, version);
-  TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, version);
-  TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, unique.c_str());
-  TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, colourMatrix);
-  TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-  TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(21));  // D65
+  SetCameraTags(t, options, model);
   TIFFSetField(t, TIFFTAG_EXIFIFD, exifOffset);
   TIFFSetField(t, TIFFTAG_SUBIFD, 1, subIfd);
-  std::vector<uint8_t> preview(size_t(pw) * size_t(ph) * 3);
-  for (int y = 0; y < ph; ++y) {
-    for (int x = 0; x < pw; ++x) {
-      const uint16_t s = stored.samples[size_t(y) * 8 * size_t(stored.width) + size_t(x) * 8];
-      std::fill_n(&preview[(size_t(y) * size_t(pw) + size_t(x)) * 3], 3, uint8_t(s >> 4));
-    }
-  }
-  if (TIFFWriteEncodedStrip(t, 0, preview.data(), tmsize_t(preview.size())) < 0 || !TIFFWriteDirectory(t)) {
+  if (!WriteGreyPicture(t, stored, 8, FILETYPE_REDUCEDIMAGE) || !TIFFWriteDirectory(t)) {
     return Fail(error, "cannot write the preview of " + path);
   }
 
   // The raw IFD.
-  const uint16_t repeat[2] = {2, 2};
-  const uint8_t* cell = Cell(options.pattern);
-  const uint32_t white[1] = {4095};
-  const float black[1] = {0.0f};
-  const uint16_t blackRepeat[2] = {1, 1};
-  const float cropOrigin[2] = {0.0f, 0.0f};
-  const float cropSize[2] = {float(stored.width), float(stored.height)};
-  TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
-  const uint32_t rowsPerStrip = uint32_t(std::max(1, std::min(stored.height, 32)));
-  SetLayout(t, stored.width, stored.height, options.packed12 ? 12 : 16, 1, PHOTOMETRIC_CFA, rowsPerStrip);
-  TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
-  TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, cell);
-  TIFFSetField(t, TIFFTAG_BLACKLEVELREPEATDIM, blackRepeat);
-  TIFFSetField(t, TIFFTAG_BLACKLEVEL, 1, black);
-  TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, white);
-  TIFFSetField(t, TIFFTAG_DEFAULTCROPORIGIN, cropOrigin);
-  TIFFSetField(t, TIFFTAG_DEFAULTCROPSIZE, cropSize);
-  for (uint32_t strip = 0, row = 0; row < uint32_t(stored.height); ++strip, row += rowsPerStrip) {
-    const uint32_t rows = std::min(rowsPerStrip, uint32_t(stored.height) - row);
-    const uint16_t* data = stored.samples.data() + size_t(row) * size_t(stored.width);
-    std::vector<uint8_t> packed;
-    if (options.packed12) {
-      // Each row starts on a byte boundary.
-      const size_t rowBytes = (size_t(stored.width) * 12 + 7) / 8;
-      packed.assign(rowBytes * rows, 0);
-      for (uint32_t r = 0; r < rows; ++r) {
-        for (int x = 0; x < stored.width; ++x) {
-          const uint16_t v = data[size_t(r) * size_t(stored.width) + size_t(x)] & 0xFFF;
-          const size_t bit = size_t(x) * 12;
-          uint8_t* p = &packed[r * rowBytes + bit / 8];
-          if (bit % 8 == 0) {
-            p[0] = uint8_t(v >> 4);
-            p[1] = uint8_t((p[1] & 0x0F) | ((v & 0xF) << 4));
-          } else {
-            p[0] = uint8_t((p[0] & 0xF0) | (v >> 8));
-            p[1] = uint8_t(v & 0xFF);
-          }
-        }
-      }
-    }
-    const bool written = options.packed12
-                             ? TIFFWriteRawStrip(t, strip, packed.data(), tmsize_t(packed.size())) >= 0
-                             : TIFFWriteEncodedStrip(t, strip, const_cast<uint16_t*>(data),
-                                                     tmsize_t(rows) * stored.width * 2) >= 0;
-    if (!written) {
-      return Fail(error, "cannot write the raw image of " + path);
-    }
-  }
+  if (!WriteRawImage(t, stored, options, 32)) return Fail(error, "cannot write the raw image of " + path);
   if (!TIFFWriteDirectory(t)) return Fail(error, "cannot write the raw IFD of " + path);
   return true;
 }
