@@ -65,3 +65,22 @@ extern "C" const char* __tsan_default_suppressions() {
         // joined by the weaver's next job, so the last one to retire is still unjoined at exit.
         "thread:vel::ImageClipReader::ImageClipReader\n";
 }
+
+// Under the race detector OpenCV's parallel loops run on the calling thread. The detector cannot
+// see how TBB hands the work to its threads and joins it, so every access of a loop body looks
+// like a race, and each one, although suppressed, is matched under one global lock (a loop that
+// takes a quarter of a second ran for minutes). A program that asks for threads itself still
+// gets them. Found at start through the loader, so programs without OpenCV are not tied to it.
+#if defined(__SANITIZE_THREAD__)
+#include <dlfcn.h>
+
+namespace {
+struct OpenCvLoopsOnTheCallingThread {
+    OpenCvLoopsOnTheCallingThread() {
+        using SetNumThreads = void (*)(int);
+        if (auto set = reinterpret_cast<SetNumThreads>(dlsym(RTLD_DEFAULT, "_ZN2cv13setNumThreadsEi"))) set(1);
+    }
+};
+const OpenCvLoopsOnTheCallingThread openCvLoopsOnTheCallingThread;
+}  // namespace
+#endif
