@@ -127,8 +127,10 @@ void MarkerStitcher::matchView(int i, const std::vector<cv::Mat>& frame) {
     const MarkerLensParams& lensB = lenses_[static_cast<size_t>(v.lensB)];
     const cv::Mat& a = frame[static_cast<size_t>(v.lensA)];
     const cv::Mat& b = frame[static_cast<size_t>(v.lensB)];
-    cv::Mat viewA = cv::Mat::zeros(v.height, v.width, a.type());
-    cv::Mat viewB = cv::Mat::zeros(v.height, v.width, b.type());
+    // Filled in place: Mat::zeros goes through OpenCV's lazily made expression singleton, which
+    // the views' threads would race to create.
+    cv::Mat viewA(v.height, v.width, a.type(), cv::Scalar::all(0));
+    cv::Mat viewB(v.height, v.width, b.type(), cv::Scalar::all(0));
     processInEightBands(a.data, viewA.data, v.lensAMap.get(), lensA.width, lensA.height, v.width, v.height,
                         a.channels(), 0);
     processInEightBands(b.data, viewB.data, v.lensBMap.get(), lensB.width, lensB.height, v.width, v.height,
