@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -102,7 +103,14 @@ TEST_F(PlaneStitching, StitchedPanoramaMatchesTheSceneOutsideTheSeamBand) {
                  {"Velmora 4K", PictureLayout::kPerLens},
                  {"Velmora ARC", PictureLayout::kSideBySide},
                  {"Velmora ARC", PictureLayout::kPerLens}};
-    for (const auto& c : cases) {
+#ifdef VEL_SANITIZED
+    // A sanitizer makes the scene's ray-casting ten times slower: one merged and one per-lens case.
+    const size_t casesRun = 2;
+#else
+    const size_t casesRun = std::size(cases);
+#endif
+    for (size_t i = 0; i < casesRun; ++i) {
+        const auto& c = cases[i];
         SCOPED_TRACE(std::string(c.camera) + (c.layout == PictureLayout::kPerLens ? " per lens" : " merged"));
         const Footage f = MakeFootage(c.camera, c.layout);
         ASSERT_TRUE(f.model);

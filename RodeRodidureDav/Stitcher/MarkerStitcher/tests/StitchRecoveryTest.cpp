@@ -1,5 +1,6 @@
 // The stitchers on generated 3840 x 1920 "Velmora 4K" pictures cut as the calibration cuts them.
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include <Eigen/Core>
@@ -52,8 +53,14 @@ std::vector<std::vector<cv::Mat>> copyFrames(const Footage& footage) {
 TEST(StitchRecovery, MarkerStitcherFindsTheTruthWithEitherOptimiser) {
     const Footage& footage = vel_testing::Shared();
     const LensOffset truth = vel_testing::TruthOffset(footage, 1.0);
+#ifdef VEL_SANITIZED
+    // Each solve takes minutes under a sanitizer: one start per optimiser.
+    const std::vector<Start> starts(kStarts, kStarts + 1);
+#else
+    const std::vector<Start> starts(std::begin(kStarts), std::end(kStarts));
+#endif
     for (const int leastSquares : {1, 0}) {
-        for (const Start& s : kStarts) {
+        for (const Start& s : starts) {
             SCOPED_TRACE(::testing::Message() << (leastSquares ? "least squares" : "Gauss-Newton") << " from "
                                               << s.dx0 << ", " << s.dy0);
             const LensOffset start = vel_testing::MovedOffset(truth, s.dx0, s.dy0, s.dx1, s.dy1, s.angles);
