@@ -59,14 +59,12 @@ PremiereDialog::PremiereDialog(QWidget* parent)
     cancel_ = new QPushButton(tr("Cancel"), this);
     confirm_->setMinimumHeight(35);
     cancel_->setMinimumHeight(35);
-    confirm_->setStyleSheet(declarations({QStringLiteral("background-color: #FFD200;"),
-                                          QStringLiteral("color: rgba(0, 0, 0, 70% );"),
-                                          QStringLiteral("border-radius: 2px;"),
-                                          QStringLiteral("border: 1px solid #1A1A1A;")}));
-    cancel_->setStyleSheet(declarations({QStringLiteral(" background-color: #2E2E2E;"),
-                                         QStringLiteral("color: rgba(255, 255, 255, 75% );"),
-                                         QStringLiteral("border-radius: 2px;"),
-                                         QStringLiteral("border: 1px solid #1A1A1A;")}));
+    confirm_->setStyleSheet(
+        declarations({QStringLiteral("background-color: #FFD200;"), QStringLiteral("color: rgba(0, 0, 0, 70% );"),
+                      QStringLiteral("border-radius: 2px;"), QStringLiteral("border: 1px solid #1A1A1A;")}));
+    cancel_->setStyleSheet(declarations(
+        {QStringLiteral(" background-color: #2E2E2E;"), QStringLiteral("color: rgba(255, 255, 255, 75% );"),
+         QStringLiteral("border-radius: 2px;"), QStringLiteral("border: 1px solid #1A1A1A;")}));
     buttons->addWidget(confirm_);
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);

@@ -15,28 +15,28 @@ namespace importer {
 #pragma pack(push, 1)
 struct ClipHeader {
     uint8_t reserved0[18];
-    int32_t headerCode;  // 18
-    int32_t hasAudio;  // 22
-    int32_t audioSubtype;  // 26
-    int32_t hasVideo;  // 30
-    int32_t videoSubtype;  // 34
-    int32_t pixelFormat;  // 38
-    int32_t depth;  // 42
-    int32_t width;  // 46
-    int32_t height;  // 50
-    int32_t frameCount;  // 54
-    int64_t audioSamples;  // 58
-    int32_t channelLayout;  // 66: 1, 2, 3 mean 1, 2, 6 channels
-    int64_t ticksPerFrame;  // 70
+    int32_t headerCode;      // 18
+    int32_t hasAudio;        // 22
+    int32_t audioSubtype;    // 26
+    int32_t hasVideo;        // 30
+    int32_t videoSubtype;    // 34
+    int32_t pixelFormat;     // 38
+    int32_t depth;           // 42
+    int32_t width;           // 46
+    int32_t height;          // 50
+    int32_t frameCount;      // 54
+    int64_t audioSamples;    // 58
+    int32_t channelLayout;   // 66: 1, 2, 3 mean 1, 2, 6 channels
+    int64_t ticksPerFrame;   // 70
     double audioSampleRate;  // 78
-    int32_t fieldCode;  // 86
-    int32_t aspectNum;  // 90
-    int32_t aspectDen;  // 94
-    char timecode1[18];  // 98
-    char timecode2[18];  // 116
-    char reel1[40];  // 134
-    char reel2[40];  // 174
-    char comment[256];  // 214
+    int32_t fieldCode;       // 86
+    int32_t aspectNum;       // 90
+    int32_t aspectDen;       // 94
+    char timecode1[18];      // 98
+    char timecode2[18];      // 116
+    char reel1[40];          // 134
+    char reel2[40];          // 174
+    char comment[256];       // 214
     uint8_t reserved470[132];
 };
 #pragma pack(pop)

@@ -131,8 +131,7 @@ struct CacheSuite {
                                const void* prefs, int32_t prefsLength);
     // 0 when found; the slot then holds the cached frame.
     int32_t (*getFrameFromCache)(int32_t importerId, int32_t stream, int32_t frameIndex, int32_t formatCount,
-                                 const FrameFormat* formats, FrameHandle* slot, const void* prefs,
-                                 int32_t prefsLength);
+                                 const FrameFormat* formats, FrameHandle* slot, const void* prefs, int32_t prefsLength);
     void* unused2to8[7];
     int32_t (*flushCache)();
 };
@@ -170,14 +169,14 @@ struct AudioSuite {
 // Selector 0: what the plug-in can do.
 struct ImporterInfoRec {
     uint8_t reserved0[8];
-    int32_t canSave;  // 8
+    int32_t canSave;    // 8
     int32_t canDelete;  // 12
     uint8_t reserved16[20];
-    int32_t hasSetup;  // 36
+    int32_t hasSetup;    // 36
     int32_t cleared[4];  // 40..55
     uint8_t reserved56[8];
-    int32_t canCalcSize;  // 64
-    int32_t canTrim;  // 68
+    int32_t canCalcSize;   // 64
+    int32_t canTrim;       // 68
     int32_t version6Flag;  // 72
     uint8_t reserved76[4];
 };
@@ -193,9 +192,9 @@ static_assert(offsetof(ImporterInfoRec, version6Flag) == 72, "");
 struct FileTypeRec {
     int32_t code;  // 0
     uint8_t reserved4[4];
-    int32_t flags;  // 8
+    int32_t flags;         // 8
     char formatName[256];  // 12
-    char shortName[32];  // 268
+    char shortName[32];    // 268
     char extensions[256];  // 300
 };
 static_assert(offsetof(FileTypeRec, flags) == 8, "");
@@ -206,9 +205,9 @@ static_assert(offsetof(FileTypeRec, extensions) == 300, "");
 // Selector 39.
 struct FileOpenRec {
     uint8_t reserved0[8];
-    int32_t fileType;  // 8
+    int32_t fileType;      // 8
     const char16_t* path;  // 12
-    FileRef fileRef;  // 20
+    FileRef fileRef;       // 20
     uint8_t reserved28[8];
     Handle privateData;  // 36
     uint8_t reserved44[8];
@@ -224,41 +223,41 @@ static_assert(offsetof(FileOpenRec, importerId) == 52, "");
 struct FileInfoRec {
     uint8_t hasVideo;  // 0
     uint8_t hasAudio;  // 1
-    int32_t width;  // 2
-    int32_t height;  // 6
+    int32_t width;     // 2
+    int32_t height;    // 6
     uint8_t reserved10[2];
-    int16_t depth;  // 12
-    int32_t subType;  // 14
+    int16_t depth;      // 12
+    int32_t subType;    // 14
     uint8_t fieldType;  // 18
     uint8_t reserved19[3];
     uint8_t alphaType;  // 22
     uint8_t reserved23[8];
-    uint8_t isStill;  // 31
+    uint8_t isStill;     // 31
     uint8_t noDuration;  // 32
     uint8_t reserved33;
     int32_t pixelAspectNum;  // 34
     int32_t pixelAspectDen;  // 38
     uint8_t reserved42[4];
-    int32_t importerId;  // 46
+    int32_t importerId;       // 46
     int32_t reserved50Value;  // 50
     int64_t reserved54Value;  // 54
     uint8_t reserved62[100];
-    int32_t timeScale;  // 162
-    int32_t sampleSize;  // 166
-    int32_t duration;  // 170
-    int32_t audioChannels;  // 174
-    float audioSampleRate;  // 178
+    int32_t timeScale;        // 162
+    int32_t sampleSize;       // 166
+    int32_t duration;         // 170
+    int32_t audioChannels;    // 174
+    float audioSampleRate;    // 178
     int32_t audioSampleType;  // 182
-    int64_t audioSamples;  // 186
-    int32_t interfaceFlag;  // 194
-    Handle privateData;  // 198
+    int64_t audioSamples;     // 186
+    int32_t interfaceFlag;    // 194
+    Handle privateData;       // 198
     uint8_t reserved206[8];
     uint8_t byte214;  // 214
     uint8_t reserved215[5357 - 215];
-    int32_t vrProjection;  // 5357
-    int32_t vrLayout;  // 5361
+    int32_t vrProjection;      // 5357
+    int32_t vrLayout;          // 5361
     int32_t vrHorizontalView;  // 5365
-    int32_t vrVerticalView;  // 5369
+    int32_t vrVerticalView;    // 5369
 };
 static_assert(offsetof(FileInfoRec, hasAudio) == 1, "");
 static_assert(offsetof(FileInfoRec, width) == 2, "");
@@ -291,7 +290,7 @@ static_assert(offsetof(FileInfoRec, vrVerticalView) == 5369, "");
 
 // Selector 27.
 struct PixelFormatRec {
-    Handle privateData;  // 0
+    Handle privateData;   // 0
     int32_t pixelFormat;  // 8
 };
 static_assert(offsetof(PixelFormatRec, pixelFormat) == 8, "");
@@ -301,7 +300,7 @@ struct AnalysisRec {
     Handle privateData;  // 0
     uint8_t reserved8[8];
     int32_t bufferSize;  // 16
-    char* buffer;  // 20
+    char* buffer;        // 20
 };
 static_assert(offsetof(AnalysisRec, bufferSize) == 16, "");
 static_assert(offsetof(AnalysisRec, buffer) == 20, "");
@@ -314,9 +313,9 @@ struct FrameTableEntry {
 struct FrameTableRec {
     Handle privateData;  // 0
     uint8_t reserved8[8];
-    int32_t tableSize;  // 16
+    int32_t tableSize;       // 16
     FrameTableEntry* table;  // 20
-    int32_t field28;  // 28
+    int32_t field28;         // 28
 };
 static_assert(offsetof(FrameTableRec, tableSize) == 16, "");
 static_assert(offsetof(FrameTableRec, table) == 20, "");
@@ -326,8 +325,8 @@ static_assert(offsetof(FrameTableRec, field28) == 28, "");
 struct PreferredFrameSizeRec {
     Handle privateData;  // 0
     uint8_t reserved8[12];
-    int32_t index;  // 20
-    int32_t width;  // 24
+    int32_t index;   // 20
+    int32_t width;   // 24
     int32_t height;  // 28
 };
 static_assert(offsetof(PreferredFrameSizeRec, index) == 20, "");
@@ -342,8 +341,8 @@ struct TimeInfoRec {
     uint8_t reserved34[8];
     char timecode2[18];  // 42
     uint8_t reserved60[8];
-    char reel1[40];  // 68
-    char reel2[40];  // 108
+    char reel1[40];     // 68
+    char reel2[40];     // 108
     char comment[256];  // 148
 };
 static_assert(offsetof(TimeInfoRec, timecode1) == 16, "");
@@ -356,12 +355,12 @@ static_assert(offsetof(TimeInfoRec, comment) == 148, "");
 struct ImportImageRec {
     Handle privateData;  // 0
     uint8_t reserved8[4];
-    int64_t frameTime;  // 12, host ticks
+    int64_t frameTime;    // 12, host ticks
     FrameFormat* format;  // 20
     uint8_t reserved28[8];
     FrameHandle* frameSlot;  // 36
-    void* prefs;  // 44
-    int32_t prefsLength;  // 52
+    void* prefs;             // 44
+    int32_t prefsLength;     // 52
 };
 static_assert(offsetof(ImportImageRec, frameTime) == 12, "");
 static_assert(offsetof(ImportImageRec, format) == 20, "");
@@ -371,9 +370,9 @@ static_assert(offsetof(ImportImageRec, prefsLength) == 52, "");
 
 // Selector 25.
 struct ImportAudioRec {
-    int64_t position;  // 0; negative: continue where the last request ended
-    uint32_t size;  // 8, samples per channel
-    float** buffers;  // 12
+    int64_t position;    // 0; negative: continue where the last request ended
+    uint32_t size;       // 8, samples per channel
+    float** buffers;     // 12
     Handle privateData;  // 20
 };
 static_assert(offsetof(ImportAudioRec, size) == 8, "");
@@ -384,14 +383,14 @@ static_assert(offsetof(ImportAudioRec, privateData) == 20, "");
 struct FileAccessRec {
     uint8_t reserved0[12];
     const char16_t* path;  // 12
-    FileRef fileRef;  // 20
+    FileRef fileRef;       // 20
 };
 static_assert(offsetof(FileAccessRec, path) == 12, "");
 static_assert(offsetof(FileAccessRec, fileRef) == 20, "");
 
 // Selector 38 (param2): the clip's preferences block.
 struct PrefsRec {
-    void* buffer;  // 0
+    void* buffer;    // 0
     int32_t length;  // 8
 };
 static_assert(offsetof(PrefsRec, length) == 8, "");
@@ -399,9 +398,9 @@ static_assert(offsetof(PrefsRec, length) == 8, "");
 // Selector 40.
 struct SaveFileRec {
     uint8_t reserved0[16];
-    const char16_t* sourcePath;  // 16
+    const char16_t* sourcePath;       // 16
     const char16_t* destinationPath;  // 24
-    uint8_t move;  // 32
+    uint8_t move;                     // 32
 };
 static_assert(offsetof(SaveFileRec, sourcePath) == 16, "");
 static_assert(offsetof(SaveFileRec, destinationPath) == 24, "");
@@ -418,9 +417,9 @@ static_assert(offsetof(DeleteFileRec, path) == 4, "");
 struct CalcSizeRec {
     Handle privateData;  // 0
     uint8_t reserved8[12];
-    int32_t duration;  // 20; 0 means the whole file
-    int64_t size;  // 24
-    int32_t timeScale;  // 32
+    int32_t duration;    // 20; 0 means the whole file
+    int64_t size;        // 24
+    int32_t timeScale;   // 32
     int32_t sampleSize;  // 36
 };
 static_assert(offsetof(CalcSizeRec, duration) == 20, "");
@@ -433,15 +432,15 @@ using TrimProgressFunc = int32_t (*)(int32_t done, int32_t total, void* context)
 struct TrimFileRec {
     Handle privateData;  // 0
     uint8_t reserved8[8];
-    int32_t start;  // 16
-    int32_t duration;  // 20
-    int32_t keepAudio;  // 24
-    int32_t keepVideo;  // 28
+    int32_t start;                    // 16
+    int32_t duration;                 // 20
+    int32_t keepAudio;                // 24
+    int32_t keepVideo;                // 28
     const char16_t* destinationPath;  // 32
-    int32_t timeScale;  // 40
-    int32_t sampleSize;  // 44
-    TrimProgressFunc progress;  // 48
-    void* progressContext;  // 56
+    int32_t timeScale;                // 40
+    int32_t sampleSize;               // 44
+    TrimProgressFunc progress;        // 48
+    void* progressContext;            // 56
 };
 static_assert(offsetof(TrimFileRec, start) == 16, "");
 static_assert(offsetof(TrimFileRec, duration) == 20, "");

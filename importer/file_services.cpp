@@ -25,14 +25,10 @@ constexpr int32_t kBytesPerSample = 4;
 
 int32_t ChannelCountFromCode(int32_t code) {
     switch (code) {
-    case 1:
-        return 1;
-    case 2:
-        return 2;
-    case 3:
-        return 6;
-    default:
-        return 0;
+        case 1: return 1;
+        case 2: return 2;
+        case 3: return 6;
+        default: return 0;
     }
 }
 
@@ -254,7 +250,8 @@ int32_t TrimFile(FileAccessRec* access, TrimFileRec* trim) {
         // of the file gets its piece.
         const int32_t channels = ChannelCountFromCode(clip.channelLayout);
         const int32_t sourceChannels = std::max(channels, source->GetAudioChannels());
-        std::vector<std::vector<float>> buffers(static_cast<size_t>(sourceChannels), std::vector<float>(static_cast<size_t>(rate)));
+        std::vector<std::vector<float>> buffers(static_cast<size_t>(sourceChannels),
+                                                std::vector<float>(static_cast<size_t>(rate)));
         std::vector<float*> pointers;
         for (auto& buffer : buffers) pointers.push_back(buffer.data());
         for (int64_t done = 0; done < sampleCount;) {

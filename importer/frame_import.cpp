@@ -12,8 +12,7 @@ namespace importer {
 
 namespace {
 
-int32_t RenderBgra(Source& source, int64_t timeMs, const ClipHeader& header, uint8_t* pixels, int width,
-                   int height) {
+int32_t RenderBgra(Source& source, int64_t timeMs, const ClipHeader& header, uint8_t* pixels, int width, int height) {
     if (width == header.width && height == header.height) return source.GetVideoFrameBGRA(timeMs, pixels);
     // The library renders the clip's size only; hosts ask for smaller frames.
     std::vector<uint8_t> full(size_t(header.width) * header.height * 4);

@@ -7,16 +7,13 @@ namespace kelrender {
 glm::mat3 BuildLayoutTexMatrix(ImageLayout layout) {
     const glm::mat3 identity(1.0f);
     switch (layout) {
-        case ImageLayout::LEFT_HALF:
-            return glm::scale(identity, glm::vec2(0.5f, 1.0f));
+        case ImageLayout::LEFT_HALF: return glm::scale(identity, glm::vec2(0.5f, 1.0f));
         case ImageLayout::RIGHT_HALF:
             return glm::scale(glm::translate(identity, glm::vec2(0.5f, 0.0f)), glm::vec2(0.5f, 1.0f));
-        case ImageLayout::TOP_HALF:
-            return glm::scale(identity, glm::vec2(1.0f, 0.5f));
+        case ImageLayout::TOP_HALF: return glm::scale(identity, glm::vec2(1.0f, 0.5f));
         case ImageLayout::BOTTOM_HALF:
             return glm::scale(glm::translate(identity, glm::vec2(0.0f, 0.5f)), glm::vec2(1.0f, 0.5f));
-        default:
-            return identity;
+        default: return identity;
     }
 }
 

@@ -15,8 +15,8 @@ enum class ImageLayout : uint8_t {
     RIGHT_HALF = 4,
     TOP_HALF = 5,
     BOTTOM_HALF = 6,
-    LEFT_RIGHT = 7,           // two eyes side by side
-    TOP_BOTTOM = 8,           // two eyes stacked
+    LEFT_RIGHT = 7,  // two eyes side by side
+    TOP_BOTTOM = 8,  // two eyes stacked
 };
 
 // Acts on (u, v, 1) columns with u, v in [0, 1]: the half of the picture a half layout shows,

@@ -6,8 +6,8 @@
 namespace kelrender {
 namespace {
 
-RenderModelType LensModelType(int32_t type, std::shared_ptr<FisheyeModel> model, bool dynamicVertex,
-                              ImageLayout layout, int32_t viewportMode) {
+RenderModelType LensModelType(int32_t type, std::shared_ptr<FisheyeModel> model, bool dynamicVertex, ImageLayout layout,
+                              int32_t viewportMode) {
     RenderModelType t(type);
     t.SetFisheyeModel(std::move(model));
     t.SetDynamicVertex(dynamicVertex);
@@ -26,28 +26,17 @@ RenderModelType PanoramaType(int32_t type, int32_t panorama180, ImageLayout layo
 
 const char* TypeName(int32_t type) {
     switch (type) {
-        case RenderModelType::AUTO:
-            return "AUTO";
-        case RenderModelType::SPHERE_AUTO:
-            return "SPHERE_AUTO";
-        case RenderModelType::SPHERE_STITCHING:
-            return "SPHERE_STITCHING";
-        case RenderModelType::SPHERE_EQUIRECTANGULAR:
-            return "SPHERE_EQUIRECTANGULAR";
-        case RenderModelType::SPHERE_FISHEYE_DEWARP:
-            return "SPHERE_FISHEYE_DEWARP";
-        case RenderModelType::PLANE_AUTO:
-            return "PLANE_AUTO";
-        case RenderModelType::PLANE_STITCHING:
-            return "PLANE_STITCHING";
-        case RenderModelType::PLANE_EQUIRECTANGULAR:
-            return "PLANE_EQUIRECTANGULAR";
-        case RenderModelType::PLANE_FISHEYE_DEWARP:
-            return "PLANE_FISHEYE_DEWARP";
-        case RenderModelType::PLANE:
-            return "PLANE";
-        default:
-            return nullptr;
+        case RenderModelType::AUTO: return "AUTO";
+        case RenderModelType::SPHERE_AUTO: return "SPHERE_AUTO";
+        case RenderModelType::SPHERE_STITCHING: return "SPHERE_STITCHING";
+        case RenderModelType::SPHERE_EQUIRECTANGULAR: return "SPHERE_EQUIRECTANGULAR";
+        case RenderModelType::SPHERE_FISHEYE_DEWARP: return "SPHERE_FISHEYE_DEWARP";
+        case RenderModelType::PLANE_AUTO: return "PLANE_AUTO";
+        case RenderModelType::PLANE_STITCHING: return "PLANE_STITCHING";
+        case RenderModelType::PLANE_EQUIRECTANGULAR: return "PLANE_EQUIRECTANGULAR";
+        case RenderModelType::PLANE_FISHEYE_DEWARP: return "PLANE_FISHEYE_DEWARP";
+        case RenderModelType::PLANE: return "PLANE";
+        default: return nullptr;
     }
 }
 
@@ -81,13 +70,11 @@ RenderModelType RenderModelType::PlaneFisheyeDewarp(std::shared_ptr<FisheyeModel
     return t;
 }
 
-RenderModelType RenderModelType::SphereEquirectangular(int32_t panorama180, ImageLayout layout,
-                                                       int32_t viewportMode) {
+RenderModelType RenderModelType::SphereEquirectangular(int32_t panorama180, ImageLayout layout, int32_t viewportMode) {
     return PanoramaType(SPHERE_EQUIRECTANGULAR, panorama180, layout, viewportMode);
 }
 
-RenderModelType RenderModelType::PlaneEquirectangular(int32_t panorama180, ImageLayout layout,
-                                                      int32_t viewportMode) {
+RenderModelType RenderModelType::PlaneEquirectangular(int32_t panorama180, ImageLayout layout, int32_t viewportMode) {
     return PanoramaType(PLANE_EQUIRECTANGULAR, panorama180, layout, viewportMode);
 }
 

@@ -35,10 +35,10 @@ public:
     explicit RenderModelType(int32_t type = AUTO);
 
     // One builder per concrete kind, taking only what that kind uses.
-    static RenderModelType SphereStitching(std::shared_ptr<FisheyeModel> model, bool dynamicVertex,
-                                           ImageLayout layout, int32_t viewportMode);
-    static RenderModelType PlaneStitching(std::shared_ptr<FisheyeModel> model, bool dynamicVertex,
-                                          ImageLayout layout, int32_t viewportMode);
+    static RenderModelType SphereStitching(std::shared_ptr<FisheyeModel> model, bool dynamicVertex, ImageLayout layout,
+                                           int32_t viewportMode);
+    static RenderModelType PlaneStitching(std::shared_ptr<FisheyeModel> model, bool dynamicVertex, ImageLayout layout,
+                                          int32_t viewportMode);
     static RenderModelType SphereFisheyeDewarp(std::shared_ptr<FisheyeModel> model, int32_t lensIndex,
                                                bool dynamicVertex, ImageLayout layout, int32_t viewportMode);
     static RenderModelType PlaneFisheyeDewarp(std::shared_ptr<FisheyeModel> model, int32_t lensIndex,

@@ -143,16 +143,14 @@ void CameraController::HandleEvent(const Oryol::InputEvent& event) {
                 Report(code, now(), false);
             }
             return;
-        case Type::DoubleTapped:
-            break;
+        case Type::DoubleTapped: break;
         case Type::MouseScroll: {
             const CameraRange& f = limits_.fov;
             const CameraRange& d = limits_.distance;
             fov = limits_.ClampFov(fov - event.Scrolling.y * kWheelFovStep);
             if (d.maximum - d.minimum > 1e-6f) {
-                const float t = f.maximum - f.minimum > 1e-6f
-                                    ? (fov - f.minimum) / (f.maximum - f.minimum)
-                                    : (distance - d.minimum) / (d.maximum - d.minimum) + 0.2f;
+                const float t = f.maximum - f.minimum > 1e-6f ? (fov - f.minimum) / (f.maximum - f.minimum)
+                                                              : (distance - d.minimum) / (d.maximum - d.minimum) + 0.2f;
                 distance = limits_.ClampDistance(d.minimum + t * (d.maximum - d.minimum));
             }
             Report(code, now(), false);
@@ -217,13 +215,12 @@ void CameraController::HandleEvent(const Oryol::InputEvent& event) {
             const float k = RotationSensitivity();
             Report(code,
                    CameraTransform(yaw + k * (fling_.GetFinalX() - fling_.GetStartX()),
-                                   limits_.ClampPitch(pitch + k * (fling_.GetFinalY() - fling_.GetStartY())),
-                                   distance, fov),
+                                   limits_.ClampPitch(pitch + k * (fling_.GetFinalY() - fling_.GetStartY())), distance,
+                                   fov),
                    true);
             return;
         }
-        default:
-            return;
+        default: return;
     }
     // Enter or double tap: the next built-in mode, animated; a custom mode leads to mode 0.
     const int32_t next = viewMode_.GetType() + 1 < 4 ? viewMode_.GetType() + 1 : 0;

@@ -32,11 +32,11 @@ struct FisheyeImageModel : LensRecord {
 
     float centerX = 0.0f;  // pixels of the whole input picture
     float centerY = 0.0f;
-    float radius = 0.0f;   // pixels at half the field of view
-    float yaw = 0.0f;      // degrees
+    float radius = 0.0f;  // pixels at half the field of view
+    float yaw = 0.0f;     // degrees
     float pitch = 0.0f;
     float roll = 0.0f;
-    int32_t width = 0;     // the whole input picture
+    int32_t width = 0;  // the whole input picture
     int32_t height = 0;
 };
 static_assert(sizeof(FisheyeImageModel) == 15 * 4, "a lens is fifteen 4-byte values");

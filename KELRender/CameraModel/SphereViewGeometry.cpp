@@ -15,8 +15,8 @@ glm::mat4 PoseMatrix(const CameraOrientation& o) {
            glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, o.distance));
 }
 
-bool PickSpherePoint(const glm::vec2& screen, const CameraOrientation& orientation,
-                     const CameraProjection& projection, glm::vec3* hit) {
+bool PickSpherePoint(const glm::vec2& screen, const CameraOrientation& orientation, const CameraProjection& projection,
+                     glm::vec3* hit) {
     // The image plane one unit high in front of the camera.
     const glm::vec4 onPlane((screen.x - 0.5f) * projection.aspect, 0.5f - screen.y,
                             static_cast<float>(-0.5 / std::tan(static_cast<double>(projection.fov) * 0.5)), 1.0f);
@@ -44,8 +44,8 @@ bool PickSpherePoint(const glm::vec2& screen, const CameraOrientation& orientati
     return true;
 }
 
-bool ProjectToViewport(const glm::vec3& point, const CameraOrientation& orientation,
-                       const CameraProjection& projection, glm::vec2* screen) {
+bool ProjectToViewport(const glm::vec3& point, const CameraOrientation& orientation, const CameraProjection& projection,
+                       glm::vec2* screen) {
     const glm::vec4 inCamera = glm::inverse(PoseMatrix(orientation)) * glm::vec4(point, 1.0f);
     const glm::vec4 clip = projection.GetProjectionMatrix() * inCamera;
     const glm::vec4 ndc = clip / clip.w;

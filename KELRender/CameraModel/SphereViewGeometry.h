@@ -15,12 +15,12 @@ glm::mat4 PoseMatrix(const CameraOrientation& orientation);
 
 // The point of the sphere seen at a screen position (the far side when the camera is outside);
 // false when the ray misses the sphere. Uses the projection's fov and aspect only.
-bool PickSpherePoint(const glm::vec2& screen, const CameraOrientation& orientation,
-                     const CameraProjection& projection, glm::vec3* hit);
+bool PickSpherePoint(const glm::vec2& screen, const CameraOrientation& orientation, const CameraProjection& projection,
+                     glm::vec3* hit);
 
 // The screen position of a point; false when it lies behind the camera or outside the depth range.
-bool ProjectToViewport(const glm::vec3& point, const CameraOrientation& orientation,
-                       const CameraProjection& projection, glm::vec2* screen);
+bool ProjectToViewport(const glm::vec3& point, const CameraOrientation& orientation, const CameraProjection& projection,
+                       glm::vec2* screen);
 
 // Turns the view so that direction `from` shows where direction `to` showed before (as far as yaw
 // and pitch can, roll is kept): writes the new yaw and pitch into `angles`, whose roll and distance

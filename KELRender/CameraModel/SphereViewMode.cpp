@@ -39,8 +39,8 @@ CameraLimits::CameraLimits(float pitchMin, float pitchMax, float fovMin, float f
 
 SphereViewMode::SphereViewMode() : fov_(kDefaultFov) {}
 
-SphereViewMode::SphereViewMode(float pitch, float fov, float distance, float pitchMin, float fovMin,
-                               float distanceMin, float pitchMax, float fovMax, float distanceMax, bool animated)
+SphereViewMode::SphereViewMode(float pitch, float fov, float distance, float pitchMin, float fovMin, float distanceMin,
+                               float pitchMax, float fovMax, float distanceMax, bool animated)
     : fov_(fov),
       limits_(pitchMin, pitchMax, fovMin, fovMax, distanceMin, distanceMax, kReservedMin, kReservedMax),
       animated_(animated) {
@@ -73,16 +73,11 @@ SphereViewMode SphereViewMode::Outside(bool animated) {
 
 SphereViewMode SphereViewMode::OfType(int32_t type, bool animated) {
     switch (type) {
-        case kInside:
-            return Inside(animated);
-        case kCenter:
-            return Center(animated);
-        case kTopDown:
-            return TopDown(animated);
-        case kOutside:
-            return Outside(animated);
-        default:
-            break;
+        case kInside: return Inside(animated);
+        case kCenter: return Center(animated);
+        case kTopDown: return TopDown(animated);
+        case kOutside: return Outside(animated);
+        default: break;
     }
     LLOG_CHECK(false) << "Unknown mode: " << type;
     return SphereViewMode();

@@ -14,9 +14,7 @@ constexpr int32_t kKiteTypeByte = 11;
 constexpr int32_t kLegacyKiteTypeByte = 4;
 
 // Calibration values written as m x 10^e are m times 10^e, both in single precision.
-float Sci(float mantissa, int exponent) {
-    return mantissa * std::pow(10.0f, static_cast<float>(exponent));
-}
+float Sci(float mantissa, int exponent) { return mantissa * std::pow(10.0f, static_cast<float>(exponent)); }
 
 LensGroup Group(int32_t cameraType, bool mirror, bool taper, double seam, const LensRecord& lens) {
     return LensGroup{cameraType, mirror, taper, seam, {lens, lens}};
@@ -42,45 +40,40 @@ struct Table {
 
 Table BuildTable() {
     const glm::mat3 identity(1.0f);
-    const glm::mat3 minusCAB = FromRows({0, 0, -1}, {1, 0, 0}, {0, 1, 0});           // (-c, a, b)
-    const glm::mat3 cMinusAB = FromRows({0, 0, 1}, {-1, 0, 0}, {0, 1, 0});           // (c, -a, b)
-    const glm::mat3 minusAMinusBC = FromRows({-1, 0, 0}, {0, -1, 0}, {0, 0, 1});     // (-a, -b, c)
-    const glm::mat3 allMinus = FromRows({-1, 0, 0}, {0, -1, 0}, {0, 0, -1});         // (-a, -b, -c)
+    const glm::mat3 minusCAB = FromRows({0, 0, -1}, {1, 0, 0}, {0, 1, 0});        // (-c, a, b)
+    const glm::mat3 cMinusAB = FromRows({0, 0, 1}, {-1, 0, 0}, {0, 1, 0});        // (c, -a, b)
+    const glm::mat3 minusAMinusBC = FromRows({-1, 0, 0}, {0, -1, 0}, {0, 0, 1});  // (-a, -b, c)
+    const glm::mat3 allMinus = FromRows({-1, 0, 0}, {0, -1, 0}, {0, 0, -1});      // (-a, -b, -c)
 
-    const LensRecord arc{kArcLensId, Sci(-2.8074f, -3), Sci(2.4317f, -2), Sci(-5.045f, -5),
-                         Sci(1.1095f, -6), Sci(-8.8568f, -9), 210.0f};
+    const LensRecord arc{
+        kArcLensId, Sci(-2.8074f, -3), Sci(2.4317f, -2), Sci(-5.045f, -5), Sci(1.1095f, -6), Sci(-8.8568f, -9), 210.0f};
     LensRecord kite = arc;
     kite.lensId = 32;
 
     Table t;
-    t.cameras.emplace_back("Velmora Arc2",
-                           Group(9, false, true, 18,
-                                 {19, 0.0f, 0.024134f, -7.4557e-5f, 2.0846e-6f, -1.4576e-8f, 200.0f}),
-                           16, minusCAB, 1);
+    t.cameras.emplace_back(
+        "Velmora Arc2", Group(9, false, true, 18, {19, 0.0f, 0.024134f, -7.4557e-5f, 2.0846e-6f, -1.4576e-8f, 200.0f}),
+        16, minusCAB, 1);
     t.cameras.emplace_back("Velmora ARC", Group(5, true, true, 20, arc), 0, cMinusAB, 1);
-    t.cameras.emplace_back("Velmora Mica",
-                           Group(4, false, false, 25,
-                                 {2, 0.0004f, 0.0192f, Sci(-7.897f, -6), Sci(-1.045f, -7), Sci(-2.494f, -9),
-                                  210.0f}),
-                           1, minusAMinusBC, 1);
+    t.cameras.emplace_back(
+        "Velmora Mica",
+        Group(4, false, false, 25, {2, 0.0004f, 0.0192f, Sci(-7.897f, -6), Sci(-1.045f, -7), Sci(-2.494f, -9), 210.0f}),
+        1, minusAMinusBC, 1);
     t.cameras.emplace_back("Velmora KITE", Group(4, false, true, 20, kite), 9, allMinus, 1);
-    t.cameras.emplace_back("Velmora Mica S",
-                           Group(4, false, false, 20,
-                                 {16, 0.0f, 0.018393f, -2.1462e-5f, 4.0165e-7f, -3.7618e-9f, 210.0f}),
-                           1, minusAMinusBC, 1);
-    t.cameras.emplace_back("Velmora Dot",
-                           Group(4, false, false, 10,
-                                 {15, 0.0f, 0.018777f, 1.3379e-5f, -1.7029e-7f, -3.38e-9f, 197.0f}),
-                           129, identity, 1);
-    t.cameras.emplace_back("Velmora Wisp",
-                           Group(4, false, false, 10,
-                                 {11, 0.0f, 0.0169f, -1.8189e-5f, 2.4828e-7f, -2.6403e-9f, 214.0f}),
-                           2, minusAMinusBC, 1);
-    t.cameras.emplace_back("Velmora 4K",
-                           Group(4, false, false, 30,
-                                 {4, 0.0007f, 0.0183f, Sci(8.474f, -6), Sci(-5.955f, -7), Sci(1.014f, -9),
-                                  236.0f}),
-                           0, identity, 1);
+    t.cameras.emplace_back(
+        "Velmora Mica S",
+        Group(4, false, false, 20, {16, 0.0f, 0.018393f, -2.1462e-5f, 4.0165e-7f, -3.7618e-9f, 210.0f}), 1,
+        minusAMinusBC, 1);
+    t.cameras.emplace_back(
+        "Velmora Dot", Group(4, false, false, 10, {15, 0.0f, 0.018777f, 1.3379e-5f, -1.7029e-7f, -3.38e-9f, 197.0f}),
+        129, identity, 1);
+    t.cameras.emplace_back(
+        "Velmora Wisp", Group(4, false, false, 10, {11, 0.0f, 0.0169f, -1.8189e-5f, 2.4828e-7f, -2.6403e-9f, 214.0f}),
+        2, minusAMinusBC, 1);
+    t.cameras.emplace_back(
+        "Velmora 4K",
+        Group(4, false, false, 30, {4, 0.0007f, 0.0183f, Sci(8.474f, -6), Sci(-5.955f, -7), Sci(1.014f, -9), 236.0f}),
+        0, identity, 1);
 
     // Groups 0 to 3 are the protective cases, in the order the resolution code relies on: the
     // waterproof case of the ARC, that of the Arc2, the diving case in water, the diving case in air.

@@ -24,7 +24,7 @@ static_assert(sizeof(LensRecord) == 28, "a lens record is seven 4-byte values");
 // What an offset text does not carry: the lenses' polynomials and the stitch settings.
 struct LensGroup {
     int32_t cameraType = 0;
-    bool mirror = false;      // lens 0 is stored mirrored horizontally
+    bool mirror = false;  // lens 0 is stored mirrored horizontally
     bool blendTaper = false;
     double seamBlendAngle = 0.0;  // degrees
     std::vector<LensRecord> lenses;

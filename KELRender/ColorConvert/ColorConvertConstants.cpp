@@ -5,12 +5,12 @@
 namespace kelrender {
 
 // Column by column.
-const glm::mat4 kYuvToRgbBt601Full(1.0f, 1.0f, 1.0f, 0.0f,     //
+const glm::mat4 kYuvToRgbBt601Full(1.0f, 1.0f, 1.0f, 0.0f,       //
                                    0.0f, -0.344f, 1.772f, 0.0f,  //
                                    1.402f, -0.714f, 0.0f, 0.0f,  //
                                    0.0f, 0.0f, 0.0f, 1.0f);
 
-const glm::mat4 kYuvToRgbBt709Full(1.0f, 1.0f, 1.0f, 0.0f,     //
+const glm::mat4 kYuvToRgbBt709Full(1.0f, 1.0f, 1.0f, 0.0f,       //
                                    0.0f, -0.187f, 1.858f, 0.0f,  //
                                    1.575f, -0.469f, 0.0f, 0.0f,  //
                                    0.0f, 0.0f, 0.0f, 1.0f);

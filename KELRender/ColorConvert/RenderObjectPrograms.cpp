@@ -208,9 +208,9 @@ Oryol::ShaderSetup Program(const char* name, const Oryol::VertexLayout& layout, 
 Oryol::ShaderSetup Single(const char* name, bool instanced) {
     const std::string vs =
         GlslSource({kSources[instanced ? kCopyTransform : kMeshTransformWithTexMatrix], kSources[kOneLensVertex]});
-    Oryol::ShaderSetup setup = Program(name, Layout(instanced, false), vs, SingleLensFragment(),
-                                       instanced ? "_38" : "_19", instanced ? kMatrixVSParam : kNormalVSParam, "_37",
-                                       kSingleLensFSParam);
+    Oryol::ShaderSetup setup =
+        Program(name, Layout(instanced, false), vs, SingleLensFragment(), instanced ? "_38" : "_19",
+                instanced ? kMatrixVSParam : kNormalVSParam, "_37", kSingleLensFSParam);
     setup.AddTexture("samplerImage", TextureType::Texture2D, ShaderStage::FS, 0);
     return setup;
 }
@@ -219,8 +219,9 @@ Oryol::ShaderSetup Double(const char* name, bool instanced, bool twoTextures) {
     const std::string vs =
         GlslSource({kSources[instanced ? kCopyTransform : kMeshTransform], kSources[kTwoLensVertex]});
     const std::string fs =
-        twoTextures ? GlslSource({kSources[kSeamBlock], kSources[kSeamWeight], kSources[kFragmentD2]})
-                    : GlslSource({kSources[kSeamBlock], kSources[kSeamWeight], kSources[kRgbLens], kSources[kFragmentD1]});
+        twoTextures
+            ? GlslSource({kSources[kSeamBlock], kSources[kSeamWeight], kSources[kFragmentD2]})
+            : GlslSource({kSources[kSeamBlock], kSources[kSeamWeight], kSources[kRgbLens], kSources[kFragmentD1]});
     Oryol::ShaderSetup setup = Program(name, Layout(instanced, true), vs, fs, instanced ? "_38" : "_19", kMatrixVSParam,
                                        "_93", twoTextures ? kSeamBlend2TexturesFSParam : kSeamBlendFSParam);
     if (twoTextures) {
@@ -236,11 +237,11 @@ Oryol::ShaderSetup Double(const char* name, bool instanced, bool twoTextures) {
 Oryol::ShaderSetup DoubleYuv(const char* name, bool instanced, bool nv12) {
     const std::string vs =
         GlslSource({kSources[instanced ? kCopyTransform : kMeshTransform], kSources[kTwoLensVertex]});
-    const std::string fs = GlslSource({kSources[kSeamYuvBlock], kSources[kSeamWeight],
-                                       kSources[nv12 ? kNv12Lens : kYuv420pLens], kSources[kYuvLens],
-                                       kSources[kFragmentD1]});
-    Oryol::ShaderSetup setup = Program(name, Layout(instanced, true), vs, fs, instanced ? "_38" : "_19",
-                                       kMatrixVSParam, "_94", kSeamBlendYuvFSParam);
+    const std::string fs =
+        GlslSource({kSources[kSeamYuvBlock], kSources[kSeamWeight], kSources[nv12 ? kNv12Lens : kYuv420pLens],
+                    kSources[kYuvLens], kSources[kFragmentD1]});
+    Oryol::ShaderSetup setup = Program(name, Layout(instanced, true), vs, fs, instanced ? "_38" : "_19", kMatrixVSParam,
+                                       "_94", kSeamBlendYuvFSParam);
     setup.AddTexture("yTexture", TextureType::Texture2D, ShaderStage::FS, 0);
     if (nv12) {
         setup.AddTexture("uvTexture", TextureType::Texture2D, ShaderStage::FS, 1);
@@ -278,7 +279,8 @@ Oryol::ShaderSetup DoubleFisheyeYuvRenderProgram(bool nv12) {
 }
 
 Oryol::ShaderSetup DynamicVertexDoubleFisheyeYuvRenderProgram(bool nv12) {
-    return DoubleYuv(nv12 ? "DynamicVertexDoubleFisheyeNv12RenderProgram" : "DynamicVertexDoubleFisheyeYuv420pRenderProgram",
+    return DoubleYuv(nv12 ? "DynamicVertexDoubleFisheyeNv12RenderProgram"
+                          : "DynamicVertexDoubleFisheyeYuv420pRenderProgram",
                      true, nv12);
 }
 

@@ -14,8 +14,8 @@ bool VideoRange(int32_t format) {
 
 }  // namespace
 
-YuvPlanes::YuvPlanes(std::shared_ptr<TextureFrame> frame, std::vector<Oryol::Id> textures,
-                     Oryol::AppContext* context, Oryol::ResourceLabel label)
+YuvPlanes::YuvPlanes(std::shared_ptr<TextureFrame> frame, std::vector<Oryol::Id> textures, Oryol::AppContext* context,
+                     Oryol::ResourceLabel label)
     : frame_(std::move(frame)),
       textures_(std::move(textures)),
       context_(context),

@@ -50,7 +50,8 @@ double Tone(double x, double gamma, double k, double lo, double hi) {
 
 Texel Curve(Rgb gamma, double k, Rgb lo, Rgb hi) {
     return [=](double a, double) {
-        return Rgb{Tone(a, gamma[0], k, lo[0], hi[0]), Tone(a, gamma[1], k, lo[1], hi[1]), Tone(a, gamma[2], k, lo[2], hi[2])};
+        return Rgb{Tone(a, gamma[0], k, lo[0], hi[0]), Tone(a, gamma[1], k, lo[1], hi[1]),
+                   Tone(a, gamma[2], k, lo[2], hi[2])};
     };
 }
 
@@ -89,7 +90,8 @@ Texel Glow(double centre, double edge, Rgb tint, double ripple) {
         const double du = u - 0.5;
         const double dv = v - 0.5;
         const double r = std::sqrt(du * du + dv * dv) / 0.7071;
-        const double base = centre + (edge - centre) * Smooth(0.0, 1.0, r) + ripple * std::sin(u * 6.2832 * 3.0) * std::sin(v * 6.2832 * 2.0);
+        const double base = centre + (edge - centre) * Smooth(0.0, 1.0, r) +
+                            ripple * std::sin(u * 6.2832 * 3.0) * std::sin(v * 6.2832 * 2.0);
         return Rgb{Clamp01(base * tint[0]), Clamp01(base * tint[1]), Clamp01(base * tint[2])};
     };
 }

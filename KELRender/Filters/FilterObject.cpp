@@ -35,7 +35,8 @@ const QuadBlock kQuad = {
 };
 
 Oryol::TextureSetup ImageHint() {
-    Oryol::TextureSetup hint = Oryol::TextureSetup::FromPixelData2D(1, 1, 1, Oryol::PixelFormat::RGBA8, Oryol::TextureSetup());
+    Oryol::TextureSetup hint =
+        Oryol::TextureSetup::FromPixelData2D(1, 1, 1, Oryol::PixelFormat::RGBA8, Oryol::TextureSetup());
     hint.Sampler.MinFilter = Oryol::TextureFilterMode::Linear;
     hint.Sampler.MagFilter = Oryol::TextureFilterMode::Linear;
     hint.Sampler.WrapU = Oryol::TextureWrapMode::ClampToEdge;

@@ -72,14 +72,14 @@ const std::vector<std::string>& FilterObjectFactory::GetNames() { return TheRegi
 
 // The built-in filters, each registered under its class's name. Defined here, in one file, so
 // that they register in this order whatever order the program's files are initialised in.
-#define KELRENDER_FILTER_FACTORY(Class)                                                        \
-    class Class##Factory : public FilterObjectFactory {                                        \
-    public:                                                                                    \
-        Class##Factory() : FilterObjectFactory(#Class) {}                                      \
+#define KELRENDER_FILTER_FACTORY(Class) \
+    class Class##Factory : public FilterObjectFactory { \
+    public: \
+        Class##Factory() : FilterObjectFactory(#Class) {} \
         std::shared_ptr<FilterObject> Create() override { return std::make_shared<Class>(); } \
-    };                                                                                         \
-    namespace {                                                                                \
-    Class##Factory the##Class##Factory;                                                        \
+    }; \
+    namespace { \
+    Class##Factory the##Class##Factory; \
     }
 
 KELRENDER_FILTER_FACTORY(AlphaBlendFilter)

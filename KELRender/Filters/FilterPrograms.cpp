@@ -482,7 +482,8 @@ Oryol::ShaderSetup Program(const char* name, const std::string& vs, const std::s
     layout.Add(VertexAttr::Position, VertexFormat::Float4).Add(VertexAttr::TexCoord0, VertexFormat::Float2);
     setup.SetInputLayout(layout);
     setup.SetProgramFromSources(ShaderLang::GLSL330, vs.c_str(), fs.c_str());
-    for (const Block& b : blocks) setup.AddUniformBlock(b.name, b.name, b.info.hash, uint32_t(b.info.byteSize), b.stage, 0);
+    for (const Block& b : blocks)
+        setup.AddUniformBlock(b.name, b.name, b.info.hash, uint32_t(b.info.byteSize), b.stage, 0);
     int slot = 0;
     for (const Sampler& s : samplers) setup.AddTexture(s.name, s.type, ShaderStage::FS, slot++);
     return setup;
@@ -501,7 +502,8 @@ Oryol::ShaderSetup Beautify(const char* name, float exponent, float gamma, float
                                   ";\nconst float kGamma = " + std::to_string(gamma) +
                                   ";\nconst float kSoftMix = " + std::to_string(softMix) +
                                   ";\nconst float kMatrixMix = " + std::to_string(matrixMix) + ";\n";
-    return Program(name, Source(kPassThroughVS), Source(kBeautifyFS, constants), {}, {{"inputTexture", TextureType::Texture2D}});
+    return Program(name, Source(kPassThroughVS), Source(kBeautifyFS, constants), {},
+                   {{"inputTexture", TextureType::Texture2D}});
 }
 
 const Block kFSParams{"FSParams", kFilterFSParam, ShaderStage::FS};
@@ -518,9 +520,12 @@ Oryol::ShaderSetup ThreeChannelLookupProgram() {
 Oryol::ShaderSetup FrostlineProgram() {
     return Look("FrostlineProgram", kFrostlineFS, {"inputTexture", "inputLookupTexture"});
 }
-Oryol::ShaderSetup InkwellProgram() { return Look("InkwellProgram", kInkwellFS, {"inputTexture", "inputLookupTexture"}); }
+Oryol::ShaderSetup InkwellProgram() {
+    return Look("InkwellProgram", kInkwellFS, {"inputTexture", "inputLookupTexture"});
+}
 Oryol::ShaderSetup LookupVignetteProgram() {
-    return Look("LookupVignetteProgram", kLookupVignetteFS, {"inputTexture", "inputLookupTexture", "inputVignetteTexture"});
+    return Look("LookupVignetteProgram", kLookupVignetteFS,
+                {"inputTexture", "inputLookupTexture", "inputVignetteTexture"});
 }
 Oryol::ShaderSetup BOLookupProgram() {
     return Look("BOLookupProgram", kBOLookupFS,
@@ -537,21 +542,23 @@ Oryol::ShaderSetup ValenciaProgram() {
 }
 Oryol::ShaderSetup ToasterProgram() {
     return Look("ToasterProgram", kToasterFS,
-                {"inputTexture", "inputMetalTexture", "inputSoftLightTexture", "inputCurvesTexture", "inputOverlayTexture",
-                 "inputColorShiftTexture"});
+                {"inputTexture", "inputMetalTexture", "inputSoftLightTexture", "inputCurvesTexture",
+                 "inputOverlayTexture", "inputColorShiftTexture"});
 }
 Oryol::ShaderSetup BrannanProgram() {
     return Look("BrannanProgram", kBrannanFS,
-                {"inputTexture", "inputProcessTexture", "inputBlowoutTexture", "inputContrastTexture", "inputLumaTexture",
-                 "inputScreenTexture"});
+                {"inputTexture", "inputProcessTexture", "inputBlowoutTexture", "inputContrastTexture",
+                 "inputLumaTexture", "inputScreenTexture"});
 }
 Oryol::ShaderSetup HefeProgram() {
-    return Look("HefeProgram", kHefeFS,
-                {"inputTexture", "inputLookupTexture", "inputGradientTexture", "inputSoftLightTexture", "inputMetalTexture"});
+    return Look(
+        "HefeProgram", kHefeFS,
+        {"inputTexture", "inputLookupTexture", "inputGradientTexture", "inputSoftLightTexture", "inputMetalTexture"});
 }
 Oryol::ShaderSetup SutroProgram() {
-    return Look("SutroProgram", kSutroFS,
-                {"inputTexture", "inputVignetteTexture", "inputMetalTexture", "inputSoftLightTexture", "inputLookupTexture"});
+    return Look(
+        "SutroProgram", kSutroFS,
+        {"inputTexture", "inputVignetteTexture", "inputMetalTexture", "inputSoftLightTexture", "inputLookupTexture"});
 }
 
 Oryol::ShaderSetup BeautifyLevel1Program() { return Beautify("BeautifyLevel1Program", 1.0f, 1.0f, 0.15f, 0.15f); }
@@ -565,8 +572,9 @@ Oryol::ShaderSetup AlphaBlendProgram() {
                    {kInput, {"inputBackgroundTexture", TextureType::Texture2D}});
 }
 Oryol::ShaderSetup AlphaMaskBlendProgram() {
-    return Program("AlphaMaskBlendProgram", Source(kPassThroughVS), Source(kAlphaMaskBlendFS), {},
-                   {{"inputMaskTexture", TextureType::Texture2D}, kInput, {"inputBackgroundTexture", TextureType::Texture2D}});
+    return Program(
+        "AlphaMaskBlendProgram", Source(kPassThroughVS), Source(kAlphaMaskBlendFS), {},
+        {{"inputMaskTexture", TextureType::Texture2D}, kInput, {"inputBackgroundTexture", TextureType::Texture2D}});
 }
 Oryol::ShaderSetup WatermarkProgram() {
     return Program("WatermarkProgram", Source(kPassThroughVS), Source(kWatermarkFS), {kFSParams},
@@ -577,10 +585,12 @@ Oryol::ShaderSetup LookupProgram() {
                    {kInput, {"inputLookupTexture", TextureType::Texture2D}});
 }
 Oryol::ShaderSetup LutProgram() {
-    return Program("LutProgram", Source(kPassThroughVS), Source(kLutFS), {}, {kInput, {"lutTexture", TextureType::Texture3D}});
+    return Program("LutProgram", Source(kPassThroughVS), Source(kLutFS), {},
+                   {kInput, {"lutTexture", TextureType::Texture3D}});
 }
 Oryol::ShaderSetup RoundedRectangleProgram() {
-    return Program("RoundedRectangleProgram", Source(kPassThroughVS), Source(kRoundedRectangleFS), {kFSParams}, {kInput});
+    return Program("RoundedRectangleProgram", Source(kPassThroughVS), Source(kRoundedRectangleFS), {kFSParams},
+                   {kInput});
 }
 Oryol::ShaderSetup Transform3DProgram() {
     return Program("Transform3DProgram", Source(kMatrixVS), Source(kTextureFS), {kVSMatrix}, {kInput});

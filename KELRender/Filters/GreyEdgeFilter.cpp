@@ -25,7 +25,8 @@ void GreyEdgeFilter::Setup() {
 }
 
 void GreyEdgeFilter::Render(const glm::vec4& viewport, const std::vector<Oryol::Id>& outputPasses) {
-    const Oryol::Id greyTexture = outputPasses.size() >= 2 ? ColourTexture(gfx(), outputPasses[0]) : Oryol::Id::InvalidId();
+    const Oryol::Id greyTexture =
+        outputPasses.size() >= 2 ? ColourTexture(gfx(), outputPasses[0]) : Oryol::Id::InvalidId();
     if (!greyTexture.IsValid()) {
         // The grey picture needs a target of its own; drawing it into the output would read and
         // write one texture.

@@ -18,7 +18,8 @@ void LookFilter::Setup() {
     } \
     Class::Class() : LookFilter(k##Class) {}
 
-KELRENDER_LOOK(AmaroFilter, "AmaroFilter", "Amaro", BOLookupProgram, "blackboard1024.png", "overlayMap.png", "amaroMap.png")
+KELRENDER_LOOK(AmaroFilter, "AmaroFilter", "Amaro", BOLookupProgram, "blackboard1024.png", "overlayMap.png",
+               "amaroMap.png")
 KELRENDER_LOOK(BrannanFilter, "BrannanFilter", "Brannan", BrannanProgram, "brannanProcess.png", "brannanBlowout.png",
                "brannanContrast.png", "brannanLuma.png", "brannanScreen.png")
 KELRENDER_LOOK(EarlybirdFilter, "EarlybirdFilter", "Earlybird", EarlyBirdProgram, "earlyBirdCurves.png",
@@ -39,7 +40,8 @@ KELRENDER_LOOK(SutroFilter, "SutroFilter", "Sutro", SutroProgram, "vignetteMap.p
                "sutroCurves.png")
 KELRENDER_LOOK(ToasterFilter, "ToasterFilter", "Toaster", ToasterProgram, "toasterMetal.png", "toasterSoftLight.png",
                "toasterCurves.png", "toasterOverlayMapWarm.png", "toasterColorShift.png")
-KELRENDER_LOOK(ValenciaFilter, "ValenciaFilter", "Valencia", ValenciaProgram, "valenciaMap.png", "valenciaGradientMap.png")
+KELRENDER_LOOK(ValenciaFilter, "ValenciaFilter", "Valencia", ValenciaProgram, "valenciaMap.png",
+               "valenciaGradientMap.png")
 KELRENDER_LOOK(WaldenFilter, "WaldenFilter", "Walden", LookupVignetteProgram, "waldenMap.png", "vignetteMap.png")
 KELRENDER_LOOK(XproIIFilter, "XproIIFilter", "XproII", LookupVignetteProgram, "xproMap.png", "vignetteMap.png")
 KELRENDER_LOOK(GrayScaleFilter, "GrayScaleFilter", "Gray", GrayScaleProgram)

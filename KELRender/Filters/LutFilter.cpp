@@ -18,7 +18,8 @@ Oryol::ShaderSetup LutFilter::GetShaderSetup() { return LutProgram(); }
 
 bool LutFilter::Accept(const glm::ivec3& size, std::vector<uint8_t>& data) {
     const int64_t entries = int64_t(size.x) * size.y * size.z;
-    if (size.x <= 0 || size.y <= 0 || size.z <= 0 || entries > (int64_t(1) << 24) || int64_t(data.size()) != entries * 3) {
+    if (size.x <= 0 || size.y <= 0 || size.z <= 0 || entries > (int64_t(1) << 24) ||
+        int64_t(data.size()) != entries * 3) {
         LLOG(ERROR) << "3D colour table of " << size.x << "x" << size.y << "x" << size.z << " refused: it needs "
                     << entries * 3 << " bytes, got " << data.size();
         return false;

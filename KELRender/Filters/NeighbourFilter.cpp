@@ -11,7 +11,8 @@ void NeighbourFilter::Draw(const glm::vec4& viewport) {
 }
 
 void NeighbourFilter::ApplyUniforms() {
-    gfx()->ApplyUniformBlock(Oryol::ShaderStage::VS, 0, kFilterTexelStep.hash, &vertexParams_, kFilterTexelStep.byteSize);
+    gfx()->ApplyUniformBlock(Oryol::ShaderStage::VS, 0, kFilterTexelStep.hash, &vertexParams_,
+                             kFilterTexelStep.byteSize);
     gfx()->ApplyUniformBlock(Oryol::ShaderStage::FS, 0, kFilterFSParam.hash, &fragmentParams_, kFilterFSParam.byteSize);
 }
 

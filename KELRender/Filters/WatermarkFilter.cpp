@@ -33,7 +33,8 @@ void WatermarkFilter::Setup() {
 
 void WatermarkFilter::UploadWatermark() {
     if (!image_) return;
-    drawState_.FSTexture[1] = watermark_.Replace(gfx(), [this] { return CreateImageTexture(GetAppContext(), *image_); });
+    drawState_.FSTexture[1] =
+        watermark_.Replace(gfx(), [this] { return CreateImageTexture(GetAppContext(), *image_); });
 }
 
 void WatermarkFilter::Draw(const glm::vec4& viewport) {

@@ -14,18 +14,25 @@ namespace {
 constexpr size_t kDriverCount = 18;
 // Table order, except that cuCtxGetDevice is resolved before cuCtxDestroy_v2.
 const char* const kDriverNames[kDriverCount] = {
-    "cuInit",         "cuDeviceGetCount",    "cuDeviceGet",         "cuDeviceGetName", "cuDeviceComputeCapability",
-    "cuCtxCreate_v2", "cuCtxSetLimit",       "cuCtxPushCurrent_v2", "cuCtxPopCurrent_v2", "cuCtxGetCurrent",
-    "cuCtxSetCurrent", "cuCtxGetDevice",     "cuCtxDestroy_v2",     "cuMemAlloc_v2",   "cuMemFree_v2",
-    "cuMemcpy2D_v2",  "cuGetErrorName",      "cuGetErrorString"};
+    "cuInit",          "cuDeviceGetCount", "cuDeviceGet",         "cuDeviceGetName",    "cuDeviceComputeCapability",
+    "cuCtxCreate_v2",  "cuCtxSetLimit",    "cuCtxPushCurrent_v2", "cuCtxPopCurrent_v2", "cuCtxGetCurrent",
+    "cuCtxSetCurrent", "cuCtxGetDevice",   "cuCtxDestroy_v2",     "cuMemAlloc_v2",      "cuMemFree_v2",
+    "cuMemcpy2D_v2",   "cuGetErrorName",   "cuGetErrorString"};
 const int kDriverOrder[kDriverCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 11, 13, 14, 15, 16, 17};
 
 constexpr size_t kRuntimeCount = 12;
-const char* const kRuntimeNames[kRuntimeCount] = {
-    "cudaGraphicsUnregisterResource", "cudaGraphicsGLRegisterImage", "cudaGraphicsMapResources",
-    "cudaGraphicsSubResourceGetMappedArray", "cudaGraphicsResourceGetMappedPointer", "cudaMalloc",
-    "cudaMemcpy2DToArray", "cudaMemcpy2DFromArray", "cudaGraphicsUnmapResources", "cudaCreateTextureObject",
-    "cudaDestroyTextureObject", "cudaGetDeviceProperties"};
+const char* const kRuntimeNames[kRuntimeCount] = {"cudaGraphicsUnregisterResource",
+                                                  "cudaGraphicsGLRegisterImage",
+                                                  "cudaGraphicsMapResources",
+                                                  "cudaGraphicsSubResourceGetMappedArray",
+                                                  "cudaGraphicsResourceGetMappedPointer",
+                                                  "cudaMalloc",
+                                                  "cudaMemcpy2DToArray",
+                                                  "cudaMemcpy2DFromArray",
+                                                  "cudaGraphicsUnmapResources",
+                                                  "cudaCreateTextureObject",
+                                                  "cudaDestroyTextureObject",
+                                                  "cudaGetDeviceProperties"};
 const int kRuntimeOrder[kRuntimeCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 static_assert(sizeof(CudaDriverFunctions) == (kDriverCount + 1) * sizeof(void*), "one pointer per entry");
@@ -86,9 +93,7 @@ int ResolveCudaEntries(const char* libraryName, const CudaEntryList& list, void*
     return 0;
 }
 
-int LoadCudaDriverApi(CudaDriverFunctions** slot) {
-    return LoadTable(slot, kCudaDriverLibrary, CudaDriverEntries());
-}
+int LoadCudaDriverApi(CudaDriverFunctions** slot) { return LoadTable(slot, kCudaDriverLibrary, CudaDriverEntries()); }
 
 int LoadCudaRuntimeApi(CudaRuntimeFunctions** slot) {
     return LoadTable(slot, kCudaRuntimeLibrary, CudaRuntimeEntries());

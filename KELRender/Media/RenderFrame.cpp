@@ -21,8 +21,6 @@ RenderFrame::~RenderFrame() {
     }
 }
 
-double RenderFrame::GetTimestamp() const {
-    return meta_ ? static_cast<double>(meta_->sourceTimeMs) : 0.0;
-}
+double RenderFrame::GetTimestamp() const { return meta_ ? static_cast<double>(meta_->sourceTimeMs) : 0.0; }
 
 }  // namespace kelrender

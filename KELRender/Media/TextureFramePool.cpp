@@ -5,7 +5,8 @@
 
 namespace kelrender {
 
-TextureFramePool::TextureFramePool(size_t slotCount, const Loaders& loaders) : slotCount_(slotCount), loaders_(loaders) {}
+TextureFramePool::TextureFramePool(size_t slotCount, const Loaders& loaders)
+    : slotCount_(slotCount), loaders_(loaders) {}
 
 TextureFramePool::~TextureFramePool() { ReleaseAll(); }
 

@@ -34,9 +34,11 @@ public:
     // Called for each pool entry before the pool drops it.
     virtual void ReleaseTextureFrame(const TextureFrameEntry& entry) {}
     // A frame made earlier still fits the sample.
-    virtual bool CanReuse(const std::shared_ptr<TextureFrame>& frame, const std::shared_ptr<vel::MediaSample>& sample) = 0;
+    virtual bool CanReuse(const std::shared_ptr<TextureFrame>& frame,
+                          const std::shared_ptr<vel::MediaSample>& sample) = 0;
     // Uploads the sample's pixels into the frame.
-    virtual bool LoadFrame(const std::shared_ptr<vel::MediaSample>& sample, const std::shared_ptr<TextureFrame>& frame) = 0;
+    virtual bool LoadFrame(const std::shared_ptr<vel::MediaSample>& sample,
+                           const std::shared_ptr<TextureFrame>& frame) = 0;
 
 protected:
     Oryol::AppContext* appContext_;

@@ -177,9 +177,7 @@ bool FeatureRenderModel::UpdateFrame(const std::vector<std::shared_ptr<RgbTextur
     return result;
 }
 
-bool FeatureRenderModel::TakesYuvPlanes(const TextureFrame& frame) {
-    return object_ && object_->TakesYuvPlanes(frame);
-}
+bool FeatureRenderModel::TakesYuvPlanes(const TextureFrame& frame) { return object_ && object_->TakesYuvPlanes(frame); }
 
 bool FeatureRenderModel::UpdateYuvPlanes(const std::shared_ptr<YuvPlanes>& planes, double time) {
     if (!object_ || !planes || !object_->UpdateYuvPlanes(planes, time)) return false;

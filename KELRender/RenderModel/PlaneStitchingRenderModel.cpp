@@ -9,8 +9,7 @@
 
 namespace kelrender {
 
-PlaneStitchingRenderModel::PlaneStitchingRenderModel(const RenderModelType& type)
-    : FeatureRenderModel(type, false) {
+PlaneStitchingRenderModel::PlaneStitchingRenderModel(const RenderModelType& type) : FeatureRenderModel(type, false) {
     // The picture lies at z = 0; one unit back keeps it inside the camera's depth range.
     camera_.SetPosition(glm::vec3(0.0f, 0.0f, 1.0f));
     LLOG_CHECK(SupportModel(type));
@@ -54,8 +53,7 @@ std::shared_ptr<TextureRenderObject> PlaneStitchingRenderModel::CreateObject(con
     };
     switch (type.GetType()) {
         case RenderModelType::PLANE_EQUIRECTANGULAR:
-            return std::make_shared<PlaneRenderObject>(1.0f, 1.0f, uint8_t(type.GetImageLayout()),
-                                                       "PlaneRenderObject");
+            return std::make_shared<PlaneRenderObject>(1.0f, 1.0f, uint8_t(type.GetImageLayout()), "PlaneRenderObject");
         case RenderModelType::PLANE_FISHEYE_DEWARP: {
             glm::mat4 input;
             const std::optional<FisheyeImageModel> lens = OneLensOf(type, &input);
@@ -82,8 +80,7 @@ std::shared_ptr<TextureRenderObject> PlaneStitchingRenderModel::CreateObject(con
     }
 }
 
-bool PlaneStitchingRenderModel::UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames,
-                                            double time) {
+bool PlaneStitchingRenderModel::UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) {
     FeatureRenderModel::UpdateFrame(frames, time);
     return false;
 }

@@ -46,9 +46,7 @@ glm::vec4 RenderModelGroup::ChildRect(const std::string& name, const glm::vec4& 
     return it->second->GetViewport();
 }
 
-int RenderModelGroup::GetTextureCount() {
-    return children_.empty() ? 0 : children_.begin()->second->GetTextureCount();
-}
+int RenderModelGroup::GetTextureCount() { return children_.empty() ? 0 : children_.begin()->second->GetTextureCount(); }
 
 bool RenderModelGroup::UpdateFrame(const std::vector<std::shared_ptr<RgbTextureFrame>>& frames, double time) {
     for (const auto& entry : children_) entry.second->UpdateFrame(frames, time);

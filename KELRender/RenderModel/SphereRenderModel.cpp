@@ -82,8 +82,7 @@ std::shared_ptr<TextureRenderObject> SphereRenderModel::CreateObject(const Rende
                                                       uint8_t(type.GetImageLayout()), "PanoramaRenderObject");
     };
     switch (type.GetType()) {
-        case RenderModelType::SPHERE_EQUIRECTANGULAR:
-            return panorama(nullptr);
+        case RenderModelType::SPHERE_EQUIRECTANGULAR: return panorama(nullptr);
         case RenderModelType::SPHERE_FISHEYE_DEWARP: {
             glm::mat4 input;
             const std::optional<FisheyeImageModel> lens = OneLensOf(type, &input);
@@ -122,8 +121,7 @@ void SphereRenderModel::DetachInteraction(Oryol::InteractionDispatcher* dispatch
     if (CameraController* c = InteractionController()) dispatcher->RemoveInteractionArea(c);
 }
 
-void SphereRenderModel::AdjustInteraction(Oryol::InteractionDispatcher* dispatcher, const glm::vec4& rect,
-                                          int order) {
+void SphereRenderModel::AdjustInteraction(Oryol::InteractionDispatcher* dispatcher, const glm::vec4& rect, int order) {
     if (CameraController* c = InteractionController()) dispatcher->AdjustInteractionArea(c, rect, order);
 }
 

@@ -29,15 +29,14 @@ const glm::vec4& DoubleFisheyeRenderObject::GetFSParams() const { return TwoImag
 
 int DoubleFisheyeRenderObject::Setup() {
     if (!HasTwoLenses()) return -1;
-    const Oryol::SetupAndData<Oryol::MeshSetup> mesh =
-        BuildDoubleFisheyeSphere(radius_, slices_, stacks_, Layout(), *model_, glm::mat4(1.0f),
-                                 static_cast<ImageLayout>(imageLayout_));
+    const Oryol::SetupAndData<Oryol::MeshSetup> mesh = BuildDoubleFisheyeSphere(
+        radius_, slices_, stacks_, Layout(), *model_, glm::mat4(1.0f), static_cast<ImageLayout>(imageLayout_));
     drawState_.Mesh[0] = gfx()->CreateMesh(mesh.Setup, mesh.Data.Data(), mesh.Data.Size());
     const float taper = model_->blendTaper ? 1.0f : 0.0f;
     fsOneImage_ = SphereFSParams(taper, false);
     fsTwoImages_ = SphereFSParams(taper, true);
-    const bool created = CreateSpherePipeline(
-        Layout(), TwoImages() ? DoubleFisheye2TexturesRenderProgram() : DoubleFisheyeRenderProgram());
+    const bool created = CreateSpherePipeline(Layout(), TwoImages() ? DoubleFisheye2TexturesRenderProgram()
+                                                                    : DoubleFisheyeRenderProgram());
     if (!created) return -1;
     KeepRgbPipeline();
     return 0;

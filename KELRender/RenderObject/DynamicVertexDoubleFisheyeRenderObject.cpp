@@ -28,16 +28,17 @@ glm::vec4 DynamicVertexDoubleFisheyeRenderObject::GetFSParams() const { return S
 
 int DynamicVertexDoubleFisheyeRenderObject::Setup() {
     if (!HasTwoLenses()) return -1;
-    drawState_.Mesh[0] = CreateDynamicSphereMesh(
-        gfx(), BuildDoubleFisheyeSphere(
-            radius_, slices_, stacks_, Layout(), *model_, glm::mat4(1.0f), static_cast<ImageLayout>(imageLayout_)),
-        vertices_, [](const float* f) {
-            Vertex v;
-            v.position = glm::make_vec3(f);
-            v.texcoord0 = glm::make_vec2(f + 3);
-            v.texcoord1 = glm::make_vec2(f + 5);
-            return v;
-        });
+    drawState_.Mesh[0] =
+        CreateDynamicSphereMesh(gfx(),
+                                BuildDoubleFisheyeSphere(radius_, slices_, stacks_, Layout(), *model_, glm::mat4(1.0f),
+                                                         static_cast<ImageLayout>(imageLayout_)),
+                                vertices_, [](const float* f) {
+                                    Vertex v;
+                                    v.position = glm::make_vec3(f);
+                                    v.texcoord0 = glm::make_vec2(f + 3);
+                                    v.texcoord1 = glm::make_vec2(f + 5);
+                                    return v;
+                                });
     const bool created = CreateSpherePipeline(Layout(), TwoImages() ? DynamicVertexDoubleFisheye2TexturesRenderProgram()
                                                                     : DynamicVertexDoubleFisheyeRenderProgram());
     if (!created) return -1;

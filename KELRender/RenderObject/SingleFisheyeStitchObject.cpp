@@ -27,8 +27,7 @@ int SingleFisheyeStitchObject::Setup() {
     vsParams_.lens = SingleLensMatrix(lens_);
     vsParams_.lensParams = LensParamRows(lens_, 0.0f);
     vsParams_.lensParams[3] = glm::vec4(static_cast<float>(-double(span_)),
-                                        static_cast<float>(double(span_) * 0.5 + 3.141592653589793 / 2.0), 0.0f,
-                                        1.0f);
+                                        static_cast<float>(double(span_) * 0.5 + 3.141592653589793 / 2.0), 0.0f, 1.0f);
     fsParams_ = SingleLensFSParams();
     return 0;
 }

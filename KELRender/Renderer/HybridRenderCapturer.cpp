@@ -27,7 +27,8 @@ HybridRenderCapturer::~HybridRenderCapturer() {
 
 void HybridRenderCapturer::Init(Oryol::AppContext* context) {
     passPool_ = std::make_unique<Oryol::RenderPassPool>(context, 1);
-    capturePass_ = std::make_unique<Renderer::PassInfo>(passPool_->Acquire(options_.width, options_.height, true, true));
+    capturePass_ =
+        std::make_unique<Renderer::PassInfo>(passPool_->Acquire(options_.width, options_.height, true, true));
     renderer_ = std::make_unique<Renderer>();
     renderer_->Init(context, capturePass_.get());
     TextureReaderConfig config;
@@ -67,14 +68,12 @@ void HybridRenderCapturer::OnRender(const glm::vec4& viewport, Renderer& hostRen
     }
     ++captured_;
 
-    auto texture = std::make_shared<OryolRgbTextureFrame>(PassTexture(*capturePass_), options_.width,
-                                                          options_.height, true);
+    auto texture =
+        std::make_shared<OryolRgbTextureFrame>(PassTexture(*capturePass_), options_.width, options_.height, true);
     displayModel_->UpdateFrame({texture}, 0.0);
     hostRenderer.Render(viewport, displayModel_);
 }
 
-bool HybridRenderCapturer::IsRunning() const {
-    return options_.frameCount <= 0 || captured_ < options_.frameCount;
-}
+bool HybridRenderCapturer::IsRunning() const { return options_.frameCount <= 0 || captured_ < options_.frameCount; }
 
 }  // namespace kelrender

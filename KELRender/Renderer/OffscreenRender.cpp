@@ -9,7 +9,8 @@
 
 namespace kelrender {
 
-OffscreenRender::OffscreenRender(int width, int height, bool commit) : width_(width), height_(height), commit_(commit) {}
+OffscreenRender::OffscreenRender(int width, int height, bool commit)
+    : width_(width), height_(height), commit_(commit) {}
 
 OffscreenRender::~OffscreenRender() {
     if (targetHeld_) passPool_->Release(*targetPass_);

@@ -105,17 +105,16 @@ void Renderer::PrepareFrameGroup(RenderFrameGroup& group) {
             g->EndPass();
             usedConverters.push_back(converter);
             usedPasses.push_back(pass);
-            converted.push_back(std::make_shared<RenderFrame>(frame->GetMeta(),
-                                                              RgbFrameOver(PassTexture(pass), *textureFrame),
-                                                              appContext_, -1));
+            converted.push_back(std::make_shared<RenderFrame>(
+                frame->GetMeta(), RgbFrameOver(PassTexture(pass), *textureFrame), appContext_, -1));
         } else if (rgb->GetTextureId().IsValid()) {
             converted.push_back(frame);
         } else {
             const Oryol::ResourceLabel label = g->PushResourceLabel();
             const Oryol::Id texture = rgb->CreateEngineTexture(g);
             g->PopResourceLabel();
-            converted.push_back(std::make_shared<RenderFrame>(frame->GetMeta(), RgbFrameOver(texture, *rgb), appContext_,
-                                                              int32_t(label.Value)));
+            converted.push_back(std::make_shared<RenderFrame>(frame->GetMeta(), RgbFrameOver(texture, *rgb),
+                                                              appContext_, int32_t(label.Value)));
         }
     }
     converterPool_->Clear();
@@ -156,7 +155,7 @@ void Renderer::ReleaseAll(std::vector<PassInfo>& passes) {
 }
 
 std::shared_ptr<RgbTextureFrame> Renderer::DrawChild(RenderModel& child, const glm::vec4& rect,
-                                                    std::vector<PassInfo>& childPasses) {
+                                                     std::vector<PassInfo>& childPasses) {
     std::vector<PassInfo> own;
     Draw(child, false, own, glm::vec4(0.0f, 0.0f, rect.z, rect.w));
     const PassInfo& first = own.front();

@@ -224,9 +224,8 @@ template std::shared_ptr<RawDataBuffer<RawTimelapseItem>> Asset::FrameBuffer<Raw
 std::shared_ptr<GyroRawData> Asset::GetGyroRawData(bool fileBacked) {
     const int version = trailer_->GetVersion();
     if (version <= 1) return nullptr;
-    int64_t timeOffset = HasMetadata("first_frame_timestamp", kMetadata)
-                             ? GetMetadata("first_frame_timestamp").As<int64_t>()
-                             : 0;
+    int64_t timeOffset =
+        HasMetadata("first_frame_timestamp", kMetadata) ? GetMetadata("first_frame_timestamp").As<int64_t>() : 0;
     int kind = camera_ ? camera_->GetGyroCode() : 0;
     extra_info::FrameInfo info;
     if (trailer_->ReadFrameInfo(kGyroFrame, info) != 0 || info.size < 1) return nullptr;
@@ -242,15 +241,14 @@ std::shared_ptr<GyroRawData> Asset::GetGyroRawData(bool fileBacked) {
         kind = type == 1 ? 0 : type == 2 ? 2 : 1;
     }
     timeOffset = parser->StartTimestamp();
-    return std::make_shared<FixedGyroRawData>(kind, timeOffset,
-                                              std::make_shared<MemoryBuffer<RawGyroItem>>(std::move(parser->Samples())));
+    return std::make_shared<FixedGyroRawData>(
+        kind, timeOffset, std::make_shared<MemoryBuffer<RawGyroItem>>(std::move(parser->Samples())));
 }
 
 std::shared_ptr<ExposureRawData> Asset::GetExposureRawData(bool fileBacked) {
     if (trailer_->GetVersion() < 3) return nullptr;
-    const int64_t base = HasMetadata("first_frame_timestamp", kMetadata)
-                             ? GetMetadata("first_frame_timestamp").As<int64_t>()
-                             : 0;
+    const int64_t base =
+        HasMetadata("first_frame_timestamp", kMetadata) ? GetMetadata("first_frame_timestamp").As<int64_t>() : 0;
     auto buffer = FrameBuffer<RawExposureItem>(kExposureFrame, fileBacked);
     if (!buffer) return nullptr;
     return std::make_shared<FixedExposureRawData>(base, buffer);

@@ -69,7 +69,8 @@ bool ImageAsset::ParseExif() {
         LLOG(WARNING) << "image open failed... " << e.what();
         return false;
     } catch (...) {
-        LLOG(WARNING) << "image open failed... " << "unknown error";
+        LLOG(WARNING) << "image open failed... "
+                      << "unknown error";
         return false;
     }
     image_ = std::move(image);

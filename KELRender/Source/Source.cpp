@@ -37,9 +37,7 @@ bool ModelServes(const FisheyeModel& model, const RenderModelType& type) {
     return true;
 }
 
-std::string CameraName(const Asset& asset) {
-    return asset.GetCamera() ? asset.GetCamera()->GetName() : std::string();
-}
+std::string CameraName(const Asset& asset) { return asset.GetCamera() ? asset.GetCamera()->GetName() : std::string(); }
 
 }  // namespace
 
@@ -173,9 +171,8 @@ std::shared_ptr<Stabilizer> Source::BuildSequenceStabilizer(Asset& asset, const 
     if (asset.HasMetadata("gyro_delay_time", Asset::kMetadata)) {
         const double delay = asset.GetMetadata("gyro_delay_time").As<double>();
         // Without a sweep time the delay is not applied either.
-        const double sweep = asset.HasMetadata("sweep_time", Asset::kMetadata)
-                                 ? asset.GetMetadata("sweep_time").As<double>()
-                                 : 0.0;
+        const double sweep =
+            asset.HasMetadata("sweep_time", Asset::kMetadata) ? asset.GetMetadata("sweep_time").As<double>() : 0.0;
         if (sweep != 0) {
             stabilizer->SetGyroDelay(static_cast<float>(delay));
             stabilizer->SetSweepTime(static_cast<float>(sweep));
@@ -185,7 +182,8 @@ std::shared_ptr<Stabilizer> Source::BuildSequenceStabilizer(Asset& asset, const 
     return stabilizer;
 }
 
-std::shared_ptr<Stabilizer> Source::CreateSingleGyroStabilizer(Asset& asset, const SingleGyroStabilizerOptions& options) {
+std::shared_ptr<Stabilizer> Source::CreateSingleGyroStabilizer(Asset& asset,
+                                                               const SingleGyroStabilizerOptions& options) {
     if (!asset.HasMetadata("gyro", Asset::kMetadata)) return nullptr;
     const extra_info::MetadataValue& value = asset.GetMetadata("gyro");
     if (value.Size() < sizeof(RawGyroItem)) return nullptr;

@@ -53,7 +53,8 @@ public:
     static std::string ResolveRenderOffset(Asset& asset, OffsetConverter& converter, const AccessoryOptions& options);
     static std::shared_ptr<Stabilizer> CreateSequenceStabilizer(Asset& asset, bool fileBacked);
     static std::shared_ptr<Stabilizer> BuildSequenceStabilizer(Asset& asset, const SequenceStabilizerOptions& options);
-    static std::shared_ptr<Stabilizer> CreateSingleGyroStabilizer(Asset& asset, const SingleGyroStabilizerOptions& options);
+    static std::shared_ptr<Stabilizer> CreateSingleGyroStabilizer(Asset& asset,
+                                                                  const SingleGyroStabilizerOptions& options);
     // The sequence stabiliser, else the single-gyro one.
     static std::shared_ptr<Stabilizer> CreateStabilizer(Asset& asset);
 

@@ -28,7 +28,8 @@ Uri::Uri(const std::string& whole) : text(whole) {
     } else if (colon + 1 < authority.size()) {
         host = authority.substr(0, colon);
         uint32_t value = 0;
-        for (size_t i = colon + 1; i < authority.size() && std::isdigit(static_cast<unsigned char>(authority[i])); ++i) {
+        for (size_t i = colon + 1; i < authority.size() && std::isdigit(static_cast<unsigned char>(authority[i]));
+             ++i) {
             value = value * 10 + static_cast<uint32_t>(authority[i] - '0');
             if (value > 0xffff) value %= 0x10000;
         }

@@ -20,16 +20,16 @@ namespace kelrender {
 // Records exactly as the trailer frames store them, packed and little-endian.
 #pragma pack(push, 1)
 struct RawGyroItem {
-    int64_t time;       // camera clock
-    double accel[3];    // x, y, z
-    double gyro[3];     // x, y, z
+    int64_t time;     // camera clock
+    double accel[3];  // x, y, z
+    double gyro[3];   // x, y, z
 };
 struct RawExposureItem {
     int64_t time;
-    double value;       // exposure time, seconds
+    double value;  // exposure time, seconds
 };
 struct RawTimelapseItem {
-    int64_t time;       // camera time of one video frame
+    int64_t time;  // camera time of one video frame
 };
 #pragma pack(pop)
 static_assert(sizeof(RawGyroItem) == 56, "gyro record layout");

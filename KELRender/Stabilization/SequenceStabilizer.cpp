@@ -53,10 +53,9 @@ void SequenceStabilizer::LoadData() {
     if (windowOverride_ < 1) gyroStabilizer_->SetWindowSize(static_cast<int>(n));
     LLOG(INFO) << "gyro data count:" << n;
     vel::PerformanceTrackingObj timer("Load Gyro Data Time");
-    gyro_->ReadAll(static_cast<uint64_t>(std::max<int64_t>(batchSize_, 0)),
-                   [this](RawGyroItem* records, size_t count, int chunkIndex, bool&) {
-                       FeedChunk(records, count, chunkIndex);
-                   });
+    gyro_->ReadAll(
+        static_cast<uint64_t>(std::max<int64_t>(batchSize_, 0)),
+        [this](RawGyroItem* records, size_t count, int chunkIndex, bool&) { FeedChunk(records, count, chunkIndex); });
 }
 
 void SequenceStabilizer::FeedChunk(const RawGyroItem* records, size_t count, int chunkIndex) {
@@ -94,7 +93,8 @@ void SequenceStabilizer::FeedChunk(const RawGyroItem* records, size_t count, int
             // A window smaller than the chunk cannot take the reverse pass past its oldest
             // orientation: the forward record stands for the rest.
             try {
-                for (auto it = samples.rbegin(); it != samples.rend(); ++it) gyroStabilizer_->InputGyroDataBackWard(*it);
+                for (auto it = samples.rbegin(); it != samples.rend(); ++it)
+                    gyroStabilizer_->InputGyroDataBackWard(*it);
             } catch (const std::exception& e) {
                 LLOG(ERROR) << "gyro reverse pass stopped: " << e.what();
             }

@@ -23,7 +23,8 @@ void SingleGyroStabilizer::LoadData() {
 void SingleGyroStabilizer::SetMode(int mode) {
     std::lock_guard<std::mutex> lock(mutex_);
     mode_ = mode;
-    smoother_ = std::make_unique<FootageSmoother>(camera_ ? camera_->GetGyroCode() : 0, static_cast<uint32_t>(mode), 1.0);
+    smoother_ =
+        std::make_unique<FootageSmoother>(camera_ ? camera_->GetGyroCode() : 0, static_cast<uint32_t>(mode), 1.0);
     LoadData();
 }
 

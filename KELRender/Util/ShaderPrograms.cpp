@@ -247,8 +247,7 @@ std::string SeamBlendFragment(bool twoImages) {
         {kPi, kSeamWeight, kSeamBlendInputs, twoImages ? kSeamBlendTwoImages : kSeamBlendOneImage, kSeamBlendMain});
 }
 
-Oryol::ShaderSetup Program(const char* name, const VertexLayout& layout, const std::string& vs,
-                           const std::string& fs) {
+Oryol::ShaderSetup Program(const char* name, const VertexLayout& layout, const std::string& vs, const std::string& fs) {
     Oryol::ShaderSetup setup{Oryol::Locator(name)};
     setup.SetInputLayout(layout);
     setup.SetProgramFromSources(ShaderLang::GLSL330, vs.c_str(), fs.c_str());
@@ -270,10 +269,10 @@ void AddLensTextures(Oryol::ShaderSetup& setup, bool twoImages) {
 }
 
 Oryol::ShaderSetup DoubleStitch(const char* name, bool twoImages) {
-    Oryol::ShaderSetup setup = Program(
-        name, PositionTexcoordLayout(VertexFormat::Float4),
-        GlslSource({kPi, kLensFunctions, kSeamWeight, kOutputDirection, kDoubleStitchVertex}),
-        SeamBlendFragment(twoImages));
+    Oryol::ShaderSetup setup =
+        Program(name, PositionTexcoordLayout(VertexFormat::Float4),
+                GlslSource({kPi, kLensFunctions, kSeamWeight, kOutputDirection, kDoubleStitchVertex}),
+                SeamBlendFragment(twoImages));
     AddBlock(setup, "VSParam", "_69", kDoubleStitchVSParam, ShaderStage::VS);
     AddBlock(setup, "FSParam", "_60", kSeamBlendFSParam, ShaderStage::FS);
     AddLensTextures(setup, twoImages);
@@ -288,8 +287,7 @@ Oryol::ShaderSetup DynamicVertexDoubleStitch(const char* name, bool twoImages) {
         .Add(VertexAttr::TexCoord0, VertexFormat::Float2)
         .Add(VertexAttr::TexCoord1, VertexFormat::Float2);
     Oryol::ShaderSetup setup =
-        Program(name, layout, GlslSource({kPi, kDoublePassThroughVertex}),
-                SeamBlendFragment(twoImages));
+        Program(name, layout, GlslSource({kPi, kDoublePassThroughVertex}), SeamBlendFragment(twoImages));
     AddBlock(setup, "FSParam", "_60", kSeamBlendFSParam, ShaderStage::FS);
     AddLensTextures(setup, twoImages);
     return setup;

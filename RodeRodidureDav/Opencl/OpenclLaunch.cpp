@@ -12,8 +12,8 @@ void logLaunchError(const LaunchSite& site, const std::string& text) {
     llog::LogLine(site.file, site.function, site.line, llog::LEVEL_ERROR).stream() << text;
 }
 
-int launchKernel(const std::string& source, const std::string& kernelName,
-                 const std::vector<KernelArgument>& args, size_t width, size_t height, const LaunchSite& site) {
+int launchKernel(const std::string& source, const std::string& kernelName, const std::vector<KernelArgument>& args,
+                 size_t width, size_t height, const LaunchSite& site) {
     cv::ocl::Kernel kernel;
     if (cv::ocl::useOpenCL()) {
         const cv::ocl::ProgramSource program(source);
@@ -47,12 +47,8 @@ int launchKernel(const std::string& source, const std::string& kernelName,
                     index = kernel.set(index, cv::ocl::KernelArg::PtrReadWrite(image));
                 break;
             }
-            case KernelArgument::kInt:
-                index = kernel.set(index, &a.intValue, sizeof(int));
-                break;
-            case KernelArgument::kFloat:
-                index = kernel.set(index, &a.floatValue, sizeof(float));
-                break;
+            case KernelArgument::kInt: index = kernel.set(index, &a.intValue, sizeof(int)); break;
+            case KernelArgument::kFloat: index = kernel.set(index, &a.floatValue, sizeof(float)); break;
         }
         if (index < 0) break;
     }

@@ -11,42 +11,42 @@
 namespace vel {
 
 class OpticalFlow {
- public:
-  enum Method {
-    kPyramidFlow = 0,  // vel::PyramidFlow, the default
-    kDisFlow = 1,      // dense inverse search
-    kParallax = 2,     // one stereo displacement per row
-    kBlockMatch = 3,   // block matching with consistency refinement
-  };
+public:
+    enum Method {
+        kPyramidFlow = 0,  // vel::PyramidFlow, the default
+        kDisFlow = 1,      // dense inverse search
+        kParallax = 2,     // one stereo displacement per row
+        kBlockMatch = 3,   // block matching with consistency refinement
+    };
 
-  OpticalFlow();
-  ~OpticalFlow();
+    OpticalFlow();
+    ~OpticalFlow();
 
-  void resetHistory(int slots);
-  void resetHistory();
+    void resetHistory(int slots);
+    void resetHistory();
 
-  // Flows (CV_32FC2, the images' size) from first to second and back. `first` and `second` are
-  // 8-bit with 1 or 3 (BGR) channels and of one size, else OpenCV's assertion error is raised
-  // with the flows untouched. An unknown method leaves the flows as they are. `slot` is unused.
-  void calc(const cv::Mat& first, const cv::Mat& second, cv::Mat& forwardFlow, cv::Mat& backwardFlow, int slot,
-            int method);
-  // As calc, for one stream of frames: the first call of a slot (or one after the strip size
-  // changed) stores the grey pair; later calls re-estimate mainly where the pictures changed
-  // against the slot's running average, starting from the flows given.
-  void calcWithHistory(const cv::Mat& first, const cv::Mat& second, cv::Mat& forwardFlow, cv::Mat& backwardFlow,
-                       int slot, int method);
-  // 0 unchanged, 1 changed but isolated, 255 inside a dense changed area.
-  void computeMotionMask(const cv::Mat& first, const cv::Mat& second, const cv::Mat& firstPrevious,
-                         const cv::Mat& secondPrevious, cv::Mat& mask) const;
-  // Replaces the vectors of each flow that do not survive a round trip through the other.
-  static void refineByConsistency(cv::Mat& forward, cv::Mat& backward);
+    // Flows (CV_32FC2, the images' size) from first to second and back. `first` and `second` are
+    // 8-bit with 1 or 3 (BGR) channels and of one size, else OpenCV's assertion error is raised
+    // with the flows untouched. An unknown method leaves the flows as they are. `slot` is unused.
+    void calc(const cv::Mat& first, const cv::Mat& second, cv::Mat& forwardFlow, cv::Mat& backwardFlow, int slot,
+              int method);
+    // As calc, for one stream of frames: the first call of a slot (or one after the strip size
+    // changed) stores the grey pair; later calls re-estimate mainly where the pictures changed
+    // against the slot's running average, starting from the flows given.
+    void calcWithHistory(const cv::Mat& first, const cv::Mat& second, cv::Mat& forwardFlow, cv::Mat& backwardFlow,
+                         int slot, int method);
+    // 0 unchanged, 1 changed but isolated, 255 inside a dense changed area.
+    void computeMotionMask(const cv::Mat& first, const cv::Mat& second, const cv::Mat& firstPrevious,
+                           const cv::Mat& secondPrevious, cv::Mat& mask) const;
+    // Replaces the vectors of each flow that do not survive a round trip through the other.
+    static void refineByConsistency(cv::Mat& forward, cv::Mat& backward);
 
-  std::vector<cv::Mat> firstHistory;
-  std::vector<cv::Mat> secondHistory;
-  int motionThreshold = 10;
-  float motionDensity = 0.2f;
-  float historyWeight = 0.3f;
-  int historySlots = 6;
+    std::vector<cv::Mat> firstHistory;
+    std::vector<cv::Mat> secondHistory;
+    int motionThreshold = 10;
+    float motionDensity = 0.2f;
+    float historyWeight = 0.3f;
+    int historySlots = 6;
 };
 
 // Flow from `right` to `left` whose every entry is its row's mean stereo disparity (p_r, 0).

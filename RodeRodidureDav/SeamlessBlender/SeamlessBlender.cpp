@@ -26,9 +26,7 @@ SeamlessBlender::SeamlessBlender(int type) : blenderType(type) {
         case 7: blender = std::make_shared<OpenclSeamlessBlenderNV12>(); break;
         case 11: blender = std::make_shared<OpenclSeamlessBlenderYUV420P>(); break;
         case 15: blender = std::make_shared<OpenclSeamlessBlenderRaw>(); break;
-        default:
-            LLOG(ERROR) << "not support blender type";
-            return;
+        default: LLOG(ERROR) << "not support blender type"; return;
     }
     blender->setBlenderType(type);
 }

@@ -52,7 +52,9 @@ double seamError(const LensOffset& a, const LensOffset& b) {
     int type = 0;
     a.getLensType(type, 0);
     const float fov = static_cast<float>(getLensFov(type));
-    auto relative = [](const LensOffset& o) { return lensRotationMatrix(o, 1) * turnedAboutZ(lensRotationMatrix(o, 0), 180).t(); };
+    auto relative = [](const LensOffset& o) {
+        return lensRotationMatrix(o, 1) * turnedAboutZ(lensRotationMatrix(o, 0), 180).t();
+    };
     const cv::Matx33f ta = relative(a), tb = relative(b);
     double sum = 0;
     int count = 0;
@@ -118,9 +120,8 @@ TEST(AutoStitcher, MarkerModeFindsTheTruthFromAnOffset) {
     for (size_t i = 0; i < std::min(cameras.size(), kCasesRun); ++i) {
         const char* camera = cameras[i];
         SCOPED_TRACE(camera);
-        const Footage footage = std::string(camera) == "Velmora 4K"
-                                    ? vel_testing::Shared()
-                                    : vel_testing::Make(camera, 3840, 1920, 3, zero);
+        const Footage footage = std::string(camera) == "Velmora 4K" ? vel_testing::Shared()
+                                                                    : vel_testing::Make(camera, 3840, 1920, 3, zero);
         const std::vector<cv::Mat> frames = wholeFrames(footage);
         const LensOffset truth = vel_testing::TruthOffset(footage, 1.0);
         for (size_t k = 0; k < std::min(std::size(kStarts), kCasesRun); ++k) {
@@ -164,7 +165,8 @@ TEST(AutoStitcher, ShellPathOnFootageTurnedFromItsNominalRig) {
         for (cv::Mat& f : frames) {
             cv::Mat half = f(cv::Rect(0, 0, 1920, 1920));
             cv::Mat moved = cv::Mat::zeros(half.size(), half.type());
-            half(cv::Rect(0, 0, 1920 - c.shiftLens0, 1920)).copyTo(moved(cv::Rect(c.shiftLens0, 0, 1920 - c.shiftLens0, 1920)));
+            half(cv::Rect(0, 0, 1920 - c.shiftLens0, 1920))
+                .copyTo(moved(cv::Rect(c.shiftLens0, 0, 1920 - c.shiftLens0, 1920)));
             moved.copyTo(half);
         }
         // The stored lens 0 is mirrored: moving it right moves the lens itself left.
@@ -245,8 +247,9 @@ TEST(AutoStitcher, ModesPrintTheirStitchersOnly) {
             ::testing::internal::CaptureStdout();
             toFullFrameOffset(driver.offset(), text);
             ::testing::internal::GetCapturedStdout();
-            EXPECT_EQ(text, "2_940.000_960.000_960.000_0.000_0.000_90.000_941.000_2880.000_958.000_0.000_0.000_90.000_3840_"
-                            "1920_1028");
+            EXPECT_EQ(text,
+                      "2_940.000_960.000_960.000_0.000_0.000_90.000_941.000_2880.000_958.000_0.000_0.000_90.000_3840_"
+                      "1920_1028");
         }
     }
 }
@@ -324,11 +327,14 @@ TEST(AutoStitcher, LensTypesThirteenAndThirtyTwoAreReAnchoredOnLensOne) {
         LensOffset before, after;
         before.setOffset(in.str());
         after.setOffset(text);
-        auto relative = [](const LensOffset& o) { return lensRotationMatrix(o, 1) * turnedAboutZ(lensRotationMatrix(o, 0), 180).t(); };
+        auto relative = [](const LensOffset& o) {
+            return lensRotationMatrix(o, 1) * turnedAboutZ(lensRotationMatrix(o, 0), 180).t();
+        };
         EXPECT_LE(cv::norm(relative(after) - relative(before), cv::NORM_INF), 2e-4);
         std::vector<float> roll, pitch, yaw;
         getNominalRotations(roll, pitch, yaw, c.code);
-        const double fromNominal = cv::norm(lensRotationMatrix(after, 1) - lensRotationMatrix(roll[1], pitch[1], yaw[1]), cv::NORM_INF);
+        const double fromNominal =
+            cv::norm(lensRotationMatrix(after, 1) - lensRotationMatrix(roll[1], pitch[1], yaw[1]), cv::NORM_INF);
         if (c.anchored)
             EXPECT_LE(fromNominal, 1e-4);
         else

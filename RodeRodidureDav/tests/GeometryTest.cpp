@@ -42,8 +42,8 @@ TEST(GeometryTest, RotationIdentities) {
     const cv::Matx33f expected = cv::Matx33f(Rotated(vel::rotateMatY, 20).data()) *
                                  cv::Matx33f(Rotated(vel::rotateMatZ, -35).data()) *
                                  cv::Matx33f(Rotated(vel::rotateMatX, 50).data());
-    ExpectMatNear(Mat3{expected(0, 0), expected(0, 1), expected(0, 2), expected(1, 0), expected(1, 1),
-                       expected(1, 2), expected(2, 0), expected(2, 1), expected(2, 2)},
+    ExpectMatNear(Mat3{expected(0, 0), expected(0, 1), expected(0, 2), expected(1, 0), expected(1, 1), expected(1, 2),
+                       expected(2, 0), expected(2, 1), expected(2, 2)},
                   m);
 }
 
@@ -64,14 +64,14 @@ TEST(GeometryTest, WrapAroundSampling) {
         float x, y, expected;
     };
     const Case cases[] = {
-        {w - 0.5f, 0, 0.5f * 40 + 0.5f * 10},   // last column and column 0 equally
-        {-0.25f, 0, 0.25f * 40 + 0.75f * 10},   // between column w - 1 and column 0
-        {-w, 0, 10},                            // wraps to column 0
+        {w - 0.5f, 0, 0.5f * 40 + 0.5f * 10},  // last column and column 0 equally
+        {-0.25f, 0, 0.25f * 40 + 0.75f * 10},  // between column w - 1 and column 0
+        {-w, 0, 10},                           // wraps to column 0
         {w, 0, 10},
-        {2 * w + 1, 3, 20},                     // whole turns and any row of a one-row image
-        {-1e-9f, 0, 10},                        // a tiny negative rounds up to w, which is column 0
+        {2 * w + 1, 3, 20},  // whole turns and any row of a one-row image
+        {-1e-9f, 0, 10},     // a tiny negative rounds up to w, which is column 0
         {1.5f, -0.5f, 25},
-        {nan, 0, 10},                           // not finite: index 0
+        {nan, 0, 10},  // not finite: index 0
         {inf, 0, 10},
         {2, -inf, 30},
     };
@@ -178,9 +178,10 @@ cv::Mat SmoothImage(int w, int h) {
     cv::Mat image(h, w, CV_8UC3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uint8_t>(127 + 120 * std::sin(x * 2 * M_PI / w)),
-                                                  static_cast<uint8_t>(127 + 120 * std::cos(y * 2 * M_PI / h)),
-                                                  static_cast<uint8_t>(127 + 100 * std::sin(2 * M_PI * (2.0 * x / w + 1.0 * y / h))));
+            image.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(static_cast<uint8_t>(127 + 120 * std::sin(x * 2 * M_PI / w)),
+                          static_cast<uint8_t>(127 + 120 * std::cos(y * 2 * M_PI / h)),
+                          static_cast<uint8_t>(127 + 100 * std::sin(2 * M_PI * (2.0 * x / w + 1.0 * y / h))));
     return image;
 }
 
@@ -216,9 +217,10 @@ TEST(GeometryTest, ParallelRemapAgreesWithOpenCvWrapRemap) {
         for (int y = 0; y < mapH; ++y)
             for (int x = 0; x < mapW; ++x) {
                 float v[3];
-                vel::sampleViaMapU8(image.data, map.ptr<float>(), static_cast<float>(x), static_cast<float>(y), v, w,
-                                    h, mapW, mapH, 3, 0);
-                for (int k = 0; k < 3; ++k) differing += static_cast<uint8_t>(v[k] + 0.5f) != ours.at<cv::Vec3b>(y, x)[k];
+                vel::sampleViaMapU8(image.data, map.ptr<float>(), static_cast<float>(x), static_cast<float>(y), v, w, h,
+                                    mapW, mapH, 3, 0);
+                for (int k = 0; k < 3; ++k)
+                    differing += static_cast<uint8_t>(v[k] + 0.5f) != ours.at<cv::Vec3b>(y, x)[k];
             }
         EXPECT_EQ(0, differing);
         // The same table in fractions of (w - 1, h - 1).
@@ -258,9 +260,9 @@ TEST(GeometryTest, FisheyeRayAndPixelRoundTrip) {
                 EXPECT_NEAR(0, cv::norm(back - ray), 1e-4) << lensType << " " << theta << " " << phi;
             }
         // The circle's edge is half the field of view.
-        const cv::Point2f edge = vel::fisheyeRayToPixel(
-            {std::sin(fov * 0.5f * static_cast<float>(M_PI) / 180), 0, std::cos(fov * 0.5f * static_cast<float>(M_PI) / 180)},
-            760, 755, 750, fov, lensType);
+        const cv::Point2f edge = vel::fisheyeRayToPixel({std::sin(fov * 0.5f * static_cast<float>(M_PI) / 180), 0,
+                                                         std::cos(fov * 0.5f * static_cast<float>(M_PI) / 180)},
+                                                        760, 755, 750, fov, lensType);
         EXPECT_NEAR(760 + 750, edge.x, 1e-2) << lensType;
     }
     // Beyond the circle there is no angle: -1 degree is used.

@@ -35,8 +35,10 @@ std::vector<Hostile> Table() {
         {"not a number", "2_nan_nan_nan_nan_nan_nan_nan_nan_nan_nan_nan_nan_3040_nan_1028", 2, true},
         {"infinite height", "2_750_760_760_0_0_0_750_2280_760_0_0_0_3040_inf_1028", 2, true},
         {"extreme sizes", "2_750_760_760_0_0_0_750_2280_760_0_0_0_2147483647_-2147483648_-2147483648", 2, false},
-        {"overflowing integers", "2_1_1_1_1_1_1_1_1_1_1_1_1_99999999999999999999_-99999999999999999999_"
-                                 "99999999999999999999", 2, false},
+        {"overflowing integers",
+         "2_1_1_1_1_1_1_1_1_1_1_1_1_99999999999999999999_-99999999999999999999_"
+         "99999999999999999999",
+         2, false},
         {"1 MB of underscores", std::string(1 << 20, '_'), 0, true},
         {"a thousand empty lenses", "1000" + std::string(1000, '_'), 1000, true},
         {"three lenses, too few tokens", "3_1_2", 3, true},

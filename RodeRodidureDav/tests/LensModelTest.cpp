@@ -42,9 +42,9 @@ TEST(LensModelTest, PowerOfTenEntriesAreFormedWithPow) {
         int exponent;
     };
     const Entry entries[] = {
-        {1, 2, -7.897, -6},   {1, 3, -1.045, -7},   {1, 4, -2.494, -9},   {2, 2, -7.897, -6},
-        {2, 4, -2.494, -9},   {8, 2, -3.679, -5},   {8, 3, 6.7575, -7},   {8, 4, -4.1093, -9},
-        {9, 2, 1.219, -5},    {9, 3, -2.7019, -7},  {9, 4, -9.5596, -10},
+        {1, 2, -7.897, -6}, {1, 3, -1.045, -7},  {1, 4, -2.494, -9},   {2, 2, -7.897, -6},
+        {2, 4, -2.494, -9}, {8, 2, -3.679, -5},  {8, 3, 6.7575, -7},   {8, 4, -4.1093, -9},
+        {9, 2, 1.219, -5},  {9, 3, -2.7019, -7}, {9, 4, -9.5596, -10},
     };
     for (const Entry& e : entries)
         EXPECT_EQ(e.mantissa * std::pow(10.0, e.exponent), Coeffs(e.id)[e.index]) << e.id << " c" << e.index;
@@ -72,12 +72,12 @@ TEST(LensModelTest, QuarticRootsInRange) {
         std::complex<double> root;
     };
     const Case cases[] = {
-        {{24, -50, 35, -10, 1}, 0, 10, 2},      // (x-1)(x-2)(x-3)(x-4): the first candidate is 2
+        {{24, -50, 35, -10, 1}, 0, 10, 2},  // (x-1)(x-2)(x-3)(x-4): the first candidate is 2
         {{24, -50, 35, -10, 1}, 2.5, 3.5, 3},
         {{24, -50, 35, -10, 1}, 5, 6, -1},
-        {{6, -7, -3, 3, 1}, 0, 2, 1},           // (x-1)²(x+2)(x+3)
+        {{6, -7, -3, 3, 1}, 0, 2, 1},                               // (x-1)²(x+2)(x+3)
         {{1, 0, 0, 0, 1}, 0, 1, {std::sqrt(0.5), std::sqrt(0.5)}},  // x⁴ + 1: a complex root
-        {{1, 2, 3, 4, 0}, -100, 100, -1},       // not a quartic
+        {{1, 2, 3, 4, 0}, -100, 100, -1},                           // not a quartic
     };
     for (const Case& c : cases) {
         const std::complex<double> root = vel::solvePolynomialRoots(c.a, c.lo, c.hi);
@@ -99,8 +99,7 @@ TEST(LensModelTest, InverseLensPolynomial) {
         const double edge = vel::getLensFov(id) * 0.5 - 0.01;
         EXPECT_NEAR(edge, vel::inverseLensPolynomial(static_cast<float>(vel::lensPolynomial(edge, id)), id), 1e-3)
             << id;
-        EXPECT_NEAR(40.0, vel::inverseLensPolynomial(static_cast<float>(vel::lensPolynomial(40, id)), id), 1e-3)
-            << id;
+        EXPECT_NEAR(40.0, vel::inverseLensPolynomial(static_cast<float>(vel::lensPolynomial(40, id)), id), 1e-3) << id;
     }
     EXPECT_EQ(-1.0, vel::inverseLensPolynomial(-0.01f, 3));  // below P(0) = 0
     EXPECT_EQ(-1.0, vel::inverseLensPolynomial(1e6f, 13));   // beyond the circle

@@ -92,7 +92,7 @@ TEST(LensOffsetTest, TwoLensFormReadsEveryFieldAndWritesItBack) {
 TEST(LensOffsetTest, NegativeLastValueKeepsItsSignInTheOffsetCode) {
     LensOffset offset = Parsed(kTwoLens.substr(0, kTwoLens.rfind('_')) + "_-1020");
     EXPECT_EQ((std::vector<int>{4, 4}), Types(offset));  // -1020 & 0xFF
-    EXPECT_EQ(-4, Code(offset));                          // -1020 >> 8, sign kept
+    EXPECT_EQ(-4, Code(offset));                         // -1020 >> 8, sign kept
     const std::string out = Written(offset);
     EXPECT_EQ("-1020", out.substr(out.rfind('_') + 1));
 }

@@ -74,10 +74,10 @@ TEST(NominalRotations, TablesByCode) {
 TEST(NominalRotations, EulerDecompositionRangeAndRoundTrip) {
     const float cases[][3] = {{10, 20, 30}, {170, 120, -60}, {-179, -100, 179}, {0, 0, 180}, {90, -90, 45}};
     for (const auto& a : cases) {
-        const Eigen::Matrix3f m = (Eigen::AngleAxisf(a[0], Eigen::Vector3f::UnitY()) *
-                                   Eigen::AngleAxisf(a[1], Eigen::Vector3f::UnitZ()) *
-                                   Eigen::AngleAxisf(a[2], Eigen::Vector3f::UnitX()))
-                                      .toRotationMatrix();
+        const Eigen::Matrix3f m =
+            (Eigen::AngleAxisf(a[0], Eigen::Vector3f::UnitY()) * Eigen::AngleAxisf(a[1], Eigen::Vector3f::UnitZ()) *
+             Eigen::AngleAxisf(a[2], Eigen::Vector3f::UnitX()))
+                .toRotationMatrix();
         const Eigen::Vector3f e = m.eulerAngles(1, 2, 0);
         EXPECT_GE(e[0], 0.0f);
         EXPECT_LE(e[0], 3.1415927f);
@@ -161,7 +161,7 @@ TEST(NominalRotations, BalancingSplitsLensOnesDeviation) {
 
 TEST(NominalRotations, TextsThatAreNotTwoLensesStayUnchanged) {
     for (const std::string& text : {std::string(), std::string("garbage"), std::string("1_1_2_3_4_5_6_7_8_9_3"),
-                                   std::string("3_1_2_3_4_5_6_7_8_9_1_2_3_4_5_6_7_8_9_1_2_3_4_5_6_7_8_9_6")}) {
+                                    std::string("3_1_2_3_4_5_6_7_8_9_1_2_3_4_5_6_7_8_9_1_2_3_4_5_6_7_8_9_6")}) {
         std::string out = "old";
         alignOffsetToNominal(text, out, 1);
         EXPECT_EQ(out, text);

@@ -153,7 +153,8 @@ TEST(LevelRotations, EveryCameraTurnsByTheRotationOntoTheSummedAxis) {
 
 TEST(MeanRotationChange, EqualRigsStayAndACommonTurnIsApplied) {
     std::vector<cv::Mat> reference, target;
-    for (int k = 0; k < 3; ++k) reference.push_back(cv::Mat(rotationVectorMatrix(cv::Vec3f(0.3f * k, 0.1f, -0.2f * k))));
+    for (int k = 0; k < 3; ++k)
+        reference.push_back(cv::Mat(rotationVectorMatrix(cv::Vec3f(0.3f * k, 0.1f, -0.2f * k))));
     for (const auto& m : reference) target.push_back(m.clone());
     applyMeanRotationChange(reference, target);
     for (size_t i = 0; i < 3; ++i) EXPECT_LT(cv::norm(target[i], reference[i], cv::NORM_INF), 1e-5);

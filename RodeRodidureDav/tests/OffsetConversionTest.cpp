@@ -82,16 +82,15 @@ TEST(OffsetConversionTest, CropExampleAndRoundTrips) {
         ExpectGeometry(Read(Convert(Convert(c.in, c.there), c.back)), in.w, in.h, in.x, in.y, in.r[0]);
     }
     // Other sizes come back rescaled to the sizes of the pair.
-    ExpectGeometry(Read(Convert(Convert(Offset(1520, 760, 380, 380, 1140, 380, 375), 8), 9)), 3040, 1520,
-                   {760, 2280}, {760, 760}, 750);
+    ExpectGeometry(Read(Convert(Convert(Offset(1520, 760, 380, 380, 1140, 380, 375), 8), 9)), 3040, 1520, {760, 2280},
+                   {760, 760}, 750);
 }
 
 TEST(OffsetConversionTest, CropFamiliesMoveTheLensesByTheirMargins) {
     // Code 9 first rescales lens 0's height to 1504.
     ExpectGeometry(Read(Convert(kCrop1520, 9)), 3040, 1520, {760, 2280}, {760, 760}, 750 * 1504.f / 1520);
     ExpectGeometry(Read(Convert(kCrop3040, 10)), 5760, 2880, {1440.25f, 4320.5f}, {1439.5f, 1441}, 1500);
-    ExpectGeometry(Read(Convert(kCrop3040, 11)), 6080, 3040,
-                   {1520.25f * 2880 / 3040 + 80, 4560.5f * 2880 / 3040 + 240},
+    ExpectGeometry(Read(Convert(kCrop3040, 11)), 6080, 3040, {1520.25f * 2880 / 3040 + 80, 4560.5f * 2880 / 3040 + 240},
                    {1519.5f * 2880 / 3040 + 80, 1521.f * 2880 / 3040 + 80}, 1500.f * 2880 / 3040);
 }
 
@@ -142,8 +141,7 @@ TEST(OffsetConversionTest, ShellsScaleTheRadiusAndSetTheLensType) {
         EXPECT_EQ((std::vector<int>{c.type, c.type}), g.types);
         EXPECT_EQ(4, g.code);  // the offset code stays, the low byte takes the new type
     }
-    ExpectGeometry(Read(Convert(Convert(kCrop1520, 4), 4)), 3040, 1520, {760, 2280}, {760, 760},
-                   750 * 1.016f * 1.016f);
+    ExpectGeometry(Read(Convert(Convert(kCrop1520, 4), 4)), 3040, 1520, {760, 2280}, {760, 760}, 750 * 1.016f * 1.016f);
 }
 
 TEST(OffsetConversionTest, AnglesAndOffsetCodePassThrough) {
@@ -158,8 +156,8 @@ TEST(OffsetConversionTest, AnglesAndOffsetCodePassThrough) {
 }
 
 TEST(OffsetConversionTest, CodesAbove21ReturnTheInputByteForByte) {
-    for (const std::string& in : {kCrop1520, std::string("not an offset\n\0x", 16), std::string(),
-                                  std::string("2_1.0000_2_3")})
+    for (const std::string& in :
+         {kCrop1520, std::string("not an offset\n\0x", 16), std::string(), std::string("2_1.0000_2_3")})
         for (unsigned code : {22u, 23u, 100u, UINT_MAX}) EXPECT_EQ(in, Convert(in, code)) << code;
 }
 

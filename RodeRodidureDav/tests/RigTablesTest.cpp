@@ -28,8 +28,9 @@ TEST(RigTables, SeamViewsOfTheSixLensRing) {
             EXPECT_NEAR(zAxis, 0.70710678f, 1e-5);
             const float azimuth = std::atan2(v.rotation[3], v.rotation[0]) * 180 / 3.14159265f;
             EXPECT_NEAR(std::remainder(azimuth - (-30.0f - 60.0f * k), 360.0f), 0.0f, 1e-3);
-            EXPECT_NEAR(v.rotation[2], half == 0 ? 0.70710678f * std::cos((-30.0f - 60.0f * k) * 3.14159265f / 180)
-                                                 : -0.70710678f * std::cos((-30.0f - 60.0f * k) * 3.14159265f / 180),
+            EXPECT_NEAR(v.rotation[2],
+                        half == 0 ? 0.70710678f * std::cos((-30.0f - 60.0f * k) * 3.14159265f / 180)
+                                  : -0.70710678f * std::cos((-30.0f - 60.0f * k) * 3.14159265f / 180),
                         1e-5);
         }
 }

@@ -104,7 +104,8 @@ bool DialogProcess::WaitForFinished(int timeoutMs) {
     if (pid_ <= 0) return true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!Reap(false)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         if (pidFd_ >= 0) {
             pollfd exited{pidFd_, POLLIN, 0};

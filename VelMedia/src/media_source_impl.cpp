@@ -62,7 +62,7 @@ const kelrender::VelmoCamera* Camera(const char* name) { return kelrender::Velmo
 
 int32_t CameraCode(const kelrender::VelmoCamera* camera, int32_t fallback) {
     if (camera == nullptr) return fallback;
-    const char* const names[] = {"Velmora 4K", "Velmora Mica", "Velmora Wisp",
+    const char* const names[] = {"Velmora 4K",  "Velmora Mica",   "Velmora Wisp",
                                  "Velmora ARC", "Velmora Mica S", "Velmora Arc2"};
     for (int32_t code = 0; code < 6; ++code) {
         if (camera == Camera(names[code])) return code;
@@ -117,8 +117,8 @@ bool IsFlat(const kelrender::RenderModelType& type) { return type.GetType() == k
 
 // Wraps the caller's memory as a frame buffer the frame does not own.
 AVBufferRef* WrapBuffer(uint8_t* data, size_t size) {
-    return av_buffer_create(data, static_cast<int>(std::min<size_t>(size, INT32_MAX)),
-                            [](void*, uint8_t*) {}, nullptr, 0);
+    return av_buffer_create(
+        data, static_cast<int>(std::min<size_t>(size, INT32_MAX)), [](void*, uint8_t*) {}, nullptr, 0);
 }
 
 }  // namespace
@@ -160,17 +160,10 @@ bool MediaSourceImpl::Prepare() {
     if (!offset.empty()) {
         switch (LensType0(offset)) {
             case 17:
-            case 27:
-                options_.mediaCase = 1;
-                break;
-            case 29:
-                options_.mediaCase = 2;
-                break;
-            case 24:
-                options_.mediaCase = 3;
-                break;
-            default:
-                break;
+            case 27: options_.mediaCase = 1; break;
+            case 29: options_.mediaCase = 2; break;
+            case 24: options_.mediaCase = 3; break;
+            default: break;
         }
     }
     SetOptions(options_);
@@ -458,7 +451,8 @@ bool MediaSourceImpl::SetupRender() {
         }
         root = stitching;
     } else {
-        root = std::make_shared<kelrender::PlaneRenderModel>(kelrender::RenderModelType(kelrender::RenderModelType::PLANE));
+        root = std::make_shared<kelrender::PlaneRenderModel>(
+            kelrender::RenderModelType(kelrender::RenderModelType::PLANE));
     }
     renderer_->SetRootRenderModel(root);
     return true;

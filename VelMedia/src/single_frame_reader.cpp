@@ -231,8 +231,8 @@ int64_t SingleFrameReader::DecodedSampleCount() {
         SingleFrameReader probe(clip_, mediaType_, trackIndex_);
         decodedEnd_ = probe.Prepare(settings_) ? probe.DecodeToEnd() : 0;
     }
-    return std::max<int64_t>(0, decodedEnd_ - av_rescale_q(clip_->GetReadStartTimeMs(), kMilliseconds,
-                                                           AVRational{1, sampleRate_}));
+    return std::max<int64_t>(
+        0, decodedEnd_ - av_rescale_q(clip_->GetReadStartTimeMs(), kMilliseconds, AVRational{1, sampleRate_}));
 }
 
 int64_t SingleFrameReader::DecodeToEnd() {

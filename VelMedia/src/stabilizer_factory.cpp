@@ -110,8 +110,7 @@ void StabilizerFactory::EvictLeastRecentlyUsed() {
     byAge.reserve(cache_.size());
     for (const auto& [key, entry] : cache_) byAge.emplace_back(entry.lastUse, key);
     // Equal times keep the keys' order.
-    std::stable_sort(byAge.begin(), byAge.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [lastUse, key] : byAge) {
         if (static_cast<int64_t>(cache_.size()) <= capacity_) break;
         cache_.erase(key);

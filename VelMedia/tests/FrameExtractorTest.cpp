@@ -24,13 +24,13 @@ extern "C" {
 namespace velmedia {
 namespace {
 
-using vel_testing::CodedFacts;
-using vel_testing::TestMedia;
-using vel_testing::TestMediaPath;
 using vel_testing::CaptureAll;
+using vel_testing::CodedFacts;
 using vel_testing::CodeOf;
 using vel_testing::CountOf;
 using vel_testing::FileClipOf;
+using vel_testing::TestMedia;
+using vel_testing::TestMediaPath;
 using vel_testing::ThreadCount;
 using vel_testing::ThreadCountReaching;
 
@@ -108,8 +108,8 @@ TEST(FrameExtractor, MissingSecondFileAndSingleFilesGiveGroupsOfOne) {
     vel_testing::TempDir dir;
     const std::string missing = dir.File("VID_20260101_120000_10_001.mp4");
     const size_t before = ThreadCount();
-    for (const std::vector<std::string>& paths : {std::vector<std::string>{Lens0(), missing},
-                                                  std::vector<std::string>{Lens0()}}) {
+    for (const std::vector<std::string>& paths :
+         {std::vector<std::string>{Lens0(), missing}, std::vector<std::string>{Lens0()}}) {
         std::string log;
         std::unique_ptr<FrameExtractor> extractor;
         log = CaptureAll([&] {
@@ -132,9 +132,8 @@ TEST(FrameExtractor, WithoutAnyPreparedFileGroupsAreEmpty) {
     vel_testing::TempDir dir;
     std::unique_ptr<FrameExtractor> extractor;
     CaptureAll([&] {
-        extractor = std::make_unique<FrameExtractor>(FileClipOf({dir.File("a.mp4"), dir.File("b.mp4")},
-                                                                vel::TrackType::VIDEO),
-                                                     kVideo, nullptr);
+        extractor = std::make_unique<FrameExtractor>(
+            FileClipOf({dir.File("a.mp4"), dir.File("b.mp4")}, vel::TrackType::VIDEO), kVideo, nullptr);
     });
     auto group = extractor->ExtractFrame(0);
     ASSERT_NE(group, nullptr);
@@ -210,8 +209,7 @@ TEST(FrameExtractor, ReleasingWithoutStopJoinsTheWorkers) {
 
 TEST(FrameExtractorDeathTest, OnlyFileClipsAreAccepted) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(FrameExtractor(std::make_shared<vel::EmptyClip>(1000), kVideo, nullptr),
-                 "Check failed");
+    EXPECT_DEATH(FrameExtractor(std::make_shared<vel::EmptyClip>(1000), kVideo, nullptr), "Check failed");
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ TEST(SettingsDialogLaunch, StartsTheProgramWithTheClipsSixArgumentsAndLeavesTheO
     const std::string merged = FixturePath("merged");
     const std::string photo = FixturePath("photo");
     int code = -1;
-    const std::string out = RunHost(install.Env("{\"media_case\":\"dive_water\",\"steadylock\":false}"),
-                                    {"open=" + merged, "dialog=1,7,1", "dialog=0,1,0", "open=" + photo, "dialog=1,2,0"},
-                                    &code);
+    const std::string out =
+        RunHost(install.Env("{\"media_case\":\"dive_water\",\"steadylock\":false}"),
+                {"open=" + merged, "dialog=1,7,1", "dialog=0,1,0", "open=" + photo, "dialog=1,2,0"}, &code);
     ASSERT_EQ(code, 0) << out;
     // The call reads the record and never writes it, whatever the dialog answered.
     EXPECT_NE(out.find("dialog options=1,7,1 available=1 video=1 model=0\n"), std::string::npos) << out;
@@ -101,9 +101,15 @@ TEST(SettingsDialogLaunch, WithoutTheSettingFindsTheProgramBesideTheLibrarysOwnF
     Install install;
     const std::string library = install.folder + "/libVelMedia.so";
     fs::copy_file(LibraryPath(), library);
-    std::vector<std::string> argv = {"env", "-u", "VELMORA_INSTALL_LOCATION", "HOME=" + install.home,
-                                     "STANDIN_RECORD=" + install.record, VELMEDIA_HOST, library,
-                                     "open=" + FixturePath("merged"), "dialog=1,3,0"};
+    std::vector<std::string> argv = {"env",
+                                     "-u",
+                                     "VELMORA_INSTALL_LOCATION",
+                                     "HOME=" + install.home,
+                                     "STANDIN_RECORD=" + install.record,
+                                     VELMEDIA_HOST,
+                                     library,
+                                     "open=" + FixturePath("merged"),
+                                     "dialog=1,3,0"};
     int code = -1;
     const std::string out = vel_testing::RunProgram(argv, &code);
     ASSERT_EQ(code, 0) << out;

@@ -158,8 +158,9 @@ private:
 class Reference {
 public:
     Reference(const std::vector<std::string>& paths, bool video)
-        : paths_(paths), asset_(video ? std::shared_ptr<kelrender::Asset>(std::make_shared<kelrender::VideoAsset>(paths[0]))
-                                      : std::make_shared<kelrender::ImageAsset>(paths[0])) {
+        : paths_(paths),
+          asset_(video ? std::shared_ptr<kelrender::Asset>(std::make_shared<kelrender::VideoAsset>(paths[0]))
+                       : std::make_shared<kelrender::ImageAsset>(paths[0])) {
         asset_->Load(video ? 0x1021D : 0x11D);
         stabilizer_ = velmedia::GetStabilizer(asset_);
     }
@@ -235,8 +236,8 @@ TEST(MediaSourceFrames, VideoAndPhotoFramesEqualTheRenderCoresOwnRender) {
 TEST(MediaSourceFrames, ATimeWithoutFramesGivesMinusOneAndTheInfoLine) {
     int code = -1;
     // Lens 1 ends at half a second: reading there meets its end, a step later finds nothing.
-    const std::string out = RunHost({}, {"open=" + FixturePath("twocut"), "bgra=500=/dev/null", "bgra=600=/dev/null"},
-                                    &code);
+    const std::string out =
+        RunHost({}, {"open=" + FixturePath("twocut"), "bgra=500=/dev/null", "bgra=600=/dev/null"}, &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("bgra 500 result=0"), std::string::npos) << out;
     EXPECT_NE(out.find("bgra 600 result=-1"), std::string::npos) << out;
@@ -269,7 +270,7 @@ TEST(MediaSourceFrames, WithoutStabilisationFramesShowTheGeneratorsTruthOutsideT
         generator.RenderFrame(frames[i], &files);
         std::vector<uint8_t> mask;
         const Image truth = vel_testing::ReprojectToEquirect(generator.Rig(), generator.Config().layout, files,
-                                                              Eigen::Matrix3d::Identity(), w, h, 3.0, &mask);
+                                                             Eigen::Matrix3d::Identity(), w, h, 3.0, &mask);
         const double psnr = vel_testing::Psnr(RgbOf(pictures[i].rgba, w, h), truth, mask);
         std::cout << "[ truth    ] frame " << frames[i] << ": " << psnr << " dB outside the seam band\n";
         EXPECT_GE(psnr, 30.0) << "frame " << frames[i];
@@ -319,8 +320,8 @@ TEST(MediaSourceFrames, FramesShowTheSceneLevelledWhenStabilisedAndAsFilmedWhenN
             const auto sceneTurn = [&](const Eigen::Matrix3d& rotation) {
                 return Eigen::Matrix3d(orientation.transpose() * rotation * orientation);
             };
-            const Eigen::Matrix3d levelled = generator.LevelledRotation(
-                video ? generator.FirstSampleTime() : FootageGenerator::kLeadIn);
+            const Eigen::Matrix3d levelled =
+                generator.LevelledRotation(video ? generator.FirstSampleTime() : FootageGenerator::kLeadIn);
             for (size_t i = 0; i < frames.size(); ++i) {
                 ASSERT_EQ(pictures[i].bgraResult, 0);
                 EXPECT_EQ(pictures[i].stabilization, stabilised ? 1 : 0);

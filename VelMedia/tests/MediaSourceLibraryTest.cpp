@@ -18,7 +18,8 @@ namespace {
 TEST(MediaSourceLibrary, ExportsExactlyItsFourNamesAndSetsTheGuiLibraryPath) {
     const VelMediaLibrary& lib = VelMediaLibrary::Get();
     ASSERT_NE(lib.handle, nullptr);
-    for (const char* name : {"mediaSourceAllocator", "mediaSourceDeleter", "setGuiLibraryPath", "NvOptimusEnablementCuda"}) {
+    for (const char* name :
+         {"mediaSourceAllocator", "mediaSourceDeleter", "setGuiLibraryPath", "NvOptimusEnablementCuda"}) {
         EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
     }
     EXPECT_EQ(*static_cast<int32_t*>(dlsym(lib.handle, "NvOptimusEnablementCuda")), 1);
@@ -59,8 +60,28 @@ TEST(MediaSourceLibrary, DescribesEachKindOfFileBeforeAndAfterPrepare) {
         {"photo of lens type 24", FixturePath("photo24"), true, nullptr, 192, {1, 1}, false, 3, true, 0, false},
         {"video without camera metadata", FixturePath("odd"), true, nullptr, 201, {1, 10}, false, 0, false, 5, true},
         {"mp4 without video", FixturePath("sound"), false, nullptr, 0, {0, 0}, false, 0, true, 5, true},
-        {"missing file", FixturePath("missing"), false, "Failed to parse video info: ", 0, {0, 0}, false, 0, true, 5, true},
-        {"damaged file", FixturePath("damaged"), false, "Failed to parse video info: ", 0, {0, 0}, false, 0, true, 5, true},
+        {"missing file",
+         FixturePath("missing"),
+         false,
+         "Failed to parse video info: ",
+         0,
+         {0, 0},
+         false,
+         0,
+         true,
+         5,
+         true},
+        {"damaged file",
+         FixturePath("damaged"),
+         false,
+         "Failed to parse video info: ",
+         0,
+         {0, 0},
+         false,
+         0,
+         true,
+         5,
+         true},
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.name);

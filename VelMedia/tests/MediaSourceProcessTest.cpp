@@ -91,8 +91,8 @@ std::string ReadFile(const std::string& path) {
 TEST(MediaSourceProcess, WithoutADisplayAFrameRequestAnswersMinusOneAndTheHostLives) {
     const std::string file = FixturePath("merged");
     int code = -1;
-    const std::string out = RunHost({"DISPLAY", "WAYLAND_DISPLAY"},
-                                    {"open=" + file, "bgra=0=/dev/null", "bgra=100=/dev/null"}, &code);
+    const std::string out =
+        RunHost({"DISPLAY", "WAYLAND_DISPLAY"}, {"open=" + file, "bgra=0=/dev/null", "bgra=100=/dev/null"}, &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find(file + " prepare=1"), std::string::npos) << out;
     EXPECT_NE(out.find("bgra 0 result=-1"), std::string::npos) << out;

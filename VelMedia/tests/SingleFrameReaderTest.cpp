@@ -21,13 +21,13 @@ extern "C" {
 namespace velmedia {
 namespace {
 
-using vel_testing::TestMedia;
-using vel_testing::TestMediaPath;
 using vel_testing::CaptureAll;
 using vel_testing::CodeOf;
 using vel_testing::CountOf;
-using vel_testing::FileClipOf;
 using vel_testing::FfmpegSamples;
+using vel_testing::FileClipOf;
+using vel_testing::TestMedia;
+using vel_testing::TestMediaPath;
 
 constexpr int kVideo = 0;
 constexpr int kAudio = 1;
@@ -183,8 +183,9 @@ public:
         for (int64_t i = from; i < to; ++i) {
             for (int c = 0; c < channels_; ++c) {
                 if (Got(c, i) != Reference(c, start + i)) {
-                    if (++bad <= 3) ADD_FAILURE() << "sample " << start + i << " channel " << c << ": " << Got(c, i)
-                                                 << " != " << Reference(c, start + i);
+                    if (++bad <= 3)
+                        ADD_FAILURE() << "sample " << start + i << " channel " << c << ": " << Got(c, i)
+                                      << " != " << Reference(c, start + i);
                 }
             }
         }
@@ -231,8 +232,8 @@ class SeekableAudio : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new vel_testing::TempDir();
-        EXPECT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-f",
-                                            "lavfi", "-i", "sine=frequency=620:sample_rate=48000", "-filter_complex",
+        EXPECT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-f", "lavfi",
+                                            "-i", "sine=frequency=620:sample_rate=48000", "-filter_complex",
                                             "[0:a][1:a]amerge=inputs=2", "-t", "6", "-c:a", "aac", "-aac_pns", "0",
                                             "-b:a", "96k", Path()}));
     }
@@ -264,10 +265,10 @@ TEST(SingleFrameReaderAudio, OtherSampleFormatsAreConvertedToFloat) {
     const std::string alac = dir.File("alac.m4a");
     const std::string pcm = dir.File("pcm.mov");
     const std::string mono = dir.File("mono.wav");
-    EXPECT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-f",
-                                        "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=2",
-                                        "-filter_complex", "[0:a][1:a]amerge=inputs=2", "-c:a", "alac", "-sample_fmt",
-                                        "s16p", alac}));
+    EXPECT_TRUE(
+        vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-f", "lavfi",
+                                "-i", "sine=frequency=660:sample_rate=44100:duration=2", "-filter_complex",
+                                "[0:a][1:a]amerge=inputs=2", "-c:a", "alac", "-sample_fmt", "s16p", alac}));
     EXPECT_TRUE(vel_testing::RunFfmpeg({"-i", alac, "-c:a", "pcm_s16le", pcm}));
     EXPECT_TRUE(vel_testing::RunFfmpeg(
         {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=32000:duration=1", "-c:a", "pcm_s32le", mono}));

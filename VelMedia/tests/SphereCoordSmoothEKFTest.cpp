@@ -52,7 +52,7 @@ TEST(SphereCoordSmoothEKF, NoiseFactorFallsWithTheDeviationAngle) {
     const struct {
         double theta, degrees, k;
     } cases[] = {
-        {kPi / 8, 0.0, 1.0},  {kPi / 8, 10.0, 0.525}, {kPi / 8, 22.5, 0.182},
+        {kPi / 8, 0.0, 1.0},   {kPi / 8, 10.0, 0.525}, {kPi / 8, 22.5, 0.182},
         {kPi / 8, 45.0, 0.02}, {kPi / 4, 90.0, 0.02},  {kPi / 4, 45.0, 0.182},
     };
     for (const auto& c : cases) {
@@ -116,8 +116,8 @@ TEST(SphereCoordSmoothEKF, GainEqualsTheDirectKalmanGainForRegularS) {
 
 TEST(SphereCoordSmoothEKF, MeasurementsWithoutDirectionAreIgnored) {
     const double nan = std::nan("");
-    for (const Eigen::Vector3d& bad : {Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(nan, 1, 0),
-                                       Eigen::Vector3d(INFINITY, 0, 0)}) {
+    for (const Eigen::Vector3d& bad :
+         {Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(nan, 1, 0), Eigen::Vector3d(INFINITY, 0, 0)}) {
         SCOPED_TRACE(testing::Message() << bad.transpose());
         SphereCoordSmoothEKF ekf;
         // Before the first measurement the estimate is zero.
@@ -162,7 +162,8 @@ TEST(SphereCoordSmoothEKF, SmoothsNoiseAroundAFixedDirection) {
 }
 
 TEST(SphereCoordSmoothEKF, FollowsALargeStepQuickly) {
-    for (const Eigen::Vector3d& axis : {Eigen::Vector3d(0, 0, 1), Eigen::Vector3d(0, 1, 0), Eigen::Vector3d(0, 1, -2)}) {
+    for (const Eigen::Vector3d& axis :
+         {Eigen::Vector3d(0, 0, 1), Eigen::Vector3d(0, 1, 0), Eigen::Vector3d(0, 1, -2)}) {
         SCOPED_TRACE(testing::Message() << axis.transpose());
         const Eigen::Vector3d before = Eigen::Vector3d::UnitX();
         const Eigen::Vector3d after = Turned(60 * kDegree, axis);

@@ -62,7 +62,7 @@ protected:
         }
         const std::string path = dir_->File(name);
         const std::string from = wanted.photo ? vel_testing::TestMediaPath(vel_testing::TestMedia::kStillJpeg)
-                                            : dir_->File("c" + wanted.fps + ".mp4");
+                                              : dir_->File("c" + wanted.fps + ".mp4");
         vel_testing::CopyWithTrailer(from, path, t, 3);
         std::shared_ptr<kelrender::Asset> asset;
         if (wanted.photo) {
@@ -95,16 +95,11 @@ TEST_F(Factory, TimingCorrectionsComeFromTheFileAlone) {
         int fixedLogLines;
     };
     const std::vector<Case> cases = {
-        {"Velmora Arc2", "98", false, false, 0.0f, 0.0f, 0},
-        {"Velmora Arc2", "97", false, false, 0.0f, 0.0f, 0},
-        {"Velmora Arc2", "48", false, false, 0.0f, 0.0f, 0},
-        {"Velmora Arc2", "30", false, false, 0.0f, 0.0f, 0},
-        {"Velmora ARC", "40", false, false, 0.0f, 0.0f, 0},
-        {"Velmora ARC", "48", false, false, 0.0f, 0.0f, 0},
-        {"Velmora Arc2", "97", true, false, 0.0f, 0.0f, 0},
-        {"Velmora Arc2", "97", false, true, 0.0f, 0.0f, 0},
-        {"Velmora Arc2", "97", true, true, 12.5f, 9.25f, 0},
-        {"Velmora 4K", "97", true, true, 12.5f, 9.25f, 0},
+        {"Velmora Arc2", "98", false, false, 0.0f, 0.0f, 0}, {"Velmora Arc2", "97", false, false, 0.0f, 0.0f, 0},
+        {"Velmora Arc2", "48", false, false, 0.0f, 0.0f, 0}, {"Velmora Arc2", "30", false, false, 0.0f, 0.0f, 0},
+        {"Velmora ARC", "40", false, false, 0.0f, 0.0f, 0},  {"Velmora ARC", "48", false, false, 0.0f, 0.0f, 0},
+        {"Velmora Arc2", "97", true, false, 0.0f, 0.0f, 0},  {"Velmora Arc2", "97", false, true, 0.0f, 0.0f, 0},
+        {"Velmora Arc2", "97", true, true, 12.5f, 9.25f, 0}, {"Velmora 4K", "97", true, true, 12.5f, 9.25f, 0},
         {"Velmora Mica", "30", false, false, 0.0f, 0.0f, 0},
     };
     StabilizerFactory factory(5);

@@ -71,8 +71,8 @@ FootageConfig FixtureConfig(const std::string& name) {
 
 bool MakeFixtures(const std::string& folder, std::map<std::string, std::vector<std::string>>* files,
                   std::string* error) {
-    for (const char* name : {"merged", "two", "arc2", "arc2case27", "photo", "photo27", "photo24", "long", "rate44",
-                             "arc2pan", "pan4k"}) {
+    for (const char* name :
+         {"merged", "two", "arc2", "arc2case27", "photo", "photo27", "photo24", "long", "rate44", "arc2pan", "pan4k"}) {
         const std::string sub = folder + "/" + name;
         std::filesystem::create_directories(sub);
         vel_testing::FootageGenerator generator(FixtureConfig(name));
@@ -106,10 +106,39 @@ bool MakeFixtures(const std::string& folder, std::map<std::string, std::vector<s
     }
     // Sound from an encoder without noise substitution, whose decoding is exactly repeatable after a seek.
     const std::string plainAac = folder + "/plainaac.velv";
-    if (!Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=384x192:rate=30", "-f", "lavfi", "-i",
-                 "sine=frequency=440:sample_rate=48000", "-f", "lavfi", "-i", "sine=frequency=620:sample_rate=48000",
-                 "-filter_complex", "[1:a][2:a]amerge=inputs=2[a]", "-map", "0:v", "-map", "[a]", "-t", "2", "-c:v",
-                 "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-aac_pns", "0", "-b:a", "96k", "-f", "mp4", plainAac})) {
+    if (!Ffmpeg({"-f",
+                 "lavfi",
+                 "-i",
+                 "testsrc=size=384x192:rate=30",
+                 "-f",
+                 "lavfi",
+                 "-i",
+                 "sine=frequency=440:sample_rate=48000",
+                 "-f",
+                 "lavfi",
+                 "-i",
+                 "sine=frequency=620:sample_rate=48000",
+                 "-filter_complex",
+                 "[1:a][2:a]amerge=inputs=2[a]",
+                 "-map",
+                 "0:v",
+                 "-map",
+                 "[a]",
+                 "-t",
+                 "2",
+                 "-c:v",
+                 "libx264",
+                 "-pix_fmt",
+                 "yuv420p",
+                 "-c:a",
+                 "aac",
+                 "-aac_pns",
+                 "0",
+                 "-b:a",
+                 "96k",
+                 "-f",
+                 "mp4",
+                 plainAac})) {
         *error = "ffmpeg could not make the plain sound file";
         return false;
     }

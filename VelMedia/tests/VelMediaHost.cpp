@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
             } else {
                 result = Yuv(*current, ms, op == "yuvtight", &bytes, &guardIntact);
             }
-            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            const auto us =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
             if (result == 0 && !WriteFile(out, bytes)) return Fail("cannot write " + out);
             std::printf("%s %lld result=%d guard=%s stabilization=%d case=%d us=%lld\n", op.c_str(),
                         static_cast<long long>(ms), result, guardIntact ? "intact" : "overwritten",

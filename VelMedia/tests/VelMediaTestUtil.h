@@ -35,9 +35,8 @@ inline int CodeOf(const std::shared_ptr<vel::MediaSample>& sample) {
 // interleaved.
 inline std::vector<float> FfmpegSamples(const std::string& path) {
     int code = 0;
-    const std::string bytes =
-        vel_testing::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "f32le", "-"},
-                                &code);
+    const std::string bytes = vel_testing::RunProgram(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "f32le", "-"}, &code);
     EXPECT_EQ(code, 0) << path;
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));

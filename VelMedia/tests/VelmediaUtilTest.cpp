@@ -33,8 +33,8 @@ void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
 TEST(SourceUrls, TwoFileRecordingListsLensZeroFirstFromEitherFile) {
     vel_testing::TempDir dir;
-    const auto names = vel_testing::FootageFileNames(vel_testing::FootageKind::kVideo,
-                                                      vel_testing::NameStyle::kCamera, 2, 1767268800000, 7);
+    const auto names = vel_testing::FootageFileNames(vel_testing::FootageKind::kVideo, vel_testing::NameStyle::kCamera,
+                                                     2, 1767268800000, 7);
     ASSERT_EQ(names.size(), 2u);
     const std::string lens0 = dir.File(names[0]);
     const std::string lens1 = dir.File(names[1]);
@@ -50,8 +50,8 @@ TEST(SourceUrls, TwoFileRecordingListsLensZeroFirstFromEitherFile) {
     const std::string folder = dir.path().string();
     const std::string doubled = folder + "//" + names[1];
     EXPECT_EQ(ResolveSourceUrls(doubled), (std::vector<std::string>{folder + "//" + names[0], doubled}));
-    const auto photos = vel_testing::FootageFileNames(vel_testing::FootageKind::kPhoto,
-                                                       vel_testing::NameStyle::kCamera, 2, 1767268800000, 7);
+    const auto photos = vel_testing::FootageFileNames(vel_testing::FootageKind::kPhoto, vel_testing::NameStyle::kCamera,
+                                                      2, 1767268800000, 7);
     Touch(dir.File(photos[0]));
     Touch(dir.File(photos[1]));
     EXPECT_EQ(ResolveSourceUrls(dir.File(photos[1])),
@@ -233,7 +233,7 @@ TEST_F(RenderOffset, CropEntryFrameRateAndFirmwarePickTheConversion) {
 TEST_F(RenderOffset, PhotosEmptyOffsetsAndMissingAssetsAreNotConverted) {
     const std::string photo = dir_->File("photo.velp");
     vel_testing::CopyWithTrailer(vel_testing::TestMediaPath(vel_testing::TestMedia::kStillJpeg), photo,
-                                    Content(std::vector<int32_t>{1520, 0, 1504, 0}, "v1.13.1"), 3);
+                                 Content(std::vector<int32_t>{1520, 0, 1504, 0}, "v1.13.1"), 3);
     auto image = std::make_shared<kelrender::ImageAsset>(photo);
     ASSERT_TRUE(image->Load(0x11D));
     ASSERT_TRUE(image->HasMetadata("window_crop_info", kelrender::Asset::kMetadata));
@@ -242,7 +242,7 @@ TEST_F(RenderOffset, PhotosEmptyOffsetsAndMissingAssetsAreNotConverted) {
 
     const std::string video = dir_->File("cropped.velv");
     vel_testing::CopyWithTrailer(dir_->File("c30.mp4"), video, Content(std::vector<int32_t>{1520, 0, 1504, 0}, nullptr),
-                                    3);
+                                 3);
     auto asset = std::make_shared<kelrender::VideoAsset>(video);
     ASSERT_TRUE(asset->Load(0x1021D));
     EXPECT_EQ(ResolveRenderOffset("", asset), "");

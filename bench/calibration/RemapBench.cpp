@@ -42,8 +42,8 @@ cv::Mat TurnedPanoramaMap() {
         const double lat = CV_PI / 2 - (row + 0.5) * CV_PI / kHeight;
         for (int col = 0; col < kWidth; ++col) {
             const double lon = (col + 0.5) * 2 * CV_PI / kWidth - CV_PI;
-            const cv::Vec3d d = rotation * cv::Vec3d(std::cos(lat) * std::sin(lon), std::sin(lat),
-                                                     std::cos(lat) * std::cos(lon));
+            const cv::Vec3d d =
+                rotation * cv::Vec3d(std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon));
             const double srcLon = std::atan2(d[0], d[2]) + 0.25;  // shifted so some positions pass 2π
             const double srcLat = std::asin(std::max(-1.0, std::min(1.0, d[1])));
             map.at<cv::Vec2f>(row, col) = cv::Vec2f(static_cast<float>((srcLon + CV_PI) * kWidth / (2 * CV_PI) - 0.5),

@@ -20,7 +20,7 @@ namespace bench_raw {
 
 // Up to `count` frames of width x height in the format, tightly packed in the file.
 inline std::vector<std::shared_ptr<AVFrame>> ReadRawFrames(const std::string& path, AVPixelFormat format, int width,
-                                                          int height, int count) {
+                                                           int height, int count) {
     std::vector<std::shared_ptr<AVFrame>> frames;
     std::ifstream in(path, std::ios::binary);
     const int size = av_image_get_buffer_size(format, width, height, 1);

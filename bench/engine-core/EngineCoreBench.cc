@@ -63,7 +63,7 @@ static void BM_AtomInternNew(benchmark::State& state) {
     char text[64];
     static int64_t counter = 0;
     for (auto _ : state) {
-        std::snprintf(text, sizeof(text), "fresh/%lld", (long long) counter++);
+        std::snprintf(text, sizeof(text), "fresh/%lld", (long long)counter++);
         StringAtom a(text);
         benchmark::DoNotOptimize(a.GetHeader());
     }

@@ -15,22 +15,22 @@ namespace {
 
 class nullFactory : public gfxFactory {
 public:
-    void setup(const gfxPointers&) override { }
-    void discard() override { }
+    void setup(const gfxPointers&) override {}
+    void discard() override {}
     bool isValid() const override { return true; }
     ResourceState::Code initMesh(mesh&, const void*, int) override { return ResourceState::Valid; }
     ResourceState::Code initTexture(texture&, const void*, int) override { return ResourceState::Valid; }
     ResourceState::Code initShader(shader&) override { return ResourceState::Valid; }
     ResourceState::Code initPipeline(pipeline&) override { return ResourceState::Valid; }
     ResourceState::Code initRenderPass(renderPass&) override { return ResourceState::Valid; }
-    void destroyMesh(mesh&) override { }
-    void destroyTexture(texture&) override { }
-    void destroyShader(shader&) override { }
-    void destroyPipeline(pipeline&) override { }
-    void destroyRenderPass(renderPass&) override { }
+    void destroyMesh(mesh&) override {}
+    void destroyTexture(texture&) override {}
+    void destroyShader(shader&) override {}
+    void destroyPipeline(pipeline&) override {}
+    void destroyRenderPass(renderPass&) override {}
 };
 
-} // namespace
+}  // namespace
 
 static void BM_PoolAllocAssignUnassign(benchmark::State& state) {
     ResourcePool<texture> pool;

@@ -45,8 +45,7 @@ void BM_DrawAndReadBack(benchmark::State& state) {
         gfx->EndPass();
         if (readBack) {
             gfx->ReadPixels(0, 0, width, height, PixelFormat::RGBA8, pixels.data(), pass);
-        }
-        else {
+        } else {
             glFinish();
         }
         gfx->CommitFrame();
@@ -57,10 +56,15 @@ void BM_DrawAndReadBack(benchmark::State& state) {
     state.SetLabel(std::to_string(samples) + (samples > 1 ? " samples, resolved" : " sample") +
                    (readBack ? ", read back" : ", draw only"));
 }
-BENCHMARK(BM_DrawAndReadBack)->Args({ 1, 1 })->Args({ 4, 1 })->Args({ 1, 0 })->Args({ 4, 0 })
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawAndReadBack)
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     PlatformPreSetup();

@@ -37,10 +37,10 @@ BENCHMARK(BM_DragVelocity)->DenseRange(0, 5);
 namespace {
 struct Sink : InteractionArea {
     void OnInputEvent(const InputEvent& e) override { this->count++; }
-    void Activate() override { }
-    void DeActivate() override { }
+    void Activate() override {}
+    void DeActivate() override {}
     bool IsActive() override { return true; }
-    void ResetAreas() override { }
+    void ResetAreas() override {}
     int64_t count = 0;
 };
 
@@ -55,7 +55,7 @@ struct Context {
     }
     AppContext ctx;
 };
-} // namespace
+}  // namespace
 
 // one mouse move through the subscriber table into a dispatcher with n rectangle areas
 static void BM_MouseMoveRouting(benchmark::State& state) {

@@ -26,7 +26,7 @@ std::vector<std::shared_ptr<Object3D>> chain(int depth) {
     }
     return nodes;
 }
-} // namespace
+}  // namespace
 
 // nothing changed: the query only walks the flags up the chain
 static void BM_WorldMatrixClean(benchmark::State& state) {
@@ -56,7 +56,7 @@ static void BM_BuildSphere(benchmark::State& state) {
     MeshBuilder mb;
     mb.NumVertices = (rings + 1) * (segments + 1);
     mb.NumIndices = rings * segments * 6;
-    mb.Layout = { { VertexAttr::Position, VertexFormat::Float3 }, { VertexAttr::TexCoord0, VertexFormat::Float2 } };
+    mb.Layout = {{VertexAttr::Position, VertexFormat::Float3}, {VertexAttr::TexCoord0, VertexFormat::Float2}};
     mb.PrimitiveGroups.Add(PrimitiveGroup(0, mb.NumIndices));
     for (auto _ : state) {
         mb.Begin();
@@ -65,7 +65,8 @@ static void BM_BuildSphere(benchmark::State& state) {
             for (int s = 0; s <= segments; s++) {
                 const float phi = 6.2831853f * s / segments;
                 const int v = r * (segments + 1) + s;
-                mb.Vertex(v, VertexAttr::Position, std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi));
+                mb.Vertex(v, VertexAttr::Position, std::sin(theta) * std::sin(phi), std::cos(theta),
+                          std::sin(theta) * std::cos(phi));
                 mb.Vertex(v, VertexAttr::TexCoord0, float(s) / segments, float(r) / rings);
             }
         }
@@ -74,7 +75,7 @@ static void BM_BuildSphere(benchmark::State& state) {
             for (int s = 0; s < segments; s++) {
                 const int v0 = r * (segments + 1) + s;
                 const int v1 = v0 + segments + 1;
-                for (int v : { v0, v1, v0 + 1, v0 + 1, v1, v1 + 1 }) {
+                for (int v : {v0, v1, v0 + 1, v0 + 1, v1, v1 + 1}) {
                     mb.Index(i++, v);
                 }
             }

@@ -42,8 +42,9 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 bool RunTask(const std::shared_ptr<PersistentExportParam>& params) {
     studio::RunnableExporter task(params);
     int state = -1;
-    QObject::connect(&task, &studio::RunnableExporter::exportFinished, &task,
-                     [&](QString, vel::Exporter::State s, int, QString) { state = s; }, Qt::DirectConnection);
+    QObject::connect(
+        &task, &studio::RunnableExporter::exportFinished, &task,
+        [&](QString, vel::Exporter::State s, int, QString) { state = s; }, Qt::DirectConnection);
     task.start();
     task.wait();
     return state == vel::Exporter::kFinished;

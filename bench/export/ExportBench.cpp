@@ -93,11 +93,10 @@ void BM_ExportVersusFFmpegV360(benchmark::State& state) {
     double exportSeconds = 0, ffmpegSeconds = 0, exportPeak = 0, ffmpegPeak = 0, longPeak = 0;
     for (auto _ : state) {
         const RunResult e = Run({VEL_EXPORT_PATH, shortFile, "--out", out, "--bitrate", kbps});
-        const RunResult f =
-            Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", shortFile, "-vf",
-                 "v360=dfisheye:e:ih_fov=" + fov + ":iv_fov=" + fov + ":w=" + std::to_string(width) +
-                     ":h=" + std::to_string(height),
-                 "-c:v", "libx264", "-preset", "veryfast", "-b:v", kbps + "k", "-c:a", "aac", out});
+        const RunResult f = Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", shortFile, "-vf",
+                                 "v360=dfisheye:e:ih_fov=" + fov + ":iv_fov=" + fov + ":w=" + std::to_string(width) +
+                                     ":h=" + std::to_string(height),
+                                 "-c:v", "libx264", "-preset", "veryfast", "-b:v", kbps + "k", "-c:a", "aac", out});
         const RunResult l = Run({VEL_EXPORT_PATH, longFile, "--out", out, "--bitrate", kbps});
         if (!e.ok || !f.ok || !l.ok) {
             state.SkipWithError("an export failed");

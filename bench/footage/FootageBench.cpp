@@ -12,23 +12,23 @@ namespace {
 using namespace vel_testing;
 
 void GenerateClip(benchmark::State& state, int width, int height, double seconds, VideoCodec codec) {
-  FootageConfig config;
-  config.width = width;
-  config.height = height;
-  config.duration = seconds;
-  config.codec = codec;
-  for (auto _ : state) {
-    vel_testing::TempDir dir;
-    const FootageGenerator generator(config);
-    FootageResult result;
-    std::string error;
-    if (!generator.MakeVideo(dir.File("clip"), &result, &error)) {
-      state.SkipWithError(error.c_str());
-      return;
+    FootageConfig config;
+    config.width = width;
+    config.height = height;
+    config.duration = seconds;
+    config.codec = codec;
+    for (auto _ : state) {
+        vel_testing::TempDir dir;
+        const FootageGenerator generator(config);
+        FootageResult result;
+        std::string error;
+        if (!generator.MakeVideo(dir.File("clip"), &result, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(result.files.data());
     }
-    benchmark::DoNotOptimize(result.files.data());
-  }
-  state.counters["frames"] = double(int(seconds * 30));
+    state.counters["frames"] = double(int(seconds * 30));
 }
 
 // The first-run clip: five seconds, 3840x1920, H.264.

@@ -166,7 +166,12 @@ BENCHMARK(BM_OpenclSeamlessBlend)
     ->ArgsProduct({{3840, 5760}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_OpenclCompensate)->ArgName("template_width")->Arg(800)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenclCompensate)
+    ->ArgName("template_width")
+    ->Arg(800)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -87,9 +87,10 @@ void BM_ColdTransitionPreparationVersusFFmpeg(benchmark::State& state) {
 
         const std::string from = std::to_string(kTailStartMs / 1000.0);
         const std::string length = std::to_string(kTailMs / 1000.0);
-        if (!preview_bench::RunTimed({"ffmpeg", "-nostdin", "-v", "error", "-ss", from, "-i", files[0], "-ss", from,
-                                      "-i", files[1], "-map", "0:v", "-map", "1:v", "-t", length, "-c:v", "mjpeg",
-                                      "-b:v", "60M", "-pix_fmt", "yuvj420p", "-f", "null", "-"},
+        if (!preview_bench::RunTimed({"ffmpeg", "-nostdin", "-v",       "error", "-ss",    from,    "-i",
+                                      files[0], "-ss",      from,       "-i",    files[1], "-map",  "0:v",
+                                      "-map",   "1:v",      "-t",       length,  "-c:v",   "mjpeg", "-b:v",
+                                      "60M",    "-pix_fmt", "yuvj420p", "-f",    "null",   "-"},
                                      &ffmpegSeconds)) {
             state.SkipWithError("ffmpeg failed");
             return;
@@ -127,7 +128,8 @@ void BM_CachedTailDecodingVersusFFmpeg(benchmark::State& state) {
             for (const auto& meta : group->sampleMetas) {
                 std::string bytes;
                 knife::ReadFile(meta->path, &bytes);
-                out.write(bytes.data() + vel::kPacketHeaderSize, std::streamsize(bytes.size()) - vel::kPacketHeaderSize);
+                out.write(bytes.data() + vel::kPacketHeaderSize,
+                          std::streamsize(bytes.size()) - vel::kPacketHeaderSize);
             }
         }
     }

@@ -25,8 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 std::shared_ptr<vel::RenderTrack> Track(vel::TrackType type, const std::string& file, int64_t durationMs) {
     auto track = std::make_shared<vel::RenderTrack>(type);
-    track->AddClip(std::make_shared<vel::FileClip>(file, 0, durationMs, type, std::vector<vel::TimeScale>{}, 0, 0,
-                                                   1.0, 0, 0));
+    track->AddClip(
+        std::make_shared<vel::FileClip>(file, 0, durationMs, type, std::vector<vel::TimeScale>{}, 0, 0, 1.0, 0, 0));
     return track;
 }
 
@@ -57,8 +57,8 @@ void BM_SeekToFirstGroupVersusFFmpeg(benchmark::State& state) {
     });
     vel_testing::TempDir cache;
     player->SetCutscenesCacheRoot(cache.path().string());
-    player->SetOutputSettings({{vel::OutputSettingKey::kEnableVideoHwaccel, false},
-                               {vel::OutputSettingKey::kDecodeThreads, 0}});
+    player->SetOutputSettings(
+        {{vel::OutputSettingKey::kEnableVideoHwaccel, false}, {vel::OutputSettingKey::kDecodeThreads, 0}});
     player->SetSource(tracks);
     player->PrepareAsync(0);
     {
@@ -84,8 +84,8 @@ void BM_SeekToFirstGroupVersusFFmpeg(benchmark::State& state) {
             cond.wait(lock, [&] { return lastSerial == serial; });
         }
         seekSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        if (!preview_bench::RunTimed({"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(target / 1000.0),
-                                      "-i", file, "-frames:v", "1", "-f", "null", "-"},
+        if (!preview_bench::RunTimed({"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(target / 1000.0), "-i",
+                                      file, "-frames:v", "1", "-f", "null", "-"},
                                      &ffmpegSeconds)) {
             state.SkipWithError("ffmpeg failed");
             break;

@@ -57,8 +57,7 @@ int64_t ReadAllGroups(const std::vector<std::string>& files) {
 void BM_DualLensGroupsVersusFFmpeg(benchmark::State& state) {
     const std::vector<std::string> files = SetUpLensFiles(state);
     if (files.empty()) return;
-    const int64_t frames =
-        std::stoll(vel_testing::Probe(files[0], "stream", "nb_frames", "v:0").at(0).at("nb_frames"));
+    const int64_t frames = std::stoll(vel_testing::Probe(files[0], "stream", "nb_frames", "v:0").at(0).at("nb_frames"));
     double readerSeconds = 0;
     double ffmpegSeconds = 0;
     int64_t readerGroups = 0;

@@ -59,7 +59,8 @@ int BitrateKbps() { return static_cast<int>(0.1 * kWidth * kHeight * kFps / 1000
 std::shared_ptr<PersistentExportParam> Task(const std::string& file, const std::string& out) {
     auto params = std::make_shared<PersistentExportParam>();
     params->sourceFile = QString::fromStdString(file);
-    params->offset = QString::fromStdString(studio::MetadataCache::instance()->resolveMetadata(params->sourceFile).offset);
+    params->offset =
+        QString::fromStdString(studio::MetadataCache::instance()->resolveMetadata(params->sourceFile).offset);
     params->stabilization = true;
     auto info = std::make_shared<vel::ExporterInfo>();
     info->outputPath = out;
@@ -80,8 +81,9 @@ double ExportSeconds(const std::string& file, const std::string& out, bool* ok) 
     editor.AddVideoClip({file}, 0, 0, -1);
     studio::ProjectExporter exporter(project, Task(file, out));
     int state = -1;
-    QObject::connect(&exporter, &studio::ProjectExporter::exportFinished, &exporter,
-                     [&](vel::Exporter::State s, int, QString) { state = s; }, Qt::DirectConnection);
+    QObject::connect(
+        &exporter, &studio::ProjectExporter::exportFinished, &exporter,
+        [&](vel::Exporter::State s, int, QString) { state = s; }, Qt::DirectConnection);
     const auto start = std::chrono::steady_clock::now();
     exporter.Start();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -94,12 +96,12 @@ double FFmpegSeconds(const std::string& file, const std::string& out, bool* ok) 
     const QString kbps = QString::number(BitrateKbps());
     const QString fov = QString::number(vel_testing::CameraByName(kCamera).fov);
     const auto start = std::chrono::steady_clock::now();
-    const int code = QProcess::execute(
-        "ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", QString::fromStdString(file), "-vf",
-                   "v360=dfisheye:e:ih_fov=" + fov + ":iv_fov=" + fov + ":w=" + QString::number(kWidth) +
-                       ":h=" + QString::number(kHeight),
-                   "-c:v", "libx264", "-preset", "veryfast", "-b:v", kbps + "k", "-c:a", "aac",
-                   QString::fromStdString(out)});
+    const int code =
+        QProcess::execute("ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", QString::fromStdString(file), "-vf",
+                                     "v360=dfisheye:e:ih_fov=" + fov + ":iv_fov=" + fov +
+                                         ":w=" + QString::number(kWidth) + ":h=" + QString::number(kHeight),
+                                     "-c:v", "libx264", "-preset", "veryfast", "-b:v", kbps + "k", "-c:a", "aac",
+                                     QString::fromStdString(out)});
     *ok = code == 0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -162,7 +164,8 @@ void BM_KeyframeDelegateUpdate(benchmark::State& state) {
         meta->extras["asset"] = vel::any(project->GetSource()->GetAssetByIndex(0));
         sample->SetMeta(meta);
         auto samples = std::make_shared<vel::VideoSampleGroup>(std::vector<std::shared_ptr<vel::MediaSample>>{sample});
-        auto group = std::make_shared<kelrender::RenderFrameGroup>(samples, std::vector<std::shared_ptr<kelrender::RenderFrame>>{});
+        auto group = std::make_shared<kelrender::RenderFrameGroup>(
+            samples, std::vector<std::shared_ptr<kelrender::RenderFrame>>{});
         int64_t time = 0;
         for (auto _ : state) {
             meta->mediaTimeMs = time;

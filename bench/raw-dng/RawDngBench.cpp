@@ -61,7 +61,7 @@ void BM_Read3000x6000RawVsUnprocessedRaw(benchmark::State& state) {
         const std::string p = dir.File("IMG_20260101_120000_00_001.dng");
         std::string error;
         if (!vel_testing::WriteRawDng(p, RandomMosaic(3000, 6000), vel_testing::RawDngOptions(), "Velmora Arc2",
-                                       &error))
+                                      &error))
             std::abort();
         return p;
     }();
@@ -74,7 +74,9 @@ void BM_Read3000x6000RawVsUnprocessedRaw(benchmark::State& state) {
             int width = 0, height = 0;
             if (vel::ReadDngImage(negative, path, image, 0, width, height) != 0 || width != 3000) std::abort();
         },
-        [] { return std::vector<std::string>{"unprocessed_raw", "-q", path}; });
+        [] {
+            return std::vector<std::string>{"unprocessed_raw", "-q", path};
+        });
 }
 BENCHMARK(BM_Read3000x6000RawVsUnprocessedRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -86,7 +88,7 @@ void BM_Write5760x2880VsTiffcp(benchmark::State& state) {
         const std::string source = dir.File("source.dng");
         std::string error;
         if (!vel_testing::WriteRawDng(source, RandomMosaic(64, 128), vel_testing::RawDngOptions(), "Velmora Arc2",
-                                       &error))
+                                      &error))
             std::abort();
         cv::Mat raw;
         int w = 0, h = 0;
@@ -101,7 +103,9 @@ void BM_Write5760x2880VsTiffcp(benchmark::State& state) {
         [] {
             if (vel::WriteDngImage(negative, dir.File("stitched.dng"), panorama) != 0) std::abort();
         },
-        [] { return std::vector<std::string>{"tiffcp", "-c", "none", tiff, dir.File("copy.tif")}; });
+        [] {
+            return std::vector<std::string>{"tiffcp", "-c", "none", tiff, dir.File("copy.tif")};
+        });
 }
 BENCHMARK(BM_Write5760x2880VsTiffcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

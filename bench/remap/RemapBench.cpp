@@ -93,11 +93,17 @@ void BM_RemapVersusOpenCv(benchmark::State& state, RemapFunction remap, int type
     state.counters["opencv_threads"] = cv::getNumThreads();
 }
 BENCHMARK_CAPTURE(BM_RemapVersusOpenCv, remapParallel8U, vel::remapParallel8U, CV_8UC1)
-    ->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_RemapVersusOpenCv, remapParallel8UC3, vel::remapParallel8UC3, CV_8UC3)
-    ->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_RemapVersusOpenCv, remapParallel32FC1, vel::remapParallel32FC1, CV_32FC1)
-    ->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_EightBandRemap(benchmark::State& state) {
     const cv::Mat frame = Frame(CV_8UC3);
@@ -107,8 +113,8 @@ void BM_EightBandRemap(benchmark::State& state) {
         vel::processInEightBands(frame.data, out.data, map.ptr<float>(), kWidth, kHeight, kWidth, kHeight, 3, 1);
         benchmark::DoNotOptimize(out.data);
     }
-    state.counters["Mpix_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpix_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight / 1e6,
+                                                      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EightBandRemap)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 

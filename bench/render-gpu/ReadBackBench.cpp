@@ -62,8 +62,8 @@ void BM_ReadBack(benchmark::State& state) {
     auto rgba = SampleOf(AV_PIX_FMT_RGBA);
     auto converted = kelrender::AllocVideoFrame(format, kWidth, kHeight, 0);
 
-    SwsContext* sws = sws_getContext(kWidth, kHeight, AV_PIX_FMT_RGBA, kWidth, kHeight, format, SWS_POINT, nullptr,
-                                     nullptr, nullptr);
+    SwsContext* sws =
+        sws_getContext(kWidth, kHeight, AV_PIX_FMT_RGBA, kWidth, kHeight, format, SWS_POINT, nullptr, nullptr, nullptr);
     const uint8_t* src[4] = {picture.data(), nullptr, nullptr, nullptr};
     const int srcStride[4] = {kWidth * 4, 0, 0, 0};
 

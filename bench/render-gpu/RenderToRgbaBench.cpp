@@ -44,10 +44,11 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // kFrames frames of ffmpeg's test picture in the format, raw, in a file of the temporary folder.
 std::string MakeRawFrames(AVPixelFormat format) {
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("render-gpu-bench-" + std::string(av_get_pix_fmt_name(format)) + ".yuv")).string();
+                              ("render-gpu-bench-" + std::string(av_get_pix_fmt_name(format)) + ".yuv"))
+                                 .string();
     const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=" + std::to_string(kWidth) + "x" +
-                                std::to_string(kHeight) + ":r=30 -frames:v " + std::to_string(kFrames) +
-                                " -pix_fmt " + av_get_pix_fmt_name(format) + " -f rawvideo '" + path + "'";
+                                std::to_string(kHeight) + ":r=30 -frames:v " + std::to_string(kFrames) + " -pix_fmt " +
+                                av_get_pix_fmt_name(format) + " -f rawvideo '" + path + "'";
     return std::system(command.c_str()) == 0 ? path : std::string();
 }
 

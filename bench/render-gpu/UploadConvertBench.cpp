@@ -42,7 +42,8 @@ std::shared_ptr<AVFrame> MakeFrame(AVPixelFormat format, int width, int height) 
     for (int p = 0; p < 3 && frame->data[p]; ++p) {
         const int rows = p == 0 ? height : height / 2;
         for (int y = 0; y < rows; ++y) {
-            for (int x = 0; x < frame->linesize[p]; ++x) frame->data[p][y * frame->linesize[p] + x] = uint8_t(16 + (x * 7 + y * 3 + p * 40) % 220);
+            for (int x = 0; x < frame->linesize[p]; ++x)
+                frame->data[p][y * frame->linesize[p] + x] = uint8_t(16 + (x * 7 + y * 3 + p * 40) % 220);
         }
     }
     return frame;
@@ -70,8 +71,8 @@ void BM_UploadConvert(benchmark::State& state) {
     const Oryol::Id pass =
         gfx->CreatePass(Oryol::PassSetup::From(gfx->CreateTexture(Oryol::TextureSetup::RenderTarget2D(width, height))));
 
-    SwsContext* sws = sws_getContext(width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr,
-                                     nullptr, nullptr);
+    SwsContext* sws =
+        sws_getContext(width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
     sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                              1 << 16, 1 << 16);
     std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);

@@ -44,7 +44,8 @@ cv::Mat SourcePicture(int seed) {
 }
 
 std::shared_ptr<kelrender::PlaneRenderModel> PictureModel(Oryol::Gfx* gfx, const cv::Mat& picture) {
-    Oryol::TextureSetup ts = Oryol::TextureSetup::FromPixelData2D(picture.cols, picture.rows, 1, Oryol::PixelFormat::RGBA8);
+    Oryol::TextureSetup ts =
+        Oryol::TextureSetup::FromPixelData2D(picture.cols, picture.rows, 1, Oryol::PixelFormat::RGBA8);
     ts.Sampler.MinFilter = Oryol::TextureFilterMode::Linear;
     ts.Sampler.MagFilter = Oryol::TextureFilterMode::Linear;
     ts.ImageData.Offsets[0][0] = 0;
@@ -54,7 +55,8 @@ std::shared_ptr<kelrender::PlaneRenderModel> PictureModel(Oryol::Gfx* gfx, const
     // Fill the rectangle instead of letterboxing.
     type.SetViewportMode(kelrender::RenderModel::kKindSphere);
     auto model = std::make_shared<kelrender::PlaneRenderModel>(type);
-    model->UpdateFrame({std::make_shared<kelrender::OryolRgbTextureFrame>(texture, picture.cols, picture.rows, true)}, 0.0);
+    model->UpdateFrame({std::make_shared<kelrender::OryolRgbTextureFrame>(texture, picture.cols, picture.rows, true)},
+                       0.0);
     return model;
 }
 

@@ -70,8 +70,8 @@ constexpr int64_t kFirstFrame = kGyroStart + 500;
 
 struct Files {
     vel_testing::TempDir dir;
-    std::string uhd;          // 3840x1920 camera file with a full trailer
-    std::string tenMinutes;   // a short clip whose trailer holds ten minutes of 1 kHz samples
+    std::string uhd;         // 3840x1920 camera file with a full trailer
+    std::string tenMinutes;  // a short clip whose trailer holds ten minutes of 1 kHz samples
     size_t tenMinuteSamples = 0;
 };
 
@@ -95,7 +95,8 @@ std::vector<vel_testing::TrailerGyroRecord> Records(double seconds, double rate,
     return out;
 }
 
-vel_testing::TrailerContent Trailer(int width, int height, std::vector<vel_testing::TrailerGyroRecord> gyro, int frames) {
+vel_testing::TrailerContent Trailer(int width, int height, std::vector<vel_testing::TrailerGyroRecord> gyro,
+                                    int frames) {
     vel_testing::TrailerContent t;
     const vel_testing::CameraSpec& camera = vel_testing::CameraByName("Velmora 4K");
     t.metadata[key::kCameraType] = extra_info::MetadataValue(camera.name);
@@ -145,8 +146,8 @@ void BM_OpenUhdCameraFileVsFfprobe(benchmark::State& state) {
         const Clock::time_point a = Clock::now();
         kelrender::VideoAsset asset(files.uhd);
         asset.Load(0x11d);
-        const kelrender::RenderModelType type =
-            kelrender::Source::ResolveRenderModelType(asset, kelrender::RenderModelType(kelrender::RenderModelType::AUTO));
+        const kelrender::RenderModelType type = kelrender::Source::ResolveRenderModelType(
+            asset, kelrender::RenderModelType(kelrender::RenderModelType::AUTO));
         benchmark::DoNotOptimize(type.GetType());
         benchmark::DoNotOptimize(asset.GetWidth());
         const Clock::time_point b = Clock::now();
@@ -194,8 +195,13 @@ void BM_StabiliserLoadTenMinutesAt1kHz(benchmark::State& state) {
     state.counters["samples"] = static_cast<double>(files.tenMinuteSamples);
     state.counters["over_target_1s"] = loadSeconds / n / 1.0;
 }
-BENCHMARK(BM_StabiliserLoadTenMinutesAt1kHz)->Arg(1)->Arg(0)->ArgName("fileBacked")->Unit(benchmark::kSecond)
-    ->Iterations(2)->UseRealTime();
+BENCHMARK(BM_StabiliserLoadTenMinutesAt1kHz)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("fileBacked")
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -172,8 +172,8 @@ void RunSeamless(benchmark::State& state, bool nv12) {
     cv::Mat leftAlpha;
     blender.getLeftAlpha(leftAlpha);
     const double ours = (match + blend) / frames;
-    const double reference =
-        ReferenceSeconds(blender.fisheyeMap, blender.stripSamplingLens0, blender.stripSamplingLens1, leftAlpha, f, nv12);
+    const double reference = ReferenceSeconds(blender.fisheyeMap, blender.stripSamplingLens0,
+                                              blender.stripSamplingLens1, leftAlpha, f, nv12);
     state.counters["seamless_ms"] = ours * 1e3;
     state.counters["match_ms"] = match / frames * 1e3;
     state.counters["template_ms"] = blend / frames * 1e3;
@@ -208,7 +208,8 @@ void BM_RawStill(benchmark::State& state) {
     cv::vconcat(f.bgr.colRange(0, 3000), f.bgr.colRange(3000, 6000), stacked);
     for (int i = 0; i < stacked.rows; ++i)
         for (int x = 0; x < stacked.cols; ++x)
-            mosaic.at<uint16_t>(i, x) = static_cast<uint16_t>(stacked.at<cv::Vec3b>(i, x)[(i + x) % 2 == 0 ? 1 : 2] * 16);
+            mosaic.at<uint16_t>(i, x) =
+                static_cast<uint16_t>(stacked.at<cv::Vec3b>(i, x)[(i + x) % 2 == 0 ? 1 : 2] * 16);
     double seconds = 0;
     int64_t stills = 0;
     for (auto _ : state) {

@@ -97,9 +97,9 @@ void BM_SnapshotOfA5760PairVsFfmpeg(benchmark::State& state) {
         const auto t1 = Clock::now();
         if (image.cols != 5760 || image.rows != 2880) std::abort();
         for (const std::string& file : pair) {
-            benchmark::DoNotOptimize(vel_testing::RunProgram({"ffmpeg", "-v", "error", "-ss", "1", "-i", file,
-                                                              "-frames:v", "1", "-pix_fmt", "bgr24", "-f", "rawvideo",
-                                                              "-y", dir.File("frame.raw")}));
+            benchmark::DoNotOptimize(
+                vel_testing::RunProgram({"ffmpeg", "-v", "error", "-ss", "1", "-i", file, "-frames:v", "1", "-pix_fmt",
+                                         "bgr24", "-f", "rawvideo", "-y", dir.File("frame.raw")}));
         }
         const auto t2 = Clock::now();
         snapshotSeconds += Seconds(t1 - t0);

@@ -35,10 +35,12 @@ double startToFirstFrame(const QString& program) {
     vel_testing::XServerWindow window;
     double ms = -1;
     if (window.find(kTitle, 0, 30000)) {
-        const bool shown = vel_testing::PumpUntil([&] {
-            const QImage grab = window.grab();
-            return !grab.isNull() && (grab.pixel(2, 2) & 0xffffff) == 0x0c0c0c;
-        }, 30000);
+        const bool shown = vel_testing::PumpUntil(
+            [&] {
+                const QImage grab = window.grab();
+                return !grab.isNull() && (grab.pixel(2, 2) & 0xffffff) == 0x0c0c0c;
+            },
+            30000);
         if (shown) ms = double(clock.nsecsElapsed()) / 1e6;
         window.sendKeys("ctrl+q");
     }

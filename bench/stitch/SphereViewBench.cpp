@@ -152,17 +152,23 @@ void BM_SphereView(benchmark::State& state) {
     producer.join();
 
     const double h = 2.0 * std::atan(double(kViewWidth) / kViewHeight) * 180.0 / M_PI;  // at a 90-degree v_fov
-    const double ffmpegFps = bench_raw::FfmpegFps(
-        raw, format, width, height, kFrames, kFfmpegLoops,
-        "v360=dfisheye:flat:ih_fov=190:iv_fov=190:v_fov=90:h_fov=" + std::to_string(h) +
-            ":w=" + std::to_string(kViewWidth) + ":h=" + std::to_string(kViewHeight) + ",format=rgba");
+    const double ffmpegFps =
+        bench_raw::FfmpegFps(raw, format, width, height, kFrames, kFfmpegLoops,
+                             "v360=dfisheye:flat:ih_fov=190:iv_fov=190:v_fov=90:h_fov=" + std::to_string(h) + ":w=" +
+                                 std::to_string(kViewWidth) + ":h=" + std::to_string(kViewHeight) + ",format=rgba");
     std::filesystem::remove(raw);
     bench_stitch::ReportRates(state, gpuSeconds, ffmpegFps);
     state.SetLabel(std::string(stabilised ? "per-vertex stabilised" : "plain") + " dual fisheye " +
-                   std::to_string(width) + "x" + std::to_string(height) + " to a " + std::to_string(kViewWidth) +
-                   "x" + std::to_string(kViewHeight) + " sphere view");
+                   std::to_string(width) + "x" + std::to_string(height) + " to a " + std::to_string(kViewWidth) + "x" +
+                   std::to_string(kViewHeight) + " sphere view");
 }
-BENCHMARK(BM_SphereView)->Args({0, kWidth})->Args({1, kWidth})->Args({0, 3840})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_SphereView)
+    ->Args({0, kWidth})
+    ->Args({1, kWidth})
+    ->Args({0, 3840})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
 
 }  // namespace
 

@@ -39,10 +39,11 @@ inline std::string LensOffset(int width, int height) {
 
 // `count` pictures of width x height, raw in the format, in a temporary file named after `tag`;
 // empty on failure.
-inline std::string MakeDualFisheyeFrames(const std::string& tag, AVPixelFormat format, int count,
-                                         int width = kWidth, int height = kHeight) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              (tag + "-" + std::string(av_get_pix_fmt_name(format)) + ".yuv")).string();
+inline std::string MakeDualFisheyeFrames(const std::string& tag, AVPixelFormat format, int count, int width = kWidth,
+                                         int height = kHeight) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (tag + "-" + std::string(av_get_pix_fmt_name(format)) + ".yuv"))
+            .string();
     const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=" + std::to_string(width) + "x" +
                                 std::to_string(height) + ":r=30 -frames:v " + std::to_string(count) +
                                 " -vf v360=e:dfisheye:h_fov=190:v_fov=190,format=" + av_get_pix_fmt_name(format) +

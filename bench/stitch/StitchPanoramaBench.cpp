@@ -48,7 +48,8 @@ std::vector<std::shared_ptr<AVFrame>> ReadFrames(const std::string& path, AVPixe
 
 // Frames per second of the ffmpeg command stitching the raw frames to an RGBA panorama.
 double FfmpegFps(const std::string& path, AVPixelFormat format) {
-    return bench_raw::FfmpegFps(path, format, kWidth, kHeight, kFrames, kFfmpegLoops, "v360=dfisheye:e:ih_fov=190:iv_fov=190,format=rgba");
+    return bench_raw::FfmpegFps(path, format, kWidth, kHeight, kFrames, kFfmpegLoops,
+                                "v360=dfisheye:e:ih_fov=190:iv_fov=190,format=rgba");
 }
 
 void BM_StitchPanorama(benchmark::State& state) {

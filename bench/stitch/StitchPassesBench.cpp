@@ -146,7 +146,13 @@ void BM_StitchPasses(benchmark::State& state) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     state.SetLabel(sphere ? size + " to a sphere view 1280x720 RGBA" : "flat stitch " + size + " YUV420P");
 }
-BENCHMARK(BM_StitchPasses)->Args({0, kWidth})->Args({1, kWidth})->Args({1, 3840})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_StitchPasses)
+    ->Args({0, kWidth})
+    ->Args({1, kWidth})
+    ->Args({1, 3840})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
 
 }  // namespace
 

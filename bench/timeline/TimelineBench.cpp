@@ -72,43 +72,52 @@ struct Fixture {
 void BM_AddKeyframe(benchmark::State& state) {
     Fixture f;
     int64_t t = 500;
-    timed(state, [&] { if (f.model.rowCount() > 2 * kKeyframes + 101) f.model.restoreFromProject(); },
-          [&] { f.model.addKeyframe(t += 1); });
+    timed(
+        state,
+        [&] {
+            if (f.model.rowCount() > 2 * kKeyframes + 101) f.model.restoreFromProject();
+        },
+        [&] { f.model.addKeyframe(t += 1); });
 }
 
 void BM_RemoveKeyframe(benchmark::State& state) {
     Fixture f;
     QString name;
-    timed(state,
-          [&] {
-              f.model.addKeyframe(kKeyframes * kStepMs / 2 + 1);
-              name = app()->selectedKeyframe();
-          },
-          [&] { f.model.removeKeyframe(name); });
+    timed(
+        state,
+        [&] {
+            f.model.addKeyframe(kKeyframes * kStepMs / 2 + 1);
+            name = app()->selectedKeyframe();
+        },
+        [&] { f.model.removeKeyframe(name); });
 }
 
 void BM_DragKeyframe(benchmark::State& state) {
     Fixture f;
     bool flip = false;
-    timed(state, [] {}, [&] { f.model.onKeyframeDraged("point500", (flip = !flip) ? 500200 : 500400); });
+    timed(
+        state, [] {}, [&] { f.model.onKeyframeDraged("point500", (flip = !flip) ? 500200 : 500400); });
 }
 
 void BM_RestoreFromProject(benchmark::State& state) {
     Fixture f;
-    timed(state, [] {}, [&] { f.model.restoreFromProject(); });
+    timed(
+        state, [] {}, [&] { f.model.restoreFromProject(); });
 }
 
 void BM_WriteBack(benchmark::State& state) {
     Fixture f;
-    timed(state, [] {}, [&] { f.model.syncToProject(); });
+    timed(
+        state, [] {}, [&] { f.model.syncToProject(); });
 }
 
 void BM_ReplayRecording(benchmark::State& state) {
     Fixture f;
     auto recording = std::make_shared<studio::RecordingModel>(f.project->timeline().recording());
     std::shared_ptr<studio::Project> preview;
-    timed(state, [&] { preview = std::make_shared<studio::Project>(); },
-          [&] { studio::util::Helpers::applyRecording(preview, recording); });
+    timed(
+        state, [&] { preview = std::make_shared<studio::Project>(); },
+        [&] { studio::util::Helpers::applyRecording(preview, recording); });
 }
 
 void BM_PoseAt(benchmark::State& state) {
@@ -130,13 +139,17 @@ void BM_PoseAt(benchmark::State& state) {
 void BM_EditWriteBackAndReplay(benchmark::State& state) {
     Fixture f;
     int64_t t = 500;
-    timed(state, [&] { if (f.model.rowCount() > 2 * kKeyframes + 101) f.model.restoreFromProject(); },
-          [&] {
-              f.model.addKeyframe(t += 1);
-              auto preview = std::make_shared<studio::Project>();
-              studio::util::Helpers::applyRecording(
-                  preview, std::make_shared<studio::RecordingModel>(f.project->timeline().recording()));
-          });
+    timed(
+        state,
+        [&] {
+            if (f.model.rowCount() > 2 * kKeyframes + 101) f.model.restoreFromProject();
+        },
+        [&] {
+            f.model.addKeyframe(t += 1);
+            auto preview = std::make_shared<studio::Project>();
+            studio::util::Helpers::applyRecording(
+                preview, std::make_shared<studio::RecordingModel>(f.project->timeline().recording()));
+        });
 }
 
 BENCHMARK(BM_AddKeyframe)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -81,7 +81,8 @@ struct HostTimes {
 // The library in a host process: kFrames sequential requests in the format.
 HostTimes ThroughLibrary(const std::string& file, const char* op) {
     std::string command = std::string(VELMEDIA_HOST) + " " + VELMEDIA_LIBRARY + " 'open=" + file + "'";
-    for (int k = 0; k < kFrames; ++k) command += std::string(" ") + op + "=" + std::to_string(k * 1000 / kFps) + "=/dev/null";
+    for (int k = 0; k < kFrames; ++k)
+        command += std::string(" ") + op + "=" + std::to_string(k * 1000 / kFps) + "=/dev/null";
     std::istringstream lines(Run(command + " 2>/dev/null"));
     std::string line;
     HostTimes times;
@@ -150,7 +151,8 @@ double RenderCoreAlone(const std::string& file, int pixelFormat) {
             const AVFrame& frame = *sample->GetFrame();
             sample->GetMeta()->sourceTimeMs = av_rescale_q(frame.pts, tracks.front()->timeBase, AVRational{1, 1000});
             sample->GetMeta()->mediaTimeMs = sample->GetMeta()->sourceTimeMs;
-            source.QueueSampleGroup(std::make_shared<vel::VideoSampleGroup>(std::vector<std::shared_ptr<vel::MediaSample>>{sample}));
+            source.QueueSampleGroup(
+                std::make_shared<vel::VideoSampleGroup>(std::vector<std::shared_ptr<vel::MediaSample>>{sample}));
             if (source.CheckUpdate()) source.Update();
             renderer.UpdateFrameGroup(source.GetRenderFrameGroup());
             auto target = vel::NewVideoAVFrame(width, height, pixelFormat, 32);
@@ -166,8 +168,7 @@ double RenderCoreAlone(const std::string& file, int pixelFormat) {
 
 // ffmpeg decoding the file and remapping both lenses to a 3840x1920 panorama.
 double FfmpegV360(const std::string& file) {
-    const std::string command = "ffmpeg -v error -nostdin -i '" + file +
-                                "' -frames:v " + std::to_string(kFrames) +
+    const std::string command = "ffmpeg -v error -nostdin -i '" + file + "' -frames:v " + std::to_string(kFrames) +
                                 " -vf v360=dfisheye:e:ih_fov=190:iv_fov=190:w=3840:h=1920 -f null - 2>/dev/null";
     const auto start = Clock::now();
     if (std::system(command.c_str()) != 0) return 0;

@@ -112,8 +112,8 @@ TEST(DialogProgram, StartedByTheMediaLibraryFromAHostWithoutQtAndEndedUnconfirme
     host.setProcessEnvironment(install.Env("C"));
     host.setProcessChannelMode(QProcess::MergedChannels);
     // No file behind the source: the dialog gets the description's defaults and the path.
-    host.start(VELMEDIA_HOST, {VELMEDIA_LIBRARY, QString::fromStdString("open=" + install.dir.File("none.mp4")),
-                               "dialog=1,2,0"});
+    host.start(VELMEDIA_HOST,
+               {VELMEDIA_LIBRARY, QString::fromStdString("open=" + install.dir.File("none.mp4")), "dialog=1,2,0"});
     ASSERT_TRUE(host.waitForStarted());
     const long dialog = ChildOf(host.processId());
     ASSERT_GT(dialog, 0);
@@ -125,7 +125,9 @@ TEST(DialogProgram, StartedByTheMediaLibraryFromAHostWithoutQtAndEndedUnconfirme
     const QList<QByteArray> args = cmdline.readAll().split('\0');
     ASSERT_GE(args.size(), 7);
     EXPECT_TRUE(args[0].endsWith("/ImporterDialog")) << args[0].toStdString();
-    EXPECT_EQ(args.mid(1, 6), (QList<QByteArray>{"dive_air", "1", "1", QByteArray::fromStdString(install.dir.File("none.mp4")), "arcx", "1"}));
+    EXPECT_EQ(args.mid(1, 6),
+              (QList<QByteArray>{"dive_air", "1", "1", QByteArray::fromStdString(install.dir.File("none.mp4")), "arcx",
+                                 "1"}));
 
     ASSERT_TRUE(window.sendKeys("Escape"));
     ASSERT_TRUE(host.waitForFinished(20000));

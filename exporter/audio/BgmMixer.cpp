@@ -29,8 +29,7 @@ void BgmMixer::SetExportFadeOut(int64_t totalMs) {
     if (totalMs > kShortestFadedMs) mixer_->SetFadeOut(totalMs / 1000 - 1, kFadeOutSeconds);
 }
 
-std::shared_ptr<Error> BgmMixer::Init(const std::vector<std::shared_ptr<ExporterFileClip>>& music,
-                                      double musicWeight) {
+std::shared_ptr<Error> BgmMixer::Init(const std::vector<std::shared_ptr<ExporterFileClip>>& music, double musicWeight) {
     if (!music.empty()) {
         musicReader_ = std::make_shared<BgmReader>(music);
         if (auto error = musicReader_->Init()) return error;
@@ -73,8 +72,8 @@ std::shared_ptr<Error> BgmMixer::Mix(int64_t timeMs, const std::shared_ptr<Media
 }
 
 std::shared_ptr<Error> BgmMixer::MixSilence(int64_t timeMs) {
-    std::shared_ptr<AVFrame> frame = NewSilentAudioAVFrame(outChannelLayout_, outSampleRate_,
-                                                           AudioSampleMixer::kFrameSamples, outSampleFormat_);
+    std::shared_ptr<AVFrame> frame =
+        NewSilentAudioAVFrame(outChannelLayout_, outSampleRate_, AudioSampleMixer::kFrameSamples, outSampleFormat_);
     frame->pts = av_rescale_q(timeMs, kMs, outTimeBase_);
     return Mix(timeMs, std::make_shared<MediaSample>(frame));
 }

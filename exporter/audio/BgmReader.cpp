@@ -77,7 +77,8 @@ int64_t BgmReader::NextPts() {
 
 void BgmReader::MakeSilence(std::shared_ptr<MediaUnit>& unit) {
     const int64_t position = NextPts();
-    std::shared_ptr<AVFrame> frame = NewSilentAudioAVFrame(channelLayout_, sampleRate_, samplesPerFrame_, sampleFormat_);
+    std::shared_ptr<AVFrame> frame =
+        NewSilentAudioAVFrame(channelLayout_, sampleRate_, samplesPerFrame_, sampleFormat_);
     frame->pts = position;
     auto sample = std::make_shared<MediaSample>(frame);
     unit = std::make_shared<MediaUnit>(MediaUnit::kAudio, av_rescale_q(position, timeBase_, kMs));

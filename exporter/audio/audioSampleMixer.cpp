@@ -15,8 +15,7 @@ extern "C" {
 
 namespace vel {
 
-AudioSampleMixer::AudioSampleMixer(int sampleRate, int sampleFormat, uint64_t channelLayout,
-                                   const AVRational* timeBase)
+AudioSampleMixer::AudioSampleMixer(int sampleRate, int sampleFormat, uint64_t channelLayout, const AVRational* timeBase)
     : sampleRate_(sampleRate), sampleFormat_(sampleFormat), channelLayout_(channelLayout), timeBase_(*timeBase) {}
 
 AudioSampleMixer::~AudioSampleMixer() {
@@ -95,11 +94,10 @@ std::shared_ptr<Error> AudioSampleMixer::Init() {
     }
 
     static const char* const kSinkErrors[] = {"AudioMixer create abuffersink", "AudioMixer set sink sample format",
-                                              "AudioMixer set sink channel layouts",
-                                              "AudioMixer set sink sample rate"};
+                                              "AudioMixer set sink channel layouts", "AudioMixer set sink sample rate"};
     SinkStep failed = SinkStep::kCreate;
-    int ret = CreateRestrictedSink(graph_, outputName_, sampleFormat_, channelLayout_, sampleRate_, &sinkContext_,
-                                   &failed);
+    int ret =
+        CreateRestrictedSink(graph_, outputName_, sampleFormat_, channelLayout_, sampleRate_, &sinkContext_, &failed);
     if (ret < 0) return NewAVError(ret, kSinkErrors[static_cast<int>(failed)]);
     sinkEndpoint_ = NewInOut(outputName_, sinkContext_, nullptr);
 

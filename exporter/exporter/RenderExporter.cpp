@@ -121,13 +121,9 @@ RenderExporter::~RenderExporter() {
     writerQueue.reset();
 }
 
-void RenderExporter::start() {
-    PostEvent(kEventPrepare);
-}
+void RenderExporter::start() { PostEvent(kEventPrepare); }
 
-void RenderExporter::cancel() {
-    cancelRequested = true;
-}
+void RenderExporter::cancel() { cancelRequested = true; }
 
 void RenderExporter::Release() {
     if (dispatcher) {
@@ -146,18 +142,12 @@ int64_t RenderExporter::estimateSize() {
 
 void RenderExporter::HandleEvent(const std::shared_ptr<Event>& event) {
     switch (event->GetType()) {
-        case kEventPrepare:
-            return PerformPrepare();
-        case kEventCancel:
-            return PerformCancel();
-        case kEventProcess:
-            return PerformProcess();
-        case kEventComplete:
-            return PerformComplete();
-        case kEventError:
-            return PerformError();
-        default:
-            LLOG(VERBOSE) << "unknown event: " << event->GetType();
+        case kEventPrepare: return PerformPrepare();
+        case kEventCancel: return PerformCancel();
+        case kEventProcess: return PerformProcess();
+        case kEventComplete: return PerformComplete();
+        case kEventError: return PerformError();
+        default: LLOG(VERBOSE) << "unknown event: " << event->GetType();
     }
 }
 

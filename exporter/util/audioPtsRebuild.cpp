@@ -19,8 +19,8 @@ void AudioPtsRebuild::SetFormat(int32_t samplesPerFrame, int32_t sampleRate) {
 
 int32_t AudioPtsRebuild::UpdateFrameDuration() {
     frameLengthMs_ = static_cast<double>(samplesPerFrame_) * 1000.0 / sampleRate_;
-    frameDuration_ = static_cast<int32_t>(static_cast<double>(samplesPerFrame_) / sampleRate_ * timeBase_.den /
-                                          timeBase_.num);
+    frameDuration_ =
+        static_cast<int32_t>(static_cast<double>(samplesPerFrame_) / sampleRate_ * timeBase_.den / timeBase_.num);
     return frameDuration_;
 }
 

@@ -7,8 +7,8 @@ namespace vel {
 CoupleVideoReader::CoupleVideoReader(const std::string& path1, const std::string& path2, bool withAudio)
     : withAudio_(withAudio), hasRange_(false), path1_(path1), path2_(path2) {}
 
-CoupleVideoReader::CoupleVideoReader(const std::string& path1, const std::string& path2, int64_t startMs,
-                                     int64_t endMs, bool withAudio)
+CoupleVideoReader::CoupleVideoReader(const std::string& path1, const std::string& path2, int64_t startMs, int64_t endMs,
+                                     bool withAudio)
     : withAudio_(withAudio), hasRange_(true), startMs_(startMs), endMs_(endMs), path1_(path1), path2_(path2) {}
 
 std::shared_ptr<Error> CoupleVideoReader::Init(bool softwareDecoding) {

@@ -123,10 +123,9 @@ std::shared_ptr<Error> SingleVideoReader::AudioStep(UnitClock& clock, bool hasRa
 std::shared_ptr<Error> SingleVideoReader::NextUnit(std::shared_ptr<MediaUnit>& unit) {
     while (!clock_.Ended()) {
         std::shared_ptr<MediaUnit> next;
-        auto error = clock_.AudioTurn()
-                         ? AudioStep(clock_, hasRange_, rangeEndMs_, next)
-                         : TrackStep(videoOutput_, firstVideoReadPending_, MediaUnit::kVideo, clock_, hasRange_,
-                                     rangeEndMs_, next);
+        auto error = clock_.AudioTurn() ? AudioStep(clock_, hasRange_, rangeEndMs_, next)
+                                        : TrackStep(videoOutput_, firstVideoReadPending_, MediaUnit::kVideo, clock_,
+                                                    hasRange_, rangeEndMs_, next);
         if (error) return error;
         if (next) {
             unit = next;

@@ -18,8 +18,8 @@
 #include "TestMedia.h"
 
 using namespace importer;
-using vel_testing::ImporterHost;
 using vel_testing::FixturePath;
+using vel_testing::ImporterHost;
 
 namespace {
 
@@ -94,9 +94,9 @@ std::vector<Read> RandomReads(int64_t total, uint32_t seed) {
             const bool same = tolerance == 0 ? std::memcmp(&expected, &actual, sizeof(float)) == 0
                                              : std::fabs(expected - actual) <= tolerance;
             if (!same) {
-                return ::testing::AssertionFailure() << "read " << read.start << "+" << read.count << ": sample "
-                                                     << read.start + i << " of channel " << c << " is " << actual
-                                                     << ", ffmpeg decodes " << expected;
+                return ::testing::AssertionFailure()
+                       << "read " << read.start << "+" << read.count << ": sample " << read.start + i << " of channel "
+                       << c << " is " << actual << ", ffmpeg decodes " << expected;
             }
         }
     }

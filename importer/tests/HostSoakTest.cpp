@@ -17,8 +17,8 @@
 #include "PluginLoadedTest.h"
 
 using namespace importer;
-using vel_testing::ImporterHost;
 using vel_testing::FixturePath;
+using vel_testing::ImporterHost;
 
 namespace {
 
@@ -114,11 +114,11 @@ protected:
             if (round + 1 == kWarmUp) *warm = Now();
         }
         const Usage end = Now();
-        std::printf("%s: after %d cycles resident %lld kB -> %lld kB (growth %lld kB), files %d -> %d, threads %d -> %d\n",
-                    frames ? "with frames" : "without frames", kCycles - kWarmUp,
-                    static_cast<long long>(warm->residentKb), static_cast<long long>(end.residentKb),
-                    static_cast<long long>(end.residentKb - warm->residentKb), warm->files, end.files, warm->threads,
-                    end.threads);
+        std::printf(
+            "%s: after %d cycles resident %lld kB -> %lld kB (growth %lld kB), files %d -> %d, threads %d -> %d\n",
+            frames ? "with frames" : "without frames", kCycles - kWarmUp, static_cast<long long>(warm->residentKb),
+            static_cast<long long>(end.residentKb), static_cast<long long>(end.residentKb - warm->residentKb),
+            warm->files, end.files, warm->threads, end.threads);
         return end;
     }
 };

@@ -20,8 +20,8 @@
 #include "footage/PictureCompare.h"
 
 using namespace importer;
-using vel_testing::ImporterHost;
 using vel_testing::FixturePath;
+using vel_testing::ImporterHost;
 
 namespace {
 
@@ -200,9 +200,9 @@ TEST_F(HostStabilisedFrameTest, PlugInLibraryAndStitchAgreeAndHoldTheMarksStill)
                     const double shift =
                         std::hypot(std::remainder(found.x - places[m].x, double(width)), found.y - places[m].y);
                     worstShift = std::max(worstShift, shift);
-                    EXPECT_LE(shift, 3.0) << mark.name << (p == 0 ? " in the library's" : " in the stitched")
-                                          << " picture at " << found.x << "," << found.y << ", first at "
-                                          << places[m].x << "," << places[m].y;
+                    EXPECT_LE(shift, 3.0)
+                        << mark.name << (p == 0 ? " in the library's" : " in the stitched") << " picture at " << found.x
+                        << "," << found.y << ", first at " << places[m].x << "," << places[m].y;
                 }
             }
         }

@@ -28,9 +28,9 @@
 #include "footage/PictureCompare.h"
 
 using namespace importer;
-using vel_testing::ImporterHost;
 using vel_testing::Fixture;
 using vel_testing::FixturePath;
+using vel_testing::ImporterHost;
 
 namespace {
 
@@ -161,8 +161,9 @@ TEST_F(MediaPluginTest, ContinuedAudioRequestsEqualFfmpegsDecoding) {
     ASSERT_EQ(channels, 2);
     vel_testing::TempDir dir;
     int code = -1;
-    const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-v", "error", "-i", FixturePath("merged"), "-vn",
-                                             "-f", "f32le", "-acodec", "pcm_f32le", dir.File("audio.raw")};
+    const std::vector<std::string> ffmpeg = {
+        "ffmpeg", "-nostdin", "-v",    "error",   "-i",        FixturePath("merged"),
+        "-vn",    "-f",       "f32le", "-acodec", "pcm_f32le", dir.File("audio.raw")};
     vel_testing::RunProgram(ffmpeg, &code);
     ASSERT_EQ(code, 0);
     const std::vector<uint8_t> raw = ReadFileBytes(dir.File("audio.raw"));
@@ -204,10 +205,9 @@ TEST_F(MediaPluginTest, BadFilesAreRefusedOrOpenCleanly) {
             .write(reinterpret_cast<const char*>(merged.data()), std::streamsize(merged.size() / 3));
         std::filesystem::copy_file(FixturePath("odd"), dir.File("trailerless.velv"));
     }
-    const std::vector<std::string> paths = {dir.File("random.velv"),     dir.File("text.velp"),
-                                            dir.File("truncated.velv"),  dir.File("trailerless.velv"),
-                                            FixturePath("damaged"),      FixturePath("missing"),
-                                            dir.File("nothing-here.velv"), ""};
+    const std::vector<std::string> paths = {
+        dir.File("random.velv"), dir.File("text.velp"),  dir.File("truncated.velv"),    dir.File("trailerless.velv"),
+        FixturePath("damaged"),  FixturePath("missing"), dir.File("nothing-here.velv"), ""};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         ImporterHost::File file;
@@ -220,10 +220,14 @@ TEST_F(MediaPluginTest, BadFilesAreRefusedOrOpenCleanly) {
         EXPECT_EQ(described, opened == 0 ? 0 : 2);
         const ImporterHost::Frame* frame = nullptr;
         const int32_t framed = host_.ImportFrame(&file, 0, 64, 32, kPixelFormatBgra, nullptr, &frame);
-        if (opened != 0) { EXPECT_EQ(framed, 6); }
+        if (opened != 0) {
+            EXPECT_EQ(framed, 6);
+        }
         std::vector<std::vector<float>> audio;
         const int32_t sounded = host_.ImportAudio(&file, -1, 1000, 2, &audio);
-        if (opened != 0 && file.fileType == kFileTypeVideo) { EXPECT_EQ(sounded, 6); }
+        if (opened != 0 && file.fileType == kFileTypeVideo) {
+            EXPECT_EQ(sounded, 6);
+        }
         EXPECT_EQ(host_.Close(&file), 0);
     }
     EXPECT_EQ(host_.liveHandles(), 0);
@@ -310,8 +314,7 @@ protected:
         return starts;
     }
     static std::string Bytes(const MediaOptions& o) {
-        return std::to_string(o.stabilizationOn) + "," + std::to_string(o.mediaCase) + "," +
-               std::to_string(o.changed);
+        return std::to_string(o.stabilizationOn) + "," + std::to_string(o.mediaCase) + "," + std::to_string(o.changed);
     }
 
     vel_testing::TempDir dir_;

@@ -60,7 +60,8 @@ protected:
     std::string Log() const { return log_(); }
 
     // Open and describe; the description in *info.
-    void OpenDescribed(ImporterHost::File* file, const std::string& filePath, int32_t type, std::vector<uint8_t>* info) {
+    void OpenDescribed(ImporterHost::File* file, const std::string& filePath, int32_t type,
+                       std::vector<uint8_t>* info) {
         file->path = filePath;
         file->fileType = type;
         ASSERT_EQ(host_.Open(file), 0);
@@ -92,7 +93,8 @@ TEST(ImporterRules, HostPathsBecomeUtf8WithoutTheLongPathPrefix) {
     EXPECT_EQ(Utf8FromHostPath(u"\\\\?\\/tmp/clip.velv"), "/tmp/clip.velv");
     EXPECT_EQ(Utf8FromHostPath(u"/tmp/clip.velv"), "/tmp/clip.velv");
     EXPECT_EQ(Utf8FromHostPath(u"\\\\?"), "\\\\?");
-    EXPECT_EQ(Utf8FromHostPath(u"/tmp/\u00e9t\u00e9-\u65e5\U0001F600.velv"), "/tmp/\xc3\xa9t\xc3\xa9-\xe6\x97\xa5\xf0\x9f\x98\x80.velv");
+    EXPECT_EQ(Utf8FromHostPath(u"/tmp/\u00e9t\u00e9-\u65e5\U0001F600.velv"),
+              "/tmp/\xc3\xa9t\xc3\xa9-\xe6\x97\xa5\xf0\x9f\x98\x80.velv");
     const char16_t lone[] = {u'/', 0xD800, u'a', 0};
     EXPECT_EQ(Utf8FromHostPath(lone), "");
     const char16_t trailing[] = {u'/', 0xDC00, 0};
@@ -103,9 +105,12 @@ TEST(ImporterRules, AudioRangesContinueAndStopAtTheEnd) {
     int64_t next = 0;
     const struct {
         int64_t start, count, total, wantStart, wantCount, wantNext;
-    } cases[] = {{-1, 48000, 100000, 0, 48000, 48000},     {-1, 48000, 100000, 48000, 48000, 96000},
-                 {-1, 48000, 100000, 96000, 4000, 100000}, {-1, 48000, 100000, 100000, 0, 100000},
-                 {10, 5, 100000, 10, 5, 15},               {200000, 5, 100000, 200000, 0, 200000}};
+    } cases[] = {{-1, 48000, 100000, 0, 48000, 48000},
+                 {-1, 48000, 100000, 48000, 48000, 96000},
+                 {-1, 48000, 100000, 96000, 4000, 100000},
+                 {-1, 48000, 100000, 100000, 0, 100000},
+                 {10, 5, 100000, 10, 5, 15},
+                 {200000, 5, 100000, 200000, 0, 200000}};
     for (const auto& c : cases) {
         const AudioRange range = NextAudioRange(c.start, c.count, c.total, &next);
         EXPECT_EQ(+range.start, c.wantStart);
@@ -137,7 +142,9 @@ TEST_F(PluginTest, InitialisationFailsWithoutAUsableLibrary) {
         ImporterInfoRec info{};
         std::memset(&info, 0x5A, sizeof(info));
         EXPECT_EQ(+InitWith(c.dir, &info), c.result) << c.dir;
-        if (c.result != 0) { EXPECT_EQ(+info.canSave, 0x5A5A5A5A) << "a failed start touches nothing"; }
+        if (c.result != 0) {
+            EXPECT_EQ(+info.canSave, 0x5A5A5A5A) << "a failed start touches nothing";
+        }
         EXPECT_EQ(host_.Shutdown(), 0);
     }
 }
@@ -330,8 +337,8 @@ TEST_F(PluginTest, FramesAreRenderedAtTheirSourceTimeAndCached) {
     EXPECT_EQ(+frame->pixels[2], uint8_t(1001));
     // Half a frame later is the same frame: served from the cache.
     const ImporterHost::Frame* cached = nullptr;
-    ASSERT_EQ(host_.ImportFrame(&file, 30 * ticksPerFrame + ticksPerFrame / 2, 0, 0, kPixelFormatBgra, nullptr, &cached),
-              0);
+    ASSERT_EQ(
+        host_.ImportFrame(&file, 30 * ticksPerFrame + ticksPerFrame / 2, 0, 0, kPixelFormatBgra, nullptr, &cached), 0);
     EXPECT_EQ(Log(), "bgra 1001\n");
     EXPECT_EQ(cached, frame);
     EXPECT_EQ(host_.cacheHits(), 1);
@@ -457,7 +464,10 @@ TEST_F(PluginTest, FailedOpensAnswerSixAndDescribingThemTwo) {
     const struct {
         std::u16string path;
         bool reachesLibrary;
-    } cases[] = {{u"\\\\?\\fake:fail=1", true}, {u"\\\\?\\/no/such.velv", true}, {u"", false}, {u"\\\\?\\", false},
+    } cases[] = {{u"\\\\?\\fake:fail=1", true},
+                 {u"\\\\?\\/no/such.velv", true},
+                 {u"", false},
+                 {u"\\\\?\\", false},
                  {std::u16string(u"\\\\?\\fake:") + char16_t(0xD800), false}};
     for (const auto& c : cases) {
         clearLog_();
@@ -719,10 +729,8 @@ TEST_F(FileServicesTest, FailedOrStoppedTrimsLeaveNoFile) {
         bool audio, video;
         int stop;
     } cases[] = {
-        {"longer than the clip", 0, 101, true, true, -1},
-        {"past the last frame", 95, 10, false, true, -1},
-        {"past the last sample", 900, 200, true, false, -1},
-        {"stopped at a frame", 10, 10, true, true, 3},
+        {"longer than the clip", 0, 101, true, true, -1},    {"past the last frame", 95, 10, false, true, -1},
+        {"past the last sample", 900, 200, true, false, -1}, {"stopped at a frame", 10, 10, true, true, 3},
         {"stopped in the sound", 10, 10, true, true, 11},
     };
     for (const auto& c : cases) {

@@ -85,21 +85,21 @@ TEST_F(CheckDeathTest, StreamCheckLine) {
 }
 
 TEST_F(CheckDeathTest, PrintfCheckLines) {
-    EXPECT_DEATH(probe::Eq(1, 2),
-                 " E vel:  " + Literal("CHECK_EQ(a, b + 0) failed<1, 2>(CheckTest.cpp:probe::Eq:" + Line(kEqLine) + ")") +
-                     "\n");
-    EXPECT_DEATH(probe::NeNull(nullptr),
-                 " E vel:  " +
-                     Literal("CHECK_NE(pointer, nullptr) failed<null, null>(CheckTest.cpp:" + Line(kNeLine) +
-                             ":probe::NeNull)") +
-                     "\n");
-    EXPECT_DEATH(probe::Box().Op(0),
-                 " E vel:  " +
-                     Literal("CHECK_OP(threads, 0, >) failed<0, 0>(CheckTest.cpp:" + Line(kOpLine) + " probe::Box::Op)") +
-                     "\n");
-    EXPECT_DEATH(probe::Msg(false),
-                 " E vel:  " + Literal("CHECK_MSG(ok) failed: bad state.(CheckTest.cpp:" + Line(kMsgLine) + " probe::Msg)") +
-                     "\n");
+    EXPECT_DEATH(
+        probe::Eq(1, 2),
+        " E vel:  " + Literal("CHECK_EQ(a, b + 0) failed<1, 2>(CheckTest.cpp:probe::Eq:" + Line(kEqLine) + ")") + "\n");
+    EXPECT_DEATH(probe::NeNull(nullptr), " E vel:  " +
+                                             Literal("CHECK_NE(pointer, nullptr) failed<null, null>(CheckTest.cpp:" +
+                                                     Line(kNeLine) + ":probe::NeNull)") +
+                                             "\n");
+    EXPECT_DEATH(
+        probe::Box().Op(0),
+        " E vel:  " +
+            Literal("CHECK_OP(threads, 0, >) failed<0, 0>(CheckTest.cpp:" + Line(kOpLine) + " probe::Box::Op)") + "\n");
+    EXPECT_DEATH(
+        probe::Msg(false),
+        " E vel:  " + Literal("CHECK_MSG(ok) failed: bad state.(CheckTest.cpp:" + Line(kMsgLine) + " probe::Msg)") +
+            "\n");
 }
 
 TEST(QualifiedFunctionTest, DropsReturnTypeAndParameters) {

@@ -30,13 +30,13 @@ TEST(LogLineTest, LineLayoutAndRouting) {
     const std::string err = testing::internal::GetCapturedStderr();
 
     const std::string file = "LogLineTest.cpp:";
-    EXPECT_TRUE(std::regex_match(out, std::regex(PrefixPattern() + "I " + file + std::to_string(infoLine) +
-                                                 ":  hello 42\n" + PrefixPattern() + "V " + file +
-                                                 std::to_string(verboseLine) + ":  quiet\n")))
+    EXPECT_TRUE(
+        std::regex_match(out, std::regex(PrefixPattern() + "I " + file + std::to_string(infoLine) + ":  hello 42\n" +
+                                         PrefixPattern() + "V " + file + std::to_string(verboseLine) + ":  quiet\n")))
         << out;
-    EXPECT_TRUE(std::regex_match(err, std::regex(PrefixPattern() + "W " + file + std::to_string(warnLine) +
-                                                 ":  careful\n" + PrefixPattern() + "E " + file +
-                                                 std::to_string(errorLine) + ":  broken\n")))
+    EXPECT_TRUE(
+        std::regex_match(err, std::regex(PrefixPattern() + "W " + file + std::to_string(warnLine) + ":  careful\n" +
+                                         PrefixPattern() + "E " + file + std::to_string(errorLine) + ":  broken\n")))
         << err;
 }
 
@@ -92,8 +92,8 @@ TEST(LogLineTest, ScopeTimerLine) {
     testing::internal::CaptureStdout();
     { vel::PerformanceTrackingObj timer("RebuildObject"); }
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(out, std::regex(PrefixPattern() + "I llog\\.h:[0-9]+:  " +
-                                                 Literal("[RebuildObject] in [") + "[0-9]+ ms\\]\n")))
+    EXPECT_TRUE(std::regex_match(
+        out, std::regex(PrefixPattern() + "I llog\\.h:[0-9]+:  " + Literal("[RebuildObject] in [") + "[0-9]+ ms\\]\n")))
         << out;
 }
 
@@ -155,8 +155,9 @@ TEST(LogLineTest, LinesOfEightThreadsNeverInterleave) {
     for (auto& thread : threads) thread.join();
     const std::string out = testing::internal::GetCapturedStdout();
 
-    const std::regex line("\\[[0-9]{2}-[0-9]{2} [0-9:]{8}\\.[0-9]{3}\\]  [0-9]+ [0-9]+ I LogLineTest\\.cpp:[0-9]+:  "
-                          "thread ([0-9]) line ([0-9]+) x{200}");
+    const std::regex line(
+        "\\[[0-9]{2}-[0-9]{2} [0-9:]{8}\\.[0-9]{3}\\]  [0-9]+ [0-9]+ I LogLineTest\\.cpp:[0-9]+:  "
+        "thread ([0-9]) line ([0-9]+) x{200}");
     for (const std::string& text : {vel_testing::ReadAll(path), out}) {
         std::istringstream in(text);
         std::string current;

@@ -57,8 +57,7 @@ TEST(STLogTest, SetupFailureKeepsTheConsole) {
     STLog::Instance().setup("/nonexistent-dir/x.log");
     STLOGW(nullptr, "still here");
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("STLog::setup(file=/nonexistent-dir/x.log) failed: No such file or directory\n", 0), 0u)
-        << err;
+    EXPECT_EQ(err.rfind("STLog::setup(file=/nonexistent-dir/x.log) failed: No such file or directory\n", 0), 0u) << err;
     EXPECT_NE(err.find(" W vel:  still here\n"), std::string::npos);
 }
 

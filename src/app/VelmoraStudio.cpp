@@ -71,8 +71,7 @@ void VelmoraStudio::setupActions() {
 
     languageGroup = new QActionGroup(this);
     connect(languageGroup, &QActionGroup::triggered, this, &VelmoraStudio::onLanguageTriggered);
-    const std::pair<QLocale::Language, const char*> languages[] = {{QLocale::Chinese, "zh"},
-                                                                   {QLocale::English, "en"}};
+    const std::pair<QLocale::Language, const char*> languages[] = {{QLocale::Chinese, "zh"}, {QLocale::English, "en"}};
     for (const auto& language : languages) {
         auto* action = new QAction(QLocale::languageToString(language.first), languageGroup);
         action->setCheckable(true);
@@ -172,9 +171,9 @@ void VelmoraStudio::restoreLayout() {
 }
 
 void VelmoraStudio::setFileActionsEnabled(bool enabled, const QString& path) {
-    for (QAction* action : {ui->action_export_progress, ui->action_batch_exporting, ui->action_play_pause,
-                            ui->action_loop_playback, ui->action_file_properties, ui->action_save_file,
-                            ui->action_close_file})
+    for (QAction* action :
+         {ui->action_export_progress, ui->action_batch_exporting, ui->action_play_pause, ui->action_loop_playback,
+          ui->action_file_properties, ui->action_save_file, ui->action_close_file})
         action->setEnabled(enabled);
     ui->editMenu->setEnabled(enabled);
     ui->audioMenu->setEnabled(enabled);

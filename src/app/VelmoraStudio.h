@@ -102,8 +102,7 @@ private slots:
     void onLoopPlayback(bool checked);
     void onOpenLogDirectory();
     void onPreferenceSetting();
-    void onHasUpdate(QString versionStr, QString releaseNote, QString downloadURL,
-                     QNetworkReply::NetworkError error);
+    void onHasUpdate(QString versionStr, QString releaseNote, QString downloadURL, QNetworkReply::NetworkError error);
     void onReplyFinished(QNetworkReply* reply);
     void onTaskCanceled(QStringList paths);
     void onOffsetCalibration(bool rebuild);

@@ -258,9 +258,9 @@ void VelmoraStudio::onClearAllKeyframes() {
         warn(tr("No keyframes need to be cleared!"));
         return;
     }
-    const auto answer = CustomMessageBox::question(this, QCoreApplication::applicationName(),
-                                                   tr("Are you sure to clear all keyframes?"),
-                                                   QMessageBox::Ok | QMessageBox::Cancel);
+    const auto answer =
+        CustomMessageBox::question(this, QCoreApplication::applicationName(),
+                                   tr("Are you sure to clear all keyframes?"), QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) return;
     KeyframeModel* keyframes = keyframesOf(timelinePanel);
     keyframes->removeAllKeyframeNodes();

@@ -103,10 +103,10 @@ void VelmoraStudio::setupExportWiring() {
 
 bool VelmoraStudio::saveBeforeExport() {
     if (!isWindowModified()) return true;
-    const auto answer = CustomMessageBox::warning(
-        this, QCoreApplication::applicationName(),
-        tr("The changes you made hasn't been saved.\nDo you want to save your changes?"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+    const auto answer =
+        CustomMessageBox::warning(this, QCoreApplication::applicationName(),
+                                  tr("The changes you made hasn't been saved.\nDo you want to save your changes?"),
+                                  QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) return false;
     onSaveChanges();
     return true;

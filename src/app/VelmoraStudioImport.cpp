@@ -68,10 +68,10 @@ void VelmoraStudio::openFiles(const QString& path) {
 
 void VelmoraStudio::onOpenFile() {
     if (!maybeSave()) return;
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Open Files"), WorkspaceSettings::instance()->lastVisitDir(),
-        tr("Media Files (*.velv *.mp4 *.velp *.jpg *.dng *.velprj)"), nullptr,
-        QFileDialog::DontResolveSymlinks | QFileDialog::DontUseCustomDirectoryIcons);
+    const QStringList files =
+        QFileDialog::getOpenFileNames(this, tr("Open Files"), WorkspaceSettings::instance()->lastVisitDir(),
+                                      tr("Media Files (*.velv *.mp4 *.velp *.jpg *.dng *.velprj)"), nullptr,
+                                      QFileDialog::DontResolveSymlinks | QFileDialog::DontUseCustomDirectoryIcons);
     if (files.isEmpty()) return;
     rememberVisitDir(files.first());
     footageImported(filterImportable(files));
@@ -127,7 +127,8 @@ QStringList VelmoraStudio::filterImportable(const QStringList& paths) {
                 result << first;
         }
     }
-    showStatus(tr("%1 footage(s) imported, %2 footage(s) ignored").arg(result.size()).arg(paths.size() - result.size()));
+    showStatus(
+        tr("%1 footage(s) imported, %2 footage(s) ignored").arg(result.size()).arg(paths.size() - result.size()));
     return result;
 }
 
@@ -238,9 +239,9 @@ void VelmoraStudio::showPreview(const QString& url) {
 
 void VelmoraStudio::setPlaybackActionsDisabled(bool disabled) {
     ui->audioMenu->setDisabled(disabled);
-    for (QAction* action : {ui->action_play_pause, ui->action_loop_playback, ui->action_zoom_in,
-                            ui->action_zoom_out, ui->action_jump_to_start, ui->action_jump_to_end,
-                            ui->action_mark_as_trim_end, ui->action_mark_as_trim_start})
+    for (QAction* action :
+         {ui->action_play_pause, ui->action_loop_playback, ui->action_zoom_in, ui->action_zoom_out,
+          ui->action_jump_to_start, ui->action_jump_to_end, ui->action_mark_as_trim_end, ui->action_mark_as_trim_start})
         action->setEnabled(!disabled);
 }
 

@@ -25,9 +25,7 @@ inline std::shared_ptr<ProjectManager> projects() {
     return app ? app->projectManager() : nullptr;
 }
 
-inline QString temporaryProjectOf(const QString& media) {
-    return ProjectManager::temporaryProjectOf(media);
-}
+inline QString temporaryProjectOf(const QString& media) { return ProjectManager::temporaryProjectOf(media); }
 
 }  // namespace
 

@@ -72,9 +72,8 @@ void VelmoraStudio::onCheckUpdates() {
 void VelmoraStudio::onReplyFinished(QNetworkReply* reply) {
     if (reply->error() != QNetworkReply::NoError) {
         // Only the transfer time-out aborts a reply here: it is the service's time-out.
-        const QNetworkReply::NetworkError error = reply->error() == QNetworkReply::OperationCanceledError
-                                                      ? QNetworkReply::TimeoutError
-                                                      : reply->error();
+        const QNetworkReply::NetworkError error =
+            reply->error() == QNetworkReply::OperationCanceledError ? QNetworkReply::TimeoutError : reply->error();
         LLOG(VERBOSE) << "Network request failed, code: " << int(error)
                       << " message: " << reply->errorString().toStdString();
         QString message = reply->errorString();
@@ -107,8 +106,7 @@ void VelmoraStudio::onReplyFinished(QNetworkReply* reply) {
     const QString latest = app.value("version").toString();
     if (util::Helpers::versionToInt(latest) > util::Helpers::versionToInt(QString::fromLatin1(kStudioVersion))) {
         const QString download = app.value("download_url").toString();
-        const QString language =
-            WorkspaceSettings::instance()->language() == QLatin1String("zh") ? "zh_cn" : "en_us";
+        const QString language = WorkspaceSettings::instance()->language() == QLatin1String("zh") ? "zh_cn" : "en_us";
         const QString notes =
             app.value("descriptions").toObject().value(language).toObject().value("html_note").toString();
         onHasUpdate(latest, notes, download, QNetworkReply::NoError);
@@ -170,8 +168,9 @@ void VelmoraStudio::onLanguageTriggered(QAction* action) {
 
 void VelmoraStudio::onRecordingTutorial() {
     const bool chinese = WorkspaceSettings::instance()->language() == QLatin1String("zh");
-    openHttps(WorkspaceSettings::instance()->tutorialSite() + QLatin1String(kTutorialPath) +
-              (chinese ? QLatin1String("?post_id=11137&activity=velmo") : QLatin1String("?post_id=11139&activity=velmo")));
+    openHttps(
+        WorkspaceSettings::instance()->tutorialSite() + QLatin1String(kTutorialPath) +
+        (chinese ? QLatin1String("?post_id=11137&activity=velmo") : QLatin1String("?post_id=11139&activity=velmo")));
 }
 
 void VelmoraStudio::onVelmoraWebsite() { openHttps(WorkspaceSettings::instance()->websiteHomePage()); }

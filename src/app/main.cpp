@@ -25,8 +25,7 @@ namespace {
 // The settings key "app" records where the program's own settings file would be; it is written
 // only while no such file exists, so it never redirects the settings.
 void recordAppPath() {
-    const QString path =
-        QDir::toNativeSeparators(studio::util::PathResolver::appLocalDataDir() + "/app/startup.ini");
+    const QString path = QDir::toNativeSeparators(studio::util::PathResolver::appLocalDataDir() + "/app/startup.ini");
     if (!QFile::exists(path)) studio::WorkspaceSettings::instance()->setAppPath(path);
 }
 

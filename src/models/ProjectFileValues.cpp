@@ -44,8 +44,7 @@ bool read(const QDomElement& element, const QString& name, uint32_t& value) {
 }
 
 bool read(const QDomElement& element, const QString& name, int64_t& value) {
-    return readWith(element, name, value,
-                    [](const QString& text, bool* ok) { return int64_t(text.toLongLong(ok)); });
+    return readWith(element, name, value, [](const QString& text, bool* ok) { return int64_t(text.toLongLong(ok)); });
 }
 
 bool read(const QDomElement& element, const QString& name, float& value) {

@@ -21,7 +21,8 @@ QString ProjectManager::projectFileOf(const QString& mediaPath) {
     if (mediaPath.isEmpty()) return QString();
     const QFileInfo info(mediaPath);
     const QByteArray identity = (absolutePath(mediaPath) + '\n' + QString::number(info.size())).toUtf8();
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16));
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16));
     return PathResolver::defaultProjectDir() + "/" + info.fileName() + "." + digest + ".velprj";
 }
 

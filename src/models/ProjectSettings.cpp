@@ -128,8 +128,8 @@ bool TimelineModel::deserialize(const QDomElement& element) {
             projectfile::read(child, "end", end);
             // An end of 0 means no trim end. A range the player cannot play keeps what was there.
             if (start < 0 || end < 0 || (end > 0 && start > end)) {
-                LLOG(WARNING) << "Invalid trim range " << start << " to " << end << " ms, kept " << trimStart_
-                              << " to " << trimEnd_ << " ms";
+                LLOG(WARNING) << "Invalid trim range " << start << " to " << end << " ms, kept " << trimStart_ << " to "
+                              << trimEnd_ << " ms";
             } else {
                 trimStart_ = start;
                 trimEnd_ = end;

@@ -119,10 +119,10 @@ RunnableExporter::~RunnableExporter() {
 void RunnableExporter::run() {
     if (params_) {
         switch (params_->kind) {
-        case 3: renderVideo(); break;
-        case 0: renderJpg(); break;
-        case 2: renderDng(); break;
-        default: break;
+            case 3: renderVideo(); break;
+            case 0: renderJpg(); break;
+            case 2: renderDng(); break;
+            default: break;
         }
     }
     LLOG(INFO) << "Exporter thread finished: " << (params_ ? params_->destFile.toStdString() : std::string());
@@ -225,45 +225,39 @@ void RunnableExporter::renderVideo() {
     info.reset();
 }
 
-void RunnableExporter::fail(const QString& desc) { emit exportFinished(params_->destFile, vel::Exporter::kError, -1, desc); }
+void RunnableExporter::fail(const QString& desc) {
+    emit exportFinished(params_->destFile, vel::Exporter::kError, -1, desc);
+}
 
 std::string RunnableExporter::convertOffset(const std::string& offset, int cameraIndex) const {
     std::string result = offset;
     if (offset.empty() || !shellType_) return result;
     const int lensType = detail::firstLensType(offset);
     switch (*shellType_) {
-    case 1:
-        if (cameraIndex == 4 && lensType != 17) result = detail::convertedOffset(offset, 4);
-        if (cameraIndex == 5 && lensType != 27) result = detail::convertedOffset(offset, 5);
-        LLOG(INFO) << "use waterproof offset: " << result;
-        break;
-    case 3:
-        if (cameraIndex == 5 && lensType != 24) result = detail::convertedOffset(offset, 6);
-        LLOG(INFO) << "use diving water offset: " << result;
-        break;
-    case 2:
-        if (cameraIndex == 5 && lensType != 29) result = detail::convertedOffset(offset, 7);
-        LLOG(INFO) << "use diving air offset: " << result;
-        break;
-    default:
-        break;
+        case 1:
+            if (cameraIndex == 4 && lensType != 17) result = detail::convertedOffset(offset, 4);
+            if (cameraIndex == 5 && lensType != 27) result = detail::convertedOffset(offset, 5);
+            LLOG(INFO) << "use waterproof offset: " << result;
+            break;
+        case 3:
+            if (cameraIndex == 5 && lensType != 24) result = detail::convertedOffset(offset, 6);
+            LLOG(INFO) << "use diving water offset: " << result;
+            break;
+        case 2:
+            if (cameraIndex == 5 && lensType != 29) result = detail::convertedOffset(offset, 7);
+            LLOG(INFO) << "use diving air offset: " << result;
+            break;
+        default: break;
     }
     return result;
 }
 
 int RunnableExporter::rawLayout(int cameraIndex, std::string& offset) {
     switch (cameraIndex) {
-    case 5:
-        offset = detail::convertedOffset(offset, 13);
-        return 3;
-    case 4:
-        offset = detail::convertedOffset(offset, 3);
-        return 2;
-    case 3:
-        offset = detail::convertedOffset(offset, 15);
-        return 2;
-    default:
-        return -1;
+        case 5: offset = detail::convertedOffset(offset, 13); return 3;
+        case 4: offset = detail::convertedOffset(offset, 3); return 2;
+        case 3: offset = detail::convertedOffset(offset, 15); return 2;
+        default: return -1;
     }
 }
 
@@ -274,7 +268,8 @@ bool RunnableExporter::computeRawRotation(const QString& path, cv::Mat& rotation
     if (!stabilizer) return false;
     const glm::mat4 turn = stabilizer->GetRotationMatrix(0.0);
     const float halfPi = float(M_PI / 2);
-    const glm::mat4 product = glm::yawPitchRoll(-halfPi, 0.0f, -halfPi) * turn * glm::yawPitchRoll(halfPi, -halfPi, 0.0f);
+    const glm::mat4 product =
+        glm::yawPitchRoll(-halfPi, 0.0f, -halfPi) * turn * glm::yawPitchRoll(halfPi, -halfPi, 0.0f);
     rotation = cv::Mat(3, 3, CV_32F);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) rotation.at<float>(i, j) = product[i][j];
@@ -286,7 +281,8 @@ std::shared_ptr<kelrender::RenderModel> RunnableExporter::createStillModel(
     const QString source = params_->sourceFile;
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(source);
     if (meta.offset.empty()) {
-        return std::make_shared<kelrender::PlaneRenderModel>(kelrender::RenderModelType(kelrender::RenderModelType::PLANE));
+        return std::make_shared<kelrender::PlaneRenderModel>(
+            kelrender::RenderModelType(kelrender::RenderModelType::PLANE));
     }
     type.SetOffset(convertOffset(meta.offset, meta.cameraType));
     if (meta.captureMode == 1) {
@@ -307,7 +303,8 @@ std::shared_ptr<kelrender::RenderModel> RunnableExporter::createStillModel(
         }
         return model;
     }
-    const std::shared_ptr<kelrender::FisheyeModel> lens = kelrender::FisheyeModel::CreateFromOffset(type.GetOffsetString());
+    const std::shared_ptr<kelrender::FisheyeModel> lens =
+        kelrender::FisheyeModel::CreateFromOffset(type.GetOffsetString());
     if (!lens) return nullptr;
     const int layout = params_->projectionLayout;
     if (layout & (1 | 2)) {

@@ -107,7 +107,8 @@ void TimelinePanel::onScaleTimeline(int angleDelta) {
 void TimelinePanel::previewFile(const QString& path) {
     if (path.isEmpty()) return;
     auto* app = application();
-    if (const auto project = app ? app->currentProject() : nullptr) zoomer_->setValue(project->timeline().scaleFactor());
+    if (const auto project = app ? app->currentProject() : nullptr)
+        zoomer_->setValue(project->timeline().scaleFactor());
     timelineWidget_->addClip(0, path);
 }
 

@@ -79,10 +79,10 @@ QVariant TimelineTracksModel::data(const QModelIndex& index, int role) const {
 bool TimelineTracksModel::setData(const QModelIndex&, const QVariant&, int) { return false; }
 
 QHash<int, QByteArray> TimelineTracksModel::roleNames() const {
-    return {{NameRole, "name"},       {SourceRole, "source"}, {DurationRole, "duration"},
-            {InRole, "in"},           {OutRole, "out"},       {AudioRole, "audio"},
-            {FpsRole, "fps"},         {AudioLevelsRole, "audioLevels"},
-            {TrimInRole, "trimIn"},   {TrimOutRole, "trimOut"}};
+    return {
+        {NameRole, "name"},     {SourceRole, "source"},  {DurationRole, "duration"}, {InRole, "in"},
+        {OutRole, "out"},       {AudioRole, "audio"},    {FpsRole, "fps"},           {AudioLevelsRole, "audioLevels"},
+        {TrimInRole, "trimIn"}, {TrimOutRole, "trimOut"}};
 }
 
 void TimelineTracksModel::setTrackHeight(int height) {

@@ -26,7 +26,8 @@ class TimelineTracksModel : public QAbstractItemModel {
     Q_PROPERTY(int tracksAreaLength READ tracksAreaLength NOTIFY tracksAreaLengthChanged)
     Q_PROPERTY(int tickInterval READ tickInterval WRITE setTickInterval NOTIFY tickIntervalChanged)
     Q_PROPERTY(double cursorStep READ cursorStep WRITE setCursorStep NOTIFY cursorStepChanged)
-    Q_PROPERTY(double referenceFrameRate READ referenceFrameRate WRITE setReferenceFrameRate NOTIFY referenceFrameRateChanged)
+    Q_PROPERTY(
+        double referenceFrameRate READ referenceFrameRate WRITE setReferenceFrameRate NOTIFY referenceFrameRateChanged)
     Q_PROPERTY(double trimIn READ trimIn WRITE setTrimIn NOTIFY trimInChanged)
     Q_PROPERTY(double trimOut READ trimOut WRITE setTrimOut NOTIFY trimOutChanged)
 public:

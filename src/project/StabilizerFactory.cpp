@@ -53,8 +53,7 @@ void StabilizerFactory::Evict() {
     std::vector<std::pair<int64_t, std::string>> byUse;
     for (const auto& entry : cache_) byUse.emplace_back(entry.second.lastUse, entry.first);
     // Stable: equal times keep the key order of the map.
-    std::stable_sort(byUse.begin(), byUse.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& use : byUse) {
         if (cache_.size() < capacity_) break;
         cache_.erase(use.second);

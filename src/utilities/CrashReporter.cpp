@@ -113,9 +113,7 @@ QByteArray demangledLine(const QByteArray& line) {
     return out;
 }
 
-QStringList reportsIn(const QString& folder) {
-    return QDir(folder).entryList({"*.txt"}, QDir::Files, QDir::Name);
-}
+QStringList reportsIn(const QString& folder) { return QDir(folder).entryList({"*.txt"}, QDir::Files, QDir::Name); }
 
 std::mutex uploadMutex;
 // Joined when the process ends. Made on first use, after the logger, so it is joined before the
@@ -189,8 +187,8 @@ CrashReporter::UploadResult CrashReporter::uploadReports(const QString& folder, 
     }
     QString prefix = url.path();
     while (prefix.endsWith('/')) prefix.chop(1);
-    const std::string path = (prefix + "/velmorastudio/").toStdString() +
-                             QUrl::toPercentEncoding(token).toStdString() + "/minidump";
+    const std::string path =
+        (prefix + "/velmorastudio/").toStdString() + QUrl::toPercentEncoding(token).toStdString() + "/minidump";
 
     httplib::SSLClient client(url.host().toStdString(), url.port(443));
     client.enable_server_certificate_verification(true);

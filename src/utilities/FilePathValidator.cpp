@@ -6,8 +6,7 @@ namespace studio {
 
 FilePathValidator::FilePathValidator(const QString& defaultText, QObject* parent)
     : QRegularExpressionValidator(parent), defaultText_(defaultText) {
-    setRegularExpression(
-        QRegularExpression("(/[\\w\\-. ]+)+", QRegularExpression::UseUnicodePropertiesOption));
+    setRegularExpression(QRegularExpression("(/[\\w\\-. ]+)+", QRegularExpression::UseUnicodePropertiesOption));
 }
 
 void FilePathValidator::fixup(QString& input) const { input = defaultText_; }

@@ -84,12 +84,12 @@ void WorkspaceSettings::setBatchVideoLogoPath(const QString& path) { write("logo
 QString WorkspaceSettings::batchImageLogoPath() const { return logoPath("logo/batch_image_logo_path"); }
 void WorkspaceSettings::setBatchImageLogoPath(const QString& path) { write("logo/batch_image_logo_path", path); }
 
-#define STUDIO_SETTING(Type, getter, setter, key, fallback, convert)                        \
-    Type WorkspaceSettings::getter() const { return read(key, fallback).convert(); }        \
+#define STUDIO_SETTING(Type, getter, setter, key, fallback, convert) \
+    Type WorkspaceSettings::getter() const { return read(key, fallback).convert(); } \
     void WorkspaceSettings::setter(Type value) { write(key, QVariant::fromValue(value)); }
 
-#define STUDIO_SETTING_REF(Type, getter, setter, key, convert)                                  \
-    Type WorkspaceSettings::getter() const { return read(key, Type()).convert(); }              \
+#define STUDIO_SETTING_REF(Type, getter, setter, key, convert) \
+    Type WorkspaceSettings::getter() const { return read(key, Type()).convert(); } \
     void WorkspaceSettings::setter(const Type& value) { write(key, QVariant::fromValue(value)); }
 
 QString WorkspaceSettings::language() const { return read("preference/lang", QString("en")).toString(); }
@@ -99,10 +99,8 @@ STUDIO_SETTING(bool, loopPlayback, setLoopPlayback, "menu/loop_playback", true, 
 STUDIO_SETTING(int, lastPreviewPanoMode, setLastPreviewPanoMode, "preference/last_preview_pano_mode", 4, toInt)
 STUDIO_SETTING(bool, hardwareDecodingPreview, setHardwareDecodingPreview, "codec/hardware_decoding_preview", false,
                toBool)
-STUDIO_SETTING(bool, hardwareDecodingExport, setHardwareDecodingExport, "codec/hardware_decoding_export", false,
-               toBool)
-STUDIO_SETTING(bool, hardwareEncodingExport, setHardwareEncodingExport, "codec/hardware_encoding_export", false,
-               toBool)
+STUDIO_SETTING(bool, hardwareDecodingExport, setHardwareDecodingExport, "codec/hardware_decoding_export", false, toBool)
+STUDIO_SETTING(bool, hardwareEncodingExport, setHardwareEncodingExport, "codec/hardware_encoding_export", false, toBool)
 STUDIO_SETTING(bool, opticalflowEnabled, setOpticalflowEnabled, "stitching/opticalflow_enabled", false, toBool)
 STUDIO_SETTING(bool, defaultLogoEnabled, setDefaultLogoEnabled, "logo/default_logo_enabled", false, toBool)
 STUDIO_SETTING(float, defaultLogoSize, setDefaultLogoSize, "logo/default_logo_size", 0.3f, toFloat)
@@ -161,7 +159,9 @@ void WorkspaceSettings::setRecentFiles(const QStringList& files) {
 QString WorkspaceSettings::crashSubmissionAddress() const {
     return read("crash/submission_address", QString(VELMORA_CRASH_SUBMISSION_ADDRESS)).toString();
 }
-void WorkspaceSettings::setCrashSubmissionAddress(const QString& address) { write("crash/submission_address", address); }
+void WorkspaceSettings::setCrashSubmissionAddress(const QString& address) {
+    write("crash/submission_address", address);
+}
 QString WorkspaceSettings::crashSubmissionToken() const {
     return read("crash/submission_token", QString(VELMORA_CRASH_SUBMISSION_TOKEN)).toString();
 }

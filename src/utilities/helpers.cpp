@@ -193,7 +193,8 @@ void Helpers::getSnapshot(const QString& path, cv::Mat& image, int64_t timeMs) {
     }
 }
 
-void Helpers::applyRecording(const std::shared_ptr<Project>& project, const std::shared_ptr<RecordingModel>& recording) {
+void Helpers::applyRecording(const std::shared_ptr<Project>& project,
+                             const std::shared_ptr<RecordingModel>& recording) {
     if (!project || !recording) return;
     const std::shared_ptr<ProjectRender> render = project->GetRender();
     if (recording->keyframes().isEmpty()) {
@@ -211,8 +212,7 @@ void Helpers::applyRecording(const std::shared_ptr<Project>& project, const std:
         const TransitionKeyFrame first = recording->keyframe(names[0]);
         const TransitionKeyFrame second = recording->keyframe(names[1]);
         if (first.name().isEmpty() || second.name().isEmpty()) continue;
-        auto animation = std::make_shared<KeyFrameAnimation>(first.keyFrame(), second.keyFrame(),
-                                                             transition.easing());
+        auto animation = std::make_shared<KeyFrameAnimation>(first.keyFrame(), second.keyFrame(), transition.easing());
         animation->SetEasing(transition.easing());
         render->AddTransition(animation);
     }
@@ -256,7 +256,9 @@ int Helpers::versionToInt(const QString& version) {
 QString Helpers::buildCommit() { return QStringLiteral(VELMORA_COMMIT); }
 
 void Helpers::logSystemInfo() {
-    LLOG(INFO) << "Velmora Studio, " << "Commit: " << VELMORA_COMMIT << ", " << "Version: " << kStudioVersion;
+    LLOG(INFO) << "Velmora Studio, "
+               << "Commit: " << VELMORA_COMMIT << ", "
+               << "Version: " << kStudioVersion;
     LLOG(INFO) << "Qt Version: " << QT_VERSION_STR;
     LLOG(INFO) << "Build at: " << __DATE__ << " " << __TIME__;
     LLOG(INFO) << "Installation Location: " << PathResolver::programDir().toLocal8Bit().constData();

@@ -31,8 +31,8 @@ int cameraIndex(const Asset& asset) {
     static const struct {
         const char* name;
         int index;
-    } kTable[] = {{"Velmora 4K", 0},    {"Velmora Mica", 1}, {"Velmora Wisp", 2}, {"Velmora Mica S", 3},
-                  {"Velmora ARC", 4},   {"Velmora Arc2", 5}, {"Velmora KITE", 6}};
+    } kTable[] = {{"Velmora 4K", 0},  {"Velmora Mica", 1}, {"Velmora Wisp", 2}, {"Velmora Mica S", 3},
+                  {"Velmora ARC", 4}, {"Velmora Arc2", 5}, {"Velmora KITE", 6}};
     for (const auto& row : kTable) {
         if (detail::isCameraModel(asset, row.name)) return row.index;
     }
@@ -161,8 +161,8 @@ MediaMetadata MetadataCache::resolveMetadata(const QString& path) {
     }
 
     // A file that gave no size is no panorama.
-    meta.isPanorama = (meta.width > 0 && meta.width == 2 * meta.height) || (meta.isVideo && meta.width == 2880 && meta.height == 2880) ||
-                      meta.isRawDng;
+    meta.isPanorama = (meta.width > 0 && meta.width == 2 * meta.height) ||
+                      (meta.isVideo && meta.width == 2880 && meta.height == 2880) || meta.isRawDng;
     meta.isPanoramicVideo = meta.isVideo && !meta.isBulletTime && meta.isPanorama && meta.captureMode == 1;
 
     std::lock_guard<std::mutex> lock(mutex_);

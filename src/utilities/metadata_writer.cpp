@@ -26,10 +26,21 @@ void initializeExiv2() {
 }
 
 const std::set<std::string>& deniedTags() {
-    static const std::set<std::string> tags = {
-        "XResolution", "YResolution",     "ResolutionUnit", "JPEGInterchangeFormat", "JPEGInterchangeFormatLength",
-        "MakerNote",   "GPSLatitudeRef",  "GPSLatitude",    "GPSLongitudeRef",       "GPSLongitude",
-        "GPSAltitude", "GPSTag",          "UserComment",    "0x9286",                "0x927c"};
+    static const std::set<std::string> tags = {"XResolution",
+                                               "YResolution",
+                                               "ResolutionUnit",
+                                               "JPEGInterchangeFormat",
+                                               "JPEGInterchangeFormatLength",
+                                               "MakerNote",
+                                               "GPSLatitudeRef",
+                                               "GPSLatitude",
+                                               "GPSLongitudeRef",
+                                               "GPSLongitude",
+                                               "GPSAltitude",
+                                               "GPSTag",
+                                               "UserComment",
+                                               "0x9286",
+                                               "0x927c"};
     return tags;
 }
 
@@ -40,8 +51,7 @@ bool isShotGroup(const std::string& group) { return group == "Photo" || group ==
 
 // Exif entries in the source's pixels, untrue of a stitched image of another size.
 bool isSourceGeometry(const std::string& name) {
-    return name == "PixelXDimension" || name == "PixelYDimension" || name == "SubjectArea" ||
-           name == "SubjectLocation";
+    return name == "PixelXDimension" || name == "PixelYDimension" || name == "SubjectArea" || name == "SubjectLocation";
 }
 
 // Opened with its metadata read, or null after the ERROR line.
@@ -151,9 +161,9 @@ void ImageMetadata::copyGpsInfo(const std::string& sourcePath, Exiv2::Image* sou
         return;
     }
     if (cameraModel(source).find('X') != std::string::npos) return;
-    for (const char* key : {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSAltitude",
-                            "Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLongitudeRef",
-                            "Exif.GPSInfo.GPSAltitudeRef"}) {
+    for (const char* key :
+         {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSAltitude",
+          "Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLongitudeRef", "Exif.GPSInfo.GPSAltitudeRef"}) {
         std::string value;
         if (FindKey(key, value, source)) out[key] = value;
     }

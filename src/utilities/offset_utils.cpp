@@ -48,8 +48,9 @@ std::string OffsetHelper::cropOffset(const std::shared_ptr<Asset>& asset, const 
     const extra_info::MetadataValue& crop = asset->GetMetadata("window_crop_info");
     const uint32_t srcWidth = cropWord(crop, 0);
     const uint32_t dstWidth = cropWord(crop, 2);
-    const std::string firmware =
-        asset->HasMetadata("fw_version", Asset::kMetadata) ? asset->GetMetadata("fw_version").ToString() : std::string();
+    const std::string firmware = asset->HasMetadata("fw_version", Asset::kMetadata)
+                                     ? asset->GetMetadata("fw_version").ToString()
+                                     : std::string();
     const bool newFirmware = kelrender::CompareFirmwareVersions(firmware, "v1.13.1") >= 0;
 
     int code = -1;
@@ -78,21 +79,20 @@ std::string OffsetHelper::protectionCaseOffset(const std::string& offset, int ca
     const bool arc = detail::isCameraModel(*asset, "Velmora ARC");
     const bool arc2 = detail::isCameraModel(*asset, "Velmora Arc2");
     switch (caseType) {
-    case 1:
-        if (arc && lensType != 17) result = detail::convertedOffset(offset, 4);
-        if (arc2 && lensType != 27) result = detail::convertedOffset(offset, 5);
-        LLOG(INFO) << "use waterproof offset: " << result;
-        break;
-    case 3:
-        if (arc2 && lensType != 24) result = detail::convertedOffset(offset, 6);
-        LLOG(INFO) << "use diving water offset: " << result;
-        break;
-    case 2:
-        if (arc2 && lensType != 29) result = detail::convertedOffset(offset, 7);
-        LLOG(INFO) << "use diving air offset: " << result;
-        break;
-    default:
-        break;
+        case 1:
+            if (arc && lensType != 17) result = detail::convertedOffset(offset, 4);
+            if (arc2 && lensType != 27) result = detail::convertedOffset(offset, 5);
+            LLOG(INFO) << "use waterproof offset: " << result;
+            break;
+        case 3:
+            if (arc2 && lensType != 24) result = detail::convertedOffset(offset, 6);
+            LLOG(INFO) << "use diving water offset: " << result;
+            break;
+        case 2:
+            if (arc2 && lensType != 29) result = detail::convertedOffset(offset, 7);
+            LLOG(INFO) << "use diving air offset: " << result;
+            break;
+        default: break;
     }
     return result;
 }
@@ -133,12 +133,22 @@ bool OffsetHelper::prepareSnapshot(double timeMs, const QString& path) {
 bool OffsetHelper::prepareDng(const QString& path) {
     // The stacked layout a side-by-side result goes back to, and its way back.
     switch (lensType_) {
-    case 19: stackedCode_ = 12; sideBySideCode_ = 13; break;
-    case 16: stackedCode_ = 14; sideBySideCode_ = 15; break;
-    case 13: stackedCode_ = 2; sideBySideCode_ = 3; break;
-    default: stackedCode_ = sideBySideCode_ = -1; break;
+        case 19:
+            stackedCode_ = 12;
+            sideBySideCode_ = 13;
+            break;
+        case 16:
+            stackedCode_ = 14;
+            sideBySideCode_ = 15;
+            break;
+        case 13:
+            stackedCode_ = 2;
+            sideBySideCode_ = 3;
+            break;
+        default: stackedCode_ = sideBySideCode_ = -1; break;
     }
-    if (stackedCode_ < 0) return fail("the lens type " + std::to_string(lensType_) + " is not supported for raw photos");
+    if (stackedCode_ < 0)
+        return fail("the lens type " + std::to_string(lensType_) + " is not supported for raw photos");
     cv::Mat image;
     readDngSideBySide(path, image);
     if (image.empty()) return fail("the raw photo cannot be read");
@@ -203,10 +213,10 @@ std::vector<int> OffsetHelper::shellLensTypes(const std::vector<int>& lensTypes,
     const int first = lensTypes[0];
     int caseType = -1;
     switch (shellType) {
-    case 1: caseType = first == 13 ? 17 : first == 19 ? 27 : -1; break;
-    case 2: caseType = first == 19 ? 29 : -1; break;
-    case 3: caseType = first == 19 ? 24 : -1; break;
-    default: break;
+        case 1: caseType = first == 13 ? 17 : first == 19 ? 27 : -1; break;
+        case 2: caseType = first == 19 ? 29 : -1; break;
+        case 3: caseType = first == 19 ? 24 : -1; break;
+        default: break;
     }
     return caseType >= 0 ? std::vector<int>(2, caseType) : lensTypes;
 }
@@ -245,8 +255,8 @@ std::string fittedToFrame(const std::string& text, int width, int height) {
 
 }  // namespace
 
-bool OffsetHelper::runCalibration(const std::vector<cv::Mat>& images, const std::vector<int>& lensTypes,
-                                  int offsetCode, std::string& result, bool paddingMode) {
+bool OffsetHelper::runCalibration(const std::vector<cv::Mat>& images, const std::vector<int>& lensTypes, int offsetCode,
+                                  std::string& result, bool paddingMode) {
     failure_.clear();
     similarityBefore_ = similarityAfter_ = std::numeric_limits<float>::quiet_NaN();
     if (images.empty() || images[0].empty()) return fail("no frame to calibrate");
@@ -275,7 +285,8 @@ bool OffsetHelper::runCalibration(const std::vector<cv::Mat>& images, const std:
     // rig and let them drift by a pixel. Radii and lens 1's turn come from the matches.
     stitcher.setFixedBlocks(true, false, false);
     stitcher.initFromCircles(x, y, radius, width, height, lensType, offsetCode);
-    if (!stitcher.autoStitch(images)) return fail("the optimisation found no solution (too few matches or no convergence)");
+    if (!stitcher.autoStitch(images))
+        return fail("the optimisation found no solution (too few matches or no convergence)");
     std::string text;
     if (vel::toFullFrameOffset(stitcher.offset(), text) != 0 || text.empty()) return fail("no offset was found");
 

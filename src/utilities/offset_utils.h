@@ -73,7 +73,7 @@ private:
     std::vector<cv::Mat> images_;
     std::vector<int> lensTypes_;
     bool paddingMode_ = false;
-    int stackedCode_ = -1;  // conversion of a side-by-side result to the DNG's stacked layout
+    int stackedCode_ = -1;     // conversion of a side-by-side result to the DNG's stacked layout
     int sideBySideCode_ = -1;  // and of the offset in force to side by side
     std::string failure_;
     float similarityBefore_;

@@ -64,8 +64,8 @@ QString PathResolver::temporaryProjectPath(const QString& projectPath) {
 
 QString PathResolver::screenshotFileName(const QString& mediaPath, const QString& suffix) {
     if (mediaPath.isEmpty()) return QString();
-    return removeSuffix(mediaPath) + QDateTime::currentDateTime().toString("_yyyy-MM-dd_HH-mm-ss") +
-           tr("_screenshot") + suffix;
+    return removeSuffix(mediaPath) + QDateTime::currentDateTime().toString("_yyyy-MM-dd_HH-mm-ss") + tr("_screenshot") +
+           suffix;
 }
 
 QString PathResolver::uniqueFileName(const QString& folder, const QString& fileName) {
@@ -117,7 +117,9 @@ bool PathResolver::isDngFile(const QString& path) {
     return !path.isEmpty() && (path.endsWith(".dng") || path.endsWith(".DNG"));
 }
 
-bool PathResolver::isDngFile(const std::string& localPath) { return isDngFile(QString::fromLocal8Bit(localPath.c_str())); }
+bool PathResolver::isDngFile(const std::string& localPath) {
+    return isDngFile(QString::fromLocal8Bit(localPath.c_str()));
+}
 
 bool PathResolver::isExistingNonJpeg(const QString& path) {
     if (path.isEmpty()) return false;

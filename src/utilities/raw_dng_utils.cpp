@@ -66,16 +66,15 @@ constexpr uint16_t kPhotometricLinearRaw = 34892;
 // or written anew.
 bool keptTag(uint16_t tag) {
     static const std::set<uint16_t> tags = {
-        269, 270, 271, 272, 305, 306, 315, 316, 33432,  // names, make, model, software, dates, copyright
-        37398,                                          // TIFF/EP standard id
-        50706, 50708, 50709,                            // DNG version, camera models
-        50710, 33421, 33422,                            // CFA plane colours, repeat size and pattern
-        50712, 50713, 50714, 50717,                     // linearisation, black and white levels
-        50718, 50721, 50722, 50723, 50724, 50725, 50726, 50727, 50728, 50729,
-        50730, 50731, 50732, 50733, 50734, 50735, 50736, 50737, 50738, 50739,
-        50778, 50779, 50780, 50831, 50832, 50879, 50931, 50932, 50934, 50935, 50936, 50937, 50938, 50939,
-        50940, 50941, 50942, 50964, 50965, 50981, 50982, 51041, 51107, 51108, 51109, 51110,
-        52529, 52530, 52531, 52532, 52533, 52534, 52535, 52537, 52538, 52543};
+        269,   270,   271,   272,   305,   306,   315,   316,   33432,  // names, make, model, software, dates, copyright
+        37398,                                                          // TIFF/EP standard id
+        50706, 50708, 50709,                                            // DNG version, camera models
+        50710, 33421, 33422,                                            // CFA plane colours, repeat size and pattern
+        50712, 50713, 50714, 50717,                                     // linearisation, black and white levels
+        50718, 50721, 50722, 50723, 50724, 50725, 50726, 50727, 50728, 50729, 50730, 50731, 50732, 50733,
+        50734, 50735, 50736, 50737, 50738, 50739, 50778, 50779, 50780, 50831, 50832, 50879, 50931, 50932,
+        50934, 50935, 50936, 50937, 50938, 50939, 50940, 50941, 50942, 50964, 50965, 50981, 50982, 51041,
+        51107, 51108, 51109, 51110, 52529, 52530, 52531, 52532, 52533, 52534, 52535, 52537, 52538, 52543};
     return tags.count(tag) != 0;
 }
 
@@ -87,11 +86,20 @@ bool droppedExifTag(uint16_t tag) {
 
 int typeSize(uint16_t type) {
     switch (type) {
-    case TIFF_BYTE: case TIFF_ASCII: case TIFF_SBYTE: case TIFF_UNDEFINED: return 1;
-    case TIFF_SHORT: case TIFF_SSHORT: return 2;
-    case TIFF_LONG: case TIFF_SLONG: case TIFF_FLOAT: case TIFF_IFD: return 4;
-    case TIFF_RATIONAL: case TIFF_SRATIONAL: case TIFF_DOUBLE: return 8;
-    default: return 0;
+        case TIFF_BYTE:
+        case TIFF_ASCII:
+        case TIFF_SBYTE:
+        case TIFF_UNDEFINED: return 1;
+        case TIFF_SHORT:
+        case TIFF_SSHORT: return 2;
+        case TIFF_LONG:
+        case TIFF_SLONG:
+        case TIFF_FLOAT:
+        case TIFF_IFD: return 4;
+        case TIFF_RATIONAL:
+        case TIFF_SRATIONAL:
+        case TIFF_DOUBLE: return 8;
+        default: return 0;
     }
 }
 
@@ -109,23 +117,26 @@ T valueOf(const DngTag& t, size_t i) {
 double numberAt(const DngTag& t, size_t i) {
     if (i >= t.count) return 0;
     switch (t.type) {
-    case TIFF_BYTE: case TIFF_UNDEFINED: case TIFF_ASCII: return t.data[i];
-    case TIFF_SBYTE: return int8_t(t.data[i]);
-    case TIFF_SHORT: return valueOf<uint16_t>(t, i);
-    case TIFF_SSHORT: return valueOf<int16_t>(t, i);
-    case TIFF_LONG: case TIFF_IFD: return valueOf<uint32_t>(t, i);
-    case TIFF_SLONG: return valueOf<int32_t>(t, i);
-    case TIFF_FLOAT: return valueOf<float>(t, i);
-    case TIFF_DOUBLE: return valueOf<double>(t, i);
-    case TIFF_RATIONAL: {
-        const uint32_t d = valueOf<uint32_t>(t, 2 * i + 1);
-        return d ? double(valueOf<uint32_t>(t, 2 * i)) / d : 0;
-    }
-    case TIFF_SRATIONAL: {
-        const int32_t d = valueOf<int32_t>(t, 2 * i + 1);
-        return d ? double(valueOf<int32_t>(t, 2 * i)) / d : 0;
-    }
-    default: return 0;
+        case TIFF_BYTE:
+        case TIFF_UNDEFINED:
+        case TIFF_ASCII: return t.data[i];
+        case TIFF_SBYTE: return int8_t(t.data[i]);
+        case TIFF_SHORT: return valueOf<uint16_t>(t, i);
+        case TIFF_SSHORT: return valueOf<int16_t>(t, i);
+        case TIFF_LONG:
+        case TIFF_IFD: return valueOf<uint32_t>(t, i);
+        case TIFF_SLONG: return valueOf<int32_t>(t, i);
+        case TIFF_FLOAT: return valueOf<float>(t, i);
+        case TIFF_DOUBLE: return valueOf<double>(t, i);
+        case TIFF_RATIONAL: {
+            const uint32_t d = valueOf<uint32_t>(t, 2 * i + 1);
+            return d ? double(valueOf<uint32_t>(t, 2 * i)) / d : 0;
+        }
+        case TIFF_SRATIONAL: {
+            const int32_t d = valueOf<int32_t>(t, 2 * i + 1);
+            return d ? double(valueOf<int32_t>(t, 2 * i)) / d : 0;
+        }
+        default: return 0;
     }
 }
 
@@ -260,7 +271,8 @@ int parseLayout(const std::string& path, DngLayout& layout, uint64_t& fileSize) 
             std::vector<std::pair<uint64_t, int>> queue;
             auto addSubIfds = [&](const std::vector<DngTag>& tags, int depth) {
                 if (const DngTag* s = findTag(tags, kSubIfds))
-                    for (uint32_t i = 0; i < s->count && i < 64; ++i) queue.emplace_back(uint64_t(numberAt(*s, i)), depth);
+                    for (uint32_t i = 0; i < s->count && i < 64; ++i)
+                        queue.emplace_back(uint64_t(numberAt(*s, i)), depth);
             };
             addSubIfds(layout.mainTags, 1);
             for (size_t q = 0; q < queue.size() && layout.rawOffset == 0; ++q) {
@@ -344,7 +356,8 @@ int readStoredSamples(const std::string& path, const DngLayout& layout, cv::Mat&
     if (bits == 16 && format == SAMPLEFORMAT_INT) depth = CV_16S;
     if (bits == 32 && format == SAMPLEFORMAT_INT) depth = CV_32S;
     if (depth < 0 || channels < 1 || channels > 4) return kDngUnsupported;
-    if (channels > 1 && tagNumber(raw, kPlanarConfig, PLANARCONFIG_CONTIG) != PLANARCONFIG_CONTIG) return kDngUnsupported;
+    if (channels > 1 && tagNumber(raw, kPlanarConfig, PLANARCONFIG_CONTIG) != PLANARCONFIG_CONTIG)
+        return kDngUnsupported;
     if (width <= 0 || height <= 0 || int64_t(width) * height > int64_t(1) << 31) return kDngFileDamaged;
 
     TiffOptions options;
@@ -372,7 +385,8 @@ int readStoredSamples(const std::string& path, const DngLayout& layout, cv::Mat&
                 if (TIFFReadTile(tif.get(), tile.data(), x, y, 0, 0) < 0) return kDngFileDamaged;
                 const uint32_t cw = std::min(tw, w - x), ch = std::min(th, h - y);
                 for (uint32_t r = 0; r < ch; ++r)
-                    std::memcpy(out.ptr<uint8_t>(int(y + r)) + x * pixel, tile.data() + size_t(r) * tw * pixel, cw * pixel);
+                    std::memcpy(out.ptr<uint8_t>(int(y + r)) + x * pixel, tile.data() + size_t(r) * tw * pixel,
+                                cw * pixel);
             }
         }
     } else {
@@ -393,13 +407,13 @@ int readStoredSamples(const std::string& path, const DngLayout& layout, cv::Mat&
 
 int libRawCode(int code) {
     switch (code) {
-    case LIBRAW_SUCCESS: return kDngOk;
-    case LIBRAW_FILE_UNSUPPORTED: return kDngBadFormat;
-    case LIBRAW_IO_ERROR: return kDngReadFileError;
-    case LIBRAW_UNSUFFICIENT_MEMORY: return kDngMemoryError;
-    case LIBRAW_DATA_ERROR: return kDngFileDamaged;
-    case LIBRAW_TOO_BIG: return kDngUnsupported;
-    default: return kDngUnknownError;
+        case LIBRAW_SUCCESS: return kDngOk;
+        case LIBRAW_FILE_UNSUPPORTED: return kDngBadFormat;
+        case LIBRAW_IO_ERROR: return kDngReadFileError;
+        case LIBRAW_UNSUFFICIENT_MEMORY: return kDngMemoryError;
+        case LIBRAW_DATA_ERROR: return kDngFileDamaged;
+        case LIBRAW_TOO_BIG: return kDngUnsupported;
+        default: return kDngUnknownError;
     }
 }
 
@@ -453,8 +467,8 @@ std::vector<uint8_t> DngNegative::cfaPattern() const {
     return std::vector<uint8_t>(pattern->data.begin(), pattern->data.begin() + 4);
 }
 
-int ReadDngImage(std::unique_ptr<DngNegative>& negative, const std::string& path, cv::Mat& image, int mode,
-                 int& width, int& height) {
+int ReadDngImage(std::unique_ptr<DngNegative>& negative, const std::string& path, cv::Mat& image, int mode, int& width,
+                 int& height) {
     try {
         DngLayout layout;
         uint64_t fileSize = 0;
@@ -513,8 +527,14 @@ bool copyTag(TIFF* tif, const DngTag& t, std::deque<std::string>& names, bool re
     if (!field) {
         if (!registerUnknown) return false;
         names.push_back("Tag" + std::to_string(t.tag));
-        const TIFFFieldInfo info = {ttag_t(t.tag), TIFF_VARIABLE2, TIFF_VARIABLE2, TIFFDataType(t.type), FIELD_CUSTOM,
-                                    1, 1, const_cast<char*>(names.back().c_str())};
+        const TIFFFieldInfo info = {ttag_t(t.tag),
+                                    TIFF_VARIABLE2,
+                                    TIFF_VARIABLE2,
+                                    TIFFDataType(t.type),
+                                    FIELD_CUSTOM,
+                                    1,
+                                    1,
+                                    const_cast<char*>(names.back().c_str())};
         if (TIFFMergeFieldInfo(tif, &info, 1) != 0) return false;
         field = TIFFFindField(tif, t.tag, TIFF_ANY);
         if (!field) return false;
@@ -572,7 +592,8 @@ bool registerOriginalSizes(TIFF* tif) {
         {kOriginalDefaultFinalSize, 2, 2, TIFF_LONG, FIELD_CUSTOM, 1, 0, const_cast<char*>("OriginalDefaultFinalSize")},
         {kOriginalBestQualityFinalSize, 2, 2, TIFF_LONG, FIELD_CUSTOM, 1, 0,
          const_cast<char*>("OriginalBestQualityFinalSize")},
-        {kOriginalDefaultCropSize, 2, 2, TIFF_RATIONAL, FIELD_CUSTOM, 1, 0, const_cast<char*>("OriginalDefaultCropSize")}};
+        {kOriginalDefaultCropSize, 2, 2, TIFF_RATIONAL, FIELD_CUSTOM, 1, 0,
+         const_cast<char*>("OriginalDefaultCropSize")}};
     for (const TIFFFieldInfo& f : info)
         if (!TIFFFindField(tif, f.field_tag, TIFF_ANY) && TIFFMergeFieldInfo(tif, &f, 1) != 0) return false;
     return true;
@@ -585,11 +606,12 @@ struct RawSampleLayout {
 
 bool sampleLayout(int depth, RawSampleLayout& layout) {
     switch (depth) {
-    case CV_8U: layout = {8, SAMPLEFORMAT_UINT}; return true;
-    case CV_16U: case CV_16S: layout = {16, SAMPLEFORMAT_UINT}; return true;  // signed samples stored as unsigned
-    case CV_32S: layout = {32, SAMPLEFORMAT_INT}; return true;
-    case CV_32F: layout = {32, SAMPLEFORMAT_IEEEFP}; return true;
-    default: return false;
+        case CV_8U: layout = {8, SAMPLEFORMAT_UINT}; return true;
+        case CV_16U:
+        case CV_16S: layout = {16, SAMPLEFORMAT_UINT}; return true;  // signed samples stored as unsigned
+        case CV_32S: layout = {32, SAMPLEFORMAT_INT}; return true;
+        case CV_32F: layout = {32, SAMPLEFORMAT_IEEEFP}; return true;
+        default: return false;
     }
 }
 
@@ -629,7 +651,8 @@ int writeDng(const DngNegative& negative, TIFF* tif, const cv::Mat& image, const
     if (!registerOriginalSizes(tif)) return kDngWriteFileError;
 
     // The source's tags: the main IFD's, then the raw IFD's over them.
-    const bool cfa = image.channels() == 1 && tagNumber(negative.rawTags, kPhotometric, kPhotometricCfa) == kPhotometricCfa;
+    const bool cfa =
+        image.channels() == 1 && tagNumber(negative.rawTags, kPhotometric, kPhotometricCfa) == kPhotometricCfa;
     std::map<uint16_t, const DngTag*> tags;
     for (const auto* list : {&negative.mainTags, &negative.rawTags})
         for (const DngTag& t : *list)
@@ -668,7 +691,8 @@ int writeDng(const DngNegative& negative, TIFF* tif, const cv::Mat& image, const
         std::lexicographical_compare(version->data.begin(), version->data.end(), backward, backward + 4))
         ok = ok && TIFFSetField(tif, TIFFTAG_DNGVERSION, backward);
     const size_t rowBytes = size_t(w) * image.elemSize();
-    const uint32_t rowsPerStrip = uint32_t(std::max<size_t>(1, std::min<size_t>(h, (1u << 20) / std::max<size_t>(1, rowBytes))));
+    const uint32_t rowsPerStrip =
+        uint32_t(std::max<size_t>(1, std::min<size_t>(h, (1u << 20) / std::max<size_t>(1, rowBytes))));
     ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     if (!ok) return kDngWriteFileError;
 

@@ -17,13 +17,13 @@ enum DngResult : int {
     kDngOk = 0,
     kDngUnknownError = 100000,
     kDngMemoryError = 100005,
-    kDngBadFormat = 100006,        // not a DNG (or a DNG without a raw image)
-    kDngOpenFileError = 100008,    // the file cannot be opened or created
+    kDngBadFormat = 100006,      // not a DNG (or a DNG without a raw image)
+    kDngOpenFileError = 100008,  // the file cannot be opened or created
     kDngReadFileError = 100009,
     kDngWriteFileError = 100010,
     kDngEndOfFile = 100011,
-    kDngFileDamaged = 100012,      // the raw image or its layout is damaged or truncated
-    kDngUnsupported = 100015,      // a sample layout or matrix depth outside the tables
+    kDngFileDamaged = 100012,  // the raw image or its layout is damaged or truncated
+    kDngUnsupported = 100015,  // a sample layout or matrix depth outside the tables
 };
 
 // One TIFF entry as the file held it: the values in host byte order, rationals as numerator and
@@ -56,8 +56,8 @@ struct DngNegative {
 // width and height are set. A file that is no DNG gives kDngBadFormat and touches neither the
 // holder nor the matrix; one that cannot be opened gives kDngOpenFileError; any later failure
 // another non-zero code, the holder already replaced and the matrix not to be used.
-int ReadDngImage(std::unique_ptr<DngNegative>& negative, const std::string& path, cv::Mat& image, int mode,
-                 int& width, int& height);
+int ReadDngImage(std::unique_ptr<DngNegative>& negative, const std::string& path, cv::Mat& image, int mode, int& width,
+                 int& height);
 
 // Writes the matrix (8-bit unsigned, 16-bit unsigned or signed, 32-bit signed or float samples)
 // as the raw image of a new DNG: one IFD with new size, crop, active area and original sizes,

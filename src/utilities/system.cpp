@@ -139,9 +139,8 @@ void SystemTool::logOSVersion() const {
     const QRegularExpressionMatch match = release.match(QString::fromLocal8Bit(names.release));
     if (!match.hasMatch()) return;
     const auto number = [&](int i) { return match.captured(i).isEmpty() ? 0 : match.captured(i).toInt(); };
-    LLOG(INFO) << QSysInfo::prettyProductName().toUtf8().constData() << " Version: " << number(1) << "."
-               << number(2) << " Build " << number(3) << " (revision: " << number(4) << "; "
-               << QSysInfo::WordSize << "bit)";
+    LLOG(INFO) << QSysInfo::prettyProductName().toUtf8().constData() << " Version: " << number(1) << "." << number(2)
+               << " Build " << number(3) << " (revision: " << number(4) << "; " << QSysInfo::WordSize << "bit)";
 }
 
 void SystemTool::logProcessors() const {

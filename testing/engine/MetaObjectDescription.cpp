@@ -12,9 +12,9 @@ namespace {
 
 QString accessName(QMetaMethod::Access access) {
     switch (access) {
-    case QMetaMethod::Private: return QStringLiteral("private");
-    case QMetaMethod::Protected: return QStringLiteral("protected");
-    default: return QStringLiteral("public");
+        case QMetaMethod::Private: return QStringLiteral("private");
+        case QMetaMethod::Protected: return QStringLiteral("protected");
+        default: return QStringLiteral("public");
     }
 }
 
@@ -24,8 +24,7 @@ QString signature(const QMetaMethod& method) {
     const QList<QByteArray> names = method.parameterNames();
     for (int i = 0; i < types.size(); ++i) {
         const QByteArray name = i < names.size() ? names.at(i) : QByteArray();
-        params << (name.isEmpty() ? QString::fromLatin1(types.at(i))
-                                  : QString::fromLatin1(types.at(i) + ' ' + name));
+        params << (name.isEmpty() ? QString::fromLatin1(types.at(i)) : QString::fromLatin1(types.at(i) + ' ' + name));
     }
     QString text = QString::fromLatin1(method.name()) + '(' + params.join(QStringLiteral(", ")) + ')';
     const QByteArray result = method.typeName();
@@ -35,11 +34,10 @@ QString signature(const QMetaMethod& method) {
     return text;
 }
 
-} // namespace
+}  // namespace
 
 //------------------------------------------------------------------------------
-QStringList
-DescribeMetaObject(const QMetaObject& meta) {
+QStringList DescribeMetaObject(const QMetaObject& meta) {
     QStringList lines;
     lines << QStringLiteral("class %1 : %2")
                  .arg(QString::fromLatin1(meta.className()),
@@ -47,24 +45,18 @@ DescribeMetaObject(const QMetaObject& meta) {
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
         const QMetaMethod method = meta.method(i);
         switch (method.methodType()) {
-        case QMetaMethod::Signal:
-            lines << QStringLiteral("signal ") + signature(method);
-            break;
-        case QMetaMethod::Slot:
-            lines << accessName(method.access()) + QStringLiteral(" slot ") + signature(method);
-            break;
-        case QMetaMethod::Method:
-            lines << QStringLiteral("invokable ") + signature(method);
-            break;
-        case QMetaMethod::Constructor:
-            lines << QStringLiteral("constructor ") + signature(method);
-            break;
+            case QMetaMethod::Signal: lines << QStringLiteral("signal ") + signature(method); break;
+            case QMetaMethod::Slot:
+                lines << accessName(method.access()) + QStringLiteral(" slot ") + signature(method);
+                break;
+            case QMetaMethod::Method: lines << QStringLiteral("invokable ") + signature(method); break;
+            case QMetaMethod::Constructor: lines << QStringLiteral("constructor ") + signature(method); break;
         }
     }
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
         const QMetaProperty property = meta.property(i);
-        QString line = QStringLiteral("property %1 %2").arg(QString::fromLatin1(property.name()),
-                                                             QString::fromLatin1(property.typeName()));
+        QString line = QStringLiteral("property %1 %2")
+                           .arg(QString::fromLatin1(property.name()), QString::fromLatin1(property.typeName()));
         line += property.isWritable() ? QStringLiteral(" writable") : QStringLiteral(" read-only");
         if (property.hasNotifySignal()) {
             line += QStringLiteral(" notify ") + QString::fromLatin1(property.notifySignal().name());
@@ -86,4 +78,4 @@ DescribeMetaObject(const QMetaObject& meta) {
     return lines;
 }
 
-} // namespace vel_testing
+}  // namespace vel_testing

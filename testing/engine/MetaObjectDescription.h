@@ -17,4 +17,4 @@ namespace vel_testing {
 
 QStringList DescribeMetaObject(const QMetaObject& meta);
 
-} // namespace vel_testing
+}  // namespace vel_testing

@@ -25,13 +25,10 @@ ModalBoxResponder::ModalBoxResponder() {
 }
 
 //------------------------------------------------------------------------------
-ModalBoxResponder::~ModalBoxResponder() {
-    qApp->removeEventFilter(this);
-}
+ModalBoxResponder::~ModalBoxResponder() { qApp->removeEventFilter(this); }
 
 //------------------------------------------------------------------------------
-void
-ModalBoxResponder::arm(const QString& buttonCaption) {
+void ModalBoxResponder::arm(const QString& buttonCaption) {
     this->armed = true;
     this->done = false;
     this->caption = buttonCaption;
@@ -40,8 +37,7 @@ ModalBoxResponder::arm(const QString& buttonCaption) {
 }
 
 //------------------------------------------------------------------------------
-bool
-ModalBoxResponder::waitAnswered(int timeoutMs) {
+bool ModalBoxResponder::waitAnswered(int timeoutMs) {
     if (!PumpUntil([this] { return this->done; }, timeoutMs)) {
         this->failure = QStringLiteral("no modal dialog came within %1 ms").arg(timeoutMs);
         this->armed = false;
@@ -51,8 +47,7 @@ ModalBoxResponder::waitAnswered(int timeoutMs) {
 }
 
 //------------------------------------------------------------------------------
-bool
-ModalBoxResponder::eventFilter(QObject* watched, QEvent* event) {
+bool ModalBoxResponder::eventFilter(QObject* watched, QEvent* event) {
     if (this->armed && event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (dialog && dialog->isWindow() && dialog->isModal()) {
@@ -64,8 +59,7 @@ ModalBoxResponder::eventFilter(QObject* watched, QEvent* event) {
 }
 
 //------------------------------------------------------------------------------
-void
-ModalBoxResponder::answer(QDialog* dialog) {
+void ModalBoxResponder::answer(QDialog* dialog) {
     this->record.className = QString::fromLatin1(dialog->metaObject()->className());
     this->record.title = dialog->windowTitle();
     this->record.flags = dialog->windowFlags();
@@ -105,4 +99,4 @@ ModalBoxResponder::answer(QDialog* dialog) {
     });
 }
 
-} // namespace vel_testing
+}  // namespace vel_testing

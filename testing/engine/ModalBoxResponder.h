@@ -17,11 +17,11 @@ class ModalBoxResponder : public QObject {
 public:
     /// what the answered dialog showed
     struct Seen {
-        QString className;          ///< the dialog's meta-object class name
-        int icon = -1;              ///< QMessageBox::Icon of a message box, -1 for other dialogs
+        QString className;  ///< the dialog's meta-object class name
+        int icon = -1;      ///< QMessageBox::Icon of a message box, -1 for other dialogs
         QString title;
-        QString text;               ///< a message box's text, empty for other dialogs
-        QStringList buttons;        ///< captions of the visible buttons in creation order
+        QString text;         ///< a message box's text, empty for other dialogs
+        QStringList buttons;  ///< captions of the visible buttons in creation order
         Qt::WindowFlags flags;
     };
 
@@ -57,4 +57,4 @@ private:
     QPointer<QDialog> current;
 };
 
-} // namespace vel_testing
+}  // namespace vel_testing

@@ -10,35 +10,28 @@
 namespace vel_testing {
 
 //------------------------------------------------------------------------------
-QtTestEnvironment::QtTestEnvironment(const char* programName) :
-name(programName) {
-    this->argv[0] = &this->name[0];
-}
+QtTestEnvironment::QtTestEnvironment(const char* programName) : name(programName) { this->argv[0] = &this->name[0]; }
 
 //------------------------------------------------------------------------------
-void
-QtTestEnvironment::SetUp() {
+void QtTestEnvironment::SetUp() {
     Oryol::PlatformPreSetup();
     this->app = new QApplication(this->argc, this->argv);
     Oryol::PlatformSetup();
 }
 
 //------------------------------------------------------------------------------
-void
-QtTestEnvironment::TearDown() {
+void QtTestEnvironment::TearDown() {
     delete this->app;
     this->app = nullptr;
 }
 
 //------------------------------------------------------------------------------
-::testing::Environment*
-AddQtTestEnvironment(const char* programName) {
+::testing::Environment* AddQtTestEnvironment(const char* programName) {
     return ::testing::AddGlobalTestEnvironment(new QtTestEnvironment(programName));
 }
 
 //------------------------------------------------------------------------------
-bool
-PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
+bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -50,4 +43,4 @@ PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
     return true;
 }
 
-} // namespace vel_testing
+}  // namespace vel_testing

@@ -24,7 +24,7 @@ public:
 private:
     // the QApplication keeps argc and argv for its lifetime
     std::string name;
-    char* argv[2] = { nullptr, nullptr };
+    char* argv[2] = {nullptr, nullptr};
     int argc = 1;
 };
 
@@ -34,4 +34,4 @@ private:
 /// process Qt events until cond() is true; false after timeoutMs
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 20000);
 
-} // namespace vel_testing
+}  // namespace vel_testing

@@ -51,4 +51,4 @@ QString RegionDifference::Describe(const std::vector<double>& cells, int columns
     return parts.join(' ');
 }
 
-} // namespace vel_testing
+}  // namespace vel_testing

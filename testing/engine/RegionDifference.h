@@ -22,4 +22,4 @@ public:
     static QString Describe(const std::vector<double>& cells, int columns = 3);
 };
 
-} // namespace vel_testing
+}  // namespace vel_testing

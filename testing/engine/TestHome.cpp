@@ -7,7 +7,7 @@ namespace vel_testing {
 
 namespace {
 void setFolder(const char* name, const QString& path) { setenv(name, path.toLocal8Bit().constData(), 1); }
-} // namespace
+}  // namespace
 
 TestHome::TestHome() {
     setFolder("HOME", dir_.path());
@@ -17,4 +17,4 @@ TestHome::TestHome() {
     QStandardPaths::setTestModeEnabled(true);
 }
 
-} // namespace vel_testing
+}  // namespace vel_testing

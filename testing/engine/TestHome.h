@@ -20,4 +20,4 @@ private:
     QTemporaryDir dir_;
 };
 
-} // namespace vel_testing
+}  // namespace vel_testing

@@ -17,7 +17,7 @@ namespace {
 
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
-} // namespace
+}  // namespace
 
 struct XServerWindow::Impl {
     Display* display = nullptr;
@@ -32,7 +32,8 @@ struct XServerWindow::Impl {
         unsigned char* data = nullptr;
         QString result;
         if (XGetWindowProperty(display, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-                Success && data) {
+                Success &&
+            data) {
             result = QString::fromUtf8(reinterpret_cast<char*>(data), int(count));
             XFree(data);
         }
@@ -54,7 +55,8 @@ struct XServerWindow::Impl {
         unsigned char* data = nullptr;
         long result = 0;
         if (XGetWindowProperty(display, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-                Success && data) {
+                Success &&
+            data) {
             if (count == 1) result = long(*reinterpret_cast<unsigned long*>(data));
             XFree(data);
         }
@@ -92,9 +94,7 @@ XServerWindow::~XServerWindow() {
 
 bool XServerWindow::connected() const { return d->display != nullptr; }
 
-bool XServerWindow::find(const QString& title, long pid, int timeoutMs) {
-    return findExcept(title, pid, 0, timeoutMs);
-}
+bool XServerWindow::find(const QString& title, long pid, int timeoutMs) { return findExcept(title, pid, 0, timeoutMs); }
 
 bool XServerWindow::findBesides(const QString& title, long pid, const XServerWindow& besides, int timeoutMs) {
     return findExcept(title, pid, besides.d->window, timeoutMs);
@@ -139,9 +139,12 @@ bool XServerWindow::sendKeys(const QString& combination) {
     std::vector<KeyCode> codes;
     for (const QString& part : combination.split('+')) {
         QString name = part;
-        if (name.compare("ctrl", Qt::CaseInsensitive) == 0) name = "Control_L";
-        else if (name.compare("shift", Qt::CaseInsensitive) == 0) name = "Shift_L";
-        else if (name.compare("alt", Qt::CaseInsensitive) == 0) name = "Alt_L";
+        if (name.compare("ctrl", Qt::CaseInsensitive) == 0)
+            name = "Control_L";
+        else if (name.compare("shift", Qt::CaseInsensitive) == 0)
+            name = "Shift_L";
+        else if (name.compare("alt", Qt::CaseInsensitive) == 0)
+            name = "Alt_L";
         const KeySym sym = XStringToKeysym(name.toLatin1().constData());
         if (sym == NoSymbol) return false;
         const KeyCode code = XKeysymToKeycode(d->display, sym);
@@ -199,4 +202,4 @@ bool XServerWindow::exists() const {
     return XGetWindowAttributes(d->display, d->window, &attributes) != 0;
 }
 
-} // namespace vel_testing
+}  // namespace vel_testing

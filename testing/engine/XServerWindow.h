@@ -46,4 +46,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace vel_testing
+}  // namespace vel_testing

@@ -11,36 +11,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 int RunFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    return 1;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-  return 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    return 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  int inputs = 0;
-  int failures = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::filesystem::path arg(argv[i]);
-    if (std::filesystem::is_directory(arg)) {
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(arg)) {
-        if (entry.is_regular_file()) {
-          failures += RunFile(entry.path());
-          ++inputs;
+    int inputs = 0;
+    int failures = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::filesystem::path arg(argv[i]);
+        if (std::filesystem::is_directory(arg)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(arg)) {
+                if (entry.is_regular_file()) {
+                    failures += RunFile(entry.path());
+                    ++inputs;
+                }
+            }
+        } else {
+            failures += RunFile(arg);
+            ++inputs;
         }
-      }
-    } else {
-      failures += RunFile(arg);
-      ++inputs;
     }
-  }
-  // An empty input is always worth one run.
-  LLVMFuzzerTestOneInput(nullptr, 0);
-  std::printf("replayed %d inputs\n", inputs);
-  return failures == 0 ? 0 : 1;
+    // An empty input is always worth one run.
+    LLVMFuzzerTestOneInput(nullptr, 0);
+    std::printf("replayed %d inputs\n", inputs);
+    return failures == 0 ? 0 : 1;
 }

@@ -28,7 +28,9 @@ struct HostCallbacks {
         std::free(handle);
         --g_host->liveHandles_;
     }
-    static char* NewPtr(int32_t size) { return size < 0 ? nullptr : static_cast<char*>(std::calloc(1, size_t(size) + 1)); }
+    static char* NewPtr(int32_t size) {
+        return size < 0 ? nullptr : static_cast<char*>(std::calloc(1, size_t(size) + 1));
+    }
     static void DisposePtr(char* ptr) { std::free(ptr); }
 
     static int32_t CreatePPix(FrameHandle* slot, int32_t, int32_t pixelFormat, const Rect* bounds) {
@@ -77,7 +79,8 @@ struct HostCallbacks {
         if (it == g_host->cache_.end()) return 1;
         for (int32_t i = 0; i < formatCount; ++i) {
             const ImporterHost::Frame& f = *it->second;
-            if (f.width == formats[i].width && f.height == formats[i].height && f.pixelFormat == formats[i].pixelFormat) {
+            if (f.width == formats[i].width && f.height == formats[i].height &&
+                f.pixelFormat == formats[i].pixelFormat) {
                 *slot = it->second;
                 ++g_host->cacheHits_;
                 return 0;
@@ -130,7 +133,10 @@ MemoryFuncs g_memory = {&HostCallbacks::NewHandle, &HostCallbacks::DisposeHandle
 BasicSuite g_basic = {&HostCallbacks::Acquire, &HostCallbacks::Release};
 UtilFuncs g_utilities = {&HostCallbacks::GetBasicSuite};
 CreatorSuite g_creator = {&HostCallbacks::CreatePPix};
-CacheSuite g_cache = {&HostCallbacks::AddFrameToCache, &HostCallbacks::GetFrameFromCache, {}, &HostCallbacks::FlushCache};
+CacheSuite g_cache = {&HostCallbacks::AddFrameToCache,
+                      &HostCallbacks::GetFrameFromCache,
+                      {},
+                      &HostCallbacks::FlushCache};
 PixelSuite g_pixel = {nullptr, &HostCallbacks::GetPixels};
 PlanarSuite g_planar = {nullptr, &HostCallbacks::GetPlanes};
 TimeSuite g_time = {&HostCallbacks::TicksPerSecond, &HostCallbacks::TicksPerVideoFrame};
@@ -142,9 +148,10 @@ int32_t HostCallbacks::Acquire(const char* name, int32_t version, const void** s
         const char* name;
         int32_t version;
         const void* suite;
-    } suites[] = {{kCreatorSuiteName, kCreatorSuiteVersion, &g_creator}, {kCacheSuiteName, kCacheSuiteVersion, &g_cache},
-                  {kPixelSuiteName, kPixelSuiteVersion, &g_pixel},       {kPlanarSuiteName, kPlanarSuiteVersion, &g_planar},
-                  {kTimeSuiteName, kTimeSuiteVersion, &g_time},          {kAudioSuiteName, kAudioSuiteVersion, &g_audio}};
+    } suites[] = {
+        {kCreatorSuiteName, kCreatorSuiteVersion, &g_creator}, {kCacheSuiteName, kCacheSuiteVersion, &g_cache},
+        {kPixelSuiteName, kPixelSuiteVersion, &g_pixel},       {kPlanarSuiteName, kPlanarSuiteVersion, &g_planar},
+        {kTimeSuiteName, kTimeSuiteVersion, &g_time},          {kAudioSuiteName, kAudioSuiteVersion, &g_audio}};
     for (const auto& s : suites) {
         if (std::strcmp(s.name, name) == 0 && s.version == version) {
             *suite = s.suite;
@@ -186,14 +193,10 @@ ImporterHost::~ImporterHost() {
 
 int64_t ImporterHost::TicksPerFrame(int32_t rateCode) {
     switch (rateCode) {
-    case kRate23976:
-        return kTicksPerSecond * 1001 / 24000;
-    case kRate2997:
-        return kTicksPerSecond * 1001 / 30000;
-    case kRate5994:
-        return kTicksPerSecond * 1001 / 60000;
-    default:
-        return 0;
+        case kRate23976: return kTicksPerSecond * 1001 / 24000;
+        case kRate2997: return kTicksPerSecond * 1001 / 30000;
+        case kRate5994: return kTicksPerSecond * 1001 / 60000;
+        default: return 0;
     }
 }
 
@@ -209,8 +212,12 @@ bool ImporterHost::Load(const std::string& pluginPath, std::string* error) {
         *error = pluginPath + " is no importer plug-in";
         return false;
     }
-    const uint8_t expected[kResourceSize] = {0, 0, uint8_t(kImporterCode), uint8_t(kImporterCode >> 8),
-                                             uint8_t(kImporterCode >> 16), uint8_t(kImporterCode >> 24)};
+    const uint8_t expected[kResourceSize] = {0,
+                                             0,
+                                             uint8_t(kImporterCode),
+                                             uint8_t(kImporterCode >> 8),
+                                             uint8_t(kImporterCode >> 16),
+                                             uint8_t(kImporterCode >> 24)};
     if (std::memcmp(resource, expected, kResourceSize) != 0) {
         *error = pluginPath + " has a foreign importer record";
         return false;

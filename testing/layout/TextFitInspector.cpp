@@ -87,13 +87,15 @@ void inspectLabel(QLabel* label, QList<TextFitProblem>& out) {
     const int room = std::min(label->width(), visibleWidth(label));
     if (label->wordWrap()) {
         const int height = label->heightForWidth(label->width());
-        if (height > label->height()) add(out, label, text, height, label->height(), "wrapped label taller than its widget");
+        if (height > label->height())
+            add(out, label, text, height, label->height(), "wrapped label taller than its widget");
         // A word longer than the line still overflows; measured with the label's own line breaking.
         const int inner = std::min(label->contentsRect().width() - 2 * label->margin(), room);
-        const bool rich = label->textFormat() == Qt::RichText ||
-                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        const bool rich =
+            label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
         if (!rich && inner > 0) {
-            const int wrapped = label->fontMetrics().boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, text).width();
+            const int wrapped =
+                label->fontMetrics().boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, text).width();
             if (wrapped > inner) add(out, label, text, wrapped, inner, "word wider than its wrapped label");
         }
         return;
@@ -120,7 +122,8 @@ void inspectGroupBox(QGroupBox* box, QList<TextFitProblem>& out) {
     QStyleOptionGroupBox option;
     option.initFrom(box);
     option.text = title;
-    option.subControls = QStyle::SC_GroupBoxLabel | (box->isCheckable() ? QStyle::SC_GroupBoxCheckBox : QStyle::SC_None);
+    option.subControls =
+        QStyle::SC_GroupBoxLabel | (box->isCheckable() ? QStyle::SC_GroupBoxCheckBox : QStyle::SC_None);
     option.textAlignment = box->alignment();
     const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
     const int needed = box->fontMetrics().horizontalAdvance(withoutMnemonic(title));
@@ -156,7 +159,9 @@ void inspectHeader(QHeaderView* header, QList<TextFitProblem>& out) {
         const int needed = header->orientation() == Qt::Horizontal ? hint.width() : hint.height();
         const int room = header->sectionSize(i);
         // A section's hint keeps room for a sort indicator that is not shown.
-        const int indicator = header->isSortIndicatorShown() ? 0 : header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+        const int indicator = header->isSortIndicatorShown()
+                                  ? 0
+                                  : header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
         if (header->orientation() == Qt::Horizontal && needed - indicator > room)
             add(out, header, text, needed - indicator, room, "header section");
     }
@@ -196,7 +201,8 @@ void inspectCombo(QComboBox* combo, QList<TextFitProblem>& out) {
     option.currentIcon = combo->itemIcon(combo->currentIndex());
     option.iconSize = combo->iconSize();
     option.subControls = QStyle::SC_All;
-    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
     int needed = combo->fontMetrics().horizontalAdvance(text);
     if (!option.currentIcon.isNull()) needed += combo->iconSize().width() + 4;
     const int room = std::min(field.width(), visibleWidth(combo));
@@ -211,8 +217,8 @@ void inspectLineEdit(QLineEdit* edit, QList<TextFitProblem>& out) {
     option.initFrom(edit);
     option.rect = edit->rect();
     option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit)
-                               .marginsRemoved(edit->textMargins());
+    const QRect contents =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
     const int room = contents.width() - 2 * 2;
     const int needed = edit->fontMetrics().horizontalAdvance(text);
     if (needed <= room) return;
@@ -227,7 +233,8 @@ void inspectLineEdit(QLineEdit* edit, QList<TextFitProblem>& out) {
 void inspectScrollArea(QScrollArea* area, QList<TextFitProblem>& out) {
     const QScrollBar* bar = area->horizontalScrollBar();
     if (bar->maximum() > 0)
-        add(out, area, QString(), area->widget() ? area->widget()->width() : 0, area->viewport()->width(), "scrolls sideways");
+        add(out, area, QString(), area->widget() ? area->widget()->width() : 0, area->viewport()->width(),
+            "scrolls sideways");
 }
 
 void inspectMenuBar(QMenuBar* bar, QList<TextFitProblem>& out) {
@@ -242,19 +249,29 @@ void inspectMenuBar(QMenuBar* bar, QList<TextFitProblem>& out) {
 }
 
 void inspectWidget(QWidget* widget, QList<TextFitProblem>& out) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) inspectLabel(label, out);
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget)) inspectButton(button, out);
-    else if (auto* box = qobject_cast<QGroupBox*>(widget)) inspectGroupBox(box, out);
-    else if (auto* bar = qobject_cast<QTabBar*>(widget)) inspectTabBar(bar, out);
-    else if (auto* header = qobject_cast<QHeaderView*>(widget)) inspectHeader(header, out);
-    else if (auto* combo = qobject_cast<QComboBox*>(widget)) inspectCombo(combo, out);
-    else if (auto* edit = qobject_cast<QLineEdit*>(widget)) inspectLineEdit(edit, out);
-    else if (auto* menuBar = qobject_cast<QMenuBar*>(widget)) inspectMenuBar(menuBar, out);
-    else if (auto* area = qobject_cast<QScrollArea*>(widget)) inspectScrollArea(area, out);
-    else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) inspectItems(view, out);
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        inspectLabel(label, out);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        inspectButton(button, out);
+    else if (auto* box = qobject_cast<QGroupBox*>(widget))
+        inspectGroupBox(box, out);
+    else if (auto* bar = qobject_cast<QTabBar*>(widget))
+        inspectTabBar(bar, out);
+    else if (auto* header = qobject_cast<QHeaderView*>(widget))
+        inspectHeader(header, out);
+    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        inspectCombo(combo, out);
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        inspectLineEdit(edit, out);
+    else if (auto* menuBar = qobject_cast<QMenuBar*>(widget))
+        inspectMenuBar(menuBar, out);
+    else if (auto* area = qobject_cast<QScrollArea*>(widget))
+        inspectScrollArea(area, out);
+    else if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+        inspectItems(view, out);
 }
 
-} // namespace
+}  // namespace
 
 QList<TextFitProblem> TextFitInspector::inspect(QWidget* window) {
     QList<TextFitProblem> out;
@@ -283,7 +300,8 @@ QList<TextFitProblem> TextFitInspector::inspectMenu(QMenu* menu) {
     for (QAction* action : menu->actions()) {
         if (!action->icon().isNull()) icons = true;
         const QKeySequence keys = action->shortcut();
-        if (!keys.isEmpty()) shortcutWidth = std::max(shortcutWidth, metrics.horizontalAdvance(keys.toString(QKeySequence::NativeText)));
+        if (!keys.isEmpty())
+            shortcutWidth = std::max(shortcutWidth, metrics.horizontalAdvance(keys.toString(QKeySequence::NativeText)));
     }
     if (icons) option.maxIconWidth = menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu) + 4;
     option.tabWidth = shortcutWidth;
@@ -295,10 +313,12 @@ QList<TextFitProblem> TextFitInspector::inspectMenu(QMenu* menu) {
         text = withoutMnemonic(text);
         option.text = text;
         option.icon = action->icon();
-        option.checkType = action->isCheckable() ? QStyleOptionMenuItem::NonExclusive : QStyleOptionMenuItem::NotCheckable;
+        option.checkType =
+            action->isCheckable() ? QStyleOptionMenuItem::NonExclusive : QStyleOptionMenuItem::NotCheckable;
         // What the style adds around an item's text, measured where no minimum width binds.
         const int wide = 4000;
-        const QSize at = menu->style()->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(wide, metrics.height()), menu);
+        const QSize at =
+            menu->style()->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(wide, metrics.height()), menu);
         const QSize atWider =
             menu->style()->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(2 * wide, metrics.height()), menu);
         const QRect rect = menu->actionGeometry(action);
@@ -309,7 +329,8 @@ QList<TextFitProblem> TextFitInspector::inspectMenu(QMenu* menu) {
         const int around = at.width() - wide;
         const int room = rect.width() - around;
         int needed = metrics.horizontalAdvance(text);
-        if (!action->shortcut().isEmpty()) needed += metrics.horizontalAdvance(action->shortcut().toString(QKeySequence::NativeText)) + 12;
+        if (!action->shortcut().isEmpty())
+            needed += metrics.horizontalAdvance(action->shortcut().toString(QKeySequence::NativeText)) + 12;
         if (needed > room) add(out, menu, text, needed, room, "menu entry");
     }
     return out;
@@ -342,7 +363,8 @@ QStringList TextFitInspector::shownTexts(QWidget* window) {
             for (int i = 0; i < bar->count(); ++i) take(bar->tabText(i));
         } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
             if (header->model())
-                for (int i = 0; i < header->count(); ++i) take(header->model()->headerData(i, header->orientation()).toString());
+                for (int i = 0; i < header->count(); ++i)
+                    take(header->model()->headerData(i, header->orientation()).toString());
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
             if (QAbstractItemModel* model = view->model()) {
                 for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 200); ++row)
@@ -367,8 +389,11 @@ QStringList TextFitInspector::shownTexts(QWidget* window) {
 QString TextFitInspector::describe(const QList<TextFitProblem>& problems) {
     QStringList lines;
     for (const TextFitProblem& p : problems)
-        lines << QStringLiteral("%1: \"%2\" %3 (needs %4 px, has %5 px)").arg(p.widget, p.text, p.what).arg(p.needed).arg(p.room);
+        lines << QStringLiteral("%1: \"%2\" %3 (needs %4 px, has %5 px)")
+                     .arg(p.widget, p.text, p.what)
+                     .arg(p.needed)
+                     .arg(p.room);
     return lines.join(QLatin1Char('\n'));
 }
 
-} // namespace vel_testing
+}  // namespace vel_testing

@@ -36,4 +36,4 @@ public:
     static QString describe(const QList<TextFitProblem>& problems);
 };
 
-} // namespace vel_testing
+}  // namespace vel_testing

@@ -15,7 +15,7 @@ QString withoutMnemonic(QString text) {
     return text;
 }
 
-} // namespace
+}  // namespace
 
 bool TranslationTable::load(const QString& tsPath, QString* error) {
     QFile file(tsPath);
@@ -57,4 +57,4 @@ QStringList TranslationTable::untranslated(const QStringList& shown) const {
     return out;
 }
 
-} // namespace vel_testing
+}  // namespace vel_testing

@@ -25,4 +25,4 @@ private:
     QHash<QString, QString> translations;
 };
 
-} // namespace vel_testing
+}  // namespace vel_testing

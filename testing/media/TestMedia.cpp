@@ -80,8 +80,7 @@ void RemuxWithSideData(const std::string& in, const std::string& out, bool rotat
                 av_stream_add_side_data(dst, AV_PKT_DATA_SPHERICAL, reinterpret_cast<uint8_t*>(mapping), size);
                 AVStereo3D* stereo = av_stereo3d_alloc();
                 stereo->type = AV_STEREO3D_TOPBOTTOM;
-                av_stream_add_side_data(dst, AV_PKT_DATA_STEREO3D, reinterpret_cast<uint8_t*>(stereo),
-                                        sizeof(*stereo));
+                av_stream_add_side_data(dst, AV_PKT_DATA_STEREO3D, reinterpret_cast<uint8_t*>(stereo), sizeof(*stereo));
             }
         }
     });
@@ -114,10 +113,8 @@ bool IsCoded(TestMedia media) {
         case TestMedia::kCoded120:
         case TestMedia::kCodedLens0:
         case TestMedia::kCodedLens1:
-        case TestMedia::kCodedLens1Tb90k:
-            return true;
-        default:
-            return false;
+        case TestMedia::kCodedLens1Tb90k: return true;
+        default: return false;
     }
 }
 
@@ -127,11 +124,13 @@ void MakeCoded(TestMedia media, const std::string& out) {
     std::string video = "color=c=black:s=256x128:r=" + rate + "," + FrameCodeFilter(facts.codeMark);
     const bool late = facts.firstIndex > 0;
     if (late) {
-        video += ",trim=start_frame=" + std::to_string(facts.firstIndex) + ":end_frame=" + std::to_string(facts.endIndex);
+        video +=
+            ",trim=start_frame=" + std::to_string(facts.firstIndex) + ":end_frame=" + std::to_string(facts.endIndex);
     }
     std::vector<std::string> args = {"-f", "lavfi", "-i", video};
     if (facts.audioRate > 0) {
-        args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=" + std::to_string(facts.audioRate)});
+        args.insert(args.end(),
+                    {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=" + std::to_string(facts.audioRate)});
     }
     if (!late) args.insert(args.end(), {"-t", "6"});
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "1000",
@@ -141,8 +140,8 @@ void MakeCoded(TestMedia media, const std::string& out) {
     if (late) {
         // Keep the first picture's time instead of moving it to 0; the movie time scale makes the
         // empty edit at the start exact.
-        args.insert(args.end(), {"-copyts", "-fps_mode", "passthrough", "-movie_timescale",
-                                 std::to_string(facts.timeBaseDen)});
+        args.insert(args.end(),
+                    {"-copyts", "-fps_mode", "passthrough", "-movie_timescale", std::to_string(facts.timeBaseDen)});
     }
     args.push_back("OUT");
     RunFFmpeg(args, out);
@@ -153,48 +152,49 @@ void Make(TestMedia media, const std::string& out) {
     switch (media) {
         case TestMedia::kH264:
             // faststart puts the index first, so a cut keeps the index and loses media data.
-            return RunFFmpeg(Join({kVideoSource, kStereoSource,
+            return RunFFmpeg(Join({kVideoSource,
+                                   kStereoSource,
                                    {"-t", "4", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"},
-                                   kGop, {"-c:a", "aac", "-ac", "2", "-b:a", "96k", "-movflags", "+faststart", "OUT"}}),
+                                   kGop,
+                                   {"-c:a", "aac", "-ac", "2", "-b:a", "96k", "-movflags", "+faststart", "OUT"}}),
                              out);
         case TestMedia::kHevc:
-            return RunFFmpeg(Join({kVideoSource, kStereoSource,
+            return RunFFmpeg(Join({kVideoSource,
+                                   kStereoSource,
                                    {"-t", "4", "-c:v", "libx265", "-preset", "veryfast", "-pix_fmt", "yuv420p",
                                     "-x265-params", "log-level=error:keyint=15:min-keyint=15:scenecut=0:bframes=2",
                                     "-tag:v", "hvc1", "-c:a", "aac", "-ac", "2", "OUT"}}),
                              out);
         case TestMedia::kAnnexB:
-            return RunFFmpeg(Join({kVideoSource, {"-t", "1", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
-                                                  "yuv420p"},
-                                   kGop, {"-f", "h264", "OUT"}}),
+            return RunFFmpeg(Join({kVideoSource,
+                                   {"-t", "1", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"},
+                                   kGop,
+                                   {"-f", "h264", "OUT"}}),
                              out);
-        case TestMedia::kRotated:
-            return RemuxWithSideData(TestMediaPath(TestMedia::kH264), out, true, false);
-        case TestMedia::kSpherical:
-            return RemuxWithSideData(TestMediaPath(TestMedia::kH264), out, false, true);
+        case TestMedia::kRotated: return RemuxWithSideData(TestMediaPath(TestMedia::kH264), out, true, false);
+        case TestMedia::kSpherical: return RemuxWithSideData(TestMediaPath(TestMedia::kH264), out, false, true);
         case TestMedia::kLens0:
         case TestMedia::kLens1: {
-            const std::string source = media == TestMedia::kLens0 ? "testsrc2=size=320x240:rate=30"
-                                                                   : "smptebars=size=320x240:rate=30";
+            const std::string source =
+                media == TestMedia::kLens0 ? "testsrc2=size=320x240:rate=30" : "smptebars=size=320x240:rate=30";
             return RunFFmpeg(Join({{"-f", "lavfi", "-i", source, "-t", "1", "-c:v", "libx264", "-preset", "veryfast",
                                     "-pix_fmt", "yuv420p"},
-                                   kGop, {"OUT"}}),
+                                   kGop,
+                                   {"OUT"}}),
                              out);
         }
         case TestMedia::kMonoAudio:
             return RunFFmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100", "-t", "2", "-c:a", "aac",
                               "-ac", "1", "OUT"},
                              out);
-        case TestMedia::kTruncated:
-            return CopyPrefix(TestMediaPath(TestMedia::kH264), out, 0.5);
+        case TestMedia::kTruncated: return CopyPrefix(TestMediaPath(TestMedia::kH264), out, 0.5);
         case TestMedia::kUhdH264:
             return RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=3840x1920:rate=30", "-t", "3", "-c:v", "libx264",
                               "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "30", "OUT"},
                              out);
         case TestMedia::kStillJpeg:
             return RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=256x128:rate=1", "-frames:v", "1", "OUT"}, out);
-        default:
-            break;
+        default: break;
     }
     Fail("unknown media");
 }
@@ -294,8 +294,7 @@ CodedFacts CodedFactsOf(TestMedia media) {
             f.codeMark = CodedFacts::kSecondLensMark;
             return f;
         }
-        default:
-            Fail("not a coded media file");
+        default: Fail("not a coded media file");
     }
 }
 

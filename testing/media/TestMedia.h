@@ -80,11 +80,11 @@ struct TestMediaFacts {
 struct CodedFacts {
     int fpsNum = 0;
     int fpsDen = 1;
-    int audioRate = 0;     // 0: no audio track
-    int firstIndex = 0;    // frame index of the first picture; its pts is firstIndex frames
-    int endIndex = 0;      // one past the last picture's index
-    int timeBaseDen = 0;   // video time base 1/timeBaseDen
-    int codeMark = 0;      // added to every index in the code: tells the second lens file apart
+    int audioRate = 0;    // 0: no audio track
+    int firstIndex = 0;   // frame index of the first picture; its pts is firstIndex frames
+    int endIndex = 0;     // one past the last picture's index
+    int timeBaseDen = 0;  // video time base 1/timeBaseDen
+    int codeMark = 0;     // added to every index in the code: tells the second lens file apart
     static constexpr int kSecondLensMark = 1 << 15;
     static constexpr int kWidth = 256;
     static constexpr int kHeight = 128;

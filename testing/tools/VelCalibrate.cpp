@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     if (o.inputs.size() == 2) {
         // The studio opens a per-lens recording by its first file and finds the second itself.
         const std::vector<QString> files = studio::util::PathResolver::resolveInputFileNames(path);
-        if (files.size() != 2 ||
-            QFileInfo(files[1]).canonicalFilePath() != QFileInfo(QString::fromStdString(o.inputs[1])).canonicalFilePath()) {
+        if (files.size() != 2 || QFileInfo(files[1]).canonicalFilePath() !=
+                                     QFileInfo(QString::fromStdString(o.inputs[1])).canonicalFilePath()) {
             return Fail(o.inputs[1] + " is not the second lens's file of " + o.inputs[0]);
         }
     }
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
 
     studio::OffsetHelper helper(inForce);
     const bool prepared = studio::util::PathResolver::isDngFile(path) ? helper.prepareDng(path)
-                                                                       : helper.prepareSnapshot(double(o.timeMs), path);
+                                                                      : helper.prepareSnapshot(double(o.timeMs), path);
     std::string result;
     if (!prepared || !helper.run(result)) {
         std::fprintf(vel_testing::g_err, "vel_calibrate: calibration failed: %s\n", helper.failure().c_str());

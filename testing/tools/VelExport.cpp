@@ -66,9 +66,7 @@ bool ParseInt(const std::string& text, int64_t& value) {
 std::string ParseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&](int64_t& out) {
-            return i + 1 < argc && ParseInt(argv[++i], out);
-        };
+        auto value = [&](int64_t& out) { return i + 1 < argc && ParseInt(argv[++i], out); };
         int64_t v = 0;
         if (arg == "--out") {
             if (i + 1 >= argc) return "--out needs a path";
@@ -229,8 +227,8 @@ int main(int argc, char** argv) {
         kelrender::VideoAsset second(o.files[1]);
         if (!second.Load(kelrender::Asset::kMetadata)) return Fail("not a video: " + o.files[1]);
     }
-    const kelrender::ImageLayout layout = o.files.size() == 2 ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES
-                                                              : kelrender::ImageLayout::HORIZONTAL_MERGED;
+    const kelrender::ImageLayout layout =
+        o.files.size() == 2 ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES : kelrender::ImageLayout::HORIZONTAL_MERGED;
     kelrender::RenderModelType requested(kelrender::RenderModelType::PLANE_STITCHING);
     requested.SetImageLayout(layout);
     requested.SetDynamicVertex(o.stabilize);
@@ -258,8 +256,8 @@ int main(int argc, char** argv) {
         info->frameRate = std::make_shared<AVRational>(rate);
     }
     // About 0.1 bit per pixel and frame.
-    info->videoBitrate = o.bitrateKbps ? o.bitrateKbps * 1000
-                                       : static_cast<int>(0.1 * info->width * info->height * info->fps);
+    info->videoBitrate =
+        o.bitrateKbps ? o.bitrateKbps * 1000 : static_cast<int>(0.1 * info->width * info->height * info->fps);
     info->sphericalMetadata = true;
     info->softwareDecoding = true;
     info->softwareEncoding = true;
@@ -273,8 +271,8 @@ int main(int argc, char** argv) {
     std::vector<std::shared_ptr<vel::ExporterFileClip>> clips{
         std::make_shared<vel::ExporterFileClip>(o.files, o.start, end, std::vector<vel::SpeedSegment>{})};
     auto render = std::make_shared<StitchRender>(type, stabilizer, info->width, info->height);
-    auto job = std::make_shared<vel::RenderExporter>(clips, std::vector<std::shared_ptr<vel::ExporterFileClip>>{},
-                                                     0.0, info);
+    auto job =
+        std::make_shared<vel::RenderExporter>(clips, std::vector<std::shared_ptr<vel::ExporterFileClip>>{}, 0.0, info);
 
     std::mutex mutex;
     std::condition_variable endedCv;
@@ -334,7 +332,8 @@ int main(int argc, char** argv) {
             if (now - lastTime < std::chrono::seconds(1)) continue;
             const double seconds = std::chrono::duration<double>(now - lastTime).count();
             const double frames = (progress - lastProgress) * (end - o.start) / 1000.0 * info->fps;
-            std::fprintf(vel_testing::g_out, "progress %.1f%% fps %.1f\n", progress * 100.0, seconds > 0 ? frames / seconds : 0.0);
+            std::fprintf(vel_testing::g_out, "progress %.1f%% fps %.1f\n", progress * 100.0,
+                         seconds > 0 ? frames / seconds : 0.0);
             std::fflush(vel_testing::g_out);
             lastProgress = progress;
             lastTime = now;
@@ -359,5 +358,7 @@ int main(int argc, char** argv) {
         std::fprintf(vel_testing::g_out, "cancelled\n");
         return 1;
     }
-    return Fail("export failed: " + (endError ? std::string(endError->domain ? endError->domain : "") + " " + std::to_string(endError->code) + " " + endError->desc : std::string("unknown error")));
+    return Fail("export failed: " + (endError ? std::string(endError->domain ? endError->domain : "") + " " +
+                                                    std::to_string(endError->code) + " " + endError->desc
+                                              : std::string("unknown error")));
 }

@@ -156,10 +156,11 @@ void RunFile(ImporterHost& host, const fs::path& path, const Options& options) {
     TimeInfoRec time{};
     time.privateData = file.privateData;
     const int32_t ti = host.Call(kGetTimeInfo, nullptr, &time);
-    std::printf("  52 time-info result=%d timecode=\"%s\" reel=\"%s\" comment=\"%s\"\n", ti, time.timecode1,
-                time.reel1, time.comment);
+    std::printf("  52 time-info result=%d timecode=\"%s\" reel=\"%s\" comment=\"%s\"\n", ti, time.timecode1, time.reel1,
+                time.comment);
 
-    const int32_t frameCount = info->hasVideo ? (info->isStill ? 1 : std::max(1, info->duration / std::max(1, +info->sampleSize))) : 0;
+    const int32_t frameCount =
+        info->hasVideo ? (info->isStill ? 1 : std::max(1, info->duration / std::max(1, +info->sampleSize))) : 0;
     const int64_t ticksPerSecond = ImporterHost::kTicksPerSecond;
     std::vector<int64_t> frameTicks;
     if (!options.framesMs.empty()) {
@@ -228,8 +229,9 @@ void RunFile(ImporterHost& host, const fs::path& path, const Options& options) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        return Fail("usage: vel_import_host PLUGIN FOLDER [--frames MS,...] [--format bgra|yuv] "
-                    "[--audio START:COUNT,...] [--out DIR]");
+        return Fail(
+            "usage: vel_import_host PLUGIN FOLDER [--frames MS,...] [--format bgra|yuv] "
+            "[--audio START:COUNT,...] [--out DIR]");
     }
     const std::string plugin = argv[1];
     const fs::path folder = argv[2];

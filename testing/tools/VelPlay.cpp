@@ -204,8 +204,8 @@ int main(int argc, char** argv) {
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& note : notes) {
         std::fprintf(g_out, "notify %s value %d extra %d domain \"%s\" desc \"%s\"\n",
-                    vel::PreviewerNotifyTypeToString(note.type).c_str(), note.value, note.extra,
-                    note.domain.c_str(), note.desc.c_str());
+                     vel::PreviewerNotifyTypeToString(note.type).c_str(), note.value, note.extra, note.domain.c_str(),
+                     note.desc.c_str());
     }
     std::fflush(g_out);
     for (const auto& note : notes) {

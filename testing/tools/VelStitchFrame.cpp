@@ -220,10 +220,10 @@ int Run(const Options& o, FILE* result) {
                                                 : kelrender::ImageLayout::HORIZONTAL_MERGED);
     if (!o.offset.empty()) requested.SetOffset(o.offset);
     const kelrender::RenderModelType type = kelrender::Source::ResolveRenderModelType(*asset, requested);
-    const std::string offset = !o.offset.empty() ? o.offset
-                                                 : kelrender::Source::ResolveRenderOffset(
-                                                       *asset, kelrender::BasicOffsetConverter::Default(),
-                                                       kelrender::AccessoryOptions{});
+    const std::string offset =
+        !o.offset.empty() ? o.offset
+                          : kelrender::Source::ResolveRenderOffset(*asset, kelrender::BasicOffsetConverter::Default(),
+                                                                   kelrender::AccessoryOptions{});
     if (o.sphere && type.GetType() == kelrender::RenderModelType::PLANE) {
         return Fail("no 360 picture in " + o.inputs[0] + " for the sphere view");
     }
@@ -241,7 +241,8 @@ int Run(const Options& o, FILE* result) {
     if (type.GetType() == kelrender::RenderModelType::PLANE) {
         model = std::make_shared<kelrender::PlaneRenderModel>(type);
     } else if (o.sphere) {
-        auto sphere = std::make_shared<kelrender::SphereRenderModel>(type, kelrender::CameraControllerFactory::GetDefault());
+        auto sphere =
+            std::make_shared<kelrender::SphereRenderModel>(type, kelrender::CameraControllerFactory::GetDefault());
         kelrender::ICameraController& controller = *sphere->GetCameraController();
         controller.Lock();
         controller.SetViewMode(kelrender::SphereViewMode::OfType(o.mode, false));
@@ -310,8 +311,8 @@ int Run(const Options& o, FILE* result) {
     const kelrender::VelmoCamera* camera = asset->GetCamera();
     std::string cameraName = camera ? camera->GetName() : asset->MetadataText("camera_type");
     std::fprintf(result, "camera=%s offset=%s size=%dx%d model=%s stabilizer=%s%s\n",
-                cameraName.empty() ? "unknown" : cameraName.c_str(), offset.empty() ? "none" : offset.c_str(), width,
-                height, type.ToString().c_str(), StabilizerName(stabilizer).c_str(), view.c_str());
+                 cameraName.empty() ? "unknown" : cameraName.c_str(), offset.empty() ? "none" : offset.c_str(), width,
+                 height, type.ToString().c_str(), StabilizerName(stabilizer).c_str(), view.c_str());
     return written ? 0 : 1;
 }
 

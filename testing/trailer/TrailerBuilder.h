@@ -12,9 +12,9 @@ namespace vel_testing {
 using Bytes = std::vector<uint8_t>;
 
 struct TestFrame {
-  uint8_t type = 0;
-  uint8_t aux = 0;
-  Bytes payload;
+    uint8_t type = 0;
+    uint8_t aux = 0;
+    Bytes payload;
 };
 
 // Deterministic payload bytes; different seeds give different contents.
@@ -34,12 +34,12 @@ Bytes V2GyroRecord(uint32_t size);
 Bytes V2Trailer(const Bytes& metadata, const Bytes* gyro = nullptr);
 
 enum class Damage {
-  kFrameSizePastStart,   // a frame header's size reaches before the trailer's first byte
-  kNegativeFrameSize,    // a frame header's size is negative as a signed 32-bit value
-  kTotalLargerThanFile,  // the tail's total exceeds the whole file
-  kTotalBelowTail,       // the tail's total is smaller than the tail itself
-  kShorterThanTail,      // the file is shorter than the smallest trailer record
-  kGyroSizePastStart,    // version 2: the gyroscope record's size reaches before the file
+    kFrameSizePastStart,   // a frame header's size reaches before the trailer's first byte
+    kNegativeFrameSize,    // a frame header's size is negative as a signed 32-bit value
+    kTotalLargerThanFile,  // the tail's total exceeds the whole file
+    kTotalBelowTail,       // the tail's total is smaller than the tail itself
+    kShorterThanTail,      // the file is shorter than the smallest trailer record
+    kGyroSizePastStart,    // version 2: the gyroscope record's size reaches before the file
 };
 // A whole small file (some media bytes, then the damaged trailer) of the given version.
 Bytes DamagedFile(int version, Damage damage);

@@ -36,52 +36,50 @@ constexpr uint8_t kV2MetadataAux = 2;
 constexpr uint8_t kV2GyroAux = 1;
 
 inline uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 inline void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
 }
 
-inline bool HasMarker(const uint8_t* p, const char* marker) {
-  return std::memcmp(p, marker, kMarkerSize) == 0;
-}
+inline bool HasMarker(const uint8_t* p, const char* marker) { return std::memcmp(p, marker, kMarkerSize) == 0; }
 
 inline void AppendBytes(std::vector<uint8_t>* out, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
 }
 
 inline void AppendV3Header(std::vector<uint8_t>* out, uint8_t aux, uint8_t type, uint32_t size) {
-  uint8_t header[kV3HeaderSize] = {aux, type};
-  PutU32(header + 2, size);
-  AppendBytes(out, header, sizeof(header));
+    uint8_t header[kV3HeaderSize] = {aux, type};
+    PutU32(header + 2, size);
+    AppendBytes(out, header, sizeof(header));
 }
 
 inline void AppendV3Tail(std::vector<uint8_t>* out, uint32_t total) {
-  uint8_t tail[kV3TailSize] = {};
-  PutU32(tail + kV3TotalAt, total);
-  PutU32(tail + kV3VersionAt, 3);
-  std::memcpy(tail + kV3MarkerAt, kMarker, kMarkerSize);
-  AppendBytes(out, tail, sizeof(tail));
+    uint8_t tail[kV3TailSize] = {};
+    PutU32(tail + kV3TotalAt, total);
+    PutU32(tail + kV3VersionAt, 3);
+    std::memcpy(tail + kV3MarkerAt, kMarker, kMarkerSize);
+    AppendBytes(out, tail, sizeof(tail));
 }
 
 inline void AppendV2MetaRecord(std::vector<uint8_t>* out, uint32_t size) {
-  uint8_t record[kV2MetaRecordSize] = {};
-  PutU32(record, size);
-  PutU32(record + kV2MetaVersionAt, 2);
-  std::memcpy(record + kV2MetaMarkerAt, kMarker, kMarkerSize);
-  AppendBytes(out, record, sizeof(record));
+    uint8_t record[kV2MetaRecordSize] = {};
+    PutU32(record, size);
+    PutU32(record + kV2MetaVersionAt, 2);
+    std::memcpy(record + kV2MetaMarkerAt, kMarker, kMarkerSize);
+    AppendBytes(out, record, sizeof(record));
 }
 
 inline void AppendV2GyroRecord(std::vector<uint8_t>* out, uint32_t size) {
-  uint8_t record[kV2GyroRecordSize] = {};
-  PutU32(record, size);
-  std::memcpy(record + kV2GyroMarkerAt, kGyroMarker, kMarkerSize);
-  AppendBytes(out, record, sizeof(record));
+    uint8_t record[kV2GyroRecordSize] = {};
+    PutU32(record, size);
+    std::memcpy(record + kV2GyroMarkerAt, kGyroMarker, kMarkerSize);
+    AppendBytes(out, record, sizeof(record));
 }
 
 }  // namespace layout

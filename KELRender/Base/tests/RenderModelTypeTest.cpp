@@ -59,8 +59,8 @@ TEST(RenderModelTypeTest, NewTypesAndBuildersFillTheirFields) {
 TEST(RenderModelTypeTest, EqualityFollowsWhatEachKindUses) {
     const auto model = Model();
     const auto sameNumbers = Model();
-    const auto otherModel = Model(
-        "2_741.000_760.000_760.000_0.000_0.000_0.000_740.000_2280.000_760.000_0.600_0.000_0.000_3040_1520_1028");
+    const auto otherModel =
+        Model("2_741.000_760.000_760.000_0.000_0.000_0.000_740.000_2280.000_760.000_0.600_0.000_0.000_3040_1520_1028");
     const ImageLayout merged = ImageLayout::HORIZONTAL_MERGED;
 
     const auto dewarp0 = RenderModelType::SphereFisheyeDewarp(model, 0, false, merged, 0);
@@ -81,7 +81,8 @@ TEST(RenderModelTypeTest, EqualityFollowsWhatEachKindUses) {
     auto dewarp = RenderModelType::PlaneFisheyeDewarp(model, 0, false, 0, merged, 0);
     EXPECT_EQ(dewarp, RenderModelType::PlaneFisheyeDewarp(model, 0, false, 1, merged, 0));
 
-    EXPECT_NE(RenderModelType::SphereEquirectangular(0, merged, 0), RenderModelType::SphereEquirectangular(1, merged, 0));
+    EXPECT_NE(RenderModelType::SphereEquirectangular(0, merged, 0),
+              RenderModelType::SphereEquirectangular(1, merged, 0));
     EXPECT_EQ(RenderModelType::PlaneEquirectangular(0, merged, 0), RenderModelType::PlaneEquirectangular(1, merged, 0));
 
     // Types that draw without a lens model ignore it.

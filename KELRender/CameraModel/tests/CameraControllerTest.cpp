@@ -231,8 +231,7 @@ TEST_F(CameraControllerTest, DoubleTapAndEnterStepTheModesWithATransitionThatIgn
         g_nowUs += 500000;
         c->ResetAreas();
         EXPECT_NEAR(c->GetProjection().fov, (Fov(before) + target.GetFov()) * 0.5f, 1e-5f);
-        EXPECT_NEAR(c->GetOrientation().distance, (Distance(before) + target.GetOrientation().distance) * 0.5f,
-                    1e-5f);
+        EXPECT_NEAR(c->GetOrientation().distance, (Distance(before) + target.GetOrientation().distance) * 0.5f, 1e-5f);
         const CameraTransform during = c->GetPose();
         c->OnInputEvent(Drag(100.0f, 100.0f));
         c->OnInputEvent(Wheel(1.0f));
@@ -244,8 +243,8 @@ TEST_F(CameraControllerTest, DoubleTapAndEnterStepTheModesWithATransitionThatIgn
         g_nowUs += 500000;
         c->ResetAreas();
         EXPECT_FALSE(c->IsTransitionRunning());
-        EXPECT_EQ(c->GetPose(), CameraTransform(0.7f, target.GetOrientation().pitch,
-                                                target.GetOrientation().distance, target.GetFov()));
+        EXPECT_EQ(c->GetPose(), CameraTransform(0.7f, target.GetOrientation().pitch, target.GetOrientation().distance,
+                                                target.GetFov()));
         c->OnInputEvent(Drag(10.0f, 0.0f));
         EXPECT_EQ(reports.size(), 2u);
     }

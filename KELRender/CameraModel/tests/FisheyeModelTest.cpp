@@ -66,8 +66,8 @@ TEST(OffsetTextTest, ParsesAndPrintsTheCasesOfTheFormat) {
          "1_740.000_760.000_760.000_0.000_0.000_0.000_1520_1520_1028", ""},
         {"anything behind the code is ignored", "1_740_760_760_0_0_0_1520_1520_1028_9,junk", true, 1, 1028,
          "1_740.000_760.000_760.000_0.000_0.000_0.000_1520_1520_1028", ""},
-        {"another separator after the height ends the text", "1_740_760_760_0_0_0_1520_1520,1025", true, 1,
-         1028, "1_740.000_760.000_760.000_0.000_0.000_0.000_1520_1520_1028", ""},
+        {"another separator after the height ends the text", "1_740_760_760_0_0_0_1520_1520,1025", true, 1, 1028,
+         "1_740.000_760.000_760.000_0.000_0.000_0.000_1520_1520_1028", ""},
         {"a code of 0 means 1028", "1_1_2_3_4_5_6_7_8_0", true, 1, 1028,
          "1_1.000_2.000_3.000_4.000_5.000_6.000_7_8_1028", ""},
         {"another camera's code", "2" + Numbers(12) + "_3840_1920_2323", true, 2, 2323,
@@ -143,8 +143,9 @@ TEST(OffsetTextTest, PrintingRoundsToThreeDecimals) {
     FisheyeModel model = *FisheyeModel::CreateFromOffset(kExample);
     model.lenses[1].yaw = 179.9996f;
     model.lenses[0].roll = -0.25f;
-    EXPECT_EQ(model.ToOffsetString(),
-              "2_740.000_760.000_760.000_0.000_0.000_-0.250_740.000_2280.000_760.000_180.000_0.000_0.000_3040_1520_1028");
+    EXPECT_EQ(
+        model.ToOffsetString(),
+        "2_740.000_760.000_760.000_0.000_0.000_-0.250_740.000_2280.000_760.000_180.000_0.000_0.000_3040_1520_1028");
 }
 
 TEST(OffsetTextTest, ModelWithoutLensesPrintsNothing) {
@@ -170,9 +171,9 @@ TEST(FisheyeModelTest, EqualityComparesCalibrationWithinAMillionth) {
     FisheyeModel b = a;
     EXPECT_EQ(a, b);
     b.lenses[0].roll = 5e-7f;
-    b.lenses[0].c1 = 1.0f;             // the polynomial is not compared
+    b.lenses[0].c1 = 1.0f;  // the polynomial is not compared
     b.lenses[0].fov = 10.0f;
-    b.cameraType = 9;                  // nor the code
+    b.cameraType = 9;  // nor the code
     b.seamBlendAngle = 1;
     EXPECT_EQ(a, b);
     b.lenses[0].roll = 1e-5f;
@@ -189,8 +190,8 @@ TEST(FisheyeModelTest, EqualityComparesCalibrationWithinAMillionth) {
 }
 
 TEST(FisheyeModelTest, ProjectPutsTheAxisAndTheEdgeWhereThePolynomialSays) {
-    const FisheyeModel model = *FisheyeModel::CreateFromOffset(
-        "2_740_760_760_0_0_0_740_2280_760_0_0_0_3040_1520_1028");  // c0 = 0.0007
+    const FisheyeModel model =
+        *FisheyeModel::CreateFromOffset("2_740_760_760_0_0_0_740_2280_760_0_0_0_3040_1520_1028");  // c0 = 0.0007
     const FisheyeImageModel& lens = model.lenses[0];
     const double edgePoly = [&] {
         const double t = lens.fov * 0.5;

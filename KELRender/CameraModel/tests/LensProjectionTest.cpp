@@ -66,7 +66,8 @@ TEST(LensProjectionTest, EveryCameraProjectsLikeTheFootageGenerator) {
                     float u = 0, v = 0;
                     model->ProjectLens(lens, glm::vec3(l), u, v);
                     const Eigen::Vector2d expected = truth.Project(d);
-                    const double error = std::hypot(double(u) * width - expected.x(), double(v) * height - expected.y());
+                    const double error =
+                        std::hypot(double(u) * width - expected.x(), double(v) * height - expected.y());
                     worst = std::max(worst, error);
                     ++compared;
                 }

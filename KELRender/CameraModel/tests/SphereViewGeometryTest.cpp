@@ -88,27 +88,31 @@ TEST(SphereViewGeometryTest, ProjectionDefaultsAndZoomNarrowTheFrustum) {
     // distance from the centre, and the aspect ratio widens the view.
     const glm::vec3 point = glm::normalize(glm::vec3(0.5f, 0.5f, -1.0f));
     glm::vec2 screen;
-    ASSERT_TRUE(kelrender::ProjectToViewport(point, Pose(0, 0, 0, 0), CameraProjection(kPi / 2, 1, 0.001f, 1000, 1),
-                                             &screen));
+    ASSERT_TRUE(
+        kelrender::ProjectToViewport(point, Pose(0, 0, 0, 0), CameraProjection(kPi / 2, 1, 0.001f, 1000, 1), &screen));
     EXPECT_NEAR(screen.x, 0.75f, 1e-6f);
     EXPECT_NEAR(screen.y, 0.25f, 1e-6f);
-    ASSERT_TRUE(kelrender::ProjectToViewport(point, Pose(0, 0, 0, 0), CameraProjection(kPi / 2, 1, 0.001f, 1000, 2),
-                                             &screen));
+    ASSERT_TRUE(
+        kelrender::ProjectToViewport(point, Pose(0, 0, 0, 0), CameraProjection(kPi / 2, 1, 0.001f, 1000, 2), &screen));
     EXPECT_NEAR(screen.x, 1.0f, 1e-6f);
     EXPECT_NEAR(screen.y, 0.0f, 1e-6f);
-    ASSERT_TRUE(kelrender::ProjectToViewport(point, Pose(0, 0, 0, 0), CameraProjection(kPi / 2, 2, 0.001f, 1000, 1),
-                                             &screen));
+    ASSERT_TRUE(
+        kelrender::ProjectToViewport(point, Pose(0, 0, 0, 0), CameraProjection(kPi / 2, 2, 0.001f, 1000, 1), &screen));
     EXPECT_NEAR(screen.x, 0.625f, 1e-6f);
     EXPECT_NEAR(screen.y, 0.25f, 1e-6f);
 }
 
 TEST(SphereViewGeometryTest, ProjectingAPickedPointGivesTheScreenPositionBack) {
     const std::vector<CameraOrientation> poses = {
-        Pose(0, 0, 0, 0),           Pose(0.7f, -0.3f, 0, 0.6f),   Pose(-2.5f, 1.2f, 0.3f, 0.6f),
-        Pose(1.0f, -1.5707964f, 0, 1.0f), Pose(3.0f, 0.4f, -0.2f, 1.8f), Pose(-0.4f, 0.1f, 0, -0.5f),
+        Pose(0, 0, 0, 0),
+        Pose(0.7f, -0.3f, 0, 0.6f),
+        Pose(-2.5f, 1.2f, 0.3f, 0.6f),
+        Pose(1.0f, -1.5707964f, 0, 1.0f),
+        Pose(3.0f, 0.4f, -0.2f, 1.8f),
+        Pose(-0.4f, 0.1f, 0, -0.5f),
     };
-    const std::vector<std::pair<float, float>> lenses = {{0.8726646f, 1.0f}, {1.3089969f, 16.0f / 9.0f},
-                                                         {2.3911011f, 0.75f}};
+    const std::vector<std::pair<float, float>> lenses = {
+        {0.8726646f, 1.0f}, {1.3089969f, 16.0f / 9.0f}, {2.3911011f, 0.75f}};
     int hits = 0;
     for (const CameraOrientation& pose : poses) {
         for (const auto& [fov, aspect] : lenses) {
@@ -154,18 +158,18 @@ TEST(SphereViewGeometryTest, TurningMovesOneDirectionOntoAnother) {
     // For a turn between two views without roll, pick `from` across the turn's axis and `to` as its
     // image: the shortest arc between them is that very turn, and the angles must land on the target.
     const std::vector<std::pair<glm::vec2, glm::vec2>> turns = {
-        {{0.0f, 0.0f}, {0.6f, 0.0f}},   {{0.0f, 0.0f}, {0.0f, -0.5f}}, {{0.3f, 0.2f}, {-0.9f, 0.6f}},
-        {{2.0f, -0.7f}, {2.4f, 0.1f}},  {{-1.0f, 1.2f}, {-0.2f, 1.0f}},
+        {{0.0f, 0.0f}, {0.6f, 0.0f}},  {{0.0f, 0.0f}, {0.0f, -0.5f}},  {{0.3f, 0.2f}, {-0.9f, 0.6f}},
+        {{2.0f, -0.7f}, {2.4f, 0.1f}}, {{-1.0f, 1.2f}, {-0.2f, 1.0f}},
     };
     for (const auto& [start, target] : turns) {
-        SCOPED_TRACE(testing::Message() << "from yaw " << start.x << " pitch " << start.y << " to " << target.x
-                                        << ", " << target.y);
+        SCOPED_TRACE(testing::Message() << "from yaw " << start.x << " pitch " << start.y << " to " << target.x << ", "
+                                        << target.y);
         const glm::quat q1 = glm::quat_cast(glm::eulerAngleX(-start.y) * glm::eulerAngleY(-start.x));
         const glm::quat q2 = glm::quat_cast(glm::eulerAngleX(-target.y) * glm::eulerAngleY(-target.x));
         const glm::quat turn = glm::inverse(q1) * q2;
         const glm::vec3 axis = glm::axis(turn);
-        const glm::vec3 from = glm::normalize(glm::cross(axis, std::fabs(axis.x) < 0.9f ? glm::vec3(1, 0, 0)
-                                                                                         : glm::vec3(0, 1, 0)));
+        const glm::vec3 from =
+            glm::normalize(glm::cross(axis, std::fabs(axis.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0)));
         const glm::vec3 to = turn * from;
 
         CameraOrientation angles = Pose(start.x, start.y, 0, 0.6f);

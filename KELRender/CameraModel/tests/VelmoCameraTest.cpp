@@ -45,9 +45,9 @@ TEST(VelmoCameraTest, CameraRecordsHoldTheGeneratorsNumbers) {
 
 struct LensCodeCase {
     int code;
-    const char* camera;     // CameraByLensType, nullptr for none
+    const char* camera;  // CameraByLensType, nullptr for none
     bool cameraWarns;
-    int groupLensId;        // LensGroupByLensType: first lens id, 0 for none
+    int groupLensId;  // LensGroupByLensType: first lens id, 0 for none
     int groupType;
     bool groupWarns;
 };
@@ -55,14 +55,14 @@ struct LensCodeCase {
 TEST(VelmoCameraTest, LensCodesResolveByLowByteLensIdAndHighByteType) {
     const std::vector<LensCodeCase> cases = {
         {1028, "Velmora 4K", false, 4, 4, false},
-        {4, "Velmora 4K", false, 4, 4, false},          // type byte 0 matches any type
+        {4, "Velmora 4K", false, 4, 4, false},  // type byte 0 matches any type
         {0x050D, "Velmora ARC", false, 13, 5, false},
         {0x040D, "Velmora KITE", true, 32, 4, true},    // the old KITE code
         {0x0B0D, "Velmora KITE", false, 32, 11, true},  // extra group 5
         {0x090D, nullptr, false, 0, 0, false},
         {0x0420, "Velmora KITE", false, 32, 4, false},
         {0x0B20, nullptr, false, 32, 11, false},
-        {0x0911, "Velmora ARC", false, 0, 0, false},    // the ARC's case lens, with another type
+        {0x0911, "Velmora ARC", false, 0, 0, false},  // the ARC's case lens, with another type
         {0x0511, "Velmora ARC", false, 17, 5, false},
         {0x0011, "Velmora ARC", false, 17, 5, false},
         {0x091B, "Velmora Arc2", false, 27, 9, false},

@@ -45,7 +45,8 @@ TEST(ColorConvertConstantsTest, MatricesTakeTheRangeAndTheColourSpace) {
     for (const Case& c : cases) {
         const glm::vec4 rgb = kelrender::YuvToRgbMatrix(c.colorSpace, c.videoRange) * glm::vec4(c.yCbCr, 1.0f);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(rgb[i], c.rgb[i], 1e-5f) << "space " << c.colorSpace << " video " << c.videoRange << " component " << i;
+            EXPECT_NEAR(rgb[i], c.rgb[i], 1e-5f)
+                << "space " << c.colorSpace << " video " << c.videoRange << " component " << i;
         }
         EXPECT_FLOAT_EQ(rgb.w, 1.0f);
     }

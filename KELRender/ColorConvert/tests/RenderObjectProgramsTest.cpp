@@ -13,9 +13,9 @@
 namespace kelrender {
 namespace {
 
-using vel_testing::Picture;
 using Oryol::VertexAttr;
 using Oryol::VertexFormat;
+using vel_testing::Picture;
 
 constexpr int kWidth = 8;
 constexpr int kHeight = 2;
@@ -31,8 +31,8 @@ struct Vertex {
 // A matrix that puts every position on the centre of pixel i of the pass.
 glm::mat4 OntoPixel(int i) {
     glm::mat4 m(0.0f);
-    m[3] = glm::vec4((2.0f * float(i % kWidth) + 1.0f) / kWidth - 1.0f, (2.0f * float(i / kWidth) + 1.0f) / kHeight - 1.0f,
-                     0.0f, 1.0f);
+    m[3] = glm::vec4((2.0f * float(i % kWidth) + 1.0f) / kWidth - 1.0f,
+                     (2.0f * float(i / kWidth) + 1.0f) / kHeight - 1.0f, 0.0f, 1.0f);
     return m;
 }
 
@@ -112,8 +112,8 @@ struct SeamCase {
 // B = 10 above the horizon; near the bottom pole the seam is 5 degrees wide when narrowing is on
 // (it would be 0.845 and 0.155 at 88.5 and 91.5 degrees with the full width).
 const SeamCase kSeamCases[] = {
-    {80, true, 1.0},      {85, true, 1.0},        {90, true, 0.5},        {95, true, 0.0}, {100, true, 0.0},
-    {88.5, false, 0.996}, {90, false, 0.5},       {91.5, false, 0.004},
+    {80, true, 1.0},  {85, true, 1.0},      {90, true, 0.5},  {95, true, 0.0},
+    {100, true, 0.0}, {88.5, false, 0.996}, {90, false, 0.5}, {91.5, false, 0.004},
 };
 
 TEST_F(RenderObjectProgramsTest, SeamWeightFollowsTheSCurveAndNarrowsAtTheBottomPole) {
@@ -131,7 +131,8 @@ TEST_F(RenderObjectProgramsTest, SeamWeightFollowsTheSCurveAndNarrowsAtTheBottom
             vertices.push_back({Direction(c.polar, c.above), p.twoTextures ? glm::vec2(0.5f) : glm::vec2(0.25f, 0.5f),
                                 p.twoTextures ? glm::vec2(0.5f) : glm::vec2(0.75f, 0.5f)});
         }
-        const glm::vec4 params = p.twoTextures ? glm::vec4(1.0f, 10.0f, 0.0f, 0.0f) : glm::vec4(1.0f, 0.0f, 10.0f, 0.0f);
+        const glm::vec4 params =
+            p.twoTextures ? glm::vec4(1.0f, 10.0f, 0.0f, 0.0f) : glm::vec4(1.0f, 0.0f, 10.0f, 0.0f);
         const Picture out = p.twoTextures ? DrawPoints(p.setup, vertices, true, params, {white, black}, false)
                                           : DrawPoints(p.setup, vertices, true, params, {whiteLeftHalf}, false);
         for (size_t i = 0; i < vertices.size(); ++i) {
@@ -148,8 +149,8 @@ TEST_F(RenderObjectProgramsTest, WithoutNarrowingTheLowerSeamFollowsTheAngleArou
     // behind it, far from any seam.
     const std::vector<Vertex> vertices = {{Direction(89.0, false), glm::vec2(0.25f, 0.5f), glm::vec2(0.75f, 0.5f)},
                                           {Direction(91.0, false), glm::vec2(0.25f, 0.5f), glm::vec2(0.75f, 0.5f)}};
-    const Picture out =
-        DrawPoints(DoubleFisheyeRenderProgram(), vertices, true, glm::vec4(0.0f, 0.0f, 10.0f, 0.0f), {whiteLeftHalf}, false);
+    const Picture out = DrawPoints(DoubleFisheyeRenderProgram(), vertices, true, glm::vec4(0.0f, 0.0f, 10.0f, 0.0f),
+                                   {whiteLeftHalf}, false);
     EXPECT_EQ(PixelOf(out, 0).r, 255);
     EXPECT_EQ(PixelOf(out, 1).r, 0);
 }
@@ -158,12 +159,12 @@ TEST_F(RenderObjectProgramsTest, ClipSwitchBlackensLensSamplesOutsideThePicture)
     // Second lens's coordinate below the picture: with clipping both lenses turn black.
     const std::vector<Vertex> vertices = {{Direction(80, true), glm::vec2(0.25f, 0.5f), glm::vec2(0.75f, -0.2f)},
                                           {Direction(100, true), glm::vec2(0.25f, 0.5f), glm::vec2(0.25f, 1.2f)}};
-    const Picture clipped =
-        DrawPoints(DoubleFisheyeRenderProgram(), vertices, true, glm::vec4(1.0f, 1.0f, 10.0f, 0.0f), {whiteLeftHalf}, false);
+    const Picture clipped = DrawPoints(DoubleFisheyeRenderProgram(), vertices, true, glm::vec4(1.0f, 1.0f, 10.0f, 0.0f),
+                                       {whiteLeftHalf}, false);
     EXPECT_EQ(PixelOf(clipped, 0).r, 0);
     EXPECT_EQ(PixelOf(clipped, 1).r, 0);
-    const Picture kept =
-        DrawPoints(DoubleFisheyeRenderProgram(), vertices, true, glm::vec4(1.0f, 0.0f, 10.0f, 0.0f), {whiteLeftHalf}, false);
+    const Picture kept = DrawPoints(DoubleFisheyeRenderProgram(), vertices, true, glm::vec4(1.0f, 0.0f, 10.0f, 0.0f),
+                                    {whiteLeftHalf}, false);
     EXPECT_EQ(PixelOf(kept, 0).r, 255);
     EXPECT_EQ(PixelOf(kept, 1).r, 255);
 }
@@ -171,13 +172,12 @@ TEST_F(RenderObjectProgramsTest, ClipSwitchBlackensLensSamplesOutsideThePicture)
 TEST_F(RenderObjectProgramsTest, SingleLensIsSampledUpToItsCutOffAngle) {
     const float cutOff = float(40.0 * kDegree);
     const std::vector<Vertex> vertices = {
-        {glm::vec4(0, 0, -1, 1), glm::vec2(0.5f), glm::vec2(0.0f)},         // on the axis, cut-off 0 below
-        {glm::vec4(0.001f, 0, -1, 1), glm::vec2(0.5f), glm::vec2(0.0f)},    // just off it
+        {glm::vec4(0, 0, -1, 1), glm::vec2(0.5f), glm::vec2(0.0f)},       // on the axis, cut-off 0 below
+        {glm::vec4(0.001f, 0, -1, 1), glm::vec2(0.5f), glm::vec2(0.0f)},  // just off it
         {Direction(39.9, true), glm::vec2(0.5f), glm::vec2(0.0f)},
         {Direction(40.1, true), glm::vec2(0.5f), glm::vec2(0.0f)},
     };
-    const Picture atZero =
-        DrawPoints(SingleFisheyeRenderProgram(), vertices, false, glm::vec4(0.0f), {white}, true);
+    const Picture atZero = DrawPoints(SingleFisheyeRenderProgram(), vertices, false, glm::vec4(0.0f), {white}, true);
     EXPECT_EQ(PixelOf(atZero, 0), glm::u8vec4(255, 255, 255, 255)) << "exactly at the cut-off";
     EXPECT_EQ(PixelOf(atZero, 1), glm::u8vec4(0, 0, 0, 255)) << "beyond the cut-off";
     const Picture at40 =
@@ -253,7 +253,8 @@ TEST(RenderObjectProgramsSetupTest, ProgramsDeclareTheirBlocksAndTextures) {
         {SingleFisheyeRenderProgram(), "SingleFisheyeRenderProgram", 128, 57683234u, 1, false},
         {DynamicVertexSingleFisheyeRenderProgram(), "DynamicVertexSingleFisheyeRenderProgram", 64, 57683234u, 1, true},
         {DoubleFisheyeRenderProgram(), "DoubleFisheyeRenderProgram", 64, 1878672005u, 1, false},
-        {DynamicVertexDoubleFisheyeRenderProgram(), "DynamicVertexDoubleFisheyeRenderProgram", 64, 1878672005u, 1, true},
+        {DynamicVertexDoubleFisheyeRenderProgram(), "DynamicVertexDoubleFisheyeRenderProgram", 64, 1878672005u, 1,
+         true},
         {DoubleFisheye2TexturesRenderProgram(), "DoubleFisheye2TexturesRenderProgram", 64, 423394415u, 2, false},
         {DynamicVertexDoubleFisheye2TexturesRenderProgram(), "DynamicVertexDoubleFisheye2TexturesRenderProgram", 64,
          423394415u, 2, true},

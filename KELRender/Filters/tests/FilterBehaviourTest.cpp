@@ -143,7 +143,8 @@ TEST_F(FilterBehaviourTest, RoundedCornersTurnTransparentWhiteOutsideTheirCircle
     EXPECT_EQ(10.0f, rounded.GetRadius());
     const Picture read = Run(rounded, {texture}, kW, kH);
     const glm::u8vec4 clear(255, 255, 255, 0);
-    for (const glm::ivec2& corner : {glm::ivec2(0, 0), glm::ivec2(kW - 1, 0), glm::ivec2(0, kH - 1), glm::ivec2(kW - 1, kH - 1)}) {
+    for (const glm::ivec2& corner :
+         {glm::ivec2(0, 0), glm::ivec2(kW - 1, 0), glm::ivec2(0, kH - 1), glm::ivec2(kW - 1, kH - 1)}) {
         EXPECT_EQ(clear, read.at(corner.x, corner.y)) << corner.x << ", " << corner.y;
     }
     // The circle about (10, 10) crosses pixel (2, 3), whose centre lies inside it, and passes
@@ -162,7 +163,9 @@ TEST_F(FilterBehaviourTest, LutTableIsUploadedOnceAndBadTablesAreRefused) {
     const Oryol::Id texture = CreateTexture(input, true);
     // Inverts every channel.
     std::vector<uint8_t> invert;
-    for (int i = 0; i < 8; ++i) invert.insert(invert.end(), {uint8_t((i & 1) ? 0 : 255), uint8_t((i & 2) ? 0 : 255), uint8_t((i & 4) ? 0 : 255)});
+    for (int i = 0; i < 8; ++i)
+        invert.insert(invert.end(),
+                      {uint8_t((i & 1) ? 0 : 255), uint8_t((i & 2) ? 0 : 255), uint8_t((i & 4) ? 0 : 255)});
     LutFilter lut(glm::ivec3(2), std::move(invert));
     const int before = LiveTextures(gfx);
     lut.SetAppContext(ctx);
@@ -171,7 +174,8 @@ TEST_F(FilterBehaviourTest, LutTableIsUploadedOnceAndBadTablesAreRefused) {
     const glm::u8vec4 in = input.at(7, 9);
     EXPECT_LE(MaxAbs(glm::ivec4(inverted.at(7, 9)) - glm::ivec4(255 - in.r, 255 - in.g, 255 - in.b, 255)), 1);
 
-    const vel_testing::Logged refused = vel_testing::CaptureLog([&] { lut.SetLut(glm::ivec3(2), std::vector<uint8_t>(23)); });
+    const vel_testing::Logged refused =
+        vel_testing::CaptureLog([&] { lut.SetLut(glm::ivec3(2), std::vector<uint8_t>(23)); });
     EXPECT_TRUE(refused.Has("refused")) << refused.err;
     EXPECT_TRUE(vel_testing::CaptureLog([&] { lut.SetLut(glm::ivec3(0, 2, 2), {}); }).Has("refused"));
     EXPECT_EQ(0, Difference(inverted, InInputOrder(Run(lut, {texture}, kW, kH))));
@@ -187,7 +191,8 @@ TEST_F(FilterBehaviourTest, LookupMixesByIntensityAndReadsTheLastTileForFullBlue
     Picture table{512, 512, std::vector<glm::u8vec4>(512 * 512, glm::u8vec4(0, 0, 0, 255))};
     for (int y = 448; y < 512; ++y) {
         for (int x = 448; x < 512; ++x) {
-            table.at(x, y) = glm::u8vec4(uint8_t(std::lround((x - 448) * 255.0 / 63)), uint8_t(std::lround((y - 448) * 255.0 / 63)), 200, 255);
+            table.at(x, y) = glm::u8vec4(uint8_t(std::lround((x - 448) * 255.0 / 63)),
+                                         uint8_t(std::lround((y - 448) * 255.0 / 63)), 200, 255);
         }
     }
     vel_testing::WriteFileBytes(graded->File("tiles.png"), vel_testing::Png(table));
@@ -199,11 +204,12 @@ TEST_F(FilterBehaviourTest, LookupMixesByIntensityAndReadsTheLastTileForFullBlue
     EXPECT_EQ(1.0f, lookup.GetIntensity());
     lookup.SetLookupImage("tiles.png");
     const Picture full = InInputOrder(Run(lookup, {texture}, kW, kH));
-    EXPECT_LE(Difference(full, [&] {
-                  Picture want = input;
-                  for (glm::u8vec4& p : want.pixels) p.b = 200;
-                  return want;
-              }()),
+    EXPECT_LE(Difference(full,
+                         [&] {
+                             Picture want = input;
+                             for (glm::u8vec4& p : want.pixels) p.b = 200;
+                             return want;
+                         }()),
               1);
     lookup.SetIntensity(0.0f);
     EXPECT_EQ(0, Difference(input, InInputOrder(Run(lookup, {texture}, kW, kH))));

@@ -23,10 +23,27 @@ protected:
         std::vector<uint8_t> rgb;
         for (const glm::u8vec4& p : input.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
         vel_testing::WriteFileBytes(work.File("in.rgb"), rgb);
-        const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
-            {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-             std::to_string(input.width) + "x" + std::to_string(input.height), "-i", work.File("in.rgb"), "-vf", chain,
-             "-f", "rawvideo", "-pix_fmt", "rgb24", work.File("out.rgb")});
+        const vel_testing::ProcessResult ffmpeg =
+            vel_testing::RunProcess({"ffmpeg",
+                                     "-v",
+                                     "error",
+                                     "-nostdin",
+                                     "-y",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pix_fmt",
+                                     "rgb24",
+                                     "-s",
+                                     std::to_string(input.width) + "x" + std::to_string(input.height),
+                                     "-i",
+                                     work.File("in.rgb"),
+                                     "-vf",
+                                     chain,
+                                     "-f",
+                                     "rawvideo",
+                                     "-pix_fmt",
+                                     "rgb24",
+                                     work.File("out.rgb")});
         EXPECT_EQ(0, ffmpeg.exitCode) << ffmpeg.describe();
         const std::vector<uint8_t> out = vel_testing::ReadFileBytes(work.File("out.rgb"));
         Picture p{input.width, input.height, std::vector<glm::u8vec4>(input.pixels.size())};
@@ -83,7 +100,8 @@ TEST_F(FilterFfmpegTest, TableMatchesLut3dReadingTheSameCubeFile) {
         std::string cube = "LUT_3D_SIZE " + std::to_string(n) + "\n";
         for (size_t i = 0; i < table.size(); i += 3) {
             char line[64];
-            std::snprintf(line, sizeof(line), "%.6f %.6f %.6f\n", table[i] / 255.0, table[i + 1] / 255.0, table[i + 2] / 255.0);
+            std::snprintf(line, sizeof(line), "%.6f %.6f %.6f\n", table[i] / 255.0, table[i + 1] / 255.0,
+                          table[i + 2] / 255.0);
             cube += line;
         }
         vel_testing::WriteFileBytes(work.File("table.cube"), std::vector<uint8_t>(cube.begin(), cube.end()));

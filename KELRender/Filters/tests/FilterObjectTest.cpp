@@ -49,12 +49,13 @@ public:
             "#version 330\n"
             "in vec4 position;\n in vec2 texcoord0;\n out vec2 uv;\n"
             "void main() { gl_Position = vec4(position.xyz, 1.0); uv = texcoord0; }\n";
-        const char* fs = map_ == kInvert ? "#version 330\n"
-                                           "uniform sampler2D tex;\n in vec2 uv;\n out vec4 colour;\n"
-                                           "void main() { vec4 c = texture(tex, uv); colour = vec4(1.0 - c.rgb, 1.0); }\n"
-                                         : "#version 330\n"
-                                           "uniform sampler2D tex;\n in vec2 uv;\n out vec4 colour;\n"
-                                           "void main() { colour = vec4(texture(tex, uv).bgr, 1.0); }\n";
+        const char* fs = map_ == kInvert
+                             ? "#version 330\n"
+                               "uniform sampler2D tex;\n in vec2 uv;\n out vec4 colour;\n"
+                               "void main() { vec4 c = texture(tex, uv); colour = vec4(1.0 - c.rgb, 1.0); }\n"
+                             : "#version 330\n"
+                               "uniform sampler2D tex;\n in vec2 uv;\n out vec4 colour;\n"
+                               "void main() { colour = vec4(texture(tex, uv).bgr, 1.0); }\n";
         setup.SetProgramFromSources(Oryol::ShaderLang::GLSL330, vs, fs);
         setup.AddTexture("tex", Oryol::TextureType::Texture2D, Oryol::ShaderStage::FS, 0);
         return setup;
@@ -181,7 +182,8 @@ TEST(FilterAssets, RootAlwaysEndsWithASlash) {
     const struct {
         const char* path;
         const char* root;
-    } cases[] = {{"assets", "assets/"}, {"assets/", "assets/"}, {"C:\\assets\\", "C:\\assets\\/"}, {"", "./FilterAssets/"}};
+    } cases[] = {
+        {"assets", "assets/"}, {"assets/", "assets/"}, {"C:\\assets\\", "C:\\assets\\/"}, {"", "./FilterAssets/"}};
     for (const auto& c : cases) {
         FilterObject::SetAssetRoot(c.path);
         EXPECT_EQ(c.root, FilterObject::GetAssetRoot()) << c.path;

@@ -90,7 +90,8 @@ vec4 Toaster(const Slots& s, const Fragment& f) {
 }
 vec4 Brannan(const Slots& s, const Fragment& f) {
     vec3 c = Curve1(s[1], vec3(Input(s, f)));
-    c = Rows(vec3(1.10515f, -0.08805f, -0.0171f), vec3(-0.04485f, 1.06195f, -0.0171f), vec3(-0.046f, -0.0892f, 1.1329f), c);
+    c = Rows(vec3(1.10515f, -0.08805f, -0.0171f), vec3(-0.04485f, 1.06195f, -0.0171f), vec3(-0.046f, -0.0892f, 1.1329f),
+             c);
     c = glm::mix(Curve1(s[2], c), c, glm::smoothstep(0.0f, 1.0f, Distance(f.Uv())));
     c = Curve1(s[3], c);
     c = glm::mix(vec3(s[4].Sample(vec2(glm::dot(c, kLuma), 0.5f))), c, 0.5f);
@@ -113,8 +114,8 @@ std::function<vec4(const Slots&, const Fragment&)> Beautify(float p, float g, fl
         const vec2 step(2.0f / 720.0f, 2.0f / 1280.0f);
         auto green = [&](float x, float y) { return s[0].Sample(f.Uv() + vec2(x, y) * step).g; };
         float sum = 22.0f * green(0, 0);
-        const float outer[12][2] = {{0, -10}, {5, -8}, {8, -5}, {10, 0}, {8, 5}, {5, 8},
-                                    {0, 10}, {-5, 8}, {-8, 5}, {-10, 0}, {-8, -5}, {-5, -8}};
+        const float outer[12][2] = {{0, -10}, {5, -8}, {8, -5}, {10, 0},  {8, 5},   {5, 8},
+                                    {0, 10},  {-5, 8}, {-8, 5}, {-10, 0}, {-8, -5}, {-5, -8}};
         const float inner[8][2] = {{0, -6}, {-4, -4}, {-6, 0}, {-4, 4}, {0, 6}, {4, 4}, {6, 0}, {4, -4}};
         for (const auto& o : outer) sum += green(o[0], o[1]);
         for (const auto& o : inner) sum += 2.0f * green(o[0], o[1]);
@@ -228,16 +229,20 @@ TEST_F(FilterProgramTest, EveryProgramMatchesItsFormulaOnTheCpu) {
         {"Sierra", {"sierraVignette.png", "overlayMap.png", "sierraMap.png"}, BOLookup, nullptr},
         {"Gray", {}, Gray, nullptr},
         {"Earlybird",
-         {"earlyBirdCurves.png", "earlybirdOverlayMap.png", "vignetteMap.png", "earlybirdBlowout.png", "earlybirdMap.png"},
-         EarlyBird, nullptr},
+         {"earlyBirdCurves.png", "earlybirdOverlayMap.png", "vignetteMap.png", "earlybirdBlowout.png",
+          "earlybirdMap.png"},
+         EarlyBird,
+         nullptr},
         {"Valencia", {"valenciaMap.png", "valenciaGradientMap.png"}, Valencia, nullptr},
         {"Toaster",
          {"toasterMetal.png", "toasterSoftLight.png", "toasterCurves.png", "toasterOverlayMapWarm.png",
           "toasterColorShift.png"},
-         Toaster, nullptr},
+         Toaster,
+         nullptr},
         {"Brannan",
          {"brannanProcess.png", "brannanBlowout.png", "brannanContrast.png", "brannanLuma.png", "brannanScreen.png"},
-         Brannan, nullptr},
+         Brannan,
+         nullptr},
         {"Hefe", {"hefeMap.png", "hefeGradientMap.png", "hefeSoftLight.png", "hefeMetal.png"}, Hefe, nullptr},
         {"Sutro", {"vignetteMap.png", "sutroMetal.png", "softLight.png", "sutroCurves.png"}, Sutro, nullptr},
         {"Beautify1", {}, Beautify(1.0f, 1.0f, 0.15f, 0.15f), nullptr},
@@ -245,20 +250,26 @@ TEST_F(FilterProgramTest, EveryProgramMatchesItsFormulaOnTheCpu) {
         {"Beautify3", {}, Beautify(0.6f, 0.8f, 0.25f, 0.25f), nullptr},
         {"Beautify4", {}, Beautify(0.4f, 0.7f, 0.38f, 0.3f), nullptr},
         {"Beautify5", {}, Beautify(0.33f, 0.63f, 0.4f, 0.35f), nullptr},
-        {"Rosewas", {"lookup_rose_wash.png"},
-         [](const Slots& s, const Fragment& f) { return ColourTable(s[1], Input(s, f), 1.0f); }, nullptr},
-        {"AlphaBlend", {},
+        {"Rosewas",
+         {"lookup_rose_wash.png"},
+         [](const Slots& s, const Fragment& f) { return ColourTable(s[1], Input(s, f), 1.0f); },
+         nullptr},
+        {"AlphaBlend",
+         {},
          [&](const Slots& s, const Fragment& f) { return glm::mix(bg.Sample(f.Uv()), Input(s, f), 0.3f); },
          [](FilterObject& filter) { dynamic_cast<AlphaBlendFilter&>(filter).SetAlpha(0.3f); }},
-        {"AlphaMaskBlend", {},
+        {"AlphaMaskBlend",
+         {},
          [&](const Slots& s, const Fragment& f) {
              return glm::mix(bg.Sample(f.Uv()), Input(s, f), mk.Sample(f.Uv()).a);
          },
          nullptr},
-        {"Watermark", {},
+        {"Watermark",
+         {},
          [&](const Slots& s, const Fragment& f) {
              const vec2 uv = f.Uv();
-             const vec4 p((markRect.y + markRect.w) / kH, markRect.y / kH, markRect.x / kW, (markRect.x + markRect.z) / kW);
+             const vec4 p((markRect.y + markRect.w) / kH, markRect.y / kH, markRect.x / kW,
+                          (markRect.x + markRect.z) / kW);
              const vec4 c = Input(s, f);
              if (uv.x < p.z || uv.x > p.w || uv.y < p.y || uv.y > p.x) return c;
              const vec4 m = wm.Sample(vec2((uv.x - p.z) / (p.w - p.z), (p.x - uv.y) / (p.x - p.y)));
@@ -268,7 +279,8 @@ TEST_F(FilterProgramTest, EveryProgramMatchesItsFormulaOnTheCpu) {
              dynamic_cast<WatermarkFilter&>(filter).SetWatermark(std::make_shared<ImageAsset>(vel_testing::Png(mark)),
                                                                  markRect);
          }},
-        {"Lut", {},
+        {"Lut",
+         {},
          [&](const Slots& s, const Fragment& f) {
              const vec4 c = Input(s, f);
              return vec4(TableAt(table, 9, vec3(c)), c.a);
@@ -276,21 +288,27 @@ TEST_F(FilterProgramTest, EveryProgramMatchesItsFormulaOnTheCpu) {
          [&](FilterObject& filter) {
              dynamic_cast<LutFilter&>(filter).SetLut(glm::ivec3(9), std::vector<uint8_t>(table));
          }},
-        {"RoundedRectangle", {},
+        {"RoundedRectangle",
+         {},
          [](const Slots& s, const Fragment& f) {
              const float r = 10.0f;
              const vec2 size(f.width, f.height);
              const vec2 p = f.Uv() * size;
              vec2 centre(-1.0f);
-             if (p.x < r && p.y < r) centre = vec2(r, r);
-             else if (p.x < r && p.y > size.y - r) centre = vec2(r, size.y - r);
-             else if (p.x > size.x - r && p.y < r) centre = vec2(size.x - r, r);
-             else if (p.x > size.x - r && p.y > size.y - r) centre = vec2(size.x - r, size.y - r);
+             if (p.x < r && p.y < r)
+                 centre = vec2(r, r);
+             else if (p.x < r && p.y > size.y - r)
+                 centre = vec2(r, size.y - r);
+             else if (p.x > size.x - r && p.y < r)
+                 centre = vec2(size.x - r, r);
+             else if (p.x > size.x - r && p.y > size.y - r)
+                 centre = vec2(size.x - r, size.y - r);
              if (centre.x >= 0.0f && glm::dot(p - centre, p - centre) > r * r) return vec4(1.0f, 1.0f, 1.0f, 0.0f);
              return Input(s, f);
          },
          nullptr},
-        {"Transform3D", {},
+        {"Transform3D",
+         {},
          [](const Slots& s, const Fragment& f) {
              // A quarter turn: the output point (X, Y) shows the quad's point (Y, -X).
              const vec2 ndc = f.Uv() * 2.0f - vec2(1.0f);
@@ -298,29 +316,33 @@ TEST_F(FilterProgramTest, EveryProgramMatchesItsFormulaOnTheCpu) {
          },
          [](FilterObject& filter) {
              glm::mat4 m(0.0f);
-             m[0] = vec4(0, 1, 0, 0);  // x goes to y
+             m[0] = vec4(0, 1, 0, 0);   // x goes to y
              m[1] = vec4(-1, 0, 0, 0);  // y goes to -x
              m[2] = vec4(0, 0, 1, 0);
              m[3] = vec4(0, 0, 0, 1);
              dynamic_cast<Transform3DFilter&>(filter).SetMatrix(m);
          }},
-        {"Sharpen", {},
+        {"Sharpen",
+         {},
          [](const Slots& s, const Fragment& f) {
              const vec2 uv = f.Uv();
              const vec2 dx(1.0f / f.width, 0.0f);
              const vec2 dy(0.0f, 1.0f / f.height);
              const vec4 c = s[0].Sample(uv);
-             const vec3 around = vec3(s[0].Sample(uv - dx) + s[0].Sample(uv + dx) + s[0].Sample(uv + dy) + s[0].Sample(uv - dy));
+             const vec3 around =
+                 vec3(s[0].Sample(uv - dx) + s[0].Sample(uv + dx) + s[0].Sample(uv + dy) + s[0].Sample(uv - dy));
              return vec4(vec3(c) * 5.0f - around, c.a);
          },
          nullptr},
-        {"SobelEdge", {},
+        {"SobelEdge",
+         {},
          [](const Slots& s, const Fragment& f) {
              const float e = glm::length(SobelGradient(s, f));
              return vec4(e, e, e, 1.0f);
          },
          nullptr},
-        {"Sketch", {},
+        {"Sketch",
+         {},
          [](const Slots& s, const Fragment& f) {
              const float e = 1.0f - glm::length(SobelGradient(s, f));
              return vec4(e, e, e, 1.0f);
@@ -355,7 +377,8 @@ TEST_F(FilterProgramTest, IdentityImagesGiveTheInputBack) {
     const Picture input = vel_testing::SmoothPicture(kW, kH);
     const Oryol::Id texture = CreateTexture(input, false);
     const CpuTexture in = CpuTexture::From(input);
-    for (const char* name : {"1977", "Nashville", "Frostli", "Lomofi", "Amaro", "Hudson", "Hefe", "Toaster", "Rosewas"}) {
+    for (const char* name :
+         {"1977", "Nashville", "Frostli", "Lomofi", "Amaro", "Hudson", "Hefe", "Toaster", "Rosewas"}) {
         SCOPED_TRACE(name);
         std::shared_ptr<FilterObject> filter = FilterObjectFactory::Create(name);
         ASSERT_NE(nullptr, filter);

@@ -59,9 +59,11 @@ std::vector<uint8_t> GradedTable(int n, bool identity) {
         for (int g = 0; g < n; ++g) {
             for (int r = 0; r < n; ++r) {
                 const glm::vec3 c = glm::vec3(r, g, b) / float(n - 1);
-                const glm::vec3 graded = identity ? c : glm::clamp(glm::vec3(std::pow(c.r, 0.8f), 0.1f + 0.85f * c.g * c.g + 0.05f * c.b,
-                                                                   0.9f * c.b + 0.1f * c.r),
-                                                              0.0f, 1.0f);
+                const glm::vec3 graded =
+                    identity ? c
+                             : glm::clamp(glm::vec3(std::pow(c.r, 0.8f), 0.1f + 0.85f * c.g * c.g + 0.05f * c.b,
+                                                    0.9f * c.b + 0.1f * c.r),
+                                          0.0f, 1.0f);
                 for (int k = 0; k < 3; ++k) data.push_back(uint8_t(std::lround(graded[k] * 255.0f)));
             }
         }

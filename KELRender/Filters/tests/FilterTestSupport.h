@@ -53,7 +53,8 @@ std::vector<uint8_t> Png(const Picture& picture);
 // Largest per-channel difference between a read-back pass (top row first) and a reference
 // given per fragment; `skip` pixels from every border are left out.
 template <typename Reference>
-int WorstDifference(const Picture& read, Reference&& reference, int skip = 0, int* worstX = nullptr, int* worstY = nullptr) {
+int WorstDifference(const Picture& read, Reference&& reference, int skip = 0, int* worstX = nullptr,
+                    int* worstY = nullptr) {
     int worst = 0;
     for (int y = skip; y < read.height - skip; ++y) {
         for (int x = skip; x < read.width - skip; ++x) {

@@ -71,9 +71,7 @@ CudaGLNv12TextureFrame::~CudaGLNv12TextureFrame() {
     }
 }
 
-CudaNV12TextureLoader::CudaNV12TextureLoader(Oryol::AppContext* context) : YuvTextureLoader(context) {
-    LoadCudaOnce();
-}
+CudaNV12TextureLoader::CudaNV12TextureLoader(Oryol::AppContext* context) : YuvTextureLoader(context) { LoadCudaOnce(); }
 
 void CudaNV12TextureLoader::LoadCudaOnce() { slots.LoadCudaOnce(); }
 
@@ -90,8 +88,8 @@ const std::vector<YuvTextureLoader::Plane>& CudaNV12TextureLoader::Planes() cons
 }
 
 std::shared_ptr<OpenGLYuvTextureFrame> CudaNV12TextureLoader::MakeFrame(int32_t width, int32_t height,
-                                                                        std::vector<uint32_t> textures,
-                                                                        bool fullRange, int32_t colorSpace) const {
+                                                                        std::vector<uint32_t> textures, bool fullRange,
+                                                                        int32_t colorSpace) const {
     return std::make_shared<CudaGLNv12TextureFrame>(width, height, std::move(textures), fullRange, colorSpace,
                                                     std::vector<cudaGraphicsResource_t>{});
 }
@@ -117,12 +115,11 @@ std::shared_ptr<TextureFrame> CudaNV12TextureLoader::CreateTextureFrame(
     std::vector<uint32_t> textures;
     std::vector<cudaGraphicsResource_t> resources;
     for (const Plane& plane : Planes()) {
-        const uint32_t texture =
-            CreatePlaneTexture(plane.internalFormat, plane.format, plane.chroma ? w / 2 : w, plane.chroma ? h / 2 : h,
-                               false);
+        const uint32_t texture = CreatePlaneTexture(plane.internalFormat, plane.format, plane.chroma ? w / 2 : w,
+                                                    plane.chroma ? h / 2 : h, false);
         cudaGraphicsResource_t resource = nullptr;
         const int error = slots.Runtime()->cudaGraphicsGLRegisterImage(&resource, texture, GL_TEXTURE_2D,
-                                                                        kCudaGraphicsRegisterFlagsWriteDiscard);
+                                                                       kCudaGraphicsRegisterFlagsWriteDiscard);
         if (!Succeeded(error, "cudaGraphicsGLRegisterImage")) resource = nullptr;
         textures.push_back(texture);
         resources.push_back(resource);
@@ -159,15 +156,16 @@ bool CudaNV12TextureLoader::LoadFrame(const std::shared_ptr<vel::MediaSample>& s
     MappedResources mapped;
     cudaArray_t luma = nullptr;
     cudaArray_t chroma = nullptr;
-    if (!mapped.Map(target->GetGraphicsResources()[0], &luma) || !mapped.Map(target->GetGraphicsResources()[1], &chroma)) {
+    if (!mapped.Map(target->GetGraphicsResources()[0], &luma) ||
+        !mapped.Map(target->GetGraphicsResources()[1], &chroma)) {
         return false;
     }
     // Luma is one byte per pixel, chroma two bytes per pair of pixels.
     if (!Succeeded(rt->cudaMemcpy2DToArray(luma, 0, 0, picture->data[0], size_t(picture->linesize[0]), size_t(w),
                                            size_t(h), kCudaMemcpyDeviceToDevice),
                    "cudaMemcpy2DToArray") ||
-        !Succeeded(rt->cudaMemcpy2DToArray(chroma, 0, 0, picture->data[1], size_t(picture->linesize[1]), size_t(2 * (w / 2)),
-                                           size_t(h / 2), kCudaMemcpyDeviceToDevice),
+        !Succeeded(rt->cudaMemcpy2DToArray(chroma, 0, 0, picture->data[1], size_t(picture->linesize[1]),
+                                           size_t(2 * (w / 2)), size_t(h / 2), kCudaMemcpyDeviceToDevice),
                    "cudaMemcpy2DToArray")) {
         return false;
     }

@@ -28,7 +28,8 @@ public:
 
     bool CanLoad(const std::shared_ptr<vel::MediaSample>& sample) override;
     std::shared_ptr<TextureFrame> CreateTextureFrame(const std::shared_ptr<vel::MediaSample>& sample) override;
-    bool LoadFrame(const std::shared_ptr<vel::MediaSample>& sample, const std::shared_ptr<TextureFrame>& frame) override;
+    bool LoadFrame(const std::shared_ptr<vel::MediaSample>& sample,
+                   const std::shared_ptr<TextureFrame>& frame) override;
 
     // The loader's own once-only load of the CUDA tables.
     static void LoadCudaOnce();

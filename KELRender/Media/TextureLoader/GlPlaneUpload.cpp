@@ -67,7 +67,8 @@ void UploadPlane(uint32_t texture, uint32_t format, int bytesPerPixel, int width
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         packed.resize(size_t(rowBytes) * size_t(height));
         for (int y = 0; y < height; ++y) {
-            std::memcpy(packed.data() + size_t(y) * size_t(rowBytes), data + std::ptrdiff_t(y) * lineSize, size_t(rowBytes));
+            std::memcpy(packed.data() + size_t(y) * size_t(rowBytes), data + std::ptrdiff_t(y) * lineSize,
+                        size_t(rowBytes));
         }
         pixels = packed.data();
     }

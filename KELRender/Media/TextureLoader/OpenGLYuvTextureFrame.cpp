@@ -42,14 +42,15 @@ std::vector<Oryol::Id> OpenGLYuvTextureFrame::WrapPlanes(Oryol::Gfx* gfx, int64_
         const int w = luma ? GetWidth() : GetWidth() / 2;
         const int h = luma ? GetHeight() : GetHeight() / 2;
         const auto format = luma ? Oryol::PixelFormat::R8 : Oryol::PixelFormat::Code(chromaFormat);
-        ids.push_back(gfx->CreateTexture(
-            Oryol::TextureSetup::FromNativeTexture(w, h, 1, type, format, Oryol::Usage::Stream, intptr_t(textures_[i]))));
+        ids.push_back(gfx->CreateTexture(Oryol::TextureSetup::FromNativeTexture(
+            w, h, 1, type, format, Oryol::Usage::Stream, intptr_t(textures_[i]))));
     }
     return ids;
 }
 
 std::shared_ptr<ColorConverter> OpenGLNv12TextureFrame::CreateConverter() {
-    if (IsTextureRectangle()) return OpenGLTextureRectNV12ToRgbConverterFactory(GetFormat(), GetColorStandard()).Create();
+    if (IsTextureRectangle())
+        return OpenGLTextureRectNV12ToRgbConverterFactory(GetFormat(), GetColorStandard()).Create();
     return YuvToRgbConverterFactory(GetFormat(), GetColorStandard()).Create();
 }
 

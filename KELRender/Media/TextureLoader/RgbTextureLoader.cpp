@@ -17,8 +17,8 @@ std::shared_ptr<TextureFrame> RgbTextureLoader::CreateTextureFrame(const std::sh
     const AVFrame* frame = SampleFrame(sample);
     if (frame == nullptr) return nullptr;
     const bool alpha = frame->format == AV_PIX_FMT_RGBA;
-    const uint32_t texture = CreatePlaneTexture(alpha ? GL_RGBA8 : GL_RGB8, alpha ? GL_RGBA : GL_RGB, frame->width,
-                                                frame->height, true);
+    const uint32_t texture =
+        CreatePlaneTexture(alpha ? GL_RGBA8 : GL_RGB8, alpha ? GL_RGBA : GL_RGB, frame->width, frame->height, true);
     auto made = std::make_shared<OpenGLRgbTextureFrame>(frame->width, frame->height, alpha, texture, true);
     if (auto meta = sample->GetMeta()) made->SetRotation(meta->rotation);
     made->SetFlipVertical(true);

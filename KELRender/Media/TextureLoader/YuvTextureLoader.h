@@ -25,7 +25,8 @@ public:
     bool CanLoad(const std::shared_ptr<vel::MediaSample>& sample) override;
     std::shared_ptr<TextureFrame> CreateTextureFrame(const std::shared_ptr<vel::MediaSample>& sample) override;
     bool CanReuse(const std::shared_ptr<TextureFrame>& frame, const std::shared_ptr<vel::MediaSample>& sample) override;
-    bool LoadFrame(const std::shared_ptr<vel::MediaSample>& sample, const std::shared_ptr<TextureFrame>& frame) override;
+    bool LoadFrame(const std::shared_ptr<vel::MediaSample>& sample,
+                   const std::shared_ptr<TextureFrame>& frame) override;
 
 protected:
     struct Plane {

@@ -108,7 +108,7 @@ int CudaTextureReader::SetupResources() {
     PushedContext pushed(cudaContext_);
     if (!CheckCudaComputeCapability()) return -1;
     const int error = slots.Runtime()->cudaGraphicsGLRegisterImage(&resource_, target_.GetTexture(), GL_TEXTURE_2D,
-                                                                    kCudaGraphicsRegisterFlagsNone);
+                                                                   kCudaGraphicsRegisterFlagsNone);
     if (error != 0) {
         LLOG(VERBOSE) << "cudaGraphicsGLRegisterImage failed " << error;
         resource_ = nullptr;
@@ -186,8 +186,7 @@ bool CudaTextureReader::FillSample(const std::shared_ptr<vel::MediaSample>& samp
     if (frame && frame->format == AV_PIX_FMT_RGBA) {
         return EnsureFrameBuffer(frame.get(), width_, height_) && FillRgbaFrame(frame.get());
     }
-    const AVPixelFormat wanted =
-        frame && frame->format == AV_PIX_FMT_YUV420P ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_NV12;
+    const AVPixelFormat wanted = frame && frame->format == AV_PIX_FMT_YUV420P ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_NV12;
     // Frames taken from a context that could not be rebuilt would have the wrong layout.
     if (wanted != softwareFormat_ && ResetHwContext(wanted) != 0) return false;
 
@@ -203,8 +202,7 @@ bool CudaTextureReader::FillSample(const std::shared_ptr<vel::MediaSample>& samp
     }
 
     switch (frame->format) {
-        case AV_PIX_FMT_CUDA:
-            return FillCudaFrame(frame.get());
+        case AV_PIX_FMT_CUDA: return FillCudaFrame(frame.get());
         case AV_PIX_FMT_NV12:
         case AV_PIX_FMT_YUV420P: {
             std::shared_ptr<AVFrame> device(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
@@ -220,8 +218,7 @@ bool CudaTextureReader::FillSample(const std::shared_ptr<vel::MediaSample>& samp
             frame->color_range = device->color_range;
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -229,9 +226,9 @@ bool CudaTextureReader::FillRgbaFrame(AVFrame* frame) {
     PushedContext pushed(cudaContext_);
     MappedArray mapped(resource_);
     if (mapped.Get() == nullptr) return false;
-    const int error = slots.Runtime()->cudaMemcpy2DFromArray(frame->data[0], size_t(frame->linesize[0]), mapped.Get(),
-                                                             0, 0, size_t(4 * width_), size_t(height_),
-                                                             kCudaMemcpyDeviceToHost);
+    const int error =
+        slots.Runtime()->cudaMemcpy2DFromArray(frame->data[0], size_t(frame->linesize[0]), mapped.Get(), 0, 0,
+                                               size_t(4 * width_), size_t(height_), kCudaMemcpyDeviceToHost);
     if (error != 0) {
         LLOG(VERBOSE) << "cudaMemcpy2DFromArray failed " << error;
         return false;

@@ -141,9 +141,8 @@ bool OryolTextureReader::ReadFrame(const std::shared_ptr<vel::MediaSample>& samp
         gfx_->ReadPixels(0, glRow, w, r1 - r0, Oryol::PixelFormat::RGBA8, rgba->data[0] + ptrdiff_t(glRow) * stride,
                          readPass, 0);
         const uint8_t* src = rgba->data[0] + ptrdiff_t(direct ? h - 1 - r0 : r0) * stride;
-        conversions.push_back(std::async(std::launch::async, [=, &frame] {
-            ConvertBand(src, step, *frame, planar, r0, r1 - r0);
-        }));
+        conversions.push_back(
+            std::async(std::launch::async, [=, &frame] { ConvertBand(src, step, *frame, planar, r0, r1 - r0); }));
     }
     for (std::future<void>& c : conversions) c.get();
     return true;
@@ -157,9 +156,7 @@ void OryolTextureReader::ConvertBand(const uint8_t* src, int srcStride, const AV
     uint8_t* y = frame.data[0] + ptrdiff_t(row) * frame.linesize[0];
     const int* l = frame.linesize;
     switch (frame.format) {
-        case AV_PIX_FMT_RGBA:
-            libyuv::ARGBCopy(src, srcStride, y, l[0], w, rows);
-            return;
+        case AV_PIX_FMT_RGBA: libyuv::ARGBCopy(src, srcStride, y, l[0], w, rows); return;
         case AV_PIX_FMT_NV12: {
             uint8_t* uv = frame.data[1] + ptrdiff_t(c) * l[1];
             if (planar != nullptr) {

@@ -14,8 +14,7 @@
 // Rows give Y, U and V from (R, G, B) in 0..255, before the offsets (Y 16 or 0, U and V 128).
 #define KEL_RGB2YUV_BT601_VIDEO_RANGE \
     0.256788f, 0.504129f, 0.097906f, -0.148223f, -0.290993f, 0.439216f, 0.439216f, -0.367788f, -0.071427f
-#define KEL_RGB2YUV_BT601_FULL_RANGE \
-    0.299f, 0.587f, 0.114f, -0.168736f, -0.331264f, 0.5f, 0.5f, -0.418688f, -0.081312f
+#define KEL_RGB2YUV_BT601_FULL_RANGE 0.299f, 0.587f, 0.114f, -0.168736f, -0.331264f, 0.5f, 0.5f, -0.418688f, -0.081312f
 
 namespace kelrender {
 namespace rgb2yuv {

@@ -25,9 +25,9 @@ void TextureReaderTarget::Create(Oryol::Gfx* gfx, int width, int height) {
     texture_ = texture;
 
     gfx->PushResourceLabel();
-    Oryol::TextureSetup setup = Oryol::TextureSetup::FromNativeTexture(
-        width, height, 1, Oryol::TextureType::Texture2D, Oryol::PixelFormat::RGBA8, Oryol::Usage::Immutable,
-        intptr_t(texture));
+    Oryol::TextureSetup setup =
+        Oryol::TextureSetup::FromNativeTexture(width, height, 1, Oryol::TextureType::Texture2D,
+                                               Oryol::PixelFormat::RGBA8, Oryol::Usage::Immutable, intptr_t(texture));
     setup.IsRenderTarget = true;
     const Oryol::Id colour = gfx->CreateTexture(setup);
     pass_ = gfx->CreatePass(Oryol::PassSetup::From(colour));

@@ -59,9 +59,9 @@ Oryol::Id CreateTexture(Oryol::AppContext* appContext, const Oryol::TextureSetup
         }
     }
 
-    StbPixels pixels(stbi_load_from_memory(content.data(), int(content.size()), &width, &height, &fileComponents,
-                                           components),
-                     stbi_image_free);
+    StbPixels pixels(
+        stbi_load_from_memory(content.data(), int(content.size()), &width, &height, &fileComponents, components),
+        stbi_image_free);
     if (!pixels) {
         const char* reason = stbi_failure_reason();
         LLOG(ERROR) << "failed to load image with error: " << (reason ? reason : "unknown");

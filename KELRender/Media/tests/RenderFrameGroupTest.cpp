@@ -90,9 +90,12 @@ TEST_F(RenderFrameResources, LabelledFrameFreesItsResourcesAtTheNextCommitAndUnl
     const Oryol::ResourceLabel label = gfx->PushResourceLabel();
     const Oryol::Id labelled = CreateTexture(picture, false);
     gfx->PopResourceLabel();
-    const auto valid = [this](const Oryol::Id& id) { return gfx->QueryResourceInfo(id).State == Oryol::ResourceState::Valid; };
+    const auto valid = [this](const Oryol::Id& id) {
+        return gfx->QueryResourceInfo(id).State == Oryol::ResourceState::Valid;
+    };
 
-    auto frame = std::make_shared<RenderFrame>(nullptr, std::make_shared<OryolRgbTextureFrame>(unlabelled, 8, 4, true), ctx, -1);
+    auto frame =
+        std::make_shared<RenderFrame>(nullptr, std::make_shared<OryolRgbTextureFrame>(unlabelled, 8, 4, true), ctx, -1);
     frame.reset();
     gfx->CommitFrameWithoutPresent();
     EXPECT_TRUE(valid(unlabelled));

@@ -102,10 +102,13 @@ TEST(CompositeRenderModel, RoutesFrameGroupsByInputs) {
         return m;
     };
     auto frame = [&](int64_t ms, int id) {
-        return std::make_shared<RenderFrame>(meta(ms), std::make_shared<OryolRgbTextureFrame>(Oryol::Id(id, 1, 3), 8, 8, true));
+        return std::make_shared<RenderFrame>(meta(ms),
+                                             std::make_shared<OryolRgbTextureFrame>(Oryol::Id(id, 1, 3), 8, 8, true));
     };
-    auto twoFrames = std::make_shared<RenderFrameGroup>(nullptr, std::vector<std::shared_ptr<RenderFrame>>{frame(100, 1), frame(140, 2)});
-    auto oneFrame = std::make_shared<RenderFrameGroup>(nullptr, std::vector<std::shared_ptr<RenderFrame>>{frame(200, 3)});
+    auto twoFrames = std::make_shared<RenderFrameGroup>(
+        nullptr, std::vector<std::shared_ptr<RenderFrame>>{frame(100, 1), frame(140, 2)});
+    auto oneFrame =
+        std::make_shared<RenderFrameGroup>(nullptr, std::vector<std::shared_ptr<RenderFrame>>{frame(200, 3)});
 
     auto all = std::make_shared<RecordingModel>(1);
     auto second = std::make_shared<RecordingModel>(1);

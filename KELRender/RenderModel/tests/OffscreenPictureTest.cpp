@@ -22,8 +22,8 @@ namespace kelrender {
 namespace {
 
 using vel_testing::Footage;
-using vel_testing::MakeFootage;
 using vel_testing::Image;
+using vel_testing::MakeFootage;
 using vel_testing::PictureLayout;
 
 class OffscreenPicture : public vel_testing::StitchTest {};
@@ -58,8 +58,8 @@ TEST_F(OffscreenPicture, FlatModelsEqualTheirMultisampledDraw) {
     const Footage merged = MakeFootage("Velmora 4K", PictureLayout::kSideBySide);
     const Footage perLens = MakeFootage("Velmora ARC", PictureLayout::kPerLens);
     ASSERT_TRUE(merged.model && perLens.model);
-    const auto stabilizer = std::make_shared<vel_testing::TurningStabilizer>(
-        0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
+    const auto stabilizer =
+        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
     const struct {
         const char* name;
         const Footage* footage;
@@ -68,10 +68,12 @@ TEST_F(OffscreenPicture, FlatModelsEqualTheirMultisampledDraw) {
         int width, height;
         bool fills;
     } cases[] = {
-        {"merged stitch", &merged, RenderModelType::PlaneStitching(merged.model, false, ImageLayout::HORIZONTAL_MERGED, 0),
-         false, 512, 256, true},
+        {"merged stitch", &merged,
+         RenderModelType::PlaneStitching(merged.model, false, ImageLayout::HORIZONTAL_MERGED, 0), false, 512, 256,
+         true},
         {"per-lens stitch", &perLens,
-         RenderModelType::PlaneStitching(perLens.model, false, ImageLayout::RESPECTIVE_2_IMAGES, 0), false, 512, 256, true},
+         RenderModelType::PlaneStitching(perLens.model, false, ImageLayout::RESPECTIVE_2_IMAGES, 0), false, 512, 256,
+         true},
         {"stabilised stitch", &merged,
          RenderModelType::PlaneStitching(merged.model, false, ImageLayout::HORIZONTAL_MERGED, 0), true, 512, 256, true},
         {"per-vertex stabilised stitch", &merged,
@@ -82,7 +84,8 @@ TEST_F(OffscreenPicture, FlatModelsEqualTheirMultisampledDraw) {
         {"equirectangular", &merged, RenderModelType::PlaneEquirectangular(0, ImageLayout::HORIZONTAL_MERGED, 0), false,
          512, 256, true},
         {"letterboxed stitch", &merged,
-         RenderModelType::PlaneStitching(merged.model, false, ImageLayout::HORIZONTAL_MERGED, 0), false, 512, 320, false},
+         RenderModelType::PlaneStitching(merged.model, false, ImageLayout::HORIZONTAL_MERGED, 0), false, 512, 320,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

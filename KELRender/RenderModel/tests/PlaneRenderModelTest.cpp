@@ -24,9 +24,15 @@ TEST(PlaneRenderModel, AspectRatioFollowsTheFirstFrameAndItsQuarterTurns) {
         float aspect;
     };
     const Case cases[] = {
-        {1920, 1080, 0, 1.7777778f},      {1920, 1080, 90, 0.5625f},     {1920, 1080, 270, 0.5625f},
-        {1920, 1080, 180, 1.7777778f},    {1920, 1080, 90.00005, 0.5625f}, {1920, 1080, 90.001, 1.7777778f},
-        {1920, 1080, -90, 1.7777778f},    {0, 1080, 0, 0.0f},            {1920, 0, 90, 0.0f},
+        {1920, 1080, 0, 1.7777778f},
+        {1920, 1080, 90, 0.5625f},
+        {1920, 1080, 270, 0.5625f},
+        {1920, 1080, 180, 1.7777778f},
+        {1920, 1080, 90.00005, 0.5625f},
+        {1920, 1080, 90.001, 1.7777778f},
+        {1920, 1080, -90, 1.7777778f},
+        {0, 1080, 0, 0.0f},
+        {1920, 0, 90, 0.0f},
     };
     PlaneRenderModel model(RenderModelType(RenderModelType::PLANE));
     EXPECT_EQ(0.0f, model.GetAspectRatio());
@@ -51,7 +57,8 @@ TEST(PlaneRenderModel, ShowsPlaneTypesOnly) {
 TEST(PlaneRenderModelDeathTest, UpdateModelToAnotherTypeEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     PlaneRenderModel model(RenderModelType(RenderModelType::PLANE));
-    EXPECT_DEATH(model.UpdateModel(RenderModelType(RenderModelType::SPHERE_STITCHING)), "Check failed \\(SupportModel\\(model\\)\\)");
+    EXPECT_DEATH(model.UpdateModel(RenderModelType(RenderModelType::SPHERE_STITCHING)),
+                 "Check failed \\(SupportModel\\(model\\)\\)");
 }
 
 // How the picture must appear inside its rectangle, read top row first.
@@ -60,14 +67,10 @@ enum class Turn { kNone, kClockwise, kCounterClockwise, kHalf, kLeftHalf };
 glm::u8vec4 Expected(const Picture& p, Turn turn, int c, int r) {
     switch (turn) {
         case Turn::kNone:
-        case Turn::kLeftHalf:
-            return p.at(c, r);
-        case Turn::kClockwise:
-            return p.at(r, p.height - 1 - c);
-        case Turn::kCounterClockwise:
-            return p.at(p.width - 1 - r, c);
-        case Turn::kHalf:
-            return p.at(p.width - 1 - c, p.height - 1 - r);
+        case Turn::kLeftHalf: return p.at(c, r);
+        case Turn::kClockwise: return p.at(r, p.height - 1 - c);
+        case Turn::kCounterClockwise: return p.at(p.width - 1 - r, c);
+        case Turn::kHalf: return p.at(p.width - 1 - c, p.height - 1 - r);
     }
     return {};
 }
@@ -90,18 +93,128 @@ TEST_F(PlaneRenderModelDraw, ReadsBackThePictureLetterboxedTurnedAndFlipped) {
         Turn turn;
     };
     const Case cases[] = {
-        {"rotation 90 with flip", 96, 48, 96, 48, 90, ImageLayout::HORIZONTAL_MERGED, 0, {0, 0, 120, 96}, {36, 0, 48, 96}, Turn::kClockwise},
-        {"rotation 270", 96, 48, 96, 48, 270, ImageLayout::HORIZONTAL_MERGED, 0, {0, 0, 120, 96}, {36, 0, 48, 96}, Turn::kCounterClockwise},
-        {"rotation -90: no turn", 96, 48, 96, 48, -90, ImageLayout::HORIZONTAL_MERGED, 0, {0, 0, 96, 80}, {0, 16, 96, 48}, Turn::kNone},
-        {"rotation 180", 64, 48, 64, 48, 180, ImageLayout::HORIZONTAL_MERGED, 0, {0, 0, 64, 60}, {0, 6, 64, 48}, Turn::kHalf},
+        {"rotation 90 with flip",
+         96,
+         48,
+         96,
+         48,
+         90,
+         ImageLayout::HORIZONTAL_MERGED,
+         0,
+         {0, 0, 120, 96},
+         {36, 0, 48, 96},
+         Turn::kClockwise},
+        {"rotation 270",
+         96,
+         48,
+         96,
+         48,
+         270,
+         ImageLayout::HORIZONTAL_MERGED,
+         0,
+         {0, 0, 120, 96},
+         {36, 0, 48, 96},
+         Turn::kCounterClockwise},
+        {"rotation -90: no turn",
+         96,
+         48,
+         96,
+         48,
+         -90,
+         ImageLayout::HORIZONTAL_MERGED,
+         0,
+         {0, 0, 96, 80},
+         {0, 16, 96, 48},
+         Turn::kNone},
+        {"rotation 180",
+         64,
+         48,
+         64,
+         48,
+         180,
+         ImageLayout::HORIZONTAL_MERGED,
+         0,
+         {0, 0, 64, 60},
+         {0, 6, 64, 48},
+         Turn::kHalf},
         {"LEFT_HALF", 96, 48, 48, 48, 0, ImageLayout::LEFT_HALF, 0, {0, 0, 60, 48}, {6, 0, 48, 48}, Turn::kLeftHalf},
-        {"aspect 2 in 1000 x 400", 800, 400, 800, 400, 0, ImageLayout::HORIZONTAL_MERGED, 0, {0, 0, 1000, 400}, {100, 0, 800, 400}, Turn::kNone},
-        {"aspect 2 in 1000 x 600", 1000, 500, 1000, 500, 0, ImageLayout::HORIZONTAL_MERGED, 0, {0, 0, 1000, 600}, {0, 50, 1000, 500}, Turn::kNone},
-        {"rectangle (12.7, 0, 300.9, 200) truncated", 300, 200, 3009, 2000, 0, ImageLayout::HORIZONTAL_MERGED, 0, {0, 0, 326.3f, 200}, {12, 0, 300, 200}, Turn::kNone},
-        {"1920 x 1080", 192, 108, 1920, 1080, 0, ImageLayout::HORIZONTAL_MERGED, 0, {0, 0, 192, 160}, {0, 26, 192, 108}, Turn::kNone},
-        {"1920 x 1080 turned 90.00005", 192, 108, 1920, 1080, 90.00005, ImageLayout::HORIZONTAL_MERGED, 0, {0, 0, 160, 192}, {26, 0, 108, 192}, Turn::kClockwise},
-        {"width 0 fills the viewport", 80, 60, 0, 1080, 0, ImageLayout::HORIZONTAL_MERGED, 0, {0, 0, 80, 60}, {0, 0, 80, 60}, Turn::kNone},
-        {"sphere kind fills the viewport", 80, 60, 1920, 1080, 0, ImageLayout::HORIZONTAL_MERGED, 2, {0, 0, 80, 60}, {0, 0, 80, 60}, Turn::kNone},
+        {"aspect 2 in 1000 x 400",
+         800,
+         400,
+         800,
+         400,
+         0,
+         ImageLayout::HORIZONTAL_MERGED,
+         0,
+         {0, 0, 1000, 400},
+         {100, 0, 800, 400},
+         Turn::kNone},
+        {"aspect 2 in 1000 x 600",
+         1000,
+         500,
+         1000,
+         500,
+         0,
+         ImageLayout::HORIZONTAL_MERGED,
+         0,
+         {0, 0, 1000, 600},
+         {0, 50, 1000, 500},
+         Turn::kNone},
+        {"rectangle (12.7, 0, 300.9, 200) truncated",
+         300,
+         200,
+         3009,
+         2000,
+         0,
+         ImageLayout::HORIZONTAL_MERGED,
+         0,
+         {0, 0, 326.3f, 200},
+         {12, 0, 300, 200},
+         Turn::kNone},
+        {"1920 x 1080",
+         192,
+         108,
+         1920,
+         1080,
+         0,
+         ImageLayout::HORIZONTAL_MERGED,
+         0,
+         {0, 0, 192, 160},
+         {0, 26, 192, 108},
+         Turn::kNone},
+        {"1920 x 1080 turned 90.00005",
+         192,
+         108,
+         1920,
+         1080,
+         90.00005,
+         ImageLayout::HORIZONTAL_MERGED,
+         0,
+         {0, 0, 160, 192},
+         {26, 0, 108, 192},
+         Turn::kClockwise},
+        {"width 0 fills the viewport",
+         80,
+         60,
+         0,
+         1080,
+         0,
+         ImageLayout::HORIZONTAL_MERGED,
+         0,
+         {0, 0, 80, 60},
+         {0, 0, 80, 60},
+         Turn::kNone},
+        {"sphere kind fills the viewport",
+         80,
+         60,
+         1920,
+         1080,
+         0,
+         ImageLayout::HORIZONTAL_MERGED,
+         2,
+         {0, 0, 80, 60},
+         {0, 0, 80, 60},
+         Turn::kNone},
     };
     const glm::u8vec4 background(20, 30, 40, 255);
     Oryol::RenderPassPool pool(ctx, 2);

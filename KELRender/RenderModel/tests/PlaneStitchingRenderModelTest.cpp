@@ -56,8 +56,8 @@ void WritePpm(const Image& image, const std::string& path) {
 Image ReadPpm(const std::string& path) {
     const std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(path);
     int width = 0, height = 0, max = 0, offset = 0;
-    if (bytes.size() < 16 ||
-        std::sscanf(reinterpret_cast<const char*>(bytes.data()), "P6 %d %d %d%n", &width, &height, &max, &offset) != 3) {
+    if (bytes.size() < 16 || std::sscanf(reinterpret_cast<const char*>(bytes.data()), "P6 %d %d %d%n", &width, &height,
+                                         &max, &offset) != 3) {
         return {};
     }
     Image image(width, height);
@@ -116,8 +116,8 @@ TEST_F(PlaneStitching, StitchedPanoramaMatchesTheSceneOutsideTheSeamBand) {
         ASSERT_TRUE(f.model);
         const Image truth = f.generator->GetScene().Render(kOutWidth, kOutHeight, 0.0);
         std::vector<uint8_t> mask;
-        vel_testing::ReprojectToEquirect(f.generator->Rig(), c.layout, f.files, Eigen::Matrix3d::Identity(),
-                                          kOutWidth, kOutHeight, 2.0, &mask);
+        vel_testing::ReprojectToEquirect(f.generator->Rig(), c.layout, f.files, Eigen::Matrix3d::Identity(), kOutWidth,
+                                         kOutHeight, 2.0, &mask);
 
         PlaneStitchingRenderModel model(RenderModelType::PlaneStitching(f.model, false, TypeLayout(c.layout), 0));
         model.Init(ctx);
@@ -156,41 +156,43 @@ TEST_F(PlaneStitching, DewarpedLensShowsTheSceneInsideItsFieldOfViewAndBlackBeyo
     const auto stabilizer = std::make_shared<TurningStabilizer>(
         0.0f, 0.0, glm::quat(float(undo.w()), float(undo.x()), float(undo.y()), float(undo.z())));
     for (int stabilised = 0; stabilised < 2; ++stabilised)
-    for (int lens = 0; lens < 2; ++lens) {
-        for (int half = 0; half < 2; ++half) {
-            SCOPED_TRACE("lens " + std::to_string(lens) + (half ? " 180" : " 360") + (stabilised ? " stabilised" : ""));
-            const int width = half ? 1024 : 2048, height = 1024;
-            PlaneStitchingRenderModel model(
-                RenderModelType::PlaneFisheyeDewarp(f.model, lens, false, half, ImageLayout::HORIZONTAL_MERGED, 0));
-            if (stabilised) {
-                model.SetStabilizer(stabilizer);
-                model.SetStabilizationEnabled(true);
-            }
-            model.Init(ctx);
-            ASSERT_NE(nullptr, std::dynamic_pointer_cast<SingleFisheyeStitchObject>(model.GetObject()));
-            EXPECT_FLOAT_EQ(half ? 1.0f : 2.0f, model.GetAspectRatio());
-            model.UpdateFrame(Frames({(stabilised ? turnedFiles : f.files)[size_t(lens)]}), 0.0);
-            const Image view = Draw(model, width, height);
+        for (int lens = 0; lens < 2; ++lens) {
+            for (int half = 0; half < 2; ++half) {
+                SCOPED_TRACE("lens " + std::to_string(lens) + (half ? " 180" : " 360") +
+                             (stabilised ? " stabilised" : ""));
+                const int width = half ? 1024 : 2048, height = 1024;
+                PlaneStitchingRenderModel model(
+                    RenderModelType::PlaneFisheyeDewarp(f.model, lens, false, half, ImageLayout::HORIZONTAL_MERGED, 0));
+                if (stabilised) {
+                    model.SetStabilizer(stabilizer);
+                    model.SetStabilizationEnabled(true);
+                }
+                model.Init(ctx);
+                ASSERT_NE(nullptr, std::dynamic_pointer_cast<SingleFisheyeStitchObject>(model.GetObject()));
+                EXPECT_FLOAT_EQ(half ? 1.0f : 2.0f, model.GetAspectRatio());
+                model.UpdateFrame(Frames({(stabilised ? turnedFiles : f.files)[size_t(lens)]}), 0.0);
+                const Image view = Draw(model, width, height);
 
-            // The camera's turn (0.15 radians) moves the lens's rim within the view.
-            const vel_testing::DewarpTruth truth = vel_testing::DewarpedLensTruth(
-                f, lens, half ? M_PI : 2.0 * M_PI, width, height, stabilised ? 9.0 : 0.0);
-            int litBeyond = 0;
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    const uint8_t* p = view.Pixel(x, y);
-                    if (!stabilised && truth.beyond[size_t(y) * size_t(width) + size_t(x)] && p[0] + p[1] + p[2] != 0) {
-                        ++litBeyond;
+                // The camera's turn (0.15 radians) moves the lens's rim within the view.
+                const vel_testing::DewarpTruth truth = vel_testing::DewarpedLensTruth(
+                    f, lens, half ? M_PI : 2.0 * M_PI, width, height, stabilised ? 9.0 : 0.0);
+                int litBeyond = 0;
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        const uint8_t* p = view.Pixel(x, y);
+                        if (!stabilised && truth.beyond[size_t(y) * size_t(width) + size_t(x)] &&
+                            p[0] + p[1] + p[2] != 0) {
+                            ++litBeyond;
+                        }
                     }
                 }
+                const double psnr = vel_testing::Psnr(view, truth.picture, truth.inside);
+                std::cout << "[ dewarp   ] lens " << lens << (half ? " 180" : " 360")
+                          << (stabilised ? " stabilised" : "") << ": " << psnr << " dB\n";
+                EXPECT_GE(psnr, 35.0);
+                EXPECT_EQ(0, litBeyond);
             }
-            const double psnr = vel_testing::Psnr(view, truth.picture, truth.inside);
-            std::cout << "[ dewarp   ] lens " << lens << (half ? " 180" : " 360") << (stabilised ? " stabilised" : "")
-                      << ": " << psnr << " dB\n";
-            EXPECT_GE(psnr, 35.0);
-            EXPECT_EQ(0, litBeyond);
         }
-    }
 }
 
 // Pictures of a turned camera, stabilised by the inverse turn, stitch to the unturned scene in
@@ -206,8 +208,8 @@ TEST_F(PlaneStitching, StabilisedPanoramaUndoesTheCameraTurn) {
         0.0f, 0.0, glm::quat(float(undo.w()), float(undo.x()), float(undo.y()), float(undo.z())));
     const Image truth = f.generator->GetScene().Render(1024, 512, 0.0);
     std::vector<uint8_t> mask;
-    vel_testing::ReprojectToEquirect(f.generator->Rig(), PictureLayout::kSideBySide, turnedFiles, cameraTurn, 1024,
-                                      512, 2.0, &mask);
+    vel_testing::ReprojectToEquirect(f.generator->Rig(), PictureLayout::kSideBySide, turnedFiles, cameraTurn, 1024, 512,
+                                     2.0, &mask);
     for (int dynamic = 0; dynamic < 2; ++dynamic) {
         SCOPED_TRACE(dynamic ? "dynamic vertices" : "static");
         PlaneStitchingRenderModel model(
@@ -239,8 +241,8 @@ TEST_F(PlaneStitching, DynamicVertexFormWithoutSweepShowsTheStaticPicture) {
         for (int c = 0; c < 3; ++c) rotation(r, c) = turn[c][r];
     }
     std::vector<uint8_t> mask;
-    vel_testing::ReprojectToEquirect(f.generator->Rig(), PictureLayout::kSideBySide, f.files,
-                                      rotation.transpose(), 1024, 512, 2.0, &mask);
+    vel_testing::ReprojectToEquirect(f.generator->Rig(), PictureLayout::kSideBySide, f.files, rotation.transpose(),
+                                     1024, 512, 2.0, &mask);
     Image pictures[2];
     for (int dynamic = 0; dynamic < 2; ++dynamic) {
         PlaneStitchingRenderModel model(
@@ -473,8 +475,10 @@ TEST(StickerPlacement, ShortestTurnOntoThePosition) {
     EXPECT_NEAR(0.0f, glm::length(glm::vec3(up * glm::vec4(0, -1, 0, 0)) - glm::vec3(0, 1, 0)), 1e-5f);
     s.mode = 0;
     s.position = glm::vec3(0.0f, 0.0f, -1.0f);
-    EXPECT_NEAR(0.0f, glm::length(glm::vec3(StickerRenderObject::ModelMatrix(s) * glm::vec4(0, -1, 0, 0)) -
-                                  glm::vec3(0, 0, -1)), 1e-5f);
+    EXPECT_NEAR(
+        0.0f,
+        glm::length(glm::vec3(StickerRenderObject::ModelMatrix(s) * glm::vec4(0, -1, 0, 0)) - glm::vec3(0, 0, -1)),
+        1e-5f);
 }
 
 // Models built directly with a lens the lens model lacks, or a two-lens type over one lens, show
@@ -502,10 +506,12 @@ TEST_F(PlaneStitching, MissingLensesFallBackToThePlainPicture) {
 // The model's aspect ratio and the stitch parameters handed to the programs.
 TEST_F(PlaneStitching, AspectRatioAndStitchParameters) {
     const Footage f = MakeFootage("Velmora ARC", PictureLayout::kSideBySide);
-    EXPECT_EQ(2.0f, PlaneStitchingRenderModel(RenderModelType::PlaneStitching(f.model, false, ImageLayout::HORIZONTAL_MERGED, 0))
+    EXPECT_EQ(2.0f, PlaneStitchingRenderModel(
+                        RenderModelType::PlaneStitching(f.model, false, ImageLayout::HORIZONTAL_MERGED, 0))
                         .GetAspectRatio());
-    EXPECT_EQ(1.0f, PlaneStitchingRenderModel(RenderModelType::PlaneEquirectangular(1, ImageLayout::HORIZONTAL_MERGED, 0))
-                        .GetAspectRatio());
+    EXPECT_EQ(1.0f,
+              PlaneStitchingRenderModel(RenderModelType::PlaneEquirectangular(1, ImageLayout::HORIZONTAL_MERGED, 0))
+                  .GetAspectRatio());
     auto model = std::make_shared<FisheyeModel>(*f.model);
     model->mirror = true;
     model->blendTaper = false;

@@ -88,9 +88,8 @@ Image FromRgba(const AVFrame& frame) {
 }
 
 std::shared_ptr<RenderFrameGroup> GroupOf(const std::shared_ptr<TextureFrame>& frame) {
-    return std::make_shared<RenderFrameGroup>(nullptr,
-                                              std::vector<std::shared_ptr<RenderFrame>>{std::make_shared<RenderFrame>(
-                                                  nullptr, frame)});
+    return std::make_shared<RenderFrameGroup>(
+        nullptr, std::vector<std::shared_ptr<RenderFrame>>{std::make_shared<RenderFrame>(nullptr, frame)});
 }
 
 TEST_F(PlanesPicture, SphereViewFromThePlanesEqualsTheConvertedPicture) {
@@ -106,8 +105,8 @@ TEST_F(PlanesPicture, SphereViewFromThePlanesEqualsTheConvertedPicture) {
         {"NV12, BT.601 video range", AV_PIX_FMT_NV12, false, false, std::make_shared<Nv12TextureLoader>(ctx)},
         {"YUV420P, BT.709 full range", AV_PIX_FMT_YUV420P, true, true, std::make_shared<Yuv420pTextureLoader>(ctx)},
     };
-    const auto stabilizer = std::make_shared<vel_testing::TurningStabilizer>(
-        0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
+    const auto stabilizer =
+        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
     const struct {
         const char* name;
         int32_t viewMode;  // -1: the flat stitch
@@ -182,7 +181,8 @@ TEST_F(PlanesPicture, SphereViewFromThePlanesEqualsTheConvertedPicture) {
             const Image former = FromRgba(*rgba->GetFrame());
 
             const double psnr = vel_testing::Psnr(drawn, former, {});
-            std::cout << "[ planes ] " << f.name << ", " << v.name << ": " << psnr << " dB against the converted picture\n";
+            std::cout << "[ planes ] " << f.name << ", " << v.name << ": " << psnr
+                      << " dB against the converted picture\n";
             EXPECT_GE(psnr, 50.0);
             // Not a blank picture on both sides: the view shows the footage's texture.
             double sum = 0.0;

@@ -64,12 +64,39 @@ TEST_F(Fisheye3DVR, EyesAreDewarpedLensesInTheirHalves) {
         glm::ivec2 leftAt, rightAt;  // top-left corners of the eyes, top row first
     };
     const Case cases[] = {
-        {"merged, left-right", &merged, ImageLayout::HORIZONTAL_MERGED, ImageLayout::LEFT_RIGHT, false, 1, {0},
-         ImageLayout::LEFT_HALF, ImageLayout::RIGHT_HALF, {0, 0}, {256, 0}},
-        {"two pictures, top-bottom", &perLens, ImageLayout::RESPECTIVE_2_IMAGES, ImageLayout::TOP_BOTTOM, false, 2, {1},
-         ImageLayout::HORIZONTAL_MERGED, ImageLayout::HORIZONTAL_MERGED, {0, 0}, {0, 256}},
-        {"merged, left-right, eyes swapped", &merged, ImageLayout::HORIZONTAL_MERGED, ImageLayout::LEFT_RIGHT, true, 1,
-         {0}, ImageLayout::LEFT_HALF, ImageLayout::RIGHT_HALF, {256, 0}, {0, 0}},
+        {"merged, left-right",
+         &merged,
+         ImageLayout::HORIZONTAL_MERGED,
+         ImageLayout::LEFT_RIGHT,
+         false,
+         1,
+         {0},
+         ImageLayout::LEFT_HALF,
+         ImageLayout::RIGHT_HALF,
+         {0, 0},
+         {256, 0}},
+        {"two pictures, top-bottom",
+         &perLens,
+         ImageLayout::RESPECTIVE_2_IMAGES,
+         ImageLayout::TOP_BOTTOM,
+         false,
+         2,
+         {1},
+         ImageLayout::HORIZONTAL_MERGED,
+         ImageLayout::HORIZONTAL_MERGED,
+         {0, 0},
+         {0, 256}},
+        {"merged, left-right, eyes swapped",
+         &merged,
+         ImageLayout::HORIZONTAL_MERGED,
+         ImageLayout::LEFT_RIGHT,
+         true,
+         1,
+         {0},
+         ImageLayout::LEFT_HALF,
+         ImageLayout::RIGHT_HALF,
+         {256, 0},
+         {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +151,8 @@ TEST_F(Fisheye3DVR, OneLensModelFallsBackToThePlainPicture) {
     const std::shared_ptr<RenderModel> model = RenderModelFactory::CreateFisheye3DVRPanorama(
         oneLens, ImageLayout::HORIZONTAL_MERGED, true, 1, ImageLayout::LEFT_RIGHT, false);
     model->Init(ctx);
-    auto right = std::dynamic_pointer_cast<PlaneStitchingRenderModel>(model->GetComposite()->GetSetup().children[1].model);
+    auto right =
+        std::dynamic_pointer_cast<PlaneStitchingRenderModel>(model->GetComposite()->GetSetup().children[1].model);
     ASSERT_NE(nullptr, right);
     EXPECT_NE(nullptr, std::dynamic_pointer_cast<PlaneRenderObject>(right->GetObject()));
 }

@@ -187,9 +187,18 @@ TEST_F(GroupDraw, EachChildShowsInItsRectangleAsItDrawsAlone) {
         int width, height;
         std::vector<Placed> children;  // in the order added
     } cases[] = {
-        {"one filling, one on the right half", 64, 32, {{"fill", &first, {}, false}, {"half", &second, {32, 0, 32, 32}, false}}},
-        {"added b then a, side by side", 64, 32, {{"b", &second, {32, 0, 32, 32}, false}, {"a", &first, {0, 0, 32, 32}, false}}},
-        {"small view inside a large one", 64, 64, {{"large", &first, {}, false}, {"small", &second, {36, 8, 16, 16}, false}}},
+        {"one filling, one on the right half",
+         64,
+         32,
+         {{"fill", &first, {}, false}, {"half", &second, {32, 0, 32, 32}, false}}},
+        {"added b then a, side by side",
+         64,
+         32,
+         {{"b", &second, {32, 0, 32, 32}, false}, {"a", &first, {0, 0, 32, 32}, false}}},
+        {"small view inside a large one",
+         64,
+         64,
+         {{"large", &first, {}, false}, {"small", &second, {36, 8, 16, 16}, false}}},
         {"full-viewport flag wins over the rectangle", 48, 32, {{"x", &second, {0, 0, 8, 8}, true}}},
     };
     for (const auto& c : cases) {

@@ -30,9 +30,9 @@ namespace kelrender {
 namespace {
 
 using vel_testing::Footage;
-using vel_testing::MakeFootage;
 using vel_testing::Image;
 using vel_testing::LensRig;
+using vel_testing::MakeFootage;
 using vel_testing::PictureLayout;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -64,7 +64,7 @@ struct View {
     float yaw;         // degrees, on top of the mode's pose
     float pitchShift;  // degrees
 };
-const View kViews[] = {{0, 0, 0}, {0, 130, 25}, {1, 0, 0},  {1, -70, -30}, {1, 160, 60},
+const View kViews[] = {{0, 0, 0}, {0, 130, 25}, {1, 0, 0}, {1, -70, -30}, {1, 160, 60},
                        {2, 0, 0}, {2, 45, 30},  {3, 0, 0}, {3, -100, 20}};
 
 std::string Name(const View& v) {
@@ -100,10 +100,9 @@ protected:
         // about X, and looks along its −Z through the centre.
         const ModePose& mode = kModePoses[view.mode];
         const double pitch = std::clamp(mode.pitch + double(view.pitchShift), -90.0, 90.0);
-        const Eigen::Matrix3d turn =
-            (Eigen::AngleAxisd(view.yaw * kPi / 180.0, Eigen::Vector3d::UnitY()) *
-             Eigen::AngleAxisd(pitch * kPi / 180.0, Eigen::Vector3d::UnitX()))
-                .toRotationMatrix();
+        const Eigen::Matrix3d turn = (Eigen::AngleAxisd(view.yaw * kPi / 180.0, Eigen::Vector3d::UnitY()) *
+                                      Eigen::AngleAxisd(pitch * kPi / 180.0, Eigen::Vector3d::UnitX()))
+                                         .toRotationMatrix();
         const Eigen::Vector3d eye = turn * Eigen::Vector3d(0, 0, mode.distance);
         const double aspect = double(kViewWidth) / kViewHeight;
         const double t = std::tan(mode.fov * kPi / 360.0);
@@ -267,8 +266,10 @@ TEST_F(SphereModel, ObjectFollowsTheTypeAndRebuildsKeepTheMatrix) {
         RenderModelType type;
         const char* name;
     } cases[] = {
-        {RenderModelType::SphereStitching(f.model, false, ImageLayout::HORIZONTAL_MERGED, 0), "DoubleFisheyeRenderObject"},
-        {RenderModelType::SphereStitching(f.model, true, ImageLayout::RESPECTIVE_2_IMAGES, 0), "DoubleFisheyeRenderObject"},
+        {RenderModelType::SphereStitching(f.model, false, ImageLayout::HORIZONTAL_MERGED, 0),
+         "DoubleFisheyeRenderObject"},
+        {RenderModelType::SphereStitching(f.model, true, ImageLayout::RESPECTIVE_2_IMAGES, 0),
+         "DoubleFisheyeRenderObject"},
         {RenderModelType::SphereEquirectangular(1, ImageLayout::HORIZONTAL_MERGED, 0), "PanoramaRenderObject"},
         {RenderModelType::SphereFisheyeDewarp(f.model, 1, false, ImageLayout::HORIZONTAL_MERGED, 0),
          "SingleFisheyeRenderObject"},
@@ -340,8 +341,8 @@ TEST_F(SphereModel, ViewportSetsTheAspectOnceAndTheCameraFollowsTheController) {
     for (const int viewportMode : {0, 1}) {
         SCOPED_TRACE("viewport mode " + std::to_string(viewportMode));
         auto controller = std::make_shared<RecordingController>();
-        SphereRenderModel model(
-            RenderModelType::SphereEquirectangular(0, ImageLayout::HORIZONTAL_MERGED, viewportMode), controller);
+        SphereRenderModel model(RenderModelType::SphereEquirectangular(0, ImageLayout::HORIZONTAL_MERGED, viewportMode),
+                                controller);
         model.Init(ctx);
         model.UpdateFrame(Frames({picture}), 0.0);
         controller->SetYaw(0.5f);

@@ -121,9 +121,9 @@ TEST_F(SphereObjects, TwoLensFragmentBlockFollowsTheLayoutAndFramesMustFit) {
         DoubleFisheyeRenderObject object(1.0f, 100, 50, model, "sphere");
         object.SetImageLayout(layout);
         ASSERT_EQ(0, object.Init(ctx));
-        EXPECT_EQ(glm::vec4(model->blendTaper ? 1.0f : 0.0f, layout == 1 ? 1.0f : 0.0f, float(model->seamBlendAngle),
-                            0.0f),
-                  object.GetFSParams());
+        EXPECT_EQ(
+            glm::vec4(model->blendTaper ? 1.0f : 0.0f, layout == 1 ? 1.0f : 0.0f, float(model->seamBlendAngle), 0.0f),
+            object.GetFSParams());
         const Image picture(64, 32);
         EXPECT_FALSE(object.UpdateFrame(Frames({picture, picture}), 0.0));
         EXPECT_TRUE(object.UpdateFrame(Frames({picture}), 0.0));
@@ -144,7 +144,8 @@ TEST_F(SphereObjects, OneLensSphereShowsItsLensAndBlackBeyondHalfTheFieldOfView)
     const Eigen::Matrix3d toScene = generator.Rig().Orientation().transpose();
     const double seamMargin = model->seamBlendAngle * 0.5 + 2.0;
     for (int lens = 0; lens < 2; ++lens) {
-        const glm::mat4 input = lens == 1 ? glm::rotate(glm::mat4(1.0f), float(M_PI), glm::vec3(0, 1, 0)) : glm::mat4(1.0f);
+        const glm::mat4 input =
+            lens == 1 ? glm::rotate(glm::mat4(1.0f), float(M_PI), glm::vec3(0, 1, 0)) : glm::mat4(1.0f);
         const Eigen::Matrix3d halfTurn = vel_testing::RotY(lens == 1 ? 180.0 : 0.0);
         // The merged offset describes a picture twice as wide as each lens's own.
         FisheyeImageModel record = model->lenses[size_t(lens)];
@@ -155,16 +156,14 @@ TEST_F(SphereObjects, OneLensSphereShowsItsLensAndBlackBeyondHalfTheFieldOfView)
         ASSERT_TRUE(object.UpdateFrame(Frames({files[size_t(lens)]}), 0.0));
         for (const Pose& pose : kPoses) {
             SCOPED_TRACE("lens " + std::to_string(lens) + " " + Name(pose));
-            const double psnr = ViewPsnr(
-                object, pose,
-                [&](const Eigen::Vector3d& d, float* c) {
-                    const double angle = std::atan2(std::hypot(d.x(), d.y()), -d.z()) * 180.0 / M_PI;
-                    const Eigen::Vector3d camera = halfTurn * d;
-                    generator.GetScene().Sample(toScene * camera, 0.0, c);
-                    if (angle > halfFov + 1.0) c[0] = c[1] = c[2] = 0.0f;
-                    return (angle < halfFov - 5.0 || angle > halfFov + 1.0) &&
-                           std::abs(vel_testing::LensRig::SeamAngle(camera)) > seamMargin;
-                });
+            const double psnr = ViewPsnr(object, pose, [&](const Eigen::Vector3d& d, float* c) {
+                const double angle = std::atan2(std::hypot(d.x(), d.y()), -d.z()) * 180.0 / M_PI;
+                const Eigen::Vector3d camera = halfTurn * d;
+                generator.GetScene().Sample(toScene * camera, 0.0, c);
+                if (angle > halfFov + 1.0) c[0] = c[1] = c[2] = 0.0f;
+                return (angle < halfFov - 5.0 || angle > halfFov + 1.0) &&
+                       std::abs(vel_testing::LensRig::SeamAngle(camera)) > seamMargin;
+            });
             std::cout << "[ sphere   ] lens " << lens << " " << Name(pose) << ": " << psnr << " dB\n";
             EXPECT_GE(psnr, 35.0);
         }
@@ -220,7 +219,8 @@ TEST_F(SphereObjects, StabilisedSpheresUndoTheCameraTurn) {
             auto d = std::make_shared<DynamicVertexDoubleFisheyeRenderObject>(1.0f, 100, 50, model, "two");
             d->SetImageLayout(uint8_t(ImageLayout::RESPECTIVE_2_IMAGES));
             two = d;
-            one = std::make_shared<DynamicVertexSingleFisheyeRenderObject>(1.0f, 100, 50, lens0, glm::mat4(1.0f), "one");
+            one =
+                std::make_shared<DynamicVertexSingleFisheyeRenderObject>(1.0f, 100, 50, lens0, glm::mat4(1.0f), "one");
         } else {
             auto d = std::make_shared<DoubleFisheyeRenderObject>(1.0f, 100, 50, model, "two");
             d->SetImageLayout(uint8_t(ImageLayout::RESPECTIVE_2_IMAGES));

@@ -47,7 +47,8 @@ Eigen::Vector2d MarkInWindow(const Image& image, const Mark& mark, const Eigen::
         for (int dx = -80; dx <= 80; ++dx) {
             const int x = ((int(near.x()) + dx) % image.width + image.width) % image.width;
             const uint8_t* p = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
-            const int d = std::abs(p[0] - mark.colour[0]) + std::abs(p[1] - mark.colour[1]) + std::abs(p[2] - mark.colour[2]);
+            const int d =
+                std::abs(p[0] - mark.colour[0]) + std::abs(p[1] - mark.colour[1]) + std::abs(p[2] - mark.colour[2]);
             if (d < 60) {
                 sx += near.x() + dx + 0.5;
                 sy += y + 0.5;
@@ -78,8 +79,8 @@ Eigen::Vector2d PlaceOf(const Eigen::Vector3d& axis, const Eigen::Matrix3d& scen
 }
 
 Image ToRgb(const AVFrame& frame) {
-    const vel_testing::Pixels rgba = vel_testing::SwscaleRgba(frame, frame.colorspace == AVCOL_SPC_BT709,
-                                                             frame.color_range == AVCOL_RANGE_JPEG);
+    const vel_testing::Pixels rgba =
+        vel_testing::SwscaleRgba(frame, frame.colorspace == AVCOL_SPC_BT709, frame.color_range == AVCOL_RANGE_JPEG);
     Image image(frame.width, frame.height);
     for (size_t i = 0; i < rgba.size(); ++i) {
         image.rgb[i * 3] = rgba[i].r;
@@ -189,8 +190,8 @@ TEST_F(StabilizedPanorama, AxisMarksStayPutWhenStabilisedAndFollowThePanWhenNotI
     for (bool dynamicVertex : {false, true}) {
         for (bool stabilised : {true, false}) {
             SCOPED_TRACE(std::string(dynamicVertex ? "dynamic vertex" : "static") + (stabilised ? ", stabilised" : ""));
-            PlaneStitchingRenderModel model(RenderModelType::PlaneStitching(
-                resolved.GetFisheyeModel(), dynamicVertex, ImageLayout::HORIZONTAL_MERGED, 0));
+            PlaneStitchingRenderModel model(RenderModelType::PlaneStitching(resolved.GetFisheyeModel(), dynamicVertex,
+                                                                            ImageLayout::HORIZONTAL_MERGED, 0));
             if (stabilised) {
                 model.SetStabilizer(stabilizer);
                 model.SetStabilizationEnabled(true);
@@ -214,8 +215,9 @@ TEST_F(StabilizedPanorama, AxisMarksStayPutWhenStabilisedAndFollowThePanWhenNotI
                         PlaceOf(kMarks[m].axis, stabilised ? LevelledTurn() : SceneTurn(k)) + bias[m];
                     const Eigen::Vector2d found = FindMark(panorama, kMarks[m], truth);
                     ASSERT_FALSE(std::isnan(found.x())) << "mark " << m;
-                    EXPECT_LE(std::hypot(std::remainder(found.x() - truth.x(), double(kOutWidth)), found.y() - truth.y()),
-                              3.0)
+                    EXPECT_LE(
+                        std::hypot(std::remainder(found.x() - truth.x(), double(kOutWidth)), found.y() - truth.y()),
+                        3.0)
                         << "mark " << m << " at " << found.transpose() << ", expected " << truth.transpose();
                 }
             }
@@ -237,7 +239,8 @@ TEST_F(StabilizedPanorama, SphereViewKeepsTheMarksStillWhenStabilisedInBothForms
                 auto controller = std::make_shared<CameraController>(SphereViewMode::Center(false));
                 controller->SetYaw(kYaws[m]);
                 SphereRenderModel model(RenderModelType::SphereStitching(clip->resolved.GetFisheyeModel(),
-                                                                         dynamicVertex, ImageLayout::HORIZONTAL_MERGED, 0),
+                                                                         dynamicVertex, ImageLayout::HORIZONTAL_MERGED,
+                                                                         0),
                                         controller);
                 if (stabilised) {
                     model.SetStabilizer(clip->stabilizer);

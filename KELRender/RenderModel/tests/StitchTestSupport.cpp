@@ -42,8 +42,8 @@ DewarpTruth DewarpedLensTruth(const Footage& footage, int lens, double span, int
             // themselves, so that band is left out as in the stitched comparison, and so is the
             // outermost rim, where the lens puts the most scene into the fewest pixels.
             const size_t at = size_t(y) * size_t(width) + size_t(x);
-            truth.inside[at] = angle < halfFov - 5.0 - rimShift &&
-                               std::abs(vel_testing::LensRig::SeamAngle(camera)) > seamMargin;
+            truth.inside[at] =
+                angle < halfFov - 5.0 - rimShift && std::abs(vel_testing::LensRig::SeamAngle(camera)) > seamMargin;
             truth.beyond[at] = angle > halfFov + 1.0;
         }
     }

@@ -71,10 +71,8 @@ TEST_F(PlaneRenderObjectTest, FrameRotationAndFlipTurnTheQuad) {
         glm::mat4 turn;
     };
     const Case cases[] = {
-        {0.0, false, glm::mat4(1.0f)},
-        {90.0, true, quarter * mirror},
-        {90.0, false, quarter},
-        {-90.0, false, glm::mat4(1.0f)},  // negative angles are not applied
+        {0.0, false, glm::mat4(1.0f)}, {90.0, true, quarter * mirror},
+        {90.0, false, quarter},        {-90.0, false, glm::mat4(1.0f)},  // negative angles are not applied
         {0.0, true, mirror},
     };
     PlaneRenderObject object(1.0f, 1.0f, 0, "plane");

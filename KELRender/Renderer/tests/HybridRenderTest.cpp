@@ -124,7 +124,9 @@ vel_testing::Pixels ImagePixels(const QImage& image) {
 
 using vel_testing::MeanDifference;
 
-bool IsGrey(QRgb c) { return std::abs(qRed(c) - 26) <= 1 && std::abs(qGreen(c) - 26) <= 1 && std::abs(qBlue(c) - 26) <= 1; }
+bool IsGrey(QRgb c) {
+    return std::abs(qRed(c) - 26) <= 1 && std::abs(qGreen(c) - 26) <= 1 && std::abs(qBlue(c) - 26) <= 1;
+}
 
 // A host shown in a widget, with what its callbacks saw.
 class HybridRenderTest : public ::testing::Test {
@@ -298,10 +300,11 @@ TEST_F(HybridRenderTest, PlaysGroupsQueuedAtTheClipRateAndShowsTheLastOne) {
         vel_testing::SwscaleRgba(last, last.colorspace == AVCOL_SPC_BT709, last.color_range == AVCOL_RANGE_JPEG);
     EXPECT_LT(MeanDifference(ImagePixels(grab), reference), 3.0);
 
-    EXPECT_EQ(NotesSince(0), (Notes{HybridRender::INITED, HybridRender::SOURCE_DESTROY, HybridRender::SOURCE_PREPARED}));
+    EXPECT_EQ(NotesSince(0),
+              (Notes{HybridRender::INITED, HybridRender::SOURCE_DESTROY, HybridRender::SOURCE_PREPARED}));
     Shut();
-    EXPECT_EQ(NotesSince(3), (Notes{HybridRender::RENDERMODEL_DESTROYED, HybridRender::SOURCE_DESTROY,
-                                    HybridRender::PRE_CLEANUP}));
+    EXPECT_EQ(NotesSince(3),
+              (Notes{HybridRender::RENDERMODEL_DESTROYED, HybridRender::SOURCE_DESTROY, HybridRender::PRE_CLEANUP}));
 }
 
 TEST_F(HybridRenderTest, ReplacementsOnTheRenderThreadAreSetUpAndFedAtOnce) {
@@ -386,8 +389,8 @@ TEST_F(HybridRenderTest, CallsFromTheWrongThreadOrStateOnlyLog) {
 
     mark = NoteMark();
     Shut();
-    EXPECT_EQ(NotesSince(mark), (Notes{HybridRender::RENDERMODEL_DESTROYED, HybridRender::SOURCE_DESTROY,
-                                       HybridRender::PRE_CLEANUP}));
+    EXPECT_EQ(NotesSince(mark),
+              (Notes{HybridRender::RENDERMODEL_DESTROYED, HybridRender::SOURCE_DESTROY, HybridRender::PRE_CLEANUP}));
 }
 
 TEST_F(HybridRenderTest, SnapshotOfAFullSizePictureMatchesAnOffscreenRender) {
@@ -506,8 +509,7 @@ TEST_F(HybridRenderTest, CapturesCountFormatsAndFailures) {
         int format;
     };
     for (const Case& c : {Case{{AV_PIX_FMT_NV12, AV_PIX_FMT_RGBA}, true, AV_PIX_FMT_NV12},
-                          Case{{AV_PIX_FMT_RGBA}, true, AV_PIX_FMT_RGBA},
-                          Case{{AV_PIX_FMT_GRAY16LE}, false, -1}}) {
+                          Case{{AV_PIX_FMT_RGBA}, true, AV_PIX_FMT_RGBA}, Case{{AV_PIX_FMT_GRAY16LE}, false, -1}}) {
         at = log->Mark();
         std::atomic<int> got{0};
         std::shared_ptr<AVFrame> frame;
@@ -559,9 +561,9 @@ TEST_F(HybridRenderTest, InputReachesTheModelsAreaWhichFollowsAResize) {
 
 TEST(HybridRenderNames, NotifyTypesHaveTheirNames) {
     const std::vector<std::pair<int, std::string>> names{
-        {1, "INITED"},           {2, "PRE_CLEANUP"},          {10, "SOURCE_PREPARED"},
-        {11, "SOURCE_EOS"},      {12, "SOURCE_DESTROY"},       {20, "RENDERMODEL_CREATED"},
-        {21, "RENDERMODEL_DESTROYED"}, {0, "Unknown"},         {13, "Unknown"}};
+        {1, "INITED"},          {2, "PRE_CLEANUP"},          {10, "SOURCE_PREPARED"},       {11, "SOURCE_EOS"},
+        {12, "SOURCE_DESTROY"}, {20, "RENDERMODEL_CREATED"}, {21, "RENDERMODEL_DESTROYED"}, {0, "Unknown"},
+        {13, "Unknown"}};
     for (const auto& n : names) EXPECT_EQ(HybridRender::NotifyTypeName(n.first), n.second) << n.first;
 }
 

@@ -59,7 +59,8 @@ protected:
             for (size_t i = 0; i < result.files.size(); ++i) {
                 yuv.files.push_back(vel_testing::DecodeFrames(result.files[i], 2));
                 const std::string raw = folder + "/nv12-" + std::to_string(i) + ".nut";
-                vel_testing::RunFFmpeg(result.files[i], {"-frames:v", "2", "-vf", "format=nv12", "-c:v", "rawvideo"}, raw);
+                vel_testing::RunFFmpeg(result.files[i], {"-frames:v", "2", "-vf", "format=nv12", "-c:v", "rawvideo"},
+                                       raw);
                 nv12.files.push_back(vel_testing::DecodeFrames(raw, 2));
             }
             footage->push_back(yuv);
@@ -112,7 +113,8 @@ TEST_F(OffscreenRenderTest, DecodedGroupsReadBackAsSwscaleConvertsThem) {
 
                 // The plane shows the first file's picture.
                 const AVFrame& decoded = *f.files[0][k];
-                EXPECT_EQ(decoded.format, f.name.find("NV12") != std::string::npos ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P);
+                EXPECT_EQ(decoded.format,
+                          f.name.find("NV12") != std::string::npos ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P);
                 auto rgba = vel_testing::AllocFrame(AV_PIX_FMT_RGBA, decoded.width, decoded.height);
                 ASSERT_TRUE(offscreen.RenderToSample(vel_testing::SampleOf(rgba)));
                 const vel_testing::Pixels reference = vel_testing::SwscaleRgba(
@@ -170,7 +172,8 @@ TEST_F(OffscreenRenderTest, ConvertedPictureIsTheConverterMatrixOnEachTexel) {
             for (int x = 0; x < decoded.width; ++x) {
                 const uint8_t* c = decoded.data[1] + (y / 2) * decoded.linesize[1];
                 const float cb = (nv12 ? c[(x / 2) * 2] : c[x / 2]) / 255.0f;
-                const float cr = (nv12 ? c[(x / 2) * 2 + 1] : decoded.data[2][(y / 2) * decoded.linesize[2] + x / 2]) / 255.0f;
+                const float cr =
+                    (nv12 ? c[(x / 2) * 2 + 1] : decoded.data[2][(y / 2) * decoded.linesize[2] + x / 2]) / 255.0f;
                 const glm::vec4 yuv(decoded.data[0][y * decoded.linesize[0] + x] / 255.0f, cb - 0.50196f, cr - 0.50196f,
                                     1.0f);
                 const glm::vec4 out = m * yuv;

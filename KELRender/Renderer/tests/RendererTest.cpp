@@ -89,7 +89,8 @@ TEST_F(RendererTest, PassesUsedForFilterChains) {
         std::vector<std::shared_ptr<ClearFilter>> filters;
         std::vector<std::shared_ptr<FilterObject>> chain;
         for (size_t i = 0; i < c.filterPasses.size(); ++i) {
-            filters.push_back(std::make_shared<ClearFilter>(c.filterPasses[i], i + 1 == c.filterPasses.size() ? green : red));
+            filters.push_back(
+                std::make_shared<ClearFilter>(c.filterPasses[i], i + 1 == c.filterPasses.size() ? green : red));
             chain.push_back(filters.back());
         }
         model->SetFilters(chain);

@@ -185,10 +185,9 @@ TrailerContent Metadata(std::initializer_list<std::pair<const char*, MetadataVal
 
 TEST_F(SmallClip, LoadDecodesTheMetadataOnceUntilClose) {
     const std::string offset = vel_testing::SampleOffsetText("Velmora Arc2", 64, 32);
-    vel_testing::CopyWithTrailer(Clip("30"), File("once.velv"),
-                                    Metadata({{key::kOffset, MetadataValue(offset)},
-                                              {key::kCameraType, MetadataValue("Velmora Arc2")}}),
-                                    3);
+    vel_testing::CopyWithTrailer(
+        Clip("30"), File("once.velv"),
+        Metadata({{key::kOffset, MetadataValue(offset)}, {key::kCameraType, MetadataValue("Velmora Arc2")}}), 3);
     VideoAsset asset(File("once.velv"));
     EXPECT_FALSE(asset.HasMetadata(key::kOffset, Asset::kMetadata));
     testing::internal::CaptureStdout();
@@ -248,7 +247,9 @@ TEST_F(SmallClip, CameraFormatByNameOrOffset) {
         bool velFormat;
         bool warns;
     } rows[] = {
-        {"d.MOV", true, true, false}, {"d.MP4", true, true, true}, {"e.mp4", false, false, false},
+        {"d.MOV", true, true, false},
+        {"d.MP4", true, true, true},
+        {"e.mp4", false, false, false},
         {"f.VELV", false, true, false},
     };
     for (const Row& r : rows) {
@@ -361,10 +362,10 @@ TEST_F(SmallClip, SaveMetadataRewritesTheTrailer) {
         SCOPED_TRACE(version);
         const std::string path = File("save" + std::to_string(version) + ".velv");
         vel_testing::CopyWithTrailer(Clip("30"), path,
-                                        Metadata({{key::kOffset, MetadataValue(offset)},
-                                                  {key::kCameraType, MetadataValue("Velmora Arc2")},
-                                                  {key::kFwVersion, MetadataValue("v1.0.0")}}),
-                                        version);
+                                     Metadata({{key::kOffset, MetadataValue(offset)},
+                                               {key::kCameraType, MetadataValue("Velmora Arc2")},
+                                               {key::kFwVersion, MetadataValue("v1.0.0")}}),
+                                     version);
         {
             VideoAsset asset(path);
             ASSERT_TRUE(asset.Load(0x1));
@@ -384,8 +385,9 @@ TEST_F(SmallClip, SaveMetadataRewritesTheTrailer) {
 
 TEST_F(SmallClip, TrailerlessMp4Variants) {
     const std::vector<std::vector<double>> lenses = {{470.5, 480.25, 479.75, 0.0, 0.0, 0.2},
-                                                    {468.0, 1438.5, 481.0, 0.6, -0.4, 0.25}};
-    const std::string offset = "2_470.500_480.250_479.750_0.000_0.000_0.200_468.000_1438.500_481.000_0.600_-0.400_0.250_1920_960_2308";
+                                                     {468.0, 1438.5, 481.0, 0.6, -0.4, 0.25}};
+    const std::string offset =
+        "2_470.500_480.250_479.750_0.000_0.000_0.200_468.000_1438.500_481.000_0.600_-0.400_0.250_1920_960_2308";
     const std::string base64 = knife::Base64Encode(offset.data(), static_cast<unsigned>(offset.size()));
     vel_testing::MakeClip(File("desc.mp4"), "30", 0.2, offset);
     vel_testing::MakeClip(File("desc64.mp4"), "30", 0.2, base64);
@@ -461,9 +463,8 @@ TEST_F(SmallClip, ContainerFacts) {
         int subMediaType;  // -1: absent
         bool bullet;
     } rows[] = {
-        {"100", "b100.velv", -1, true},   {"90000/1001", "b89.velv", -1, false},
-        {"100", "b100typed.velv", 0, false}, {"30", "b30typed.velv", 1, true},
-        {"100", "b100.mp4", -1, false},   // trailer without offset: not a camera file
+        {"100", "b100.velv", -1, true},   {"90000/1001", "b89.velv", -1, false}, {"100", "b100typed.velv", 0, false},
+        {"30", "b30typed.velv", 1, true}, {"100", "b100.mp4", -1, false},  // trailer without offset: not a camera file
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -500,8 +501,9 @@ TEST(ImageAssetFiles, JpegVariants) {
     const std::string offset = vel_testing::SampleOffsetText("Velmora Arc2", 256, 128);
     const std::string b64 = knife::Base64Encode(offset.data(), static_cast<unsigned>(offset.size()));
     const std::vector<std::vector<double>> lenses = {{470.5, 480.25, 479.75, 0.0, 0.0, 0.2},
-                                                    {468.0, 1438.5, 481.0, 0.6, -0.4, 0.25}};
-    const std::string micaOffset = "2_470.500_480.250_479.750_0.000_0.000_0.200_468.000_1438.500_481.000_0.600_-0.400_0.250_1920_960_1026";
+                                                     {468.0, 1438.5, 481.0, 0.6, -0.4, 0.25}};
+    const std::string micaOffset =
+        "2_470.500_480.250_479.750_0.000_0.000_0.200_468.000_1438.500_481.000_0.600_-0.400_0.250_1920_960_1026";
     std::vector<uint8_t> record = vel_testing::MicaV1Record(1920, 960, 1026, lenses, 160);
     // The record read from the start of the maker note, its marker after other bytes.
     std::memcpy(record.data() + 3, "VELMOv1", 7);
@@ -509,37 +511,122 @@ TEST(ImageAssetFiles, JpegVariants) {
     const VelmoCamera* arc2 = VelmoCamera::CameraByName("Velmora Arc2");
     const JpegRow rows[] = {
         {"plain", [](Exiv2::ExifData&, Exiv2::XmpData&) {}, "", nullptr, false, {}, 256, 128, false},
-        {"model offset", [&](Exiv2::ExifData& e, Exiv2::XmpData&) { e["Exif.Image.Model"] = offset; }, offset,
-         nullptr, false, {}, 256, 128, false},
-        {"model base64", [&](Exiv2::ExifData& e, Exiv2::XmpData&) { e["Exif.Image.Model"] = b64; }, offset,
-         VelmoCamera::CameraByName("Velmora 4K"), false, {}, 256, 128, false},
-        {"maker note marker", [&](Exiv2::ExifData& e, Exiv2::XmpData&) {
+        {"model offset",
+         [&](Exiv2::ExifData& e, Exiv2::XmpData&) { e["Exif.Image.Model"] = offset; },
+         offset,
+         nullptr,
+         false,
+         {},
+         256,
+         128,
+         false},
+        {"model base64",
+         [&](Exiv2::ExifData& e, Exiv2::XmpData&) { e["Exif.Image.Model"] = b64; },
+         offset,
+         VelmoCamera::CameraByName("Velmora 4K"),
+         false,
+         {},
+         256,
+         128,
+         false},
+        {"maker note marker",
+         [&](Exiv2::ExifData& e, Exiv2::XmpData&) {
              e.add(Exiv2::ExifKey("Exif.Photo.MakerNote"), &static_cast<const Exiv2::Value&>(Bytes(marker)));
-         }, micaOffset, VelmoCamera::CameraByName("Velmora Mica"), true, {0, 0, 0, 0, 0, 0}, 256, 128, false},
-        {"maker note of 8 bytes", [&](Exiv2::ExifData& e, Exiv2::XmpData&) {
-             e.add(Exiv2::ExifKey("Exif.Photo.MakerNote"), &static_cast<const Exiv2::Value&>(Bytes(std::string("VELMOv1\0", 8))));
-         }, "", nullptr, false, {}, 256, 128, false},
-        {"tag 0x927c six numbers", [&](Exiv2::ExifData& e, Exiv2::XmpData&) {
-             e["Exif.Image.0x927c"] = offset + " 1.5_2_3_4_5_6";
-         }, offset, arc2, true, {1.5, 2, 3, 4, 5, 6}, 256, 128, false},
-        {"tag 0x927c five numbers", [&](Exiv2::ExifData& e, Exiv2::XmpData&) {
-             e["Exif.Image.0x927c"] = offset + " 1.5_2_3_4_5";
-         }, offset, arc2, false, {}, 256, 128, false},
-        {"tag 0x927c bad piece", [&](Exiv2::ExifData& e, Exiv2::XmpData&) {
-             e["Exif.Image.0x927c"] = offset + " 1.5_2_x_4_5_6";
-         }, offset, arc2, false, {}, 256, 128, false},
-        {"orientation 6", [](Exiv2::ExifData& e, Exiv2::XmpData&) { e["Exif.Image.Orientation"] = uint16_t(6); }, "",
-         nullptr, false, {}, 128, 256, false},
-        {"orientation 3", [](Exiv2::ExifData& e, Exiv2::XmpData&) { e["Exif.Image.Orientation"] = uint16_t(3); }, "",
-         nullptr, false, {}, 256, 128, false},
-        {"gpano", [](Exiv2::ExifData&, Exiv2::XmpData& x) { x["Xmp.GPano.ProjectionType"] = "equirectangular"; }, "",
-         nullptr, false, {}, 256, 128, true},
-        {"gpano case", [](Exiv2::ExifData&, Exiv2::XmpData& x) { x["Xmp.GPano.ProjectionType"] = "Equirectangular"; },
-         "", nullptr, false, {}, 256, 128, false},
-        {"gpano on a camera photo", [&](Exiv2::ExifData& e, Exiv2::XmpData& x) {
+         },
+         micaOffset,
+         VelmoCamera::CameraByName("Velmora Mica"),
+         true,
+         {0, 0, 0, 0, 0, 0},
+         256,
+         128,
+         false},
+        {"maker note of 8 bytes",
+         [&](Exiv2::ExifData& e, Exiv2::XmpData&) {
+             e.add(Exiv2::ExifKey("Exif.Photo.MakerNote"),
+                   &static_cast<const Exiv2::Value&>(Bytes(std::string("VELMOv1\0", 8))));
+         },
+         "",
+         nullptr,
+         false,
+         {},
+         256,
+         128,
+         false},
+        {"tag 0x927c six numbers",
+         [&](Exiv2::ExifData& e, Exiv2::XmpData&) { e["Exif.Image.0x927c"] = offset + " 1.5_2_3_4_5_6"; },
+         offset,
+         arc2,
+         true,
+         {1.5, 2, 3, 4, 5, 6},
+         256,
+         128,
+         false},
+        {"tag 0x927c five numbers",
+         [&](Exiv2::ExifData& e, Exiv2::XmpData&) { e["Exif.Image.0x927c"] = offset + " 1.5_2_3_4_5"; },
+         offset,
+         arc2,
+         false,
+         {},
+         256,
+         128,
+         false},
+        {"tag 0x927c bad piece",
+         [&](Exiv2::ExifData& e, Exiv2::XmpData&) { e["Exif.Image.0x927c"] = offset + " 1.5_2_x_4_5_6"; },
+         offset,
+         arc2,
+         false,
+         {},
+         256,
+         128,
+         false},
+        {"orientation 6",
+         [](Exiv2::ExifData& e, Exiv2::XmpData&) { e["Exif.Image.Orientation"] = uint16_t(6); },
+         "",
+         nullptr,
+         false,
+         {},
+         128,
+         256,
+         false},
+        {"orientation 3",
+         [](Exiv2::ExifData& e, Exiv2::XmpData&) { e["Exif.Image.Orientation"] = uint16_t(3); },
+         "",
+         nullptr,
+         false,
+         {},
+         256,
+         128,
+         false},
+        {"gpano",
+         [](Exiv2::ExifData&, Exiv2::XmpData& x) { x["Xmp.GPano.ProjectionType"] = "equirectangular"; },
+         "",
+         nullptr,
+         false,
+         {},
+         256,
+         128,
+         true},
+        {"gpano case",
+         [](Exiv2::ExifData&, Exiv2::XmpData& x) { x["Xmp.GPano.ProjectionType"] = "Equirectangular"; },
+         "",
+         nullptr,
+         false,
+         {},
+         256,
+         128,
+         false},
+        {"gpano on a camera photo",
+         [&](Exiv2::ExifData& e, Exiv2::XmpData& x) {
              e["Exif.Image.Model"] = offset;
              x["Xmp.GPano.ProjectionType"] = "equirectangular";
-         }, offset, nullptr, false, {}, 256, 128, false},
+         },
+         offset,
+         nullptr,
+         false,
+         {},
+         256,
+         128,
+         false},
     };
     vel_testing::TempDir dir;
     for (const JpegRow& r : rows) {

@@ -42,8 +42,7 @@ TEST_F(ImageAssetSourceTest, PhotoAndPngShowAsDecoded) {
     ASSERT_TRUE(vel_testing::FootageGenerator(config).MakePhoto(dir.path().string(), &result, &error)) << error;
     ASSERT_FALSE(result.files.empty());
     const vel_testing::Still photo = vel_testing::Decode(result.files.front());
-    const vel_testing::Still png =
-        vel_testing::Decode(vel_testing::MakePicture(dir.File("p.png"), "testsrc2=s=48x20"));
+    const vel_testing::Still png = vel_testing::Decode(vel_testing::MakePicture(dir.File("p.png"), "testsrc2=s=48x20"));
     struct Case {
         const vel_testing::Still& still;
         double tolerance;  // JPEG decoders upsample chroma differently at sharp edges

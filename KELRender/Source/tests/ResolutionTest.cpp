@@ -26,8 +26,8 @@ using extra_info::MetadataValue;
 std::string Offset(int lensCode, int width = 6080, int height = 3040, double radius = 1500) {
     char text[512];
     std::snprintf(text, sizeof(text),
-                  "2_%.3f_1520.000_1520.000_0.000_0.000_0.000_%.3f_4560.000_1520.000_0.500_0.000_0.000_%d_%d_%d", radius,
-                  radius, width, height, lensCode);
+                  "2_%.3f_1520.000_1520.000_0.000_0.000_0.000_%.3f_4560.000_1520.000_0.500_0.000_0.000_%d_%d_%d",
+                  radius, radius, width, height, lensCode);
     return text;
 }
 
@@ -60,7 +60,8 @@ protected:
     }
 
     // A copy of the clip of that rate with a version-3 trailer holding the metadata.
-    static std::unique_ptr<VideoAsset> Video(const std::string& name, int fps, const extra_info::MetadataMap& metadata) {
+    static std::unique_ptr<VideoAsset> Video(const std::string& name, int fps,
+                                             const extra_info::MetadataMap& metadata) {
         vel_testing::TrailerContent t;
         t.metadata = metadata;
         const std::string clip = dir_->File(fps == 100 ? "c100.mp4" : fps == 89 ? "c89.mp4" : "c30.mp4");
@@ -104,14 +105,50 @@ TEST_F(Resolution, OffsetByCameraAccessoryFirmwareCropAndFrameRate) {
     const AccessoryOptions inAir{false, false, true};
     const OffsetRow rows[] = {
         {"arc2 v1.12.9 keeps its offset", "Velmora Arc2", arc2, none, "v1.12.9", Crop::kNone, 100, nullptr, {}, arc2},
-        {"arc2 v1.13.1 at 100 fps", "Velmora Arc2", arc2, none, "v1.13.1", Crop::kNone, 100, nullptr, {8}, arc2Rescaled},
+        {"arc2 v1.13.1 at 100 fps",
+         "Velmora Arc2",
+         arc2,
+         none,
+         "v1.13.1",
+         Crop::kNone,
+         100,
+         nullptr,
+         {8},
+         arc2Rescaled},
         {"arc2 v1.13.1 at 30 fps", "Velmora Arc2", arc2, none, "v1.13.1", Crop::kNone, 30, nullptr, {10}, arc2},
-        {"arc2 v1.9.0 is older than v1.13.1", "Velmora Arc2", arc2, none, "v1.9.0", Crop::kNone, 100, nullptr, {}, arc2},
-        {"arc2 v1.20.0 at 100 fps", "Velmora Arc2", arc2, none, "v1.20.0", Crop::kNone, 100, nullptr, {8}, arc2Rescaled},
+        {"arc2 v1.9.0 is older than v1.13.1",
+         "Velmora Arc2",
+         arc2,
+         none,
+         "v1.9.0",
+         Crop::kNone,
+         100,
+         nullptr,
+         {},
+         arc2},
+        {"arc2 v1.20.0 at 100 fps",
+         "Velmora Arc2",
+         arc2,
+         none,
+         "v1.20.0",
+         Crop::kNone,
+         100,
+         nullptr,
+         {8},
+         arc2Rescaled},
         {"arc2 unreadable firmware", "Velmora Arc2", arc2, none, "beta", Crop::kNone, 100, nullptr, {}, arc2},
         {"arc2 without firmware", "Velmora Arc2", arc2, none, nullptr, Crop::kNone, 100, nullptr, {}, arc2},
         {"arc2 at 89.9 fps", "Velmora Arc2", arc2, none, "v1.13.1", Crop::kNone, 89, nullptr, {10}, arc2},
-        {"arc2 crop 1520x1504", "Velmora Arc2", arc2, none, "v1.12.9", Crop::k1520x1504, 30, nullptr, {8}, arc2Rescaled},
+        {"arc2 crop 1520x1504",
+         "Velmora Arc2",
+         arc2,
+         none,
+         "v1.12.9",
+         Crop::k1520x1504,
+         30,
+         nullptr,
+         {8},
+         arc2Rescaled},
         {"arc2 crop 3040x2880", "Velmora Arc2", arc2, none, "v1.13.1", Crop::k3040x2880, 100, nullptr, {10}, arc2},
         {"arc2 short crop value", "Velmora Arc2", arc2, none, "v1.13.1", Crop::kShort, 100, nullptr, {}, arc2},
         {"kite crop 1520x1504", "Velmora KITE", kite, none, nullptr, Crop::k1520x1504, 30, nullptr, {16}, kite},
@@ -120,14 +157,47 @@ TEST_F(Resolution, OffsetByCameraAccessoryFirmwareCropAndFrameRate) {
         {"arc2 diving case in water", "Velmora Arc2", arc2, inWater, nullptr, Crop::kNone, 30, nullptr, {6}, arc2},
         {"arc2 diving case in air", "Velmora Arc2", arc2, inAir, nullptr, Crop::kNone, 30, nullptr, {7}, arc2},
         {"arc waterproof case", "Velmora ARC", arc, waterproofCase, nullptr, Crop::kNone, 30, nullptr, {4}, arc},
-        {"arc bullet time at 100 fps", "Velmora ARC", arc, none, nullptr, Crop::kNone, 100, nullptr, {0}, arcBulletTime},
+        {"arc bullet time at 100 fps",
+         "Velmora ARC",
+         arc,
+         none,
+         nullptr,
+         Crop::kNone,
+         100,
+         nullptr,
+         {0},
+         arcBulletTime},
         {"arc at 89.9 fps", "Velmora ARC", arc, none, nullptr, Crop::kNone, 89, nullptr, {}, arc},
-        {"arc waterproof lens uses original_offset", "Velmora ARC", waterproof, none, nullptr, Crop::kNone, 30,
-         arc.c_str(), {}, arc},
-        {"arc waterproof lens in the waterproof case", "Velmora ARC", waterproof, waterproofCase, nullptr, Crop::kNone,
-         30, arc.c_str(), {}, waterproof},
-        {"arc waterproof lens without original_offset", "Velmora ARC", waterproof, none, nullptr, Crop::kNone, 30,
-         nullptr, {}, waterproof},
+        {"arc waterproof lens uses original_offset",
+         "Velmora ARC",
+         waterproof,
+         none,
+         nullptr,
+         Crop::kNone,
+         30,
+         arc.c_str(),
+         {},
+         arc},
+        {"arc waterproof lens in the waterproof case",
+         "Velmora ARC",
+         waterproof,
+         waterproofCase,
+         nullptr,
+         Crop::kNone,
+         30,
+         arc.c_str(),
+         {},
+         waterproof},
+        {"arc waterproof lens without original_offset",
+         "Velmora ARC",
+         waterproof,
+         none,
+         nullptr,
+         Crop::kNone,
+         30,
+         nullptr,
+         {},
+         waterproof},
         // The lens model reads missing numbers as 0: a lens height of 0 cannot be rescaled.
         {"offset without sizes", "Velmora Arc2", "2_1_2_3", none, "v1.13.1", Crop::kNone, 100, nullptr, {8}, ""},
         {"offset that does not parse", "Velmora Arc2", "two_1_2_3", none, "v1.13.1", Crop::kNone, 100, nullptr, {}, ""},
@@ -157,8 +227,8 @@ TEST_F(Resolution, OffsetByCameraAccessoryFirmwareCropAndFrameRate) {
     t.metadata[key::kCameraType] = MetadataValue("Velmora Arc2");
     t.metadata[key::kOffset] = MetadataValue(arc2);
     t.metadata[key::kFwVersion] = MetadataValue("v1.13.1");
-    vel_testing::CopyWithTrailer(vel_testing::TestMediaPath(vel_testing::TestMedia::kStillJpeg),
-                                    photos.File("p.velp"), t, 3);
+    vel_testing::CopyWithTrailer(vel_testing::TestMediaPath(vel_testing::TestMedia::kStillJpeg), photos.File("p.velp"),
+                                 t, 3);
     ImageAsset photo(photos.File("p.velp"));
     ASSERT_TRUE(photo.Load(0x11d));
     RecordingConverter converter;
@@ -190,7 +260,7 @@ TEST(FirmwareVersions, CompareAsDottedNumbers) {
         int sign;
     } rows[] = {
         {"v1.9.0", "v1.13.1", -1}, {"v1.13.1", "v1.13.1", 0}, {"v1.13.2", "v1.13.1", 1}, {"v2.0", "v1.13.1", 1},
-        {"v1.13", "v1.13.0", 0},   {"", "v1.13.1", -1},       {"beta", "v0.0.1", -1},   {"1.14.0", "v1.13.1", 1},
+        {"v1.13", "v1.13.0", 0},   {"", "v1.13.1", -1},       {"beta", "v0.0.1", -1},    {"1.14.0", "v1.13.1", 1},
     };
     for (const Row& r : rows) {
         const int got = CompareFirmwareVersions(r.a, r.b);
@@ -217,23 +287,23 @@ TEST_F(Resolution, RenderModelTypeAndItsDowngrades) {
     const std::string oneLens = "1_1500.000_1520.000_1520.000_0.000_0.000_0.000_3040_3040_2323";
     const TypeRow rows[] = {
         {"auto", good, false, RenderModelType(RenderModelType::AUTO), RenderModelType::SPHERE_STITCHING, true, nullptr},
-        {"plane auto", good, false, RenderModelType(RenderModelType::PLANE_AUTO), RenderModelType::PLANE_STITCHING, true,
-         nullptr},
+        {"plane auto", good, false, RenderModelType(RenderModelType::PLANE_AUTO), RenderModelType::PLANE_STITCHING,
+         true, nullptr},
         {"kite status mode", good, true, RenderModelType(RenderModelType::SPHERE_AUTO),
          RenderModelType::SPHERE_FISHEYE_DEWARP, true, nullptr},
         {"kite status mode plane", good, true, RenderModelType(RenderModelType::PLANE_AUTO),
          RenderModelType::PLANE_FISHEYE_DEWARP, true, nullptr},
         {"dewarp of lens 1", good, false, dewarp1, RenderModelType::PLANE_FISHEYE_DEWARP, true, nullptr},
-        {"invalid offset", "two_1_2", false, RenderModelType(RenderModelType::PLANE_AUTO), RenderModelType::PLANE, false,
-         "down-grade to PLANE from"},
+        {"invalid offset", "two_1_2", false, RenderModelType(RenderModelType::PLANE_AUTO), RenderModelType::PLANE,
+         false, "down-grade to PLANE from"},
         {"offset without sizes", "2_1_2", false, RenderModelType(RenderModelType::PLANE_AUTO), RenderModelType::PLANE,
          true, "down-grade to PLANE from"},
-        {"radius 0", Offset(kArc2, 6080, 3040, 0), false, RenderModelType(RenderModelType::AUTO), RenderModelType::PLANE,
+        {"radius 0", Offset(kArc2, 6080, 3040, 0), false, RenderModelType(RenderModelType::AUTO),
+         RenderModelType::PLANE, true, "down-grade to PLANE from"},
+        {"height 0", Offset(kArc2, 6080, 0), false, RenderModelType(RenderModelType::AUTO), RenderModelType::PLANE,
          true, "down-grade to PLANE from"},
-        {"height 0", Offset(kArc2, 6080, 0), false, RenderModelType(RenderModelType::AUTO), RenderModelType::PLANE, true,
-         "down-grade to PLANE from"},
-        {"one lens stitched", oneLens, false, RenderModelType(RenderModelType::SPHERE_STITCHING), RenderModelType::PLANE,
-         true, "down-grade to PLANE from"},
+        {"one lens stitched", oneLens, false, RenderModelType(RenderModelType::SPHERE_STITCHING),
+         RenderModelType::PLANE, true, "down-grade to PLANE from"},
         {"one lens dewarped", oneLens, false, RenderModelType(RenderModelType::SPHERE_FISHEYE_DEWARP),
          RenderModelType::SPHERE_FISHEYE_DEWARP, true, nullptr},
         {"dewarp of a lens it lacks", good, false, dewarp2, RenderModelType::PLANE, true, "down-grade to PLANE from"},

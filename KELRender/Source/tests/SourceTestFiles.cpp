@@ -22,9 +22,12 @@ void Fail(const std::string& message) { throw std::runtime_error(message); }
 }  // namespace
 
 void MakeClip(const std::string& path, const std::string& fps, double seconds, const std::string& description) {
-    std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc=size=64x32:rate=" + fps,
-                                     "-t", std::to_string(seconds), "-c:v", "libx264",
-                                     "-pix_fmt", "yuv420p", "-r", fps};
+    std::vector<std::string> args = {"-f",       "lavfi",
+                                     "-i",       "testsrc=size=64x32:rate=" + fps,
+                                     "-t",       std::to_string(seconds),
+                                     "-c:v",     "libx264",
+                                     "-pix_fmt", "yuv420p",
+                                     "-r",       fps};
     if (!description.empty()) {
         args.push_back("-metadata");
         args.push_back("description=" + description);
@@ -58,8 +61,9 @@ void AddSubtitlePacket(const std::string& in, const std::string& out, const std:
         });
 }
 
-std::vector<uint8_t> MicaV1Record(int width, int height, uint32_t lensCode, const std::vector<std::vector<double>>& lenses,
-                                  size_t size, const std::string& serial, size_t serialAt) {
+std::vector<uint8_t> MicaV1Record(int width, int height, uint32_t lensCode,
+                                  const std::vector<std::vector<double>>& lenses, size_t size,
+                                  const std::string& serial, size_t serialAt) {
     std::vector<uint8_t> r(size, 0);
     auto put = [&](size_t at, const void* data, size_t n) {
         if (at + n <= r.size()) std::memcpy(r.data() + at, data, n);

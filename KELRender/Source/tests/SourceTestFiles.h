@@ -26,8 +26,9 @@ void AddSubtitlePacket(const std::string& in, const std::string& out, const std:
 
 // The lens record of the oldest camera's photos and videos for a two-lens offset given as
 // (radius, centre x, centre y, yaw, pitch, roll) per lens; the serial number at `serialAt`.
-std::vector<uint8_t> MicaV1Record(int width, int height, uint32_t lensCode, const std::vector<std::vector<double>>& lenses,
-                                  size_t size, const std::string& serial = "", size_t serialAt = 0);
+std::vector<uint8_t> MicaV1Record(int width, int height, uint32_t lensCode,
+                                  const std::vector<std::vector<double>>& lenses, size_t size,
+                                  const std::string& serial = "", size_t serialAt = 0);
 
 // A copy of the still test JPEG (256 x 128) at `path` whose Exif and XMP data `edit` changed.
 void WriteJpeg(const std::string& path, const std::function<void(Exiv2::ExifData&, Exiv2::XmpData&)>& edit);

@@ -36,9 +36,7 @@ Eigen::Matrix3d ToEigen(const glm::mat4& m) {
     return e;
 }
 
-double AngleDegrees(const Eigen::Matrix3d& r) {
-    return Eigen::AngleAxisd(r).angle() * 180.0 / kPi;
-}
+double AngleDegrees(const Eigen::Matrix3d& r) { return Eigen::AngleAxisd(r).angle() * 180.0 / kPi; }
 
 // The stabiliser answers the inverse of qa * q * qb for the gyro library's world-to-sensor turn q;
 // the footage's camera turn is P q P^T. Between two frames the camera's turn is therefore the
@@ -146,8 +144,7 @@ TEST_F(StabiliserFootage, SequenceFollowsTheCameraFileBackedAndInMemory) {
     options.batchSize = 300;
     auto chunked = Source::BuildSequenceStabilizer(asset, options);
     ASSERT_TRUE(chunked);
-    EXPECT_EQ(chunked->AsSequence()->GetLastFeedCount(),
-              static_cast<int64_t>(result_->trailers[0].gyro.size() % 300));
+    EXPECT_EQ(chunked->AsSequence()->GetLastFeedCount(), static_cast<int64_t>(result_->trailers[0].gyro.size() % 300));
     EXPECT_LT(WorstPairError(*chunked), 0.5);
 }
 

@@ -22,7 +22,7 @@ std::vector<uint8_t> Bytes(const std::vector<T>& records, size_t extra = 0) {
 // The same records in memory and in a file between other bytes, as a trailer holds them.
 template <class T>
 std::vector<std::shared_ptr<RawDataBuffer<T>>> Buffers(const vel_testing::TempDir& dir, const std::vector<T>& records,
-                                                      size_t extra = 0) {
+                                                       size_t extra = 0) {
     const std::vector<uint8_t> payload = Bytes(records, extra);
     std::vector<uint8_t> file(100, 0x11);
     file.insert(file.end(), payload.begin(), payload.end());

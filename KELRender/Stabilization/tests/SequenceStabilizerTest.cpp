@@ -68,7 +68,8 @@ TEST(SequenceStabilizer, SmoothingStepFollowsModeAndTimelapse) {
         double step;
     } rows[] = {{0, -1, 0, 0.05}, {2, -1, 0, 0.05}, {5, -1, 0, 0.025}, {2, 0.5, 30, 0.75}, {5, 2, 30, 1.5}};
     for (const Row& r : rows) {
-        SequenceStabilizer s(Turning(), nullptr, r.interval < 0 ? nullptr : Timelapse(r.interval, r.frameRate), r.mode, 8);
+        SequenceStabilizer s(Turning(), nullptr, r.interval < 0 ? nullptr : Timelapse(r.interval, r.frameRate), r.mode,
+                             8);
         EXPECT_DOUBLE_EQ(s.SmoothingStep(), r.step) << r.mode << " " << r.interval;
     }
 }

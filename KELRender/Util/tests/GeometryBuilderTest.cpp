@@ -26,8 +26,8 @@ Oryol::VertexLayout Layout(std::initializer_list<std::pair<VertexAttr::Code, Ver
     return l;
 }
 
-const Oryol::VertexLayout kPositionTexcoord = Layout({{VertexAttr::Position, VertexFormat::Float3},
-                                                      {VertexAttr::TexCoord0, VertexFormat::Float2}});
+const Oryol::VertexLayout kPositionTexcoord =
+    Layout({{VertexAttr::Position, VertexFormat::Float3}, {VertexAttr::TexCoord0, VertexFormat::Float2}});
 const Oryol::VertexLayout kTwoTexcoords = Layout({{VertexAttr::Position, VertexFormat::Float3},
                                                   {VertexAttr::TexCoord0, VertexFormat::Float2},
                                                   {VertexAttr::TexCoord1, VertexFormat::Float2}});
@@ -107,7 +107,8 @@ TEST(GeometryBuilder, SpheresStartAtTheNorthPoleAndCloseTheIndexPattern) {
         const std::vector<uint16_t> idx = m.Indices();
         ASSERT_EQ(8u * 4u * 6u, idx.size());
         // Cell (1, 2): a = 11, b = 20.
-        EXPECT_EQ((std::vector<uint16_t>{11, 12, 20, 12, 21, 20}), std::vector<uint16_t>(idx.begin() + 60, idx.begin() + 66));
+        EXPECT_EQ((std::vector<uint16_t>{11, 12, 20, 12, 21, 20}),
+                  std::vector<uint16_t>(idx.begin() + 60, idx.begin() + 66));
     }
     // The fisheye spheres run phi towards -Z, the panorama sphere starts at +Z.
     ExpectVec({2 * std::sin(3.1415927f / 4), 2 * std::cos(3.1415927f / 4), 0}, spheres[1].Position(9), 1e-6f);
@@ -137,7 +138,8 @@ TEST(GeometryBuilder, SphereCapPatternAndZeroSizedCap) {
     const float w = 0.8f, h = 0.4f;
     const Mesh cap(BuildSphereCap(1.0f, w, h, 2, 2, kPositionTexcoord, glm::mat4(1.0f)));
     ExpectVec({0, -1, 0}, cap.Position(4));
-    const glm::quat q = glm::slerp(glm::angleAxis(-w / 2, glm::vec3(0, 0, 1)), glm::angleAxis(h / 2, glm::vec3(1, 0, 0)), 0.5f);
+    const glm::quat q =
+        glm::slerp(glm::angleAxis(-w / 2, glm::vec3(0, 0, 1)), glm::angleAxis(h / 2, glm::vec3(1, 0, 0)), 0.5f);
     ExpectVec(q * glm::vec3(0, -1, 0), cap.Position(0));
 }
 
@@ -149,14 +151,15 @@ TEST(GeometryBuilderDeathTest, DoubleFisheyeSphereNeedsBothTexcoords) {
     EXPECT_DEATH(
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);
-            BuildDoubleFisheyeSphere(1.0f, 4, 4, kPositionTexcoord, model, glm::mat4(1.0f), ImageLayout::HORIZONTAL_MERGED);
+            BuildDoubleFisheyeSphere(1.0f, 4, 4, kPositionTexcoord, model, glm::mat4(1.0f),
+                                     ImageLayout::HORIZONTAL_MERGED);
         },
         "ORYOL ASSERT: layout.Contains\\(VertexAttr::TexCoord1\\)");
     EXPECT_DEATH(
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);
-            BuildSingleFisheyeSphere(1.0f, 4, 4, Layout({{VertexAttr::Position, VertexFormat::Float3}}), model.lenses[0],
-                                     glm::mat4(1.0f));
+            BuildSingleFisheyeSphere(1.0f, 4, 4, Layout({{VertexAttr::Position, VertexFormat::Float3}}),
+                                     model.lenses[0], glm::mat4(1.0f));
         },
         "ORYOL ASSERT: layout.Contains\\(VertexAttr::TexCoord0\\)");
 }
@@ -202,7 +205,8 @@ TEST(GeometryBuilder, FisheyeSphereTexcoordsLandWhereTheFootageLensesPutEachDire
             const Eigen::Vector3d d(p.x, p.y, p.z);
             for (int lens = 0; lens < 2; ++lens) {
                 const Eigen::Vector2d merged = rig.Lens(lens).Project(d);
-                const vel_testing::StoredPosition want = vel_testing::ToStored(rig, c.stored, lens, merged.x(), merged.y());
+                const vel_testing::StoredPosition want =
+                    vel_testing::ToStored(rig, c.stored, lens, merged.x(), merged.y());
                 const glm::vec2 t = two.Texcoord(v, lens == 0 ? VertexAttr::TexCoord0 : VertexAttr::TexCoord1);
                 worst = std::max({worst, std::abs(t.x * fileWidth - want.x), std::abs(t.y * 960.0 - want.y)});
             }

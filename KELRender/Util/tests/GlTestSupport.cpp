@@ -11,7 +11,8 @@ Picture PatternPicture(int width, int height) {
     Picture p{width, height, std::vector<glm::u8vec4>(size_t(width) * size_t(height))};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            p.at(x, y) = glm::u8vec4(uint8_t(x * 7 + y * 3), uint8_t(x * 5 + y * 11 + 40), uint8_t((x ^ y) * 13 + 90), 255);
+            p.at(x, y) =
+                glm::u8vec4(uint8_t(x * 7 + y * 3), uint8_t(x * 5 + y * 11 + 40), uint8_t((x ^ y) * 13 + 90), 255);
         }
     }
     return p;
@@ -22,7 +23,8 @@ Picture CoordinatePicture(uint8_t marker) {
     Picture p{n, n, std::vector<glm::u8vec4>(size_t(n) * size_t(n))};
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
-            p.at(x, y) = glm::u8vec4(uint8_t(x & 255), uint8_t(y & 255), uint8_t((x >> 8) | ((y >> 8) << 2) | (marker << 4)), 255);
+            p.at(x, y) = glm::u8vec4(uint8_t(x & 255), uint8_t(y & 255),
+                                     uint8_t((x >> 8) | ((y >> 8) << 2) | (marker << 4)), 255);
         }
     }
     return p;
@@ -35,10 +37,12 @@ SampledTexel DecodeTexel(const glm::u8vec4& pixel) {
 void GlTest::SetUp() { RenderTest::GfxFixture::SetUp(); }
 
 Oryol::Id GlTest::CreateTexture(const Picture& picture, bool nearest) {
-    Oryol::TextureSetup ts = Oryol::TextureSetup::FromPixelData2D(picture.width, picture.height, 1, Oryol::PixelFormat::RGBA8);
+    Oryol::TextureSetup ts =
+        Oryol::TextureSetup::FromPixelData2D(picture.width, picture.height, 1, Oryol::PixelFormat::RGBA8);
     ts.Sampler.WrapU = Oryol::TextureWrapMode::ClampToEdge;
     ts.Sampler.WrapV = Oryol::TextureWrapMode::ClampToEdge;
-    const Oryol::TextureFilterMode::Code filter = nearest ? Oryol::TextureFilterMode::Nearest : Oryol::TextureFilterMode::Linear;
+    const Oryol::TextureFilterMode::Code filter =
+        nearest ? Oryol::TextureFilterMode::Nearest : Oryol::TextureFilterMode::Linear;
     ts.Sampler.MinFilter = filter;
     ts.Sampler.MagFilter = filter;
     ts.ImageData.Offsets[0][0] = 0;

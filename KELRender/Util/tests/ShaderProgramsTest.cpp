@@ -20,10 +20,10 @@
 namespace kelrender {
 namespace {
 
-using vel_testing::DecodeTexel;
-using vel_testing::Picture;
 using Oryol::VertexAttr;
 using Oryol::VertexFormat;
+using vel_testing::DecodeTexel;
+using vel_testing::Picture;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 180.0 / kPi;
@@ -39,7 +39,7 @@ struct LensUniforms {
     glm::dvec3 circle;  // centre x, centre y, radius
 
     static LensUniforms Of(const FisheyeImageModel& l) {
-        return {glm::dvec4(l.c0, l.c1, l.c2, l.c3), l.c4, l.fov, double(l.width), double(l.height),
+        return {glm::dvec4(l.c0, l.c1, l.c2, l.c3),        l.c4, l.fov, double(l.width), double(l.height),
                 glm::dvec3(l.centerX, l.centerY, l.radius)};
     }
 };
@@ -82,8 +82,8 @@ glm::dvec3 OutputDirection(double phi, double lambda, const glm::mat4& s, const 
 struct Expect {
     enum Kind { kSkip, kTexel, kGrey, kBlack, kClearWhite } kind = kSkip;
     glm::dvec2 uv{0.0};  // kTexel: texture coordinate
-    int marker = 0;  // kTexel: which picture
-    double grey = 0; // kGrey: 0..255
+    int marker = 0;      // kTexel: which picture
+    double grey = 0;     // kGrey: 0..255
 };
 
 // A matrix as four uniform rows, column by column as the program reads it.
@@ -122,9 +122,8 @@ protected:
     }
 
     // Draws the mesh with the program into a width x height pass and reads it back.
-    Picture Draw(const Oryol::ShaderSetup& program, const Oryol::SetupAndData<Oryol::MeshSetup>& mesh,
-                 const void* vs, int vsSize, const glm::vec4& fs, std::initializer_list<Oryol::Id> textures,
-                 int width, int height) {
+    Picture Draw(const Oryol::ShaderSetup& program, const Oryol::SetupAndData<Oryol::MeshSetup>& mesh, const void* vs,
+                 int vsSize, const glm::vec4& fs, std::initializer_list<Oryol::Id> textures, int width, int height) {
         const Oryol::Id shader = gfx->CreateShader(program);
         EXPECT_EQ(Oryol::ResourceState::Valid, gfx->QueryResourceInfo(shader).State);
         Oryol::DrawState ds;
@@ -183,8 +182,7 @@ protected:
                         ok = got == glm::u8vec4(255, 255, 255, 0);
                         want = "transparent white";
                         break;
-                    case Expect::kSkip:
-                        break;
+                    case Expect::kSkip: break;
                 }
                 if (!ok && failures++ < 8) {
                     ADD_FAILURE() << "vertex row " << i << " column " << j << ": got " << int(got.r) << ","
@@ -202,7 +200,8 @@ protected:
     }
 
     // The lens-stitch uniforms of the double programs: L0, L1, lens constants, S, O, MVP.
-    std::vector<glm::vec4> DoubleStitchBlock(double blend, const glm::mat4& s, const glm::mat4& o, const glm::mat4& mvp) {
+    std::vector<glm::vec4> DoubleStitchBlock(double blend, const glm::mat4& s, const glm::mat4& o,
+                                             const glm::mat4& mvp) {
         std::vector<glm::vec4> b(24);
         const glm::mat4 l0 = L0();
         const glm::mat4 l1 = L1();
@@ -236,7 +235,8 @@ protected:
         glm::vec2 texcoord0{0.5f, 0.5f};
         glm::vec2 texcoord1{0.5f, 0.5f};
     };
-    static Oryol::SetupAndData<Oryol::MeshSetup> PassThroughMesh(const Oryol::VertexLayout& layout, int columns, int rows,
+    static Oryol::SetupAndData<Oryol::MeshSetup> PassThroughMesh(const Oryol::VertexLayout& layout, int columns,
+                                                                 int rows,
                                                                  const std::function<PassThroughVertex(int, int)>& at) {
         Oryol::SetupAndData<Oryol::MeshSetup> mesh = BuildPlane(columns, rows, layout, glm::mat3(1.0f));
         const glm::mat4 mvp = GridMvp(columns, rows);
@@ -310,7 +310,8 @@ TEST_F(StitchProgramTest, AllEightProgramsCompileAndLinkWithTheirDeclarations) {
     for (const Program& p : programs) {
         SCOPED_TRACE(p.name);
         EXPECT_STREQ(p.name, p.setup.Locator.Location().AsCStr());
-        EXPECT_EQ(0, std::strncmp("#version 330\n", p.setup.VertexShaderSource(Oryol::ShaderLang::GLSL330).AsCStr(), 13));
+        EXPECT_EQ(0,
+                  std::strncmp("#version 330\n", p.setup.VertexShaderSource(Oryol::ShaderLang::GLSL330).AsCStr(), 13));
         EXPECT_EQ(p.blocks, p.setup.NumUniformBlocks());
         EXPECT_EQ(p.textures, p.setup.NumTextures());
         const Oryol::Id shader = gfx->CreateShader(p.setup);
@@ -332,7 +333,8 @@ TEST_F(StitchProgramTest, NormalProgramAppliesMvpAndTextureMatrix) {
     const int columns = 16, rows = 8;
     Oryol::VertexLayout layout;
     layout.Add(VertexAttr::Position, VertexFormat::Float3).Add(VertexAttr::TexCoord0, VertexFormat::Float2);
-    const glm::mat4 texMatrix = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.25f, 0.125f, 0)), glm::vec3(0.5f, 0.5f, 1));
+    const glm::mat4 texMatrix =
+        glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.25f, 0.125f, 0)), glm::vec3(0.5f, 0.5f, 1));
     const glm::mat4 block[2] = {GridMvp(columns, rows), texMatrix};
     const Picture read = Draw(NormalProgram(), BuildPlane(columns, rows, layout, glm::mat3(1.0f)), block, 128,
                               glm::vec4(0), {coords1_}, columns + 1, rows + 1);
@@ -393,12 +395,12 @@ TEST_F(StitchProgramTest, DoubleStitchLooksUpBothLensesAndBlendsAcrossTheSeam) {
     std::vector<glm::vec4> b = DoubleStitchBlock(blend, s, o, mvp);
     for (const bool twoImages : {false, true}) {
         SCOPED_TRACE(twoImages ? "two images" : "one image");
-        const Picture read = twoImages ? Draw(DoubleFisheye2TexturesStitchProgram(),
-                                              BuildPlane(columns, rows, PlaneLayout(), glm::mat3(1.0f)), b.data(), 384,
-                                              glm::vec4(1, 0, float(blend), 0), {coords1_, coords2_}, columns + 1, rows + 1)
-                                       : Draw(DoubleFisheyeStitchProgram(),
-                                              BuildPlane(columns, rows, PlaneLayout(), glm::mat3(1.0f)), b.data(), 384,
-                                              glm::vec4(1, 0, float(blend), 0), {coords1_}, columns + 1, rows + 1);
+        const Picture read =
+            twoImages
+                ? Draw(DoubleFisheye2TexturesStitchProgram(), BuildPlane(columns, rows, PlaneLayout(), glm::mat3(1.0f)),
+                       b.data(), 384, glm::vec4(1, 0, float(blend), 0), {coords1_, coords2_}, columns + 1, rows + 1)
+                : Draw(DoubleFisheyeStitchProgram(), BuildPlane(columns, rows, PlaneLayout(), glm::mat3(1.0f)),
+                       b.data(), 384, glm::vec4(1, 0, float(blend), 0), {coords1_}, columns + 1, rows + 1);
         int lens0 = 0, lens1 = 0;
         Check(read, columns, rows, [&](int i, int j) {
             const glm::dvec3 d = direction(i, j, s, o);
@@ -425,11 +427,13 @@ TEST_F(StitchProgramTest, DoubleStitchLooksUpBothLensesAndBlendsAcrossTheSeam) {
     b = DoubleStitchBlock(blend, one, one, mvp);
     for (const BlendRun& run : kBlendRuns) {
         SCOPED_TRACE(run.Name());
-        const Picture read = run.twoImages
-                                 ? Draw(DoubleFisheye2TexturesStitchProgram(), BuildPlane(columns, rows, PlaneLayout(), glm::mat3(1.0f)),
-                                        b.data(), 384, glm::vec4(0, run.taperFlag, float(blend), 0), {white_, black_}, columns + 1, rows + 1)
-                                 : Draw(DoubleFisheyeStitchProgram(), BuildPlane(columns, rows, PlaneLayout(), glm::mat3(1.0f)),
-                                        b.data(), 384, glm::vec4(0, run.taperFlag, float(blend), 0), {halves_}, columns + 1, rows + 1);
+        const Picture read =
+            run.twoImages
+                ? Draw(DoubleFisheye2TexturesStitchProgram(), BuildPlane(columns, rows, PlaneLayout(), glm::mat3(1.0f)),
+                       b.data(), 384, glm::vec4(0, run.taperFlag, float(blend), 0), {white_, black_}, columns + 1,
+                       rows + 1)
+                : Draw(DoubleFisheyeStitchProgram(), BuildPlane(columns, rows, PlaneLayout(), glm::mat3(1.0f)),
+                       b.data(), 384, glm::vec4(0, run.taperFlag, float(blend), 0), {halves_}, columns + 1, rows + 1);
         Check(read, columns, rows, [&](int i, int j) {
             const glm::dvec3 d = direction(i, j, one, one);
             const double alpha = SeamWeight(d, blend);
@@ -489,8 +493,8 @@ TEST_F(StitchProgramTest, DynamicDoubleStitchBlendsWithTheSCurveAndTheTaperFloor
     const double down = -0.95;
     const glm::vec4 low(float(std::sqrt(std::pow(std::sin(91 / kDeg), 2) - down * down)), float(down),
                         float(-std::cos(91 / kDeg)), 1.0f);
-    const glm::vec4 cases[] = {OnEquator(87.5), OnEquator(90), OnEquator(92.5), low, glm::vec4(0, -1, 0, 1),
-                               OnEquator(89), low};
+    const glm::vec4 cases[] = {
+        OnEquator(87.5), OnEquator(90), OnEquator(92.5), low, glm::vec4(0, -1, 0, 1), OnEquator(89), low};
     const auto caseAt = [&](int j) { return cases[(j + 6) % 7]; };  // column 1 takes the first
     const auto at = [&](int i, int j) {
         PassThroughVertex v;
@@ -504,10 +508,11 @@ TEST_F(StitchProgramTest, DynamicDoubleStitchBlendsWithTheSCurveAndTheTaperFloor
         SCOPED_TRACE(run.Name());
         const glm::vec4 fs(1, run.taperFlag, float(blend), 0);
         const Picture read =
-            run.twoImages ? Draw(DynamicVertexDoubleFisheye2TexturesStitchProgram(), PassThroughMesh(layout, columns, rows, at),
-                                 nullptr, 0, fs, {white_, black_}, columns + 1, rows + 1)
-                          : Draw(DynamicVertexDoubleFisheyeStitchProgram(), PassThroughMesh(layout, columns, rows, at),
-                                 nullptr, 0, fs, {halves_}, columns + 1, rows + 1);
+            run.twoImages
+                ? Draw(DynamicVertexDoubleFisheye2TexturesStitchProgram(), PassThroughMesh(layout, columns, rows, at),
+                       nullptr, 0, fs, {white_, black_}, columns + 1, rows + 1)
+                : Draw(DynamicVertexDoubleFisheyeStitchProgram(), PassThroughMesh(layout, columns, rows, at), nullptr,
+                       0, fs, {halves_}, columns + 1, rows + 1);
         Check(read, columns, rows, [&](int i, int j) {
             return Expect{Expect::kGrey, {}, 0, 255 * BlendWeight(glm::dvec3(caseAt(j)), blend, run.taper)};
         });
@@ -529,11 +534,12 @@ TEST_F(StitchProgramTest, DynamicDoubleStitchBlendsWithTheSCurveAndTheTaperFloor
                 v.texcoord1 = glm::vec2(0.5f + 0.05f * j, 0.7f);
                 return v;
             };
-            const Picture read =
-                twoImages ? Draw(DynamicVertexDoubleFisheye2TexturesStitchProgram(), PassThroughMesh(layout, columns, rows, pure),
-                                 nullptr, 0, glm::vec4(1, 0, 10, 0), {coords1_, coords2_}, columns + 1, rows + 1)
-                          : Draw(DynamicVertexDoubleFisheyeStitchProgram(), PassThroughMesh(layout, columns, rows, pure),
-                                 nullptr, 0, glm::vec4(1, 0, 10, 0), {coords1_}, columns + 1, rows + 1);
+            const Picture read = twoImages ? Draw(DynamicVertexDoubleFisheye2TexturesStitchProgram(),
+                                                  PassThroughMesh(layout, columns, rows, pure), nullptr, 0,
+                                                  glm::vec4(1, 0, 10, 0), {coords1_, coords2_}, columns + 1, rows + 1)
+                                           : Draw(DynamicVertexDoubleFisheyeStitchProgram(),
+                                                  PassThroughMesh(layout, columns, rows, pure), nullptr, 0,
+                                                  glm::vec4(1, 0, 10, 0), {coords1_}, columns + 1, rows + 1);
             Check(read, columns, rows, [&](int i, int j) {
                 if (alpha == 1) {
                     const double x = 0.5 - 0.05 * j;
@@ -561,8 +567,9 @@ TEST_F(StitchProgramTest, StickerFlattenPaintsTheStickerWindowAndLeavesTranspare
     Check(read, columns, rows, [&](int i, int j) {
         const double phi = double(i) / rows * kPi;
         const double lambda = 2 * kPi * j / columns + 0.5 * kPi;
-        const glm::dvec3 v = glm::dvec3(glm::dmat4(inverse) * glm::dvec4(std::sin(phi) * std::cos(lambda), std::cos(phi),
-                                                                            std::sin(phi) * std::sin(lambda), 1.0));
+        const glm::dvec3 v =
+            glm::dvec3(glm::dmat4(inverse) * glm::dvec4(std::sin(phi) * std::cos(lambda), std::cos(phi),
+                                                        std::sin(phi) * std::sin(lambda), 1.0));
         double u = std::atan2(v.x, v.y), w = std::atan2(v.z, v.y);
         if (u < 0) u += 2 * kPi;
         if (w < 0) w += 2 * kPi;

@@ -13,14 +13,14 @@ namespace vel_testing {
 
 // A lens circle in continuous coordinates (pixel i centred at i + 0.5), as the finder reports it.
 struct TrueCircle {
-  double x = 0;
-  double y = 0;
-  double radius = 0;
+    double x = 0;
+    double y = 0;
+    double radius = 0;
 };
 
 struct LensFrame {
-  cv::Mat rgb;  // 8-bit, R G B order
-  std::array<TrueCircle, 2> circles;  // left lens first
+    cv::Mat rgb;                        // 8-bit, R G B order
+    std::array<TrueCircle, 2> circles;  // left lens first
 };
 
 // A camera of the table, or one with the given lens id (and the Dot's projection) for lens
@@ -29,8 +29,7 @@ vel_testing::CameraSpec CameraWithLens(int lensId);
 
 // The realistic offset of the generator for the camera at width x height; `leftRadius` > 0
 // replaces the left circle's radius.
-vel_testing::LensOffset OffsetFor(const vel_testing::CameraSpec& camera, int width, int height,
-                                   double leftRadius = 0);
+vel_testing::LensOffset OffsetFor(const vel_testing::CameraSpec& camera, int width, int height, double leftRadius = 0);
 
 // The scene slightly turned, so that the rims show varied content.
 Eigen::Matrix3d DefaultTurn();

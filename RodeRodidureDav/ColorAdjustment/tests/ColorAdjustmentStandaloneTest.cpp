@@ -77,9 +77,7 @@ TEST(ColorAdjustmentStandaloneSetup, StripGeometryVignetteAndMirroredLensZero) {
 
 class ColorAdjustmentStandalone : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        fixture_ = new vel_testing::TintedLensFrame(vel_testing::MakeTintedLensFrame());
-    }
+    static void SetUpTestSuite() { fixture_ = new vel_testing::TintedLensFrame(vel_testing::MakeTintedLensFrame()); }
     static void TearDownTestSuite() { delete fixture_; }
     static vel_testing::TintedLensFrame* fixture_;
 };

@@ -30,8 +30,8 @@ inline std::string StitcherOffsetText(const vel_testing::LensRig& rig, int width
 }
 
 struct TintedLensFrame {
-    cv::Mat even;                 // both lenses as the generator made them
-    cv::Mat tinted;               // lens 1's half multiplied by kLensOneTint
+    cv::Mat even;    // both lenses as the generator made them
+    cv::Mat tinted;  // lens 1's half multiplied by kLensOneTint
     std::string offsetText;
 };
 

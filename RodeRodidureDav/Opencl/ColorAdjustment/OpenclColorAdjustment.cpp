@@ -109,8 +109,8 @@ int OpenclColorAdjustment::setLensFlag(bool on) {
     }
     cv::UMat left(H, W, CV_32FC1, cv::Scalar::all(1)), right(H, W, CV_32FC1, cv::Scalar::all(1));
     const int code = opencl_color_adjustment::openclBGRAlphaCompensate(
-        lensMapStack, left, right, imageWidths[0], imageHeights[0], circleCentreX[0], circleCentreY[0],
-        circleRadius[0], circleCentreX[1], circleCentreY[1], circleRadius[1], 0.9f);
+        lensMapStack, left, right, imageWidths[0], imageHeights[0], circleCentreX[0], circleCentreY[0], circleRadius[0],
+        circleCentreX[1], circleCentreY[1], circleRadius[1], 0.9f);
     left.copyTo(radialWeights(cv::Rect(0, 0, W, H)));
     right.copyTo(radialWeights(cv::Rect(0, H, W, H)));
     return code;

@@ -302,7 +302,9 @@ const std::string& remapSource() {
 }
 
 opencl::LaunchSite site(const char* function, int line, const std::string& kernel) {
-    return opencl::LaunchSite{llog::PastLastSlash(__FILE__), function, line,
+    return opencl::LaunchSite{llog::PastLastSlash(__FILE__),
+                              function,
+                              line,
                               "Opencl Kernel Error:" + kernel + "  Create Kernel  error !",
                               "Opencl Kernel Error:" + kernel + "  SetArg  error!",
                               "Opencl Kernel Error :" + kernel + " Run error\n"};
@@ -318,8 +320,8 @@ int getMaskFromAlpha(const cv::UMat& alpha, cv::UMat& mask) {
                         site("vel::opencl_color_adjustment::getMaskFromAlpha", __LINE__, "kernel_getMaskFromAlpha"));
 }
 
-int getMean(const cv::UMat& left, const cv::UMat& right, const cv::UMat& mask, cv::UMat& leftMean,
-            cv::UMat& rightMean, int leftIndex, int rightIndex) {
+int getMean(const cv::UMat& left, const cv::UMat& right, const cv::UMat& mask, cv::UMat& leftMean, cv::UMat& rightMean,
+            int leftIndex, int rightIndex) {
     const char* fn = "vel::opencl_color_adjustment::getMean";
     const int type = opencl::typeCode(left);
     if (type != CV_8UC3 && type != CV_16UC1) {
@@ -354,16 +356,15 @@ int openclGetMean(const cv::UMat& left, const cv::UMat& right, const cv::UMat& m
 int getBGRAlphaVect(const cv::UMat& leftMeans, const cv::UMat& rightMeans, cv::UMat& leftBGRAlpha,
                     cv::UMat& rightBGRAlpha, int leftIndex, int rightIndex, int sx0, int ex0, int sx1, int ex1,
                     float addYaw, int size) {
-    return launchKernel(kGainSource, "kernel_getBGRAlphaVect",
-                        {KernelArgument::read(leftMeans), KernelArgument::read(rightMeans),
-                         KernelArgument::write(leftBGRAlpha), KernelArgument::write(rightBGRAlpha),
-                         KernelArgument::i(leftIndex), KernelArgument::i(rightIndex), KernelArgument::i(sx0),
-                         KernelArgument::i(ex0), KernelArgument::i(sx1), KernelArgument::i(ex1),
-                         KernelArgument::f(addYaw), KernelArgument::i(size), KernelArgument::i(leftBGRAlpha.cols),
-                         KernelArgument::i(leftBGRAlpha.rows), KernelArgument::i(leftMeans.cols),
-                         KernelArgument::i(leftMeans.rows)},
-                        1, leftBGRAlpha.rows,
-                        site("vel::opencl_color_adjustment::getBGRAlphaVect", __LINE__, "kernel_getBGRAlphaVect"));
+    return launchKernel(
+        kGainSource, "kernel_getBGRAlphaVect",
+        {KernelArgument::read(leftMeans), KernelArgument::read(rightMeans), KernelArgument::write(leftBGRAlpha),
+         KernelArgument::write(rightBGRAlpha), KernelArgument::i(leftIndex), KernelArgument::i(rightIndex),
+         KernelArgument::i(sx0), KernelArgument::i(ex0), KernelArgument::i(sx1), KernelArgument::i(ex1),
+         KernelArgument::f(addYaw), KernelArgument::i(size), KernelArgument::i(leftBGRAlpha.cols),
+         KernelArgument::i(leftBGRAlpha.rows), KernelArgument::i(leftMeans.cols), KernelArgument::i(leftMeans.rows)},
+        1, leftBGRAlpha.rows,
+        site("vel::opencl_color_adjustment::getBGRAlphaVect", __LINE__, "kernel_getBGRAlphaVect"));
 }
 
 int getBGRAlpha(const cv::UMat& leftMeans, const cv::UMat& rightMeans, cv::UMat& bgrAlpha, int topIndex,
@@ -372,7 +373,8 @@ int getBGRAlpha(const cv::UMat& leftMeans, const cv::UMat& rightMeans, cv::UMat&
                         {KernelArgument::read(leftMeans), KernelArgument::read(rightMeans),
                          KernelArgument::write(bgrAlpha), KernelArgument::i(topIndex), KernelArgument::i(bottomIndex),
                          KernelArgument::i(width), KernelArgument::i(height), KernelArgument::i(leftMeans.cols)},
-                        width, height, site("vel::opencl_color_adjustment::getBGRAlpha", __LINE__, "kernel_getBGRAlpha"));
+                        width, height,
+                        site("vel::opencl_color_adjustment::getBGRAlpha", __LINE__, "kernel_getBGRAlpha"));
 }
 
 int openclMulCompensate(cv::UMat& bgrAlpha, cv::UMat compensate) {
@@ -393,13 +395,12 @@ int openclGetRotMap(cv::UMat& map, cv::UMat sphereMap, const cv::UMat& rotation)
 }
 
 int openclGetImage(const cv::UMat& in, cv::UMat& out, const cv::UMat& map) {
-    return launchKernel(remapSource(), "kernel_getImage_float",
-                        {KernelArgument::read(in), KernelArgument::write(out), KernelArgument::read(map),
-                         KernelArgument::i(in.cols), KernelArgument::i(in.rows), KernelArgument::i(in.channels()),
-                         KernelArgument::i(out.cols), KernelArgument::i(out.rows), KernelArgument::i(map.cols),
-                         KernelArgument::i(map.rows)},
-                        out.cols, out.rows,
-                        site("vel::opencl_color_adjustment::openclGetImage", __LINE__, "kernel_getImage_float"));
+    return launchKernel(
+        remapSource(), "kernel_getImage_float",
+        {KernelArgument::read(in), KernelArgument::write(out), KernelArgument::read(map), KernelArgument::i(in.cols),
+         KernelArgument::i(in.rows), KernelArgument::i(in.channels()), KernelArgument::i(out.cols),
+         KernelArgument::i(out.rows), KernelArgument::i(map.cols), KernelArgument::i(map.rows)},
+        out.cols, out.rows, site("vel::opencl_color_adjustment::openclGetImage", __LINE__, "kernel_getImage_float"));
 }
 
 int openclGetImage(const cv::UMat& in, cv::UMat& out, const cv::UMat& map, const cv::UMat& mask) {
@@ -415,15 +416,14 @@ int openclGetImage(const cv::UMat& in, cv::UMat& out, const cv::UMat& map, const
 int openclBGRAlphaCompensate(cv::UMat fisheyeMap, cv::UMat& left, cv::UMat& right, int offsetWidth, int offsetHeight,
                              float cx0, float cy0, float radius0, float cx1, float cy1, float radius1,
                              float minRadius) {
-    return launchKernel(remapSource(), "kernel_setBGRAlphaCompensate",
-                        {KernelArgument::read(fisheyeMap), KernelArgument::readWrite(left),
-                         KernelArgument::readWrite(right), KernelArgument::i(left.cols), KernelArgument::i(left.rows),
-                         KernelArgument::i(offsetWidth), KernelArgument::i(offsetHeight), KernelArgument::f(cx0),
-                         KernelArgument::f(cy0), KernelArgument::f(radius0), KernelArgument::f(cx1),
-                         KernelArgument::f(cy1), KernelArgument::f(radius1), KernelArgument::f(minRadius)},
-                        left.cols, left.rows,
-                        site("vel::opencl_color_adjustment::openclBGRAlphaCompensate", __LINE__,
-                             "kernel_setBGRAlphaCompensate"));
+    return launchKernel(
+        remapSource(), "kernel_setBGRAlphaCompensate",
+        {KernelArgument::read(fisheyeMap), KernelArgument::readWrite(left), KernelArgument::readWrite(right),
+         KernelArgument::i(left.cols), KernelArgument::i(left.rows), KernelArgument::i(offsetWidth),
+         KernelArgument::i(offsetHeight), KernelArgument::f(cx0), KernelArgument::f(cy0), KernelArgument::f(radius0),
+         KernelArgument::f(cx1), KernelArgument::f(cy1), KernelArgument::f(radius1), KernelArgument::f(minRadius)},
+        left.cols, left.rows,
+        site("vel::opencl_color_adjustment::openclBGRAlphaCompensate", __LINE__, "kernel_setBGRAlphaCompensate"));
 }
 
 }  // namespace opencl_color_adjustment

@@ -16,8 +16,8 @@ int getMaskFromAlpha(const cv::UMat& alpha, cv::UMat& mask);
 // with every pair (8-bit: difference below 255; 16-bit: below 10000), a second one that leaves
 // out pairs beyond the first pass's mean gap plus 30 (16-bit: 1000). Left means go to column
 // rightIndex of leftMean, right means to column leftIndex of rightMean. CV_8UC3 or CV_16UC1.
-int getMean(const cv::UMat& left, const cv::UMat& right, const cv::UMat& mask, cv::UMat& leftMean,
-            cv::UMat& rightMean, int leftIndex, int rightIndex);
+int getMean(const cv::UMat& left, const cv::UMat& right, const cv::UMat& mask, cv::UMat& leftMean, cv::UMat& rightMean,
+            int leftIndex, int rightIndex);
 // getMean with both indices 0.
 int openclGetMean(const cv::UMat& left, const cv::UMat& right, const cv::UMat& mask, cv::UMat& leftMean,
                   cv::UMat& rightMean);
@@ -43,8 +43,7 @@ int openclGetImage(const cv::UMat& in, cv::UMat& out, const cv::UMat& map, const
 // Radial edge weights: + (r / R − minRadius) where a pixel's lens position lies beyond minRadius
 // of its circle, lens 0 into left and lens 1 into right (both read and written).
 int openclBGRAlphaCompensate(cv::UMat fisheyeMap, cv::UMat& left, cv::UMat& right, int offsetWidth, int offsetHeight,
-                             float cx0, float cy0, float radius0, float cx1, float cy1, float radius1,
-                             float minRadius);
+                             float cx0, float cy0, float radius0, float cx1, float cy1, float radius1, float minRadius);
 
 }  // namespace opencl_color_adjustment
 }  // namespace vel

@@ -189,7 +189,9 @@ int mapMaskImageNorm(const cv::UMat& input, cv::UMat& output, const cv::UMat& ma
         return refuse(fn, __LINE__, "mask or block index does not fit the stacked map");
     const std::string kernel = type == CV_8UC3 ? "kernel_mapImageNorm_uchar3" : "kernel_mapImageNorm_ushort";
     const opencl::LaunchSite site = VEL_OCL_SITE(
-        fn, "Opencl Kernel Error:" + kernel + (type == CV_8UC3 ? "  Create Kernel  error (empty)!" : "  Create Kernel  error(empty)!"),
+        fn,
+        "Opencl Kernel Error:" + kernel +
+            (type == CV_8UC3 ? "  Create Kernel  error (empty)!" : "  Create Kernel  error(empty)!"),
         "Opencl Kernel Error:" + kernel + "  SetArg  error!", "Opencl Kernel Error :" + kernel + " Run error\n");
     return launchKernel(kRemapSource, kernel,
                         {KernelArgument::read(input), KernelArgument::write(output), KernelArgument::read(map),
@@ -205,8 +207,9 @@ int mapMaskImageNorm(const cv::UMat& input, cv::UMat& output, const cv::UMat& ma
 
 int getAlphaIndex(const cv::UMat& planes, cv::UMat& alphaIndex, int width, int height, int planeCount) {
     const char* fn = "vel::opencl_vel::getAlphaIndex";
-    return opencl_template::detail::alphaIndex(planes, alphaIndex, width, height, planeCount, "getAlphaIndex",
-                                               runOnly(fn, __LINE__, "Opencl Kernel Error :get AlphaIndex run error\n"));
+    return opencl_template::detail::alphaIndex(
+        planes, alphaIndex, width, height, planeCount, "getAlphaIndex",
+        runOnly(fn, __LINE__, "Opencl Kernel Error :get AlphaIndex run error\n"));
 }
 
 int getMapNorm(cv::UMat& map, float cx, float cy, float radius, int lensWidth, int lensHeight, int W, int H,

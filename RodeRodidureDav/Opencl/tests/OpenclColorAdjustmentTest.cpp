@@ -90,7 +90,8 @@ TEST(OpenclColorKernels, TurnMapsMasksAndRemapsFollowTheCpuColourAdjustment) {
     ASSERT_EQ(oca::openclGetImage(Device(alpha), stretched, Device(small)), 0);
     const cv::Mat s = Host(stretched);
     float expected;
-    detail::sampleBilinear<float, 1, true, false, false>(alpha, small.at<cv::Vec2f>(10, 20), *reinterpret_cast<cv::Vec<float, 1>*>(&expected), 1);
+    detail::sampleBilinear<float, 1, true, false, false>(alpha, small.at<cv::Vec2f>(10, 20),
+                                                         *reinterpret_cast<cv::Vec<float, 1>*>(&expected), 1);
     EXPECT_NEAR(s.at<float>(20, 40), expected, 1e-4);
 
     // The masked 8-bit remap through a normalised map writes only under the mask, rounded.
@@ -135,12 +136,14 @@ MeanCase RowValues(int rows, const std::function<cv::Vec3b(int)>& left, const st
 TEST(OpenclColorKernels, MeanWindowsStopAtTheEdgesAndLeaveOutDisagreeingPairs) {
     VEL_REQUIRE_OPENCL();
     // Height 39: windows of no rows, all means 0.
-    MeanCase empty = RowValues(39, [](int) { return cv::Vec3b(50, 60, 70); }, [](int) { return cv::Vec3b(5, 6, 7); });
+    MeanCase empty = RowValues(
+        39, [](int) { return cv::Vec3b(50, 60, 70); }, [](int) { return cv::Vec3b(5, 6, 7); });
     empty.run();
     EXPECT_EQ(cv::countNonZero(empty.meanL.reshape(1) != 0) + cv::countNonZero(empty.meanR.reshape(1) != 0), 0);
 
     // Height 100: row 0 averages rows 0 and 1, row 50 rows 48 to 51.
-    MeanCase windows = RowValues(100, [](int i) { return cv::Vec3b(i, 2 * i, 100); }, [](int i) { return cv::Vec3b(i + 1, i, 90); });
+    MeanCase windows = RowValues(
+        100, [](int i) { return cv::Vec3b(i, 2 * i, 100); }, [](int i) { return cv::Vec3b(i + 1, i, 90); });
     windows.run();
     EXPECT_FLOAT_EQ(windows.meanL.at<cv::Vec3f>(0)[0], 0.5f);
     EXPECT_FLOAT_EQ(windows.meanL.at<cv::Vec3f>(50)[1], 99.0f);
@@ -150,8 +153,9 @@ TEST(OpenclColorKernels, MeanWindowsStopAtTheEdgesAndLeaveOutDisagreeingPairs) {
     // A pair 255 apart is left out of the first pass; the second counts it only when the first
     // pass's gap lifts its threshold above 255.
     for (const int other : {10, 250}) {
-        MeanCase extreme = RowValues(100, [&](int i) { return i == 50 ? cv::Vec3b(255, 0, 0) : cv::Vec3b(other, 10, 10); },
-                                     [](int i) { return i == 50 ? cv::Vec3b(0, 0, 0) : cv::Vec3b(10, 10, 10); });
+        MeanCase extreme = RowValues(
+            100, [&](int i) { return i == 50 ? cv::Vec3b(255, 0, 0) : cv::Vec3b(other, 10, 10); },
+            [](int i) { return i == 50 ? cv::Vec3b(0, 0, 0) : cv::Vec3b(10, 10, 10); });
         extreme.run();
         EXPECT_FLOAT_EQ(extreme.meanL.at<cv::Vec3f>(50)[0], other == 10 ? 10.0f : (3 * 250 + 255) / 4.0f);
         EXPECT_FLOAT_EQ(extreme.meanR.at<cv::Vec3f>(50)[0], other == 10 ? 10.0f : 7.5f);
@@ -170,7 +174,8 @@ TEST(OpenclColorKernels, MeanWindowsStopAtTheEdgesAndLeaveOutDisagreeingPairs) {
     // Another pixel type is refused with its line.
     const cv::UMat grey(100, 4, CV_8UC1, cv::Scalar::all(1));
     int code = 0;
-    const std::string log = vel_testing::CaptureAll([&] { code = oca::getMean(grey, grey, Device(mask), ml, mr, 0, 0); });
+    const std::string log =
+        vel_testing::CaptureAll([&] { code = oca::getMean(grey, grey, Device(mask), ml, mr, 0, 0); });
     EXPECT_EQ(code, -5);
     EXPECT_NE(log.find("Not Support getMean type :0"), std::string::npos) << log;
     EXPECT_EQ(oca::openclGetMean(Device(l16), Device(r16), Device(mask), ml, mr), 0);
@@ -240,8 +245,10 @@ cv::Vec3d BandGap(const cv::Mat& frame, const cv::Mat& alphas, const cv::Mat& ma
                 cv::Vec3b v;
                 const cv::Vec2f q = maps.at<cv::Vec2f>(k * H + i, j);
                 detail::sampleBilinear<uint8_t, 3, false, false, false>(
-                    frame, cv::Vec2f(q[0] * static_cast<float>(frame.cols), q[1] * static_cast<float>(frame.rows)), v, 3);
-                for (int c = 0; c < 3; ++c) sum[k][c] += v[c] * (gains.empty() ? 1.0 : gains.at<cv::Vec3f>(k * H + i, j)[c]);
+                    frame, cv::Vec2f(q[0] * static_cast<float>(frame.cols), q[1] * static_cast<float>(frame.rows)), v,
+                    3);
+                for (int c = 0; c < 3; ++c)
+                    sum[k][c] += v[c] * (gains.empty() ? 1.0 : gains.at<cv::Vec3f>(k * H + i, j)[c]);
             }
             ++count;
         }

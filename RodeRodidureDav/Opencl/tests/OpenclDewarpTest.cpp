@@ -119,10 +119,10 @@ TEST(OpenclDewarp, MaskedRemapsMatchTheHostAndLeaveMaskedOutPixelsUntouched) {
 TEST(OpenclDewarp, AlphaIndexSetsOneBitPerPlaneAboveZero) {
     VEL_REQUIRE_OPENCL();
     cv::Mat planes(2 * 9, 17, CV_32F, cv::Scalar::all(0));
-    planes.at<float>(1, 1) = 0.5f;                  // lens 0 only
-    planes.at<float>(9 + 2, 2) = 0.5f;              // lens 1 only
+    planes.at<float>(1, 1) = 0.5f;                               // lens 0 only
+    planes.at<float>(9 + 2, 2) = 0.5f;                           // lens 1 only
     planes.at<float>(3, 3) = planes.at<float>(9 + 3, 3) = 1.0f;  // both
-    planes.at<float>(4, 4) = -1.0f;                 // below 0
+    planes.at<float>(4, 4) = -1.0f;                              // below 0
     cv::UMat index;
     ASSERT_EQ(opencl_vel::getAlphaIndex(Device(planes), index, 17, 9, 2), 0);
     cv::Mat expected(9, 17, CV_8UC1, cv::Scalar::all(0));

@@ -20,23 +20,23 @@
 namespace vel_testing {
 
 // OpenCL tests need a device: without one they fail, they are never skipped.
-#define VEL_REQUIRE_OPENCL()                                                                           \
-    ASSERT_TRUE(cv::ocl::haveOpenCL() && cv::ocl::useOpenCL())                                       \
+#define VEL_REQUIRE_OPENCL() \
+    ASSERT_TRUE(cv::ocl::haveOpenCL() && cv::ocl::useOpenCL()) \
         << "no OpenCL device (the test command sets OPENCV_OPENCL_DEVICE=:CPU: for PoCL)"
 
 // Runs `run` in a child process whose OpenCL is switched off (OPENCV_OPENCL_DEVICE=disabled, which
 // OpenCV reads once per process) and expects it to exit with 0.
-#define VEL_EXPECT_ZERO_WITHOUT_DEVICE(run)                                                     \
-    do {                                                                                         \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                                          \
-        const char* previous = std::getenv("OPENCV_OPENCL_DEVICE");                              \
-        const std::string saved = previous != nullptr ? previous : "";                           \
-        setenv("OPENCV_OPENCL_DEVICE", "disabled", 1);                                           \
-        EXPECT_EXIT(std::_Exit(run()), ::testing::ExitedWithCode(0), "");                        \
-        if (previous != nullptr)                                                                 \
-            setenv("OPENCV_OPENCL_DEVICE", saved.c_str(), 1);                                    \
-        else                                                                                     \
-            unsetenv("OPENCV_OPENCL_DEVICE");                                                    \
+#define VEL_EXPECT_ZERO_WITHOUT_DEVICE(run) \
+    do { \
+        GTEST_FLAG_SET(death_test_style, "threadsafe"); \
+        const char* previous = std::getenv("OPENCV_OPENCL_DEVICE"); \
+        const std::string saved = previous != nullptr ? previous : ""; \
+        setenv("OPENCV_OPENCL_DEVICE", "disabled", 1); \
+        EXPECT_EXIT(std::_Exit(run()), ::testing::ExitedWithCode(0), ""); \
+        if (previous != nullptr) \
+            setenv("OPENCV_OPENCL_DEVICE", saved.c_str(), 1); \
+        else \
+            unsetenv("OPENCV_OPENCL_DEVICE"); \
     } while (false)
 
 struct GeneratedFrame {
@@ -77,6 +77,7 @@ template <class Blender>
 struct GpuProbe : Blender {
     using Blender::alphaIndex_;
     using Blender::alphaStack_;
+    using Blender::colorAdjustment;
     using Blender::fisheyeMap_;
     using Blender::leftAlpha_;
     using Blender::logoAlphas;
@@ -84,7 +85,6 @@ struct GpuProbe : Blender {
     using Blender::rightAlpha_;
     using Blender::sphereMap_;
     using Blender::vr180Mask;
-    using Blender::colorAdjustment;
 };
 
 // Both blenders configured alike (panorama W x H) and set up with the offset.
@@ -93,7 +93,8 @@ void Configure(Cpu& cpu, Gpu& gpu, const std::string& offset, int cpuType, int g
                int mode = 0, int layout = 0) {
     cpu.setBlendType(cpuType);
     gpu.setBlendType(gpuType);
-    for (vel::TemplateBlenderBase* b : {static_cast<vel::TemplateBlenderBase*>(&cpu), static_cast<vel::TemplateBlenderBase*>(&gpu)}) {
+    for (vel::TemplateBlenderBase* b :
+         {static_cast<vel::TemplateBlenderBase*>(&cpu), static_cast<vel::TemplateBlenderBase*>(&gpu)}) {
         b->setBlendMode(mode);
         b->setLayout(layout);
         b->setPanoramaSize(W, H);

@@ -24,9 +24,9 @@ namespace vel {
 namespace {
 
 using namespace vel_testing;
-using vel_testing::LogLevel;
 using vel_testing::CaptureLog;
 using vel_testing::CountOf;
+using vel_testing::LogLevel;
 
 using vel_testing::kOutH;
 using vel_testing::kOutW;
@@ -68,8 +68,8 @@ TEST_F(OpenclSeamlessFacade, RefusalsReturnMinusOneAndWriteNothing) {
     raw->setOutputSize(kOutW, kOutH);
     ASSERT_EQ(raw->init(footage_->OffsetText()), 0);
     cv::UMat raw16(kOutH, kOutW, CV_16UC1, cv::Scalar::all(9));
-    for (const cv::Mat& bad : {cv::Mat(640, 1279, CV_16UC1, cv::Scalar::all(100)), cv::Mat(640, 1280, CV_8UC1),
-                               cv::Mat(3, 4, CV_16UC1)}) {
+    for (const cv::Mat& bad :
+         {cv::Mat(640, 1279, CV_16UC1, cv::Scalar::all(100)), cv::Mat(640, 1280, CV_8UC1), cv::Mat(3, 4, CV_16UC1)}) {
         log = vel_testing::CaptureAll([&] { EXPECT_EQ(raw->blendImage(Device(bad), raw16), -1); });
         EXPECT_NE(log.find("nothing blended"), std::string::npos);
     }
@@ -105,7 +105,8 @@ TEST(OpenclSeamlessParallax, MatchesTheCpuCodeAtFullSizeAndHalvesTheDisagreement
         OpenclSeamlessBlenderBGR gpu;
         cpu.setBlenderType(0);
         gpu.setBlenderType(2);
-        for (SeamlessBlenderBase* b : {static_cast<SeamlessBlenderBase*>(&cpu), static_cast<SeamlessBlenderBase*>(&gpu)}) {
+        for (SeamlessBlenderBase* b :
+             {static_cast<SeamlessBlenderBase*>(&cpu), static_cast<SeamlessBlenderBase*>(&gpu)}) {
             b->setOutputSize(kOutW, kOutH);
             b->setScaleMode(scale);
             ASSERT_EQ(b->init(footage.OffsetText()), 0);
@@ -141,9 +142,9 @@ int RunWithoutDevice() {
         const cv::Mat input = code == 15 ? cv::Mat(320, 160, CV_16UC1, cv::Scalar::all(600)) : frame;
         cv::UMat out(32, 64, code == 15 ? CV_16UC1 : CV_8UC3, cv::Scalar::all(77));
         cv::UMat in = Device(input);
-        const int result = code == 2 || code == 15 ? facade.blendImage(in, out)
-                                                   : facade.blendImage(std::vector<cv::UMat>{in},
-                                                                       std::vector<cv::UMat>{out});
+        const int result = code == 2 || code == 15
+                               ? facade.blendImage(in, out)
+                               : facade.blendImage(std::vector<cv::UMat>{in}, std::vector<cv::UMat>{out});
         if (result != -1) return code;
         if (cv::countNonZero(Host(out).reshape(1) != 77) != 0) return 50 + code;
     }

@@ -63,7 +63,8 @@ TEST(OpenclSeamGeometry, AlphasAndLineMapsFollowTheCpuSeamlessBlender) {
         const std::string offset = vel_testing::TwoLensOffset(400, 200, lensType);
         vel_testing::SeamlessProbe<SeamlessBlenderBGR> cpu;
         SeamProbe gpu;
-        for (SeamlessBlenderBase* b : {static_cast<SeamlessBlenderBase*>(&cpu), static_cast<SeamlessBlenderBase*>(&gpu)}) {
+        for (SeamlessBlenderBase* b :
+             {static_cast<SeamlessBlenderBase*>(&cpu), static_cast<SeamlessBlenderBase*>(&gpu)}) {
             b->setOutputSize(kW, kH);
             b->setScaleMode(0);
         }
@@ -177,7 +178,8 @@ TEST(OpenclSeamGeometry, MatchingRewritesOnlyTheBandAndSharesTheCallersMap) {
         cv::Mat changed(kH, kW, CV_8UC1);
         for (int i = 0; i < kH; ++i)
             for (int j = 0; j < kW; ++j)
-                changed.at<uint8_t>(i, j) = after(block).at<cv::Vec2f>(i, j) != before(block).at<cv::Vec2f>(i, j) ? 255 : 0;
+                changed.at<uint8_t>(i, j) =
+                    after(block).at<cv::Vec2f>(i, j) != before(block).at<cv::Vec2f>(i, j) ? 255 : 0;
         EXPECT_EQ(cv::countNonZero(changed & fixed), 0) << lens;
         bandChanged += cv::countNonZero(changed);
     }

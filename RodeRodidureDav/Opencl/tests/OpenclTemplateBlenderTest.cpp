@@ -64,8 +64,7 @@ Planes Outputs(const std::vector<cv::Mat>& inputs) {
 
 void ExpectWithinOneLevel(const std::vector<cv::UMat>& device, const std::vector<cv::Mat>& host) {
     ASSERT_EQ(device.size(), host.size());
-    for (size_t i = 0; i < host.size(); ++i)
-        EXPECT_LE(MaxDifference(Host(device[i]), host[i]), 1.0) << "plane " << i;
+    for (size_t i = 0; i < host.size(); ++i) EXPECT_LE(MaxDifference(Host(device[i]), host[i]), 1.0) << "plane " << i;
 }
 
 // A smooth BGR logo patch of the bottom cap (its height a quarter of half its width), continuous
@@ -74,8 +73,8 @@ cv::Mat SmoothLogo() {
     cv::Mat logo(32, 256, CV_8UC3);
     for (int i = 0; i < logo.rows; ++i)
         for (int j = 0; j < logo.cols; ++j)
-            logo.at<cv::Vec3b>(i, j) = cv::Vec3b(static_cast<uint8_t>(40 + std::abs(j - 128) / 4), static_cast<uint8_t>(200 - i),
-                                                 static_cast<uint8_t>(120));
+            logo.at<cv::Vec3b>(i, j) = cv::Vec3b(static_cast<uint8_t>(40 + std::abs(j - 128) / 4),
+                                                 static_cast<uint8_t>(200 - i), static_cast<uint8_t>(120));
     return logo;
 }
 
@@ -177,8 +176,8 @@ TEST(OpenclTemplateBlender, GainAndTopBottomBlendsMatchTheCpuVariants) {
     cv::Mat gains(2 * 64, 128, CV_32FC3);
     for (int i = 0; i < gains.rows; ++i)
         for (int j = 0; j < gains.cols; ++j)
-            gains.at<cv::Vec3f>(i, j) = i < 64 ? cv::Vec3f(0.8f + j / 640.0f, 1.0f, 1.1f)
-                                               : cv::Vec3f(1.2f, 0.9f + i / 1280.0f, 1.0f);
+            gains.at<cv::Vec3f>(i, j) =
+                i < 64 ? cv::Vec3f(0.8f + j / 640.0f, 1.0f, 1.1f) : cv::Vec3f(1.2f, 0.9f + i / 1280.0f, 1.0f);
     const std::vector<cv::UMat> images{Device(frame.bgr), Device(frame.bgr)};
     cv::Mat expected(128, 256, CV_8UC3, cv::Scalar::all(77));
     cpu.alphaBlendLogo({frame.bgr, frame.bgr}, expected, cpu.fisheyeMap, cpu.alphas, gains, cpu.lensMask,

@@ -66,9 +66,9 @@ TEST(OpenclTemplateMaps, SphereMapAndEveryLensTypesFisheyeMapMatchTheHost) {
         SCOPED_TRACE(::testing::Message() << "lens type " << type);
         const int width = 400, height = 200;
         cv::UMat map(H, W, CV_32FC2, cv::Scalar::all(0));
-        ASSERT_EQ(opencl_template::ocl_getMap(map, sphere, 101.5f, 99.0f, 97.0f, type, width, height, W, H,
-                                              Device(rotation)),
-                  0);
+        ASSERT_EQ(
+            opencl_template::ocl_getMap(map, sphere, 101.5f, 99.0f, 97.0f, type, width, height, W, H, Device(rotation)),
+            0);
         cv::Mat host(H, W, CV_32FC2, cv::Scalar::all(0));
         buildDirectionToFisheyeMap(host, cpu.directionMap, 101.5f, 99.0f, 97.0f, type, width, height, W, H, rotation);
         const cv::Mat device = Host(map);

@@ -32,8 +32,8 @@ int RunWithoutDevice() {
     if (opencl_template::getSphereMap(sphere) != -2) return 5;
     if (cv::countNonZero(Host(sphere).reshape(1) != 7) != 0) return 6;
     cv::UMat a, g(8, 8, CV_16UC1, cv::Scalar::all(3)), b;
-    if (opencl_vel_raw::opencl_splitRawWithFixBadPixels(Device(cv::Mat(8, 8, CV_16UC1, cv::Scalar::all(600))), a, g,
-                                                        b, 1, 1.6f) != -2)
+    if (opencl_vel_raw::opencl_splitRawWithFixBadPixels(Device(cv::Mat(8, 8, CV_16UC1, cv::Scalar::all(600))), a, g, b,
+                                                        1, 1.6f) != -2)
         return 7;
     if (cv::countNonZero(Host(g) != 3) != 0) return 8;
     return 0;

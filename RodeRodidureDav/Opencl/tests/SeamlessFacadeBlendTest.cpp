@@ -66,13 +66,17 @@ TYPED_TEST(SeamlessFacadeBlend, EightBitCodesBlendStillsAndVideoFramesThatShowTh
     };
     std::vector<Case> cases;
     cases.push_back({Codes::kBgr, {frame}, {truth}, {Image(kOutH, kOutW, CV_8UC3, cv::Scalar::all(0))}});
-    cases.push_back({Codes::kNv12, {y, uv}, {truthY, truthUV},
-                     {Image(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)),
-                      Image(kOutH / 2, kOutW / 2, CV_8UC2, cv::Scalar::all(0))}});
-    cases.push_back({Codes::kYuv420p, {y, u, v}, {truthY, truthU, truthV},
-                     {Image(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)),
-                      Image(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0)),
-                      Image(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0))}});
+    cases.push_back(
+        {Codes::kNv12,
+         {y, uv},
+         {truthY, truthUV},
+         {Image(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)), Image(kOutH / 2, kOutW / 2, CV_8UC2, cv::Scalar::all(0))}});
+    cases.push_back(
+        {Codes::kYuv420p,
+         {y, u, v},
+         {truthY, truthU, truthV},
+         {Image(kOutH, kOutW, CV_8UC1, cv::Scalar::all(0)), Image(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0)),
+          Image(kOutH / 2, kOutW / 2, CV_8UC1, cv::Scalar::all(0))}});
     for (Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "code " << c.code);
         const auto facade = this->make(c.code);
@@ -82,9 +86,9 @@ TYPED_TEST(SeamlessFacadeBlend, EightBitCodesBlendStillsAndVideoFramesThatShowTh
         for (const cv::Mat& plane : c.inputs) inputs.push_back(Codes::Upload(plane));
         const auto check = [&] {
             for (size_t k = 0; k < c.outputs.size(); ++k)
-                EXPECT_GE(vel_testing::PictureCompare::Psnr(Codes::Download(c.outputs[k]), c.truths[k], *this->outside_,
-                                                        255),
-                          kBar8)
+                EXPECT_GE(
+                    vel_testing::PictureCompare::Psnr(Codes::Download(c.outputs[k]), c.truths[k], *this->outside_, 255),
+                    kBar8)
                     << "plane " << k;
         };
         ::testing::internal::CaptureStdout();
@@ -126,7 +130,7 @@ TYPED_TEST(SeamlessFacadeBlend, RawCodeBlendsMosaicsOfEveryPatternThatShowTheSce
         Image out(kRawH, kRawW, CV_16UC1, cv::Scalar::all(0));
         ASSERT_EQ(facade->blendImage(Codes::Upload(Mosaic12(stacked, pattern)), out), 0);
         EXPECT_GE(vel_testing::PictureCompare::Psnr(Codes::Download(out), Mosaic12(*this->rawTruth_, pattern),
-                                                *this->rawOutside_, 4095),
+                                                    *this->rawOutside_, 4095),
                   kBarRaw);
     }
 }

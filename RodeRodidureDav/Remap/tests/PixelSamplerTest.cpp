@@ -51,9 +51,9 @@ cv::Vec<T, N> refSample(const cv::Mat& src, cv::Vec2f p, int slot, cv::Vec<T, N>
     const float a = 1 - ax.v + static_cast<float>(ax.k0), b = 1 - ay.v + static_cast<float>(ay.k0);
     const float w00 = a * b, w10 = b - w00, w01 = a - w00, w11 = 1 - a - b + w00;
     for (int c = 0; c < channels && c < N; ++c) {
-        const float s = ((w00 * static_cast<float>(p00[c]) + w10 * static_cast<float>(p10[c])) +
-                         w01 * static_cast<float>(p01[c])) +
-                        w11 * static_cast<float>(p11[c]);
+        const float s =
+            ((w00 * static_cast<float>(p00[c]) + w10 * static_cast<float>(p10[c])) + w01 * static_cast<float>(p01[c])) +
+            w11 * static_cast<float>(p11[c]);
         out[c] = static_cast<T>(s);
     }
     return out;
@@ -75,11 +75,25 @@ cv::Mat randomImage(int rows, int cols, uint64_t seed) {
 // Points that exercise every branch of both rules on a 100 x 7 source, pixel and normalised.
 std::vector<cv::Vec2f> edgePoints() {
     const float w = 100, h = 7;
-    std::vector<cv::Vec2f> p = {{10.5f, 2.0f},  {10.25f, 3.75f}, {-3.2f, 1.5f},   {w + 7, 2.5f},  {kNaN, 1.0f},
-                                {2.5f, kNaN},   {-0.5f, 0.5f},   {250.25f, -2.5f}, {-w, -h},      {-1e-7f, -1e-7f},
-                                {99.5f, 6.5f},  {1.0f, 1.0f},    {0.5f, 0.5f},     {0.0f, 0.5f},  {0.5f, 0.0f},
-                                {w - 1, h - 1}, {std::numeric_limits<float>::infinity(), 3.0f},
-                                {-std::numeric_limits<float>::infinity(), -1e30f}, {1e30f, 3.3f}};
+    std::vector<cv::Vec2f> p = {{10.5f, 2.0f},
+                                {10.25f, 3.75f},
+                                {-3.2f, 1.5f},
+                                {w + 7, 2.5f},
+                                {kNaN, 1.0f},
+                                {2.5f, kNaN},
+                                {-0.5f, 0.5f},
+                                {250.25f, -2.5f},
+                                {-w, -h},
+                                {-1e-7f, -1e-7f},
+                                {99.5f, 6.5f},
+                                {1.0f, 1.0f},
+                                {0.5f, 0.5f},
+                                {0.0f, 0.5f},
+                                {0.5f, 0.0f},
+                                {w - 1, h - 1},
+                                {std::numeric_limits<float>::infinity(), 3.0f},
+                                {-std::numeric_limits<float>::infinity(), -1e30f},
+                                {1e30f, 3.3f}};
     cv::RNG rng(5);
     for (int i = 0; i < 200; ++i) p.push_back({rng.uniform(-1.5f * w, 2.5f * w), rng.uniform(-2.5f * h, 3.5f * h)});
     for (int i = 0; i < 100; ++i) p.push_back({rng.uniform(-0.5f, 1.5f), rng.uniform(-0.5f, 1.5f)});
@@ -89,9 +103,9 @@ std::vector<cv::Vec2f> edgePoints() {
 using AnyRemap = std::function<void(const cv::Mat&, cv::Mat&, const cv::Mat&, const cv::Mat*, int, int, int)>;
 
 template <class T, int N>
-void checkFamily(const std::string& name, const AnyRemap& remap, bool hasMask,
-                 const std::vector<std::pair<int, void (*)(const cv::Mat&, const cv::Vec2f&, cv::Vec<T, N>&, int)>>&
-                     named) {
+void checkFamily(
+    const std::string& name, const AnyRemap& remap, bool hasMask,
+    const std::vector<std::pair<int, void (*)(const cv::Mat&, const cv::Vec2f&, cv::Vec<T, N>&, int)>>& named) {
     SCOPED_TRACE(name);
     const cv::Mat src = randomImage<T, N>(7, 100, 11);
     const auto table = vel::makeSamplerTable<T, N>();
@@ -106,8 +120,8 @@ void checkFamily(const std::string& name, const AnyRemap& remap, bool hasMask,
             table[slot](src, p, got, N);
             const cv::Vec<T, N> want = refSample<T, N>(src, p, slot, fill, N);
             for (int c = 0; c < N; ++c)
-                if (!(got[c] == want[c]) && !(std::isnan(static_cast<double>(got[c])) &&
-                                               std::isnan(static_cast<double>(want[c]))))
+                if (!(got[c] == want[c]) &&
+                    !(std::isnan(static_cast<double>(got[c])) && std::isnan(static_cast<double>(want[c]))))
                     ADD_FAILURE() << "point " << p << " channel " << c << ": " << +got[c] << " != " << +want[c];
         }
         for (const auto& [namedSlot, function] : named) {
@@ -124,7 +138,8 @@ void checkFamily(const std::string& name, const AnyRemap& remap, bool hasMask,
         // The same points through a remap, one map row per 50 points, with and without a mask.
         const int cols = 50, rows = static_cast<int>(points.size() + cols - 1) / cols;
         cv::Mat map(rows, cols, CV_32FC2, cv::Scalar(0, 0));
-        for (size_t i = 0; i < points.size(); ++i) map.at<cv::Vec2f>(static_cast<int>(i) / cols, static_cast<int>(i) % cols) = points[i];
+        for (size_t i = 0; i < points.size(); ++i)
+            map.at<cv::Vec2f>(static_cast<int>(i) / cols, static_cast<int>(i) % cols) = points[i];
         cv::Mat mask(rows, cols, CV_8UC1, cv::Scalar(1));
         mask.at<uint8_t>(0, 1) = 0;
         for (const bool masked : {false, true}) {
@@ -165,13 +180,12 @@ TEST(PixelSamplerFamily, EveryTableSlotRemapAndNamedMemberFollowsTheRule) {
                             {{2, vel::sampleBilinearWrapX8UC3}, {4, vel::sampleBilinearClamp8UC3}});
     checkFamily<uint8_t, 3>("8UC3 masked", masked<vel::remapParallelMasked8UC3>(), true, {});
     checkFamily<uint16_t, 1>("16UC1", masked<vel::remapParallelMasked16UC1>(), true, {});
-    checkFamily<float, 1>("32FC1", plain<vel::remapParallel32FC1>(), false,
-                          {{0, vel::sampleBilinearClamp32F},
-                           {1, vel::sampleBilinearWrapY32F},
-                           {2, vel::sampleBilinearWrapX32F}});
-    checkFamily<float, 2>("32FC2", plain<vel::remapParallel32FC2>(), false,
-                          {{0, vel::sampleMapClamp}, {1, vel::sampleMapWrapY}, {2, vel::sampleMapWrapX},
-                           {6, vel::sampleMapWrapXNorm}});
+    checkFamily<float, 1>(
+        "32FC1", plain<vel::remapParallel32FC1>(), false,
+        {{0, vel::sampleBilinearClamp32F}, {1, vel::sampleBilinearWrapY32F}, {2, vel::sampleBilinearWrapX32F}});
+    checkFamily<float, 2>(
+        "32FC2", plain<vel::remapParallel32FC2>(), false,
+        {{0, vel::sampleMapClamp}, {1, vel::sampleMapWrapY}, {2, vel::sampleMapWrapX}, {6, vel::sampleMapWrapXNorm}});
     checkFamily<float, 3>("32FC3", plain<vel::remapParallel32FC3>(), false,
                           {{2, vel::sampleBilinearWrapX32FC3}, {6, vel::sampleBilinearWrapXNorm32FC3}});
     checkFamily<uint8_t, 2>("8UC2", nullptr, false,
@@ -190,9 +204,9 @@ TEST(PixelSamplerFamily, EdgesOfClampWrapAndNormalisedPoints) {
         float value;
     };
     const Case cases[] = {
-        {0, {10.5f, 1}, 10.5f},  {0, {-3.2f, 1}, 0},     {0, {107, 1}, 99},        {0, {kNaN, 1}, 99},
-        {2, {-0.5f, 1}, 49.5f},  {2, {250.25f, 1}, 50.25f}, {2, {-100, 1}, 0},     {2, {-1e-7f, 1}, 0},
-        {2, {kNaN, 1}, 0},       {2, {99.5f, 1}, 49.5f},  {4, {1.0f, 0.5f}, 99},    {6, {1.0f, 0.5f}, 99},
+        {0, {10.5f, 1}, 10.5f},   {0, {-3.2f, 1}, 0},        {0, {107, 1}, 99},     {0, {kNaN, 1}, 99},
+        {2, {-0.5f, 1}, 49.5f},   {2, {250.25f, 1}, 50.25f}, {2, {-100, 1}, 0},     {2, {-1e-7f, 1}, 0},
+        {2, {kNaN, 1}, 0},        {2, {99.5f, 1}, 49.5f},    {4, {1.0f, 0.5f}, 99}, {6, {1.0f, 0.5f}, 99},
         {4, {0.5f, 0.5f}, 49.5f}, {2, {100.25f, 1}, 0.25f},
     };
     for (const Case& c : cases) {
@@ -330,8 +344,7 @@ TEST(ParallelRemap, RefusedCallsLeaveTheDestinationAlone) {
          CV_8UC1},
         {"border code 4", [&](cv::Mat& d) { vel::remapParallel8U(src8, d, map, 4, 0, 2); }, CV_8UC1},
         {"coordinate code -1", [&](cv::Mat& d) { vel::remapParallel8U(src8, d, map, 0, -1, 2); }, CV_8UC1},
-        {"empty source", [&](cv::Mat& d) { vel::remapParallel8U(cv::Mat(0, 0, CV_8UC1), d, map, 0, 0, 2); },
-         CV_8UC1},
+        {"empty source", [&](cv::Mat& d) { vel::remapParallel8U(cv::Mat(0, 0, CV_8UC1), d, map, 0, 0, 2); }, CV_8UC1},
         {"small mask",
          [&](cv::Mat& d) {
              vel::remapParallelMasked16UC1(cv::Mat(8, 8, CV_16UC1, cv::Scalar(9)), d, map,

@@ -136,7 +136,8 @@ void SeamlessBlenderImpl::fillStripCoordinates(int threads) {
                 const float qz = M[6] * P[j][0] + M[7] * P[j][1] + M[8] * P[j][2];
                 const float n = std::sqrt(qx * qx + qy * qy + qz * qz);
                 const float rho = std::sqrt((qz / n) * (qz / n) + (qy / n) * (qy / n));
-                float psi = std::fmod(std::atan2(-qy / n, qz / n) / (static_cast<float>(kPi) / 180.0f) + 360.0f, 360.0f);
+                float psi =
+                    std::fmod(std::atan2(-qy / n, qz / n) / (static_cast<float>(kPi) / 180.0f) + 360.0f, 360.0f);
                 if (psi >= 180.0f) psi -= 360.0f;
                 out[j] = cv::Vec2f(c - (qx / n) / rho * k, (psi - a0) / step);
             }

@@ -59,7 +59,8 @@ int SeamlessBlenderImpl::matchImage(cv::InputArray src, cv::Mat& map, bool histo
     const std::vector<cv::Mat> planes = planesOf(src);
     if (planes.empty() || planes[0].type() != CV_8UC1 || planes[0].cols < 2 || planes[0].rows < 2) {
         LLOG(ERROR) << "matchImage: needs an 8-bit one-channel picture of both lenses first, got "
-                    << (planes.empty() ? std::string("nothing") : cv::typeToString(planes[0].type())) << ", nothing matched";
+                    << (planes.empty() ? std::string("nothing") : cv::typeToString(planes[0].type()))
+                    << ", nothing matched";
         return -1;
     }
     if (map.type() != CV_32FC2 || map.cols != outputWidth || map.rows != lensCount * outputHeight) {

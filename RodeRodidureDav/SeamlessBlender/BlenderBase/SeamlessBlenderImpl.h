@@ -63,8 +63,8 @@ protected:
 
     struct BandPixel {
         int column;
-        float follow;       // 1 − the lens's alpha: how far the pixel follows the flow
-        cv::Vec2f strip;    // its position in the seam strip
+        float follow;     // 1 − the lens's alpha: how far the pixel follows the flow
+        cv::Vec2f strip;  // its position in the seam strip
     };
     struct BandList {
         std::vector<BandPixel> pixels;

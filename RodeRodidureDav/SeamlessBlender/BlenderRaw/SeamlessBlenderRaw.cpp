@@ -41,8 +41,8 @@ int SeamlessBlenderRaw::setImage(cv::InputArray src) {
     firstColourPlane = stackedToSideBySide(firstColourPlane);
     greenPlane.convertTo(greenPlane8, CV_8U, 1.0 / 16.0, 0.0);
     const int result = matchImage(greenPlane8, fisheyeMap, false);
-    LLOG(INFO) << "vel::SeamlessBlenderRaw::setImage" << " time:"
-               << static_cast<double>(cv::getTickCount() - start) / cv::getTickFrequency();
+    LLOG(INFO) << "vel::SeamlessBlenderRaw::setImage"
+               << " time:" << static_cast<double>(cv::getTickCount() - start) / cv::getTickFrequency();
     return result;
 }
 
@@ -66,8 +66,8 @@ int SeamlessBlenderRaw::blendImage(cv::InputArray src, cv::OutputArray dst) {
     const int first = planes.TemplateBlenderImpl::blendImage(firstColourPlane, blendedFirst);
     if (result == 0) result = second != 0 ? second : first;
     if (!mergeRaw(blendedFirst, output, blendedSecond, output, bayerPattern) && result == 0) result = -1;
-    LLOG(INFO) << "vel::SeamlessBlenderRaw::blendImage" << " time:"
-               << static_cast<double>(cv::getTickCount() - start) / cv::getTickFrequency();
+    LLOG(INFO) << "vel::SeamlessBlenderRaw::blendImage"
+               << " time:" << static_cast<double>(cv::getTickCount() - start) / cv::getTickFrequency();
     return result;
 }
 

@@ -34,14 +34,14 @@ TEST(SeamGeometry, LeftAlphaRampsAcrossTheBandAndNarrowsAtTheNadirForTypes13And1
         float alpha;
     };
     const Case cases[] = {
-        {4, 81.9, 0, 1.0f},    {4, 82.0, 40, 1.0f},    {4, 90.0, 0, 0.5f},    {4, 90.0, 120, 0.5f},
-        {4, 98.0, 200, 0.0f},  {4, 98.1, 300, 0.0f},   {4, 86.0, 0, 0.75f},   {4, 170.0, 60, 0.0f},
+        {4, 81.9, 0, 1.0f},    {4, 82.0, 40, 1.0f},      {4, 90.0, 0, 0.5f},    {4, 90.0, 120, 0.5f},
+        {4, 98.0, 200, 0.0f},  {4, 98.1, 300, 0.0f},     {4, 86.0, 0, 0.75f},   {4, 170.0, 60, 0.0f},
         {4, 10.0, 60, 1.0f},   {4, 88.5, 180, 0.59375f}, {13, 88.5, 180, 1.0f}, {13, 91.5, 180, 0.0f},
-        {17, 88.5, 180, 1.0f}, {17, 91.5, 180, 0.0f},  {17, 90.0, 180, 0.5f}, {17, 86.0, 0, 0.75f},
+        {17, 88.5, 180, 1.0f}, {17, 91.5, 180, 0.0f},    {17, 90.0, 180, 0.5f}, {17, 86.0, 0, 0.75f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "type " << c.lensType << ", " << c.degrees << " degrees from +X, azimuth "
-                                          << c.azimuth);
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << c.lensType << ", " << c.degrees << " degrees from +X, azimuth " << c.azimuth);
         SeamlessProbe<SeamlessBlenderImpl> blender;
         blender.setBlendWidth(16);
         blender.lensCount = 2;

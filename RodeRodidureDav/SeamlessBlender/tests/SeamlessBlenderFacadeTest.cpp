@@ -18,9 +18,9 @@
 namespace vel {
 namespace {
 
-using vel_testing::LogLevel;
 using vel_testing::CaptureLog;
 using vel_testing::CountOf;
+using vel_testing::LogLevel;
 
 using vel_testing::kBarRaw;
 using vel_testing::kOutH;
@@ -50,11 +50,13 @@ TEST_F(SeamlessFacade, RawCodeKeepsTheStillExportsSequence) {
         };
         cv::Mat straight, turned;
         exportBlend(cv::Mat::eye(3, 3, CV_32F), straight);
-        EXPECT_GE(vel_testing::PictureCompare::Psnr(straight, vel_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095), kBarRaw);
+        EXPECT_GE(
+            vel_testing::PictureCompare::Psnr(straight, vel_testing::Mosaic12(*rawTruth_, pattern), *rawOutside_, 4095),
+            kBarRaw);
         // A quarter turn about the vertical axis shifts the panorama by a quarter of its width.
         cv::Mat quarter = cv::Mat::eye(3, 3, CV_32F);
         quarter.at<float>(0, 0) = 0, quarter.at<float>(0, 1) = -1, quarter.at<float>(1, 0) = 1,
-                      quarter.at<float>(1, 1) = 0;
+                             quarter.at<float>(1, 1) = 0;
         exportBlend(quarter, turned);
         double best = 0;
         for (const int shift : {kRawW / 4, 3 * kRawW / 4}) {
@@ -89,7 +91,8 @@ TEST_F(SeamlessFacade, RawBlenderRefusesBeforeSplittingAndLaysPlanesSideBySide) 
         {"8-bit mosaic", eightBit, cv::Mat(kOutH, kOutW, CV_16UC1, cv::Scalar::all(5))},
         {"odd output", mosaic, cv::Mat(kOutH - 1, kOutW, CV_16UC1, cv::Scalar::all(5))},
         {"8-bit output", mosaic, cv::Mat(kOutH, kOutW, CV_8UC1, cv::Scalar::all(5))},
-        {"tiny mosaic", cv::Mat(3, 3, CV_16UC1, cv::Scalar::all(100)), cv::Mat(kOutH, kOutW, CV_16UC1, cv::Scalar::all(5))},
+        {"tiny mosaic", cv::Mat(3, 3, CV_16UC1, cv::Scalar::all(100)),
+         cv::Mat(kOutH, kOutW, CV_16UC1, cv::Scalar::all(5))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

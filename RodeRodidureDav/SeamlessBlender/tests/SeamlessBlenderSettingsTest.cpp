@@ -17,11 +17,11 @@
 namespace vel {
 namespace {
 
+using vel_testing::CaptureLog;
+using vel_testing::CountOf;
 using vel_testing::LogLevel;
 using vel_testing::SeamlessProbe;
 using vel_testing::TwoLensOffset;
-using vel_testing::CaptureLog;
-using vel_testing::CountOf;
 
 // A blender with nothing of its own: every operation is the interface's default.
 struct BareBlender : SeamlessBlenderBase {
@@ -40,7 +40,7 @@ TEST(SeamlessBlenderSettings, StripSizeFollowsBlendWidthAndScaleMode) {
         int mode;
         int baseWidth, stripWidth, stripLength;
     };
-    const Case cases[] = {{16, 0, 180, 60, 1080}, {16, 1, 180, 90, 1620}, {16, 5, 180, 180, 3240},
+    const Case cases[] = {{16, 0, 180, 60, 1080}, {16, 1, 180, 90, 1620},  {16, 5, 180, 180, 3240},
                           {10, 0, 126, 42, 1080}, {10, 2, 126, 126, 3240}, {-4, 2, 0, 0, 3240}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "width " << c.width << ", mode " << c.mode);
@@ -99,7 +99,8 @@ TEST(SeamlessBlenderSettings, UnsupportedOperationsOfTheInterfaceLogAndAnswerZer
         {"not supported blendFrame type", [&] { return blender.setFrame(in); }},
         {"not supported function", [&] { return blender.setFisheye2SphereMap(in), 0; }},
         {"not supported function:vel::SeamlessBlenderBase::getLeftAlpha", [&] { return blender.getLeftAlpha(out), 0; }},
-        {"not supported function:vel::SeamlessBlenderBase::getRightAlpha", [&] { return blender.getRightAlpha(out), 0; }},
+        {"not supported function:vel::SeamlessBlenderBase::getRightAlpha",
+         [&] { return blender.getRightAlpha(out), 0; }},
         {"not supported function:vel::SeamlessBlenderBase::getLeftMap", [&] { return blender.getLeftMap(out), 0; }},
         {"not supported function:vel::SeamlessBlenderBase::getRightMap", [&] { return blender.getRightMap(out), 0; }},
     };

@@ -18,7 +18,7 @@
 namespace vel_testing {
 
 struct FootageOptions {
-    int width = 640;  // the side-by-side frame; height width / 2
+    int width = 640;             // the side-by-side frame; height width / 2
     double parallaxDegrees = 0;  // largest turn between the two lenses' views of one direction
 };
 

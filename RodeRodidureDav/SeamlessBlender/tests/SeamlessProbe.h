@@ -20,9 +20,9 @@ struct SeamlessProbe : Blender {
     using Blender::fisheyeMap;
     using Blender::flowLeftToRight;
     using Blender::flowRightToLeft;
+    using Blender::lensBlocks;
     using Blender::lensCount;
     using Blender::lensFovs;
-    using Blender::lensBlocks;
     using Blender::lensTypes;
     using Blender::opticalFlow;
     using Blender::stripCoordinates;
@@ -35,7 +35,9 @@ struct SeamlessProbe : Blender {
 
 // Sets the process-wide minimum level for the life of the object, then puts back VERBOSE.
 struct LogLevel {
-    explicit LogLevel(const char* level) { llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, level); }
+    explicit LogLevel(const char* level) {
+        llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, level);
+    }
     ~LogLevel() { llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, "VERBOSE"); }
 };
 

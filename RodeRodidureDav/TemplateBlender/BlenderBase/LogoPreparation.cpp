@@ -21,15 +21,9 @@ bool prepareLogo(const cv::Mat& logo, LogoForm form, std::vector<cv::Mat>& plane
             cv::merge(split, bgr);
             break;
         }
-        case 1:
-            cv::cvtColor(logo, bgr, cv::COLOR_GRAY2BGR);
-            break;
-        case 3:
-            bgr = logo;
-            break;
-        default:
-            LLOG(INFO) << "setLogoImage channels = " << logo.channels() << ", not supported!";
-            return false;
+        case 1: cv::cvtColor(logo, bgr, cv::COLOR_GRAY2BGR); break;
+        case 3: bgr = logo; break;
+        default: LLOG(INFO) << "setLogoImage channels = " << logo.channels() << ", not supported!"; return false;
     }
     if (alpha.empty()) alpha = cv::Mat(logo.rows, logo.cols, CV_8UC1, cv::Scalar::all(255));
     if (form == LogoForm::kBgr) {

@@ -10,8 +10,7 @@
 
 namespace vel {
 
-SeamFinder::SeamFinder()
-    : closeKernel(cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5), cv::Point(2, 2))) {}
+SeamFinder::SeamFinder() : closeKernel(cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5), cv::Point(2, 2))) {}
 
 void SeamFinder::setSpherePoints(const cv::Mat& map) {
     sphereMap = map;

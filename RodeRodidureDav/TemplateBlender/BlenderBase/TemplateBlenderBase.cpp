@@ -11,16 +11,14 @@ int reportUnsupported(const char* message) {
     return 0;
 }
 
-void reportUnsupportedFunction(const char* qualifiedName) {
-    LLOG(INFO) << "not supported function:" << qualifiedName;
-}
+void reportUnsupportedFunction(const char* qualifiedName) { LLOG(INFO) << "not supported function:" << qualifiedName; }
 
 int TemplateBlenderBase::setOffset(const std::string& text) { return readLensGeometry(text); }
 
 bool TemplateBlenderBase::lensGeometryComplete(size_t n) const {
     if (lensTypes.size() < n || circleRadius.size() < n || circleCentreX.size() < n || circleCentreY.size() < n ||
-        lensRotationX.size() < n || lensRotationY.size() < n || lensRotationZ.size() < n ||
-        imageWidths.size() < n || imageHeights.size() < n || panoWidth < 1 || panoHeight < 2) {
+        lensRotationX.size() < n || lensRotationY.size() < n || lensRotationZ.size() < n || imageWidths.size() < n ||
+        imageHeights.size() < n || panoWidth < 1 || panoHeight < 2) {
         LLOG(ERROR) << "setup: incomplete offset or panorama size " << panoWidth << " x " << panoHeight
                     << ", nothing built";
         return false;

@@ -117,7 +117,8 @@ int TemplateBlenderImpl::blendImage(cv::InputArray src, cv::OutputArray dst) {
         std::vector<cv::Mat> inputs;
         src.getMatVector(inputs);
         if (dst.kind() != cv::_InputArray::STD_VECTOR_MAT || dst.total() < inputs.size()) {
-            LLOG(ERROR) << "blendImage: fewer output planes than the " << inputs.size() << " input planes, nothing written";
+            LLOG(ERROR) << "blendImage: fewer output planes than the " << inputs.size()
+                        << " input planes, nothing written";
             return -1;
         }
         for (size_t i = 0; i < inputs.size(); ++i) {
@@ -168,15 +169,15 @@ int TemplateBlenderImpl::blendPlane(const cv::Mat& input, cv::Mat& output, int p
     } else if (layout == 0 && colourOn && colorAdjustmentMode == 2) {
         std::vector<cv::Vec3b> table0, table1;
         colorAdjuster->getTables(table0, table1);
-        alphaBlend(images, output, fisheyeMap, alphas, lensMask, table0, table1, directionMap, rotationMatrix, W, H,
-                   N, 8);
+        alphaBlend(images, output, fisheyeMap, alphas, lensMask, table0, table1, directionMap, rotationMatrix, W, H, N,
+                   8);
     } else if (layout == 0) {
         if (blendMode == 0) {
             alphaBlend(images, output, fisheyeMap, alphas, lensMask, directionMap, rotationMatrix, W, H, N, 8);
         } else if (blendMode == 7) {
             const int background = planeIndex > 0 && blendType != 0 ? 128 : 0;
-            alphaBlend3d_PanoLeftRight(images, output, stereoWeight, fisheyeMap, directionMap, rotationMatrix, W, H,
-                                       N, background, 8);
+            alphaBlend3d_PanoLeftRight(images, output, stereoWeight, fisheyeMap, directionMap, rotationMatrix, W, H, N,
+                                       background, 8);
         }
     } else if (layout == 1) {
         alphaCubeBlendLogo(images, output, fisheyeMap, alphas, lensMask, directionMap, rotationMatrix, logo, logoAlpha,

@@ -81,10 +81,9 @@ public:
     int alphaBlendLogo(const std::vector<cv::Mat>& images, cv::Mat& out, const cv::Mat& map, const cv::Mat& alpha,
                        const cv::Mat& gains, const cv::Mat& mask, const cv::Mat& directions, const cv::Mat& rotation,
                        const cv::Mat& logo, const cv::Mat& logoAlpha, int width, int height, int lenses, int threads);
-    int alphaCubeBlendLogo(const std::vector<cv::Mat>& images, cv::Mat& out, const cv::Mat& map,
-                           const cv::Mat& alpha, const cv::Mat& mask, const cv::Mat& directions,
-                           const cv::Mat& rotation, const cv::Mat& logo, const cv::Mat& logoAlpha, int width,
-                           int height, int lenses, int threads);
+    int alphaCubeBlendLogo(const std::vector<cv::Mat>& images, cv::Mat& out, const cv::Mat& map, const cv::Mat& alpha,
+                           const cv::Mat& mask, const cv::Mat& directions, const cv::Mat& rotation, const cv::Mat& logo,
+                           const cv::Mat& logoAlpha, int width, int height, int lenses, int threads);
     int alphaBlend3d_PanoLeftRight(const std::vector<cv::Mat>& images, cv::Mat& out, const cv::Mat& weight,
                                    const cv::Mat& map, const cv::Mat& directions, const cv::Mat& rotation, int width,
                                    int height, int lenses, int background, int threads);
@@ -94,8 +93,7 @@ public:
     // Each sampled 8-bit value goes through its lens's table (256 entries of 3 bytes) first.
     int alphaBlend(const std::vector<cv::Mat>& images, cv::Mat& out, const cv::Mat& map, const cv::Mat& alpha,
                    const cv::Mat& mask, const std::vector<cv::Vec3b>& table0, const std::vector<cv::Vec3b>& table1,
-                   const cv::Mat& directions, const cv::Mat& rotation, int width, int height, int lenses,
-                   int threads);
+                   const cv::Mat& directions, const cv::Mat& rotation, int width, int height, int lenses, int threads);
 
 protected:
     // Set-up of the companions: colour adjustment, seam finder and protective-case gains.
@@ -122,8 +120,8 @@ public:
     struct Frame;  // what the blend tasks read
 
 private:
-    Frame makeFrame(const std::vector<cv::Mat>& images, const cv::Mat& out, const cv::Mat& map,
-                    const cv::Mat& alpha, int width, int height, int lenses) const;
+    Frame makeFrame(const std::vector<cv::Mat>& images, const cv::Mat& out, const cv::Mat& map, const cv::Mat& alpha,
+                    int width, int height, int lenses) const;
 };
 
 // Replaces the second float y of every element of a two-float matrix by 1 − y.

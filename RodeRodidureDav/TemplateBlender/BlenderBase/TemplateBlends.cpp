@@ -67,8 +67,7 @@ inline cv::Vec<float, N> readTap(const cv::Mat& m, const Tap& t) {
     const float* r1 = m.ptr<float>(t.y1);
     cv::Vec<float, N> v;
     for (int c = 0; c < N; ++c)
-        v[c] = detail::samplerBlend<float>(t.w, r0[t.x0 * N + c], r0[t.x1 * N + c], r1[t.x0 * N + c],
-                                           r1[t.x1 * N + c]);
+        v[c] = detail::samplerBlend<float>(t.w, r0[t.x0 * N + c], r0[t.x1 * N + c], r1[t.x0 * N + c], r1[t.x1 * N + c]);
     return v;
 }
 
@@ -94,7 +93,7 @@ inline bool statusStops(const std::atomic<int>& status) { return status.load(std
 
 // What an equirectangular variant may mix in besides the lenses.
 struct Extras {
-    cv::Mat gains[2];                               // per-lens gain blocks (3 floats), or empty
+    cv::Mat gains[2];                              // per-lens gain blocks (3 floats), or empty
     const std::vector<cv::Vec3b>* tables[2] = {};  // tone tables, or null
     const cv::Mat* logo = nullptr;
     const cv::Mat* logoAlpha = nullptr;
@@ -193,7 +192,8 @@ template <class T, int C>
     const bool rotate = !rotation.empty();
     // Unturned, every row reads the same template columns: their half of each tap is made once.
     std::vector<Tap> columns(rotate ? 0 : static_cast<size_t>(out.cols));
-    for (int j = 0; j < static_cast<int>(columns.size()); ++j) columns[j] = tapAt((static_cast<float>(j) + 0.5f) * f.sx, 0, f.W, f.H);
+    for (int j = 0; j < static_cast<int>(columns.size()); ++j)
+        columns[j] = tapAt((static_cast<float>(j) + 0.5f) * f.sx, 0, f.W, f.H);
     for (int i = first; i < last; ++i) {
         if (statusStops(status)) return;
         cv::Vec<T, C>* row = out.ptr<cv::Vec<T, C>>(i);
@@ -251,8 +251,7 @@ void blendEquirect(const TemplateBlenderImpl& blender, const TemplateBlenderImpl
 // An output of a type the variant does not write, or too small to be sampled onto the template
 // (the row scale divides by rows − 1), is left untouched.
 bool refused(const cv::Mat& out, std::initializer_list<int> types, int minRows, int minCols, const char* variant) {
-    if (std::find(types.begin(), types.end(), out.type()) != types.end() && out.rows >= minRows &&
-        out.cols >= minCols)
+    if (std::find(types.begin(), types.end(), out.type()) != types.end() && out.rows >= minRows && out.cols >= minCols)
         return false;
     LLOG(ERROR) << variant << ": not supported outImage type!";
     return true;

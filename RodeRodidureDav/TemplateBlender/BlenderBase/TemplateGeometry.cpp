@@ -145,7 +145,8 @@ void TemplateBlenderImpl::buildStereoWeight() {
         const cv::Vec3f* dir = directionMap.ptr<cv::Vec3f>(i);
         float* w = stereoWeight.ptr<float>(i);
         for (int j = W / 4; j < 3 * W / 4; ++j) {
-            const float t = static_cast<float>(2.0 * static_cast<double>(std::acos(std::clamp(-dir[j][0], -1.0f, 1.0f))) / kPi);
+            const float t =
+                static_cast<float>(2.0 * static_cast<double>(std::acos(std::clamp(-dir[j][0], -1.0f, 1.0f))) / kPi);
             if (t <= 0.8f) {
                 w[j] = 1.0f;
                 continue;

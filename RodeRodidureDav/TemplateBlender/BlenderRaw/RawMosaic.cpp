@@ -12,7 +12,7 @@ namespace vel {
 namespace {
 
 struct Layout {
-    int g;           // green offset
+    int g;            // green offset
     bool c0ToPlaneA;  // C0 goes to plane A (C1 to plane B), else the other way round
 };
 
@@ -152,9 +152,8 @@ void fixBadPixels(cv::Mat& padded, float badPixelRate, int threads) {
             for (int x = 2; x < P.cols - 2; ++x) {
                 const float t = static_cast<float>(row[x]) / badPixelRate;
                 if (!(t > up[x] && t > row[x - 1] && t > row[x + 1] && t > down[x])) continue;
-                const uint32_t sum = (x % 2 == y % 2)
-                                         ? uint32_t{up2[x]} + down2[x] + row[x - 2] + row[x + 2]
-                                         : uint32_t{up[x - 1]} + up[x + 1] + down[x - 1] + down[x + 1];
+                const uint32_t sum = (x % 2 == y % 2) ? uint32_t{up2[x]} + down2[x] + row[x - 2] + row[x + 2]
+                                                      : uint32_t{up[x - 1]} + up[x + 1] + down[x - 1] + down[x + 1];
                 out[x] = static_cast<uint16_t>(sum / 4);
             }
         }

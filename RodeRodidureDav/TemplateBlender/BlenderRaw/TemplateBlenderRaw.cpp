@@ -30,8 +30,8 @@ int TemplateBlenderRaw::blendImage(cv::InputArray src, cv::OutputArray dst) {
     }
     const cv::Mat input = src.getMat();
     cv::Mat& output = dst.getMatRef();
-    if (input.type() != CV_16UC1 || input.rows < 4 || input.cols < 4 || output.type() != CV_16UC1 ||
-        output.rows < 2 || output.cols < 2 || output.rows % 2 != 0 || output.cols % 2 != 0) {
+    if (input.type() != CV_16UC1 || input.rows < 4 || input.cols < 4 || output.type() != CV_16UC1 || output.rows < 2 ||
+        output.cols < 2 || output.rows % 2 != 0 || output.cols % 2 != 0) {
         LLOG(ERROR) << "vel::TemplateBlenderRaw::blendImage: needs a 16-bit mosaic of at least 4 x 4 and a 16-bit "
                        "output with even, non-zero sides";
         return -1;
@@ -52,7 +52,8 @@ int TemplateBlenderRaw::blendImage(cv::InputArray src, cv::OutputArray dst) {
     blendPlane(planeA, blendedA, 0);
     mergeRaw(blendedA, output, blendedB, output, cfaPattern);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::cout << "vel::TemplateBlenderRaw::blendImage" << " time:" << elapsed.count() << std::endl;
+    std::cout << "vel::TemplateBlenderRaw::blendImage"
+              << " time:" << elapsed.count() << std::endl;
     return status.load();
 }
 

@@ -28,18 +28,18 @@ struct TemplateBlenderProbe : Blender {
     using Blender::colorGainMap;
     using Blender::directionMap;
     using Blender::fisheyeMap;
+    using Blender::leftAlpha;
     using Blender::lensCount;
     using Blender::lensFovs;
     using Blender::lensMask;
     using Blender::lensTypes;
-    using Blender::leftAlpha;
-    using Blender::rightAlpha;
-    using Blender::seamFinder;
     using Blender::logoAlphas;
     using Blender::logoPlanes;
     using Blender::minBlendWidth;
     using Blender::panoHeight;
     using Blender::panoWidth;
+    using Blender::rightAlpha;
+    using Blender::seamFinder;
     using Blender::stereoWeight;
 };
 

@@ -17,10 +17,10 @@
 namespace vel {
 namespace {
 
-using vel_testing::TemplateBlenderProbe;
-using vel_testing::TwoLensOffset;
 using vel_testing::MakeTintedLensFrame;
+using vel_testing::TemplateBlenderProbe;
 using vel_testing::TintedLensFrame;
+using vel_testing::TwoLensOffset;
 
 constexpr int kW = 800, kH = 400;
 
@@ -48,7 +48,8 @@ LensMeans bandMeans(const cv::Mat& frame, const cv::Mat& alphas, const cv::Mat& 
                 cv::Vec<T, C> v;
                 const cv::Vec2f q = maps.at<cv::Vec2f>(k * kH + i, j);
                 detail::sampleBilinear<T, C, false, false, false>(
-                    frame, cv::Vec2f(q[0] * static_cast<float>(frame.cols), q[1] * static_cast<float>(frame.rows)), v, C);
+                    frame, cv::Vec2f(q[0] * static_cast<float>(frame.cols), q[1] * static_cast<float>(frame.rows)), v,
+                    C);
                 for (int c = 0; c < C; ++c) {
                     double x = v[c];
                     if (!gains.empty()) x *= gains.at<cv::Vec3f>(k * kH + i, j)[c];

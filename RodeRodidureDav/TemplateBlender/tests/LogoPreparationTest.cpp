@@ -14,8 +14,8 @@
 namespace vel {
 namespace {
 
-using vel_testing::TemplateBlenderProbe;
 using vel_testing::CaptureAll;
+using vel_testing::TemplateBlenderProbe;
 
 double maxDifference(const cv::Mat& m, double v) {
     return cv::norm(m, cv::Mat(m.size(), m.type(), cv::Scalar::all(v)), cv::NORM_INF);
@@ -107,7 +107,8 @@ TEST(LogoPreparation, UnusableLogosKeepThePreviousOne) {
 
 TEST(LogoPreparation, MasksDerivedFromThePlanesChannels) {
     TemplateBlenderProbe<TemplateBlenderImpl> b;
-    b.storeLogoImagesFromChannels(std::vector<cv::Mat>{logoOf(1, 9), logoOf(3, 9), logoOf(4, 9), cv::Mat(4, 4, CV_16UC1)});
+    b.storeLogoImagesFromChannels(
+        std::vector<cv::Mat>{logoOf(1, 9), logoOf(3, 9), logoOf(4, 9), cv::Mat(4, 4, CV_16UC1)});
     ASSERT_EQ(b.logoAlphas.size(), 4u);
     EXPECT_EQ(maxDifference(b.logoAlphas[0], 255), 0.0);
     EXPECT_EQ(maxDifference(b.logoAlphas[1], 255), 0.0);

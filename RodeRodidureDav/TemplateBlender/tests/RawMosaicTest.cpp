@@ -12,8 +12,8 @@
 namespace vel {
 namespace {
 
-using vel_testing::TwoLensOffset;
 using vel_testing::CaptureAll;
+using vel_testing::TwoLensOffset;
 
 bool same(const cv::Mat& a, const cv::Mat& b) {
     return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
@@ -42,7 +42,7 @@ TEST(RawMosaic, BrightSamplesTakeTheRoundedMeanOfTheirNeighbours) {
         {2, 3, 1000, 625, 600, 600, 600, 1000},  // exactly 625: the test is strict
         {2, 3, 2000, 601, 600, 600, 600, 600},   // means round to nearest, halves up
         {2, 3, 2000, 602, 600, 600, 600, 601},
-        {0, 1, 1000, 600, 600, 600, 600, 600},   // at the border the lower row serves above too
+        {0, 1, 1000, 600, 600, 600, 600, 600},  // at the border the lower row serves above too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "(" << c.row << ", " << c.col << ") " << c.centre << " among " << c.n0

@@ -9,9 +9,9 @@
 namespace vel {
 namespace {
 
+using vel_testing::CaptureAll;
 using vel_testing::TemplateBlenderProbe;
 using vel_testing::TwoLensOffset;
-using vel_testing::CaptureAll;
 
 // The interface with only its pure operations filled.
 struct Base : TemplateBlenderBase {

@@ -85,7 +85,7 @@ protected:
                                          vel_testing::RotZ(p.yaw) * vel_testing::RotX(p.roll) * vel_testing::RotZ(180);
         picture.create(height, width, CV_8UC3);
         mask = vel_testing::PictureCompare::SeamBandMask(width, height, direction, Eigen::Vector3d::UnitX(),
-                                                     kSeamHalfWidth);
+                                                         kSeamHalfWidth);
         cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
             for (int i = rows.start; i < rows.end; ++i)
                 for (int j = 0; j < width; ++j) {
@@ -119,8 +119,8 @@ protected:
 
     static Eigen::Vector3d panoDirection(int i, int j, int width, int height, const Eigen::Matrix3d& rotation) {
         const double theta = (i + 0.5) * kPi / height, phi = 2 * kPi - (j + 0.5) * 2 * kPi / width;
-        return rotation * Eigen::Vector3d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta),
-                                          std::cos(theta));
+        return rotation *
+               Eigen::Vector3d(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta));
     }
 
     static void setUp(TemplateBlenderImpl& blender, int templateW, int templateH, int layout = 0) {
@@ -145,8 +145,9 @@ const TemplateSize kTemplates[] = {{800, 400}, {kOutW, kOutH}};
 
 TEST_F(TemplateBlenderTruth, EightBitFormatsShowTheSceneOutsideTheSeam) {
     cv::Mat truthBgr, mask;
-    truth(kOutW, kOutH, [](int i, int j) { return panoDirection(i, j, kOutW, kOutH, Eigen::Matrix3d::Identity()); },
-          truthBgr, mask);
+    truth(
+        kOutW, kOutH, [](int i, int j) { return panoDirection(i, j, kOutW, kOutH, Eigen::Matrix3d::Identity()); },
+        truthBgr, mask);
     cv::Mat halfMask;
     cv::resize(mask, halfMask, cv::Size(kOutW / 2, kOutH / 2), 0, 0, cv::INTER_NEAREST);
     cv::Mat frameI420, truthI420;
@@ -194,8 +195,9 @@ TEST_F(TemplateBlenderTruth, EightBitFormatsShowTheSceneOutsideTheSeam) {
 
 TEST_F(TemplateBlenderTruth, MosaicsOfEveryPatternShowTheSceneAndShrugOffHotPixels) {
     cv::Mat truthBgr, mask;
-    truth(kOutW, kOutH, [](int i, int j) { return panoDirection(i, j, kOutW, kOutH, Eigen::Matrix3d::Identity()); },
-          truthBgr, mask);
+    truth(
+        kOutW, kOutH, [](int i, int j) { return panoDirection(i, j, kOutW, kOutH, Eigen::Matrix3d::Identity()); },
+        truthBgr, mask);
     // Lenses stacked: lens 0 (the left half of the frame) above lens 1.
     cv::Mat stacked;
     cv::vconcat(frame_.colRange(0, kFrameW / 2), frame_.colRange(kFrameW / 2, kFrameW), stacked);
@@ -237,7 +239,8 @@ TEST_F(TemplateBlenderTruth, CubeMapAndTurnedPanoramaShowTheScene) {
             cv::Mat out(2 * kFace, 3 * kFace, CV_8UC3, cv::Scalar::all(0));
             EXPECT_EQ(blender.blendImage(frame_, out), 0);
             cv::Mat truthBgr, mask;
-            truth(out.cols, out.rows, [&](int i, int j) { return cubeDirection(i, j, kFace); }, truthBgr, mask);
+            truth(
+                out.cols, out.rows, [&](int i, int j) { return cubeDirection(i, j, kFace); }, truthBgr, mask);
             EXPECT_GE(vel_testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0) << "cube";
         }
         {
@@ -253,7 +256,8 @@ TEST_F(TemplateBlenderTruth, CubeMapAndTurnedPanoramaShowTheScene) {
             Eigen::Matrix3d r;
             r << 0, -1, 0, 1, 0, 0, 0, 0, 1;
             cv::Mat truthBgr, mask;
-            truth(kOutW, kOutH, [&](int i, int j) { return panoDirection(i, j, kOutW, kOutH, r); }, truthBgr, mask);
+            truth(
+                kOutW, kOutH, [&](int i, int j) { return panoDirection(i, j, kOutW, kOutH, r); }, truthBgr, mask);
             EXPECT_GE(vel_testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0) << "turned";
         }
     }
@@ -291,8 +295,9 @@ TEST_F(TemplateBlenderTruth, GraphCutSeamsCoverTheOverlapAndShowTheScene) {
     EXPECT_GT(overlap, 0);
     EXPECT_GT(changed, 0);
     cv::Mat truthBgr, mask;
-    truth(kOutW, kOutH, [](int i, int j) { return panoDirection(i, j, kOutW, kOutH, Eigen::Matrix3d::Identity()); },
-          truthBgr, mask);
+    truth(
+        kOutW, kOutH, [](int i, int j) { return panoDirection(i, j, kOutW, kOutH, Eigen::Matrix3d::Identity()); },
+        truthBgr, mask);
     EXPECT_GE(vel_testing::PictureCompare::Psnr(out, truthBgr, mask, 255), 35.0);
     // The scene has black marks of its own; no other pixel of the seam band is black.
     cv::Mat grey, truthGrey;
@@ -312,10 +317,10 @@ TEST_F(TemplateBlenderTruth, SeamFindingLeavesNv12AndMosaicTemplates) {
         const cv::Mat before = blender.alphas.clone();
         std::vector<cv::Mat> out{cv::Mat(H, W, CV_8UC1, cv::Scalar::all(0)),
                                  cv::Mat(H / 2, W / 2, CV_8UC2, cv::Scalar::all(0))};
-        EXPECT_EQ(blender.blendImage(std::vector<cv::Mat>{frameI420.rowRange(0, kFrameH),
-                                                          nv12Chroma(frameI420, kFrameW, kFrameH)},
-                                     out),
-                  0);
+        EXPECT_EQ(
+            blender.blendImage(
+                std::vector<cv::Mat>{frameI420.rowRange(0, kFrameH), nv12Chroma(frameI420, kFrameW, kFrameH)}, out),
+            0);
         EXPECT_EQ(cv::norm(before, blender.alphas, cv::NORM_INF), 0.0);
     }
     {

@@ -16,9 +16,9 @@
 namespace vel {
 namespace {
 
+using vel_testing::CaptureAll;
 using vel_testing::TemplateBlenderProbe;
 using vel_testing::TwoLensOffset;
-using vel_testing::CaptureAll;
 
 // A blender over a 64 x 32 template whose matrices the tests replace: both lenses everywhere,
 // each reading the middle of its own constant lens image.
@@ -39,8 +39,8 @@ struct Mixer : TemplateBlenderProbe<TemplateBlenderImpl> {
     }
     int logo(const std::vector<cv::Mat>& images, cv::Mat& out, const cv::Mat& logoImage = cv::Mat(),
              const cv::Mat& logoAlpha = cv::Mat()) {
-        return alphaBlendLogo(images, out, fisheyeMap, alphas, cv::Mat(), lensMask, directionMap, cv::Mat(),
-                              logoImage, logoAlpha, 64, 32, 2, 8);
+        return alphaBlendLogo(images, out, fisheyeMap, alphas, cv::Mat(), lensMask, directionMap, cv::Mat(), logoImage,
+                              logoAlpha, 64, 32, 2, 8);
     }
 };
 
@@ -60,12 +60,12 @@ TEST(TemplateBlends, PlainBlendTruncatesAndTheLogoBlendRoundsToNearest) {
         int plain, logo;  // stored values; -1: not checked
     };
     const Case cases[] = {
-        {0.6f, 0.4f, 10, 11, 10, -1},   // 10.4
-        {0.5f, 0.5f, 10, 11, 11, 11},   // 10.5
-        {0.8f, 0.2f, 10, 11, 10, 11},   // 10.2
-        {1.0f, 0.0f, 10, 11, 10, 10},   // 10.0
-        {1.0f, 0.0f, 11, 11, 11, 12},   // 11.0
-        {0.0f, 0.0f, 10, 11, 0, 0},     // no lens: 0 in every channel
+        {0.6f, 0.4f, 10, 11, 10, -1},  // 10.4
+        {0.5f, 0.5f, 10, 11, 11, 11},  // 10.5
+        {0.8f, 0.2f, 10, 11, 10, 11},  // 10.2
+        {1.0f, 0.0f, 10, 11, 10, 10},  // 10.0
+        {1.0f, 0.0f, 11, 11, 11, 12},  // 11.0
+        {0.0f, 0.0f, 10, 11, 0, 0},    // no lens: 0 in every channel
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "alphas " << c.a0 << ", " << c.a1 << " over " << c.v0 << ", " << c.v1);
@@ -98,8 +98,8 @@ TEST(TemplateBlends, ToneTablesAndTopBottomStereo) {
         SCOPED_TRACE(::testing::Message() << c.entries << " table entries");
         const std::vector<cv::Vec3b> t0(table.begin(), table.begin() + static_cast<long>(c.entries));
         cv::Mat out(4, 10, CV_8UC3, cv::Scalar::all(77));
-        m.alphaBlend(constantLenses(CV_8UC3, 10, 11), out, m.fisheyeMap, m.alphas, m.lensMask, t0, t0,
-                     m.directionMap, cv::Mat(), 64, 32, 2, 8);
+        m.alphaBlend(constantLenses(CV_8UC3, 10, 11), out, m.fisheyeMap, m.alphas, m.lensMask, t0, t0, m.directionMap,
+                     cv::Mat(), 64, 32, 2, 8);
         EXPECT_EQ(out.at<cv::Vec3b>(2, 5), c.expected);
     }
     // Top/bottom: each lens writes its own sample into its half; layout 4 swaps the halves.
@@ -120,8 +120,8 @@ TEST(TemplateBlends, UnusableOutputsAreRefusedAndLeftUntouched) {
         const char* variant;
         int rows, cols, type;
     };
-    const Case cases[] = {{"plain", 8, 8, CV_8UC4},  {"plain", 1, 8, CV_8UC1},    {"logo", 8, 8, CV_8UC1},
-                          {"logo", 8, 8, CV_8UC4},   {"cube", 8, 12, CV_16UC1},   {"cube", 8, 12, CV_8UC4},
+    const Case cases[] = {{"plain", 8, 8, CV_8UC4},   {"plain", 1, 8, CV_8UC1},  {"logo", 8, 8, CV_8UC1},
+                          {"logo", 8, 8, CV_8UC4},    {"cube", 8, 12, CV_16UC1}, {"cube", 8, 12, CV_8UC4},
                           {"stereo", 8, 8, CV_16UC1}, {"stereo", 1, 8, CV_8UC1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.variant << " " << c.rows << " x " << c.cols << " type " << c.type);
@@ -198,10 +198,10 @@ TEST(TemplateBlends, SettingsChooseTheVariant) {
         ASSERT_EQ(b.setup(offset), 0);
         std::vector<cv::Mat> out{cv::Mat(50, 100, CV_8UC1, cv::Scalar::all(77)),
                                  cv::Mat(25, 50, CV_8UC2, cv::Scalar::all(77))};
-        EXPECT_EQ(b.blendImage(std::vector<cv::Mat>{halves(200, 400, CV_8UC1, 200, 200),
-                                                    halves(100, 200, CV_8UC2, 200, 200)},
-                               out),
-                  0);
+        EXPECT_EQ(
+            b.blendImage(std::vector<cv::Mat>{halves(200, 400, CV_8UC1, 200, 200), halves(100, 200, CV_8UC2, 200, 200)},
+                         out),
+            0);
         EXPECT_LE(out[0].at<uint8_t>(25, 0), 2);
         EXPECT_LE(out[0].at<uint8_t>(25, 50), 2);
         for (const int c : {0, 25})
@@ -247,7 +247,8 @@ TEST(TemplateBlends, PlanarBlendersPaintTheLogoOnlyOnCubeMaps) {
             b.setLayout(layout);
             ASSERT_EQ(b.setup(offset), 0);
             b.setLogoImage(white);
-            std::vector<cv::Mat> out{cv::Mat(y, CV_8UC1, cv::Scalar::all(0)), cv::Mat(y / 2, CV_8UC1, cv::Scalar::all(0)),
+            std::vector<cv::Mat> out{cv::Mat(y, CV_8UC1, cv::Scalar::all(0)),
+                                     cv::Mat(y / 2, CV_8UC1, cv::Scalar::all(0)),
                                      cv::Mat(y / 2, CV_8UC1, cv::Scalar::all(0))};
             b.blendImage(std::vector<cv::Mat>{halves(200, 400, CV_8UC1, 50, 50), halves(100, 200, CV_8UC1, 60, 60),
                                               halves(100, 200, CV_8UC1, 70, 70)},
@@ -323,7 +324,8 @@ TEST(TemplateBlends, UnusableSetUpsAndPlaneListsBlendNothing) {
         std::vector<cv::Mat> out;
     };
     const Case cases[] = {
-        {"two output planes", {cv::Mat(20, 40, CV_8UC1, cv::Scalar::all(77)), cv::Mat(10, 20, CV_8UC1, cv::Scalar::all(77))}},
+        {"two output planes",
+         {cv::Mat(20, 40, CV_8UC1, cv::Scalar::all(77)), cv::Mat(10, 20, CV_8UC1, cv::Scalar::all(77))}},
         {"an empty plane",
          {cv::Mat(20, 40, CV_8UC1, cv::Scalar::all(77)), cv::Mat(), cv::Mat(10, 20, CV_8UC1, cv::Scalar::all(77))}},
     };
@@ -344,11 +346,13 @@ TEST(TemplateBlends, NewAlphasApplyOnlyWhereTheLensShowedAtSetUp) {
     ASSERT_EQ(b.setup(TwoLensOffset(400, 200, 4)), 0);
     const cv::Mat before = b.alphas.clone();
     // Too few masks change nothing.
-    const std::string log = CaptureAll([&] { b.setAlpha(std::vector<cv::Mat>{cv::Mat(10, 20, CV_32F, cv::Scalar(1))}); });
+    const std::string log =
+        CaptureAll([&] { b.setAlpha(std::vector<cv::Mat>{cv::Mat(10, 20, CV_32F, cv::Scalar(1))}); });
     EXPECT_FALSE(log.empty());
     EXPECT_EQ(cv::norm(b.alphas, before, cv::NORM_INF), 0.0);
     // Both lenses at full weight everywhere: a half-size mask is resized into each block.
-    b.setAlpha(std::vector<cv::Mat>{cv::Mat(200, 400, CV_32F, cv::Scalar(1)), cv::Mat(200, 400, CV_32F, cv::Scalar(1))});
+    b.setAlpha(
+        std::vector<cv::Mat>{cv::Mat(200, 400, CV_32F, cv::Scalar(1)), cv::Mat(200, 400, CV_32F, cv::Scalar(1))});
     cv::Mat left;
     b.getLeftAlpha(left);
     EXPECT_EQ(left.size(), cv::Size(800, 400));

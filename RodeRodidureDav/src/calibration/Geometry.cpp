@@ -120,8 +120,8 @@ void remapRows(const uint8_t* image, const float* map, uint8_t* out, int imageWi
     }
 }
 
-void remapParallel(const uint8_t* image, const float* map, uint8_t* out, int imageWidth, int imageHeight,
-                   int mapWidth, int mapHeight, int stride, int normalised) {
+void remapParallel(const uint8_t* image, const float* map, uint8_t* out, int imageWidth, int imageHeight, int mapWidth,
+                   int mapHeight, int stride, int normalised) {
     if (mapWidth <= 0 || mapHeight <= 0 || stride <= 0) return;
     if (imageWidth <= 0 || imageHeight <= 0) return;
     detail::RowBand bands[6];
@@ -129,8 +129,10 @@ void remapParallel(const uint8_t* image, const float* map, uint8_t* out, int ima
     std::future<void> tasks[6];
     for (int b = 0; b < 6; ++b)
         tasks[b] = std::async([=] {
-            auto rows = stride == 3 ? remapRows<3> : stride == 1 ? remapRows<1> : stride == 4 ? remapRows<4>
-                                                                                            : remapRows<0>;
+            auto rows = stride == 3   ? remapRows<3>
+                        : stride == 1 ? remapRows<1>
+                        : stride == 4 ? remapRows<4>
+                                      : remapRows<0>;
             rows(image, map, out, imageWidth, imageHeight, mapWidth, mapHeight, stride, normalised, bands[b].first,
                  bands[b].last);
         });
@@ -221,8 +223,7 @@ void sampleBilinearWrapU8(const uint8_t* image, float x, float y, float* out, in
     sampleWrap(image, x, y, out, w, h, channels, channels);
 }
 
-void sampleBilinearWrapU8N(const uint8_t* image, float x, float y, float* out, int w, int h, int channels,
-                           int count) {
+void sampleBilinearWrapU8N(const uint8_t* image, float x, float y, float* out, int w, int h, int channels, int count) {
     sampleWrap(image, x, y, out, w, h, channels, std::min(count, channels));
 }
 
@@ -252,8 +253,7 @@ void sampleViaMapU8ToU8(const uint8_t* image, const float* map, float x, float y
         sampleBilinearWrapU8ToU8(image, uv[0], uv[1], out, imageWidth, imageHeight, channels, count);
 }
 
-void composeMapWrap(const float* mapA, const float* mapB, float* out, int width, int height, int widthB,
-                    int heightB) {
+void composeMapWrap(const float* mapA, const float* mapB, float* out, int width, int height, int widthB, int heightB) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 2;
@@ -294,7 +294,8 @@ void remapWrapU8Parallel(const uint8_t* image, const float* map, uint8_t* out, i
 std::unique_ptr<uint8_t[]> remapWrapU8ParallelNew(const uint8_t* image, const float* map, int imageWidth,
                                                   int imageHeight, int mapWidth, int mapHeight, int channels,
                                                   int normalised) {
-    std::unique_ptr<uint8_t[]> out(new uint8_t[pixels(mapWidth, mapHeight) * static_cast<size_t>(std::max(channels, 0))]());
+    std::unique_ptr<uint8_t[]> out(
+        new uint8_t[pixels(mapWidth, mapHeight) * static_cast<size_t>(std::max(channels, 0))]());
     remapParallel(image, map, out.get(), imageWidth, imageHeight, mapWidth, mapHeight, channels, normalised);
     return out;
 }

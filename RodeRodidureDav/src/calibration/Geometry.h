@@ -34,8 +34,7 @@ cv::Point2f fisheyeRayToPixel(const cv::Point3f& ray, float centreX, float centr
 void sampleBilinearWrap(const float* image, float x, float y, float* out, int w, int h, int channels);
 void sampleBilinearWrapU8(const uint8_t* image, float x, float y, float* out, int w, int h, int channels);
 // Writes min(count, channels) values of a `channels`-channel image.
-void sampleBilinearWrapU8N(const uint8_t* image, float x, float y, float* out, int w, int h, int channels,
-                           int count);
+void sampleBilinearWrapU8N(const uint8_t* image, float x, float y, float* out, int w, int h, int channels, int count);
 // As above, each weighted sum truncated to a byte.
 void sampleBilinearWrapU8ToU8(const uint8_t* image, float x, float y, uint8_t* out, int w, int h, int channels,
                               int count);
@@ -49,8 +48,7 @@ void sampleViaMapU8ToU8(const uint8_t* image, const float* map, float x, float y
                         int imageHeight, int mapWidth, int mapHeight, int channels, int count, int normalised);
 
 // out(x, y) = mapB sampled at mapA(x, y); mapA and out are width x height, mapB widthB x heightB.
-void composeMapWrap(const float* mapA, const float* mapB, float* out, int width, int height, int widthB,
-                    int heightB);
+void composeMapWrap(const float* mapA, const float* mapB, float* out, int width, int height, int widthB, int heightB);
 std::unique_ptr<float[]> composeMapWrapNew(const float* mapA, const float* mapB, int width, int height, int widthB,
                                            int heightB);
 

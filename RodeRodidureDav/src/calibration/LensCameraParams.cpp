@@ -74,8 +74,7 @@ int LensOffset::getFocalLength(float& focal, int index) const {
     int type = 0;
     if (!getLensType(type, index)) return 0;
     // The stored radius; the scale applies to the result.
-    focal = lensFocalLength(type, radius_.size() > static_cast<size_t>(index) ? radius_[index] : 0.0f) *
-            scaleOf(index);
+    focal = lensFocalLength(type, radius_.size() > static_cast<size_t>(index) ? radius_[index] : 0.0f) * scaleOf(index);
     return 1;
 }
 
@@ -139,8 +138,8 @@ void LensOffset::printCameraParams() const {
         std::cout << "distortion:\r\nradius = theta*(1 + " << q[1] << " * theta + " << q[2] << " * theta^2 +" << q[3]
                   << " * theta^3)" << std::endl
                   << std::endl;
-        std::cout << "distortion:\r\nradius = theta*(1 + " << d[1] << " * theta^2 + " << d[2] << " * theta^4 + "
-                  << d[3] << " * theta^6 + " << d[4] << " * theta^8)" << std::endl
+        std::cout << "distortion:\r\nradius = theta*(1 + " << d[1] << " * theta^2 + " << d[2] << " * theta^4 + " << d[3]
+                  << " * theta^6 + " << d[4] << " * theta^8)" << std::endl
                   << std::endl;
     }
 }

@@ -9,8 +9,7 @@ namespace vel {
 // 1, k1 .. k4. `polynomial` is q0 .. q3 of the lens model.
 void fitFisheyeDistortion(const std::vector<float>& polynomial, std::vector<float>& distortion, float fovDegrees);
 // The same from samples every 0.5 degree.
-void fitFisheyeDistortionCoarse(const std::vector<float>& polynomial, std::vector<float>& distortion,
-                                float fovDegrees);
+void fitFisheyeDistortionCoarse(const std::vector<float>& polynomial, std::vector<float>& distortion, float fovDegrees);
 
 namespace detail {
 // The fit with a given sample step; returns the number of samples.

@@ -104,8 +104,7 @@ double lensPolynomialD(double angleDegrees, int lensType) {
 
 double inverseLensPolynomial(float value, int lensType) {
     const LensRow& row = rowOf(lensType);
-    const std::vector<double> quartic = {row.c[0] - static_cast<double>(value), row.c[1], row.c[2], row.c[3],
-                                         row.c[4]};
+    const std::vector<double> quartic = {row.c[0] - static_cast<double>(value), row.c[1], row.c[2], row.c[3], row.c[4]};
     const std::complex<double> root = solvePolynomialRoots(quartic, 0, row.fov * 0.5);
     return root.real();
 }

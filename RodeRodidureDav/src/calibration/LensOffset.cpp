@@ -166,8 +166,7 @@ void LensOffset::setScaleFromSizes(std::vector<int> newWidths, std::vector<int> 
             scale_[i] = 0;
             continue;
         }
-        const bool sameAspect =
-            static_cast<int64_t>(h) * newWidths[i] == static_cast<int64_t>(newHeights[i]) * w;
+        const bool sameAspect = static_cast<int64_t>(h) * newWidths[i] == static_cast<int64_t>(newHeights[i]) * w;
         scale_[i] = sameAspect ? static_cast<float>(newWidths[i]) / static_cast<float>(w) : 0.0f;
     }
 }

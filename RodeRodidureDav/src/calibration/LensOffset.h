@@ -52,7 +52,8 @@ public:
     int getImageSize(int& width, int& height, int index) const;
 
     void setLensCircles(std::vector<float> centreX, std::vector<float> centreY, std::vector<float> radius);
-    int getScaledLensCircles(std::vector<float>& centreX, std::vector<float>& centreY, std::vector<float>& radius) const;
+    int getScaledLensCircles(std::vector<float>& centreX, std::vector<float>& centreY,
+                             std::vector<float>& radius) const;
     int getScaledLensCircle(float& centreX, float& centreY, float& radius, int index) const;
 
     void setLensRotations(std::vector<float> roll, std::vector<float> pitch, std::vector<float> yaw);

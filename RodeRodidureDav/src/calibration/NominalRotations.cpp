@@ -66,8 +66,7 @@ void getNominalRotations(std::vector<float>& roll, std::vector<float>& pitch, st
     }
 }
 
-void getNominalRotationsPacked(std::vector<float>& roll, std::vector<float>& pitch, std::vector<float>& yaw,
-                               int code) {
+void getNominalRotationsPacked(std::vector<float>& roll, std::vector<float>& pitch, std::vector<float>& yaw, int code) {
     const int selector = (code >> 8) != 0 ? (code >> 8) : code;
     switch (selector) {
         case 2:

@@ -62,8 +62,10 @@ std::string interpolateOffset(std::string a, std::string b, float t) {
         ya[i] = s * yb[i] * t + (1 - t) * ya[i];
         ra[i] = s * rb[i] * t + (1 - t) * ra[i];
     }
-    const Eigen::Quaternionf qa = normalised(Eigen::Quaternionf(toEigen(lensRotationMatrix(rollA[1], pitchA[1], yawA[1]))));
-    const Eigen::Quaternionf qb = normalised(Eigen::Quaternionf(toEigen(lensRotationMatrix(rollB[1], pitchB[1], yawB[1]))));
+    const Eigen::Quaternionf qa =
+        normalised(Eigen::Quaternionf(toEigen(lensRotationMatrix(rollA[1], pitchA[1], yawA[1]))));
+    const Eigen::Quaternionf qb =
+        normalised(Eigen::Quaternionf(toEigen(lensRotationMatrix(rollB[1], pitchB[1], yawB[1]))));
     const Eigen::Quaternionf q = normalised(qa.slerp(t, qb));
     lensAnglesFromMatrix(toCv(q.toRotationMatrix()), rollA[1], pitchA[1], yawA[1]);
     oa.setLensCircles(xa, ya, ra);

@@ -125,20 +125,26 @@ bool convert(Geometry& g, unsigned int code) {
             g.setSizes(3840, 960);
             toDoubleHeight(g);
             return true;
-        case 2: case 12: case 14: case 20:
-            sideBySideToStacked(g);
-            return true;
-        case 3: case 13: case 15: case 21:
-            stackedToSideBySide(g);
-            return true;
+        case 2:
+        case 12:
+        case 14:
+        case 20: sideBySideToStacked(g); return true;
+        case 3:
+        case 13:
+        case 15:
+        case 21: stackedToSideBySide(g); return true;
         case 4: shell(g, 1.016f, 17); return true;
         case 5: shell(g, 0.907f, 27); return true;
         case 6: shell(g, 1.025f, 24); return true;
         case 7: shell(g, 0.995f, 29); return true;
-        case 8: case 16: return crop(g, 1520, 8, +1);
-        case 9: case 17: return crop(g, 1520, 8, -1);
-        case 10: case 18: return crop(g, 3040, 80, +1);
-        case 11: case 19: return crop(g, 3040, 80, -1);
+        case 8:
+        case 16: return crop(g, 1520, 8, +1);
+        case 9:
+        case 17: return crop(g, 1520, 8, -1);
+        case 10:
+        case 18: return crop(g, 3040, 80, +1);
+        case 11:
+        case 19: return crop(g, 3040, 80, -1);
         default: return false;
     }
 }
@@ -167,11 +173,7 @@ void convertOffset(const std::string& in, std::string& out, unsigned int code) {
 
 void offsetToHalfHeight(const std::string& in, std::string& out) { convertLayout(in, out, toHalfHeight); }
 void offsetToDoubleHeight(const std::string& in, std::string& out) { convertLayout(in, out, toDoubleHeight); }
-void offsetSideBySideToStacked(const std::string& in, std::string& out) {
-    convertLayout(in, out, sideBySideToStacked);
-}
-void offsetStackedToSideBySide(const std::string& in, std::string& out) {
-    convertLayout(in, out, stackedToSideBySide);
-}
+void offsetSideBySideToStacked(const std::string& in, std::string& out) { convertLayout(in, out, sideBySideToStacked); }
+void offsetStackedToSideBySide(const std::string& in, std::string& out) { convertLayout(in, out, stackedToSideBySide); }
 
 }  // namespace vel

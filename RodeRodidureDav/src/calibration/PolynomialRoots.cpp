@@ -36,8 +36,8 @@ std::complex<double> solvePolynomialRoots(const std::vector<double>& coefficient
     const double disc = p1 * p1 - p0 * p0 * p0;
     const Complex s = disc >= 0 ? Complex(std::sqrt(disc), 0) : Complex(0, std::sqrt(-disc));
     const Complex u = norm2(p1 + s) > norm2(p1 - s) ? p1 + s : p1 - s;
-    const Complex q = (u.imag() == 0 && u.real() >= 0) ? Complex(std::pow(u.real(), kThird), 0)
-                                                        : std::exp(std::log(u) * kThird);
+    const Complex q =
+        (u.imag() == 0 && u.real() >= 0) ? Complex(std::pow(u.real(), kThird), 0) : std::exp(std::log(u) * kThird);
     const Complex t = norm2(q) != 0 ? Complex(p0) / q : Complex(0);
 
     const Complex omega(-0.5, std::sqrt(3.0) * 0.5);

@@ -13,9 +13,7 @@ namespace vel {
 
 namespace {
 
-double seconds(double since) {
-    return (static_cast<double>(cv::getTickCount()) - since) / cv::getTickFrequency();
-}
+double seconds(double since) { return (static_cast<double>(cv::getTickCount()) - since) / cv::getTickFrequency(); }
 
 double ticks() { return static_cast<double>(cv::getTickCount()); }
 
@@ -41,8 +39,7 @@ void AutoStitcher::initFromCircles(std::vector<float> centreX, std::vector<float
                                    int frameWidth, int frameHeight, int lensType, int offsetCode) {
     offset_ = LensOffset();
     lensType_ = lensType;
-    if (centreX.size() < 2 || centreY.size() < 2 || radius.size() < 2 || !(radius[0] > 0) || !(radius[1] > 0))
-        return;
+    if (centreX.size() < 2 || centreY.size() < 2 || radius.size() < 2 || !(radius[0] > 0) || !(radius[1] > 0)) return;
     const int half = frameWidth / 2;
     // Lens 0 of code 5 is cut mirrored; its centre follows (continuous coordinates: x -> half - x).
     if (offsetCode == 5) centreX[0] = static_cast<float>(half) - centreX[0];

@@ -14,10 +14,8 @@ namespace vel {
 // otherwise. Rows beyond H are not written when H is below the layout's own height.
 std::unique_ptr<float[]> buildCubeFromEquirectMap(int srcW, int srcH, int w, int h, const float* rotation, int flag);
 std::unique_ptr<float[]> buildEquirectFromCubeMap(int srcW, int srcH, int w, int h, const float* rotation, int flag);
-std::unique_ptr<float[]> buildPyramidFromEquirectMap(int srcW, int srcH, int w, int h, const float* rotation,
-                                                     int flag);
-std::unique_ptr<float[]> buildEquirectFromPyramidMap(int srcW, int srcH, int w, int h, const float* rotation,
-                                                     int flag);
+std::unique_ptr<float[]> buildPyramidFromEquirectMap(int srcW, int srcH, int w, int h, const float* rotation, int flag);
+std::unique_ptr<float[]> buildEquirectFromPyramidMap(int srcW, int srcH, int w, int h, const float* rotation, int flag);
 
 void fillCubeFromEquirectMap(float* table, int srcW, int srcH, int w, int h, const float* rotation, int flag);
 void fillEquirectFromCubeMap(float* table, int srcW, int srcH, int w, int h, const float* rotation, int flag);

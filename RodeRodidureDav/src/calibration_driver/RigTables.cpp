@@ -37,7 +37,9 @@ void getRigLensAngles(std::vector<RigLensAngles>& angles, int layout) {
     switch (layout) {
         case 0: angles = {{0, 0, 0, 0}, {0, 0, 0, 1}}; break;
         case 6: angles = {{90, 0, 0, 0}, {90, -120, 0, 1}, {-240, 0, 0, 2}}; break;
-        case 7: angles = {{180, 0, 0, 0}, {180, 0, -90, 1}, {180, 0, -180, 2}, {180, 0, -270, 3}, {0, -90, 180, 0}}; break;
+        case 7:
+            angles = {{180, 0, 0, 0}, {180, 0, -90, 1}, {180, 0, -180, 2}, {180, 0, -270, 3}, {0, -90, 180, 0}};
+            break;
         case 9:
             for (int k = 0; k < 6; ++k) angles.push_back({180, 0, -60.0f * static_cast<float>(k), k});
             break;

@@ -62,7 +62,8 @@ void runBands(int count, const BandOf& bandOf, const Body& body) {
 template <class Body>
 void runRowBands(int rows, int count, BandRounding rounding, const Body& body) {
     count = std::max(count, 1);
-    runBands(count, [&](int k) { return rowBand(rows, count, k, rounding); }, body);
+    runBands(
+        count, [&](int k) { return rowBand(rows, count, k, rounding); }, body);
 }
 
 // body(i) for i in [0, count), each on a thread of its own, all joined in order. The first

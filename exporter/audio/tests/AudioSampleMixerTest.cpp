@@ -9,8 +9,8 @@
 
 namespace {
 
-using vel_testing::kExportTimeBase;
 using vel::AudioSampleMixer;
+using vel_testing::kExportTimeBase;
 
 std::shared_ptr<AudioSampleMixer> ExportMixer() {
     return std::make_shared<AudioSampleMixer>(48000, AV_SAMPLE_FMT_FLTP, AV_CH_LAYOUT_STEREO, &kExportTimeBase);
@@ -28,7 +28,9 @@ TEST(AudioSampleMixerTest, FilterDescriptions) {
     };
     const Case cases[] = {
         {{1.0}, -1, "[input0]amix=inputs=1:duration=shortest:weights=1[out]"},
-        {{0.3, 0.7}, 9, "[input0][input1]amix=inputs=2:duration=shortest:weights=0.3 0.7, afade=t=out:st=9:d=2:curve=tri[out]"},
+        {{0.3, 0.7},
+         9,
+         "[input0][input1]amix=inputs=2:duration=shortest:weights=0.3 0.7, afade=t=out:st=9:d=2:curve=tri[out]"},
         {{0.25, 0.75}, -1, "[input0][input1]amix=inputs=2:duration=shortest:weights=0.25 0.75[out]"},
     };
     for (const Case& c : cases) {
@@ -108,20 +110,21 @@ TEST(AudioSampleMixerTest, ClipAudioWithMusicAt44kMatchesFfmpeg) {
     const auto mixed = RunMix(*mixer, music, clip, vel_testing::Samples(musicPcm, 44100, AV_CH_LAYOUT_MONO, 1024),
                               vel_testing::Samples(clipPcm, 48000, AV_CH_LAYOUT_STEREO, 1024));
 
-    const auto reference = vel_testing::FfmpegMix(
-        dir,
-        {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", dir.File("clip.raw"), "-f", "f32le", "-ar", "44100", "-ac", "1",
-         "-i", dir.File("music.raw")},
-        "[1:a]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[m];"
-        "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo[c];"
-        "[m][c]amix=inputs=2:duration=shortest:weights=0.3 0.7,afade=t=out:st=1:d=2:curve=tri");
+    const auto reference =
+        vel_testing::FfmpegMix(dir,
+                               {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", dir.File("clip.raw"), "-f", "f32le",
+                                "-ar", "44100", "-ac", "1", "-i", dir.File("music.raw")},
+                               "[1:a]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[m];"
+                               "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo[c];"
+                               "[m][c]amix=inputs=2:duration=shortest:weights=0.3 0.7,afade=t=out:st=1:d=2:curve=tri");
     vel_testing::ExpectMatchesReference(reference, mixed, 3.0);
 }
 
 TEST(AudioSampleMixerTest, AnInputEndedEarlyEndsTheMixWithItsLastPartialFrame) {
     // Input 1 ends after 10 frames and 300 samples while input 0 runs on.
     const auto longPcm = vel_testing::ClipPcm(1.0);
-    auto shortPcm = vel_testing::Lavfi("aevalsrc=0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1500*t):s=48000", 48000, 2, "f32le", 1.0);
+    auto shortPcm =
+        vel_testing::Lavfi("aevalsrc=0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1500*t):s=48000", 48000, 2, "f32le", 1.0);
     const int tailSamples = 10 * 1024 + 300;
     shortPcm.resize(tailSamples * 2 * sizeof(float));
     const auto running = vel_testing::Samples(longPcm, 48000, AV_CH_LAYOUT_STEREO, 1024);

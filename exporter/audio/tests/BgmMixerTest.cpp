@@ -12,11 +12,11 @@
 
 namespace {
 
-using vel_testing::kExportTimeBase;
 using vel::AudioReader;
 using vel::BgmMixer;
 using vel::BgmReader;
 using vel::ExporterFileClip;
+using vel_testing::kExportTimeBase;
 using vel_testing::TestMedia;
 
 std::shared_ptr<ExporterFileClip> Music(const std::string& path, int64_t start, int64_t end) {
@@ -65,7 +65,10 @@ TEST(AudioReaderTest, MusicThatCannotBeReadFails) {
         const char* logLine;
     };
     const Case cases[] = {
-        {{vel_testing::TestMediaPath(TestMedia::kCoded100)}, 222, vel::kAudioReaderErrorDomain, "no audio tracks",
+        {{vel_testing::TestMediaPath(TestMedia::kCoded100)},
+         222,
+         vel::kAudioReaderErrorDomain,
+         "no audio tracks",
          " I audioReader.cpp"},
         {{}, 222, vel::kAudioReaderErrorDomain, "no audio file", " E audioReader.cpp"},
         {{"/nonexistent/music.m4a"}, 0, vel::kFFmpegErrorDomain, nullptr, " E audioReader.cpp"},
@@ -76,8 +79,8 @@ TEST(AudioReaderTest, MusicThatCannotBeReadFails) {
         std::shared_ptr<vel::Error> error;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        error = mixer->Init({std::make_shared<ExporterFileClip>(c.files, 0, 1000, std::vector<vel::SpeedSegment>{})},
-                            0.5);
+        error =
+            mixer->Init({std::make_shared<ExporterFileClip>(c.files, 0, 1000, std::vector<vel::SpeedSegment>{})}, 0.5);
         const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         ASSERT_NE(error, nullptr);
         EXPECT_STREQ(error->domain, c.domain);

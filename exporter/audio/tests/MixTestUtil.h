@@ -30,8 +30,8 @@ inline std::vector<uint8_t> MusicPcm(double seconds) {
 }
 
 // Frames of `frameSize` samples, stamped in 1/48000 from 0 (the last may be short).
-inline std::vector<std::shared_ptr<vel::MediaSample>> Samples(const std::vector<uint8_t>& pcm, int rate, uint64_t layout,
-                                                             int frameSize) {
+inline std::vector<std::shared_ptr<vel::MediaSample>> Samples(const std::vector<uint8_t>& pcm, int rate,
+                                                              uint64_t layout, int frameSize) {
     std::vector<std::shared_ptr<vel::MediaSample>> samples;
     int64_t position = 0;
     for (auto& frame : vel_testing::MakeFrames(pcm, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, rate, layout, frameSize)) {
@@ -73,8 +73,8 @@ inline double DifferenceDb(const std::vector<float>& reference, const std::vecto
 
 // The mix holds all of the reference's `seconds` of stereo audio (its last frame filled up with
 // silence) and lies at least 60 dB from it, from sample `skip` on.
-inline void ExpectMatchesReference(const std::vector<float>& reference, const std::vector<float>& mixed,
-                                   double seconds, size_t skip = 0) {
+inline void ExpectMatchesReference(const std::vector<float>& reference, const std::vector<float>& mixed, double seconds,
+                                   size_t skip = 0) {
     ASSERT_EQ(reference.size(), static_cast<size_t>(seconds * 48000) * 2);
     EXPECT_GE(mixed.size(), reference.size());
     EXPECT_LT(mixed.size(), reference.size() + 1024 * 2);

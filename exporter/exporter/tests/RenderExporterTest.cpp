@@ -18,6 +18,8 @@
 namespace {
 
 using vel_testing::Clip;
+using vel_testing::CodedFacts;
+using vel_testing::CodedFactsOf;
 using vel_testing::Job;
 using vel_testing::Latch;
 using vel_testing::MakeInfo;
@@ -25,8 +27,6 @@ using vel_testing::Outcome;
 using vel_testing::OutputCodes;
 using vel_testing::RunJob;
 using vel_testing::StreamSeconds;
-using vel_testing::CodedFacts;
-using vel_testing::CodedFactsOf;
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
 

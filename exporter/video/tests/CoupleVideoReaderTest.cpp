@@ -117,9 +117,9 @@ TEST(CoupleVideoReaderTest, InitFailuresReportTheFailingFile) {
         std::string second;
         const char* line;
     };
-    for (const Case& c : {Case{audioOnly, good, "read 1 Init failed ~~~~"},
-                          Case{good, audioOnly, "read 2 Init failed ~~~~"},
-                          Case{audioOnly, "/nonexistent/b.mp4", "read 1 Init failed ~~~~"}}) {
+    for (const Case& c :
+         {Case{audioOnly, good, "read 1 Init failed ~~~~"}, Case{good, audioOnly, "read 2 Init failed ~~~~"},
+          Case{audioOnly, "/nonexistent/b.mp4", "read 1 Init failed ~~~~"}}) {
         CoupleVideoReader reader(c.first, c.second, 0, 1000, true);
         std::shared_ptr<vel::Error> error;
         const std::string log = CaptureAll([&] { error = reader.Init(true); });

@@ -39,14 +39,14 @@ void ExpectInterleavedByTime(const Pulled& pulled, size_t expectedAudio, const s
     for (const auto& unit : pulled.units) {
         if (unit->type == MediaUnit::kAudio) {
             const bool videoDone = videoSeen == pulled.videoTimes.size();
-            EXPECT_TRUE(lastAudio < lastVideo || videoDone) << what << ": audio " << unit->time << " after audio "
-                                                            << lastAudio << " and video " << lastVideo;
+            EXPECT_TRUE(lastAudio < lastVideo || videoDone)
+                << what << ": audio " << unit->time << " after audio " << lastAudio << " and video " << lastVideo;
             lastAudio = unit->time;
             ++audioSeen;
         } else {
             const bool audioDone = audioSeen == expectedAudio;
-            EXPECT_TRUE(lastAudio >= lastVideo || audioDone) << what << ": video " << unit->time << " after audio "
-                                                             << lastAudio << " and video " << lastVideo;
+            EXPECT_TRUE(lastAudio >= lastVideo || audioDone)
+                << what << ": video " << unit->time << " after audio " << lastAudio << " and video " << lastVideo;
             lastVideo = unit->time;
             ++videoSeen;
         }
@@ -61,7 +61,7 @@ struct TrimCase {
 
 TEST(SingleVideoReaderTest, TrimIsTheHalfOpenSpanOfItsLengthInFramesFromTheFirstFrameAtOrAfterTheStart) {
     const std::vector<TrimCase> files = {
-        {TestMedia::kCoded24, "24 fps", true},     {TestMedia::kCoded25, "25 fps", true},
+        {TestMedia::kCoded24, "24 fps", true},       {TestMedia::kCoded25, "25 fps", true},
         {TestMedia::kCoded2997, "29.97 fps", false}, {TestMedia::kCoded30, "30 fps", true},
         {TestMedia::kCoded5994, "59.94 fps", false}, {TestMedia::kCoded100, "100 fps", true},
         {TestMedia::kCoded120, "120 fps", true},

@@ -57,7 +57,8 @@ std::shared_ptr<ExporterInfo> SoftwareJob(const std::string& path) {
 std::shared_ptr<MediaSample> VideoFrame(int index, AVPixelFormat format = AV_PIX_FMT_NV12, int w = kW, int h = kH) {
     auto frame = vel::NewVideoAVFrame(w, h, format, 32);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(60 + (x + y + index) % 96);
+        for (int x = 0; x < w; ++x)
+            frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(60 + (x + y + index) % 96);
     }
     const int chromaWidth = format == AV_PIX_FMT_NV12 ? w : w / 2;
     for (int plane = 1; plane < (format == AV_PIX_FMT_NV12 ? 2 : 3); ++plane) {
@@ -84,8 +85,7 @@ std::vector<std::shared_ptr<MediaSample>> ToneFrames(double seconds) {
 // The exporter's calls: video input, audio input (unless left out), start, frames, finish.
 void WriteJob(const std::shared_ptr<ExporterInfo>& info, int frames, bool withAudio,
               const vel::InputSettingsCallback& videoCallback = nullptr,
-              const vel::InputSettingsCallback& writerCallback = nullptr,
-              AVPixelFormat format = AV_PIX_FMT_NV12) {
+              const vel::InputSettingsCallback& writerCallback = nullptr, AVPixelFormat format = AV_PIX_FMT_NV12) {
     VideoWriter writer(info);
     if (videoCallback) writer.SetVideoInputSettingsCallback(videoCallback);
     if (writerCallback) writer.SetWriterSettingsCallback(writerCallback);
@@ -234,8 +234,7 @@ TEST(VideoWriterTest, VideoSettingsForEveryJobSetting) {
                                &kFrameRate);
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(seen, expected) << "software " << software << " compatible " << compatible << " preset " << preset
-                                  << " spherical " << spherical << "\nseen:     " << seen
-                                  << "\nexpected: " << expected;
+                                  << " spherical " << spherical << "\nseen:     " << seen << "\nexpected: " << expected;
     }
 }
 
@@ -261,8 +260,7 @@ TEST(VideoWriterTest, ContainerSettingsForEveryFragmentModeAndTagSet) {
             if (tags.comment) info->comment = std::make_shared<std::string>(tags.comment);
             EntryMap expected{{InputSettingKey::kFragmentedMp4, Typed<bool>(fragmented == 1 ? "true" : "false")}};
             if (*tags.expected) {
-                expected.emplace(InputSettingKey::kMetadata,
-                                 Typed<std::map<std::string, std::string>>(tags.expected));
+                expected.emplace(InputSettingKey::kMetadata, Typed<std::map<std::string, std::string>>(tags.expected));
             }
             EntryMap seen;
             WriteJob(info, 2, false, nullptr, [&](InputSettings& settings) { seen = Entries(settings); });
@@ -344,8 +342,8 @@ TEST(VideoWriterTest, WrittenFileCarriesTheExportSettings) {
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moof"), 0);
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moov"), 1);
 
-    for (const char* line : {"set metadata: comment=shot at dawn", "set metadata: make=Velmora",
-                             "set metadata: model=ARC X"}) {
+    for (const char* line :
+         {"set metadata: comment=shot at dawn", "set metadata: make=Velmora", "set metadata: model=ARC X"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
     const auto tags = vel_testing::Probe(info->outputPath, "format_tags", "comment,make,model");
@@ -460,10 +458,9 @@ TEST(VideoWriterTest, LevelIsTheLowestWhoseLimitsHoldForTheOutput) {
         int h264, hevc;  // level_idc, general_level_idc
     };
     const Case cases[] = {
-        {640, 320, 30, 41, 123},    {640, 320, 60, 41, 123},    {1920, 960, 30, 41, 123},
-        {1920, 960, 60, 42, 123},   {2880, 1440, 30, 50, 150},  {2880, 1440, 60, 51, 150},
-        {3840, 1920, 30, 51, 150},  {3840, 1920, 60, 52, 153},  {5760, 2880, 30, 60, 180},
-        {5760, 2880, 60, 60, 180},
+        {640, 320, 30, 41, 123},   {640, 320, 60, 41, 123},   {1920, 960, 30, 41, 123},  {1920, 960, 60, 42, 123},
+        {2880, 1440, 30, 50, 150}, {2880, 1440, 60, 51, 150}, {3840, 1920, 30, 51, 150}, {3840, 1920, 60, 52, 153},
+        {5760, 2880, 30, 60, 180}, {5760, 2880, 60, 60, 180},
     };
     const vel_testing::TempDir dir;
     for (const Case& c : cases) {
@@ -513,7 +510,8 @@ TEST(VideoWriterTest, LevelIsTheLowestWhoseLimitsHoldForTheOutput) {
             }
             std::istringstream lines(x265Log);
             for (std::string line; std::getline(lines, line);) {
-                const bool warning = line.find("[warning]") != std::string::npos || line.find("[error]") != std::string::npos;
+                const bool warning =
+                    line.find("[warning]") != std::string::npos || line.find("[error]") != std::string::npos;
                 EXPECT_FALSE(warning && line.find("evel") != std::string::npos) << line;
             }
             const auto probed = vel_testing::Probe(info->outputPath, "stream", "codec_name,level", "v:0");
@@ -563,13 +561,29 @@ TEST(VideoWriterTest, ExportSaysWhichColoursItHoldsInTheContainerAndTheBitstream
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {false, AV_PIX_FMT_YUV420P, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, {"smpte170m", "tv", "bt709", "bt709"}},
+        {false,
+         AV_PIX_FMT_YUV420P,
+         AVCOL_PRI_UNSPECIFIED,
+         AVCOL_TRC_UNSPECIFIED,
+         {"smpte170m", "tv", "bt709", "bt709"}},
         {true, AV_PIX_FMT_YUV420P, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, {"smpte170m", "tv", "bt709", "bt709"}},
         {false, AV_PIX_FMT_NV12, AVCOL_PRI_BT709, AVCOL_TRC_BT709, {"smpte170m", "tv", "bt709", "bt709"}},
         {false, AV_PIX_FMT_YUVJ420P, AVCOL_PRI_BT709, AVCOL_TRC_BT709, {"smpte170m", "pc", "bt709", "bt709"}},
-        {true, AV_PIX_FMT_YUVJ420P, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, {"smpte170m", "pc", "bt709", "bt709"}},
-        {false, AV_PIX_FMT_YUV420P, AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67, {"smpte170m", "tv", "bt2020", "arib-std-b67"}},
-        {true, AV_PIX_FMT_YUV420P, AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M, {"smpte170m", "tv", "smpte170m", "smpte170m"}},
+        {true,
+         AV_PIX_FMT_YUVJ420P,
+         AVCOL_PRI_UNSPECIFIED,
+         AVCOL_TRC_UNSPECIFIED,
+         {"smpte170m", "pc", "bt709", "bt709"}},
+        {false,
+         AV_PIX_FMT_YUV420P,
+         AVCOL_PRI_BT2020,
+         AVCOL_TRC_ARIB_STD_B67,
+         {"smpte170m", "tv", "bt2020", "arib-std-b67"}},
+        {true,
+         AV_PIX_FMT_YUV420P,
+         AVCOL_PRI_SMPTE170M,
+         AVCOL_TRC_SMPTE170M,
+         {"smpte170m", "tv", "smpte170m", "smpte170m"}},
     };
     const vel_testing::TempDir dir;
     int n = 0;

@@ -18,7 +18,9 @@ int BSFFilter::Open(const std::string& name, AVStream* stream) {
     return ret;
 }
 
-int BSFFilter::SendPacket(const std::shared_ptr<AVPacket>& packet) { return av_bsf_send_packet(ctx_.get(), packet.get()); }
+int BSFFilter::SendPacket(const std::shared_ptr<AVPacket>& packet) {
+    return av_bsf_send_packet(ctx_.get(), packet.get());
+}
 
 int BSFFilter::ReceivePacket(const std::shared_ptr<AVPacket>& packet) {
     return av_bsf_receive_packet(ctx_.get(), packet.get());

@@ -24,9 +24,7 @@ bool IsHttpUrl(const std::string& url) {
     return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
-int ReadSource(void* opaque, uint8_t* buffer, int size) {
-    return static_cast<AVIOSource*>(opaque)->Read(buffer, size);
-}
+int ReadSource(void* opaque, uint8_t* buffer, int size) { return static_cast<AVIOSource*>(opaque)->Read(buffer, size); }
 
 int64_t SeekSource(void* opaque, int64_t offset, int whence) {
     return static_cast<AVIOSource*>(opaque)->Seek(offset, whence);
@@ -40,9 +38,7 @@ Demuxer::Demuxer(const std::string& url) : url_(url) {}
 
 Demuxer::~Demuxer() { Close(); }
 
-int Demuxer::InterruptCallback(void* opaque) {
-    return static_cast<Demuxer*>(opaque)->interrupted_.load() ? 1 : 0;
-}
+int Demuxer::InterruptCallback(void* opaque) { return static_cast<Demuxer*>(opaque)->interrupted_.load() ? 1 : 0; }
 
 int Demuxer::Open(const std::map<std::string, std::string>* options, const std::shared_ptr<AVIOSource>& source) {
     AVDictionary* dict = nullptr;
@@ -140,8 +136,7 @@ int Demuxer::NextPacket(std::shared_ptr<AVPacket>& packet) {
             // Damaged bytes in one packet are not the end of the track: skip it, as a decoder
             // would, and the next key frame brings the picture back.
             const AVStream* stream = formatContext_->streams[videoIndex_];
-            const double seconds =
-                sentTime == AV_NOPTS_VALUE ? NAN : double(sentTime) * av_q2d(stream->time_base);
+            const double seconds = sentTime == AV_NOPTS_VALUE ? NAN : double(sentTime) * av_q2d(stream->time_base);
             STLOGW(kTag, "drop damaged packet of stream %d at %.3f s (pts %lld): %s", videoIndex_, seconds,
                    static_cast<long long>(sentTime), AVErrorString(received).c_str());
             continue;
@@ -242,8 +237,12 @@ bool GetStreamSideDataInt(const AVStream* stream, AVPacketSideDataType type, int
     return true;
 }
 
-bool Demuxer::HasSphericalSideData() const { return GetStreamSideDataInt(GetVideoStream(), AV_PKT_DATA_SPHERICAL, nullptr); }
-bool Demuxer::HasStereo3DSideData() const { return GetStreamSideDataInt(GetVideoStream(), AV_PKT_DATA_STEREO3D, nullptr); }
+bool Demuxer::HasSphericalSideData() const {
+    return GetStreamSideDataInt(GetVideoStream(), AV_PKT_DATA_SPHERICAL, nullptr);
+}
+bool Demuxer::HasStereo3DSideData() const {
+    return GetStreamSideDataInt(GetVideoStream(), AV_PKT_DATA_STEREO3D, nullptr);
+}
 bool Demuxer::GetSphericalProjection(int* projection) const {
     return GetStreamSideDataInt(GetVideoStream(), AV_PKT_DATA_SPHERICAL, projection);
 }

@@ -71,8 +71,7 @@ void FFmpegLogCallback(void* ptr, int level, const char* fmt, va_list vl) {
     const int current = g_logLevel.load(std::memory_order_relaxed);
     // FFmpeg may add colour bits above the level byte.
     switch (level & 0xff) {
-        case AV_LOG_FATAL:
-            return FFmpegLogPrint(&STLog::Error, ptr, fmt, vl);
+        case AV_LOG_FATAL: return FFmpegLogPrint(&STLog::Error, ptr, fmt, vl);
         case AV_LOG_ERROR:
             if (current <= 5) FFmpegLogPrint(&STLog::Error, ptr, fmt, vl);
             return;
@@ -91,9 +90,7 @@ void FFmpegLogCallback(void* ptr, int level, const char* fmt, va_list vl) {
         case AV_LOG_TRACE:
             if (current <= 0) FFmpegLogPrint(&STLog::Debug, ptr, fmt, vl);
             return;
-        default:
-            STLOGW(kTag, "unknown ffmpeg log level: %d", level);
-            return FFmpegLogPrint(&STLog::Info, ptr, fmt, vl);
+        default: STLOGW(kTag, "unknown ffmpeg log level: %d", level); return FFmpegLogPrint(&STLog::Info, ptr, fmt, vl);
     }
 }
 

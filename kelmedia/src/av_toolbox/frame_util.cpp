@@ -23,13 +23,10 @@ bool NeedsPacking(const AVFrame& frame) {
         case AV_PIX_FMT_YUV420P:
         case AV_PIX_FMT_YUV422P:
         case AV_PIX_FMT_YUVJ420P:
-        case AV_PIX_FMT_YUVJ422P:
-            return l[0] != w || 2 * l[1] != w || 2 * l[2] != w;
+        case AV_PIX_FMT_YUVJ422P: return l[0] != w || 2 * l[1] != w || 2 * l[2] != w;
         case AV_PIX_FMT_YUV444P:
-        case AV_PIX_FMT_YUVJ444P:
-            return l[0] != w || l[1] != w || l[2] != w;
-        default:
-            return false;
+        case AV_PIX_FMT_YUVJ444P: return l[0] != w || l[1] != w || l[2] != w;
+        default: return false;
     }
 }
 

@@ -53,7 +53,7 @@ uint32_t ReadBigEndian32(const uint8_t* p) {
 }  // namespace
 
 const std::map<NaluStartCode, int> kNaluHeaderOffsets = {{0, 3}, {1, 4}, {2, 4}};
-const std::map<uint8_t, NaluType> kNaluTypes = {{1, 1}, {2, 2}, {3, 3},   {4, 4},   {5, 5},   {6, 6},
+const std::map<uint8_t, NaluType> kNaluTypes = {{1, 1}, {2, 2}, {3, 3}, {4, 4},   {5, 5},   {6, 6},
                                                 {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}};
 
 std::shared_ptr<KELPacket> NewPacket() {
@@ -106,9 +106,7 @@ std::shared_ptr<KELPacket> NewPacketRef(const AVPacket* packet) {
     return ref;
 }
 
-std::shared_ptr<AVPacket> ClonePacket(const std::shared_ptr<AVPacket>& packet) {
-    return NewPacketRef(packet.get());
-}
+std::shared_ptr<AVPacket> ClonePacket(const std::shared_ptr<AVPacket>& packet) { return NewPacketRef(packet.get()); }
 
 NaluStartCode GetNaluStartCode(const uint8_t* data) {
     if (data[0] == 0 && data[1] == 0 && data[2] == 1) return 0;
@@ -116,9 +114,7 @@ NaluStartCode GetNaluStartCode(const uint8_t* data) {
     return 2;
 }
 
-NaluType GetNaluType(const uint8_t* unit) {
-    return TypeOfHeader(unit[kNaluHeaderOffsets.at(GetNaluStartCode(unit))]);
-}
+NaluType GetNaluType(const uint8_t* unit) { return TypeOfHeader(unit[kNaluHeaderOffsets.at(GetNaluStartCode(unit))]); }
 
 void RemoveNaluPacketUselessData(const std::shared_ptr<AVPacket>& in, std::shared_ptr<AVPacket>& out) {
     const uint8_t* d = in->data;

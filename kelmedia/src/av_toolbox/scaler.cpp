@@ -20,10 +20,8 @@ bool IsFullRangeFormat(int format) {
         case AV_PIX_FMT_YUVJ422P:
         case AV_PIX_FMT_YUVJ444P:
         case AV_PIX_FMT_YUVJ440P:
-        case AV_PIX_FMT_YUVJ411P:
-            return true;
-        default:
-            return false;
+        case AV_PIX_FMT_YUVJ411P: return true;
+        default: return false;
     }
 }
 }  // namespace
@@ -37,9 +35,9 @@ Scaler::~Scaler() {
 
 bool Scaler::MakeContext(const AVFrame& frame) {
     if (swsContext_) sws_freeContext(swsContext_);
-    swsContext_ = sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), dstWidth_,
-                                 dstHeight_, static_cast<AVPixelFormat>(dstFormat_), swsFlags_, nullptr, nullptr,
-                                 nullptr);
+    swsContext_ =
+        sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), dstWidth_, dstHeight_,
+                       static_cast<AVPixelFormat>(dstFormat_), swsFlags_, nullptr, nullptr, nullptr);
     srcWidth_ = frame.width;
     srcHeight_ = frame.height;
     srcFormat_ = frame.format;

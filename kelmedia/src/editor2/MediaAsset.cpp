@@ -50,7 +50,8 @@ MediaAssetTrack::MediaAssetTrack(const AVStream* stream) {
     codecId = par->codec_id;
     frameRate = stream->avg_frame_rate;
     frameCount = stream->nb_frames;
-    if (par->extradata && par->extradata_size > 0) extradata.assign(par->extradata, par->extradata + par->extradata_size);
+    if (par->extradata && par->extradata_size > 0)
+        extradata.assign(par->extradata, par->extradata + par->extradata_size);
     format = par->format;
     sampleRate = par->sample_rate;
     // The 64-bit mask of FFmpeg 4; layouts without one keep 0.

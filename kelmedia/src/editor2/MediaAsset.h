@@ -38,7 +38,7 @@ struct MediaAssetTrack {
     int32_t sampleRate = 0;
     uint64_t channelLayout = 0;
     AVCodecParameters* codecParameters = nullptr;  // owned full copy
-    double rotate = 0;  // clockwise degrees in [0, 360)
+    double rotate = 0;                             // clockwise degrees in [0, 360)
     int64_t frameCount = 0;
     bool hasSpherical = false;
     int32_t sphericalProjection = 0;

@@ -26,8 +26,8 @@ struct MediaSampleMeta {
     int32_t clipIndex = -1;
     int32_t fileIndex = -1;  // lens file within a multi-file clip
     int32_t fileCount = 0;
-    int64_t sourceTimeMs = AV_NOPTS_VALUE;  // time in the source file
-    int64_t mediaTimeMs = AV_NOPTS_VALUE;   // time on the timeline
+    int64_t sourceTimeMs = AV_NOPTS_VALUE;           // time in the source file
+    int64_t mediaTimeMs = AV_NOPTS_VALUE;            // time on the timeline
     int64_t mediaTimeDeltaMs = AV_NOPTS_VALUE;       // mediaTimeMs minus the previous sample's
     int64_t scaledFrameDurationMs = AV_NOPTS_VALUE;  // set inside speed-changed sections only
     double rotation = 0;                             // degrees
@@ -51,11 +51,10 @@ public:
         if (frame == frame_) return;
         if (frame_ && frame && frame_->data[4] != frame->data[4]) {
             // Spelled out instead of CHECK_EQ: byte pointers must print as addresses, not as text.
-            ::llog::internal::CheckEqFailed(
-                "frame_->data[4]", "frame->data[4]",
-                ::llog::internal::ValueText(static_cast<const void*>(frame_->data[4])),
-                ::llog::internal::ValueText(static_cast<const void*>(frame->data[4])), LLOG_FILE,
-                __PRETTY_FUNCTION__, __LINE__);
+            ::llog::internal::CheckEqFailed("frame_->data[4]", "frame->data[4]",
+                                            ::llog::internal::ValueText(static_cast<const void*>(frame_->data[4])),
+                                            ::llog::internal::ValueText(static_cast<const void*>(frame->data[4])),
+                                            LLOG_FILE, __PRETTY_FUNCTION__, __LINE__);
         }
         frame_ = frame;
     }

@@ -103,9 +103,7 @@ void EventDispatcher::Register(const std::shared_ptr<Event>& event) {
     LLOG(ERROR) << "try to regsiter when not runnig:" << name_ << " what:" << event->GetType();
 }
 
-void EventDispatcher::OnNotify(evutil_socket_t, short, void* arg) {
-    static_cast<EventDispatcher*>(arg)->DrainQueue();
-}
+void EventDispatcher::OnNotify(evutil_socket_t, short, void* arg) { static_cast<EventDispatcher*>(arg)->DrainQueue(); }
 
 void EventDispatcher::DrainQueue() {
     {

@@ -33,10 +33,12 @@ TEST(JobTest, RunStoresTheResultAndReportsStatuses) {
 TEST(JobTest, CancelBeforeRunSkipsTheWork) {
     Notices notices;
     bool ran = false;
-    auto job = knife::MakeJob([&ran](knife::Job*) {
-        ran = true;
-        return knife::Any();
-    }, notices.Observer());
+    auto job = knife::MakeJob(
+        [&ran](knife::Job*) {
+            ran = true;
+            return knife::Any();
+        },
+        notices.Observer());
     EXPECT_EQ(job->Cancel(), 0);
     EXPECT_EQ(job->Cancel(), 1);
     EXPECT_TRUE(job->IsCanceled());
@@ -48,18 +50,22 @@ TEST(JobTest, CancelBeforeRunSkipsTheWork) {
 }
 
 TEST(JobTest, WorkThatIgnoresACancelCompletes) {
-    auto ignoring = knife::MakeJob([](knife::Job* self) {
-        self->Cancel();
-        return knife::Any(1);
-    }, nullptr);
+    auto ignoring = knife::MakeJob(
+        [](knife::Job* self) {
+            self->Cancel();
+            return knife::Any(1);
+        },
+        nullptr);
     ignoring->Run();
     EXPECT_EQ(ignoring->GetStatus(), knife::Job::COMPLETE);
 
-    auto stopping = knife::MakeJob([](knife::Job* self) {
-        self->Cancel();
-        if (self->IsCanceled()) self->MarkCanceled();
-        return knife::Any(2);
-    }, nullptr);
+    auto stopping = knife::MakeJob(
+        [](knife::Job* self) {
+            self->Cancel();
+            if (self->IsCanceled()) self->MarkCanceled();
+            return knife::Any(2);
+        },
+        nullptr);
     stopping->Run();
     EXPECT_EQ(stopping->GetStatus(), knife::Job::CANCELED);
     EXPECT_EQ(stopping->GetResult().AnyCast<int>(), 2);

@@ -150,10 +150,12 @@ TEST(JobWeaverTest, FinishRunsEveryQueuedJob) {
     knife::JobWeaver weaver(1, "finish");
     std::vector<std::shared_ptr<knife::Job>> jobs;
     for (int i = 0; i < 3; ++i) {
-        jobs.push_back(knife::MakeJob([](knife::Job*) {
-            std::this_thread::sleep_for(2ms);
-            return knife::Any();
-        }, nullptr));
+        jobs.push_back(knife::MakeJob(
+            [](knife::Job*) {
+                std::this_thread::sleep_for(2ms);
+                return knife::Any();
+            },
+            nullptr));
         weaver.AddJob(jobs.back());
     }
     weaver.Finish();
@@ -164,17 +166,21 @@ TEST(JobWeaverTest, FinishRunsEveryQueuedJob) {
 TEST(JobWeaverTest, CancelStopsRunningWorkAndSkipsQueuedJobs) {
     knife::JobWeaver weaver(1, "cancel");
     Gate running;
-    auto polling = knife::MakeJob([&running](knife::Job* self) {
-        running.Open();
-        while (!self->IsCanceled()) std::this_thread::yield();
-        self->MarkCanceled();
-        return knife::Any();
-    }, nullptr);
+    auto polling = knife::MakeJob(
+        [&running](knife::Job* self) {
+            running.Open();
+            while (!self->IsCanceled()) std::this_thread::yield();
+            self->MarkCanceled();
+            return knife::Any();
+        },
+        nullptr);
     bool queuedRan = false;
-    auto queued = knife::MakeJob([&queuedRan](knife::Job*) {
-        queuedRan = true;
-        return knife::Any();
-    }, nullptr);
+    auto queued = knife::MakeJob(
+        [&queuedRan](knife::Job*) {
+            queuedRan = true;
+            return knife::Any();
+        },
+        nullptr);
     weaver.AddJob(polling);
     weaver.AddJob(queued);
     running.Wait();
@@ -193,10 +199,12 @@ TEST(JobWeaverTest, SingleJobCancelledBeforePickup) {
     weaver.AddJob(knife::MakeJob(board.Work(0), nullptr));
     board.WaitStarted(1);
     bool ran = false;
-    auto later = knife::MakeJob([&ran](knife::Job*) {
-        ran = true;
-        return knife::Any();
-    }, nullptr);
+    auto later = knife::MakeJob(
+        [&ran](knife::Job*) {
+            ran = true;
+            return knife::Any();
+        },
+        nullptr);
     weaver.AddJob(later);
     later->Cancel();
     board.Release(0);
@@ -251,10 +259,12 @@ TEST_F(JobWeaverDeathTest, FinishFromAWorker) {
     EXPECT_DEATH(
         {
             knife::JobWeaver weaver(1, "self");
-            auto job = knife::MakeJob([&weaver](knife::Job*) {
-                weaver.Finish();
-                return knife::Any();
-            }, nullptr);
+            auto job = knife::MakeJob(
+                [&weaver](knife::Job*) {
+                    weaver.Finish();
+                    return knife::Any();
+                },
+                nullptr);
             weaver.AddJob(job);
             job->Wait();
         },
@@ -267,10 +277,12 @@ TEST_F(JobWeaverDeathTest, DestroyedWithPendingJobs) {
         {
             Gate never;
             knife::JobWeaver weaver(1, "GlobalImageClipReader");
-            weaver.AddJob(knife::MakeJob([&never](knife::Job*) {
-                never.Wait();
-                return knife::Any();
-            }, nullptr));
+            weaver.AddJob(knife::MakeJob(
+                [&never](knife::Job*) {
+                    never.Wait();
+                    return knife::Any();
+                },
+                nullptr));
         },
         "\\[Check failed \\(finish_\\) JobWeaver\\.cpp:[0-9]+\\]JobWeaver still has job running, must Finish\\(\\) "
         "before destruct\\. \\(GlobalImageClipReader\\)");

@@ -36,17 +36,33 @@ TEST(PathTest, JoinPath) {
 
 TEST(PathTest, RootLength) {
     const std::pair<const char*, size_t> cases[] = {
-        {"", 0},          {"/a", 1},         {"\\a", 1},       {"C:\\a", 3},       {"c:/a", 3},
-        {"C:", 0},        {"C:a", 0},        {"a/b", 0},       {"\\\\srv\\share\\x", 11},
-        {"\\\\srv", 5},   {"\\\\srv\\share", 11}, {"1:/x", 0},
+        {"", 0},
+        {"/a", 1},
+        {"\\a", 1},
+        {"C:\\a", 3},
+        {"c:/a", 3},
+        {"C:", 0},
+        {"C:a", 0},
+        {"a/b", 0},
+        {"\\\\srv\\share\\x", 11},
+        {"\\\\srv", 5},
+        {"\\\\srv\\share", 11},
+        {"1:/x", 0},
     };
     for (const auto& [path, length] : cases) EXPECT_EQ(knife::RootLength(path), length) << path;
 }
 
 TEST(PathTest, DirNameAndBaseName) {
     const std::pair<const char*, const char*> dirs[] = {
-        {"C:\\a\\b", "C:\\a"}, {"C:\\a", "C:\\"}, {"\\x", "\\"},   {"/", "/"},          {"C:\\", "C:\\"},
-        {"file.txt", ""},      {"/a/b/c", "/a/b"}, {"a/b", "a"},   {"\\\\srv\\share\\x", "\\\\srv\\share"},
+        {"C:\\a\\b", "C:\\a"},
+        {"C:\\a", "C:\\"},
+        {"\\x", "\\"},
+        {"/", "/"},
+        {"C:\\", "C:\\"},
+        {"file.txt", ""},
+        {"/a/b/c", "/a/b"},
+        {"a/b", "a"},
+        {"\\\\srv\\share\\x", "\\\\srv\\share"},
         {"\\\\srv\\share", "\\\\srv\\share"},
     };
     for (const auto& [path, dir] : dirs) EXPECT_EQ(knife::DirName(path), dir) << path;
@@ -126,9 +142,7 @@ TEST_F(FileUtilsTest, ReadFileUpToStopsAtTheLimit) {
 
 TEST_F(FileUtilsTest, SizeOfASparseFileAbove4GiB) {
     const std::string path = Path("sparse.bin");
-    {
-        std::ofstream out(path, std::ios::binary);
-    }
+    { std::ofstream out(path, std::ios::binary); }
     const off_t size = (5LL << 30) + 3;
     ASSERT_EQ(truncate(path.c_str(), size), 0);
     uint64_t got = 0;
@@ -156,8 +170,8 @@ TEST_F(FileUtilsTest, MakeDirsCreatesTheChain) {
     const std::string deep = Path("a/b/c");
     ASSERT_TRUE(knife::MakeDirs(deep));
     EXPECT_TRUE(knife::IsDirectory(deep));
-    EXPECT_TRUE(knife::MakeDirs(deep));          // already there
-    EXPECT_TRUE(knife::MakeDirs(deep + "/"));    // trailing separator
+    EXPECT_TRUE(knife::MakeDirs(deep));        // already there
+    EXPECT_TRUE(knife::MakeDirs(deep + "/"));  // trailing separator
     struct stat info;
     ASSERT_EQ(stat(deep.c_str(), &info), 0);
     const mode_t mask = umask(0);

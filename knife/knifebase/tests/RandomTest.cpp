@@ -29,10 +29,10 @@ TEST(RandomTest, IsUuidTable) {
     const Case cases[] = {
         {"123e4567-e89b-42d3-a456-426614174000", true, true},
         {"123E4567-E89B-42D3-A456-426614174000", true, false},
-        {"123e4567e89b-42d3-a456-4266141740000", false, false},  // dash moved
-        {"123e4567-e89b-42d3-a456-42661417400", false, false},   // 35 characters
-        {"123e4567-e89b-42d3-a456-4266141740000", false, false}, // 37 characters
-        {"123g4567-e89b-42d3-a456-426614174000", false, false},  // not hex
+        {"123e4567e89b-42d3-a456-4266141740000", false, false},   // dash moved
+        {"123e4567-e89b-42d3-a456-42661417400", false, false},    // 35 characters
+        {"123e4567-e89b-42d3-a456-4266141740000", false, false},  // 37 characters
+        {"123g4567-e89b-42d3-a456-426614174000", false, false},   // not hex
         {"", false, false},
     };
     for (const Case& c : cases) {
@@ -54,7 +54,8 @@ TEST(RandomTest, RandBytesFillsLargeBuffersAndAcceptsZero) {
 
 TEST(RandomDeathTest, NullBufferEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(knife::RandBytes(nullptr, 4), "CHECK_NE\\(output, nullptr\\) failed<null, null>\\(Random\\.cpp:[0-9]+:knife::RandBytes\\)");
+    EXPECT_DEATH(knife::RandBytes(nullptr, 4),
+                 "CHECK_NE\\(output, nullptr\\) failed<null, null>\\(Random\\.cpp:[0-9]+:knife::RandBytes\\)");
 }
 
 }  // namespace

@@ -24,12 +24,12 @@ STLog& STLog::Instance() {
     return log;
 }
 
-#define STLOG_ENTRY(Name, Letter)                        \
+#define STLOG_ENTRY(Name, Letter) \
     void STLog::Name(const char* tag, const char* format, ...) { \
-        va_list args;                                    \
-        va_start(args, format);                          \
-        Emit(*this, tag, Letter, format, args);          \
-        va_end(args);                                    \
+        va_list args; \
+        va_start(args, format); \
+        Emit(*this, tag, Letter, format, args); \
+        va_end(args); \
     }
 
 STLOG_ENTRY(Verbose, "V")
@@ -42,9 +42,9 @@ STLOG_ENTRY(Error, "E")
 
 void STLog::Write(const char* tag, const char* letter, const char* text) {
     char line[kLineBytes];
-    int length = std::snprintf(line, sizeof line, "%s  %lu %lu %s %s:  %s\n", llog::FormatTime().c_str(),
-                               static_cast<unsigned long>(getpid()), static_cast<unsigned long>(gettid()), letter,
-                               tag, text);
+    int length =
+        std::snprintf(line, sizeof line, "%s  %lu %lu %s %s:  %s\n", llog::FormatTime().c_str(),
+                      static_cast<unsigned long>(getpid()), static_cast<unsigned long>(gettid()), letter, tag, text);
     if (length < 0) return;
     if (static_cast<size_t>(length) >= sizeof line) length = sizeof line - 1;
 

@@ -42,10 +42,8 @@ bool LogConfig::SetOption(int option, const std::string& value) {
                 }
             }
             return true;
-        case OPTION_LOG_FILE:
-            return LogSink::Instance().OpenFile(value);
-        default:
-            return false;
+        case OPTION_LOG_FILE: return LogSink::Instance().OpenFile(value);
+        default: return false;
     }
 }
 
@@ -95,8 +93,8 @@ LogLine::LogLine(const char* file, const char* /*function*/, int line, int level
 
 LogLine::LogLine(CheckTag, const char* condition, const char* file, int line)
     : checkFailed_(true), level_(LEVEL_ERROR) {
-    stream_ << FormatPrefix(file, line) << "[" << "Check failed (" << condition << ")" << ' ' << BaseName(file)
-            << ":" << line << "]";
+    stream_ << FormatPrefix(file, line) << "["
+            << "Check failed (" << condition << ")" << ' ' << BaseName(file) << ":" << line << "]";
 }
 
 LogLine LogLine::CheckFailed(const char* condition, const char* file, const char* /*function*/, int line) {
@@ -174,8 +172,10 @@ std::string QualifiedFunction(const char* prettyFunction) {
     size_t end = text.size();
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '<') ++depth;
-        else if (c == '>' && depth > 0) --depth;
+        if (c == '<')
+            ++depth;
+        else if (c == '>' && depth > 0)
+            --depth;
         else if (c == '(' && depth == 0) {
             end = i;
             break;
@@ -185,9 +185,12 @@ std::string QualifiedFunction(const char* prettyFunction) {
     depth = 0;
     for (size_t i = text.size(); i-- > 0;) {
         const char c = text[i];
-        if (c == '>') ++depth;
-        else if (c == '<' && depth > 0) --depth;
-        else if (c == ' ' && depth == 0) return text.substr(i + 1);
+        if (c == '>')
+            ++depth;
+        else if (c == '<' && depth > 0)
+            --depth;
+        else if (c == ' ' && depth == 0)
+            return text.substr(i + 1);
     }
     return text;
 }
@@ -208,8 +211,8 @@ void CheckNeFailed(const char* a, const char* b, const std::string& va, const st
 
 void CheckOpFailed(const char* a, const char* b, const char* op, const std::string& va, const std::string& vb,
                    const char* file, const char* function, int line) {
-    STLog::Instance().Error(nullptr, "CHECK_OP(%s, %s, %s) failed<%s, %s>(%s:%d %s)", a, b, op, va.c_str(),
-                            vb.c_str(), file, line, QualifiedFunction(function).c_str());
+    STLog::Instance().Error(nullptr, "CHECK_OP(%s, %s, %s) failed<%s, %s>(%s:%d %s)", a, b, op, va.c_str(), vb.c_str(),
+                            file, line, QualifiedFunction(function).c_str());
     std::abort();
 }
 

@@ -160,15 +160,14 @@ std::string QualifiedFunction(const char* prettyFunction);
 #define LLOG_FILE ::llog::PastLastSlash(__FILE__)
 
 // Stream sites: LLOG(INFO) << "text" << value;  The level test comes first; nothing is built below it.
-#define LLOG(level)                                                              \
-    !(::llog::LogConfig::Instance().MinLevel() <= ::llog::LEVEL_##level)         \
-        ? (void)0                                                                \
+#define LLOG(level) \
+    !(::llog::LogConfig::Instance().MinLevel() <= ::llog::LEVEL_##level) \
+        ? (void)0 \
         : ::llog::Voidify() & ::llog::LogLine(LLOG_FILE, __func__, __LINE__, ::llog::LEVEL_##level).stream()
 
 // Stream check: LLOG_CHECK(cond) << "message";  Logs "[Check failed (cond) file:line]message" and aborts.
-#define LLOG_CHECK(cond)                                                         \
-    (cond) ? (void)0                                                             \
-           : ::llog::Voidify() & ::llog::LogLine::CheckFailed(#cond, LLOG_FILE, __func__, __LINE__).stream()
+#define LLOG_CHECK(cond) \
+    (cond) ? (void)0 : ::llog::Voidify() & ::llog::LogLine::CheckFailed(#cond, LLOG_FILE, __func__, __LINE__).stream()
 
 // printf logger: one line per call, no minimum level, console only.
 class STLog {
@@ -198,38 +197,38 @@ private:
 #define STLOGE(tag, fmt, ...) ::STLog::Instance().Error(tag, fmt, ##__VA_ARGS__)
 
 // printf-form checks: one line through STLog::Error with the tag "vel", then abort().
-#define CHECK_EQ(a, b)                                                                                   \
-    do {                                                                                                 \
-        const auto& llog_a_ = (a);                                                                       \
-        const auto& llog_b_ = (b);                                                                       \
-        if (!(llog_a_ == llog_b_))                                                                       \
-            ::llog::internal::CheckEqFailed(#a, #b, ::llog::internal::ValueText(llog_a_),                \
-                                            ::llog::internal::ValueText(llog_b_), LLOG_FILE,             \
-                                            __PRETTY_FUNCTION__, __LINE__);                              \
+#define CHECK_EQ(a, b) \
+    do { \
+        const auto& llog_a_ = (a); \
+        const auto& llog_b_ = (b); \
+        if (!(llog_a_ == llog_b_)) \
+            ::llog::internal::CheckEqFailed(#a, #b, ::llog::internal::ValueText(llog_a_), \
+                                            ::llog::internal::ValueText(llog_b_), LLOG_FILE, __PRETTY_FUNCTION__, \
+                                            __LINE__); \
     } while (0)
 
-#define CHECK_NE(a, b)                                                                                   \
-    do {                                                                                                 \
-        const auto& llog_a_ = (a);                                                                       \
-        const auto& llog_b_ = (b);                                                                       \
-        if (!(llog_a_ != llog_b_))                                                                       \
-            ::llog::internal::CheckNeFailed(#a, #b, ::llog::internal::ValueText(llog_a_),                \
-                                            ::llog::internal::ValueText(llog_b_), LLOG_FILE,             \
-                                            __PRETTY_FUNCTION__, __LINE__);                              \
+#define CHECK_NE(a, b) \
+    do { \
+        const auto& llog_a_ = (a); \
+        const auto& llog_b_ = (b); \
+        if (!(llog_a_ != llog_b_)) \
+            ::llog::internal::CheckNeFailed(#a, #b, ::llog::internal::ValueText(llog_a_), \
+                                            ::llog::internal::ValueText(llog_b_), LLOG_FILE, __PRETTY_FUNCTION__, \
+                                            __LINE__); \
     } while (0)
 
-#define CHECK_OP(a, b, op)                                                                               \
-    do {                                                                                                 \
-        const auto& llog_a_ = (a);                                                                       \
-        const auto& llog_b_ = (b);                                                                       \
-        if (!(llog_a_ op llog_b_))                                                                       \
-            ::llog::internal::CheckOpFailed(#a, #b, #op, ::llog::internal::ValueText(llog_a_),           \
-                                            ::llog::internal::ValueText(llog_b_), LLOG_FILE,             \
-                                            __PRETTY_FUNCTION__, __LINE__);                              \
+#define CHECK_OP(a, b, op) \
+    do { \
+        const auto& llog_a_ = (a); \
+        const auto& llog_b_ = (b); \
+        if (!(llog_a_ op llog_b_)) \
+            ::llog::internal::CheckOpFailed(#a, #b, #op, ::llog::internal::ValueText(llog_a_), \
+                                            ::llog::internal::ValueText(llog_b_), LLOG_FILE, __PRETTY_FUNCTION__, \
+                                            __LINE__); \
     } while (0)
 
-#define CHECK_MSG(cond, msg)                                                                             \
-    do {                                                                                                 \
+#define CHECK_MSG(cond, msg) \
+    do { \
         if (!(cond)) ::llog::internal::CheckMsgFailed(#cond, (msg), LLOG_FILE, __PRETTY_FUNCTION__, __LINE__); \
     } while (0)
 
@@ -240,9 +239,9 @@ class PerformanceTrackingObj {
 public:
     explicit PerformanceTrackingObj(const std::string& name)
         : name_(name),
-          start_(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                     std::chrono::steady_clock::now().time_since_epoch())
-                     .count()) {}
+          start_(
+              std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                  .count()) {}
 
     ~PerformanceTrackingObj() {
         LLOG(INFO) << "[" + name_ + "]" + " in [" +

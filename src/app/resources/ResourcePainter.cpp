@@ -98,7 +98,8 @@ QPainterPath textPath(const QString& text, const QRectF& box, int split = -1, QP
         (split >= 0 && i >= split ? tail : head).addPath(g);
         x += advances[i].x();
     }
-    const QRectF b = head.boundingRect().united(tail.boundingRect().isEmpty() ? head.boundingRect() : tail.boundingRect());
+    const QRectF b =
+        head.boundingRect().united(tail.boundingRect().isEmpty() ? head.boundingRect() : tail.boundingRect());
     const qreal scale = std::min(box.width() / b.width(), box.height() / b.height());
     QTransform t;
     t.translate(box.center().x(), box.center().y());
@@ -131,15 +132,17 @@ void drawRatio(QPainter& p, const QRectF& r, qreal w, qreal h, const QString& la
     const qreal inset = r.width() / 9;
     QRectF textBox = frame.adjusted(inset, inset, -inset, -inset);
     const qreal maxHeight = r.height() * 0.34;
-    if (textBox.height() > maxHeight) textBox.adjust(0, (textBox.height() - maxHeight) / 2, 0, -(textBox.height() - maxHeight) / 2);
+    if (textBox.height() > maxHeight)
+        textBox.adjust(0, (textBox.height() - maxHeight) / 2, 0, -(textBox.height() - maxHeight) / 2);
     // A frame narrower than its label gives way to it.
     if (textBox.width() < r.width() * 0.5) {
         textBox = QRectF(r.left() + r.width() * 0.08, textBox.top(), r.width() * 0.84, textBox.height());
         const QPainterPath text = textPath(label, textBox);
         p.save();
         p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.fillRect(text.boundingRect().adjusted(-r.width() * 0.04, -r.width() * 0.03, r.width() * 0.04, r.width() * 0.03),
-                   Qt::transparent);
+        p.fillRect(
+            text.boundingRect().adjusted(-r.width() * 0.04, -r.width() * 0.03, r.width() * 0.04, r.width() * 0.03),
+            Qt::transparent);
         p.restore();
         p.fillPath(text, c);
         return;
@@ -207,9 +210,11 @@ void drawTriangle(QPainter& p, const QRectF& r, const QString& direction, const 
         const qreal w = std::min(r.width() * 0.9, r.height() * 1.5);
         const qreal h = std::min(w * 0.55, r.height() * 0.8);
         if (direction == "up")
-            tri << QPointF(m.x() - w / 2, m.y() + h / 2) << QPointF(m.x() + w / 2, m.y() + h / 2) << QPointF(m.x(), m.y() - h / 2);
+            tri << QPointF(m.x() - w / 2, m.y() + h / 2) << QPointF(m.x() + w / 2, m.y() + h / 2)
+                << QPointF(m.x(), m.y() - h / 2);
         else
-            tri << QPointF(m.x() - w / 2, m.y() - h / 2) << QPointF(m.x() + w / 2, m.y() - h / 2) << QPointF(m.x(), m.y() + h / 2);
+            tri << QPointF(m.x() - w / 2, m.y() - h / 2) << QPointF(m.x() + w / 2, m.y() - h / 2)
+                << QPointF(m.x(), m.y() + h / 2);
     }
     p.setPen(Qt::NoPen);
     p.setBrush(c);
@@ -397,8 +402,10 @@ void drawTransition(QPainter& p, const QRectF& r, const QString& how, const QCol
         const qreal x1 = left ? r.center().x() - s * 0.08 : r.right() - s * 0.06;
         if (kind == 's') {
             QPolygonF ramp;
-            if (left) ramp << QPointF(x0, bottom) << QPointF(x1, top) << QPointF(x1, bottom);
-            else ramp << QPointF(x0, top) << QPointF(x1, bottom) << QPointF(x0, bottom);
+            if (left)
+                ramp << QPointF(x0, bottom) << QPointF(x1, top) << QPointF(x1, bottom);
+            else
+                ramp << QPointF(x0, top) << QPointF(x1, bottom) << QPointF(x0, bottom);
             QLinearGradient fade(x0, 0, x1, 0);
             QColor clear = c;
             clear.setAlpha(40);
@@ -465,8 +472,10 @@ void drawExportButton(QPainter& p, const QRectF& r, QChar state) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(pill, 4, 4);
-    fillGlyph(p, "export", QRectF(pill.center().x() - pill.height() * 0.4, pill.top() + pill.height() * 0.1,
-                                  pill.height() * 0.8, pill.height() * 0.8), ink);
+    fillGlyph(p, "export",
+              QRectF(pill.center().x() - pill.height() * 0.4, pill.top() + pill.height() * 0.1, pill.height() * 0.8,
+                     pill.height() * 0.8),
+              ink);
 }
 
 void drawImport(QPainter& p, const QRectF& r, const QColor& c) {
@@ -516,8 +525,11 @@ QImage paint(const QSize& size, QString recipe, QChar state) {
     } else if (what == "status") {
         // The message pictures: a large icon in its own colour.
         const QColor tone = arg == "error" ? kError : arg == "info" ? QColor(204, 204, 204) : kAccent;
-        const QString icon = arg == "done" ? "check-circle" : arg == "info" ? "information" : arg == "error" ? "close-circle"
-                           : arg == "warning" ? "alert" : "cloud-download";
+        const QString icon = arg == "done"      ? "check-circle"
+                             : arg == "info"    ? "information"
+                             : arg == "error"   ? "close-circle"
+                             : arg == "warning" ? "alert"
+                                                : "cloud-download";
         fillGlyph(p, icon, square.adjusted(side * 0.06, side * 0.06, -side * 0.06, -side * 0.06), tone);
     } else if (what == "ratio") {
         if (arg == "custom") {
@@ -536,12 +548,18 @@ QImage paint(const QSize& size, QString recipe, QChar state) {
     } else if (what == "trim") {
         drawTrimMark(p, square, arg == "in", c);
     } else if (what == "projection") {
-        if (arg == "equirect") drawEquirect(p, square, c);
-        else if (arg == "fisheye") drawFisheye(p, square, c);
-        else if (arg == "asteroid") drawAsteroid(p, square, c);
-        else if (arg == "crystal") drawCrystalBall(p, square, c);
-        else if (arg == "perspective") drawPerspective(p, square, c);
-        else return QImage();
+        if (arg == "equirect")
+            drawEquirect(p, square, c);
+        else if (arg == "fisheye")
+            drawFisheye(p, square, c);
+        else if (arg == "asteroid")
+            drawAsteroid(p, square, c);
+        else if (arg == "crystal")
+            drawCrystalBall(p, square, c);
+        else if (arg == "perspective")
+            drawPerspective(p, square, c);
+        else
+            return QImage();
     } else if (what == "keyframe") {
         drawKeyframe(p, square, c);
     } else if (what == "transition") {
@@ -566,8 +584,10 @@ QImage paint(const QSize& size, QString recipe, QChar state) {
         p.setPen(roundPen(c, side * 0.05));
         p.setBrush(Qt::NoBrush);
         p.drawRect(frame);
-        if (tb) p.drawLine(QPointF(frame.left(), frame.center().y()), QPointF(frame.right(), frame.center().y()));
-        else p.drawLine(QPointF(frame.center().x(), frame.top()), QPointF(frame.center().x(), frame.bottom()));
+        if (tb)
+            p.drawLine(QPointF(frame.left(), frame.center().y()), QPointF(frame.right(), frame.center().y()));
+        else
+            p.drawLine(QPointF(frame.center().x(), frame.top()), QPointF(frame.center().x(), frame.bottom()));
         p.fillPath(textPath("3D", square.adjusted(side * 0.3, side * 0.38, -side * 0.3, -side * 0.38)),
                    state == 'd' ? c : kAccent);
     } else if (what == "blank") {
@@ -583,7 +603,7 @@ void strike(std::vector<double>& out, int rate, double at, double f0, double gai
     struct Partial {
         double ratio, amp, decay;
     };
-    const Partial partials[] = {{0.5, 0.25, 1.1}, {1.0, 1.0, 0.9}, {1.19, 0.3, 0.6}, {1.5, 0.35, 0.45},
+    const Partial partials[] = {{0.5, 0.25, 1.1}, {1.0, 1.0, 0.9},   {1.19, 0.3, 0.6},  {1.5, 0.35, 0.45},
                                 {2.0, 0.4, 0.35}, {2.76, 0.15, 0.2}, {3.0, 0.12, 0.16}, {4.07, 0.06, 0.1}};
     const int start = int(at * rate);
     for (int i = start; i < int(out.size()); ++i) {
@@ -599,8 +619,8 @@ void strike(std::vector<double>& out, int rate, double at, double f0, double gai
 bool writeWav(const QString& path) {
     const int rate = 44100;
     std::vector<double> mono(int(rate * 1.4), 0.0);
-    strike(mono, rate, 0.0, 784.0, 1.0);     // G5
-    strike(mono, rate, 0.16, 1174.7, 0.8);   // D6
+    strike(mono, rate, 0.0, 784.0, 1.0);    // G5
+    strike(mono, rate, 0.16, 1174.7, 0.8);  // D6
     double peak = 0;
     for (double v : mono) peak = std::max(peak, std::abs(v));
     // A short fade at the end so the file stops without a click.
@@ -619,8 +639,14 @@ bool writeWav(const QString& path) {
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); file.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); file.write(reinterpret_cast<const char*>(&v), 2); };
+    auto u32 = [&](quint32 v) {
+        v = qToLittleEndian(v);
+        file.write(reinterpret_cast<const char*>(&v), 4);
+    };
+    auto u16 = [&](quint16 v) {
+        v = qToLittleEndian(v);
+        file.write(reinterpret_cast<const char*>(&v), 2);
+    };
     file.write("RIFF");
     u32(36 + data.size());
     file.write("WAVEfmt ");
@@ -710,9 +736,12 @@ int main(int argc, char** argv) {
         const QString folder = prefix.mid(1);
 
         QString states;
-        if (kind == "family") states = QStringLiteral(" hpd");
-        else if (kind == "hp") states = QStringLiteral(" hp");
-        else if (kind == "png") states = QStringLiteral(" ");
+        if (kind == "family")
+            states = QStringLiteral(" hpd");
+        else if (kind == "hp")
+            states = QStringLiteral(" hp");
+        else if (kind == "png")
+            states = QStringLiteral(" ");
 
         auto picture = [&](QChar state) {
             const QImage image = paint(size, recipe, state);

@@ -160,7 +160,9 @@ protected:
         QSignalSpy prepared(canvas(), &studio::PlayerCanvas::playerPrepareFinished);
         window->openFiles(path);
         ASSERT_EQ(app()->currentFile(), path);
-        if (video) { ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString(); }
+        if (video) {
+            ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString();
+        }
         ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
     }
     void pause() {
@@ -222,7 +224,8 @@ protected:
         QFile::remove(out);
         QStringList args;
         for (const QString& file : studio::util::PathResolver::resolveInputFileNames(path)) args << file;
-        args << "--out" << out << "--no-stabilize" << "--offset" << QString::fromStdString(offset) << "--size"
+        args << "--out" << out << "--no-stabilize"
+             << "--offset" << QString::fromStdString(offset) << "--size"
              << QString("%1x%2").arg(size.width()).arg(size.height());
         std::vector<std::string> argv = {VEL_STITCH_FRAME_PATH};
         for (const QString& arg : args) argv.push_back(arg.toStdString());
@@ -387,7 +390,9 @@ TEST_F(EditCommandsTest, KeyframeAndTrimCommandsEditInsideTheTrimsAndRefusalsCha
         EXPECT_DOUBLE_EQ(tracks()->trimIn(), row.trimInAfter);
         EXPECT_DOUBLE_EQ(tracks()->trimOut(), row.trimOutAfter);
         EXPECT_EQ(window->isWindowModified(), row.warning == nullptr);
-        if (!row.warning) { EXPECT_EQ(window->windowTitle(), markedTitle(clip.path)); }
+        if (!row.warning) {
+            EXPECT_EQ(window->windowTitle(), markedTitle(clip.path));
+        }
     }
 
     // Copying a keyframe keeps its name for pasting and leaves the window unmarked.
@@ -503,7 +508,9 @@ TEST_F(EditCommandsTest, PanelsFollowThePlayerAndThePlayhead) {
         emit timelineWidget->loopPlayback(300);
         ASSERT_TRUE(PumpUntil([&] { return done.count() > 0; }));
         EXPECT_EQ(canvas()->isPlaying(), loop);
-        if (!loop) { EXPECT_EQ(canvas()->currentTimeMs(), 300); }
+        if (!loop) {
+            EXPECT_EQ(canvas()->currentTimeMs(), 300);
+        }
     }
 }
 
@@ -519,11 +526,13 @@ TEST_F(EditCommandsTest, AViewDraggedOnAKeyframeShowsTheStoredValuesInThePanel) 
     const double degrees = 180 / M_PI;
     for (double pan : {-13.5, 27.25, -181.5}) {
         SCOPED_TRACE(pan);
-        studio::SphericalRenderInfo pose = app()->currentProject()->timeline().recording().keyframe(name).keyFrame()->info;
+        studio::SphericalRenderInfo pose =
+            app()->currentProject()->timeline().recording().keyframe(name).keyFrame()->info;
         pose.pan = float(pan / degrees);
         pose.tilt = float(-7.5 / degrees);
         emit canvas()->cameraTransformChanged(pose);
-        const studio::SphericalRenderInfo stored = app()->currentProject()->timeline().recording().keyframe(name).keyFrame()->info;
+        const studio::SphericalRenderInfo stored =
+            app()->currentProject()->timeline().recording().keyframe(name).keyFrame()->info;
         EXPECT_FLOAT_EQ(stored.pan, pose.pan);
         QList<double> shown;
         for (QDoubleSpinBox* field : dock->findChildren<QDoubleSpinBox*>()) shown << field->value();
@@ -973,8 +982,7 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
     const vel_testing::FootageGenerator dngSource(dngConfig);
     vel_testing::RawDngResult dng;
     std::string error;
-    ASSERT_TRUE(
-        vel_testing::MakeRawDngPhoto(dngSource, folder.filePath("dng").toStdString(), {}, &dng, &error))
+    ASSERT_TRUE(vel_testing::MakeRawDngPhoto(dngSource, folder.filePath("dng").toStdString(), {}, &dng, &error))
         << error;
     const QString raw = QString::fromStdString(dng.dng);
     for (const QString& path : {black.path, plain, raw}) {
@@ -983,7 +991,9 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
         ASSERT_TRUE(canvas()->currentAsset());
         // Plain pictures get no project settings.
         const std::shared_ptr<studio::ProjectSettings> project = app()->currentProject();
-        if (path != raw) { ASSERT_EQ(bool(project), path == black.path); }
+        if (path != raw) {
+            ASSERT_EQ(bool(project), path == black.path);
+        }
         // A black picture never settles lit; the others are compared after the attempt.
         const bool lit = path != black.path;
         const QImage shown = lit ? settledGrab() : QImage();
@@ -996,7 +1006,9 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
         const studio::MediaMetadata after = studio::MetadataCache::instance()->resolveMetadata(path);
         EXPECT_EQ(after.offset, before.offset);
         EXPECT_EQ(after.customOffset, "earlier");
-        if (project) { EXPECT_EQ(project->stitching().calibrateOffset(), "earlier"); }
+        if (project) {
+            EXPECT_EQ(project->stitching().calibrateOffset(), "earlier");
+        }
         EXPECT_FALSE(window->isWindowModified());
         EXPECT_EQ(status(), "Lens calibration failed, the offset is unchanged.");
         // The picture stays as it was.
@@ -1092,11 +1104,25 @@ TEST_F(EditCommandsTest, AFieldOfViewAloneChangesOnlyThePreviewsFieldOfView) {
 
     // The same view offscreen, stabilised as the preview is.
     const QString out = folder.filePath("sphere.png");
-    const QStringList args = {
-        bullet.path, "--out", out, "--time", "500", "--model", "sphere", "--distance",
-        QString::number(std::get<2>(now)), "--mode", "inside", "--yaw", QString::number(std::get<0>(now) * 180 / M_PI),
-        "--pitch", QString::number(std::get<1>(now) * 180 / M_PI), "--fov", QString::number(degrees), "--size",
-        QString("%1x%2").arg(after.width()).arg(after.height())};
+    const QStringList args = {bullet.path,
+                              "--out",
+                              out,
+                              "--time",
+                              "500",
+                              "--model",
+                              "sphere",
+                              "--distance",
+                              QString::number(std::get<2>(now)),
+                              "--mode",
+                              "inside",
+                              "--yaw",
+                              QString::number(std::get<0>(now) * 180 / M_PI),
+                              "--pitch",
+                              QString::number(std::get<1>(now) * 180 / M_PI),
+                              "--fov",
+                              QString::number(degrees),
+                              "--size",
+                              QString("%1x%2").arg(after.width()).arg(after.height())};
     std::vector<std::string> argv = {VEL_STITCH_FRAME_PATH};
     for (const QString& arg : args) argv.push_back(arg.toStdString());
     const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv, std::chrono::seconds(60));

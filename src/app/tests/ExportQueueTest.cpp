@@ -161,9 +161,17 @@ QString makeClip(const vel_testing::FootageConfig& config, const QString& folder
 
 // A file of ffmpeg's test pattern: no camera, no offset.
 QString makePlain(const QString& path, const QString& size, bool video) {
-    const std::vector<std::string> command = {
-        "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", ("testsrc=s=" + size + ":r=10").toStdString(),
-        video ? "-t" : "-frames:v", "1", path.toStdString()};
+    const std::vector<std::string> command = {"ffmpeg",
+                                              "-v",
+                                              "error",
+                                              "-y",
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              ("testsrc=s=" + size + ":r=10").toStdString(),
+                                              video ? "-t" : "-frames:v",
+                                              "1",
+                                              path.toStdString()};
     int code = -1;
     vel_testing::RunProgram(command, &code);
     EXPECT_EQ(code, 0) << path.toStdString();
@@ -202,8 +210,8 @@ protected:
     }
 
     void SetUp() override {
-        out_ = folder_->filePath("out_" + QString::fromLatin1(
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        out_ = folder_->filePath("out_" +
+                                 QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         QDir(out_).removeRecursively();
         QDir().mkpath(out_);
         studio::WorkspaceSettings* settings = studio::WorkspaceSettings::instance();
@@ -411,11 +419,11 @@ TEST_F(ExportQueueTest, ADestinationListedAgainWhileItsRemovedRunStillWritesWait
     }
     {
         // ... and exports a short clip again under the same name, overwriting the file.
-        std::vector<DialogScript::Step> steps = {{"", [&](QDialog* dialog) {
-                                                      dialog->findChild<QLineEdit*>("fileName")
-                                                          ->setText(QFileInfo(dest).fileName());
-                                                      dialog->findChild<QPushButton*>("videoOkButton")->click();
-                                                  }}};
+        std::vector<DialogScript::Step> steps = {
+            {"", [&](QDialog* dialog) {
+                 dialog->findChild<QLineEdit*>("fileName")->setText(QFileInfo(dest).fileName());
+                 dialog->findChild<QPushButton*>("videoOkButton")->click();
+             }}};
         if (QFileInfo::exists(dest)) steps.push_back(click("OK"));
         DialogScript script(steps);
         emit window().findChild<studio::FootageListPanel*>()->startExportClicked(shortClip());
@@ -699,11 +707,10 @@ TEST_F(ExportQueueTest, ProgressShowsOnTheCornerButtonAndTheTaskBarUntilAllEnded
         bool visible;
     };
     std::vector<Report> reports;
-    QObject::connect(tasks(), &studio::ExportTasksList::exportProgressChanged, button,
-                     [&](int, int, int percentage) {
-                         const studio::TaskbarProgress* progress = taskbar->progress();
-                         reports.push_back({percentage, button->text(), progress->value(), progress->isVisible()});
-                     });
+    QObject::connect(tasks(), &studio::ExportTasksList::exportProgressChanged, button, [&](int, int, int percentage) {
+        const studio::TaskbarProgress* progress = taskbar->progress();
+        reports.push_back({percentage, button->text(), progress->value(), progress->isVisible()});
+    });
     const QStringList dests = queueBatch({shortClip(), shortClip(), shortClip()});
     ASSERT_TRUE(waitFinished(dests));
     QStringList texts;
@@ -750,8 +757,11 @@ TEST_F(ExportQueueTest, AVelmora4KClipExportedThroughTheVideoDialogIsTheTrimmedE
 
     QDir().mkpath(STUDIO_TEST_OUTPUT);
     tasks()->grab().save(QStringLiteral(STUDIO_TEST_OUTPUT) + "/export_queue_task_list.png");
-    window().menuBar()->cornerWidget(Qt::TopRightCorner)->grab().save(QStringLiteral(STUDIO_TEST_OUTPUT) +
-                                                                         "/export_queue_corner.png");
+    window()
+        .menuBar()
+        ->cornerWidget(Qt::TopRightCorner)
+        ->grab()
+        .save(QStringLiteral(STUDIO_TEST_OUTPUT) + "/export_queue_corner.png");
     EXPECT_EQ(window().findChild<studio::ProgressButton*>("progressButton")->text(), "1/1");
 
     EXPECT_EQ(probeValue(dest, "stream", "codec_name"), "h264");
@@ -761,10 +771,10 @@ TEST_F(ExportQueueTest, AVelmora4KClipExportedThroughTheVideoDialogIsTheTrimmedE
     EXPECT_EQ(probeValue(dest, "stream", "nb_frames").toInt(), 30);
     EXPECT_NEAR(probeValue(dest, "format", "duration", "").toDouble(), 1.0, 0.1);
     int code = -1;
-    const std::string sideData = vel_testing::RunProgram(
-        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream_side_data", "-of", "flat",
-         dest.toStdString()},
-        &code);
+    const std::string sideData =
+        vel_testing::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                 "stream_side_data", "-of", "flat", dest.toStdString()},
+                                &code);
     EXPECT_NE(sideData.find("Spherical Mapping"), std::string::npos) << sideData;
 }
 
@@ -816,7 +826,8 @@ TEST_F(ExportQueueTest, ACancelledTaskLeavesNoFileAndAnEarlierFileUnderItsNameUn
     }
     {
         // Exported under the name of the earlier file, confirming the overwrite.
-        DialogScript script({{"", [&](QDialog* dialog) {
+        DialogScript script({{"",
+                              [&](QDialog* dialog) {
                                   dialog->findChild<QLineEdit*>("fileName")->setText(QFileInfo(dest).fileName());
                                   dialog->findChild<QPushButton*>("videoOkButton")->click();
                               }},
@@ -833,7 +844,8 @@ TEST_F(ExportQueueTest, ACancelledTaskLeavesNoFileAndAnEarlierFileUnderItsNameUn
     ASSERT_TRUE(vel_testing::PumpUntil([&] {
         const QString size = rows()->index(rowOf(dest), 1).data().toString();
         return size != "--" && size != "0.00KB" && total->text() != "0.0KB";
-    })) << rows()->index(rowOf(dest), 1).data().toString().toStdString() << " " << total->text().toStdString();
+    })) << rows()->index(rowOf(dest), 1).data().toString().toStdString()
+        << " " << total->text().toStdString();
     ASSERT_TRUE(statusOf(dest).endsWith('%'));
     // While it runs, the destination still holds the earlier file.
     QFile running(dest);
@@ -914,7 +926,8 @@ TEST_F(ExportQueueTest, ClosingWithTwoRunningExportsAsksAndYesCancelsBothBeforeC
     EXPECT_FALSE(window().isVisible());
     // Both threads ended inside the question: their ends only wait for the pump.
     for (const QString& dest : dests) {
-        EXPECT_TRUE(waitStatus(dest, [](const QString& s) { return s == "Cancel"; }, 5000))
+        EXPECT_TRUE(waitStatus(
+            dest, [](const QString& s) { return s == "Cancel"; }, 5000))
             << statusOf(dest).toStdString();
     }
     // Aborted exports leave neither a short file under their names nor a temporary one.

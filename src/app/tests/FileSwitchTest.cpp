@@ -163,7 +163,8 @@ protected:
         studio::RenderingWidget* view = canvas()->renderingWidget();
         int presents = 0;
         QObject counter;
-        QObject::connect(view, &Oryol::OryolWidget::contentUpdate, &counter, [&] { ++presents; }, Qt::QueuedConnection);
+        QObject::connect(
+            view, &Oryol::OryolWidget::contentUpdate, &counter, [&] { ++presents; }, Qt::QueuedConnection);
         QImage last;
         QImage grab;
         int same = 0;
@@ -255,7 +256,8 @@ protected:
         StitchingOptions options;
         options.stabilizationChanged = true;
         options.stabilization = on;
-        emit window->findChild<studio::StitchingPreferencePanel*>()->stitchingOptionsChanged(QVariant::fromValue(options));
+        emit window->findChild<studio::StitchingPreferencePanel*>()->stitchingOptionsChanged(
+            QVariant::fromValue(options));
     }
     int grabs = 0;
 
@@ -416,7 +418,9 @@ TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
             ASSERT_TRUE(PumpUntil([&] { return !list()->fileList().contains(row.path); }));
             ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
             // The clip previewed before plays again, its timeline as long as before.
-            if (withClip) { EXPECT_TRUE(PumpUntil([&] { return shown().clipSeconds == before.clipSeconds; })); }
+            if (withClip) {
+                EXPECT_TRUE(PumpUntil([&] { return shown().clipSeconds == before.clipSeconds; }));
+            }
             const Shown after = shown();
             EXPECT_EQ(after.listed, before.listed);
             EXPECT_EQ(after.title, before.title);

@@ -54,9 +54,12 @@ QMenu* menu(QWidget& window, const char* name) {
 QStringList contents(QMenu* m) {
     QStringList out;
     for (QAction* a : m->actions()) {
-        if (a->isSeparator()) out << "-";
-        else if (a->menu()) out << "menu:" + a->menu()->objectName();
-        else out << a->objectName();
+        if (a->isSeparator())
+            out << "-";
+        else if (a->menu())
+            out << "menu:" + a->menu()->objectName();
+        else
+            out << a->objectName();
     }
     return out;
 }
@@ -73,19 +76,28 @@ struct ActionRow {
 
 // Enabled states depend on the open file, so they are checked apart from this table.
 const ActionRow kActions[] = {
-    {"action_batch_exporting", "Batch Export...", "Batch Exporting", "Batch exporting for all selected footages", {}, false, false},
+    {"action_batch_exporting",
+     "Batch Export...",
+     "Batch Exporting",
+     "Batch exporting for all selected footages",
+     {},
+     false,
+     false},
     {"action_exit", "Quit(&Q)", "", "Quit this program", QKeySequence("Ctrl+Q"), false, false},
-    {"action_export", "Export(&B)...", "", "start to export clips including in the timeline", QKeySequence("Ctrl+B"), false, false},
+    {"action_export", "Export(&B)...", "", "start to export clips including in the timeline", QKeySequence("Ctrl+B"),
+     false, false},
     {"action_official_website", "Official Website...", "go to our official website", "", {}, false, false},
     {"action_about", "About Velmora Studio", "", "", {}, false, false},
-    {"action_log_directory", "Log Directory", "open directory containing log files and crash dumps", "", QKeySequence("Ctrl+Shift+L"), false, false},
+    {"action_log_directory", "Log Directory", "open directory containing log files and crash dumps", "",
+     QKeySequence("Ctrl+Shift+L"), false, false},
     {"action_show_status_bar", "Show Status Bar", "show status bar", "", {}, true, true},
     {"action_play_pause", "Play/Pause", "play or pause player", "", QKeySequence("Space"), false, false},
     {"action_loop_playback", "Loop Playback", "Check to loop playback", "", {}, true, true},
     {"action_level_up", "Level Up", "", "", QKeySequence("Ctrl+Up"), false, false},
     {"action_level_down", "Level Down", "", "", QKeySequence("Ctrl+Down"), false, false},
     {"action_mute", "Mute", "", "", QKeySequence("Ctrl+M"), false, false},
-    {"action_file_properties", "File Properties...", "Inspect file properties", "", QKeySequence("Ctrl+I"), false, false},
+    {"action_file_properties", "File Properties...", "Inspect file properties", "", QKeySequence("Ctrl+I"), false,
+     false},
     {"action_full_screen", "Fullscreen", "", "", QKeySequence(Qt::Key_F12), false, false},
     {"action_preference_settings", "Preferences...", "", "", QKeySequence("Ctrl+Shift+P"), false, false},
     {"action_export_progress", "Export Progress", "", "", QKeySequence("Ctrl+P"), false, false},
@@ -97,18 +109,32 @@ const ActionRow kActions[] = {
     {"action_save_file", "Save(&S)...", "Save changes in project file", "", QKeySequence("Ctrl+S"), false, false},
     {"action_close_file", "Close", "Close current working project", "", QKeySequence("Ctrl+W"), false, false},
     {"action_no_active_project", "No active project", "", "", {}, true, true},
-    {"action_copy_keyframe", "Copy Keyframe", "Copy selected keyframe in timeline", "", QKeySequence("Ctrl+C"), false, false},
-    {"action_paste_keyframe", "Paste Keyframe", "Paste keyframe right at the playhead", "", QKeySequence("Ctrl+V"), false, false},
-    {"action_delete_keyframe", "Delete Keyframe", "Delete selected keyframe from timeline", "", QKeySequence("Del"), false, false},
-    {"action_add_keyframe", "Add Keyframe", "Add keyframe right at the playhead", "", QKeySequence("Ctrl+K"), false, false},
-    {"action_jump_to_start", "Jump to Trim Start", "Jump to the beginning of trim range", "", QKeySequence("["), false, false},
+    {"action_copy_keyframe", "Copy Keyframe", "Copy selected keyframe in timeline", "", QKeySequence("Ctrl+C"), false,
+     false},
+    {"action_paste_keyframe", "Paste Keyframe", "Paste keyframe right at the playhead", "", QKeySequence("Ctrl+V"),
+     false, false},
+    {"action_delete_keyframe", "Delete Keyframe", "Delete selected keyframe from timeline", "", QKeySequence("Del"),
+     false, false},
+    {"action_add_keyframe", "Add Keyframe", "Add keyframe right at the playhead", "", QKeySequence("Ctrl+K"), false,
+     false},
+    {"action_jump_to_start", "Jump to Trim Start", "Jump to the beginning of trim range", "", QKeySequence("["), false,
+     false},
     {"action_jump_to_end", "Jump to Trim End", "Jump to the end of trim range", "", QKeySequence("]"), false, false},
-    {"action_mark_as_trim_start", "Mark as Trim Start", "Mark as the beginning of trim range", "", QKeySequence("Ctrl+["), false, false},
-    {"action_mark_as_trim_end", "Mark as Trim End", "Mark as the end of trim range", "", QKeySequence("Ctrl+]"), false, false},
+    {"action_mark_as_trim_start", "Mark as Trim Start", "Mark as the beginning of trim range", "",
+     QKeySequence("Ctrl+["), false, false},
+    {"action_mark_as_trim_end", "Mark as Trim End", "Mark as the end of trim range", "", QKeySequence("Ctrl+]"), false,
+     false},
     {"action_zoom_in", "Zoom In", "", "", QKeySequence("Ctrl+="), false, false},
     {"action_zoom_out", "Zoom Out", "", "", QKeySequence("Ctrl+-"), false, false},
-    {"action_take_snapshot", "Take snapshot", "Take snapshot to save as file", "", QKeySequence("Ctrl+T"), false, false},
-    {"action_recording_tutorial", "Recording Tutorial", "Learn more about how to record creative content with Studio", "", {}, false, false},
+    {"action_take_snapshot", "Take snapshot", "Take snapshot to save as file", "", QKeySequence("Ctrl+T"), false,
+     false},
+    {"action_recording_tutorial",
+     "Recording Tutorial",
+     "Learn more about how to record creative content with Studio",
+     "",
+     {},
+     false,
+     false},
     {"action_clear_all", "Clear All", "clear all keyframes and transitions", "", {}, false, false},
 };
 
@@ -157,10 +183,10 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderUnderTheirTitles) {
     EXPECT_EQ(menu(*window, "audioMenu")->title(), "Audio");
     EXPECT_EQ(menu(*window, "languagesMenu")->title(), "Languages");
 
-    EXPECT_EQ(contents(menu(*window, "fileMenu")),
-              (QStringList{"action_open_file", "action_save_file", "-", "action_file_properties", "-",
-                           "action_export", "action_batch_exporting", "action_export_progress", "action_close_file",
-                           "-", "action_exit"}));
+    EXPECT_EQ(
+        contents(menu(*window, "fileMenu")),
+        (QStringList{"action_open_file", "action_save_file", "-", "action_file_properties", "-", "action_export",
+                     "action_batch_exporting", "action_export_progress", "action_close_file", "-", "action_exit"}));
     EXPECT_EQ(contents(menu(*window, "editMenu")),
               (QStringList{"action_add_keyframe", "action_copy_keyframe", "action_paste_keyframe",
                            "action_delete_keyframe", "action_clear_all", "-", "action_jump_to_start",
@@ -176,9 +202,8 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderUnderTheirTitles) {
     EXPECT_EQ(contents(menu(*window, "windowMenu")),
               (QStringList{"action_full_screen", "action_stitching_panel", "action_timeline_panel",
                            "action_footages_panel", "-", "action_no_active_project"}));
-    EXPECT_EQ(contents(menu(*window, "helpMenu")),
-              (QStringList{"-", "action_official_website", "action_check_updates", "action_recording_tutorial", "-",
-                           "action_about"}));
+    EXPECT_EQ(contents(menu(*window, "helpMenu")), (QStringList{"-", "action_official_website", "action_check_updates",
+                                                                "action_recording_tutorial", "-", "action_about"}));
 }
 
 TEST_F(MainWindowTest, HelpMenusLeadingSeparatorIsHiddenWhenShown) {
@@ -242,9 +267,9 @@ struct FileStates {
 };
 
 void expectFileStates(VelmoraStudio& window, const FileStates& states) {
-    for (const char* name : {"action_export_progress", "action_batch_exporting", "action_play_pause",
-                             "action_loop_playback", "action_file_properties", "action_save_file",
-                             "action_close_file", "action_take_snapshot"})
+    for (const char* name :
+         {"action_export_progress", "action_batch_exporting", "action_play_pause", "action_loop_playback",
+          "action_file_properties", "action_save_file", "action_close_file", "action_take_snapshot"})
         EXPECT_EQ(action(window, name)->isEnabled(), states.fileCommands) << name;
     EXPECT_EQ(menu(window, "editMenu")->isEnabled(), states.fileCommands);
     EXPECT_EQ(menu(window, "audioMenu")->isEnabled(), states.fileCommands);
@@ -279,9 +304,9 @@ TEST_F(MainWindowTest, FileCommandsFollowTheOpenFileAndItsLensOffset) {
     ASSERT_FALSE(withOffset.isEmpty());
     // A picture of no camera: ffmpeg's test pattern, no metadata.
     const QString withoutOffset = folder.filePath("plain.jpg");
-    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x160", "-frames:v", "1",
-         withoutOffset.toStdString()});
+    const vel_testing::ProcessResult ffmpeg =
+        vel_testing::RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x160", "-frames:v",
+                                 "1", withoutOffset.toStdString()});
     ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
 
     auto window = makeWindow();

@@ -42,9 +42,7 @@ using vel_testing::ModalBoxResponder;
 studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
 const QString kApp = QStringLiteral("Velmora Studio for ARC X");
 
-QString temporaryOf(const QString& media) {
-    return studio::ProjectManager::temporaryProjectOf(media);
-}
+QString temporaryOf(const QString& media) { return studio::ProjectManager::temporaryProjectOf(media); }
 
 QString status(VelmoraStudio& window) { return window.findChild<QStatusBar*>()->currentMessage(); }
 
@@ -135,8 +133,8 @@ QStringList listed(VelmoraStudio& window) {
 }
 
 // The commands that play, seek, zoom and mark trims: off for stills.
-const char* const kPlaybackActions[] = {"action_play_pause",   "action_loop_playback",     "action_zoom_in",
-                                        "action_zoom_out",     "action_jump_to_start",     "action_jump_to_end",
+const char* const kPlaybackActions[] = {"action_play_pause",       "action_loop_playback",     "action_zoom_in",
+                                        "action_zoom_out",         "action_jump_to_start",     "action_jump_to_end",
                                         "action_mark_as_trim_end", "action_mark_as_trim_start"};
 
 class OpenSaveTest : public ::testing::Test {
@@ -251,8 +249,7 @@ TEST_F(OpenSaveTest, FailedSaveKeepsTheEditsAndClosingAsksAgain) {
         responder.arm("Cancel");
         EXPECT_FALSE(w.close());
         ASSERT_TRUE(responder.answered()) << responder.error().toStdString();
-        EXPECT_EQ(responder.seen().text,
-                  "The changes you made hasn't been saved.\nDo you want to save your changes?");
+        EXPECT_EQ(responder.seen().text, "The changes you made hasn't been saved.\nDo you want to save your changes?");
         EXPECT_TRUE(w.isVisible());
     }
     {
@@ -315,8 +312,8 @@ TEST_F(OpenSaveTest, ImportAcceptsMediaAndProjectsAndReportsWhatItSkips) {
     EXPECT_TRUE(app()->currentFile().isEmpty());
 
     // A still switches the Audio menu and the playback commands off, a clip on again.
-    const QString jpg = generated(folder.filePath("jpg"), false, vel_testing::PictureLayout::kSideBySide, nullptr,
-                                  320, vel_testing::NameStyle::kPlain);
+    const QString jpg = generated(folder.filePath("jpg"), false, vel_testing::PictureLayout::kSideBySide, nullptr, 320,
+                                  vel_testing::NameStyle::kPlain);
     ASSERT_TRUE(jpg.endsWith(".jpg"));
     for (const QString& still : {photo, jpg}) {
         SCOPED_TRACE(still.toStdString());
@@ -438,8 +435,8 @@ TEST_F(OpenSaveTest, PreviewerModeChangeSetsAddKeyframeByTheFileKind) {
         bool enabled;
     };
     const Case cases[] = {
-        {clip, 0, true}, {clip, 1, true},      // a 360 video with its offset
-        {photo, 0, true}, {photo, 1, false},   // a 360 photo: capture needs a video
+        {clip, 0, true},   {clip, 1, true},    // a 360 video with its offset
+        {photo, 0, true},  {photo, 1, false},  // a 360 photo: capture needs a video
         {plain, 0, false}, {plain, 1, false},  // no offset, no video
     };
     shown();

@@ -251,8 +251,8 @@ QRect playerArea(const QImage& grab) {
 // The render core's own picture of the clip's first frame, drawn offscreen by the developer tool.
 QImage offscreenRender(const QString& clip, const QStringList& view, const QSize& size, const QString& out) {
     std::vector<std::string> argv = {STUDIO_STITCH_FRAME};
-    for (const QString& arg : QStringList{clip, "--out", out, "--size",
-                                          QString("%1x%2").arg(size.width()).arg(size.height())} + view) {
+    for (const QString& arg :
+         QStringList{clip, "--out", out, "--size", QString("%1x%2").arg(size.width()).arg(size.height())} + view) {
         argv.push_back(arg.toStdString());
     }
     const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv, std::chrono::seconds(60));
@@ -287,7 +287,9 @@ TEST(Program, StartedOnAStillClipShowsWhatTheRenderCoreDrawsAndQuitsCleanlyOnCtr
         // The player's first projection is the flat panorama.
         {"panorama", QVariant(), {"--model", "flat"}, {}},
         // Perspective: the sphere seen from its centre, the camera's built-in "center" pose.
-        {"perspective", 3, {"--model", "sphere", "--mode", "center"},
+        {"perspective",
+         3,
+         {"--model", "sphere", "--mode", "center"},
          {"--model", "sphere", "--mode", "center", "--yaw", "90"}},
     };
     QDir().mkpath(STUDIO_TEST_OUTPUT);

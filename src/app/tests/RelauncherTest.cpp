@@ -19,8 +19,8 @@ TEST(Relauncher, OnlyTheRestartCodeStartsOneInstanceWithoutArgumentsAndGivesZero
         bool startWorks;
         int result;
     };
-    const Case cases[] = {{42, true, true, 0}, {42, true, false, 0}, {0, false, true, 0},
-                          {1, false, true, 1}, {7, false, true, 7}};
+    const Case cases[] = {
+        {42, true, true, 0}, {42, true, false, 0}, {0, false, true, 0}, {1, false, true, 1}, {7, false, true, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.loopCode);
         QStringList started;

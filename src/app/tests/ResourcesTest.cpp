@@ -84,13 +84,14 @@ std::vector<Entry> namedPaths() {
     add(":/panels/importh", 160, 160);
     add(":/panels/Images/panels/ic_Import_n@2x.png", 160, 160);
     for (const char* name :
-         {"play", "pause", "trimstart", "trimend", "trimleft", "trimright", "snapshot", "volume", "mute", "fullscreen",
-          "quit_fullscreen", "custom_ratio", "ratio1", "ratio2", "ratio4", "ratio9", "ratio16", "ratio235",
-          "panomode", "recordmode", "singlelen", "fisheye", "asteroid", "crystalball", "perspective", "flip", "lr3d",
-          "tb3d"})
+         {"play",    "pause",    "trimstart",   "trimend",         "trimleft",     "trimright",  "snapshot",
+          "volume",  "mute",     "fullscreen",  "quit_fullscreen", "custom_ratio", "ratio1",     "ratio2",
+          "ratio4",  "ratio9",   "ratio16",     "ratio235",        "panomode",     "recordmode", "singlelen",
+          "fisheye", "asteroid", "crystalball", "perspective",     "flip",         "lr3d",       "tb3d"})
         family(QString(":/player/") + name, 48, 48);
     add(":/player/vflip180", 48, 48);
-    for (const char* name : {"rotate_x", "rotate_y", "rotate_z", "vflip180"}) family(QString(":/revise/") + name, 48, 48);
+    for (const char* name : {"rotate_x", "rotate_y", "rotate_z", "vflip180"})
+        family(QString(":/revise/") + name, 48, 48);
     return out;
 }
 
@@ -244,7 +245,8 @@ TEST(Resources, PicturesOfDifferentMeaningDiffer) {
     QHash<QByteArray, QString> seen;
     for (const Picture& picture : pictures()) {
         QCryptographicHash hash(QCryptographicHash::Sha1);
-        const QByteArray size = QByteArray::number(picture.image.width()) + "x" + QByteArray::number(picture.image.height());
+        const QByteArray size =
+            QByteArray::number(picture.image.width()) + "x" + QByteArray::number(picture.image.height());
         hash.addData(size);
         for (int y = 0; y < picture.image.height(); ++y)
             hash.addData(reinterpret_cast<const char*>(picture.image.constScanLine(y)), picture.image.width() * 4);
@@ -374,9 +376,12 @@ TEST(Resources, GrabsOfThePlayerBarsAndTheFootagePanelAreKept) {
         layout->addWidget(make(&host));
         keep(host, name);
     };
-    keepAlone(QSize(900, 50), [](QWidget* host) { return new studio::PlayerToolBar(host); }, "player_tool_bar");
-    keepAlone(QSize(900, 50), [](QWidget* host) { return new studio::PlayerSwitcher(host); }, "player_switcher");
-    keepAlone(QSize(280, 560), [](QWidget* host) { return new studio::FootageListPanel(host); }, "footage_panel");
+    keepAlone(
+        QSize(900, 50), [](QWidget* host) { return new studio::PlayerToolBar(host); }, "player_tool_bar");
+    keepAlone(
+        QSize(900, 50), [](QWidget* host) { return new studio::PlayerSwitcher(host); }, "player_switcher");
+    keepAlone(
+        QSize(280, 560), [](QWidget* host) { return new studio::FootageListPanel(host); }, "footage_panel");
 
     {
         // The style sheet's own pictures: check boxes, radio buttons and the box arrows.

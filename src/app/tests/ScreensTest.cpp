@@ -109,7 +109,9 @@ protected:
         ASSERT_FALSE(path.isEmpty());
         QSignalSpy prepared(canvas(), &studio::PlayerCanvas::playerPrepareFinished);
         window->openFiles(path);
-        if (video) { ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString(); }
+        if (video) {
+            ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString();
+        }
         ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
         settle();
     }
@@ -167,12 +169,14 @@ protected:
             look(modal, name);
             if (centred && window) {
                 const QPoint offset = modal->frameGeometry().center() - window->frameGeometry().center();
-                EXPECT_LE(offset.manhattanLength(), 4) << name.toStdString() << " opens off the window's centre by "
-                                                       << offset.x() << "," << offset.y();
+                EXPECT_LE(offset.manhattanLength(), 4)
+                    << name.toStdString() << " opens off the window's centre by " << offset.x() << "," << offset.y();
             }
             if (more) more(modal);
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-            else modal->close();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
         });
         poll.start();
         trigger();
@@ -211,8 +215,10 @@ protected:
         ASSERT_GT(list->count(), 0);
         list->clearSelection();
         list->setCurrentItem(list->item(0));
-        if (all) list->selectAll();
-        else list->item(0)->setSelected(true);
+        if (all)
+            list->selectAll();
+        else
+            list->item(0)->setSelected(true);
         ASSERT_FALSE(list->selectedItems().isEmpty());
         const QPoint at = list->visualItemRect(list->item(0)).center();
         bool shown = false;
@@ -260,14 +266,15 @@ TEST_P(ScreensTest, EveryScreenOfTheStudioShowsItsTextsWhole) {
     ASSERT_NO_FATAL_FAILURE(startWindow());
     look(window.get(), "main_empty");
     lookAtMenus();
-    lookAtModal([&] { action("action_preference_settings")->trigger(); }, "preferences", true, [&](QWidget* dialog) {
-        auto* pages = dialog->findChild<QListWidget*>();
-        if (!pages || pages->count() < 2) return;
-        pages->setCurrentRow(1);
-        emit pages->itemPressed(pages->item(1));
-        settle();
-        look(dialog, "preferences_page2");
-    });
+    lookAtModal([&] { action("action_preference_settings")->trigger(); }, "preferences", true,
+                [&](QWidget* dialog) {
+                    auto* pages = dialog->findChild<QListWidget*>();
+                    if (!pages || pages->count() < 2) return;
+                    pages->setCurrentRow(1);
+                    emit pages->itemPressed(pages->item(1));
+                    settle();
+                    look(dialog, "preferences_page2");
+                });
     lookAtModal([&] { action("action_about")->trigger(); }, "about");
     lookAtModal([&] { action("action_export_progress")->trigger(); }, "export_tasks");
     lookAtModal(
@@ -287,7 +294,8 @@ TEST_P(ScreensTest, EveryScreenOfTheStudioShowsItsTextsWhole) {
             studio::BatchExportDialog dialog(true, true, window.get());
             dialog.exec();
         },
-        "batch_export", true, [&](QWidget* dialog) {
+        "batch_export", true,
+        [&](QWidget* dialog) {
             auto* pages = dialog->findChild<QListWidget*>();
             if (!pages || pages->count() < 2) return;
             pages->setCurrentRow(1);

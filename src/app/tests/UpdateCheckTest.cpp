@@ -43,7 +43,8 @@ public:
         }
     }
     ~OpenedUrls() override {
-        for (const char* scheme : {"https", "http", "file", "smb", "velmora"}) QDesktopServices::unsetUrlHandler(scheme);
+        for (const char* scheme : {"https", "http", "file", "smb", "velmora"})
+            QDesktopServices::unsetUrlHandler(scheme);
     }
     QList<QUrl> urls;
 public slots:
@@ -143,24 +144,35 @@ TEST_F(UpdateCheckTest, ManualAndStartUpChecksAnswerEachReply) {
         vel_testing::LocalHttpServer::Mode mode;
         const char* lang;
         Shows manual;
-        QString text;     // the box's text, or the notice's notes
-        QString logged;   // a line the check leaves in the log
-        bool download;    // the notice opens an address on Download
+        QString text;    // the box's text, or the notice's notes
+        QString logged;  // a line the check leaves in the log
+        bool download;   // the notice opens an address on Download
     };
     using Mode = vel_testing::LocalHttpServer::Mode;
     const Row rows[] = {
-        {"newer, English notes", reply("3.3.0"), Mode::kRanges, "en", Shows::kNotice, "en notes", "Received from server: ", true},
-        {"newer, Chinese notes", reply("3.3.0"), Mode::kRanges, "zh", Shows::kNotice, "zh notes", "Received from server: ", true},
-        {"newer, notes of any other language", reply("4.0.0"), Mode::kRanges, "ZH", Shows::kNotice, "en notes", "Received from server: ", true},
-        {"newer without a download address", reply("3.2.3", false), Mode::kRanges, "en", Shows::kNotice, "en notes", "Received from server: ", false},
-        {"equal", reply("3.2.2"), Mode::kRanges, "en", Shows::kInformation, "No updates available right now!", "Received from server: ", false},
-        {"older", reply("3.1.9"), Mode::kRanges, "en", Shows::kInformation, "No updates available right now!", "Received from server: ", false},
-        {"middle place merging into the first", reply("3.256.0"), Mode::kRanges, "en", Shows::kInformation, "No updates available right now!", "Received from server: ", false},
-        {"malformed JSON", "{\"data\":", Mode::kRanges, "en", Shows::kCritical, "", "Failed to parse server response: ", false},
+        {"newer, English notes", reply("3.3.0"), Mode::kRanges, "en", Shows::kNotice, "en notes",
+         "Received from server: ", true},
+        {"newer, Chinese notes", reply("3.3.0"), Mode::kRanges, "zh", Shows::kNotice, "zh notes",
+         "Received from server: ", true},
+        {"newer, notes of any other language", reply("4.0.0"), Mode::kRanges, "ZH", Shows::kNotice, "en notes",
+         "Received from server: ", true},
+        {"newer without a download address", reply("3.2.3", false), Mode::kRanges, "en", Shows::kNotice, "en notes",
+         "Received from server: ", false},
+        {"equal", reply("3.2.2"), Mode::kRanges, "en", Shows::kInformation, "No updates available right now!",
+         "Received from server: ", false},
+        {"older", reply("3.1.9"), Mode::kRanges, "en", Shows::kInformation, "No updates available right now!",
+         "Received from server: ", false},
+        {"middle place merging into the first", reply("3.256.0"), Mode::kRanges, "en", Shows::kInformation,
+         "No updates available right now!", "Received from server: ", false},
+        {"malformed JSON", "{\"data\":", Mode::kRanges, "en", Shows::kCritical, "",
+         "Failed to parse server response: ", false},
         {"root array", "[1,2]", Mode::kRanges, "en", Shows::kNothing, "", "Invalid json format from server!", false},
-        {"no version", R"({"data":{"appVersion":{"download_url":"https://x.example/"}}})", Mode::kRanges, "en", Shows::kNothing, "", "Invalid json format from server!", false},
-        {"HTTP 500", reply("3.3.0"), Mode::kServerError, "en", Shows::kCritical, "", "Network request failed, code: ", false},
-        {"stalled reply", reply("3.3.0"), Mode::kStall, "en", Shows::kCritical, "Connection timeout, please check your network configuration.", "Network request failed, code: 4 ", false},
+        {"no version", R"({"data":{"appVersion":{"download_url":"https://x.example/"}}})", Mode::kRanges, "en",
+         Shows::kNothing, "", "Invalid json format from server!", false},
+        {"HTTP 500", reply("3.3.0"), Mode::kServerError, "en", Shows::kCritical, "",
+         "Network request failed, code: ", false},
+        {"stalled reply", reply("3.3.0"), Mode::kStall, "en", Shows::kCritical,
+         "Connection timeout, please check your network configuration.", "Network request failed, code: 4 ", false},
     };
     for (const Row& row : rows) {
         for (const bool manual : {true, false}) {
@@ -191,13 +203,18 @@ TEST_F(UpdateCheckTest, ManualAndStartUpChecksAnswerEachReply) {
                     EXPECT_EQ(responder.seen().icon,
                               row.manual == Shows::kCritical ? QMessageBox::Critical : QMessageBox::Information);
                     EXPECT_EQ(responder.seen().title, QCoreApplication::applicationName());
-                    if (!row.text.isEmpty()) { EXPECT_EQ(responder.seen().text, row.text); }
+                    if (!row.text.isEmpty()) {
+                        EXPECT_EQ(responder.seen().text, row.text);
+                    }
                     EXPECT_FALSE(responder.seen().text.isEmpty());
                 }
             }
             EXPECT_TRUE(waitLogged(row.logged)) << newLog().toStdString();
-            if (!answered) { EXPECT_EQ(notice.shown, 0); }
-            EXPECT_EQ(opened.urls, row.download ? QList<QUrl>{QUrl("https://download.example/studio.deb")} : QList<QUrl>{});
+            if (!answered) {
+                EXPECT_EQ(notice.shown, 0);
+            }
+            EXPECT_EQ(opened.urls,
+                      row.download ? QList<QUrl>{QUrl("https://download.example/studio.deb")} : QList<QUrl>{});
 
             const auto received = server.Received();
             ASSERT_EQ(received.size(), 1u);
@@ -239,7 +256,9 @@ TEST_F(UpdateCheckTest, ConnectionFailuresAndRefusedAddressesAreFailedConnection
         checkAction(window)->trigger();
         ASSERT_TRUE(responder.waitAnswered(15000)) << responder.error().toStdString();
         EXPECT_EQ(responder.seen().icon, QMessageBox::Critical);
-        if (!row.text.isEmpty()) { EXPECT_EQ(responder.seen().text, row.text); }
+        if (!row.text.isEmpty()) {
+            EXPECT_EQ(responder.seen().text, row.text);
+        }
         if (QString(row.label) == "untrusted certificate") {
             window.grab().save(QString(STUDIO_TEST_OUTPUT) + "/update_error_owner.png");
         }

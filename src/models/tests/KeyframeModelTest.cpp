@@ -13,8 +13,8 @@
 
 namespace {
 
-using vel_testing::TimelineEnvironment;
 using studio::KeyframeModel;
+using vel_testing::TimelineEnvironment;
 
 QString rowNames(const KeyframeModel& model) {
     QStringList names;
@@ -146,8 +146,8 @@ TEST_F(KeyframeModelTest, RolesIndexesAndQueries) {
         unsigned successor;
     };
     const Query queries[] = {
-        {"point0", 500, 3000},  {"point1", 1000, 6000}, {"point2", 3000, 9000},
-        {"", 500, 9000},        {"absent", 500, 9000},  {"point0-point1", 0, 4294967295u},
+        {"point0", 500, 3000}, {"point1", 1000, 6000}, {"point2", 3000, 9000},
+        {"", 500, 9000},       {"absent", 500, 9000},  {"point0-point1", 0, 4294967295u},
     };
     for (const Query& q : queries) {
         SCOPED_TRACE(q.name);

@@ -60,8 +60,7 @@ QString makeFile(const QString& name, const QString& folder) {
     FootageConfig photo = small("Velmora Arc2");
     photo.names = vel_testing::NameStyle::kPlain;
     if (name.startsWith("shell")) {
-        vel_testing::LensOffset offset =
-            vel_testing::SampleOffset(vel_testing::CameraByName("Velmora Arc2"), 640, 320);
+        vel_testing::LensOffset offset = vel_testing::SampleOffset(vel_testing::CameraByName("Velmora Arc2"), 640, 320);
         offset.lensCode = (offset.lensCode & ~0xFF) | name.mid(5).toInt();
         photo.extraMetadata[key::kOffset] = MetadataValue(offset.ToText());
     }

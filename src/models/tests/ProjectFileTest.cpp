@@ -68,15 +68,19 @@ TEST(ProjectFileTest, GoldenFilesReadWithTheirCodesFieldsAndLogLines) {
         {"version_1.0.velprj", 4, {}, nullptr},
         {"version_0.9.9.velprj", 1, {}, nullptr},
         {"version_1.0.1.velprj", 2, {}, nullptr},
-        {"attribute_less.velprj", 0,
+        {"attribute_less.velprj",
+         0,
          {"source ", "stitching 0 0 [] 0 0", "timeline trim 0-0 scale 1 aspect 16:9",
           "keyframe [] mode 0 time 0 type 0 tilt 0 pan 0 roll 0 fov 1.309 distance 0.6", "transition [] 0"},
          "1 transitions name unknown keyframes"},
-        {"comment_among_keyframes.velprj", 0,
+        {"comment_among_keyframes.velprj",
+         0,
          {"source ", "stitching 1 0 [] 1 1", "timeline trim 0-3000 scale 2 aspect 1:1",
           "keyframe [point0] mode 0 time 0 type 1 tilt 0 pan 0 roll 0 fov 1.309 distance 0.6"},
          "parsing timeline model..."},
-        {"wrong_case_tag.velprj", 0, {"source ", "stitching 1 0 [] 1 2", "timeline trim 0-9000 scale 1 aspect 16:9"},
+        {"wrong_case_tag.velprj",
+         0,
+         {"source ", "stitching 1 0 [] 1 2", "timeline trim 0-9000 scale 1 aspect 16:9"},
          "Unknown tag found: Timeline"},
     };
     for (const Row& row : rows) {
@@ -151,20 +155,23 @@ TEST(ProjectFileTest, HostileFilesAreReportedAndNeverCrash) {
     many += "</keyframes></recording>";
     QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE project [<!ENTITY a \"aaaaaaaaaa\">";
     for (char c = 'b'; c <= 'k'; ++c) {
-        laughs += QByteArray("<!ENTITY ") + c + " \"" + QByteArray(10, '&').replace("&", QByteArray("&") + char(c - 1) + ";") + "\">";
+        laughs += QByteArray("<!ENTITY ") + c + " \"" +
+                  QByteArray(10, '&').replace("&", QByteArray("&") + char(c - 1) + ";") + "\">";
     }
-    laughs += "]><project version=\"1.0.0\"><timeline><trim/><recording><keyframes><keyframe id=\"&k;\"/>"
-              "</keyframes></recording></timeline></project>";
+    laughs +=
+        "]><project version=\"1.0.0\"><timeline><trim/><recording><keyframes><keyframe id=\"&k;\"/>"
+        "</keyframes></recording></timeline></project>";
 
     struct Row {
         const char* label;
         QByteArray bytes;
-        int result;          // -1: any
-        const char* field;   // a described field expected, or nullptr
-        const char* logLine; // expected once, or nullptr
+        int result;           // -1: any
+        const char* field;    // a described field expected, or nullptr
+        const char* logLine;  // expected once, or nullptr
     };
     const Row rows[] = {
-        {"not xml", "this is not a project", 4, nullptr, "Invalid project file! Please check your project file syntax!"},
+        {"not xml", "this is not a project", 4, nullptr,
+         "Invalid project file! Please check your project file syntax!"},
         {"empty", "", 4, nullptr, "Invalid project file!"},
         {"cut off", full.left(full.size() / 2), 4, nullptr, "Invalid project file!"},
         {"byte-order mark", "\xEF\xBB\xBF" + full, 0, "timeline trim 1500-8000 scale 4 aspect 4:3", nullptr},
@@ -177,8 +184,9 @@ TEST(ProjectFileTest, HostileFilesAreReportedAndNeverCrash) {
         {"letters", project("<trim start=\"abc\" end=\"12x\"/>"), 0, "timeline trim 0-0 scale 1 aspect 16:9",
          "Unreadable number in attribute start of element trim, read as 0"},
         {"nan and 20 digits",
-         project("<aspect_ratio width=\"99999999999999999999\"/><recording><keyframes>"
-                 "<keyframe fov=\"nan\" tilt=\"inf\" pan=\"1e39\" time=\"99999999999999999999\"/></keyframes></recording>"),
+         project(
+             "<aspect_ratio width=\"99999999999999999999\"/><recording><keyframes>"
+             "<keyframe fov=\"nan\" tilt=\"inf\" pan=\"1e39\" time=\"99999999999999999999\"/></keyframes></recording>"),
          0, "keyframe [] mode 0 time 0 type 0 tilt 0 pan 0 roll 0 fov 0 distance 0.6",
          "Unreadable number in attribute fov of element keyframe, read as 0"},
         {"swapped trim", project("<trim start=\"5000\" end=\"100\"/>"), 0, "timeline trim 0-9000 scale 1 aspect 16:9",
@@ -193,17 +201,19 @@ TEST(ProjectFileTest, HostileFilesAreReportedAndNeverCrash) {
          "timeline trim 0-9000 scale 1 aspect 16:9", "Invalid aspect ratio 100000:1, read as 16:9"},
         {"aspect 8192:100", project("<aspect_ratio width=\"8192\" height=\"100\"/>"), 0,
          "timeline trim 0-9000 scale 1 aspect 8192:100", nullptr},
-        {"10 000 keyframes", project(many), 0, "keyframe [point9999] mode 0 time 99990 type 0 tilt 0 pan 0 roll 0 fov 1.309 distance 0.6",
-         nullptr},
+        {"10 000 keyframes", project(many), 0,
+         "keyframe [point9999] mode 0 time 99990 type 0 tilt 0 pan 0 roll 0 fov 1.309 distance 0.6", nullptr},
         {"dashed and repeated ids",
          project("<recording><keyframes><keyframe id=\"a-b\"/><keyframe id=\"p\"/><keyframe id=\"p\"/></keyframes>"
                  "<transitions><transition connection=\"p-q\"/></transitions></recording>"),
          0, "transition [p-q] 0", "1 keyframe names contain '-', first: a-b"},
-        {"repeated ids", project("<recording><keyframes><keyframe id=\"p\"/><keyframe id=\"p\"/></keyframes></recording>"),
-         0, "keyframe [p] mode 0 time 0 type 0 tilt 0 pan 0 roll 0 fov 1.309 distance 0.6",
+        {"repeated ids",
+         project("<recording><keyframes><keyframe id=\"p\"/><keyframe id=\"p\"/></keyframes></recording>"), 0,
+         "keyframe [p] mode 0 time 0 type 0 tilt 0 pan 0 roll 0 fov 1.309 distance 0.6",
          "1 keyframe names repeated, first: p"},
-        {"unknown keyframes", project("<recording><transitions><transition connection=\"p-q\"/></transitions></recording>"),
-         0, "transition [p-q] 0", "1 transitions name unknown keyframes, first: p-q"},
+        {"unknown keyframes",
+         project("<recording><transitions><transition connection=\"p-q\"/></transitions></recording>"), 0,
+         "transition [p-q] 0", "1 transitions name unknown keyframes, first: p-q"},
         {"empty stitching", "<project version=\"1.0.0\"><stitching/></project>", 3, nullptr,
          "empty node in stitching prefs"},
         {"empty timeline", "<project version=\"1.0.0\"><timeline scale_factor=\"3\"/></project>", 3,

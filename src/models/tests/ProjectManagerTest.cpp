@@ -201,7 +201,8 @@ TEST_F(ProjectManagerTest, SameNamedClipsInTwoFoldersKeepTheirOwnProjects) {
     const QString first = media("cardA/VID_0001.mp4");
     const QString second = media("cardB/VID_0001.mp4");
     ASSERT_NE(projectFile(first), projectFile(second));
-    EXPECT_EQ(QFileInfo(projectFile(first)).absolutePath(), QFileInfo(PathResolver::projectFilePath(first)).absolutePath());
+    EXPECT_EQ(QFileInfo(projectFile(first)).absolutePath(),
+              QFileInfo(PathResolver::projectFilePath(first)).absolutePath());
     EXPECT_TRUE(QFileInfo(projectFile(first)).fileName().startsWith("VID_0001.mp4."));
     EXPECT_EQ(ProjectManager::temporaryProjectOf(first), PathResolver::temporaryProjectPath(projectFile(first)));
 

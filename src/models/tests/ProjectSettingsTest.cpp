@@ -36,9 +36,9 @@ TEST(ProjectSettingsTest, SetSourceDerivesDefaultsFromTheMedia) {
         int keyframes;
     };
     const Row rows[] = {
-        {"bullet", true, true, 0, 1},  {"gyro", false, true, 0, 0},    {"plain", false, false, 0, 0},
-        {"plain", true, true, 0, 0},   {"shell17", true, true, 1, 0},  {"shell27", true, true, 1, 0},
-        {"shell29", true, true, 2, 0}, {"shell24", true, true, 3, 0},  {"photo", true, true, 0, 0},
+        {"bullet", true, true, 0, 1},  {"gyro", false, true, 0, 0},   {"plain", false, false, 0, 0},
+        {"plain", true, true, 0, 0},   {"shell17", true, true, 1, 0}, {"shell27", true, true, 1, 0},
+        {"shell29", true, true, 2, 0}, {"shell24", true, true, 3, 0}, {"photo", true, true, 0, 0},
     };
     for (const Row& row : rows) {
         const QString path = vel_testing::footage(row.file);

@@ -39,13 +39,11 @@
 
 namespace {
 
+using studio::RunnableExporter;
 using vel_testing::Footage;
 using vel_testing::TempFolder;
-using studio::RunnableExporter;
 
-studio::ProjectManager* Projects() {
-    return qobject_cast<studio::StudioApplication*>(qApp)->projectManager().get();
-}
+studio::ProjectManager* Projects() { return qobject_cast<studio::StudioApplication*>(qApp)->projectManager().get(); }
 
 // What a task reported, seen from a receiver on the GUI thread.
 struct Report : QObject {
@@ -61,22 +59,24 @@ struct Report : QObject {
     bool progressOffGuiThread = false;
 
     void Watch(RunnableExporter& task) {
-        QObject::connect(&task, &RunnableExporter::exportFinished, &task,
-                         [this](QString, vel::Exporter::State, int, QString) {
-                             std::lock_guard<std::mutex> lock(mutex);
-                             ++ends;
-                             endOnGuiThread = QThread::currentThread() == qApp->thread();
-                         },
-                         Qt::DirectConnection);
-        QObject::connect(&task, &RunnableExporter::exportFinished, this,
-                         [this](QString d, vel::Exporter::State s, int c, QString text) {
-                             ++queuedEnds;
-                             dest = d;
-                             state = s;
-                             code = c;
-                             desc = text;
-                         },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            &task, &RunnableExporter::exportFinished, &task,
+            [this](QString, vel::Exporter::State, int, QString) {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++ends;
+                endOnGuiThread = QThread::currentThread() == qApp->thread();
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &task, &RunnableExporter::exportFinished, this,
+            [this](QString d, vel::Exporter::State s, int c, QString text) {
+                ++queuedEnds;
+                dest = d;
+                state = s;
+                code = c;
+                desc = text;
+            },
+            Qt::QueuedConnection);
         QObject::connect(&task, &RunnableExporter::progressChanged, this, [this](QString, double p) {
             if (QThread::currentThread() != qApp->thread()) progressOffGuiThread = true;
             progress.push_back(p);
@@ -127,8 +127,8 @@ struct VideoProbe {
 
 VideoProbe Probe(const QString& path) {
     const vel_testing::ProcessResult ffprobe = vel_testing::RunProcess(
-        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,r_frame_rate:format=duration",
-         "-of", "default=nw=1", path.toStdString()},
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+         "stream=width,r_frame_rate:format=duration", "-of", "default=nw=1", path.toStdString()},
         std::chrono::seconds(60));
     EXPECT_FALSE(ffprobe.timedOut) << ffprobe.describe();
     VideoProbe probe;
@@ -153,9 +153,10 @@ TEST(RunnableExporterRate, SourceRatesMapToTheOutputRates) {
         float in;
         int num, den;
     };
-    const Row rows[] = {{29.97f, 30000, 1001}, {25.0f, 25000, 1000}, {24.0f, 24000, 1000}, {23.976f, 24000, 1001}, {24.5f, 25000, 1000},
-                        {59.94f, 60000, 1001}, {60.0f, 60000, 1000}, {50.0f, 50000, 1000}, {30.0f, 30000, 1000},
-                        {100.0f, 100000, 1000}, {120.0f, 120000, 1001}, {48.0f, 30000, 1001},
+    const Row rows[] = {{29.97f, 30000, 1001},       {25.0f, 25000, 1000},   {24.0f, 24000, 1000},
+                        {23.976f, 24000, 1001},      {24.5f, 25000, 1000},   {59.94f, 60000, 1001},
+                        {60.0f, 60000, 1000},        {50.0f, 50000, 1000},   {30.0f, 30000, 1000},
+                        {100.0f, 100000, 1000},      {120.0f, 120000, 1001}, {48.0f, 30000, 1001},
                         {std::nanf(""), 30000, 1001}};
     for (const Row& row : rows) {
         const auto rate = RunnableExporter::outputFrameRate(row.in);
@@ -245,7 +246,8 @@ TEST_F(RunnableExporterVideo, CancelWhileRunningEndsCancelledAndWideOutputEncode
     // Nothing under the destination, nor the temporary file the run wrote to.
     EXPECT_FALSE(QFileInfo::exists(params->destFile));
     EXPECT_FALSE(QFileInfo::exists(RunnableExporter::temporaryPath(params->destFile)));
-    EXPECT_EQ(QString::fromStdString(params->exporterInfo->outputPath), RunnableExporter::temporaryPath(params->destFile));
+    EXPECT_EQ(QString::fromStdString(params->exporterInfo->outputPath),
+              RunnableExporter::temporaryPath(params->destFile));
     task.cancel();  // after the end: nothing
 }
 
@@ -381,7 +383,7 @@ TEST(RunnableExporterJpeg, UnknownSuffixFailsToSaveAndLeavesNothing) {
 
 // The configuration of a photo of the scene taken with the camera held at the given tilt.
 vel_testing::FootageConfig PhotoConfig(const std::string& camera, double pitch, double roll,
-                                        const extra_info::MetadataMap& extra = {}) {
+                                       const extra_info::MetadataMap& extra = {}) {
     vel_testing::FootageConfig config = vel_testing::TinyClip(camera, 30);
     config.width = 768;
     config.height = 384;
@@ -424,8 +426,8 @@ constexpr double kStillTruthPsnr = 28.0;
 // PSNR over the pixels away from the lens seams and the poles, where stitching and the JPEG
 // round trip differ most.
 double PsnrAwayFromSeams(const cv::Mat& a, const cv::Mat& b, double peak = 255.0) {
-    return vel_testing::PictureCompare::Psnr(a, b, vel_testing::PictureCompare::SceneSeamBandMask(a.cols, a.rows, 15, 30),
-                                              peak);
+    return vel_testing::PictureCompare::Psnr(
+        a, b, vel_testing::PictureCompare::SceneSeamBandMask(a.cols, a.rows, 15, 30), peak);
 }
 
 // The scene as the panorama of a camera whose pictures turn it by `sceneTurn` shows it, laid out as
@@ -556,7 +558,7 @@ TEST(RunnableExporterJpeg, HalfSpherePhotoBecomesA3dPanoramaOfItsLayout) {
 // Raw DNG stills.
 
 vel_testing::RawDngResult MakeDng(const QString& label, const std::string& camera, bool trailer = true,
-                                   double pitch = 0.0, double roll = 0.0, bool stacked = true) {
+                                  double pitch = 0.0, double roll = 0.0, bool stacked = true) {
     vel_testing::FootageConfig config = vel_testing::TinyClip(camera, 30);
     config.width = 320;
     config.height = 160;
@@ -618,7 +620,7 @@ TEST(RunnableExporterDng, SourceDirectoriesThumbnailAndMakerDataStayBehind) {
     vel_testing::RawDngResult dng;
     std::string error;
     ASSERT_TRUE(vel_testing::MakeStructuredRawDngPhoto(generator, TempFolder("dng_structured").toStdString(),
-                                                        vel_testing::RawDngOptions(), structure, &dng, &error))
+                                                       vel_testing::RawDngOptions(), structure, &dng, &error))
         << error;
     auto params = StillTask(QString::fromStdString(dng.dng), "structured.dng", 320, 160, 2);
     const std::unique_ptr<Report> ended = RunToEnd(params);
@@ -728,7 +730,8 @@ TEST(RunnableExporterDng, RawLayoutsConvertTheOffsetAndSetTheLensMode) {
     for (const Row& row : {Row{5, 13, 3}, Row{4, 3, 2}, Row{3, 15, 2}, Row{0, -1, -1}, Row{6, -1, -1}}) {
         std::string text = offset;
         EXPECT_EQ(RunnableExporter::rawLayout(row.camera, text), row.lensMode) << row.camera;
-        EXPECT_EQ(text, row.code < 0 ? offset : studio::detail::convertedOffset(offset, unsigned(row.code))) << row.camera;
+        EXPECT_EQ(text, row.code < 0 ? offset : studio::detail::convertedOffset(offset, unsigned(row.code)))
+            << row.camera;
     }
 }
 

@@ -34,8 +34,8 @@ inline QStringList describe(const studio::ProjectSettings& settings) {
                    .arg(k.panoMode())
                    .arg(f.time)
                    .arg(f.renderType)
-                   .arg(floatText(f.info.tilt), floatText(f.info.pan), floatText(f.info.roll),
-                        floatText(f.info.fov), floatText(f.info.distance));
+                   .arg(floatText(f.info.tilt), floatText(f.info.pan), floatText(f.info.roll), floatText(f.info.fov),
+                        floatText(f.info.distance));
     }
     for (const studio::Transition& tr : t.recording().transitions()) {
         out << QString("transition [%1] %2").arg(tr.connection()).arg(tr.easing());

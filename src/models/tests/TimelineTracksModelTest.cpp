@@ -11,8 +11,8 @@
 
 namespace {
 
-using vel_testing::TimelineEnvironment;
 using studio::TimelineTracksModel;
+using vel_testing::TimelineEnvironment;
 
 class TimelineTracksModelTest : public ::testing::Test {
 protected:
@@ -74,17 +74,20 @@ TEST_F(TimelineTracksModelTest, TrimSettersClampAndEmitOnlyOnChange) {
         int emitted;
     };
     const Case cases[] = {
-        {"negative start", true, -3, 0, 0},   {"start beyond the clip", true, 20, 10.5, 1},
+        {"negative start", true, -3, 0, 0},      {"start beyond the clip", true, 20, 10.5, 1},
         {"same start again", true, 20, 10.5, 0}, {"start 6", true, 6, 6, 1},
         {"end 4 below start", false, 4, 6, 1},   {"end 99", false, 99, 10.5, 1},
-        {"end 0 clears", false, 0, 0, 1},         {"end 0 again", false, 0, 0, 0},
+        {"end 0 clears", false, 0, 0, 1},        {"end 0 again", false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         in.clear();
         out.clear();
         const int marks = env.window.modifiedMarks;
-        if (c.isIn) model.setTrimIn(c.value); else model.setTrimOut(c.value);
+        if (c.isIn)
+            model.setTrimIn(c.value);
+        else
+            model.setTrimOut(c.value);
         EXPECT_DOUBLE_EQ(c.isIn ? model.trimIn() : model.trimOut(), c.expected);
         EXPECT_EQ((c.isIn ? in : out).size(), c.emitted);
         EXPECT_EQ(env.window.modifiedMarks - marks, c.emitted);

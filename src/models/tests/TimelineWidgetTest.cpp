@@ -19,8 +19,8 @@
 
 namespace {
 
-using vel_testing::TimelineEnvironment;
 using studio::TimelineWidget;
+using vel_testing::TimelineEnvironment;
 
 constexpr int kPadding = 24;
 constexpr int kKeyframeY = 45;
@@ -113,7 +113,8 @@ protected:
     QStringList labels() {
         QList<QPair<int, QString>> found;
         for (QQuickItem* label : items(widget, "rulerLabel")) {
-            if (label->isVisible()) found << qMakePair(label->property("tick").toInt(), label->property("text").toString());
+            if (label->isVisible())
+                found << qMakePair(label->property("tick").toInt(), label->property("text").toString());
         }
         std::sort(found.begin(), found.end());
         QStringList texts;

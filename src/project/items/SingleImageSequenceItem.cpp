@@ -54,9 +54,7 @@ int SingleImageSequenceItem::GetWidth() { return asset_ ? asset_->GetWidth() : 0
 
 int SingleImageSequenceItem::GetHeight() { return asset_ ? asset_->GetHeight() : 0; }
 
-std::vector<std::string> SingleImageSequenceItem::GetFiles() {
-    return {std::string(path_.toLocal8Bit().constData())};
-}
+std::vector<std::string> SingleImageSequenceItem::GetFiles() { return {std::string(path_.toLocal8Bit().constData())}; }
 
 std::shared_ptr<kelrender::Asset> SingleImageSequenceItem::GetAsset() { return asset_; }
 

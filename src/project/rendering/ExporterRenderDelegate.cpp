@@ -79,8 +79,7 @@ void ExporterRenderDelegate::UpdateRenderModel() {
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(QString::fromStdString(asset_->GetUri()));
     if (meta.hasOffset) {
         // The offset as the export dialogs stored it, converted only for the protective case.
-        type.SetOffset(
-            OffsetHelper::protectionCaseOffset(params_->offset.toStdString(), params_->shellType, asset_));
+        type.SetOffset(OffsetHelper::protectionCaseOffset(params_->offset.toStdString(), params_->shellType, asset_));
         if (meta.captureMode == 1) {
             Update360Model(type);
         } else {

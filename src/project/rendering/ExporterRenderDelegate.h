@@ -30,7 +30,8 @@ class Project;
 class ExporterRenderDelegate : public QObject, public kelrender::SequenceSource::UpdateListener {
     Q_OBJECT
 public:
-    ExporterRenderDelegate(std::shared_ptr<Project> project, std::shared_ptr<kelrender::OffscreenRender> offscreenRender,
+    ExporterRenderDelegate(std::shared_ptr<Project> project,
+                           std::shared_ptr<kelrender::OffscreenRender> offscreenRender,
                            std::shared_ptr<PersistentExportParam> params);
     ~ExporterRenderDelegate() override;
 

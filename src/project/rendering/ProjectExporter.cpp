@@ -48,7 +48,8 @@ int ChoosePixelFormat(kelrender::OffscreenRender& render) {
 
 }  // namespace
 
-ProjectExportRender::ProjectExportRender(std::shared_ptr<Project> project, std::shared_ptr<PersistentExportParam> params,
+ProjectExportRender::ProjectExportRender(std::shared_ptr<Project> project,
+                                         std::shared_ptr<PersistentExportParam> params,
                                          std::shared_ptr<CudaContext> cudaContext)
     : project_(std::move(project)), params_(std::move(params)), cudaContext_(std::move(cudaContext)) {}
 
@@ -171,7 +172,8 @@ ProjectExporter::ProjectExporter(const std::shared_ptr<Project>& project, std::s
     });
     engine_->setPixelFormatCallback([this](AVPixelFormat& format) { OnPixelFormat(format); });
     engine_->setOutputSettingsCallback([this](int, vel::OutputSettings& settings) {
-        if (CudaUsable()) settings[vel::OutputSettingKey::kVideoHwaccelContext] = static_cast<void*>(cudaContext_->context());
+        if (CudaUsable())
+            settings[vel::OutputSettingKey::kVideoHwaccelContext] = static_cast<void*>(cudaContext_->context());
     });
     engine_->setVideoInputSettingsCallback([this](vel::InputSettings& settings) {
         if (CudaUsable()) settings[vel::InputSettingKey::kCudaContext] = static_cast<void*>(cudaContext_->context());
@@ -250,8 +252,7 @@ void ProjectExporter::OnEndState(vel::Exporter::State state, const std::shared_p
     } else if (state == vel::Exporter::kCancelled) {
         emit exportFinished(state, 0, "Cancel");
     } else {
-        emit exportFinished(state, error ? error->code : 0,
-                            error ? QString::fromStdString(error->desc) : QString());
+        emit exportFinished(state, error ? error->code : 0, error ? QString::fromStdString(error->desc) : QString());
     }
     // Notified under the lock: once Start sees the flag it may return and the exporter go, so
     // nothing here may touch it after the lock is released.

@@ -78,14 +78,14 @@ void ProjectPreviewer::CreateRender() {
         sourcePrepared_ = false;
     }
     render = std::make_shared<kelrender::HybridRender>(Oryol::Create<Oryol::PlatformData>());
-    render->SetNotifyCallback([this](kelrender::HybridRender::NotifyType type, int, int,
-                                     const kelrender::HybridRender::State&) {
-        // Frames queued before the source is prepared are dropped: a still's only frame would be.
-        if (type != kelrender::HybridRender::INITED && type != kelrender::HybridRender::SOURCE_PREPARED) return;
-        std::lock_guard<std::mutex> lock(startMutex_);
-        (type == kelrender::HybridRender::INITED ? started_ : sourcePrepared_) = true;
-        startCondition_.notify_all();
-    });
+    render->SetNotifyCallback(
+        [this](kelrender::HybridRender::NotifyType type, int, int, const kelrender::HybridRender::State&) {
+            // Frames queued before the source is prepared are dropped: a still's only frame would be.
+            if (type != kelrender::HybridRender::INITED && type != kelrender::HybridRender::SOURCE_PREPARED) return;
+            std::lock_guard<std::mutex> lock(startMutex_);
+            (type == kelrender::HybridRender::INITED ? started_ : sourcePrepared_) = true;
+            startCondition_.notify_all();
+        });
     render->SetFrameRate(30);
     render->SetRootRenderModel(std::make_shared<kelrender::SphereRenderModel>(
         kelrender::RenderModelType(kelrender::RenderModelType::SPHERE_EQUIRECTANGULAR),
@@ -115,8 +115,8 @@ void ProjectPreviewer::CreateRender() {
 void ProjectPreviewer::CreatePreviwer() {
     if (std::atomic_load(&player)) return;
     std::atomic_store(&player, std::make_shared<vel::Previewer2>());
-    player->SetNotifier([this](vel::Previewer2*, vel::PreviewerNotifyType type, int value, int,
-                               const std::string&, const std::string& desc, const vel::any&) {
+    player->SetNotifier([this](vel::Previewer2*, vel::PreviewerNotifyType type, int value, int, const std::string&,
+                               const std::string& desc, const vel::any&) {
         switch (type) {
             case vel::PREPARE:
                 if (value == 0) {
@@ -139,16 +139,13 @@ void ProjectPreviewer::CreatePreviwer() {
                     }
                 }
                 break;
-            case vel::SEEK:
-                emit seekCompleted();
-                break;
+            case vel::SEEK: emit seekCompleted(); break;
             case vel::FAIL:
                 LLOG(VERBOSE) << "player error occurred";
                 emit playError(value, desc);
                 playing = false;
                 break;
-            default:
-                break;
+            default: break;
         }
     });
     if (!project) return;
@@ -273,7 +270,8 @@ void ProjectPreviewer::onPreviewerModeChanged() {
         delegate->RequestUpdate();
     } else if (mode == 1) {
         if (const std::shared_ptr<ProjectSettings> settings = CurrentSettings()) {
-            util::Helpers::applyRecording(project, std::shared_ptr<RecordingModel>(settings, &settings->timeline().recording()));
+            util::Helpers::applyRecording(project,
+                                          std::shared_ptr<RecordingModel>(settings, &settings->timeline().recording()));
         }
         if (!delegate) return;
         UpdateDelegateState();
@@ -287,7 +285,8 @@ void ProjectPreviewer::onPreviewerModeChanged() {
 void ProjectPreviewer::onKeyframesChanged() {
     project->GetRender()->Clear();
     if (const std::shared_ptr<ProjectSettings> settings = CurrentSettings()) {
-        util::Helpers::applyRecording(project, std::shared_ptr<RecordingModel>(settings, &settings->timeline().recording()));
+        util::Helpers::applyRecording(project,
+                                      std::shared_ptr<RecordingModel>(settings, &settings->timeline().recording()));
     }
     if (!delegate) return;
     UpdateDelegateState();

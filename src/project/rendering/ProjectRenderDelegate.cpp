@@ -104,7 +104,8 @@ void ProjectRenderDelegate::OnSourceUpdated(kelrender::Source*, const std::share
             assetChanged = true;
             modelStale_ = true;
             ApplyStabilizerToModel();
-            const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(QString::fromStdString(asset_->GetUri()));
+            const MediaMetadata meta =
+                MetadataCache::instance()->resolveMetadata(QString::fromStdString(asset_->GetUri()));
             panoMode = meta.isBulletTime ? 0 : meta.isPanorama ? State().lastPreviewPanoMode : 4;
             updatePending = true;
             viewModePending = true;
@@ -269,7 +270,8 @@ void ProjectRenderDelegate::OnFrame() {
     if (sphereModel_) {
         // Set anew on each frame, on the render thread where the controller reports.
         if (auto* controller = dynamic_cast<kelrender::CameraController*>(sphereModel_->GetCameraController().get())) {
-            controller->SetTransformCallback([this](const kelrender::TransformEvent& event) { OnCameraTransform(event); });
+            controller->SetTransformCallback(
+                [this](const kelrender::TransformEvent& event) { OnCameraTransform(event); });
         }
     }
     const ProjectState state = State();
@@ -411,9 +413,10 @@ void ProjectRenderDelegate::TakeScreenshot(const QString& path) {
     if (size.isEmpty()) return;
     const int width = size.width();
     const int height = size.height();
-    kelrender::CaptureOptions options(width, height, [this, width, height, path](const std::shared_ptr<AVFrame>& frame) {
-        OnScreenshot(frame, width, height, path);
-    });
+    kelrender::CaptureOptions options(width, height,
+                                      [this, width, height, path](const std::shared_ptr<AVFrame>& frame) {
+                                          OnScreenshot(frame, width, height, path);
+                                      });
     renderHost_->SnapShot(options);
 }
 

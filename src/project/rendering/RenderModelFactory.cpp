@@ -45,12 +45,10 @@ bool CanReuseRenderModel(const RenderModelFactory&, const std::shared_ptr<kelren
     if (type.GetImageLayout() != requested.GetImageLayout()) return false;
     kelrender::RenderModel* model = current.get();
     switch (ResolveForAsset(requested, asset).GetCategory()) {
-        case RenderModelType::CATEGORY_SPHERE:
-            return dynamic_cast<kelrender::SphereRenderModel*>(model) != nullptr;
+        case RenderModelType::CATEGORY_SPHERE: return dynamic_cast<kelrender::SphereRenderModel*>(model) != nullptr;
         case RenderModelType::CATEGORY_STITCHED_PLANE:
             return dynamic_cast<kelrender::PlaneStitchingRenderModel*>(model) != nullptr;
-        default:
-            return dynamic_cast<kelrender::PlaneRenderModel*>(model) != nullptr;
+        default: return dynamic_cast<kelrender::PlaneRenderModel*>(model) != nullptr;
     }
 }
 

@@ -26,7 +26,7 @@ using vel_testing::LensOffset;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kEquiWidth = 1024;
 constexpr int kEquiHeight = 512;
-constexpr double kSeamMargin = 2.0;  // degrees beyond the blend band left out of the comparison
+constexpr double kSeamMargin = 2.0;   // degrees beyond the blend band left out of the comparison
 constexpr double kCentreBound = 0.5;  // pixels, circle centres and radii
 constexpr double kTurnBound = 0.2;    // degrees, lens 1 against lens 0
 constexpr double kStitchLoss = 1.0;   // dB the stitch with the result may lose against the truth's
@@ -164,7 +164,9 @@ void expectAccurate(const AccuracyCase& c) {
                     found.lenses[lens].radius - truth.lenses[lens].radius);
 }
 
-TEST(CalibrationAccuracyTest, Velmora4K) { expectAccurate({"Velmora 4K", 3840, 1920, {12, -5, -20, 8, 0.02, 0.5, -0.3, 0.4}}); }
+TEST(CalibrationAccuracyTest, Velmora4K) {
+    expectAccurate({"Velmora 4K", 3840, 1920, {12, -5, -20, 8, 0.02, 0.5, -0.3, 0.4}});
+}
 
 TEST(CalibrationAccuracyTest, VelmoraArcMirrored) {
     expectAccurate({"Velmora ARC", 3840, 1920, {-8, 15, 6, -30, -0.015, -1.2, 0.6, 0.3}});
@@ -237,7 +239,8 @@ TEST(CalibrationAccuracyTest, PicturesWithoutAnAnswerFailAndLeaveTheResult) {
         SCOPED_TRACE(row.what);
         studio::OffsetHelper helper(stated);
         std::string result = "kept";
-        EXPECT_FALSE(helper.runCalibration({row.frame}, {row.lensType, row.lensType}, camera.cameraType, result, false));
+        EXPECT_FALSE(
+            helper.runCalibration({row.frame}, {row.lensType, row.lensType}, camera.cameraType, result, false));
         EXPECT_EQ(result, "kept");
         EXPECT_FALSE(helper.failure().empty());
     }

@@ -64,7 +64,11 @@ int cuCtxDestroy_v2(CUcontext context) {
     return 0;
 }
 
-#define UNUSED(name) int name(void) { said(#name); return 999; }
+#define UNUSED(name) \
+    int name(void) { \
+        said(#name); \
+        return 999; \
+    }
 UNUSED(cuDeviceGetCount)
 UNUSED(cuDeviceGetName)
 UNUSED(cuDeviceComputeCapability)

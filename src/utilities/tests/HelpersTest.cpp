@@ -18,8 +18,8 @@
 
 namespace {
 
-using vel_testing::probe;
 using studio::util::Helpers;
+using vel_testing::probe;
 
 const std::map<std::string, std::string>& files() { return vel_testing::generatedFootage(); }
 QString q(const std::string& path) { return QString::fromStdString(path); }
@@ -28,8 +28,9 @@ std::string dir() { return vel_testing::scratch("helpers"); }
 // ffmpeg's own BGR decode of a file's first frame.
 cv::Mat ffmpegFrame(const std::string& file, int width, int height) {
     cv::Mat frame(height, width, CV_8UC3);
-    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
-        {"ffmpeg", "-v", "error", "-ss", "0", "-i", file, "-frames:v", "1", "-pix_fmt", "bgr24", "-f", "rawvideo", "-"});
+    const vel_testing::ProcessResult ffmpeg =
+        vel_testing::RunProcess({"ffmpeg", "-v", "error", "-ss", "0", "-i", file, "-frames:v", "1", "-pix_fmt", "bgr24",
+                                 "-f", "rawvideo", "-"});
     if (ffmpeg.out.size() < frame.total() * 3) return cv::Mat();
     std::memcpy(frame.data, ffmpeg.out.data(), frame.total() * 3);
     return frame;

@@ -51,14 +51,20 @@ void setTags(const std::string& file, const std::vector<std::string>& sets) {
 }
 
 const std::vector<std::string> kSourceExif = {
-    "Exif.Image.Orientation 1",          "Exif.Image.XResolution 72/1",
-    "Exif.Image.YResolution 72/1",       "Exif.Image.ResolutionUnit 2",
-    "Exif.Photo.ExposureTime 1/120",     "Exif.Photo.ISOSpeedRatings 200",
+    "Exif.Image.Orientation 1",
+    "Exif.Image.XResolution 72/1",
+    "Exif.Image.YResolution 72/1",
+    "Exif.Image.ResolutionUnit 2",
+    "Exif.Photo.ExposureTime 1/120",
+    "Exif.Photo.ISOSpeedRatings 200",
     "Exif.Photo.MakerNote Undefined 4 1 2 3 4",
     "Exif.Photo.UserComment charset=Ascii from the camera",
-    "Exif.GPSInfo.GPSLatitude 1/1 2/1 3/1", "Exif.GPSInfo.GPSLatitudeRef N",
-    "Exif.GPSInfo.GPSLongitude 4/1 5/1 6/1", "Exif.GPSInfo.GPSLongitudeRef E",
-    "Exif.GPSInfo.GPSAltitude 70/10",    "Exif.GPSInfo.GPSAltitudeRef 0",
+    "Exif.GPSInfo.GPSLatitude 1/1 2/1 3/1",
+    "Exif.GPSInfo.GPSLatitudeRef N",
+    "Exif.GPSInfo.GPSLongitude 4/1 5/1 6/1",
+    "Exif.GPSInfo.GPSLongitudeRef E",
+    "Exif.GPSInfo.GPSAltitude 70/10",
+    "Exif.GPSInfo.GPSAltitudeRef 0",
 };
 
 std::string gpsSource(const std::string& name, const std::string& gps, const std::string& model) {
@@ -127,15 +133,25 @@ TEST(ImageMetadataTest, GpsPositionsFromTheCameraMetadata) {
     const std::string lon = "Exif.GPSInfo.GPSLongitude", lonRef = "Exif.GPSInfo.GPSLongitudeRef";
     const std::string alt = "Exif.GPSInfo.GPSAltitude", altRef = "Exif.GPSInfo.GPSAltitudeRef";
     const Row rows[] = {
-        {"position", lla(22.5, -113.25, 12.34), "Velmora ARC X",
-         {{lat, "22/1 30/1 0/10"}, {latRef, "N"}, {lon, "113/1 15/1 0/10"}, {lonRef, "W"}, {alt, "123/10"},
+        {"position",
+         lla(22.5, -113.25, 12.34),
+         "Velmora ARC X",
+         {{lat, "22/1 30/1 0/10"},
+          {latRef, "N"},
+          {lon, "113/1 15/1 0/10"},
+          {lonRef, "W"},
+          {alt, "123/10"},
           {altRef, "0"}},
          true},
-        {"zeros", lla(0, 0, 0), "Velmora ARC X",
+        {"zeros",
+         lla(0, 0, 0),
+         "Velmora ARC X",
          {{lat, "0/1 0/1 0/10"}, {latRef, "S"}, {lon, "0/1 0/1 0/10"}, {lonRef, "W"}, {alt, "0/10"}, {altRef, "1"}},
          true},
         // Too short for a position: the source's own Exif position is copied.
-        {"short", lla(22.5, -113.25, 12.34).substr(0, 16), "Velmora Camera",
+        {"short",
+         lla(22.5, -113.25, 12.34).substr(0, 16),
+         "Velmora Camera",
          {{lat, "1/1 2/1 3/1"}, {latRef, "N"}, {lon, "4/1 5/1 6/1"}, {lonRef, "E"}, {alt, "70/10"}, {altRef, "0"}},
          true},
         {"no gps, ARC X", "", "Velmora ARC X", {}, false},
@@ -149,8 +165,8 @@ TEST(ImageMetadataTest, GpsPositionsFromTheCameraMetadata) {
         const std::string target = plainJpeg(std::string(row.name) + "_target", 3000, 2000);
         ASSERT_TRUE(ImageMetadata().copyExifInfo(source, target));
         const auto tags = tagsOf(target);
-        for (const auto& tag : row.expected) EXPECT_EQ(tags.count(tag.first) ? tags.at(tag.first) : "-", tag.second)
-            << tag.first;
+        for (const auto& tag : row.expected)
+            EXPECT_EQ(tags.count(tag.first) ? tags.at(tag.first) : "-", tag.second) << tag.first;
         if (!row.present) {
             EXPECT_EQ(tags.count(lat), 0u);
         }

@@ -14,10 +14,10 @@
 
 namespace {
 
-using vel_testing::offsetOf;
 using studio::MediaMetadata;
 using studio::MetadataCache;
 using studio::util::PathResolver;
+using vel_testing::offsetOf;
 
 using vel_testing::converted;
 
@@ -62,8 +62,8 @@ TEST_F(MetadataCacheTest, ResolvesTheFactsOfGeneratedFiles) {
         {"kite status mode", files_["kite"], true, true, false, false, 0, 6, "Velmora KITE", false, -1, kite},
         {"arc2 1520 to 1504, old firmware", files_["arc2_1504_old"], true, true, true, false, 1, 5, "Velmora Arc2",
          true, 8, arc2},
-        {"arc2 1520 to 1440, v1.13.1", files_["arc2_1440_new"], true, true, true, false, 1, 5, "Velmora Arc2", true,
-         10, arc2},
+        {"arc2 1520 to 1440, v1.13.1", files_["arc2_1440_new"], true, true, true, false, 1, 5, "Velmora Arc2", true, 10,
+         arc2},
         {"arc2 1520 to 1440, v1.9.0", files_["arc2_1440_old"], true, true, true, false, 1, 5, "Velmora Arc2", true, -1,
          arc2},
         {"arc2 1520 to 1440, no firmware", files_["arc2_1440_none"], true, true, true, false, 1, 5, "Velmora Arc2",
@@ -135,10 +135,11 @@ TEST_F(MetadataCacheTest, ShellLensTypesSetTheirFlagOnly) {
         int type;
         bool waterproof, inAir, inWater;
     };
-    const Row rows[] = {{17, true, false, false}, {27, true, false, false}, {29, false, true, false},
-                        {24, false, false, true}};
+    const Row rows[] = {
+        {17, true, false, false}, {27, true, false, false}, {29, false, true, false}, {24, false, false, true}};
     for (const Row& row : rows) {
-        const MediaMetadata m = MetadataCache::instance()->resolveMetadata(q(files_["shell" + std::to_string(row.type)]));
+        const MediaMetadata m =
+            MetadataCache::instance()->resolveMetadata(q(files_["shell" + std::to_string(row.type)]));
         EXPECT_TRUE(m.hasOffset) << row.type;
         EXPECT_EQ(m.waterproofCase, row.waterproof) << row.type;
         EXPECT_EQ(m.divingCaseInAir, row.inAir) << row.type;

@@ -21,10 +21,10 @@
 
 namespace {
 
+using studio::OffsetHelper;
 using vel_testing::converted;
 using vel_testing::offsetOf;
 using vel_testing::offsetWithLensType;
-using studio::OffsetHelper;
 
 std::shared_ptr<kelrender::Asset> video(const std::string& name) {
     auto asset = std::make_shared<kelrender::VideoAsset>(vel_testing::generatedFootage().at(name));
@@ -49,7 +49,7 @@ TEST(OffsetHelperTest, CropWindowsFrameRatesAndFirmware) {
         int code;
     };
     const Row rows[] = {
-        {"arc2_1504_old", 8},   {"arc2_1440_new", 10},  {"arc2_1440_old", -1},       {"arc2_1440_none", -1},
+        {"arc2_1504_old", 8},   {"arc2_1440_new", 10},  {"arc2_1440_old", -1}, {"arc2_1440_none", -1},
         {"arc2_2880_none", 10}, {"arc2_other_new", 10}, {"arc2_100fps", 8},
     };
     for (const Row& row : rows) {
@@ -87,13 +87,19 @@ TEST(OffsetHelperTest, ProtectiveCasesConvertOnlyOffsetsNotYetMadeForThem) {
         const char* line;
     };
     const Row rows[] = {
-        {1, arc, arcText, 4, waterproof},         {1, arc, arcType(17), -1, waterproof},
-        {1, arc2, arc2Text, 5, waterproof},       {1, arc2, arc2Type(27), -1, waterproof},
+        {1, arc, arcText, 4, waterproof},
+        {1, arc, arcType(17), -1, waterproof},
+        {1, arc2, arc2Text, 5, waterproof},
+        {1, arc2, arc2Type(27), -1, waterproof},
         {1, mica, offsetOf("Velmora Mica S", 640, 320), -1, waterproof},
-        {3, arc2, arc2Text, 6, water},            {3, arc2, arc2Type(24), -1, water},
-        {3, arc, arcText, -1, water},             {2, arc2, arc2Text, 7, air},
-        {2, arc2, arc2Type(29), -1, air},         {2, arc, arcText, -1, air},
-        {0, arc2, arc2Text, -1, nullptr},         {7, arc2, arc2Text, -1, nullptr},
+        {3, arc2, arc2Text, 6, water},
+        {3, arc2, arc2Type(24), -1, water},
+        {3, arc, arcText, -1, water},
+        {2, arc2, arc2Text, 7, air},
+        {2, arc2, arc2Type(29), -1, air},
+        {2, arc, arcText, -1, air},
+        {0, arc2, arc2Text, -1, nullptr},
+        {7, arc2, arc2Text, -1, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.caseType) + " " + row.offset);
@@ -109,9 +115,7 @@ TEST(OffsetHelperTest, ProtectiveCasesConvertOnlyOffsetsNotYetMadeForThem) {
     EXPECT_EQ(OffsetHelper::protectionCaseOffset(arcText, 1, nullptr), "");
     EXPECT_EQ(OffsetHelper::protectionCaseOffset("", 1, arc), "");
     // The file's record is in the cache afterwards.
-    EXPECT_TRUE(studio::MetadataCache::instance()
-                    ->resolveMetadata(QString::fromStdString(arc->GetUri()))
-                    .hasOffset);
+    EXPECT_TRUE(studio::MetadataCache::instance()->resolveMetadata(QString::fromStdString(arc->GetUri())).hasOffset);
 }
 
 TEST(OffsetHelperTest, RawPhotosOfStackedCamerasTurnSideBySide) {
@@ -130,7 +134,7 @@ TEST(OffsetHelperTest, RawPhotosOfStackedCamerasTurnSideBySide) {
         int code;
     };
     const Row rows[] = {
-        {"ARC raw", dng("photo_arc"), 3},       {"Arc2 raw", dng("photo_arc2"), 13},
+        {"ARC raw", dng("photo_arc"), 3},        {"Arc2 raw", dng("photo_arc2"), 13},
         {"Mica S raw", dng("photo_mica_s"), 15}, {"KITE raw", dng("photo_kite"), -1},
         {"ARC jpeg", photo("photo_arc"), -1},
     };
@@ -152,8 +156,8 @@ float centreError(const std::string& text, const LensOffset& truth) {
     for (int lens = 0; lens < 2; ++lens) {
         float x = 0, y = 0, r = 0;
         if (!offset.getScaledLensCircle(x, y, r, lens)) return 1e9f;
-        worst = std::max(worst, std::hypot(x - float(truth.lenses[lens].centerX),
-                                           y - float(truth.lenses[lens].centerY)));
+        worst =
+            std::max(worst, std::hypot(x - float(truth.lenses[lens].centerX), y - float(truth.lenses[lens].centerY)));
     }
     return worst;
 }
@@ -199,7 +203,8 @@ TEST(OffsetCalibrationTest, SnapshotsOfVideosAndPhotosComeCloserToTheTruth) {
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.camera) + (row.video ? " video" : " photo"));
-        const CalibrationFile file = calibrationFile(row.camera, row.video, "calibrate_" + std::to_string(n++), 3840, 1920);
+        const CalibrationFile file =
+            calibrationFile(row.camera, row.video, "calibrate_" + std::to_string(n++), 3840, 1920);
         OffsetHelper helper(file.stored);
         std::string result;
         helper.calibrateFromSnapshot(0, QString::fromStdString(file.path), result);
@@ -249,7 +254,9 @@ TEST(OffsetCalibrationTest, NoOffsetNoLensesOrABlackFrameLeaveTheResult) {
         std::string offset;
         std::string path;
     };
-    const Row rows[] = {{"", file.path}, {"not an offset", file.path}, {file.stored, black},
+    const Row rows[] = {{"", file.path},
+                        {"not an offset", file.path},
+                        {file.stored, black},
                         {file.stored, vel_testing::scratch("calibrate_nothing") + "/missing.jpg"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.offset + " on " + row.path);
@@ -268,9 +275,10 @@ TEST(OffsetCalibrationTest, ProtectiveCaseOfTheProjectChoosesTheLensTypes) {
         std::vector<int> types;
         std::vector<int> expected;
     };
-    const Row rows[] = {{3, {19, 19, 19}, {24, 24}}, {1, {13, 13}, {17, 17}}, {1, {19, 19}, {27, 27}},
-                        {2, {19, 19}, {29, 29}},     {2, {13, 13}, {13, 13}}, {3, {16, 16}, {16, 16}},
-                        {1, {4}, {4}},               {0, {19, 19}, {19, 19}}, {7, {19, 19}, {19, 19}}};
+    const Row rows[] = {
+        {3, {19, 19, 19}, {24, 24}}, {1, {13, 13}, {17, 17}}, {1, {19, 19}, {27, 27}}, {2, {19, 19}, {29, 29}},
+        {2, {13, 13}, {13, 13}},     {3, {16, 16}, {16, 16}}, {1, {4}, {4}},           {0, {19, 19}, {19, 19}},
+        {7, {19, 19}, {19, 19}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.shellType);
         EXPECT_EQ(OffsetHelper::shellLensTypes(row.types, row.shellType), row.expected);
@@ -343,7 +351,7 @@ TEST(OffsetCalibrationTest, SideBySidePictureOfAnOddHeightDropsTheLastRow) {
     const std::string path = vel_testing::scratch("odd_dng") + "/odd.dng";
     std::string error;
     ASSERT_TRUE(vel_testing::WriteRawDng(path, vel_testing::Mosaic(picture, vel_testing::CfaPattern::kRGGB),
-                                          vel_testing::RawDngOptions(), "Velmora Arc2", &error))
+                                         vel_testing::RawDngOptions(), "Velmora Arc2", &error))
         << error;
     std::unique_ptr<vel::DngNegative> negative;
     cv::Mat rendered;

@@ -89,8 +89,8 @@ TEST(PathResolverTest, SuffixFunctionsAndFileTypes) {
         const char* path;
         int type;
     };
-    const Type types[] = {{"a.DNG", 0}, {"b.Velp", 0}, {"c.jpg", 0}, {"a.MP4", 1}, {"b.Velv", 1},
-                          {"a.VELPRJ", 2}, {"a.png", 3}, {"", 3}, {"a.velprj.temp", 3}};
+    const Type types[] = {{"a.DNG", 0},    {"b.Velp", 0}, {"c.jpg", 0}, {"a.MP4", 1},        {"b.Velv", 1},
+                          {"a.VELPRJ", 2}, {"a.png", 3},  {"", 3},      {"a.velprj.temp", 3}};
     for (const Type& t : types) EXPECT_EQ(PathResolver::fileType(t.path), t.type) << t.path;
     EXPECT_TRUE(PathResolver::isVideoFile("a.mp4"));
     EXPECT_FALSE(PathResolver::isVideoFile("a.jpg"));
@@ -127,7 +127,8 @@ TEST(PathResolverTest, ProgramFoldersAndFileNames) {
     EXPECT_EQ(PathResolver::projectFilePath("/media/VID_1.velv"), projects + "/VID_1.velv.velprj");
     EXPECT_TRUE(QFileInfo(projects).isDir());
     EXPECT_EQ(PathResolver::defaultProjectDir(), projects);
-    EXPECT_EQ(PathResolver::temporaryProjectPath(projects + "/VID_1.velv.velprj"), projects + "/VID_1.velv.velprj.temp");
+    EXPECT_EQ(PathResolver::temporaryProjectPath(projects + "/VID_1.velv.velprj"),
+              projects + "/VID_1.velv.velprj.temp");
     EXPECT_EQ(PathResolver::temporaryProjectPath(QString()), QString());
 
     const QDateTime before = QDateTime::currentDateTime();

@@ -35,8 +35,7 @@ RawDngResult makeDng(const std::string& name, const RawDngOptions& options, cons
     vel_testing::FootageGenerator generator(vel_testing::smallConfig(camera, width, height));
     RawDngResult result;
     std::string error;
-    EXPECT_TRUE(vel_testing::MakeRawDngPhoto(generator, vel_testing::scratch(name), options, &result, &error))
-        << error;
+    EXPECT_TRUE(vel_testing::MakeRawDngPhoto(generator, vel_testing::scratch(name), options, &result, &error)) << error;
     return result;
 }
 
@@ -157,9 +156,12 @@ TEST(RawDngTest, ForeignMissingAndDamagedFilesAreReported) {
         int code;  // -1: any non-zero code
         bool untouched;
     };
-    const Row rows[] = {{dng.photo, vel::kDngBadFormat, true},        {dir + "/plain.tif", vel::kDngBadFormat, true},
-                        {dir + "/missing.dng", vel::kDngOpenFileError, true}, {dir, vel::kDngOpenFileError, true},
-                        {dir + "/empty.dng", vel::kDngBadFormat, true},   {dir + "/half.dng", -1, false},
+    const Row rows[] = {{dng.photo, vel::kDngBadFormat, true},
+                        {dir + "/plain.tif", vel::kDngBadFormat, true},
+                        {dir + "/missing.dng", vel::kDngOpenFileError, true},
+                        {dir, vel::kDngOpenFileError, true},
+                        {dir + "/empty.dng", vel::kDngBadFormat, true},
+                        {dir + "/half.dng", -1, false},
                         {dir + "/head.dng", -1, false}};
     for (const Row& row : rows) {
         for (int mode : {0, 1}) {
@@ -201,11 +203,12 @@ TEST(RawDngTest, WrittenPanoramaKeepsTheSourceTagsAndReadsBackBitForBit) {
     const std::string info = vel_testing::run({"tiffinfo", out});
     for (const char* expected :
          {"Image Width: 5760 Image Length: 2880", "Photometric Interpretation: 32803", "Make: Velmora",
-          "Model: Velmora Arc2", "UniqueCameraModel: Velmora Arc2", "DNGVersion: 1,4,0,0", "DNGBackwardVersion: 1,4,0,0",
-          "CFAPattern: 0,1,1,2", "WhiteLevel: 4095", "AsShotNeutral: 1.000000,1.000000,1.000000",
-          "CalibrationIlluminant1: 21", "DefaultCropOrigin: 0.000000,0.000000",
-          "DefaultCropSize: 5760.000000,2880.000000", "ActiveArea: 0,0,2880,5760", "Orientation: row 0 top, col 0 lhs",
-          "ExposureTime: 0.008333", "DateTimeOriginal: 2026:01:01 12:00:00",
+          "Model: Velmora Arc2", "UniqueCameraModel: Velmora Arc2", "DNGVersion: 1,4,0,0",
+          "DNGBackwardVersion: 1,4,0,0", "CFAPattern: 0,1,1,2", "WhiteLevel: 4095",
+          "AsShotNeutral: 1.000000,1.000000,1.000000", "CalibrationIlluminant1: 21",
+          "DefaultCropOrigin: 0.000000,0.000000", "DefaultCropSize: 5760.000000,2880.000000",
+          "ActiveArea: 0,0,2880,5760", "Orientation: row 0 top, col 0 lhs", "ExposureTime: 0.008333",
+          "DateTimeOriginal: 2026:01:01 12:00:00",
           // the original sizes, which tiffinfo shows by number
           "Tag 51089: 5760,2880", "Tag 51090: 5760,2880", "Tag 51091: 5760.000000,2880.000000"}) {
         EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
@@ -284,7 +287,7 @@ int blenderPattern(const std::vector<uint8_t>& cell) {
 
 double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const std::vector<uint8_t>& mask, double peak) {
     return vel_testing::PictureCompare::Psnr(a, b, cv::Mat(a.rows, a.cols, CV_8UC1, const_cast<uint8_t*>(mask.data())),
-                                              peak);
+                                             peak);
 }
 
 // The raw still export's road on the landed CPU template blender for raw mosaics: read raw,
@@ -374,11 +377,20 @@ TiffWalk walkTiff(const std::string& path) {
     std::set<uint64_t> seen;
     const auto typeSize = [](uint16_t type) -> uint64_t {
         switch (type) {
-        case 1: case 2: case 6: case 7: return 1;
-        case 3: case 8: return 2;
-        case 4: case 9: case 11: case 13: return 4;
-        case 5: case 10: case 12: return 8;
-        default: return 0;
+            case 1:
+            case 2:
+            case 6:
+            case 7: return 1;
+            case 3:
+            case 8: return 2;
+            case 4:
+            case 9:
+            case 11:
+            case 13: return 4;
+            case 5:
+            case 10:
+            case 12: return 8;
+            default: return 0;
         }
     };
     for (size_t q = 0; q < queue.size(); ++q) {
@@ -412,7 +424,8 @@ TiffWalk walkTiff(const std::string& path) {
             if (dir.numbers.count(pointer))
                 for (uint64_t child : dir.numbers[pointer]) queue.push_back(child);
         for (const auto& pair : {std::make_pair(273, 279), std::make_pair(324, 325)}) {
-            const bool offsets = dir.numbers.count(uint16_t(pair.first)), counts = dir.numbers.count(uint16_t(pair.second));
+            const bool offsets = dir.numbers.count(uint16_t(pair.first)),
+                       counts = dir.numbers.count(uint16_t(pair.second));
             if (!offsets && !counts) continue;
             const std::vector<uint64_t>& o = dir.numbers[uint16_t(pair.first)];
             const std::vector<uint64_t>& c = dir.numbers[uint16_t(pair.second)];
@@ -422,7 +435,8 @@ TiffWalk walkTiff(const std::string& path) {
                 continue;
             }
             for (size_t i = 0; i < o.size(); ++i)
-                if (o[i] + c[i] > size) walk.faults.push_back("strip or tile " + std::to_string(i) + " outside the file");
+                if (o[i] + c[i] > size)
+                    walk.faults.push_back("strip or tile " + std::to_string(i) + " outside the file");
         }
         walk.directories.push_back(dir);
         // Every directory's next pointer is followed: a chain may hang off any of them.
@@ -451,10 +465,14 @@ std::string rowName(const SourceRow& r) {
 // image, the exported DNG is one raw image with its tags that every reader takes.
 TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) {
     const SourceRow rows[] = {
-        {CfaPattern::kRGGB, true, false, {true, true, true}},   {CfaPattern::kBGGR, false, false, {false, false, false}},
-        {CfaPattern::kGRBG, true, true, {false, true, true}},   {CfaPattern::kGBRG, false, true, {true, false, true}},
-        {CfaPattern::kRGGB, false, true, {true, true, false}},  {CfaPattern::kBGGR, true, true, {true, false, true}},
-        {CfaPattern::kGRBG, false, false, {true, true, false}}, {CfaPattern::kGBRG, true, false, {false, true, true}},
+        {CfaPattern::kRGGB, true, false, {true, true, true}},
+        {CfaPattern::kBGGR, false, false, {false, false, false}},
+        {CfaPattern::kGRBG, true, true, {false, true, true}},
+        {CfaPattern::kGBRG, false, true, {true, false, true}},
+        {CfaPattern::kRGGB, false, true, {true, true, false}},
+        {CfaPattern::kBGGR, true, true, {true, false, true}},
+        {CfaPattern::kGRBG, false, false, {true, true, false}},
+        {CfaPattern::kGBRG, true, false, {false, true, true}},
     };
     const int panoramaWidth = 768, panoramaHeight = 384;
     int n = 0;
@@ -529,7 +547,8 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         for (int gone : {330, 513, 514, 50740, 50741, 50781, vel_testing::kPrivateOffsetTag})
             EXPECT_EQ(ifd0.numbers.count(uint16_t(gone)), 0u) << gone;
         ASSERT_EQ(ifd0.numbers.count(50829), 1u);
-        EXPECT_EQ(ifd0.numbers.at(50829), (std::vector<uint64_t>{0, 0, uint64_t(panoramaHeight), uint64_t(panoramaWidth)}));
+        EXPECT_EQ(ifd0.numbers.at(50829),
+                  (std::vector<uint64_t>{0, 0, uint64_t(panoramaHeight), uint64_t(panoramaWidth)}));
 
         // libtiff reads every strip; it only names the DNG tags it does not know.
         const vel_testing::ProcessResult tiffinfo = vel_testing::RunProcess({"tiffinfo", "-D", out});
@@ -571,8 +590,9 @@ TEST(RawStillPathTest, ExportedDngIsOneConsistentRawImageWhateverTheSourceHeld) 
         const cv::Mat decoded(panoramaHeight, panoramaWidth, CV_16UC1, reader.imgdata.rawdata.raw_image,
                               reader.imgdata.sizes.raw_pitch);
         std::vector<uint8_t> mask;
-        const vel_testing::Image truth = vel_testing::BlenderPanoramaTruth(
-            generator.Rig(), generator.GetScene(), generator.PhotoRotation(), panoramaWidth, panoramaHeight, 7.0, &mask);
+        const vel_testing::Image truth =
+            vel_testing::BlenderPanoramaTruth(generator.Rig(), generator.GetScene(), generator.PhotoRotation(),
+                                              panoramaWidth, panoramaHeight, 7.0, &mask);
         EXPECT_TRUE(same(decoded, stitched));
         // At this size the stitch reaches about 32 dB against the truth in its own colour phase;
         // any other phase stays near 15.

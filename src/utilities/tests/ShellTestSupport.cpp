@@ -25,7 +25,9 @@ namespace vel_testing {
 
 namespace {
 
-std::string logPath() { return QDir::tempPath().toStdString() + "/studio_shell_tests_" + std::to_string(getpid()) + ".log"; }
+std::string logPath() {
+    return QDir::tempPath().toStdString() + "/studio_shell_tests_" + std::to_string(getpid()) + ".log";
+}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -105,8 +107,8 @@ std::vector<std::string> makePhoto(const vel_testing::FootageConfig& config, con
 }
 
 std::string scratch(const std::string& name) {
-    const QString folder = QDir::tempPath() + "/studio_shell_tests_" + QString::number(getpid()) + "/" +
-                           QString::fromStdString(name);
+    const QString folder =
+        QDir::tempPath() + "/studio_shell_tests_" + QString::number(getpid()) + "/" + QString::fromStdString(name);
     QDir().mkpath(folder);
     return folder.toStdString();
 }
@@ -193,9 +195,10 @@ std::map<std::string, std::string> makeFootage(const std::string& dir_) {
     files_["photo_arcx"] = photo(arcx, "photo_arcx")[0];
     arcx.exifModel = "Someone Else";
     files_["photo_unknown"] = photo(arcx, "photo_unknown")[0];
-    const std::pair<const char*, const char*> stills[] = {
-        {"photo_arc", "Velmora ARC"}, {"photo_arc2", "Velmora Arc2"}, {"photo_mica_s", "Velmora Mica S"},
-        {"photo_kite", "Velmora KITE"}};
+    const std::pair<const char*, const char*> stills[] = {{"photo_arc", "Velmora ARC"},
+                                                          {"photo_arc2", "Velmora Arc2"},
+                                                          {"photo_mica_s", "Velmora Mica S"},
+                                                          {"photo_kite", "Velmora KITE"}};
     for (const auto& still : stills) {
         vel_testing::FootageConfig c = config(still.second, 640, 320);
         c.names = vel_testing::NameStyle::kPlain;
@@ -205,8 +208,7 @@ std::map<std::string, std::string> makeFootage(const std::string& dir_) {
     for (int type : {17, 27, 29, 24}) {
         vel_testing::FootageConfig shell = config("Velmora Arc2", 640, 320);
         shell.names = vel_testing::NameStyle::kPlain;
-        shell.extraMetadata[key::kOffset] =
-            MetadataValue(offsetWithLensType("Velmora Arc2", 640, 320, type));
+        shell.extraMetadata[key::kOffset] = MetadataValue(offsetWithLensType("Velmora Arc2", 640, 320, type));
         files_["shell" + std::to_string(type)] = photo(shell, "shell" + std::to_string(type))[0];
     }
 
@@ -265,8 +267,10 @@ std::map<std::string, std::string> sharedFootage() {
         const QString current = QFileInfo(folder).fileName();
         for (const QFileInfo& old : QDir(program.absolutePath()).entryInfoList({"shell_footage_*"}, QDir::AllEntries)) {
             if (old.fileName() != current && old.fileName() != current + ".lock") {
-                if (old.isDir()) QDir(old.absoluteFilePath()).removeRecursively();
-                else QFile::remove(old.absoluteFilePath());
+                if (old.isDir())
+                    QDir(old.absoluteFilePath()).removeRecursively();
+                else
+                    QFile::remove(old.absoluteFilePath());
             }
         }
         files = makeFootage(folder.toStdString());

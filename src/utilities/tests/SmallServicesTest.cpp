@@ -82,9 +82,10 @@ TEST(QmlUtilitiesTest, SharedEngineTypesSettingsAndFolder) {
     EXPECT_EQ(engine->rootContext()->contextProperty("settings").value<QObject*>(),
               studio::WorkspaceSettings::instance());
     QQmlComponent component(engine);
-    component.setData("import QtQuick 2.0\nimport Studio.Timeline 1.0\nItem { TimelinePlayhead { width: 10; "
-                      "height: 8 } TimelineWaveform {} property var s: settings }",
-                      QUrl());
+    component.setData(
+        "import QtQuick 2.0\nimport Studio.Timeline 1.0\nItem { TimelinePlayhead { width: 10; "
+        "height: 8 } TimelineWaveform {} property var s: settings }",
+        QUrl());
     std::unique_ptr<QObject> item(component.create());
     ASSERT_NE(item, nullptr) << component.errorString().toStdString();
     EXPECT_EQ(item->property("s").value<QObject*>(), studio::WorkspaceSettings::instance());

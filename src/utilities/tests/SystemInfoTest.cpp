@@ -56,8 +56,8 @@ unsigned long long meminfoMiB(const std::string& key) {
 TEST(SystemInfoTest, TheStartUpBlockNamesTheBuildAndThisMachineInOrder) {
     const std::vector<std::string> lines = infoLines([] { studio::util::Helpers::logSystemInfo(); });
     const std::string all = joined(lines);
-    const char* order[] = {"Velmora Studio, Commit: ", "Qt Version: " QT_VERSION_STR, "Build at: ",
-                           "Installation Location: ", "Available Video Adapters:"};
+    const char* order[] = {"Velmora Studio, Commit: ", "Qt Version: " QT_VERSION_STR,
+                           "Build at: ", "Installation Location: ", "Available Video Adapters:"};
     size_t previous = 0;
     for (const char* start : order) {
         const size_t at = indexOf(lines, start);
@@ -136,8 +136,13 @@ TEST(SystemInfoTest, MadeUpMachinesGiveTheirAdaptersOutputsProcessorAndMemory) {
          "model name\t: Made-up CPU\n",
          meminfo,
          {"Available Video Adapters:", "CPU Name: Made-up CPU", "Physical Memory: 16000MB Total 8000MB Free "}},
-        {"no meminfo", "", {}, {}, cpuinfo, "", {"Available Video Adapters:", "CPU Name: Made-up CPU @ 3.00GHz",
-                                                  "CPU Speed: 3000MHz"}},
+        {"no meminfo",
+         "",
+         {},
+         {},
+         cpuinfo,
+         "",
+         {"Available Video Adapters:", "CPU Name: Made-up CPU @ 3.00GHz", "CPU Speed: 3000MHz"}},
     };
     for (const Row& row : rows) {
         vel_testing::TempDir root;

@@ -17,7 +17,9 @@ namespace {
 
 using studio::WorkspaceSettings;
 
-QString freshFolder(const std::string& name) { return QString::fromStdString(vel_testing::scratch("settings_" + name)); }
+QString freshFolder(const std::string& name) {
+    return QString::fromStdString(vel_testing::scratch("settings_" + name));
+}
 
 QString desktop() { return QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).first(); }
 

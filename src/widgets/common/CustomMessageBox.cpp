@@ -6,9 +6,8 @@ namespace studio {
 
 CustomMessageBox::CustomMessageBox(QWidget* parent) : QMessageBox(parent) {}
 
-QMessageBox::StandardButton CustomMessageBox::information(QWidget* parent, const QString& title,
-                                                          const QString& text, StandardButtons buttons,
-                                                          StandardButton defaultButton) {
+QMessageBox::StandardButton CustomMessageBox::information(QWidget* parent, const QString& title, const QString& text,
+                                                          StandardButtons buttons, StandardButton defaultButton) {
     return showMessage(parent, title, text, buttons, defaultButton, Information);
 }
 
@@ -29,26 +28,26 @@ QMessageBox::StandardButton CustomMessageBox::question(QWidget* parent, const QS
 
 QString CustomMessageBox::standardButtonText(StandardButton button) {
     switch (button) {
-    case NoButton: return tr("NoButton");
-    case Ok: return tr("OK");
-    case Save: return tr("Save");
-    case SaveAll: return tr("Save All");
-    case Open: return tr("Open");
-    case Yes: return tr("Yes");
-    case YesToAll: return tr("Yes to All");
-    case No: return tr("No");
-    case NoToAll: return tr("No to All");
-    case Abort: return tr("Abort");
-    case Retry: return tr("Retry");
-    case Ignore: return tr("Ignore");
-    case Close: return tr("Close");
-    case Cancel: return tr("Cancel");
-    case Discard: return tr("Discard");
-    case Help: return tr("Help");
-    case Apply: return tr("Apply");
-    case Reset: return tr("Reset");
-    case RestoreDefaults: return tr("RestoreDefaults");
-    default: return tr("Unknown");
+        case NoButton: return tr("NoButton");
+        case Ok: return tr("OK");
+        case Save: return tr("Save");
+        case SaveAll: return tr("Save All");
+        case Open: return tr("Open");
+        case Yes: return tr("Yes");
+        case YesToAll: return tr("Yes to All");
+        case No: return tr("No");
+        case NoToAll: return tr("No to All");
+        case Abort: return tr("Abort");
+        case Retry: return tr("Retry");
+        case Ignore: return tr("Ignore");
+        case Close: return tr("Close");
+        case Cancel: return tr("Cancel");
+        case Discard: return tr("Discard");
+        case Help: return tr("Help");
+        case Apply: return tr("Apply");
+        case Reset: return tr("Reset");
+        case RestoreDefaults: return tr("RestoreDefaults");
+        default: return tr("Unknown");
     }
 }
 
@@ -57,12 +56,12 @@ void CustomMessageBox::resizeEvent(QResizeEvent* event) {
     emit resized();
 }
 
-QMessageBox::StandardButton CustomMessageBox::showMessage(QWidget* parent, const QString& title,
-                                                          const QString& text, StandardButtons buttons,
-                                                          StandardButton defaultButton, Icon icon) {
+QMessageBox::StandardButton CustomMessageBox::showMessage(QWidget* parent, const QString& title, const QString& text,
+                                                          StandardButtons buttons, StandardButton defaultButton,
+                                                          Icon icon) {
     // The order in which the buttons are added.
-    static const StandardButton order[] = {Ok,   Open,     Save,  Cancel,   Close, Discard, Apply, Reset, RestoreDefaults,
-                                           Help, SaveAll,  Yes,   YesToAll, No,    NoToAll, Abort, Retry, Ignore};
+    static const StandardButton order[] = {Ok,   Open,    Save, Cancel,   Close, Discard, Apply, Reset, RestoreDefaults,
+                                           Help, SaveAll, Yes,  YesToAll, No,    NoToAll, Abort, Retry, Ignore};
     CustomMessageBox box(parent);
     box.setIcon(icon);
     box.setWindowTitle(title);

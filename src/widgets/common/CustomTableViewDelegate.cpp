@@ -22,12 +22,12 @@ QPushButton* makeCarrier(const QString& normal, const QString& hover, const QStr
 
 CustomTableViewDelegate::CustomTableViewDelegate(QWidget* view, QObject* parent)
     : QStyledItemDelegate(parent), view_(view) {
-    openFolderCarrier_ =
-        makeCarrier(QStringLiteral(":/dialog/folder"), QStringLiteral(":/dialog/folderh"), QStringLiteral(":/dialog/folderd"));
-    retryCarrier_ =
-        makeCarrier(QStringLiteral(":/dialog/reset"), QStringLiteral(":/dialog/reseth"), QStringLiteral(":/dialog/resetd"));
-    deleteCarrier_ =
-        makeCarrier(QStringLiteral(":/dialog/close"), QStringLiteral(":/dialog/close"), QStringLiteral(":/dialog/close"));
+    openFolderCarrier_ = makeCarrier(QStringLiteral(":/dialog/folder"), QStringLiteral(":/dialog/folderh"),
+                                     QStringLiteral(":/dialog/folderd"));
+    retryCarrier_ = makeCarrier(QStringLiteral(":/dialog/reset"), QStringLiteral(":/dialog/reseth"),
+                                QStringLiteral(":/dialog/resetd"));
+    deleteCarrier_ = makeCarrier(QStringLiteral(":/dialog/close"), QStringLiteral(":/dialog/close"),
+                                 QStringLiteral(":/dialog/close"));
     toolTips_ << tr("Open in folder") << tr("Delete");
 }
 
@@ -46,17 +46,17 @@ QRect CustomTableViewDelegate::buttonRect(const QRect& cell, int i) const {
 
 QPushButton* CustomTableViewDelegate::carrier(int i) const {
     switch (i) {
-    case 0: return openFolderCarrier_;
-    case 1: return deleteCarrier_;
-    default: return retryCarrier_;
+        case 0: return openFolderCarrier_;
+        case 1: return deleteCarrier_;
+        default: return retryCarrier_;
     }
 }
 
 void CustomTableViewDelegate::emitClicked(int i, const QModelIndex& index) {
     switch (i) {
-    case 0: emit openInFolderClicked(index); break;
-    case 1: emit deleteTaskClicked(index); break;
-    default: emit retryExportClicked(index); break;
+        case 0: emit openInFolderClicked(index); break;
+        case 1: emit deleteTaskClicked(index); break;
+        default: emit retryExportClicked(index); break;
     }
 }
 
@@ -111,19 +111,14 @@ bool CustomTableViewDelegate::editorEvent(QEvent* event, QAbstractItemModel*, co
         }
         onButton = true;
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            mouseState_ = PressedOnButton;
-            break;
-        case QEvent::MouseButtonRelease:
-            emitClicked(i, index);
-            break;
-        case QEvent::MouseMove:
-            QApplication::setOverrideCursor(Qt::PointingHandCursor);
-            mouseState_ = OverButton;
-            QToolTip::showText(mouse->globalPos(), toolTips_.at(i));
-            break;
-        default:
-            break;
+            case QEvent::MouseButtonPress: mouseState_ = PressedOnButton; break;
+            case QEvent::MouseButtonRelease: emitClicked(i, index); break;
+            case QEvent::MouseMove:
+                QApplication::setOverrideCursor(Qt::PointingHandCursor);
+                mouseState_ = OverButton;
+                QToolTip::showText(mouse->globalPos(), toolTips_.at(i));
+                break;
+            default: break;
         }
     }
     return onButton;

@@ -6,8 +6,6 @@ namespace studio {
 
 QmlView::QmlView(QWidget* view) : QObject(view), view_(view) {}
 
-QPoint QmlView::pos() const {
-    return view_ ? view_->mapToGlobal(QPoint(0, 0)) : QPoint();
-}
+QPoint QmlView::pos() const { return view_ ? view_->mapToGlobal(QPoint(0, 0)) : QPoint(); }
 
 }  // namespace studio

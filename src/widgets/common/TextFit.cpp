@@ -20,8 +20,8 @@ int TextFit::lineEditWidthFor(const QLineEdit* edit, const QString& text) {
     const QMargins margins = edit->textMargins();
     const QMargins contents = edit->contentsMargins();
     // QLineEdit keeps a fixed 2 px horizontal margin on each side of its text, plus the cursor.
-    const int inner = edit->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() +
-                      contents.left() + contents.right() + 2 * 2 + 2;
+    const int inner = edit->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + contents.left() +
+                      contents.right() + 2 * 2 + 2;
     QStyleOptionFrame option;
     option.initFrom(edit);
     option.rect = edit->rect();
@@ -30,7 +30,8 @@ int TextFit::lineEditWidthFor(const QLineEdit* edit, const QString& text) {
     option.state |= QStyle::State_Sunken;
     if (edit->isReadOnly()) option.state |= QStyle::State_ReadOnly;
     option.features = QStyleOptionFrame::None;
-    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, edit->fontMetrics().height()), edit)
+    return edit->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, edit->fontMetrics().height()), edit)
         .width();
 }
 
@@ -51,7 +52,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
             !edit_->isModified()) {
-            QMetaObject::invokeMethod(this, [this] { showStartOf(edit_); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { showStartOf(edit_); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -71,7 +73,8 @@ private:
 
 class DialogCentring : public QObject {
 public:
-    DialogCentring(QObject* parent, std::function<QWidget*()> mainWindow) : QObject(parent), mainWindow_(std::move(mainWindow)) {}
+    DialogCentring(QObject* parent, std::function<QWidget*()> mainWindow)
+        : QObject(parent), mainWindow_(std::move(mainWindow)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -120,7 +123,8 @@ int TextFit::comboWidthFor(const QComboBox* combo, const QStringList& texts) {
     option.editable = combo->isEditable();
     // An editable combo box's line edit keeps 2 px on each side of its text, plus the cursor.
     const int inner = widest + (combo->isEditable() ? 2 * 2 + 2 : 0);
-    return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(inner, combo->fontMetrics().height()), combo)
+    return combo->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(inner, combo->fontMetrics().height()), combo)
         .width();
 }
 

@@ -32,9 +32,7 @@ ToastWidget::ToastWidget(QWidget* anchor) : QWidget(anchor), anchor_(anchor) {
     connect(timer_, &QTimer::timeout, this, &ToastWidget::onTimeout);
 }
 
-ToastWidget::~ToastWidget() {
-    delete animation_;
-}
+ToastWidget::~ToastWidget() { delete animation_; }
 
 void ToastWidget::showMessage(const QString& text, int milliseconds) {
     if (text.isEmpty() || milliseconds < 100) {
@@ -68,8 +66,8 @@ void ToastWidget::showMessage(const QString& text, int milliseconds) {
 void ToastWidget::onTimeout() {
     // A fade-in still running (a time below 300 ms) gives way to the fade-out.
     animation_->stop();
-    fadeOutConnection_ = connect(animation_, &QPropertyAnimation::finished, this,
-                                 &ToastWidget::onFadeOutAnimationFinished);
+    fadeOutConnection_ =
+        connect(animation_, &QPropertyAnimation::finished, this, &ToastWidget::onFadeOutAnimationFinished);
     animation_->setDuration(100);
     animation_->setStartValue(0.8);
     animation_->setEndValue(0.0);
@@ -82,8 +80,6 @@ void ToastWidget::onFadeOutAnimationFinished() {
 }
 
 // Lets the style sheet paint the background.
-void ToastWidget::paintEvent(QPaintEvent*) {
-    paintStyledBackground(this);
-}
+void ToastWidget::paintEvent(QPaintEvent*) { paintStyledBackground(this); }
 
 }  // namespace studio

@@ -195,9 +195,9 @@ public:
         videoResCombobox = make<QComboBox>(videoStackedPage, "videoResCombobox");
         videoResCombobox->setMinimumSize(QSize(80, 24));
         resRow->addWidget(videoResCombobox);
-        customResContainer = sizeContainer(videoStackedPage, "customResContainer", &customVideoWidth,
-                                           "customVideoWidth", &videoXLabel, "videoXLabel", &customVideoHeight,
-                                           "customVideoHeight");
+        customResContainer =
+            sizeContainer(videoStackedPage, "customResContainer", &customVideoWidth, "customVideoWidth", &videoXLabel,
+                          "videoXLabel", &customVideoHeight, "customVideoHeight");
         resRow->addWidget(customResContainer);
         resRow->addStretch();
         videoGrid->addLayout(resRow, 0, 1);
@@ -258,9 +258,9 @@ public:
         auto* customRow = new QHBoxLayout();
         radioButtonCustom = make<QRadioButton>(imageStackedPage, "radioButtonCustom");
         customRow->addWidget(radioButtonCustom);
-        customImageResContainer = sizeContainer(imageStackedPage, "customImageResContainer", &customImageWidth,
-                                                "customImageWidth", &imageXLabel, "imageXLabel", &customImageHeight,
-                                                "customImageHeight");
+        customImageResContainer =
+            sizeContainer(imageStackedPage, "customImageResContainer", &customImageWidth, "customImageWidth",
+                          &imageXLabel, "imageXLabel", &customImageHeight, "customImageHeight");
         customRow->addWidget(customImageResContainer);
         customRow->addStretch();
         radios->addLayout(customRow);
@@ -304,13 +304,14 @@ public:
         verticalLayout->addWidget(buttonBoxContainer);
         horizontalLayout->addLayout(verticalLayout);
 
-        QWidget* order[] = {videoResCombobox, targetBitrate, batchPageListWidget, useVideoStabilization,
-                            useVideoWatermark, videoDestDir, customVideoWidth, customVideoHeight, customBitrate,
-                            batchOkButton, videoLogoSlider, videoLogoSize, changeVideoLogo, resetVideoLogo,
-                            changeVideoDir, radioButton4k, radioButton3k, radioButton2k, radioButtonOriginal,
-                            radioButtonCustom, customImageWidth, customImageHeight, useImageStabilization,
-                            useImageWatermark, imageLogoSlider, imageLogoSize, changeImageLogo, resetImageLogo,
-                            imageDestDir, changeImageDir, batchCancelButton};
+        QWidget* order[] = {videoResCombobox,  targetBitrate,     batchPageListWidget,   useVideoStabilization,
+                            useVideoWatermark, videoDestDir,      customVideoWidth,      customVideoHeight,
+                            customBitrate,     batchOkButton,     videoLogoSlider,       videoLogoSize,
+                            changeVideoLogo,   resetVideoLogo,    changeVideoDir,        radioButton4k,
+                            radioButton3k,     radioButton2k,     radioButtonOriginal,   radioButtonCustom,
+                            customImageWidth,  customImageHeight, useImageStabilization, useImageWatermark,
+                            imageLogoSlider,   imageLogoSize,     changeImageLogo,       resetImageLogo,
+                            imageDestDir,      changeImageDir,    batchCancelButton};
         for (size_t i = 1; i < sizeof(order) / sizeof(order[0]); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
         retranslateUi(dialog);
@@ -427,10 +428,10 @@ BatchExportDialog::BatchExportDialog(bool hasImages, bool hasVideos, QWidget* pa
     ui->useImageStabilization->setChecked(settings->batchImageStabEnabled());
     ui->customImageResContainer->hide();
     imageResolutionGroup = new QButtonGroup(this);
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui->radioButton2k), static_cast<QAbstractButton*>(ui->radioButton3k),
-                               static_cast<QAbstractButton*>(ui->radioButton4k),
-                               static_cast<QAbstractButton*>(ui->radioButtonOriginal),
-                               static_cast<QAbstractButton*>(ui->radioButtonCustom)}) {
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(ui->radioButton2k), static_cast<QAbstractButton*>(ui->radioButton3k),
+          static_cast<QAbstractButton*>(ui->radioButton4k), static_cast<QAbstractButton*>(ui->radioButtonOriginal),
+          static_cast<QAbstractButton*>(ui->radioButtonCustom)}) {
         imageResolutionGroup->addButton(b);
     }
 
@@ -502,10 +503,12 @@ BatchExportDialog::BatchExportDialog(bool hasImages, bool hasVideos, QWidget* pa
         WorkspaceSettings::instance()->setBatchImageLogoSize(float(v) / 100);
     });
     connect(ui->changeVideoLogo, &QPushButton::clicked, this, [this] {
-        chooseLogo(ui->videoLogoImage, [](const QString& p) { WorkspaceSettings::instance()->setBatchVideoLogoPath(p); });
+        chooseLogo(ui->videoLogoImage,
+                   [](const QString& p) { WorkspaceSettings::instance()->setBatchVideoLogoPath(p); });
     });
     connect(ui->changeImageLogo, &QPushButton::clicked, this, [this] {
-        chooseLogo(ui->imageLogoImage, [](const QString& p) { WorkspaceSettings::instance()->setBatchImageLogoPath(p); });
+        chooseLogo(ui->imageLogoImage,
+                   [](const QString& p) { WorkspaceSettings::instance()->setBatchImageLogoPath(p); });
     });
     connect(ui->resetVideoLogo, &QPushButton::clicked, this, [this] {
         const QString path = util::PathResolver::defaultLogoPath(WorkspaceSettings::instance()->language());
@@ -537,9 +540,8 @@ void BatchExportDialog::showLogo(QLabel* preview, const QString& path) {
 }
 
 void BatchExportDialog::chooseLogo(QLabel* preview, void (*store)(const QString&)) {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Select Logo Image"),
-                                                      WorkspaceSettings::instance()->lastVisitDir(),
-                                                      tr("Images (*.png *.jpg)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Select Logo Image"), WorkspaceSettings::instance()->lastVisitDir(), tr("Images (*.png *.jpg)"));
     if (path.isEmpty()) return;
     store(path);
     showLogo(preview, path);
@@ -571,8 +573,8 @@ void BatchExportDialog::onOkClicked() {
         refuse(tr("Custom video resolution can't be empty!"));
         return;
     }
-    if (customVideoSize && (ui->customVideoWidth->text().toInt() % 16 != 0 ||
-                            ui->customVideoHeight->text().toInt() % 8 != 0)) {
+    if (customVideoSize &&
+        (ui->customVideoWidth->text().toInt() % 16 != 0 || ui->customVideoHeight->text().toInt() % 8 != 0)) {
         refuse(tr("Width and height should be divisble by 8!"));
         return;
     }

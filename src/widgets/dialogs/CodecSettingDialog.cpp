@@ -170,11 +170,13 @@ public:
         useCUDA->setText(QCoreApplication::translate("codecSettingDialog", "Enable CUDA accelleration on Windows"));
         playerCodecGroup->setTitle(QCoreApplication::translate("codecSettingDialog", "Player Codec"));
         playerHwDec->setText(QCoreApplication::translate("codecSettingDialog", "Use Hardware Decoder"));
-        label->setText(QCoreApplication::translate("codecSettingDialog", "Note: Use hardware accelleration may improve your experience"));
+        label->setText(QCoreApplication::translate("codecSettingDialog",
+                                                   "Note: Use hardware accelleration may improve your experience"));
         groupBox->setTitle(QCoreApplication::translate("codecSettingDialog", "Exporter "));
         label_2->setText(QCoreApplication::translate("codecSettingDialog", "Max Task Thread:"));
         label_3->setText(QCoreApplication::translate(
-            "codecSettingDialog", "Note: increase task thread on powerful PC can utilize hardware resources at the most."));
+            "codecSettingDialog",
+            "Note: increase task thread on powerful PC can utilize hardware resources at the most."));
         settingsOkButton->setText(QCoreApplication::translate("codecSettingDialog", "OK"));
     }
 };
@@ -224,15 +226,13 @@ void CodecSettingDialog::onPageChanged(QListWidgetItem* item) {
 // Kept for the meta-object table; there is nothing to detect.
 void CodecSettingDialog::onStartDetection() {}
 
-void CodecSettingDialog::confirmHardwareOption(bool toggled, const char* warning, QCheckBox* box,
-                                               void (*store)(bool)) {
+void CodecSettingDialog::confirmHardwareOption(bool toggled, const char* warning, QCheckBox* box, void (*store)(bool)) {
     if (!toggled) {
         store(false);
         return;
     }
     QMessageBox question(QMessageBox::Warning, QCoreApplication::applicationName(), tr(warning),
-                         QMessageBox::Ok | QMessageBox::Cancel, this,
-                         Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+                         QMessageBox::Ok | QMessageBox::Cancel, this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     question.setWindowModality(Qt::WindowModal);
     question.setDefaultButton(QMessageBox::Ok);
     question.setEscapeButton(QMessageBox::Cancel);
@@ -252,14 +252,12 @@ void CodecSettingDialog::onPlayerUseHwDec(bool toggled) {
 }
 
 void CodecSettingDialog::onExportUseHwDec(bool toggled) {
-    confirmHardwareOption(toggled, QT_TR_NOOP("Do not support 4K hardware decoding for exporter."),
-                          ui->exporterHwDec,
+    confirmHardwareOption(toggled, QT_TR_NOOP("Do not support 4K hardware decoding for exporter."), ui->exporterHwDec,
                           [](bool on) { WorkspaceSettings::instance()->setHardwareDecodingExport(on); });
 }
 
 void CodecSettingDialog::onExportUseHwEnc(bool toggled) {
-    confirmHardwareOption(toggled, QT_TR_NOOP("Do not support 4K hardware encoding for exporter."),
-                          ui->exporterHwEnc,
+    confirmHardwareOption(toggled, QT_TR_NOOP("Do not support 4K hardware encoding for exporter."), ui->exporterHwEnc,
                           [](bool on) { WorkspaceSettings::instance()->setHardwareEncodingExport(on); });
 }
 

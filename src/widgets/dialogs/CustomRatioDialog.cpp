@@ -150,13 +150,11 @@ void CustomRatioDialog::onOkClicked() {
     const int height = heightText.toInt();
     // A side below the validator's bottom can stand while typing; 0 would pass the divisibility test.
     if (width < kMinSide || height < kMinSide) {
-        CustomMessageBox::warning(this, title, tr("Width and height should be at least 100 pixels."),
-                                  QMessageBox::Ok);
+        CustomMessageBox::warning(this, title, tr("Width and height should be at least 100 pixels."), QMessageBox::Ok);
         return;
     }
     if (width % 16 != 0 || height % 8 != 0) {
-        CustomMessageBox::warning(this, title,
-                                  tr("Width should be divisible by 16,\nHeight should be divisble by 8."),
+        CustomMessageBox::warning(this, title, tr("Width should be divisible by 16,\nHeight should be divisble by 8."),
                                   QMessageBox::Ok);
         return;
     }

@@ -46,8 +46,7 @@ int previewerMode() {
 void chooseFolder(QWidget* parent, QLineEdit* field, const char* context) {
     const QString folder = QFileDialog::getExistingDirectory(
         parent, QCoreApplication::translate(context, "Select Save Destination"),
-        WorkspaceSettings::instance()->lastVisitDir(),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        WorkspaceSettings::instance()->lastVisitDir(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty()) return;
     WorkspaceSettings::instance()->setLastVisitDir(folder);
     field->setText(folder);
@@ -64,9 +63,9 @@ bool confirmDestination(QWidget* parent, const QString& folder, const QString& d
     if (QFileInfo::exists(destination)) {
         const QString text = QCoreApplication::translate(context, "The file alreay exists, continue to overwrite?");
         const auto buttons = QMessageBox::Ok | QMessageBox::Cancel;
-        const QMessageBox::StandardButton answer =
-            overwriteKind == QMessageBox::Warning ? CustomMessageBox::warning(parent, title, text, buttons)
-                                                  : CustomMessageBox::question(parent, title, text, buttons);
+        const QMessageBox::StandardButton answer = overwriteKind == QMessageBox::Warning
+                                                       ? CustomMessageBox::warning(parent, title, text, buttons)
+                                                       : CustomMessageBox::question(parent, title, text, buttons);
         if (answer != QMessageBox::Ok) return false;
     }
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {

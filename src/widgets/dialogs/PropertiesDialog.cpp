@@ -190,8 +190,7 @@ PropertiesDialog::PropertiesDialog(const QString& filePath, QWidget* parent)
         ui->cameraModel->setText(QString::fromStdString(meta.cameraName));
     }
     ui->serialNumber->setText(meta.serialNumber.empty() ? tr("Unknown") : QString::fromStdString(meta.serialNumber));
-    ui->firmware->setText(meta.firmwareVersion.empty() ? tr("Unknown")
-                                                       : QString::fromStdString(meta.firmwareVersion));
+    ui->firmware->setText(meta.firmwareVersion.empty() ? tr("Unknown") : QString::fromStdString(meta.firmwareVersion));
 
     // Every value is shown whole; only the file name, which can be any length, may scroll.
     for (QLineEdit* field : {ui->fileSize, ui->firmware, ui->fileResolution, ui->cameraModel, ui->frameRate,

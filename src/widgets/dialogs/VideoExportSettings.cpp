@@ -333,7 +333,8 @@ VideoExportSettings::VideoExportSettings(const QString& file, float start, float
         ui->bitRate->lineEdit()->setReadOnly(true);
         ui->bitRate->lineEdit()->setText(labels[0]);
         // The entries are label widgets, which the combo box cannot measure itself.
-        ui->bitRate->setMinimumWidth(TextFit::comboWidthFor(ui->bitRate, QStringList(std::begin(labels), std::end(labels))));
+        ui->bitRate->setMinimumWidth(
+            TextFit::comboWidthFor(ui->bitRate, QStringList(std::begin(labels), std::end(labels))));
         ui->customBitrate->hide();
     }
     ui->expectFileSize->setText(sizeText(double(sourceBitrate * duration) / 1024 / 1024 / 8));

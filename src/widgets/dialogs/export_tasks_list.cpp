@@ -196,8 +196,7 @@ bool ExportTasksList::addTask(const std::shared_ptr<PersistentExportParam>& para
     // The inserted texts are escaped, so a path with "<" or "&" shows as it is.
     name->setToolTip(tr("<b>Source:</b> %1<br/><b>Resolution:</b> %2<br/><b>Bitrate:</b> %3Mbps<br/>"
                         "<b>Duration:</b> %4<br/><b>Start Time:</b> %5")
-                         .arg(param->sourceFile.toHtmlEscaped(),
-                              QString("%1x%2").arg(param->width).arg(param->height),
+                         .arg(param->sourceFile.toHtmlEscaped(), QString("%1x%2").arg(param->width).arg(param->height),
                               QString::asprintf("%.2f", double(param->bitRate) / 1000 / 1000),
                               QString::number(double(param->trimEnd - param->trimStart), 'g', 6),
                               QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")));
@@ -316,10 +315,10 @@ void ExportTasksList::onDeleteTaskClicked(QModelIndex index) {
         const QString path = taskModel->item(row, kNameColumn)->text();
         const int state = status->data(TaskStateRole).toInt();
         if (state == Exporting) {
-            const auto answer = CustomMessageBox::question(
-                this, QCoreApplication::applicationName(),
-                tr("The task is not finished yet, are you sure you want to cancel?"),
-                QMessageBox::Ok | QMessageBox::Cancel);
+            const auto answer =
+                CustomMessageBox::question(this, QCoreApplication::applicationName(),
+                                           tr("The task is not finished yet, are you sure you want to cancel?"),
+                                           QMessageBox::Ok | QMessageBox::Cancel);
             if (answer == QMessageBox::Ok) {
                 removeTask(row);
                 emit taskDeleted({path});

@@ -130,7 +130,9 @@ StitchingDock::StitchingDock(QWidget* parent) : QWidget(parent) {
     connect(projectionList_, &QListWidget::itemPressed, this, &StitchingDock::onCurrentProjectionTypeChanged);
 }
 
-QRadioButton* StitchingDock::caseButton(int code) const { return qobject_cast<QRadioButton*>(caseGroup_->button(code)); }
+QRadioButton* StitchingDock::caseButton(int code) const {
+    return qobject_cast<QRadioButton*>(caseGroup_->button(code));
+}
 
 void StitchingDock::updateForFile(bool enabled, const QString& path) {
     for (QAbstractButton* button : caseGroup_->buttons()) button->setEnabled(enabled);
@@ -158,7 +160,8 @@ void StitchingDock::updateForFile(bool enabled, const QString& path) {
     if (meta.hasGyro && meta.steadylockCapable)
         stabilization_->setText(meta.isVideo ? tr("Use steadylock") : tr("Automatic horizontal correction"));
     else
-        stabilization_->setText(meta.isVideo ? tr("Use gyroscopic stabilization") : tr("Automatic horizontal correction"));
+        stabilization_->setText(meta.isVideo ? tr("Use gyroscopic stabilization")
+                                             : tr("Automatic horizontal correction"));
 
     if (meta.hasOffset) {
         if (meta.cameraType == kArcCamera) {
@@ -204,17 +207,10 @@ void StitchingDock::syncWithProject(const QString& path) {
         projectionGroup_->show();
     }
     switch (prefs.shellType()) {
-        case kWaterproof:
-            waterproof_->setChecked(true);
-            break;
-        case kAboveWater:
-            aboveWater_->setChecked(true);
-            break;
-        case kUnderWater:
-            underWater_->setChecked(true);
-            break;
-        default:
-            break;
+        case kWaterproof: waterproof_->setChecked(true); break;
+        case kAboveWater: aboveWater_->setChecked(true); break;
+        case kUnderWater: underWater_->setChecked(true); break;
+        default: break;
     }
 }
 

@@ -54,9 +54,11 @@ FootageListPanel::FootageListPanel(QWidget* parent) : QWidget(parent) {
     placeHolder_ = new FootageListPlaceHolder(this);
 
     buttonsSection_ = Section(QStringLiteral("footageButtonsSection"), 32, this);
-    thumbnailButton_ = PanelButton(tr("Thumbnail Mode"), QStringLiteral(":/panels/thumbnail"), QSize(16, 16), buttonsSection_);
+    thumbnailButton_ =
+        PanelButton(tr("Thumbnail Mode"), QStringLiteral(":/panels/thumbnail"), QSize(16, 16), buttonsSection_);
     listButton_ = PanelButton(tr("List Mode"), QStringLiteral(":/panels/list"), QSize(16, 16), buttonsSection_);
-    deleteButton_ = PanelButton(tr("Delete Footage"), QStringLiteral(":/panels/delete"), QSize(16, 16), buttonsSection_);
+    deleteButton_ =
+        PanelButton(tr("Delete Footage"), QStringLiteral(":/panels/delete"), QSize(16, 16), buttonsSection_);
     thumbnailButton_->hide();
     listButton_->hide();
     auto* buttonsLayout = new QHBoxLayout(buttonsSection_);

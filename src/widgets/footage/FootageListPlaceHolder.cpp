@@ -52,8 +52,8 @@ void SetupPlaceholderForm(QWidget* host) {
     text->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     // The panel is narrower than the text's lines in some languages and fonts: wrap, don't clip.
     text->setWordWrap(true);
-    text->setText(QCoreApplication::translate(
-        "placeholder", "Drag&Drop 360 degree video/picture here\nSupport mp4, mp3, velp, velv"));
+    text->setText(QCoreApplication::translate("placeholder",
+                                              "Drag&Drop 360 degree video/picture here\nSupport mp4, mp3, velp, velv"));
     inner->addWidget(text);
     outer->addWidget(frame);
 }

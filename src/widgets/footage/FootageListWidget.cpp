@@ -236,7 +236,8 @@ bool FootageListWidget::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());
-        if (index.isValid()) QToolTip::showText(viewport()->mapToGlobal(help->pos()), index.data(kPathRole).toString(), this);
+        if (index.isValid())
+            QToolTip::showText(viewport()->mapToGlobal(help->pos()), index.data(kPathRole).toString(), this);
     }
     return QListWidget::event(event);
 }

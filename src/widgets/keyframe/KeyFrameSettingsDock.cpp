@@ -89,9 +89,10 @@ KeyFrameSettingsDock::KeyFrameSettingsDock(QWidget* parent)
     deleteButton_->setToolTip(tr("Delete selected keyframe"));
     deleteButton_->setCursor(Qt::PointingHandCursor);
     projectionList_->setObjectName("projectionList");
-    for (QAbstractSpinBox* field : {static_cast<QAbstractSpinBox*>(minuteField_), static_cast<QAbstractSpinBox*>(secondField_),
-                                    static_cast<QAbstractSpinBox*>(panField_), static_cast<QAbstractSpinBox*>(tiltField_),
-                                    static_cast<QAbstractSpinBox*>(fovField_), static_cast<QAbstractSpinBox*>(distanceField_)}) {
+    for (QAbstractSpinBox* field :
+         {static_cast<QAbstractSpinBox*>(minuteField_), static_cast<QAbstractSpinBox*>(secondField_),
+          static_cast<QAbstractSpinBox*>(panField_), static_cast<QAbstractSpinBox*>(tiltField_),
+          static_cast<QAbstractSpinBox*>(fovField_), static_cast<QAbstractSpinBox*>(distanceField_)}) {
         field->installEventFilter(this);
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
     }
@@ -146,7 +147,7 @@ KeyFrameSettingsDock::KeyFrameSettingsDock(QWidget* parent)
     projectionList_->setCurrentRow(0);
 
     transitionList_->setItemDelegate(new FootageDelegate(transitionList_));
-    const QString texts[] = {tr("Smooth Dissolve"), tr("Slip-In Fade-Out"), tr("Fade-In Slip-Out"),
+    const QString texts[] = {tr("Smooth Dissolve"),  tr("Slip-In Fade-Out"), tr("Fade-In Slip-Out"),
                              tr("Slip-In Slip-Out"), tr("Fade-In Fade-Out"), tr("None")};
     const char* easingIcons[] = {":/timeline/smooth_transition", ":/timeline/qs_transition",
                                  ":/timeline/sq_transition",     ":/timeline/qq_transition",
@@ -290,9 +291,10 @@ void KeyFrameSettingsDock::moveTo(int minutes, double secondsValue, bool minuteE
     const auto project = currentProject();
     const int64_t t = copy.keyFrame()->time;
     if (project && project->timeline().recording().hasKeyframeAt(n)) {
-        CustomMessageBox::warning(this, QApplication::applicationName(),
-                                  tr("Keyframes should be in the trim range and one time point can only have one keyframe!"),
-                                  QMessageBox::Ok);
+        CustomMessageBox::warning(
+            this, QApplication::applicationName(),
+            tr("Keyframes should be in the trim range and one time point can only have one keyframe!"),
+            QMessageBox::Ok);
         if (minuteEdited) {
             const QSignalBlocker blocker(minuteField_);
             minuteField_->setValue(int(t / 60000));
@@ -318,7 +320,10 @@ void KeyFrameSettingsDock::onFieldChanged(QDoubleSpinBox* field, double value) {
     TransitionKeyFrame copy = currentKeyframe();
     if (copy.name().isEmpty()) return;
     SphericalRenderInfo& info = copy.keyFrame()->info;
-    float* stored = field == panField_ ? &info.pan : field == tiltField_ ? &info.tilt : field == fovField_ ? &info.fov : &info.distance;
+    float* stored = field == panField_    ? &info.pan
+                    : field == tiltField_ ? &info.tilt
+                    : field == fovField_  ? &info.fov
+                                          : &info.distance;
     const float v = field == distanceField_ ? float(value) : float(value * M_PI / 180);
     if (v == *stored) return;
     *stored = v;
@@ -360,7 +365,8 @@ void KeyFrameSettingsDock::onCameraTransformChanged(SphericalRenderInfo pose) {
     TransitionKeyFrame stored = recording.keyframe(name);
     if (stored.name().isEmpty()) return;
     const SphericalRenderInfo& info = stored.keyFrame()->info;
-    if (info.fov == pose.fov && info.distance == pose.distance && info.pan == pose.pan && info.tilt == pose.tilt) return;
+    if (info.fov == pose.fov && info.distance == pose.distance && info.pan == pose.pan && info.tilt == pose.tilt)
+        return;
     TransitionKeyFrame updated = currentKeyframe();
     updated.keyFrame()->info.fov = pose.fov;
     updated.keyFrame()->info.distance = pose.distance;

@@ -68,7 +68,8 @@ void PlayerCanvas::setPreviewPath(const QStringList& files, bool isVideo) {
     ProjectPreviewer* previewer = previewer_.get();
     connect(previewer, &ProjectPreviewer::playCompleted, this, &PlayerCanvas::playerPlayCompleted);
     connect(previewer, &ProjectPreviewer::seekCompleted, this, &PlayerCanvas::onSeekCompleted);
-    connect(previewer, &ProjectPreviewer::playError, this, [this](int code, std::string) { emit playerErrorOccured(code); });
+    connect(previewer, &ProjectPreviewer::playError, this,
+            [this](int code, std::string) { emit playerErrorOccured(code); });
     connect(previewer, &ProjectPreviewer::prepareStarted, this, &PlayerCanvas::onPrepareStarted);
     connect(previewer, &ProjectPreviewer::previewerRecreated, this, &PlayerCanvas::playerPreviewerRecreated);
     connect(previewer, &ProjectPreviewer::cameraTransformChanged, this, &PlayerCanvas::cameraTransformChanged);
@@ -97,9 +98,7 @@ int64_t PlayerCanvas::currentTimeMs() {
     return previewer_->project->GetSource()->GetStartTimeByIndex(index) + offset;
 }
 
-int64_t PlayerCanvas::durationMs() {
-    return previewer_ ? previewer_->project->GetSource()->GetTotalDuration() : 0;
-}
+int64_t PlayerCanvas::durationMs() { return previewer_ ? previewer_->project->GetSource()->GetTotalDuration() : 0; }
 
 bool PlayerCanvas::isPlaying() const { return previewer_ && previewer_->playing; }
 

@@ -161,8 +161,9 @@ void PlayerSwitcher::setPreviewerMode(int mode) {
 }
 
 void PlayerSwitcher::updateProjectionIcon(bool fromSettings) {
-    projectionButton_->setIconBasePath(fromSettings ? ProjectionIcon(WorkspaceSettings::instance()->lastPreviewPanoMode())
-                                                    : QStringLiteral(":/player/singlelen"));
+    projectionButton_->setIconBasePath(fromSettings
+                                           ? ProjectionIcon(WorkspaceSettings::instance()->lastPreviewPanoMode())
+                                           : QStringLiteral(":/player/singlelen"));
 }
 
 void PlayerSwitcher::onPanoModeClicked() {

@@ -111,9 +111,7 @@ CustomButton* PlayerToolBar::addButton(const QString& toolTip, const QString& ic
     return button;
 }
 
-QString PlayerToolBar::timeOfDay(int64_t ms) {
-    return QTime(0, 0).addSecs(int(ms / 1000)).toString(Qt::TextDate);
-}
+QString PlayerToolBar::timeOfDay(int64_t ms) { return QTime(0, 0).addSecs(int(ms / 1000)).toString(Qt::TextDate); }
 
 void PlayerToolBar::onPlayerStatusChanged(bool isPlaying) {
     playButton_->setIconBasePath(isPlaying ? ":/player/pause" : ":/player/play");
@@ -138,8 +136,8 @@ void PlayerToolBar::onResetStates() { onPlayerPrepared(0, false); }
 void PlayerToolBar::onFakePlayClicked() { playButton_->click(); }
 
 void PlayerToolBar::setControlsEnabled(bool enabled, const QString& path) {
-    for (CustomButton* button : {playButton_, trimBeginButton_, trimEndButton_, trimLeftButton_, trimRightButton_,
-                                 snapshotButton_})
+    for (CustomButton* button :
+         {playButton_, trimBeginButton_, trimEndButton_, trimLeftButton_, trimRightButton_, snapshotButton_})
         button->setDisabled(!enabled);
     keyFrameButton_->setDisabled(true);
     fullScreenButton_->setDisabled(false);
@@ -242,7 +240,8 @@ bool PlayerToolBar::eventFilter(QObject* watched, QEvent* event) {
         if (!window) window = dynamic_cast<QWidget*>(MainWindowAccessor::instance().window());
         if (window && !window->isFullScreen()) {
             QWidget* button = menu == volumeMenu_ ? static_cast<QWidget*>(volumeButton_) : aspectRatioButton_;
-            menu->move(menu->x() + (button->width() - menu->width()) / 2, menu->y() - button->height() - menu->height());
+            menu->move(menu->x() + (button->width() - menu->width()) / 2,
+                       menu->y() - button->height() - menu->height());
             return true;
         }
     }

@@ -13,11 +13,8 @@ bool RenderingWidget::event(QEvent* event) {
             case QEvent::MouseMove:
             case QEvent::KeyPress:
             case QEvent::KeyRelease:
-            case QEvent::Wheel:
-                event->accept();
-                return true;
-            default:
-                break;
+            case QEvent::Wheel: event->accept(); return true;
+            default: break;
         }
     }
     return Oryol::OryolWidget::event(event);

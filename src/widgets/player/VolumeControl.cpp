@@ -35,9 +35,7 @@ VolumeControl::VolumeControl(QWidget* parent) : QWidget(parent) {
     connect(muteButton_, &CustomButton::clicked, this, &VolumeControl::onMuteClicked);
 }
 
-int VolumeControl::volume() const {
-    return slider_->value();
-}
+int VolumeControl::volume() const { return slider_->value(); }
 
 void VolumeControl::updateMuteIcon(int v) {
     muteButton_->setIconBasePath(QLatin1String(v == 0 ? kMuteIcon : kVolumeIcon));
@@ -78,8 +76,6 @@ void VolumeControl::onMuteClicked() {
 }
 
 // Lets the application style sheet paint the background.
-void VolumeControl::paintEvent(QPaintEvent*) {
-    paintStyledBackground(this);
-}
+void VolumeControl::paintEvent(QPaintEvent*) { paintStyledBackground(this); }
 
 }  // namespace studio

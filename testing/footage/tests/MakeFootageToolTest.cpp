@@ -12,37 +12,38 @@ namespace {
 
 // The tool's exit status; -1 when a signal ended it.
 int RunTool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {VEL_MAKE_FOOTAGE};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv);
-  return tool.signal != 0 || tool.timedOut ? -1 : tool.exitCode;
+    std::vector<std::string> argv = {VEL_MAKE_FOOTAGE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv);
+    return tool.signal != 0 || tool.timedOut ? -1 : tool.exitCode;
 }
 
 TEST(MakeFootageTool, WritesIntoTheFolder) {
-  vel_testing::TempDir dir;
-  const std::string out = dir.File("clips");
-  ASSERT_EQ(RunTool({"--out", out, "--size", "320x160", "--duration", "0.2", "--layout", "lenses", "--codec", "hevc",
-                     "--trailer", "2"}),
-            0);
-  EXPECT_TRUE(std::filesystem::exists(out + "/VID_20260101_120000_00_001.velv"));
-  EXPECT_TRUE(std::filesystem::exists(out + "/VID_20260101_120000_10_001.velv"));
-  ASSERT_EQ(RunTool({"--out", out, "--photo", "--size", "320x160", "--names", "plain", "--camera", "Velmora Dot"}), 0);
-  EXPECT_TRUE(std::filesystem::exists(out + "/IMG_20260101_120000_00_001.jpg"));
+    vel_testing::TempDir dir;
+    const std::string out = dir.File("clips");
+    ASSERT_EQ(RunTool({"--out", out, "--size", "320x160", "--duration", "0.2", "--layout", "lenses", "--codec", "hevc",
+                       "--trailer", "2"}),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(out + "/VID_20260101_120000_00_001.velv"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/VID_20260101_120000_10_001.velv"));
+    ASSERT_EQ(RunTool({"--out", out, "--photo", "--size", "320x160", "--names", "plain", "--camera", "Velmora Dot"}),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(out + "/IMG_20260101_120000_00_001.jpg"));
 }
 
 TEST(MakeFootageTool, RefusesBadArguments) {
-  vel_testing::TempDir dir;
-  const std::vector<std::vector<std::string>> bad = {
-      {"--size", "320"}, {"--size", "322x160"}, {"--trailer", "4"}, {"--codec", "vp9"}, {"--duration", "-1"},
-      {"--fps", "0"},    {"--layout"},          {"--unknown"}};
-  EXPECT_EQ(RunTool({}), 2) << "no arguments";
-  for (const std::vector<std::string>& arguments : bad) {
-    std::vector<std::string> all = {"--out", dir.File("x")};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    EXPECT_EQ(RunTool(all), 2) << ::testing::PrintToString(arguments);
-  }
-  EXPECT_EQ(RunTool({"--out", dir.File("x"), "--camera", "Velmora Nope"}), 1);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("x")));
+    vel_testing::TempDir dir;
+    const std::vector<std::vector<std::string>> bad = {{"--size", "320"},  {"--size", "322x160"}, {"--trailer", "4"},
+                                                       {"--codec", "vp9"}, {"--duration", "-1"},  {"--fps", "0"},
+                                                       {"--layout"},       {"--unknown"}};
+    EXPECT_EQ(RunTool({}), 2) << "no arguments";
+    for (const std::vector<std::string>& arguments : bad) {
+        std::vector<std::string> all = {"--out", dir.File("x")};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        EXPECT_EQ(RunTool(all), 2) << ::testing::PrintToString(arguments);
+    }
+    EXPECT_EQ(RunTool({"--out", dir.File("x"), "--camera", "Velmora Nope"}), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x")));
 }
 
 }  // namespace

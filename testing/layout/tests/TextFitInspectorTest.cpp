@@ -30,25 +30,50 @@ const QString kLong = QStringLiteral("A caption far longer than the room it is g
 struct Case {
     const char* name;
     std::function<QWidget*(QWidget* window)> build;  // puts one widget on the window
-    bool cut;                                         // whether the inspector must report it
+    bool cut;                                        // whether the inspector must report it
 };
 
 TEST(TextFitInspectorTest, ReportsCutTextsAndOnlyThose) {
     const Case cases[] = {
         {"label with room", [](QWidget* w) { return new QLabel(kLong, w); }, false},
-        {"label too narrow", [](QWidget* w) { auto* l = new QLabel(kLong, w); l->setFixedWidth(60); return l; }, true},
+        {"label too narrow",
+         [](QWidget* w) {
+             auto* l = new QLabel(kLong, w);
+             l->setFixedWidth(60);
+             return l;
+         },
+         true},
         {"wrapped label with lines to spare",
-         [](QWidget* w) { auto* l = new QLabel(kLong, w); l->setWordWrap(true); l->setFixedSize(120, 200); return l; }, false},
+         [](QWidget* w) {
+             auto* l = new QLabel(kLong, w);
+             l->setWordWrap(true);
+             l->setFixedSize(120, 200);
+             return l;
+         },
+         false},
         {"wrapped label too short",
-         [](QWidget* w) { auto* l = new QLabel(kLong, w); l->setWordWrap(true); l->setFixedSize(120, 14); return l; }, true},
+         [](QWidget* w) {
+             auto* l = new QLabel(kLong, w);
+             l->setWordWrap(true);
+             l->setFixedSize(120, 14);
+             return l;
+         },
+         true},
         {"wrapped Chinese label breaks between characters",
          [](QWidget* w) {
              auto* l = new QLabel(QString::fromUtf8("提示：在性能强的电脑上增加任务线程数可以充分利用硬件资源。"), w);
              l->setWordWrap(true);
              l->setFixedSize(120, 300);
              return l;
-         }, false},
-        {"button too narrow", [](QWidget* w) { auto* b = new QPushButton(kLong, w); b->setFixedWidth(80); return b; }, true},
+         },
+         false},
+        {"button too narrow",
+         [](QWidget* w) {
+             auto* b = new QPushButton(kLong, w);
+             b->setFixedWidth(80);
+             return b;
+         },
+         true},
         {"label cut by its parent",
          [](QWidget* w) {
              auto* frame = new QWidget(w);
@@ -56,13 +81,34 @@ TEST(TextFitInspectorTest, ReportsCutTextsAndOnlyThose) {
              auto* l = new QLabel(kLong, frame);
              l->resize(l->sizeHint());
              return frame;
-         }, true},
+         },
+         true},
         {"path field showing its end",
-         [](QWidget* w) { auto* e = new QLineEdit(kLong, w); e->setFixedWidth(80); e->setToolTip(kLong); e->end(false); return e; }, true},
+         [](QWidget* w) {
+             auto* e = new QLineEdit(kLong, w);
+             e->setFixedWidth(80);
+             e->setToolTip(kLong);
+             e->end(false);
+             return e;
+         },
+         true},
         {"path field showing its start with tooltip",
-         [](QWidget* w) { auto* e = new QLineEdit(kLong, w); e->setFixedWidth(80); e->setToolTip(kLong); e->setCursorPosition(0); return e; }, false},
+         [](QWidget* w) {
+             auto* e = new QLineEdit(kLong, w);
+             e->setFixedWidth(80);
+             e->setToolTip(kLong);
+             e->setCursorPosition(0);
+             return e;
+         },
+         false},
         {"path field without tooltip",
-         [](QWidget* w) { auto* e = new QLineEdit(kLong, w); e->setFixedWidth(80); e->setCursorPosition(0); return e; }, true},
+         [](QWidget* w) {
+             auto* e = new QLineEdit(kLong, w);
+             e->setFixedWidth(80);
+             e->setCursorPosition(0);
+             return e;
+         },
+         true},
         {"tab too narrow",
          [](QWidget* w) {
              auto* t = new QTabWidget(w);
@@ -70,7 +116,8 @@ TEST(TextFitInspectorTest, ReportsCutTextsAndOnlyThose) {
              t->setStyleSheet("QTabBar::tab { max-width: 60px; }");
              t->setFixedWidth(300);
              return t;
-         }, true},
+         },
+         true},
         {"scroll area scrolling sideways",
          [](QWidget* w) {
              auto* area = new QScrollArea(w);
@@ -79,7 +126,8 @@ TEST(TextFitInspectorTest, ReportsCutTextsAndOnlyThose) {
              area->setWidget(content);
              area->setFixedSize(200, 80);
              return area;
-         }, true},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +173,8 @@ TEST(TextFitInspectorTest, ShownSourceTextsWithADifferentTranslationAreUntransla
     const QString path = dir.filePath("zh.ts");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(u8R"(<?xml version="1.0" encoding="utf-8"?>
+    file.write(
+        u8R"(<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context><name>A</name>

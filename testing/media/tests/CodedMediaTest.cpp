@@ -16,8 +16,8 @@ using vel_testing::TestMediaPath;
 // last picture, one key frame per second.
 TEST(CodedMediaTest, FilesMatchTheirFacts) {
     const std::vector<TestMedia> files = {
-        TestMedia::kCoded24,    TestMedia::kCoded25,   TestMedia::kCoded2997,     TestMedia::kCoded30,
-        TestMedia::kCoded5994,  TestMedia::kCoded100,  TestMedia::kCoded120,      TestMedia::kCodedLens0,
+        TestMedia::kCoded24,    TestMedia::kCoded25,         TestMedia::kCoded2997, TestMedia::kCoded30,
+        TestMedia::kCoded5994,  TestMedia::kCoded100,        TestMedia::kCoded120,  TestMedia::kCodedLens0,
         TestMedia::kCodedLens1, TestMedia::kCodedLens1Tb90k,
     };
     for (TestMedia media : files) {
@@ -76,7 +76,8 @@ TEST(CodedMediaTest, FrameIndexReaderRejectsPicturesWithoutACode) {
             coded[y * CodedFacts::kWidth + x] = (set == (y < 64)) ? 235 : 16;
         }
     }
-    EXPECT_EQ(vel_testing::ReadFrameIndex(coded.data(), CodedFacts::kWidth, CodedFacts::kWidth, CodedFacts::kHeight), 5);
+    EXPECT_EQ(vel_testing::ReadFrameIndex(coded.data(), CodedFacts::kWidth, CodedFacts::kWidth, CodedFacts::kHeight),
+              5);
     EXPECT_EQ(vel_testing::ReadFrameIndex(coded.data(), CodedFacts::kWidth, 100, CodedFacts::kHeight), -1);
     EXPECT_EQ(vel_testing::ReadFrameIndex(nullptr, 0, CodedFacts::kWidth, CodedFacts::kHeight), -1);
 }

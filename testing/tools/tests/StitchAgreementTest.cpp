@@ -91,10 +91,10 @@ TEST(StitchAgreement, FlatStitchAndTemplateBlendOfAPhotoShowTheSameScene) {
 
     const std::string out = dir.File("flat.png");
     int code = -1;
-    const std::string line = RunProgram({VEL_STITCH_FRAME_PATH, result.files[0], "--no-stabilize", "--size",
-                                         std::to_string(panoW) + "x" + std::to_string(panoH), "--offset",
-                                         result.offsetText, "--out", out},
-                                        &code);
+    const std::string line =
+        RunProgram({VEL_STITCH_FRAME_PATH, result.files[0], "--no-stabilize", "--size",
+                    std::to_string(panoW) + "x" + std::to_string(panoH), "--offset", result.offsetText, "--out", out},
+                   &code);
     ASSERT_EQ(code, 0) << line;
     const QImage flatImage = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB888);
     ASSERT_EQ(flatImage.width(), panoW);

@@ -33,7 +33,8 @@ Recording Make(const std::string& folder, vel_testing::PictureLayout layout, boo
     config.fps = 10;
     config.audio = false;
     config.layout = layout;
-    const vel_testing::LensOffset truth = vel_testing::SampleOffset(vel_testing::CameraByName("Velmora Arc2"), 1920, 960);
+    const vel_testing::LensOffset truth =
+        vel_testing::SampleOffset(vel_testing::CameraByName("Velmora Arc2"), 1920, 960);
     config.offset = truth;
     Recording r;
     r.stated = vel_testing::MisstatedOffset(truth).Rounded().ToText();

@@ -67,7 +67,8 @@ protected:
     }
     // Standard error only; `args` are separated by spaces.
     static std::string Errors(const std::string& args, int* code) {
-        const vel_testing::ProcessResult tool = vel_testing::RunProcess(vel_testing::CommandLine(VEL_EXPORT_PATH, args));
+        const vel_testing::ProcessResult tool =
+            vel_testing::RunProcess(vel_testing::CommandLine(VEL_EXPORT_PATH, args));
         *code = tool.exitCode;
         return tool.err;
     }
@@ -119,9 +120,9 @@ TEST_F(VelExportTest, StitchesMergedAndPerLensFilesIntoASphericalMp4) {
         // The source's 440 Hz left and 660 Hz right tones, in every tenth of a second (two seconds
         // are too short for a fade).
         int ffmpegCode = -1;
-        const std::string raw = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-vn", "-ar", "48000",
-                                            "-ac", "2", "-f", "f32le", "-"},
-                                           &ffmpegCode);
+        const std::string raw = RunProgram(
+            {"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-vn", "-ar", "48000", "-ac", "2", "-f", "f32le", "-"},
+            &ffmpegCode);
         ASSERT_EQ(ffmpegCode, 0);
         std::vector<float> audio(raw.size() / sizeof(float));
         std::memcpy(audio.data(), raw.data(), audio.size() * sizeof(float));
@@ -187,11 +188,10 @@ TEST_F(VelExportTest, UnstabilisedFramesMatchTheirSourceFramesOutsideTheSeam) {
     const FootageGenerator generator(config);
     const std::string out = dir->File("unstabilised.mp4");
     int code = -1;
-    const std::string printed =
-        Run({footage[0].files[0], "--out", out, "--no-stabilize", "--bitrate", "8000"}, &code);
+    const std::string printed = Run({footage[0].files[0], "--out", out, "--no-stabilize", "--bitrate", "8000"}, &code);
     ASSERT_EQ(code, 0) << printed;
-    const std::string rgb = RunProgram(
-        {"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, &code);
+    const std::string rgb =
+        RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, &code);
     ASSERT_EQ(code, 0);
     const size_t frameBytes = size_t(kWidth) * kHeight * 3;
     ASSERT_EQ(rgb.size(), frameBytes * footage[0].frameCount);
@@ -199,7 +199,7 @@ TEST_F(VelExportTest, UnstabilisedFramesMatchTheirSourceFramesOutsideTheSeam) {
         std::vector<vel_testing::Image> files;
         generator.RenderFrame(k, &files);
         return vel_testing::ReprojectToEquirect(generator.Rig(), PictureLayout::kSideBySide, files,
-                                                 Eigen::Matrix3d::Identity(), kWidth, kHeight, 2.0, mask);
+                                                Eigen::Matrix3d::Identity(), kWidth, kHeight, 2.0, mask);
     };
     for (int k : {1, 15, 40, 58}) {
         SCOPED_TRACE(k);
@@ -272,10 +272,10 @@ TEST_F(VelExportTest, ExportsSayWhichColoursTheyHold) {
         for (const char* codec : {"h264", "h265"}) {
             SCOPED_TRACE(std::string(bt709 ? "BT.709 source, " : "untagged source, ") + codec);
             const std::string out = folder + "/" + codec + ".mp4";
-            const std::string printed = Run({clip.files[0], "--out", out, "--no-stabilize", "--codec", codec, "--size",
-                                             std::to_string(kWidth) + "x" + std::to_string(kHeight), "--bitrate",
-                                             "8000"},
-                                            &code);
+            const std::string printed =
+                Run({clip.files[0], "--out", out, "--no-stabilize", "--codec", codec, "--size",
+                     std::to_string(kWidth) + "x" + std::to_string(kHeight), "--bitrate", "8000"},
+                    &code);
             ASSERT_EQ(code, 0) << printed;
             const auto tags = Probe(out, "stream", "color_space,color_range,color_primaries,color_transfer", "v:0");
             ASSERT_EQ(tags.size(), 1u);
@@ -315,16 +315,20 @@ TEST_F(VelExportTest, InterruptCancelsAndLeavesNothing) {
     const std::string outFolder = dir->File("cancelled");
     std::filesystem::create_directories(outFolder);
     const std::string script = std::string(VEL_EXPORT_PATH) + " " + result.files[0] + " --out " + outFolder +
-                               "/out.mp4 > " + folder + "/log &\n"
+                               "/out.mp4 > " + folder +
+                               "/log &\n"
                                "pid=$!\n"
                                "n=0\n"
-                               "until grep -q progress " + folder + "/log; do\n"
+                               "until grep -q progress " +
+                               folder +
+                               "/log; do\n"
                                "  n=$((n+1)); [ $n -gt 600 ] && break; sleep 0.05\n"
                                "done\n"
                                "kill -INT $pid\n"
                                "wait $pid\n"
                                "echo \"exit $?\"\n"
-                               "cat " + folder + "/log\n";
+                               "cat " +
+                               folder + "/log\n";
     int code = -1;
     const std::string printed = RunProgram({"/bin/sh", "-c", script}, &code);
     EXPECT_NE(printed.find("exit 1"), std::string::npos) << printed;

@@ -84,8 +84,8 @@ bool MakeNtsc(const std::string& source, const std::string& target) {
     std::ofstream(movie, std::ios::binary).write(data.data(), std::streamsize(end));
     int code = -1;
     RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie, "-map", "0", "-c", "copy", "-bsf:v",
-                "setts=pts=N*1001:dts=N*1001:duration=1001:time_base=1/30000", "-video_track_timescale", "30000",
-                "-f", "mp4", retimed},
+                "setts=pts=N*1001:dts=N*1001:duration=1001:time_base=1/30000", "-video_track_timescale", "30000", "-f",
+                "mp4", retimed},
                &code);
     if (code != 0) return false;
     std::ifstream retimedIn(retimed, std::ios::binary);
@@ -198,10 +198,9 @@ TEST_F(VelImportHostTest, FramesMatchTheRenderCoresPictureOfTheSameMoment) {
         SCOPED_TRACE(format);
         int code = -1;
         std::string errors;
-        const std::string text =
-            kTool.OutputOf({VELMORA_IMPORTER_PATH, Folder("ntsc"), "--frames", "1001", "--format", format, "--audio",
-                            "0:100", "--out", out.File(format)},
-                           &code, &errors);
+        const std::string text = kTool.OutputOf({VELMORA_IMPORTER_PATH, Folder("ntsc"), "--frames", "1001", "--format",
+                                                 format, "--audio", "0:100", "--out", out.File(format)},
+                                                &code, &errors);
         ASSERT_EQ(code, 0) << text << errors;
         EXPECT_TRUE(Has(ResultLines(text), "47 frame ms=1001 result=0 size=256x128"));
         QImage picture(QString::fromStdString(out.File(format) + "/a_ntsc.velv.frame0.png"));

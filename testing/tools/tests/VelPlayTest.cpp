@@ -48,12 +48,7 @@ TEST(VelPlayTest, BadInputGivesOneLineAndExitCode1) {
     const std::string notMedia = vel_testing::WriteCacheFile("vel_play_not_media.mp4", "no media here");
     const std::string media = TestMediaPath(TestMedia::kCoded30);
     const std::vector<std::string> cases = {
-        "",
-        media + " --bogus",
-        media + " --rate 0",
-        media + " --rate -2",
-        "/no/such/file.mp4",
-        notMedia,
+        "", media + " --bogus", media + " --rate 0", media + " --rate -2", "/no/such/file.mp4", notMedia,
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args);

@@ -49,9 +49,10 @@ protected:
         // A plain clip without a trailer, of one colour.
         const std::string plain = dir->File("plain.mp4");
         int code = -1;
-        const std::string said = RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                                             "color=c=0x3060c0:size=200x100:rate=10:duration=0.3", "-pix_fmt", "yuv420p", plain},
-                                            &code);
+        const std::string said =
+            RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                        "color=c=0x3060c0:size=200x100:rate=10:duration=0.3", "-pix_fmt", "yuv420p", plain},
+                       &code);
         ASSERT_EQ(code, 0) << said;
         clips->push_back({plain});
     }
@@ -94,7 +95,12 @@ TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) 
         const char* model;
     } cases[] = {
         {0, {"--time", "100"}, 256, 128, "stabilizer=sequence", "camera=Velmora", " model=PLANE_STITCHING"},
-        {0, {"--no-stabilize", "--size", "320x160"}, 320, 160, "stabilizer=none", "camera=Velmora",
+        {0,
+         {"--no-stabilize", "--size", "320x160"},
+         320,
+         160,
+         "stabilizer=none",
+         "camera=Velmora",
          " model=PLANE_STITCHING"},
         {1, {"--time", "200"}, 256, 128, "stabilizer=sequence", "camera=Velmora", " model=PLANE_STITCHING"},
         {2, {}, 256, 128, "stabilizer=single-gyro", "camera=Velmora", " model=PLANE_STITCHING"},
@@ -209,14 +215,26 @@ TEST_F(VelStitchFrameTest, SphereViewDrawsEachModeFromTheAskedPose) {
         bool cornersDark;
     } cases[] = {
         {{}, 1280, 720, " mode=inside yaw=0.0 pitch=0.0 fov=75.0 distance=0.60", false},
-        {{"--mode", "center", "--yaw", "90", "--pitch", "-20", "--size", "320x180"}, 320, 180,
-         " mode=center yaw=90.0 pitch=-20.0 fov=90.0 distance=0.00", false},
-        {{"--distance", "0.3", "--size", "320x180"}, 320, 180,
-         " mode=inside yaw=0.0 pitch=0.0 fov=75.0 distance=0.30", false},
-        {{"--mode", "topdown", "--size", "320x180", "--no-stabilize"}, 320, 180,
-         " mode=topdown yaw=0.0 pitch=-90.0 fov=137.0 distance=1.00", false},
-        {{"--mode", "outside", "--fov", "60", "--size", "320x180"}, 320, 180,
-         " mode=outside yaw=0.0 pitch=0.0 fov=60.0 distance=1.80", true},
+        {{"--mode", "center", "--yaw", "90", "--pitch", "-20", "--size", "320x180"},
+         320,
+         180,
+         " mode=center yaw=90.0 pitch=-20.0 fov=90.0 distance=0.00",
+         false},
+        {{"--distance", "0.3", "--size", "320x180"},
+         320,
+         180,
+         " mode=inside yaw=0.0 pitch=0.0 fov=75.0 distance=0.30",
+         false},
+        {{"--mode", "topdown", "--size", "320x180", "--no-stabilize"},
+         320,
+         180,
+         " mode=topdown yaw=0.0 pitch=-90.0 fov=137.0 distance=1.00",
+         false},
+        {{"--mode", "outside", "--fov", "60", "--size", "320x180"},
+         320,
+         180,
+         " mode=outside yaw=0.0 pitch=0.0 fov=60.0 distance=1.80",
+         true},
     };
     for (const auto& c : cases) {
         const std::string out = dir->File("sphere.png");
@@ -241,7 +259,8 @@ TEST_F(VelStitchFrameTest, SphereViewDrawsEachModeFromTheAskedPose) {
     const std::string a = dir->File("front.png"), b = dir->File("back.png");
     for (const auto& [file, yaw] : {std::pair{a, "0"}, {b, "180"}}) {
         std::vector<std::string> args = (*clips)[0];
-        args.insert(args.end(), {"--out", file, "--model", "sphere", "--mode", "center", "--yaw", yaw, "--size", "160x90"});
+        args.insert(args.end(),
+                    {"--out", file, "--model", "sphere", "--mode", "center", "--yaw", yaw, "--size", "160x90"});
         int code = -1;
         std::string errors;
         kTool.OutputOf(args, &code, &errors);

@@ -8,89 +8,88 @@
 namespace extra_info {
 
 std::ostream& operator<<(std::ostream& out, const GyroSample& sample) {
-  return out << sample.timestamp << "_" << sample.ax << "_" << sample.ay << "_" << sample.az
-             << "_" << sample.gx << "_" << sample.gy << "_" << sample.gz;
+    return out << sample.timestamp << "_" << sample.ax << "_" << sample.ay << "_" << sample.az << "_" << sample.gx
+               << "_" << sample.gy << "_" << sample.gz;
 }
 
 GyroDataParser::GyroDataParser(int64_t start_timestamp) : start_timestamp_(start_timestamp) {}
 
-GyroDataParser::GyroDataParser(std::shared_ptr<GyroDataSerializer> decoder)
-    : decoder_(std::move(decoder)) {}
+GyroDataParser::GyroDataParser(std::shared_ptr<GyroDataSerializer> decoder) : decoder_(std::move(decoder)) {}
 
 GyroDataParser::~GyroDataParser() = default;
 
 bool GyroDataParser::Parse(const std::vector<uint8_t>& payload) {
-  if (decoder_) {
-    if (!decoder_->DeserializeGyro(payload, &samples_, &start_timestamp_, &type_)) return false;
+    if (decoder_) {
+        if (!decoder_->DeserializeGyro(payload, &samples_, &start_timestamp_, &type_)) return false;
+        count_ = static_cast<int64_t>(samples_.size() / kGyroSampleSize);
+        return true;
+    }
+    samples_ = payload;
     count_ = static_cast<int64_t>(samples_.size() / kGyroSampleSize);
+    if (start_timestamp_ == 0 && count_ > 0) start_timestamp_ = SampleAt(0).timestamp;
     return true;
-  }
-  samples_ = payload;
-  count_ = static_cast<int64_t>(samples_.size() / kGyroSampleSize);
-  if (start_timestamp_ == 0 && count_ > 0) start_timestamp_ = SampleAt(0).timestamp;
-  return true;
 }
 
 GyroSample GyroDataParser::SampleAt(int64_t index) const {
-  GyroSample sample;
-  std::memcpy(&sample, samples_.data() + index * kGyroSampleSize, kGyroSampleSize);
-  return sample;
+    GyroSample sample;
+    std::memcpy(&sample, samples_.data() + index * kGyroSampleSize, kGyroSampleSize);
+    return sample;
 }
 
 bool GyroDataParser::NextSample(GyroSample* sample) {
-  if (cursor_ < 0 || count_ < static_cast<int64_t>(cursor_) + 1) return false;
-  *sample = SampleAt(cursor_);
-  ++cursor_;
-  current_time_ = sample->timestamp;
-  return true;
+    if (cursor_ < 0 || count_ < static_cast<int64_t>(cursor_) + 1) return false;
+    *sample = SampleAt(cursor_);
+    ++cursor_;
+    current_time_ = sample->timestamp;
+    return true;
 }
 
 bool GyroDataParser::SeekToIndex(int64_t index) {
-  if (index < 0 || index >= count_) return false;
-  cursor_ = static_cast<int32_t>(index);
-  current_time_ = SampleAt(index).timestamp;
-  return true;
+    if (index < 0 || index >= count_) return false;
+    cursor_ = static_cast<int32_t>(index);
+    current_time_ = SampleAt(index).timestamp;
+    return true;
 }
 
 bool GyroDataParser::SeekToTime(int64_t time) {
-  if (count_ == 0 || SampleAt(count_ - 1).timestamp < time) return false;
-  for (int64_t i = 0; i < count_; ++i) {
-    if (SampleAt(i).timestamp >= time) {
-      cursor_ = static_cast<int32_t>(i);
-      break;
+    if (count_ == 0 || SampleAt(count_ - 1).timestamp < time) return false;
+    for (int64_t i = 0; i < count_; ++i) {
+        if (SampleAt(i).timestamp >= time) {
+            cursor_ = static_cast<int32_t>(i);
+            break;
+        }
     }
-  }
-  current_time_ = time;
-  return true;
+    current_time_ = time;
+    return true;
 }
 
 int64_t GyroDataParser::RepeatToCount(uint64_t n) {
-  if (count_ == 0) return 0;  // outside the precondition: nothing to repeat
-  const int64_t first = SampleAt(0).timestamp;
-  const int64_t period = SampleAt(count_ - 1).timestamp - first + 3;
-  std::vector<uint8_t> repeated(n * kGyroSampleSize);
-  int64_t last_copy = 0;
-  for (uint64_t i = 0; i < n; ++i) {
-    const int64_t copy = static_cast<int64_t>(i / static_cast<uint64_t>(count_));
-    GyroSample sample = SampleAt(static_cast<int64_t>(i % static_cast<uint64_t>(count_)));
-    sample.timestamp += period * copy;
-    std::memcpy(repeated.data() + i * kGyroSampleSize, &sample, kGyroSampleSize);
-    last_copy = copy;
-  }
-  samples_ = std::move(repeated);
-  count_ = static_cast<int64_t>(n);
-  return first + period * last_copy;
+    if (count_ == 0) return 0;  // outside the precondition: nothing to repeat
+    const int64_t first = SampleAt(0).timestamp;
+    const int64_t period = SampleAt(count_ - 1).timestamp - first + 3;
+    std::vector<uint8_t> repeated(n * kGyroSampleSize);
+    int64_t last_copy = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        const int64_t copy = static_cast<int64_t>(i / static_cast<uint64_t>(count_));
+        GyroSample sample = SampleAt(static_cast<int64_t>(i % static_cast<uint64_t>(count_)));
+        sample.timestamp += period * copy;
+        std::memcpy(repeated.data() + i * kGyroSampleSize, &sample, kGyroSampleSize);
+        last_copy = copy;
+    }
+    samples_ = std::move(repeated);
+    count_ = static_cast<int64_t>(n);
+    return first + period * last_copy;
 }
 
 void GyroDataParser::DumpToFile(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return;
-  out << std::setprecision(17);
-  for (int64_t i = 0; i < count_; ++i) {
-    GyroSample sample = SampleAt(i);
-    sample.timestamp -= start_timestamp_;
-    out << sample << '\n';
-  }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out << std::setprecision(17);
+    for (int64_t i = 0; i < count_; ++i) {
+        GyroSample sample = SampleAt(i);
+        sample.timestamp -= start_timestamp_;
+        out << sample << '\n';
+    }
 }
 
 }  // namespace extra_info

@@ -56,18 +56,18 @@ inline constexpr char kOriginalOffset3d[] = "original_offset_3d";
 // Record layouts of the keys that carry small structures (little-endian, packed).
 #pragma pack(push, 1)
 struct MetadataVector2 {  // "dimension", "image_translate"
-  int32_t x;
-  int32_t y;
+    int32_t x;
+    int32_t y;
 };
 struct MetadataGyroIndex {  // "thumbnail_gyro_info"
-  int64_t index;
-  int64_t timestamp;
+    int64_t index;
+    int64_t timestamp;
 };
 struct MetadataCrop {  // "window_crop_info"
-  uint32_t src_width;
-  uint32_t src_height;
-  uint32_t dst_width;
-  uint32_t dst_height;
+    uint32_t src_width;
+    uint32_t src_height;
+    uint32_t dst_width;
+    uint32_t dst_height;
 };
 #pragma pack(pop)
 static_assert(sizeof(MetadataVector2) == 8, "vector2 layout");

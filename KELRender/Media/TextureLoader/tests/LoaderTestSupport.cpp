@@ -128,7 +128,8 @@ Pixels SwscaleRgba(const AVFrame& source, bool bt709, bool fullRange) {
     if (widen) {
         Pixels cropped;
         for (int y = 0; y < h; ++y) {
-            cropped.insert(cropped.end(), out.begin() + ptrdiff_t(y) * w, out.begin() + ptrdiff_t(y) * w + source.width);
+            cropped.insert(cropped.end(), out.begin() + ptrdiff_t(y) * w,
+                           out.begin() + ptrdiff_t(y) * w + source.width);
         }
         return cropped;
     }

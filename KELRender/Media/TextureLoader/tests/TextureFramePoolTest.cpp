@@ -113,8 +113,7 @@ TEST(TextureFramePoolTest, UnsupportedSamplesLeaveEmptyEntriesOncePerSlot) {
     TextureFramePool::Loaders loaders = {nv12};
     TextureFramePool pool(3, loaders);
     std::vector<std::shared_ptr<TextureFrame>> frames;
-    const std::string log =
-        CaptureAll([&] { frames = LoadGroup(pool, Group({AV_PIX_FMT_NV12, AV_PIX_FMT_YUV444P})); });
+    const std::string log = CaptureAll([&] { frames = LoadGroup(pool, Group({AV_PIX_FMT_NV12, AV_PIX_FMT_YUV444P})); });
     EXPECT_EQ(AV_PIX_FMT_YUV444P, 5);
     EXPECT_EQ(vel_testing::Count(log, "Unsupported format 5"), 3);
     ASSERT_EQ(frames.size(), 2u);

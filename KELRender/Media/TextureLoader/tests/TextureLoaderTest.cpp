@@ -157,7 +157,8 @@ TEST_F(TextureLoaderTest, OddWidthGetsChromaTexturesOfTheHalfRoundedDown) {
         const auto& textures = frame->GetTextures();
         ASSERT_EQ(textures.size(), f == AV_PIX_FMT_NV12 ? 2u : 3u);
         EXPECT_EQ(TextureWidth(textures[0]), 1001);
-        for (size_t i = 1; i < textures.size(); ++i) EXPECT_EQ(TextureWidth(textures[i]), 500) << av_get_pix_fmt_name(f);
+        for (size_t i = 1; i < textures.size(); ++i)
+            EXPECT_EQ(TextureWidth(textures[i]), 500) << av_get_pix_fmt_name(f);
     }
 }
 
@@ -181,7 +182,8 @@ TEST_F(TextureLoaderTest, ChromaOfOddWidthsSitsAtHalfTheLumaPosition) {
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 1000; ++x) {
                 const double blue = 128.0 + 1.772 * (u(x / 2) - 128.0);
-                ASSERT_NEAR(out[size_t(y) * 1001 + x].b, blue, 1.0) << av_get_pix_fmt_name(f) << " at " << x << ", " << y;
+                ASSERT_NEAR(out[size_t(y) * 1001 + x].b, blue, 1.0)
+                    << av_get_pix_fmt_name(f) << " at " << x << ", " << y;
             }
         }
     }
@@ -200,8 +202,8 @@ TEST_F(TextureLoaderTest, ReuseFollowsSizeAndColourSpaceAndTheRangeIsReadAtEvery
     const Pixels black = vel_testing::ConvertOnGpu(gfx, *pool, *frame);
     EXPECT_LE(black[0].r, 1);
 
-    EXPECT_FALSE(nv12->CanReuse(frame, SampleOf(FlatFrame(AV_PIX_FMT_NV12, 64, 32, 0, 128, 128, AVCOL_RANGE_JPEG,
-                                                          AVCOL_SPC_BT470BG))));
+    EXPECT_FALSE(nv12->CanReuse(
+        frame, SampleOf(FlatFrame(AV_PIX_FMT_NV12, 64, 32, 0, 128, 128, AVCOL_RANGE_JPEG, AVCOL_SPC_BT470BG))));
     EXPECT_FALSE(nv12->CanReuse(frame, SampleOf(AllocFrame(AV_PIX_FMT_NV12, 66, 32))));
     EXPECT_FALSE(nv12->LoadFrame(SampleOf(AllocFrame(AV_PIX_FMT_NV12, 66, 32)), frame));
 
@@ -218,7 +220,9 @@ TEST_F(TextureLoaderTest, BlackAndWhiteInBothRangesAndBothMatrices) {
         AVColorRange range;
         uint8_t expected;
     };
-    const Case cases[] = {{16, AVCOL_RANGE_MPEG, 0}, {235, AVCOL_RANGE_MPEG, 255}, {0, AVCOL_RANGE_JPEG, 0},
+    const Case cases[] = {{16, AVCOL_RANGE_MPEG, 0},
+                          {235, AVCOL_RANGE_MPEG, 255},
+                          {0, AVCOL_RANGE_JPEG, 0},
                           {255, AVCOL_RANGE_JPEG, 255}};
     for (AVPixelFormat f : {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P}) {
         for (AVColorSpace space : {AVCOL_SPC_BT709, AVCOL_SPC_BT470BG}) {
@@ -279,10 +283,15 @@ TEST_F(DecodedFrameTest, ConversionsMatchSwscaleWithinTwoLevels) {
     };
     const std::vector<Source> sources = {
         {"generated footage", *footage},
-        {"NV12 BT.709 full range", Make("nv12-709-full.mkv", "scale=1001:250:out_range=full:out_color_matrix=bt709,format=nv12", bt709Full)},
+        {"NV12 BT.709 full range",
+         Make("nv12-709-full.mkv", "scale=1001:250:out_range=full:out_color_matrix=bt709,format=nv12", bt709Full)},
         {"NV12 BT.601 video range", Make("nv12-601-video.mkv", "scale=1001:250,format=nv12", {})},
-        {"YUV420P BT.709 full range", Make("yuv420p-709-full.mkv", "scale=1001:250:out_range=full:out_color_matrix=bt709,format=yuv420p", bt709Full)},
-        {"YUV420P BT.709 video range", Make("yuv420p-709-video.mkv", "scale=1001:250:out_color_matrix=bt709,format=yuv420p", {"-colorspace", "bt709"})},
+        {"YUV420P BT.709 full range",
+         Make("yuv420p-709-full.mkv", "scale=1001:250:out_range=full:out_color_matrix=bt709,format=yuv420p",
+              bt709Full)},
+        {"YUV420P BT.709 video range",
+         Make("yuv420p-709-video.mkv", "scale=1001:250:out_color_matrix=bt709,format=yuv420p",
+              {"-colorspace", "bt709"})},
         {"YUVJ420P", Make("yuvj420p.mkv", "scale=1001:250,format=yuvj420p", {})},
         {"RGB24", Make("rgb24.nut", "scale=1001:250,format=rgb24", {})},
         {"RGBA", Make("rgba.nut", "scale=1001:250,format=rgba", {})},
@@ -319,9 +328,10 @@ TEST_F(DecodedFrameTest, ConversionsMatchSwscaleWithinTwoLevels) {
 }
 
 TEST_F(DecodedFrameTest, TaggedFramesKeepTheirRangeAndMatrix) {
-    auto nv12Full = vel_testing::DecodeFrames(
-        Make("tags-nv12.mkv", "scale=1001:250:out_range=full:out_color_matrix=bt709,format=nv12",
-             {"-color_range", "pc", "-colorspace", "bt709"}), 1);
+    auto nv12Full = vel_testing::DecodeFrames(Make("tags-nv12.mkv",
+                                                   "scale=1001:250:out_range=full:out_color_matrix=bt709,format=nv12",
+                                                   {"-color_range", "pc", "-colorspace", "bt709"}),
+                                              1);
     ASSERT_EQ(nv12Full.size(), 1u);
     auto frame = Load(nv12Full.front());
     EXPECT_EQ(frame->GetFormat(), TextureFrame::NV12_FULL_RANGE);
@@ -339,12 +349,14 @@ TEST_F(TextureLoaderTest, RgbFramesWrapTheirTextureForTheEngine) {
         auto picture = AllocFrame(f, 24, 12);
         const int bytes = f == AV_PIX_FMT_RGBA ? 4 : 3;
         for (int y = 0; y < 12; ++y) {
-            for (int x = 0; x < 24; ++x) memcpy(picture->data[0] + y * picture->linesize[0] + x * bytes, &pattern.at(x, y), size_t(bytes));
+            for (int x = 0; x < 24; ++x)
+                memcpy(picture->data[0] + y * picture->linesize[0] + x * bytes, &pattern.at(x, y), size_t(bytes));
         }
         auto frame = Load(picture);
         kelrender::RgbTextureFrame* rgbFrame = frame->AsRgb();
         ASSERT_NE(rgbFrame, nullptr);
-        EXPECT_EQ(ReadRgb(*static_cast<kelrender::OpenGLRgbTextureFrame*>(rgbFrame)), pattern.pixels) << av_get_pix_fmt_name(f);
+        EXPECT_EQ(ReadRgb(*static_cast<kelrender::OpenGLRgbTextureFrame*>(rgbFrame)), pattern.pixels)
+            << av_get_pix_fmt_name(f);
         EXPECT_FALSE(rgbFrame->GetTextureId().IsValid());
         gfx->PushResourceLabel();
         const Oryol::Id id = rgbFrame->CreateEngineTexture(gfx);
@@ -396,8 +408,8 @@ protected:
         glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RG8, w / 2, h / 2, 0, GL_RG, GL_UNSIGNED_BYTE, chroma.data());
         glBindTexture(GL_TEXTURE_RECTANGLE, 0);
         gfx->ResetStateCache();
-        return std::make_shared<kelrender::OpenGLNv12TextureFrame>(w, h, std::vector<uint32_t>{textures[0], textures[1]},
-                                                                   true, GL_TEXTURE_RECTANGLE, true, 2);
+        return std::make_shared<kelrender::OpenGLNv12TextureFrame>(
+            w, h, std::vector<uint32_t>{textures[0], textures[1]}, true, GL_TEXTURE_RECTANGLE, true, 2);
     }
 };
 
@@ -407,9 +419,8 @@ TEST_F(RectangleFrameTest, ConvertsAndRewritesItsQuadOnlyWhenTheSizeChanges) {
     ASSERT_TRUE(first->IsTextureRectangle());
     auto converter = pool->Acquire(*first);
     ASSERT_TRUE(std::dynamic_pointer_cast<kelrender::OpenGLTextureRectNV12ToRgbConverter>(converter));
-    std::string log = CaptureAll([&] {
-        EXPECT_EQ(first->ConfigConverter(std::make_shared<kelrender::YuvToRgbConverter>(1, 2, false)), -1);
-    });
+    std::string log = CaptureAll(
+        [&] { EXPECT_EQ(first->ConfigConverter(std::make_shared<kelrender::YuvToRgbConverter>(1, 2, false)), -1); });
     EXPECT_EQ(Count(log, "converter not match!!"), 1);
 
     const int before = gfx->FrameInfo().NumUpdateVertices;

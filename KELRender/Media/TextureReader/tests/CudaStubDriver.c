@@ -1,6 +1,7 @@
 /* Stands in for the NVIDIA driver library in the loading tests: every entry point the driver table
    names, each failing; built once without cuCtxSetLimit, like an older driver. */
-#define STUB(name) int name(void) { return 999; }
+#define STUB(name) \
+    int name(void) { return 999; }
 STUB(cuInit)
 STUB(cuDeviceGetCount)
 STUB(cuDeviceGet)

@@ -1,6 +1,7 @@
 /* Stands in for the CUDA run time in the loading tests: every entry point the run-time table
    names, each failing. */
-#define STUB(name) int name(void) { return 999; }
+#define STUB(name) \
+    int name(void) { return 999; }
 STUB(cudaGraphicsUnregisterResource)
 STUB(cudaGraphicsGLRegisterImage)
 STUB(cudaGraphicsMapResources)

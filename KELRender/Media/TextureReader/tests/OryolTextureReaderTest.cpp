@@ -14,8 +14,8 @@ extern "C" {
 
 namespace {
 
-using vel_testing::Picture;
 using vel_testing::AllocFrame;
+using vel_testing::Picture;
 using vel_testing::SampleOf;
 
 constexpr int kWidth = 96;
@@ -124,8 +124,8 @@ TEST_F(OryolTextureReaderTest, YuvFramesAreLibyuvsConversionOfThePictureByteForB
         const int* l = expected->linesize;
         if (c.format == AV_PIX_FMT_NV12 && c.range == AVCOL_RANGE_JPEG) {
             auto planar = AllocFrame(AV_PIX_FMT_YUV420P, kWidth, kHeight, 8);
-            libyuv::ABGRToJ420(rgba, stride, planar->data[0], planar->linesize[0], planar->data[1],
-                               planar->linesize[1], planar->data[2], planar->linesize[2], kWidth, kHeight);
+            libyuv::ABGRToJ420(rgba, stride, planar->data[0], planar->linesize[0], planar->data[1], planar->linesize[1],
+                               planar->data[2], planar->linesize[2], kWidth, kHeight);
             libyuv::I420ToNV12(planar->data[0], planar->linesize[0], planar->data[1], planar->linesize[1],
                                planar->data[2], planar->linesize[2], d[0], l[0], d[1], l[1], kWidth, kHeight);
         } else if (c.format == AV_PIX_FMT_NV12) {

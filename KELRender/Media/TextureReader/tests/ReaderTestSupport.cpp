@@ -14,7 +14,7 @@ namespace vel_testing {
 
 vel_testing::Picture GradientAndBarsPicture(int width, int height) {
     vel_testing::Picture p{width, height, std::vector<glm::u8vec4>(size_t(width) * size_t(height))};
-    const glm::u8vec4 bars[] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255}, {0, 255, 255, 255},
+    const glm::u8vec4 bars[] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},     {0, 255, 255, 255},
                                 {255, 0, 255, 255}, {255, 255, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -29,8 +29,7 @@ vel_testing::Picture GradientAndBarsPicture(int width, int height) {
     return p;
 }
 
-std::shared_ptr<AVFrame> SwscaleFromRgba(const vel_testing::Picture& picture, AVPixelFormat format,
-                                         bool fullRange) {
+std::shared_ptr<AVFrame> SwscaleFromRgba(const vel_testing::Picture& picture, AVPixelFormat format, bool fullRange) {
     const int w = picture.width;
     const int h = picture.height;
     std::shared_ptr<AVFrame> out(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
@@ -68,8 +67,8 @@ PlaneDifference ComparePlanes(const AVFrame& a, const AVFrame& b) {
                 if (d > worst.levels) {
                     worst.levels = d;
                     worst.where = "plane " + std::to_string(p) + " byte " + std::to_string(x) + " row " +
-                                  std::to_string(y) + ": " + std::to_string(a.data[p][y * a.linesize[p] + x]) +
-                                  " vs " + std::to_string(b.data[p][y * b.linesize[p] + x]);
+                                  std::to_string(y) + ": " + std::to_string(a.data[p][y * a.linesize[p] + x]) + " vs " +
+                                  std::to_string(b.data[p][y * b.linesize[p] + x]);
                 }
             }
         }

@@ -35,7 +35,7 @@ std::shared_ptr<AVFrame> RunGrid(const vel_testing::Picture& picture, AVPixelFor
         frame->buf[2] = av_buffer_allocz(size_t(frame->linesize[2]) * size_t((picture.height + 1) / 2));
         frame->data[2] = frame->buf[2]->data;
     }
-    const YuvPlanes planes{frame->data[0], frame->data[1], nv12 ? nullptr : frame->data[2],
+    const YuvPlanes planes{frame->data[0],     frame->data[1],     nv12 ? nullptr : frame->data[2],
                            frame->linesize[0], frame->linesize[1], nv12 ? 0 : frame->linesize[2]};
     auto fetch = [&](int x, int y) {
         const glm::u8vec4 c = picture.at(x, y);

@@ -15,10 +15,9 @@ namespace vel_testing {
 
 Still Decode(const std::string& path) {
     int exitCode = -1;
-    const std::string size = vel_testing::RunProgram(
-        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of", "csv=p=0",
-         path},
-        &exitCode);
+    const std::string size = vel_testing::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                                      "-show_entries", "stream=width,height", "-of", "csv=p=0", path},
+                                                     &exitCode);
     EXPECT_EQ(exitCode, 0) << size;
     int width = 0;
     int height = 0;

@@ -81,8 +81,7 @@ TEST_F(TextureUtilsTest, UnreadableUndecodableAndOversizedPicturesGiveTheInvalid
 
 TEST_F(TextureUtilsTest, UpdateTextureContentUploadsOnlyAPictureOfTheTexturesSize) {
     const Still first = vel_testing::Decode(vel_testing::MakePicture(dir.File("first.png"), "testsrc2=s=32x16"));
-    const Still second = vel_testing::Decode(
-        vel_testing::MakePicture(dir.File("second.png"), "color=c=blue:s=32x16"));
+    const Still second = vel_testing::Decode(vel_testing::MakePicture(dir.File("second.png"), "color=c=blue:s=32x16"));
     vel_testing::MakePicture(dir.File("small.png"), "color=c=green:s=16x16");
     ImageAsset asset(first.path);
     Oryol::TextureSetup setup;
@@ -102,7 +101,8 @@ TEST_F(TextureUtilsTest, UpdateTextureContentUploadsOnlyAPictureOfTheTexturesSiz
 
     ImageAsset secret("http://user:secret@127.0.0.1:9/p.png");
     said = vel_testing::CaptureAll([&] { UpdateTextureContent(ctx, texture, setup, secret, KEEP); });
-    EXPECT_NE(said.find("Create Texture failed, can't open file http://127.0.0.1:9/p.png: "), std::string::npos) << said;
+    EXPECT_NE(said.find("Create Texture failed, can't open file http://127.0.0.1:9/p.png: "), std::string::npos)
+        << said;
     EXPECT_EQ(said.find("secret"), std::string::npos) << said;
 
     ImageAsset blue(second.path);

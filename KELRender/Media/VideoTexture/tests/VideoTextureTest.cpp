@@ -86,7 +86,8 @@ std::shared_ptr<vel::MediaSample> RgbaSample(int width, int height) {
 }
 
 Group MakeGroup(int width = 16, int height = 8) {
-    return std::make_shared<vel::VideoSampleGroup>(std::vector<std::shared_ptr<vel::MediaSample>>{RgbaSample(width, height)});
+    return std::make_shared<vel::VideoSampleGroup>(
+        std::vector<std::shared_ptr<vel::MediaSample>>{RgbaSample(width, height)});
 }
 
 class VideoTextureTest : public vel_testing::GlTest, public ::testing::WithParamInterface<bool> {
@@ -147,8 +148,10 @@ TEST_P(VideoTextureTest, QueueCases) {
              texture.PushSampleGroup(g1);
              texture.PushSampleGroup(g2);
              // Without a loader thread only the first is loaded when the render thread asks.
-             if (thread) ASSERT_TRUE(log.WaitFinished(2));
-             else ASSERT_TRUE(texture.PrepareAndCheckUpdate());
+             if (thread)
+                 ASSERT_TRUE(log.WaitFinished(2));
+             else
+                 ASSERT_TRUE(texture.PrepareAndCheckUpdate());
              texture.PushSampleGroup(g3);
              texture.PushSampleGroup(g4);
              auto first = Next(texture, log, 2);
@@ -273,8 +276,9 @@ TEST_P(VideoTextureTest, QueueCases) {
         {"two lens samples and a transition sample give three frames in that order",
          [&](LoggedVideoTexture& texture, LoadLog& log) {
              auto a = RgbaSample(16, 8), b = RgbaSample(24, 8), c = RgbaSample(32, 8);
-             texture.PushSampleGroup(std::make_shared<vel::VideoSampleGroup>(
-                 std::vector<std::shared_ptr<vel::MediaSample>>{a, b}, std::vector<std::shared_ptr<vel::MediaSample>>{c}));
+             texture.PushSampleGroup(
+                 std::make_shared<vel::VideoSampleGroup>(std::vector<std::shared_ptr<vel::MediaSample>>{a, b},
+                                                         std::vector<std::shared_ptr<vel::MediaSample>>{c}));
              auto group = Next(texture, log, 1);
              ASSERT_TRUE(group);
              ASSERT_EQ(group->GetFrames().size(), 3u);
@@ -317,7 +321,8 @@ TEST_P(VideoTextureTest, FramesLoadedOnEitherThreadHoldTheirPicturesOnTheRenderT
 
 // Records what the source hands its listener.
 struct Listener : SequenceSource::UpdateListener {
-    void OnSourceUpdated(Source* source, const Group& previous, const std::shared_ptr<RenderFrameGroup>& group) override {
+    void OnSourceUpdated(Source* source, const Group& previous,
+                         const std::shared_ptr<RenderFrameGroup>& group) override {
         calls.push_back({previous, group});
     }
     std::vector<std::pair<Group, std::shared_ptr<RenderFrameGroup>>> calls;

@@ -11,7 +11,7 @@ CircleFinder::~CircleFinder() = default;
 void CircleFinder::setPaddingMode(int mode) { impl_->setPaddingMode(mode); }
 
 void CircleFinder::setLensInfo(int width, int height, int lensTypeCode, int offsetCode) {
-  impl_->setLensInfo(width, height, lensTypeCode, offsetCode);
+    impl_->setLensInfo(width, height, lensTypeCode, offsetCode);
 }
 
 void CircleFinder::setRadiusRange(float minimum, float maximum) { impl_->setRadiusRange(minimum, maximum); }
@@ -21,19 +21,19 @@ void CircleFinder::setStrictAcceptance(bool strict) { impl_->setStrictAcceptance
 void CircleFinder::setRandomSeed(uint32_t seed) { impl_->setRandomSeed(seed); }
 
 void CircleFinder::addSearchRegion(float x, float y, float width, float height) {
-  impl_->addSearchRegion(x, y, width, height);
+    impl_->addSearchRegion(x, y, width, height);
 }
 
 void CircleFinder::addImage(const cv::Mat& frame) { impl_->addImage(frame); }
 
 void CircleFinder::addImageData(const uint8_t* data, int width, int height, int format) {
-  impl_->addImageData(data, width, height, format);
+    impl_->addImageData(data, width, height, format);
 }
 
 void CircleFinder::addImageFile(const std::string& path) { impl_->addImageFile(path); }
 
 int CircleFinder::getResult(std::vector<float>& x, std::vector<float>& y, std::vector<float>& radius) {
-  return impl_->getResult(x, y, radius);
+    return impl_->getResult(x, y, radius);
 }
 
 }  // namespace vel

@@ -160,8 +160,8 @@ int OpenclSeamlessBlenderImpl::matchImage(cv::InputArray src, cv::UMat& map, boo
     flowLeftToRight.copyTo(toRight);
     f << opencl_seamless::getLeftLineSphereMap(leftFisheyeToLine, toLeft, leftAlpha, lineToSphereMap, map, w, h, W, H,
                                                0);
-    f << opencl_seamless::getLeftLineSphereMap(rightFisheyeToLine, toRight, rightAlpha, lineToSphereMap, map, w, h,
-                                               W, H, 1);
+    f << opencl_seamless::getLeftLineSphereMap(rightFisheyeToLine, toRight, rightAlpha, lineToSphereMap, map, w, h, W,
+                                               H, 1);
     return f.code;
 }
 

@@ -129,8 +129,10 @@ __kernel void $NAME(__global float* lineToSphere, __global const float* alpha, _
 )CLC";
 
 std::string fill(std::string text, const std::string& name, const char* sign, const char* wrap) {
-    for (const auto& [key, value] : {std::pair<std::string, std::string>{"$NAME", name}, {"$SIGN", sign}, {"$WRAP", wrap}})
-        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key)) text.replace(at, key.size(), value);
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"$NAME", name}, {"$SIGN", sign}, {"$WRAP", wrap}})
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key))
+            text.replace(at, key.size(), value);
     return text;
 }
 
@@ -147,7 +149,9 @@ const std::string& line2SphereSource() {
 }
 
 opencl::LaunchSite site(const char* function, int line, const std::string& kernel) {
-    return opencl::LaunchSite{llog::PastLastSlash(__FILE__), function, line,
+    return opencl::LaunchSite{llog::PastLastSlash(__FILE__),
+                              function,
+                              line,
                               "Opencl Kernel Error:" + kernel + "  Create Kernel  error!",
                               "Opencl Kernel Error:" + kernel + "  SetArg  error!",
                               "Opencl Kernel Error :" + kernel + " Run error\n"};
@@ -185,8 +189,8 @@ int lineSphereMap(const char* function, int line, const cv::UMat& fisheyeToLine,
                         fisheyeToSphere.cols, fisheyeToSphere.rows, site(function, line, "getLineSphereMap"));
 }
 
-int sphere2LineMap(const char* function, int line, const std::string& kernel, cv::UMat& lineMap, int W, int H,
-                   int w, int h, float start, float end, const LineAngles& angles, float turn) {
+int sphere2LineMap(const char* function, int line, const std::string& kernel, cv::UMat& lineMap, int W, int H, int w,
+                   int h, float start, float end, const LineAngles& angles, float turn) {
     const cv::UMat rotation = turnAboutZ(turn);
     return launchKernel(sphere2LineSource(), kernel,
                         {KernelArgument::readWrite(lineMap), KernelArgument::read(rotation), KernelArgument::i(w),
@@ -236,20 +240,20 @@ int getRightLineSphereMap(const cv::UMat& fisheyeToLine, const cv::UMat& flow, c
 int getLeftSphere2LineMap(cv::UMat& lineMap, int W, int H, int w, int h, float start, float end, int index,
                           int lensCount, int blendMode) {
     const LineAngles a(h, start, end, index, lensCount, blendMode);
-    return sphere2LineMap("vel::opencl_seamless::getLeftSphere2LineMap", __LINE__, "getLeftSphere2LineMap", lineMap,
-                          W, H, w, h, start, end, a, -(a.offsetAngle + a.indexAngle));
+    return sphere2LineMap("vel::opencl_seamless::getLeftSphere2LineMap", __LINE__, "getLeftSphere2LineMap", lineMap, W,
+                          H, w, h, start, end, a, -(a.offsetAngle + a.indexAngle));
 }
 
 int getRightSphere2LineMap(cv::UMat& lineMap, int W, int H, int w, int h, float start, float end, int index,
                            int lensCount, int blendMode) {
     // The map's own width: w only reaches the step through h.
     const LineAngles a(h, start, end, index, lensCount, blendMode);
-    return sphere2LineMap("vel::opencl_seamless::getRightSphere2LineMap", __LINE__, "getRightSphere2LineMap",
-                          lineMap, W, H, lineMap.cols, lineMap.rows, start, end, a, a.offsetAngle - a.indexAngle);
+    return sphere2LineMap("vel::opencl_seamless::getRightSphere2LineMap", __LINE__, "getRightSphere2LineMap", lineMap,
+                          W, H, lineMap.cols, lineMap.rows, start, end, a, a.offsetAngle - a.indexAngle);
 }
 
-int getLeftLine2SphereMap(cv::UMat& lineToSphere, const cv::UMat& alpha, const cv::UMat& sphereMap, int w, int h,
-                          int W, int H, float start, float end, int index, int lensCount, int blendMode) {
+int getLeftLine2SphereMap(cv::UMat& lineToSphere, const cv::UMat& alpha, const cv::UMat& sphereMap, int w, int h, int W,
+                          int H, float start, float end, int index, int lensCount, int blendMode) {
     const LineAngles a(h, start, end, index, lensCount, blendMode);
     return line2SphereMap("vel::opencl_seamless::getLeftLine2SphereMap", __LINE__, "getLeftLine2SphereMap",
                           lineToSphere, alpha, sphereMap, w, W, H, start, a, a.offsetAngle + a.indexAngle);

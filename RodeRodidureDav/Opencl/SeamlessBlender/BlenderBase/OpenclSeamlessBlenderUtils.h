@@ -32,8 +32,8 @@ int getRightSphere2LineMap(cv::UMat& lineMap, int W, int H, int w, int h, float 
                            int lensCount, int blendMode);
 // Per panorama pixel of the seam band its line position (column, row); the right form keeps the
 // angles in [0, 360), the left one in [−180, 180).
-int getLeftLine2SphereMap(cv::UMat& lineToSphere, const cv::UMat& alpha, const cv::UMat& sphereMap, int w, int h,
-                          int W, int H, float start, float end, int index, int lensCount, int blendMode);
+int getLeftLine2SphereMap(cv::UMat& lineToSphere, const cv::UMat& alpha, const cv::UMat& sphereMap, int w, int h, int W,
+                          int H, float start, float end, int index, int lensCount, int blendMode);
 int getRightLine2SphereMap(cv::UMat& lineToSphere, const cv::UMat& alpha, const cv::UMat& sphereMap, int w, int h,
                            int W, int H, float start, float end, int index, int lensCount, int blendMode);
 // output(x, y) = map1 sampled (bilinear, clamped to its grid) at the position map0(x, y).

@@ -47,8 +47,8 @@ int OpenclSeamlessBlenderRaw::setImage(cv::InputArray src) {
     firstColourPlane = sideBySide(firstColourPlane);
     greenPlane.convertTo(greenPlane8, CV_8U, 1.0 / 16.0, 0.0);
     result = matchImage(greenPlane8, fisheyeMap, false);
-    LLOG(INFO) << "vel::OpenclSeamlessBlenderRaw::setImage" << " time:"
-               << static_cast<double>(cv::getTickCount() - start) / cv::getTickFrequency();
+    LLOG(INFO) << "vel::OpenclSeamlessBlenderRaw::setImage"
+               << " time:" << static_cast<double>(cv::getTickCount() - start) / cv::getTickFrequency();
     return result;
 }
 
@@ -72,8 +72,8 @@ int OpenclSeamlessBlenderRaw::blendImage(cv::InputArray src, cv::OutputArray dst
     if (result == 0) result = second != 0 ? second : first;
     const int merged = opencl_vel_raw::opencl_mergeRaw(blendedFirst, output, blendedSecond, output, bayerPattern);
     if (result == 0) result = merged;
-    LLOG(INFO) << "vel::OpenclSeamlessBlenderRaw::blendImage" << " time:"
-               << static_cast<double>(cv::getTickCount() - start) / cv::getTickFrequency();
+    LLOG(INFO) << "vel::OpenclSeamlessBlenderRaw::blendImage"
+               << " time:" << static_cast<double>(cv::getTickCount() - start) / cv::getTickFrequency();
     return result;
 }
 

@@ -68,10 +68,10 @@ int OpenclTemplateBlenderImpl::setup(const std::string& text) {
         caseColorAdjust = std::make_shared<ColorAdjust>();
         caseColorAdjust->setOffset(offsetText);
         caseColorAdjust->setSpherePoints(sphereMap_.getMat(cv::ACCESS_READ).clone());
-        caseColorAdjust->setAlphas({leftAlpha_.getMat(cv::ACCESS_READ).clone(),
-                                    rightAlpha_.getMat(cv::ACCESS_READ).clone()});
+        caseColorAdjust->setAlphas(
+            {leftAlpha_.getMat(cv::ACCESS_READ).clone(), rightAlpha_.getMat(cv::ACCESS_READ).clone()});
         caseColorAdjust->setMaps({fisheyeMap_(cv::Rect(0, 0, W, H)).getMat(cv::ACCESS_READ).clone(),
-                                      fisheyeMap_(cv::Rect(0, H, W, H)).getMat(cv::ACCESS_READ).clone()});
+                                  fisheyeMap_(cv::Rect(0, H, W, H)).getMat(cv::ACCESS_READ).clone()});
         caseColorAdjust->compute();
         cv::Mat gains;
         caseColorAdjust->getColorAdjustMap(gains);
@@ -225,8 +225,8 @@ int OpenclTemplateBlenderImpl::blendSingleImage(const cv::UMat& input, cv::UMat&
     if (layout == 0) {
         if (lensTypes[0] == 27 && blendType == 2 && !colorAdjustGains.empty())
             return opencl_template::alphaBlendLogo(images, output, fisheyeMap_, alphaStack_, colorAdjustGains,
-                                                   alphaIndex_, sphereMap_, rotation_, logo, logoAlpha, rotationSet,
-                                                   W, H, n, 0);
+                                                   alphaIndex_, sphereMap_, rotation_, logo, logoAlpha, rotationSet, W,
+                                                   H, n, 0);
         if (!frameGains.empty())
             return opencl_template::alphaBlendLogo(images, output, fisheyeMap_, alphaStack_, frameGains, alphaIndex_,
                                                    sphereMap_, rotation_, logo, logoAlpha, rotationSet, W, H, n, 0);

@@ -125,7 +125,8 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 // One blend kernel over 8-bit ("uchar") or 16-bit ("ushort") pixels.
 std::string blendKernel(const std::string& name, const std::string& type, Layout layout, bool logo, bool gains) {
-    std::string k = "__kernel void " + name + "(__global const $T* image0, __global const $T* image1, __global $T* out,";
+    std::string k =
+        "__kernel void " + name + "(__global const $T* image0, __global const $T* image1, __global $T* out,";
     if (logo) k += " __global const uchar* logo, __global const uchar* logoAlpha,";
     k += " __global const float* maps, __global const float* alphas,";
     if (gains) k += " __global const float* gains,";
@@ -167,14 +168,17 @@ std::string blendKernel(const std::string& name, const std::string& type, Layout
 )CLC";
     } else {
         k += "    float alphaSum = 0.0f;\n";
-        k += std::string("    float4 color = tb_mix_$T(image0, image1, maps, alphas, ") + (gains ? "gains, 1" : "alphas, 0") +
+        k += std::string("    float4 color = tb_mix_$T(image0, image1, maps, alphas, ") +
+             (gains ? "gains, 1" : "alphas, 0") +
              ", alphaIndex, X, Y, mapWidth, mapHeight, inWidth, inHeight, channels, circleNum, &alphaSum);\n";
         k += "    if (alphaSum <= 0.0f) alphaSum = 1.0f;\n";
         if (logo)
             // The cube rounds once, as the CPU cube does; the panorama's logo step adds its half. The
             // cube reads the logo half a pixel on, the panorama at the template position, as the CPU does.
-            k += std::string("    color = tb_logo(color, alphaSum, logo, logoAlpha, logoWidth, logoHeight, X, Y, mapWidth,"
-                             " mapHeight, channels, ") + (layout == Layout::kCube ? "0.0f, 0.5f" : "0.5f, 0.0f") + ");\n";
+            k += std::string(
+                     "    color = tb_logo(color, alphaSum, logo, logoAlpha, logoWidth, logoHeight, X, Y, mapWidth,"
+                     " mapHeight, channels, ") +
+                 (layout == Layout::kCube ? "0.0f, 0.5f" : "0.5f, 0.0f") + ");\n";
         k += "    blend_restore_$T(out, color, alphaSum, y * outWidth + x + index_offset, channels);\n}\n";
     }
     replaceAll(k, "$T", type == "uchar" ? "uchar" : "ushort");
@@ -258,15 +262,19 @@ bool imagesFit(const std::vector<cv::UMat>& images, const cv::UMat& out) {
 
 // A logo is drawn only with an 8-bit alpha plane of its size and the output's channel count.
 bool logoUsable(const cv::UMat& logo, const cv::UMat& logoAlpha, const cv::UMat& out) {
-    return !logo.empty() && logo.depth() == CV_8U && logo.channels() == out.channels() &&
-           logoAlpha.type() == CV_8UC1 && logoAlpha.size() == logo.size();
+    return !logo.empty() && logo.depth() == CV_8U && logo.channels() == out.channels() && logoAlpha.type() == CV_8UC1 &&
+           logoAlpha.size() == logo.size();
 }
 
-std::string kernelMessage(const std::string& kernel, const char* tail) { return "Opencl Kernel Error:" + kernel + tail; }
+std::string kernelMessage(const std::string& kernel, const char* tail) {
+    return "Opencl Kernel Error:" + kernel + tail;
+}
 std::string runMessage(const std::string& kernel, const char* tail) { return "Opencl Kernel Error :" + kernel + tail; }
 
 opencl::LaunchSite blendSite(const char* function, int line, const std::string& kernel, bool cubeWords) {
-    return opencl::LaunchSite{llog::PastLastSlash(__FILE__), function, line,
+    return opencl::LaunchSite{llog::PastLastSlash(__FILE__),
+                              function,
+                              line,
                               kernelMessage(kernel, "  Create Kernel  error!"),
                               kernelMessage(kernel, cubeWords ? "  SetArg  error!" : "  set arg  error!"),
                               runMessage(kernel, cubeWords ? " Run error\n" : " run error\n")};
@@ -316,7 +324,8 @@ int alphaBlendLogo(const std::vector<cv::UMat>& images, cv::UMat& out, const cv:
                    const cv::UMat& logo, const cv::UMat& logoAlpha, bool rotationSet, int W, int H, int lensCount,
                    int indexOffset) {
     const char* fn = "vel::opencl_template::alphaBlendLogo";
-    if (!(isEightBit(out) || isSixteenBit(out)) || !imagesFit(images, out)) return refuseType(fn, __LINE__, kLogoTexture, out);
+    if (!(isEightBit(out) || isSixteenBit(out)) || !imagesFit(images, out))
+        return refuseType(fn, __LINE__, kLogoTexture, out);
     const bool withLogo = logoUsable(logo, logoAlpha, out);
     std::string kernel = isSixteenBit(out) ? "kernel_template_alphaBlend_ushort" : "kernel_template_alphaBlend_ucharN";
     if (withLogo) kernel += "_logo";
@@ -333,8 +342,8 @@ int alphaBlendLogo(const std::vector<cv::UMat>& images, cv::UMat& out, const cv:
     // Gains that do not hold one 3-float band per lens are not read.
     const bool gainsFit = gains.type() == CV_32FC3 && gains.cols == W && gains.rows >= lensCount * H;
     if (isSixteenBit(out) || !gainsFit)
-        return alphaBlendLogo(images, out, maps, alphas, alphaIndex, sphereMap, rotation, logo, logoAlpha,
-                              rotationSet, W, H, lensCount, indexOffset);
+        return alphaBlendLogo(images, out, maps, alphas, alphaIndex, sphereMap, rotation, logo, logoAlpha, rotationSet,
+                              W, H, lensCount, indexOffset);
     if (!isEightBit(out) || !imagesFit(images, out)) return refuseType(fn, __LINE__, kLogoTexture, out);
     const bool withLogo = logoUsable(logo, logoAlpha, out);
     const std::string kernel =
@@ -375,10 +384,10 @@ int alphaBlend3d_PanoLeftRight(const std::vector<cv::UMat>& images, cv::UMat& ou
                         out.cols, out.rows, blendSite(fn, __LINE__, kernel, false));
 }
 
-int alphaCubeBlendLogo(const std::vector<cv::UMat>& images, cv::UMat& out, const cv::UMat& maps,
-                       const cv::UMat& alphas, const cv::UMat& alphaIndex, const cv::UMat& sphereMap,
-                       const cv::UMat& rotation, const cv::UMat& logo, const cv::UMat& logoAlpha, bool rotationSet,
-                       int W, int H, int lensCount, int indexOffset) {
+int alphaCubeBlendLogo(const std::vector<cv::UMat>& images, cv::UMat& out, const cv::UMat& maps, const cv::UMat& alphas,
+                       const cv::UMat& alphaIndex, const cv::UMat& sphereMap, const cv::UMat& rotation,
+                       const cv::UMat& logo, const cv::UMat& logoAlpha, bool rotationSet, int W, int H, int lensCount,
+                       int indexOffset) {
     (void)sphereMap;
     const char* fn = "vel::opencl_template::alphaCubeBlendLogo";
     if (!(isEightBit(out) || isSixteenBit(out)) || !imagesFit(images, out) || out.cols < 3)

@@ -35,10 +35,10 @@ int alphaBlend3d_PanoLeftRight(const std::vector<cv::UMat>& images, cv::UMat& ou
                                const cv::UMat& maps, const cv::UMat& sphereMap, const cv::UMat& rotation,
                                bool rotationSet, int W, int H, int lensCount, int blackVal);
 // Cube map of 3 × 2 faces (8-bit of 1 to 4 channels or 16-bit of one).
-int alphaCubeBlendLogo(const std::vector<cv::UMat>& images, cv::UMat& out, const cv::UMat& maps,
-                       const cv::UMat& alphas, const cv::UMat& alphaIndex, const cv::UMat& sphereMap,
-                       const cv::UMat& rotation, const cv::UMat& logo, const cv::UMat& logoAlpha, bool rotationSet,
-                       int W, int H, int lensCount, int indexOffset);
+int alphaCubeBlendLogo(const std::vector<cv::UMat>& images, cv::UMat& out, const cv::UMat& maps, const cv::UMat& alphas,
+                       const cv::UMat& alphaIndex, const cv::UMat& sphereMap, const cv::UMat& rotation,
+                       const cv::UMat& logo, const cv::UMat& logoAlpha, bool rotationSet, int W, int H, int lensCount,
+                       int indexOffset);
 
 }  // namespace opencl_template
 }  // namespace vel

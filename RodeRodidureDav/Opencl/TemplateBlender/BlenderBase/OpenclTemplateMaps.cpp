@@ -10,8 +10,8 @@
 namespace vel {
 namespace opencl_template {
 
-using opencl::KernelArgument;
 using opencl::deviceMatrix;
+using opencl::KernelArgument;
 using opencl::launchKernel;
 
 namespace {
@@ -241,8 +241,10 @@ const std::string& templateSamplerSource() {
             {"float", "opencl_slerp_floatn"}, {"uchar", "opencl_slerp_ucharn"}, {"ushort", "opencl_slerpUshort_00"}};
         for (const auto& sampler : samplers) {
             std::string one = kSamplerSource;
-            for (size_t at = one.find("$T"); at != std::string::npos; at = one.find("$T")) one.replace(at, 2, sampler[0]);
-            for (size_t at = one.find("$N"); at != std::string::npos; at = one.find("$N")) one.replace(at, 2, sampler[1]);
+            for (size_t at = one.find("$T"); at != std::string::npos; at = one.find("$T"))
+                one.replace(at, 2, sampler[0]);
+            for (size_t at = one.find("$N"); at != std::string::npos; at = one.find("$N"))
+                one.replace(at, 2, sampler[1]);
             s += one;
         }
         return s;
@@ -272,37 +274,35 @@ const std::string& lensMapSource() {
 }
 
 int getSphereMap(cv::UMat& sphereMap) {
-    return launchKernel(kSphereMapSource, "getSphereMap",
-                        {KernelArgument::write(sphereMap), KernelArgument::i(sphereMap.cols),
-                         KernelArgument::i(sphereMap.rows)},
-                        sphereMap.cols, sphereMap.rows,
-                        VEL_OCL_SITE("vel::opencl_template::getSphereMap",
-                                     "Opencl Kernel Error:getSphereMap  Create Kernel  error!",
-                                     "Opencl Kernel Error:getSphereMap  set arg  error!",
-                                     "Opencl Kernel Error :getSphereMap run error\n"));
+    return launchKernel(
+        kSphereMapSource, "getSphereMap",
+        {KernelArgument::write(sphereMap), KernelArgument::i(sphereMap.cols), KernelArgument::i(sphereMap.rows)},
+        sphereMap.cols, sphereMap.rows,
+        VEL_OCL_SITE("vel::opencl_template::getSphereMap", "Opencl Kernel Error:getSphereMap  Create Kernel  error!",
+                     "Opencl Kernel Error:getSphereMap  set arg  error!",
+                     "Opencl Kernel Error :getSphereMap run error\n"));
 }
 
 int ocl_getMap(cv::UMat& map, const cv::UMat& sphereMap, float centreX, float centreY, float radius, int lensType,
                int imageWidth, int imageHeight, int W, int H, const cv::UMat& rotation) {
     const float fov = static_cast<float>(getLensFov(lensType));
     const float ratio = radius / lensPolynomialF(fov * 0.5f, lensType);
-    return launchKernel(lensMapSource(), "getMapNorm",
-                        {KernelArgument::write(map), KernelArgument::read(sphereMap), KernelArgument::read(rotation),
-                         KernelArgument::i(W), KernelArgument::i(H), KernelArgument::f(centreX),
-                         KernelArgument::f(centreY), KernelArgument::i(imageWidth), KernelArgument::i(imageHeight),
-                         KernelArgument::f(ratio), KernelArgument::f(fov), KernelArgument::i(lensType)},
-                        W, H,
-                        VEL_OCL_SITE("vel::opencl_template::ocl_getMap",
-                                     "Opencl Kernel Error:getMap Create Kernel  error!",
-                                     "Opencl Kernel Error:getMap  SetArg  error!",
-                                     "Opencl Kernel Error :getMap Run error\n"));
+    return launchKernel(
+        lensMapSource(), "getMapNorm",
+        {KernelArgument::write(map), KernelArgument::read(sphereMap), KernelArgument::read(rotation),
+         KernelArgument::i(W), KernelArgument::i(H), KernelArgument::f(centreX), KernelArgument::f(centreY),
+         KernelArgument::i(imageWidth), KernelArgument::i(imageHeight), KernelArgument::f(ratio),
+         KernelArgument::f(fov), KernelArgument::i(lensType)},
+        W, H,
+        VEL_OCL_SITE("vel::opencl_template::ocl_getMap", "Opencl Kernel Error:getMap Create Kernel  error!",
+                     "Opencl Kernel Error:getMap  SetArg  error!", "Opencl Kernel Error :getMap Run error\n"));
 }
 
-int getLeftSphereAlpha(cv::UMat& alpha, const cv::UMat& sphereMap, float blendAngle, float minBlendAngle,
-                       int lensType, int lensCount, int sector) {
+int getLeftSphereAlpha(cv::UMat& alpha, const cv::UMat& sphereMap, float blendAngle, float minBlendAngle, int lensType,
+                       int lensCount, int sector) {
     const float b = blendAngle * 0.5f;
-    const bool narrowNadir = lensType == 13 || lensType == 17 || lensType == 19 || lensType == 24 ||
-                             lensType == 27 || lensType == 29;
+    const bool narrowNadir =
+        lensType == 13 || lensType == 17 || lensType == 19 || lensType == 24 || lensType == 27 || lensType == 29;
     const float m = narrowNadir ? minBlendAngle * 0.5f : b;
     const float f = 360.0f / static_cast<float>(lensCount);
     const float a = static_cast<float>(sector) * f;

@@ -21,8 +21,8 @@ int ocl_getMap(cv::UMat& map, const cv::UMat& sphereMap, float centreX, float ce
                int imageWidth, int imageHeight, int W, int H, const cv::UMat& rotation);
 // Lens 0's alpha: 1 inside 90 − b degrees of its axis, a ramp to 0 at 90 + b (b = blend angle / 2),
 // narrowing towards the nadir for the lens types that carry a protective case.
-int getLeftSphereAlpha(cv::UMat& alpha, const cv::UMat& sphereMap, float blendAngle, float minBlendAngle,
-                       int lensType, int lensCount, int sector);
+int getLeftSphereAlpha(cv::UMat& alpha, const cv::UMat& sphereMap, float blendAngle, float minBlendAngle, int lensType,
+                       int lensCount, int sector);
 // Bit i set where band i of the stacked alphas is above 0 (created H × W bytes when empty).
 int getAlphaIndex(const cv::UMat& alphas, cv::UMat& alphaIndex, int W, int H, int lensCount);
 // The stereo fade of the side-by-side layout (replaced by an image of the sphere map's size).

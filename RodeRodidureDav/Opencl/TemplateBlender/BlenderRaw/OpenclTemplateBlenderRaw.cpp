@@ -34,7 +34,8 @@ int OpenclTemplateBlenderRaw::blendImage(cv::InputArray src, cv::OutputArray dst
     cv::UMat& output = dst.getUMatRef();
     if (output.type() != CV_16UC1 || output.rows < 2 || output.cols < 2 || output.rows % 2 != 0 ||
         output.cols % 2 != 0 || output.offset != 0 || !output.isContinuous()) {
-        LLOG(ERROR) << "vel::OpenclTemplateBlenderRaw::blendImage: needs a whole 16-bit output with even, non-zero sides";
+        LLOG(ERROR)
+            << "vel::OpenclTemplateBlenderRaw::blendImage: needs a whole 16-bit output with even, non-zero sides";
         return -1;
     }
     cv::UMat input;
@@ -55,7 +56,8 @@ int OpenclTemplateBlenderRaw::blendImage(cv::InputArray src, cv::OutputArray dst
     if (code == 0) code = blendSingleImage(planeA, blendedA, 0);
     if (code == 0) code = opencl_vel_raw::opencl_mergeRaw(blendedA, output, blendedB, output, cfaPattern);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::cout << "vel::OpenclTemplateBlenderRaw::blendImage" << " time:" << elapsed.count() << std::endl;
+    std::cout << "vel::OpenclTemplateBlenderRaw::blendImage"
+              << " time:" << elapsed.count() << std::endl;
     return code;
 }
 

@@ -155,7 +155,9 @@ const std::string& cfaProgram() {
     return text;
 }
 
-std::string createLine(const char* kernel) { return std::string("Opencl Kernel Error:") + kernel + "  Create Kernel  error!"; }
+std::string createLine(const char* kernel) {
+    return std::string("Opencl Kernel Error:") + kernel + "  Create Kernel  error!";
+}
 std::string argLine(const char* kernel) { return std::string("Opencl Kernel Error:") + kernel + "  set arg  error!"; }
 std::string runLine(const char* kernel) { return std::string("Opencl Kernel Error :") + kernel + " run error\n"; }
 
@@ -235,12 +237,12 @@ int splitRawWithFixBadPixels(const cv::UMat& raw, cv::UMat& planeA, cv::UMat& gr
     const Pattern p = patternOf(cfaCode);
     cv::UMat& c0 = p.c0ToB ? planeB : planeA;
     cv::UMat& c1 = p.c0ToB ? planeA : planeB;
-    const int code = launchKernel(cfaProgram(), "kernel_splitRawWithFixBadPixels",
-                                  {KernelArgument::read(source), KernelArgument::readWrite(green),
-                                   KernelArgument::readWrite(c0), KernelArgument::readWrite(c1),
-                                   KernelArgument::f(badPixelRate), KernelArgument::i(p.g), KernelArgument::i(2 * a),
-                                   KernelArgument::i(2 * b), KernelArgument::i(a), KernelArgument::i(b)},
-                                  a, b, VEL_RAW_SITE(fn, "kernel_splitRawWithFixBadPixels"));
+    const int code =
+        launchKernel(cfaProgram(), "kernel_splitRawWithFixBadPixels",
+                     {KernelArgument::read(source), KernelArgument::readWrite(green), KernelArgument::readWrite(c0),
+                      KernelArgument::readWrite(c1), KernelArgument::f(badPixelRate), KernelArgument::i(p.g),
+                      KernelArgument::i(2 * a), KernelArgument::i(2 * b), KernelArgument::i(a), KernelArgument::i(b)},
+                     a, b, VEL_RAW_SITE(fn, "kernel_splitRawWithFixBadPixels"));
     if (code != 0) return code;
     return launchKernel(cfaProgram(), fillKernel,
                         {KernelArgument::readWrite(green), KernelArgument::f(badPixelRate), KernelArgument::i(p.g),
@@ -256,8 +258,7 @@ int opencl_splitRawWithFixBadPixels(const cv::UMat& raw, cv::UMat& planeA, cv::U
     return detail::splitRawWithFixBadPixels(raw, planeA, green, planeB, cfaCode, badPixelRate, "kernel_fillG");
 }
 
-int opencl_mergeRaw(const cv::UMat& planeA, const cv::UMat& green, const cv::UMat& planeB, cv::UMat& raw,
-                    int cfaCode) {
+int opencl_mergeRaw(const cv::UMat& planeA, const cv::UMat& green, const cv::UMat& planeB, cv::UMat& raw, int cfaCode) {
     const char* fn = "vel::opencl_vel_raw::opencl_mergeRaw";
     const int a = raw.cols / 2, b = raw.rows / 2;
     const auto fits = [&](const cv::UMat& m, int rows, int cols) {

@@ -25,8 +25,7 @@ int opencl_splitRawWithFixBadPixels(const cv::UMat& raw, cv::UMat& planeA, cv::U
                                     int cfaCode, float badPixelRate);
 // Every sample of `raw` (allocated by the caller, even sides) from green (its size; may be raw
 // itself) and the half-size planes.
-int opencl_mergeRaw(const cv::UMat& planeA, const cv::UMat& green, const cv::UMat& planeB, cv::UMat& raw,
-                    int cfaCode);
+int opencl_mergeRaw(const cv::UMat& planeA, const cv::UMat& green, const cv::UMat& planeB, cv::UMat& raw, int cfaCode);
 
 namespace detail {
 // The split with the green fill made from the kernel of that name (tests give one no text holds).

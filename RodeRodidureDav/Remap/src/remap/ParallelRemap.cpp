@@ -90,11 +90,11 @@ inline void blendThree(const Cells& c, int n, const uint8_t* base, long long saf
 #if defined(__SSE2__)
         if (static_cast<long long>(std::max(c.top[k], c.bottom[k]) + std::max(dx, 0)) <= safeEnd) {
             // Channel-wise in the sampler's order: ((w00·p00 + w10·p10) + w01·p01) + w11·p11.
-            const __m128 s = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(c.w00[k]), loadFour(p00, T())),
-                                      _mm_mul_ps(_mm_set1_ps(c.w10[k]), loadFour(p00 + dx, T()))),
-                           _mm_mul_ps(_mm_set1_ps(c.w01[k]), loadFour(p01, T()))),
-                _mm_mul_ps(_mm_set1_ps(c.w11[k]), loadFour(p01 + dx, T())));
+            const __m128 s =
+                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(c.w00[k]), loadFour(p00, T())),
+                                                 _mm_mul_ps(_mm_set1_ps(c.w10[k]), loadFour(p00 + dx, T()))),
+                                      _mm_mul_ps(_mm_set1_ps(c.w01[k]), loadFour(p01, T()))),
+                           _mm_mul_ps(_mm_set1_ps(c.w11[k]), loadFour(p01 + dx, T())));
             storeThree(s, o);
             continue;
         }
@@ -111,7 +111,8 @@ inline void blendThree(const Cells& c, int n, const uint8_t* base, long long saf
 // One band of rows for one sampler: the loop is built per sampler so no pixel pays an indirect
 // call, and every value equals what the sampler itself would write.
 template <class T, int N, bool kWrapX, bool kWrapY, bool kNormalised, bool kMasked>
-__attribute__((always_inline)) inline void remapBandBody(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int first, int last) {
+__attribute__((always_inline)) inline void remapBandBody(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map,
+                                                         const cv::Mat& mask, int first, int last) {
     const int cols = dst.cols;
     last = std::min(last, dst.rows);
     if (first >= last || cols <= 0) return;
@@ -135,92 +136,92 @@ __attribute__((always_inline)) inline void remapBandBody(const cv::Mat& src, cv:
     // pixels that neighbouring rows share are still cached.
     const int tile = sameSize ? kTile : cols;
     for (int t0 = 0; t0 < cols; t0 += tile) {
-    const int t1 = std::min(cols, t0 + tile);
-    for (int i = first; i < last; ++i) {
-        const cv::Vec2f* mapRow;
-        if (sameSize) {
-            mapRow = map.ptr<cv::Vec2f>(i);
-        } else {
-            const float y = static_cast<float>(i) * scaleY;
-            for (int j = 0; j < cols; ++j)
-                detail::sampleBilinear<float, 2, true, false, false>(
-                    map, cv::Vec2f(static_cast<float>(j) * scaleX, y), resampled[static_cast<size_t>(j)], 2);
-            mapRow = resampled.data();
-        }
-        const uint8_t* maskRow = kMasked ? mask.ptr<uint8_t>(i) : nullptr;
-        T* out = dst.ptr<T>(i);
-
-        for (int j0 = t0; j0 < t1; j0 += kChunk) {
-            const int n = std::min(kChunk, t1 - j0);
-            const float* m = reinterpret_cast<const float*>(mapRow + j0);
-            for (int k = 0; k < n; ++k) {
-                const float x = m[2 * k];
-                const float y = m[2 * k + 1];
-                c.x[k] = kNormalised ? x * lastCol : x;
-                c.y[k] = kNormalised ? y * lastRow : y;
-                c.used[k] = !(x == 0.0f && y == 0.0f);
-            }
-            if (kMasked)
-                for (int k = 0; k < n; ++k) c.used[k] &= maskRow[j0 + k] != 0;
-            // A wrapping axis is brought into the image first: fmod only for points outside it.
-            if (kWrapX) placeAxis<true>(c.x, n, srcCols);
-            if (kWrapY) placeAxis<true>(c.y, n, srcRows);
-            for (int k = 0; k < n; ++k) {
-                const float x = kWrapX ? c.x[k] : detail::SamplerAxis<false>::place(c.x[k], srcCols);
-                const float y = kWrapY ? c.y[k] : detail::SamplerAxis<false>::place(c.y[k], srcRows);
-                const int x0 = static_cast<int>(x);
-                const int y0 = static_cast<int>(y);
-                const int x1 = detail::SamplerAxis<kWrapX>::next(x0, srcCols);
-                const int y1 = detail::SamplerAxis<kWrapY>::next(y0, srcRows);
-                c.top[k] = y0 * step + x0 * kPixel;
-                c.bottom[k] = y1 * step + x0 * kPixel;
-                c.right[k] = (x1 - x0) * kPixel;
-                const float a = 1.0f - x + static_cast<float>(x0);
-                const float b = 1.0f - y + static_cast<float>(y0);
-                const float w00 = a * b;
-                c.w00[k] = w00;
-                c.w10[k] = b - w00;
-                c.w01[k] = a - w00;
-                c.w11[k] = 1.0f - a - b + w00;
-            }
-            T* o = out + static_cast<size_t>(j0) * N;
-            if constexpr (N == 1) {
-                // Every cell addresses the source, used or not, so the reads need no branch.
-                // Raw corner values first (plain loads), converted and blended in a vector loop.
-                auto* r00 = c.p00;
-                auto* r10 = c.p10;
-                auto* r01 = c.p01;
-                auto* r11 = c.p11;
-                for (int k = 0; k < n; ++k) {
-                    const uint8_t* p0 = base + c.top[k];
-                    const uint8_t* p1 = base + c.bottom[k];
-                    r00[k] = load<T>(p0);
-                    r10[k] = load<T>(p0 + c.right[k]);
-                    r01[k] = load<T>(p1);
-                    r11[k] = load<T>(p1 + c.right[k]);
-                }
-                for (int k = 0; k < n; ++k)
-                    c.sum[k] = ((c.w00[k] * static_cast<float>(r00[k]) + c.w10[k] * static_cast<float>(r10[k])) +
-                                c.w01[k] * static_cast<float>(r01[k])) +
-                               c.w11[k] * static_cast<float>(r11[k]);
-                for (int k = 0; k < n; ++k) o[k] = c.used[k] ? static_cast<T>(c.sum[k]) : o[k];
-            } else if constexpr (N == 3) {
-                blendThree<T>(c, n, base, safeEnd, o);
+        const int t1 = std::min(cols, t0 + tile);
+        for (int i = first; i < last; ++i) {
+            const cv::Vec2f* mapRow;
+            if (sameSize) {
+                mapRow = map.ptr<cv::Vec2f>(i);
             } else {
-                for (int k = 0; k < n; ++k, o += N) {
-                    if (!c.used[k]) continue;
-                    const uint8_t* p0 = base + c.top[k];
-                    const uint8_t* p1 = base + c.bottom[k];
-                    const detail::SamplerWeights w{c.w00[k], c.w10[k], c.w01[k], c.w11[k]};
-                    for (int ch = 0; ch < N; ++ch) {
-                        const size_t at = sizeof(T) * static_cast<size_t>(ch);
-                        o[ch] = detail::samplerBlend<T>(w, load<T>(p0 + at), load<T>(p0 + c.right[k] + at),
-                                                        load<T>(p1 + at), load<T>(p1 + c.right[k] + at));
+                const float y = static_cast<float>(i) * scaleY;
+                for (int j = 0; j < cols; ++j)
+                    detail::sampleBilinear<float, 2, true, false, false>(
+                        map, cv::Vec2f(static_cast<float>(j) * scaleX, y), resampled[static_cast<size_t>(j)], 2);
+                mapRow = resampled.data();
+            }
+            const uint8_t* maskRow = kMasked ? mask.ptr<uint8_t>(i) : nullptr;
+            T* out = dst.ptr<T>(i);
+
+            for (int j0 = t0; j0 < t1; j0 += kChunk) {
+                const int n = std::min(kChunk, t1 - j0);
+                const float* m = reinterpret_cast<const float*>(mapRow + j0);
+                for (int k = 0; k < n; ++k) {
+                    const float x = m[2 * k];
+                    const float y = m[2 * k + 1];
+                    c.x[k] = kNormalised ? x * lastCol : x;
+                    c.y[k] = kNormalised ? y * lastRow : y;
+                    c.used[k] = !(x == 0.0f && y == 0.0f);
+                }
+                if (kMasked)
+                    for (int k = 0; k < n; ++k) c.used[k] &= maskRow[j0 + k] != 0;
+                // A wrapping axis is brought into the image first: fmod only for points outside it.
+                if (kWrapX) placeAxis<true>(c.x, n, srcCols);
+                if (kWrapY) placeAxis<true>(c.y, n, srcRows);
+                for (int k = 0; k < n; ++k) {
+                    const float x = kWrapX ? c.x[k] : detail::SamplerAxis<false>::place(c.x[k], srcCols);
+                    const float y = kWrapY ? c.y[k] : detail::SamplerAxis<false>::place(c.y[k], srcRows);
+                    const int x0 = static_cast<int>(x);
+                    const int y0 = static_cast<int>(y);
+                    const int x1 = detail::SamplerAxis<kWrapX>::next(x0, srcCols);
+                    const int y1 = detail::SamplerAxis<kWrapY>::next(y0, srcRows);
+                    c.top[k] = y0 * step + x0 * kPixel;
+                    c.bottom[k] = y1 * step + x0 * kPixel;
+                    c.right[k] = (x1 - x0) * kPixel;
+                    const float a = 1.0f - x + static_cast<float>(x0);
+                    const float b = 1.0f - y + static_cast<float>(y0);
+                    const float w00 = a * b;
+                    c.w00[k] = w00;
+                    c.w10[k] = b - w00;
+                    c.w01[k] = a - w00;
+                    c.w11[k] = 1.0f - a - b + w00;
+                }
+                T* o = out + static_cast<size_t>(j0) * N;
+                if constexpr (N == 1) {
+                    // Every cell addresses the source, used or not, so the reads need no branch.
+                    // Raw corner values first (plain loads), converted and blended in a vector loop.
+                    auto* r00 = c.p00;
+                    auto* r10 = c.p10;
+                    auto* r01 = c.p01;
+                    auto* r11 = c.p11;
+                    for (int k = 0; k < n; ++k) {
+                        const uint8_t* p0 = base + c.top[k];
+                        const uint8_t* p1 = base + c.bottom[k];
+                        r00[k] = load<T>(p0);
+                        r10[k] = load<T>(p0 + c.right[k]);
+                        r01[k] = load<T>(p1);
+                        r11[k] = load<T>(p1 + c.right[k]);
+                    }
+                    for (int k = 0; k < n; ++k)
+                        c.sum[k] = ((c.w00[k] * static_cast<float>(r00[k]) + c.w10[k] * static_cast<float>(r10[k])) +
+                                    c.w01[k] * static_cast<float>(r01[k])) +
+                                   c.w11[k] * static_cast<float>(r11[k]);
+                    for (int k = 0; k < n; ++k) o[k] = c.used[k] ? static_cast<T>(c.sum[k]) : o[k];
+                } else if constexpr (N == 3) {
+                    blendThree<T>(c, n, base, safeEnd, o);
+                } else {
+                    for (int k = 0; k < n; ++k, o += N) {
+                        if (!c.used[k]) continue;
+                        const uint8_t* p0 = base + c.top[k];
+                        const uint8_t* p1 = base + c.bottom[k];
+                        const detail::SamplerWeights w{c.w00[k], c.w10[k], c.w01[k], c.w11[k]};
+                        for (int ch = 0; ch < N; ++ch) {
+                            const size_t at = sizeof(T) * static_cast<size_t>(ch);
+                            o[ch] = detail::samplerBlend<T>(w, load<T>(p0 + at), load<T>(p0 + c.right[k] + at),
+                                                            load<T>(p1 + at), load<T>(p1 + c.right[k] + at));
+                        }
                     }
                 }
             }
         }
-    }
     }
 }
 
@@ -274,15 +275,16 @@ const char* refusal(const cv::Mat& src, const cv::Mat& dst, const cv::Mat& map, 
     if (static_cast<double>(src.step[0]) * src.rows >= 2147483647.0) return "source of 2 GiB or more";
     if (mask && (mask->type() != CV_8UC1 || mask->rows < dst.rows || mask->cols < dst.cols))
         return "mask not CV_8UC1 or smaller than the destination";
-    if (borderCode < 0 || borderCode > 3 || coordinateCode < 0 || coordinateCode > 1) return "unknown border or coordinate code";
+    if (borderCode < 0 || borderCode > 3 || coordinateCode < 0 || coordinateCode > 1)
+        return "unknown border or coordinate code";
     return nullptr;
 }
 
 template <class T, int N, bool kMasked>
 void remapParallel(const char* name, const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat* mask,
                    int borderCode, int coordinateCode, int threads) {
-    if (const char* why = refusal(src, dst, map, mask, CV_MAKETYPE(cv::DataType<T>::depth, N), borderCode,
-                                  coordinateCode)) {
+    if (const char* why =
+            refusal(src, dst, map, mask, CV_MAKETYPE(cv::DataType<T>::depth, N), borderCode, coordinateCode)) {
         LLOG(WARNING) << name << ": " << why << ", destination left alone";
         return;
     }
@@ -325,8 +327,7 @@ void remapParallel8U(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, int b
 
 void remapParallel8UC3(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, int borderCode, int coordinateCode,
                        int threads) {
-    remapParallel<uint8_t, 3, false>("remapParallel8UC3", src, dst, map, nullptr, borderCode, coordinateCode,
-                                     threads);
+    remapParallel<uint8_t, 3, false>("remapParallel8UC3", src, dst, map, nullptr, borderCode, coordinateCode, threads);
 }
 
 void remapParallel32FC1(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, int borderCode, int coordinateCode,
@@ -344,14 +345,14 @@ void remapParallel32FC3(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, in
     remapParallel<float, 3, false>("remapParallel32FC3", src, dst, map, nullptr, borderCode, coordinateCode, threads);
 }
 
-void remapParallelMasked8UC3(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask,
-                             int borderCode, int coordinateCode, int threads) {
+void remapParallelMasked8UC3(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int borderCode,
+                             int coordinateCode, int threads) {
     remapParallel<uint8_t, 3, true>("remapParallelMasked8UC3", src, dst, map, &mask, borderCode, coordinateCode,
                                     threads);
 }
 
-void remapParallelMasked16UC1(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask,
-                              int borderCode, int coordinateCode, int threads) {
+void remapParallelMasked16UC1(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int borderCode,
+                              int coordinateCode, int threads) {
     remapParallel<uint16_t, 1, true>("remapParallelMasked16UC1", src, dst, map, &mask, borderCode, coordinateCode,
                                      threads);
 }

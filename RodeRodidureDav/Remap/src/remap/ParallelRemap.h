@@ -28,9 +28,9 @@ void remapParallel32FC3(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, in
                         int threads);
 
 // Masked forms: a CV_8UC1 mask at least the destination's size, read at destination pixels.
-void remapParallelMasked8UC3(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask,
-                             int borderCode, int coordinateCode, int threads);
-void remapParallelMasked16UC1(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask,
-                              int borderCode, int coordinateCode, int threads);
+void remapParallelMasked8UC3(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int borderCode,
+                             int coordinateCode, int threads);
+void remapParallelMasked16UC1(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int borderCode,
+                              int coordinateCode, int threads);
 
 }  // namespace vel

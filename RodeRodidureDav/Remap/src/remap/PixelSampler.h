@@ -43,9 +43,7 @@ struct SamplerAxis<true> {
             v = std::fmod(v, extent);
         return v >= 0.0f && v < extent ? v : 0.0f;  // lands on n, or was not finite
     }
-    static inline float place(float v, int n) {
-        return v >= 0.0f && v < static_cast<float>(n) ? v : wrapOutside(v, n);
-    }
+    static inline float place(float v, int n) { return v >= 0.0f && v < static_cast<float>(n) ? v : wrapOutside(v, n); }
     static inline int next(int k0, int n) { return k0 + 1 < n ? k0 + 1 : 0; }
 };
 
@@ -62,9 +60,9 @@ inline SamplerWeights samplerWeights(float x, float y, int x0, int y0) {
 
 template <class T>
 inline T samplerBlend(const SamplerWeights& w, T p00, T p10, T p01, T p11) {
-    const float s = ((w.w00 * static_cast<float>(p00) + w.w10 * static_cast<float>(p10)) +
-                     w.w01 * static_cast<float>(p01)) +
-                    w.w11 * static_cast<float>(p11);
+    const float s =
+        ((w.w00 * static_cast<float>(p00) + w.w10 * static_cast<float>(p10)) + w.w01 * static_cast<float>(p01)) +
+        w.w11 * static_cast<float>(p11);
     return static_cast<T>(s);
 }
 

@@ -43,7 +43,8 @@ TEST(DirectStitcher, BrightnessMatchRemapsExactlyOneImage) {
         bool lens0Changes, lens1Changes;
     };
     // Lens 0 brighter: lens 0 takes lens 1's levels; otherwise lens 1 takes lens 0's.
-    for (const Case c : {Case{"lens 0 brighter", 1.0, 0.7, true, false}, Case{"lens 1 brighter", 0.7, 1.0, false, true}}) {
+    for (const Case c :
+         {Case{"lens 0 brighter", 1.0, 0.7, true, false}, Case{"lens 1 brighter", 0.7, 1.0, false, true}}) {
         SCOPED_TRACE(c.what);
         cv::Mat image0, image1;
         f.frames[0][0].convertTo(image0, -1, c.gain0);
@@ -96,8 +97,8 @@ TEST(DirectStitcher, EachFrameStartsFromThePreviousFramesBest) {
     const Footage& f = smallFootage();
     const LensOffset start = movedStart(f);
     LensOffset chained = start;
-    directStitch(chained, {{f.frames[0][0].clone(), f.frames[0][1].clone()},
-                           {f.frames[1][0].clone(), f.frames[1][1].clone()}});
+    directStitch(chained,
+                 {{f.frames[0][0].clone(), f.frames[0][1].clone()}, {f.frames[1][0].clone(), f.frames[1][1].clone()}});
 
     DirectStitcher first;
     first.setOffset(start);

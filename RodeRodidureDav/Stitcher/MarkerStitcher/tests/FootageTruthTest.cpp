@@ -69,8 +69,8 @@ protected:
         for (int lens = 0; lens < 2; ++lens) {
             const vel_testing::LensPose& p = rig_->Offset().lenses[lens];
             const double cx = p.centerX - lens * kLensSize;
-            text << '_' << p.radius / s << '_' << cx / s << '_' << p.centerY / s << '_' << p.yaw << '_'
-                 << p.pitch << '_' << p.roll;
+            text << '_' << p.radius / s << '_' << cx / s << '_' << p.centerY / s << '_' << p.yaw << '_' << p.pitch
+                 << '_' << p.roll;
         }
         text << '_' << kLensSize << '_' << kLensSize << '_' << rig_->Camera().LensCode();
         LensOffset offset;
@@ -128,8 +128,9 @@ TEST_F(FootageTruth, LatitudeBandsShowTheSceneAlongTheSeam) {
             ASSERT_FALSE(band.empty());
             // The band's own grid: rows from the latitude rounded down to a whole row.
             const int fullW = c.width, fullH = c.width / 2;
-            const float first = static_cast<float>(static_cast<int>(static_cast<float>(c.width) * c.latitude / 360.0f)) *
-                                360.0f / static_cast<float>(c.width);
+            const float first =
+                static_cast<float>(static_cast<int>(static_cast<float>(c.width) * c.latitude / 360.0f)) * 360.0f /
+                static_cast<float>(c.width);
             const int rowOffset = static_cast<int>(std::floor(static_cast<float>(fullH) * first / 180.0f));
             const Eigen::Matrix3d toLens = bandRotation(lens);
             const Eigen::Matrix3d lensToCamera = rig_->Lens(lens).Matrix().transpose();
@@ -178,8 +179,7 @@ TEST_F(FootageTruth, SphereMapPanoramasJoinedBySeamSideShowTheScene) {
     for (int i = 0; i < gh; ++i)
         for (int j = 0; j < gw; ++j) {
             const double lambda = i * kPi / (gh - 1), mu = 2 * kPi - j * 2 * kPi / (gw - 1);
-            const Eigen::Vector3d q(std::cos(mu) * std::sin(lambda), std::sin(mu) * std::sin(lambda),
-                                    std::cos(lambda));
+            const Eigen::Vector3d q(std::cos(mu) * std::sin(lambda), std::sin(mu) * std::sin(lambda), std::cos(lambda));
             const Eigen::Vector3d camera = toCamera * q;
             const double seam = vel_testing::LensRig::SeamAngle(camera);
             const int lens = seam > 0 ? 0 : 1;

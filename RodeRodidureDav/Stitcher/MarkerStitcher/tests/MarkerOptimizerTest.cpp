@@ -70,7 +70,8 @@ void expectOffset(const LensOffset& found, const Lens& l0, const Lens& l1, doubl
         EXPECT_NEAR(cx[k], lenses[k]->cx, px) << "lens " << k;
         EXPECT_NEAR(cy[k], lenses[k]->cy, px) << "lens " << k;
         EXPECT_NEAR(r[k], lenses[k]->r, px) << "lens " << k;
-        for (int j = 0; j < 3; ++j) EXPECT_NEAR(a[j][k], lenses[k]->angles[j], degrees) << "lens " << k << " angle " << j;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(a[j][k], lenses[k]->angles[j], degrees) << "lens " << k << " angle " << j;
     }
 }
 
@@ -250,7 +251,8 @@ TEST(MarkerOptimizer, FailedSolvesAndInputOutsideTheLimitKeepTheStartingOffset) 
                           {"one lens", oneLens, pairs, 0}};
     for (const Case& c : cases)
         for (const bool leastSquares : {true, false}) {
-            if (std::string(c.what) == "pair not a number" && leastSquares) continue;  // the solver stops at once and hands the start back
+            if (std::string(c.what) == "pair not a number" && leastSquares)
+                continue;  // the solver stops at once and hands the start back
             SCOPED_TRACE(::testing::Message() << c.what << (leastSquares ? ", least squares" : ", Gauss-Newton"));
             MarkerOptimizer optimizer;
             optimizer.setOffset(c.offset);

@@ -45,7 +45,7 @@ TEST(MarkerStitcher, TwoLensesGiveTwelveViewsAlongTheSeam) {
         const Mat3f& m = stitcher.views()[static_cast<size_t>(k)].rotation;
         const double y = (90 - 36.0 * k) * 3.14159265358979 / 180;
         EXPECT_NEAR(-m[6], std::sin(y), 1e-5) << k;  // z of the axis
-        EXPECT_NEAR(-m[3], std::cos(y), 1e-5) << k;   // y of the axis
+        EXPECT_NEAR(-m[3], std::cos(y), 1e-5) << k;  // y of the axis
     }
 }
 

@@ -103,9 +103,8 @@ TEST(SeamFeatureMatcher, PatchesMustLieInsideBothPictures) {
         float x, y;
         bool kept;
     };
-    const Case cases[] = {{24.5f, 100, true},  {23.9f, 100, false}, {135.0f, 100, true},
-                          {136.0f, 100, false}, {80, 24.0f, false},  {80, 175.0f, true},
-                          {80, 176.0f, false}};
+    const Case cases[] = {{24.5f, 100, true}, {23.9f, 100, false}, {135.0f, 100, true}, {136.0f, 100, false},
+                          {80, 24.0f, false}, {80, 175.0f, true},  {80, 176.0f, false}};
     for (const Case& c : cases) {
         Points a = {{c.x, c.y}}, b = {{c.x, c.y}};
         SeamFeatureMatcher::verifyByTemplate(image, image, a, b);

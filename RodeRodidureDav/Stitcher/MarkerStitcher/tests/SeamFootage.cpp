@@ -75,16 +75,16 @@ vel::LensOffset TruthOffset(const Footage& footage, double s) {
     text.precision(9);
     text << 2;
     for (int lens = 0; lens < 2; ++lens)
-        text << '_' << footage.radius[lens] / s << '_' << footage.centreX[lens] / s << '_'
-             << footage.centreY[lens] / s << '_' << footage.angles[lens][2] << '_' << footage.angles[lens][1]
-             << '_' << footage.angles[lens][0];
+        text << '_' << footage.radius[lens] / s << '_' << footage.centreX[lens] / s << '_' << footage.centreY[lens] / s
+             << '_' << footage.angles[lens][2] << '_' << footage.angles[lens][1] << '_' << footage.angles[lens][0];
     text << '_' << footage.lensWidth << '_' << footage.lensHeight << '_' << footage.lensCode;
     vel::LensOffset offset;
     offset.setOffset(text.str());
     return offset;
 }
 
-vel::LensOffset MovedOffset(const vel::LensOffset& truth, float dx0, float dy0, float dx1, float dy1, const float d[3]) {
+vel::LensOffset MovedOffset(const vel::LensOffset& truth, float dx0, float dy0, float dx1, float dy1,
+                            const float d[3]) {
     vel::LensOffset moved(truth);
     std::vector<float> cx, cy, r, ax, ay, az;
     moved.getScaledLensCircles(cx, cy, r);

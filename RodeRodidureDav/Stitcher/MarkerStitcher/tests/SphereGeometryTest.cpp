@@ -44,9 +44,9 @@ TEST(SphereGeometry, RotationsTurnAboutTheirAxesModulo360) {
     rotateMatY(33, single);
     rotateMatZ(-12, single);
     rotateMatX(200, single);
-    expectMatrixNear(m.data(), {single[0], single[1], single[2], single[3], single[4], single[5], single[6], single[7],
-                                single[8]},
-                     1e-6f);
+    expectMatrixNear(
+        m.data(), {single[0], single[1], single[2], single[3], single[4], single[5], single[6], single[7], single[8]},
+        1e-6f);
     Mat3f undo = m;
     rotateMatXd(-200, undo.data());
     rotateMatZd(12, undo.data());
@@ -112,8 +112,7 @@ TEST(PointMappings, RoundTripsStayWithinAHundredthOfAPixel) {
         for (size_t i = 0; i < back.size(); ++i)
             EXPECT_LT(cv::norm(back[i] - viewPoints[i]), 0.01) << viewPoints[i] << " e " << e;
         // The view map samples the same mapping on the pixel grid.
-        const std::unique_ptr<float[]> map =
-            buildViewToFisheyeMap(rig.lens, rig.angles, 240, 320, 30, view, e);
+        const std::unique_ptr<float[]> map = buildViewToFisheyeMap(rig.lens, rig.angles, 240, 320, 30, view, e);
         std::vector<cv::Point2f> grid = {{0, 0}, {120, 160}, {239, 319}, {17, 250}}, onGrid;
         mapViewToFisheye(onGrid, grid, rig.lens, rig.angles, view, 240, 320, 30, e);
         for (size_t i = 0; i < grid.size(); ++i) {
@@ -146,7 +145,8 @@ TEST(PointMappings, RoundTripsStayWithinAHundredthOfAPixel) {
     std::vector<cv::Point2f> again, panorama, fromPanorama;
     mapFisheyeToSphere(sphere, fisheyePoints, rig.lens, rig.angles, 0);
     mapDirectionsToFisheye(again, sphere, rig.lens, rig.angles, 0);
-    for (size_t i = 0; i < again.size(); ++i) EXPECT_LT(cv::norm(again[i] - fisheyePoints[i]), 0.01) << fisheyePoints[i];
+    for (size_t i = 0; i < again.size(); ++i)
+        EXPECT_LT(cv::norm(again[i] - fisheyePoints[i]), 0.01) << fisheyePoints[i];
     EXPECT_NEAR(cv::norm(sphere[3]), 1.0, 1e-5);
     // The circle centre is the lens axis, for a lens whose polynomial starts at 0 (type 4's c0
     // puts the axis 12 pixels off the centre).
@@ -176,10 +176,11 @@ TEST(SphereGeometry, SphereMapReachesThePolesAndTheFullTurn) {
     float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     rotateMatYd(90, m);  // both poles on the lens's side edge
     std::vector<float> map(static_cast<size_t>(gw) * gh * 2, -1.0f);
-    buildSphereToFisheyeMap(map.data(), 500, 490, 480, 1000, 1000, 1000, 1000, gw, gh, kLensType, m, 0, 0, 0, 0, 0,
-                            0, 1);
+    buildSphereToFisheyeMap(map.data(), 500, 490, 480, 1000, 1000, 1000, 1000, gw, gh, kLensType, m, 0, 0, 0, 0, 0, 0,
+                            1);
     const auto at = [&](int row, int col) {
-        return cv::Vec2f(map[(static_cast<size_t>(row) * gw + col) * 2], map[(static_cast<size_t>(row) * gw + col) * 2 + 1]);
+        return cv::Vec2f(map[(static_cast<size_t>(row) * gw + col) * 2],
+                         map[(static_cast<size_t>(row) * gw + col) * 2 + 1]);
     };
     for (int col = 0; col < gw; ++col) {
         EXPECT_LT(cv::norm(at(0, col) - at(0, 0)), 1e-5) << col;
@@ -195,17 +196,17 @@ TEST(SphereGeometry, SphereMapReachesThePolesAndTheFullTurn) {
     }
     // A window is the same cells as the whole grid.
     std::vector<float> window(static_cast<size_t>(5) * 3 * 2);
-    buildSphereToFisheyeMap(window.data(), 500, 490, 480, 1000, 1000, 1000, 1000, gw, gh, kLensType, m, 10, 20, 5, 3,
-                            0, 0, 1);
+    buildSphereToFisheyeMap(window.data(), 500, 490, 480, 1000, 1000, 1000, 1000, gw, gh, kLensType, m, 10, 20, 5, 3, 0,
+                            0, 1);
     EXPECT_EQ(cv::Vec2f(window[(1 * 5 + 2) * 2], window[(1 * 5 + 2) * 2 + 1]), at(21, 12));
     // The direction map is the same projection, normalised by the image size.
     cv::Mat directions(gh, gw, CV_32FC3), directionMap(gh, gw, CV_32FC2, cv::Scalar(7, 7));
     for (int row = 0; row < gh; ++row)
         for (int col = 0; col < gw; ++col) {
             const double lambda = row * CV_PI / (gh - 1), mu = 2 * CV_PI - col * 2 * CV_PI / (gw - 1);
-            directions.at<cv::Vec3f>(row, col) = cv::Vec3f(static_cast<float>(std::cos(mu) * std::sin(lambda)),
-                                                           static_cast<float>(std::sin(mu) * std::sin(lambda)),
-                                                           static_cast<float>(std::cos(lambda)));
+            directions.at<cv::Vec3f>(row, col) =
+                cv::Vec3f(static_cast<float>(std::cos(mu) * std::sin(lambda)),
+                          static_cast<float>(std::sin(mu) * std::sin(lambda)), static_cast<float>(std::cos(lambda)));
         }
     buildDirectionToFisheyeMap(directionMap, directions, 500, 490, 480, kLensType, 1000, 1000, gw, gh,
                                cv::Mat(3, 3, CV_32FC1, m));
@@ -243,7 +244,8 @@ TEST(SphereGeometry, DirectionMapClampsIntoTheImageAndMarksUnseenDirections) {
     // Wrong matrices write nothing.
     cv::Mat untouched(1, 3, CV_32FC2, cv::Scalar(5, 5));
     buildDirectionToFisheyeMap(untouched, cv::Mat(1, 3, CV_32FC2), 50, 50, 200, kLensType, 100, 100, 3, 1, identity);
-    buildDirectionToFisheyeMap(untouched, directions, 50, 50, 200, kLensType, 100, 100, 3, 1, cv::Mat::eye(2, 2, CV_32F));
+    buildDirectionToFisheyeMap(untouched, directions, 50, 50, 200, kLensType, 100, 100, 3, 1,
+                               cv::Mat::eye(2, 2, CV_32F));
     EXPECT_EQ(untouched.at<cv::Vec2f>(0, 1), cv::Vec2f(5, 5));
 }
 
@@ -405,7 +407,8 @@ namespace {
 TEST(BandSampler, BandMapAndPolarMapPointIntoTheLens) {
     cv::Mat src(400, 400, CV_8UC1);
     for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 400; ++x) src.at<uint8_t>(y, x) = static_cast<uint8_t>(100 + 80 * std::sin(x * 0.05) * std::cos(y * 0.04));
+        for (int x = 0; x < 400; ++x)
+            src.at<uint8_t>(y, x) = static_cast<uint8_t>(100 + 80 * std::sin(x * 0.05) * std::cos(y * 0.04));
     std::vector<float> table;
     buildRadiusTable(table, 0.0036f, 4);
     BandSampler sampler;

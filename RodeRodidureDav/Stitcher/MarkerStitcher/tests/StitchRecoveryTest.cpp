@@ -61,8 +61,8 @@ TEST(StitchRecovery, MarkerStitcherFindsTheTruthWithEitherOptimiser) {
 #endif
     for (const int leastSquares : {1, 0}) {
         for (const Start& s : starts) {
-            SCOPED_TRACE(::testing::Message() << (leastSquares ? "least squares" : "Gauss-Newton") << " from "
-                                              << s.dx0 << ", " << s.dy0);
+            SCOPED_TRACE(::testing::Message()
+                         << (leastSquares ? "least squares" : "Gauss-Newton") << " from " << s.dx0 << ", " << s.dy0);
             const LensOffset start = vel_testing::MovedOffset(truth, s.dx0, s.dy0, s.dx1, s.dy1, s.angles);
             MarkerStitcher stitcher;
             stitcher.run(start);
@@ -111,12 +111,9 @@ TEST(MarkerStitcherFootage, MatchedPointsShowTheSameSceneDirectionAndAccumulate)
     pose.height = footage.lensHeight;
     pose.lensCode = footage.lensCode;
     for (int k = 0; k < 2; ++k)
-        pose.lenses[static_cast<size_t>(k)] = {footage.radius[k],
-                                               footage.centreX[k] + k * footage.lensWidth,
-                                               footage.centreY[k],
-                                               footage.angles[k][2],
-                                               footage.angles[k][1],
-                                               footage.angles[k][0]};
+        pose.lenses[static_cast<size_t>(k)] = {footage.radius[k],    footage.centreX[k] + k * footage.lensWidth,
+                                               footage.centreY[k],   footage.angles[k][2],
+                                               footage.angles[k][1], footage.angles[k][0]};
     const vel_testing::LensRig rig(camera, pose);
     size_t total = 0, close = 0;
     for (size_t v = 0; v < stitcher.views().size(); ++v) {
@@ -149,9 +146,8 @@ TEST(MarkerStitcherFootage, FailingWorkersAndFramesThatDoNotFitLogAnError) {
         const char* what;
         std::vector<cv::Mat> frame;
     };
-    const Case cases[] = {{"too small", {footage.frames[0][0], small}},
-                          {"16-bit", {wide, wide}},
-                          {"one image", {footage.frames[0][0]}}};
+    const Case cases[] = {
+        {"too small", {footage.frames[0][0], small}}, {"16-bit", {wide, wide}}, {"one image", {footage.frames[0][0]}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MarkerStitcher stitcher;

@@ -10,34 +10,34 @@ namespace vel {
 FootageFilterBase_FIR::~FootageFilterBase_FIR() = default;
 
 std::shared_ptr<FootageFilterBase_FIR> FootageFilterBase_FIR::Create(int kind) {
-  if (kind == 0) return std::make_shared<FootageMotionFilter_FIR>();
-  if (kind == 1) return std::make_shared<FootageMotionOrientFilter_FIR>();
-  return nullptr;
+    if (kind == 0) return std::make_shared<FootageMotionFilter_FIR>();
+    if (kind == 1) return std::make_shared<FootageMotionOrientFilter_FIR>();
+    return nullptr;
 }
 
 int FootageFilterBase_FIR::FindStoredSegment(const std::vector<double>& times, double rate, double time) {
-  const int n = static_cast<int>(times.size());
-  const int c = static_cast<int>(std::ceil((time - times.front()) * rate));
-  const int d = static_cast<int>(std::ceil((times.back() - time) * rate));
-  int hi = std::min(n - 1, c);
-  int lo = std::max(0, n - 1 - d);
-  if (lo < hi) {
-    int top = hi - 1;
-    while (lo + 1 < top) {
-      const int mid = static_cast<int>((lo + top) * 0.5);
-      if (time < times[mid]) {
-        top = mid;
-      } else {
-        lo = mid;
-      }
+    const int n = static_cast<int>(times.size());
+    const int c = static_cast<int>(std::ceil((time - times.front()) * rate));
+    const int d = static_cast<int>(std::ceil((times.back() - time) * rate));
+    int hi = std::min(n - 1, c);
+    int lo = std::max(0, n - 1 - d);
+    if (lo < hi) {
+        int top = hi - 1;
+        while (lo + 1 < top) {
+            const int mid = static_cast<int>((lo + top) * 0.5);
+            if (time < times[mid]) {
+                top = mid;
+            } else {
+                lo = mid;
+            }
+        }
     }
-  }
-  // Samples off the configured interval can defeat the estimate: fall back to a plain bisection.
-  if (lo < 0 || lo > n - 2 || times[lo] > time || !(time < times[lo + 1])) {
-    lo = static_cast<int>(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
-    lo = std::max(0, std::min(lo, n - 2));
-  }
-  return lo;
+    // Samples off the configured interval can defeat the estimate: fall back to a plain bisection.
+    if (lo < 0 || lo > n - 2 || times[lo] > time || !(time < times[lo + 1])) {
+        lo = static_cast<int>(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
+        lo = std::max(0, std::min(lo, n - 2));
+    }
+    return lo;
 }
 
 }  // namespace vel

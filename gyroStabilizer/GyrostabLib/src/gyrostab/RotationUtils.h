@@ -26,8 +26,7 @@ Eigen::Quaterniond RotationVectorToQuaternion(const Eigen::Vector3d& r);
 // v holds the quaternion's vector part on entry and the rotation vector on return.
 void QuaternionToRotationVector(const Eigen::Quaterniond& q, Eigen::Vector3d& v);
 // Quaternion of r and its derivative with respect to r (rows w, x, y, z).
-std::pair<Eigen::Quaterniond, Eigen::Matrix<double, 4, 3>> RotationVectorToQuaternionJacobian(
-    const Eigen::Vector3d& r);
+std::pair<Eigen::Quaterniond, Eigen::Matrix<double, 4, 3>> RotationVectorToQuaternionJacobian(const Eigen::Vector3d& r);
 Eigen::Matrix3d SkewMatrix(const Eigen::Vector3d& v);
 Eigen::Matrix3d YawPitchFrameOfMatrix(const Eigen::Matrix3d& m);
 Eigen::Matrix3d AlignToYawPitchFrame(const Eigen::Matrix3d& m);

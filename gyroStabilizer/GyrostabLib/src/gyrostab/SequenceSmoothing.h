@@ -25,20 +25,21 @@ void SmoothGravityWindow(std::vector<GyroSample>& samples, int h);
 // of two running sums turned back into the axes of its middle sample, instead of a chain of turns
 // per window and neighbour.
 struct GravityFrame {
-  using Sum = std::array<long double, 3>;
+    using Sum = std::array<long double, 3>;
 
-  // From the first sample's axes to this sample's.
-  Eigen::Quaterniond toSample = Eigen::Quaterniond::Identity();
-  // Sum of the readings in the first sample's axes, of all samples up to this one. Long double:
-  // the sums of a long recording are large next to one reading.
-  Sum through{{0, 0, 0}};
+    // From the first sample's axes to this sample's.
+    Eigen::Quaterniond toSample = Eigen::Quaterniond::Identity();
+    // Sum of the readings in the first sample's axes, of all samples up to this one. Long double:
+    // the sums of a long recording are large next to one reading.
+    Sum through{{0, 0, 0}};
 
-  // The frame of a sample given the previous sample's frame and the turn between them (none for a
-  // zero or NaN turn).
-  static GravityFrame Next(const GravityFrame& previous, const Eigen::Quaterniond* turn, const Eigen::Vector3d& accel);
-  static GravityFrame First(const Eigen::Vector3d& accel);
-  // The mean of the readings after the sum `before` up to `last`, in the axes of `middle`.
-  static Eigen::Vector3d Mean(const Sum& before, const GravityFrame& last, const GravityFrame& middle, int terms);
+    // The frame of a sample given the previous sample's frame and the turn between them (none for a
+    // zero or NaN turn).
+    static GravityFrame Next(const GravityFrame& previous, const Eigen::Quaterniond* turn,
+                             const Eigen::Vector3d& accel);
+    static GravityFrame First(const Eigen::Vector3d& accel);
+    // The mean of the readings after the sum `before` up to `last`, in the axes of `middle`.
+    static Eigen::Vector3d Mean(const Sum& before, const GravityFrame& last, const GravityFrame& middle, int terms);
 };
 // Window mean about the middle sample of a streaming window; increments[k] is the rotation
 // between samples k and k+1. Always true.

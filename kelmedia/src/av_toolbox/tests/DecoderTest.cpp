@@ -110,8 +110,8 @@ TEST_F(DecoderTest, ScalerConvertsAndFollowsAChangedInput) {
 std::string FFmpegPicture(const std::string& path, int index) {
     int code = 0;
     std::string out = vel_testing::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vf",
-                                               "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1",
-                                               "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"},
+                                               "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1", "-f",
+                                               "rawvideo", "-pix_fmt", "yuv420p", "-"},
                                               &code);
     EXPECT_EQ(code, 0);
     return out;
@@ -122,7 +122,8 @@ std::string Packed(const AVFrame& f) {
     for (int p = 0; p < 3; ++p) {
         const int w = p ? f.width / 2 : f.width;
         const int h = p ? f.height / 2 : f.height;
-        for (int y = 0; y < h; ++y) bytes.append(reinterpret_cast<const char*>(f.data[p] + y * f.linesize[p]), size_t(w));
+        for (int y = 0; y < h; ++y)
+            bytes.append(reinterpret_cast<const char*>(f.data[p] + y * f.linesize[p]), size_t(w));
     }
     return bytes;
 }

@@ -86,7 +86,8 @@ TEST_F(DemuxerTest, FilteredFilesMatchFFprobeAndTheFFmpegAnnexBStream) {
         const char* rawFormat;
         AVCodecID codec;
     };
-    for (const Case& c : {Case{TestMedia::kH264, "h264", AV_CODEC_ID_H264}, Case{TestMedia::kHevc, "hevc", AV_CODEC_ID_HEVC}}) {
+    for (const Case& c :
+         {Case{TestMedia::kH264, "h264", AV_CODEC_ID_H264}, Case{TestMedia::kHevc, "hevc", AV_CODEC_ID_HEVC}}) {
         const std::string path = TestMediaPath(c.media);
         vel::Demuxer demuxer(path);
         ASSERT_EQ(demuxer.Open(), 0);
@@ -229,8 +230,8 @@ TEST_F(DemuxerTest, DamagedAndNonMediaFilesGiveErrors) {
         std::string path;
     };
     testing::internal::CaptureStderr();
-    for (const std::string& path : {vel_testing::WriteCacheFile("not-media.mp4", std::string(4096, 'x')),
-                                    std::string("/nonexistent/file.mp4")}) {
+    for (const std::string& path :
+         {vel_testing::WriteCacheFile("not-media.mp4", std::string(4096, 'x')), std::string("/nonexistent/file.mp4")}) {
         vel::Demuxer bad(path);
         EXPECT_LT(bad.Open(), 0) << path;
         EXPECT_EQ(bad.GetFormatContext(), nullptr);

@@ -85,9 +85,9 @@ TEST_F(FFmpegLogTest, LevelTable) {
         const char* letter;
     };
     const Case cases[] = {
-        {0, AV_LOG_TRACE, true, " D "},   {1, AV_LOG_TRACE, false, ""},    {1, AV_LOG_DEBUG, true, " D "},
-        {2, AV_LOG_VERBOSE, true, " V "}, {3, AV_LOG_VERBOSE, false, ""},  {3, AV_LOG_INFO, true, " I "},
-        {5, AV_LOG_WARNING, false, ""},   {5, AV_LOG_ERROR, true, " E "},  {5, AV_LOG_FATAL, true, " E "},
+        {0, AV_LOG_TRACE, true, " D "},   {1, AV_LOG_TRACE, false, ""},   {1, AV_LOG_DEBUG, true, " D "},
+        {2, AV_LOG_VERBOSE, true, " V "}, {3, AV_LOG_VERBOSE, false, ""}, {3, AV_LOG_INFO, true, " I "},
+        {5, AV_LOG_WARNING, false, ""},   {5, AV_LOG_ERROR, true, " E "}, {5, AV_LOG_FATAL, true, " E "},
     };
     for (const Case& k : cases) {
         vel::SetFFmpegLogLevel(k.toolboxLevel);

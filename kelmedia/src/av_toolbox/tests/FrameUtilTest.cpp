@@ -23,7 +23,8 @@ std::shared_ptr<AVFrame> PaddedYuv(int width, int height, int stride) {
     for (int p = 0; p < 3; ++p) {
         const int rows = p == 0 ? height : height / 2;
         for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < frame->linesize[p]; ++x) frame->data[p][y * frame->linesize[p] + x] = uint8_t(x * 7 + y + p);
+            for (int x = 0; x < frame->linesize[p]; ++x)
+                frame->data[p][y * frame->linesize[p] + x] = uint8_t(x * 7 + y + p);
     }
     frame->pts = 1234;
     return frame;
@@ -45,7 +46,9 @@ TEST(FrameUtilTest, CompactFrameCopiesOnlyPaddedPlanarFrames) {
         const int rows = p == 0 ? 8 : 4;
         const int width = p == 0 ? 1920 : 960;
         for (int y = 0; y < rows; ++y)
-            EXPECT_EQ(std::memcmp(copy->data[p] + y * copy->linesize[p], padded->data[p] + y * padded->linesize[p], width), 0);
+            EXPECT_EQ(
+                std::memcmp(copy->data[p] + y * copy->linesize[p], padded->data[p] + y * padded->linesize[p], width),
+                0);
     }
 
     auto nv12 = vel::NewVideoAVFrame(1920, 8, AV_PIX_FMT_NV12, 64);

@@ -65,7 +65,9 @@ TEST(PacketUtilTest, StripsLeadingSeiAndDelimiters) {
         {"length-prefixed sei slice", Concat({LengthPrefixed({0x06, 0x05, 0x01, 0x80}), LengthPrefixed(slice)}),
          LengthPrefixed(slice)},
         // A later length of 256 reads 00 00 01 00: it is still a length prefix.
-        {"length 256", Concat({LengthPrefixed({0x09, 0xf0}), LengthPrefixed(Concat({{0x06}, Bytes(255, 0x11)})), LengthPrefixed(slice)}),
+        {"length 256",
+         Concat(
+             {LengthPrefixed({0x09, 0xf0}), LengthPrefixed(Concat({{0x06}, Bytes(255, 0x11)})), LengthPrefixed(slice)}),
          LengthPrefixed(slice)},
         // An SEI whose length runs past the end stops the walk and is kept.
         {"overlong prefix", Concat({{0, 0, 0, 200, 0x06, 0x05}, Bytes(6, 0)}), {}},
@@ -89,7 +91,8 @@ TEST(PacketUtilTest, StripsLeadingSeiAndDelimiters) {
 }
 
 TEST(PacketUtilTest, PacketOfOnlySeiAndDelimitersIsRefused) {
-    for (const Bytes& bytes : {Concat({kAud4, kSei4}), Concat({LengthPrefixed({0x06, 1, 2}), LengthPrefixed({0x09, 0xf0})})}) {
+    for (const Bytes& bytes :
+         {Concat({kAud4, kSei4}), Concat({LengthPrefixed({0x06, 1, 2}), LengthPrefixed({0x09, 0xf0})})}) {
         std::shared_ptr<AVPacket> out = PacketOf({1, 2, 3});
         testing::internal::CaptureStderr();
         vel::RemoveNaluPacketUselessData(PacketOf(bytes), out);

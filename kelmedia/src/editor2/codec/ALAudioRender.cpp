@@ -28,16 +28,14 @@ bool ReportALError(const char* operation) {
 
 ALenum GetFormat(int channels) {
     switch (channels) {
-    case 1:
-        return AL_FORMAT_MONO16;
-    case 2:
-        return AL_FORMAT_STEREO16;
-    default: {
-        char message[64];
-        std::snprintf(message, sizeof(message), "channel count %d is not support", channels);
-        CHECK_MSG(false, message);
-        return AL_NONE;
-    }
+        case 1: return AL_FORMAT_MONO16;
+        case 2: return AL_FORMAT_STEREO16;
+        default: {
+            char message[64];
+            std::snprintf(message, sizeof(message), "channel count %d is not support", channels);
+            CHECK_MSG(false, message);
+            return AL_NONE;
+        }
     }
 }
 

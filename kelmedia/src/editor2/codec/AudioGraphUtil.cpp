@@ -25,8 +25,8 @@ std::string AbufferArgs(AVRational timeBase, int sampleRate, int sampleFormat, u
 int CreateRestrictedSink(AVFilterGraph* graph, const std::string& name, int sampleFormat, uint64_t channelLayout,
                          int sampleRate, AVFilterContext** sink, SinkStep* failed) {
     *failed = SinkStep::kCreate;
-    int ret = avfilter_graph_create_filter(sink, avfilter_get_by_name("abuffersink"), name.c_str(), nullptr, nullptr,
-                                           graph);
+    int ret =
+        avfilter_graph_create_filter(sink, avfilter_get_by_name("abuffersink"), name.c_str(), nullptr, nullptr, graph);
     if (ret < 0) return ret;
     const int formats[] = {sampleFormat, -1};
     *failed = SinkStep::kSampleFormat;
@@ -58,8 +58,8 @@ std::string SinkOutputText(AVFilterContext* sink) {
     char layoutName[128] = {0};
     if (av_channel_layout_describe(&layout, layoutName, sizeof(layoutName)) < 0) layoutName[0] = '\0';
     av_channel_layout_uninit(&layout);
-    return "srate:" + std::to_string(av_buffersink_get_sample_rate(sink)) + "Hz fmt: " +
-           (formatName ? formatName : "?") + " chlayout:" + layoutName;
+    return "srate:" + std::to_string(av_buffersink_get_sample_rate(sink)) +
+           "Hz fmt: " + (formatName ? formatName : "?") + " chlayout:" + layoutName;
 }
 
 int DrainSink(AVFilterContext* sink, AVRational timeBase, std::vector<std::shared_ptr<AVFrame>>& frames) {

@@ -58,8 +58,9 @@ void AudioMixer::AddInput(int trackNumber, AVRational timeBase, int sampleRate, 
 }
 
 std::shared_ptr<AudioMixer::Input> AudioMixer::GetInputOfTrack(int trackNumber) {
-    auto itr = std::find_if(inputs_.begin(), inputs_.end(),
-                            [trackNumber](const std::shared_ptr<Input>& input) { return input->trackNumber == trackNumber; });
+    auto itr = std::find_if(inputs_.begin(), inputs_.end(), [trackNumber](const std::shared_ptr<Input>& input) {
+        return input->trackNumber == trackNumber;
+    });
     LLOG_CHECK(itr != inputs_.end()) << "no input for track " << trackNumber;
     return *itr;
 }

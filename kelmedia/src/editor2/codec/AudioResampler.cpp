@@ -81,7 +81,8 @@ std::shared_ptr<AVFrame> AudioResampler::NewOutputFrame(const AVFrame* propsFrom
     frame->format = outFormat_;
     frame->nb_samples = samples;
     SetFrameChannelLayout(frame.get(), outLayout_);
-    if (frame->ch_layout.nb_channels == 0 && outChannels_ > 0) av_channel_layout_default(&frame->ch_layout, outChannels_);
+    if (frame->ch_layout.nb_channels == 0 && outChannels_ > 0)
+        av_channel_layout_default(&frame->ch_layout, outChannels_);
     frame->sample_rate = outRate_;
     if (av_frame_get_buffer(frame.get(), 32) < 0) return nullptr;
     return frame;
@@ -196,7 +197,8 @@ std::shared_ptr<AVFrame> AudioResampler::CutFrame() {
         if (front.consumed >= front.frame->nb_samples) out_frames_.pop_front();
     }
     // Only the last frame of a drained stream runs short; its tail is silence.
-    if (filled < frameSize_) av_samples_set_silence(frame->extended_data, filled, frameSize_ - filled, channels, format);
+    if (filled < frameSize_)
+        av_samples_set_silence(frame->extended_data, filled, frameSize_ - filled, channels, format);
     return frame;
 }
 

@@ -8,7 +8,8 @@ AudioVolume::AudioVolume(double gain, AVRational timeBase) : SisoFilter(timeBase
 
 std::string AudioVolume::GenFilterDesc() {
     std::ostringstream desc;
-    desc << "volume=" << "volume=" << gain_;
+    desc << "volume="
+         << "volume=" << gain_;
     return desc.str();
 }
 

@@ -178,10 +178,12 @@ std::shared_ptr<Error> FFmpegDecoder::InitCodecContext(const OutputSettings& set
             av_opt_set(codecContext_->priv_data, "cv_pix_fmt_type", "auto", 0);
             LLOG(INFO) << "codec output color space set to auto";
         } else if (space == kVideoRange) {
-            av_opt_set(codecContext_->priv_data, "cv_pix_fmt_type", "kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange", 0);
+            av_opt_set(codecContext_->priv_data, "cv_pix_fmt_type", "kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange",
+                       0);
             LLOG(INFO) << "codec output color space set to video range";
         } else if (space == kFullRange) {
-            av_opt_set(codecContext_->priv_data, "cv_pix_fmt_type", "kCVPixelFormatType_420YpCbCr8BiPlanarFullRange", 0);
+            av_opt_set(codecContext_->priv_data, "cv_pix_fmt_type", "kCVPixelFormatType_420YpCbCr8BiPlanarFullRange",
+                       0);
             LLOG(INFO) << "codec output color space set to full range";
         }
     }
@@ -246,8 +248,7 @@ void FFmpegDecoder::ParseSetting(OutputSettingKey key, const any& value) {
             autoSwitchToSoftware_ = any_cast<bool>(value);
             LLOG(VERBOSE) << "FFmpegDecoder auto switch to software decoding: " << autoSwitchToSoftware_;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -316,8 +317,7 @@ std::shared_ptr<Error> FFmpegDecoder::HighFpsDecodingDetect(const std::shared_pt
 }
 
 std::shared_ptr<Error> FFmpegDecoder::DoDecodePacket(const std::shared_ptr<AVPacket>& packet,
-                                                     std::vector<std::shared_ptr<MediaSample>>* samples,
-                                                     int maxCount) {
+                                                     std::vector<std::shared_ptr<MediaSample>>* samples, int maxCount) {
     const size_t limit = size_t(maxCount == 0 ? maxOutFrameCount_ : maxCount);
     if (draining_) {
         LLOG(ERROR) << "Draining output buffer, can't feed packet any more";

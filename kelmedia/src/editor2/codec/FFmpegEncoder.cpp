@@ -235,15 +235,9 @@ void FFmpegEncoder::ParseSetting(InputSettingKey key, const any& value) {
             ctx->thread_count = any_cast<int>(value);
             LLOG(VERBOSE) << "FFmpegEncoder set threads:" << ctx->thread_count;
             break;
-        case InputSettingKey::kVideoPreset:
-            SetTextOption(ctx, "preset", any_cast<std::string>(value));
-            break;
-        case InputSettingKey::kVideoTune:
-            SetTextOption(ctx, "tune", any_cast<std::string>(value));
-            break;
-        case InputSettingKey::kVideoProfile:
-            SetTextOption(ctx, "profile", any_cast<std::string>(value));
-            break;
+        case InputSettingKey::kVideoPreset: SetTextOption(ctx, "preset", any_cast<std::string>(value)); break;
+        case InputSettingKey::kVideoTune: SetTextOption(ctx, "tune", any_cast<std::string>(value)); break;
+        case InputSettingKey::kVideoProfile: SetTextOption(ctx, "profile", any_cast<std::string>(value)); break;
         case InputSettingKey::kVideoLevel:
             ctx->level = any_cast<int>(value);
             LLOG(VERBOSE) << "FFmpegEncoder set level:" << ctx->level;
@@ -258,15 +252,14 @@ void FFmpegEncoder::ParseSetting(InputSettingKey key, const any& value) {
             break;
         case InputSettingKey::kVideoColorPrimaries:
             ctx->color_primaries = any_cast<AVColorPrimaries>(value);
-            LLOG(VERBOSE) << "FFmpegEncoder set color primaries:" << OrUnknown(av_color_primaries_name(ctx->color_primaries));
+            LLOG(VERBOSE) << "FFmpegEncoder set color primaries:"
+                          << OrUnknown(av_color_primaries_name(ctx->color_primaries));
             break;
         case InputSettingKey::kVideoColorTransfer:
             ctx->color_trc = any_cast<AVColorTransferCharacteristic>(value);
             LLOG(VERBOSE) << "FFmpegEncoder set color transfer:" << OrUnknown(av_color_transfer_name(ctx->color_trc));
             break;
-        case InputSettingKey::kVideoCoder:
-            SetTextOption(ctx, "coder", any_cast<std::string>(value));
-            break;
+        case InputSettingKey::kVideoCoder: SetTextOption(ctx, "coder", any_cast<std::string>(value)); break;
         case InputSettingKey::kVideoQscale: {
             const int qscale = any_cast<int>(value);
             ctx->flags |= AV_CODEC_FLAG_QSCALE;
@@ -315,8 +308,7 @@ void FFmpegEncoder::ParseSetting(InputSettingKey key, const any& value) {
             ctx->bit_rate = any_cast<int>(value);
             LLOG(VERBOSE) << "FFmpegEncoder set audio bitrate:" << ctx->bit_rate;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

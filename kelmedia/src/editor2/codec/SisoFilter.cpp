@@ -74,10 +74,11 @@ void SisoFilter::Init(int sampleRate, uint64_t channelLayout, int sampleFormat,
         avfilter_graph_free(&graph_);
         srcCtx_ = nullptr;
         sinkCtx_ = nullptr;
-        LLOG(INFO) << "sample format changed, re-create filter" << "samplerate: " << sampleRate_
-                   << ", channel layout: " << ChannelLayoutName(channelLayout_) << SampleFormatName(sampleFormat_)
-                   << " -> " << "samplerate: " << sampleRate << ", channel layout: "
-                   << ChannelLayoutName(channelLayout) << SampleFormatName(sampleFormat);
+        LLOG(INFO) << "sample format changed, re-create filter"
+                   << "samplerate: " << sampleRate_ << ", channel layout: " << ChannelLayoutName(channelLayout_)
+                   << SampleFormatName(sampleFormat_) << " -> "
+                   << "samplerate: " << sampleRate << ", channel layout: " << ChannelLayoutName(channelLayout)
+                   << SampleFormatName(sampleFormat);
     }
     initialized_ = true;
     sampleRate_ = sampleRate;

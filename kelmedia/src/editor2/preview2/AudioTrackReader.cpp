@@ -280,7 +280,7 @@ std::shared_ptr<Error> AudioTrackReader::NextSampleOfTrack(int32_t index, std::s
 }
 
 std::shared_ptr<MediaSample> AudioTrackReader::TrimToClip(const FileClip& clip,
-                                                         const std::shared_ptr<MediaSample>& sample) {
+                                                          const std::shared_ptr<MediaSample>& sample) {
     // Decoders hand out whole codec frames: the first one may start before the read position and
     // the last one run past the clip's end. Played as they are, every clip boundary would add that
     // much audio and leave the sound behind the picture.

@@ -81,7 +81,8 @@ std::shared_ptr<Error> CSVideoTrackReader::NextSampleGroup(std::shared_ptr<Video
                 static_cast<double>(m->mediaTimeMs) < OwnEnd(m->clipIndex)) {
                 videoTrackReader_->Seek(track_->GetClip(m->clipIndex + 1)->GetMediaStart());
                 prefetchQueue_ = std::make_shared<knife::DispatchQueue>(1);
-                prefetchQueue_->Dispatch([this] { prefetchError_ = videoTrackReader_->NextSampleGroup(prefetchedGroup_); });
+                prefetchQueue_->Dispatch(
+                    [this] { prefetchError_ = videoTrackReader_->NextSampleGroup(prefetchedGroup_); });
                 LLOG(INFO) << "start reading from preloaded samples, clip index: " << m->clipIndex
                            << ", media time: " << m->mediaTimeMs;
                 readingPreloaded_ = true;

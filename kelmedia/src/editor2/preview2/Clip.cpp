@@ -47,13 +47,12 @@ std::string Clip::DumpDesc() const {
 std::string Clip::DumpBaseDesc() const {
     if (!originDesc_.empty()) return originDesc_;
     std::ostringstream out;
-    out << trackName_ << "[" << index_ << "]" << "[" << GetClipType() << "]";
+    out << trackName_ << "[" << index_ << "]"
+        << "[" << GetClipType() << "]";
     return out.str();
 }
 
-FileClip* Clip::AsFileClip() {
-    return GetClipType() == ClipType::FILE ? static_cast<FileClip*>(this) : nullptr;
-}
+FileClip* Clip::AsFileClip() { return GetClipType() == ClipType::FILE ? static_cast<FileClip*>(this) : nullptr; }
 
 const FileClip* Clip::AsFileClip() const {
     return GetClipType() == ClipType::FILE ? static_cast<const FileClip*>(this) : nullptr;
@@ -66,8 +65,8 @@ void Clip::AddCutscenesAtEnd(double lengthMs) {
         return;
     }
     if (lengthMs > duration_) {
-        LLOG(ERROR) << "end cutscene time great than duration, clamp to 0. " << "cs time: " << FixedText(lengthMs)
-                    << ", duration: " << FixedText(duration_);
+        LLOG(ERROR) << "end cutscene time great than duration, clamp to 0. "
+                    << "cs time: " << FixedText(lengthMs) << ", duration: " << FixedText(duration_);
         endCutscenes_ = 0;
     }
 }

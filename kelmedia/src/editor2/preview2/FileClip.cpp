@@ -144,14 +144,14 @@ bool FileClip::AccurateMapMediaTimeToSrcTime(double x, double* srcTimeMs) const 
         return false;
     }
     if (x < start) {
-        LLOG(INFO) << "file clip: map media time to src time, round media time to file clip start time: " << x
-                   << " -> " << start;
+        LLOG(INFO) << "file clip: map media time to src time, round media time to file clip start time: " << x << " -> "
+                   << start;
         *srcTimeMs = srcStart_;
         return true;
     }
     if (x > end) {
-        LLOG(INFO) << "file clip: map media time to src time, round media time to file clip end time: " << x
-                   << " -> " << end;
+        LLOG(INFO) << "file clip: map media time to src time, round media time to file clip end time: " << x << " -> "
+                   << end;
         *srcTimeMs = srcEnd_;
         return true;
     }
@@ -224,8 +224,7 @@ bool FileClip::HasSameSegments(const FileClip& other) const {
 bool FileClip::IsScaledAt(int64_t srcTimeMs) const {
     const double t = static_cast<double>(srcTimeMs);
     for (const auto& scale : timeScales_) {
-        if (scale.scaleStartTimeMs <= t && t < scale.scaleEndTimeMs && std::fabs(scale.scale - 1.0) > 1e-6)
-            return true;
+        if (scale.scaleStartTimeMs <= t && t < scale.scaleEndTimeMs && std::fabs(scale.scale - 1.0) > 1e-6) return true;
     }
     return false;
 }
@@ -274,8 +273,8 @@ std::vector<int64_t> FileClip::GetRepeatedSamplesMediaTime(int64_t srcT, int64_t
     LLOG_CHECK(AccurateMapSrcTimeToMediaTime(scale.scaleEndTimeMs, &scaleEndMediaTimeMs))
         << "map scale end time: " << scale.scaleEndTimeMs;
     const double limit = std::min(static_cast<double>(nextMediaT), scaleEndMediaTimeMs);
-    const auto count = static_cast<int32_t>(
-        std::ceil(((limit - static_cast<double>(mediaT)) / 1000) / (1 / scale.repeatFps)));
+    const auto count =
+        static_cast<int32_t>(std::ceil(((limit - static_cast<double>(mediaT)) / 1000) / (1 / scale.repeatFps)));
     if (count <= 1) return times;
     for (int32_t i = 1; i < count; ++i) {
         const int64_t at = RoundMs(i * (1 / scale.repeatFps) * 1000 + static_cast<double>(mediaT));

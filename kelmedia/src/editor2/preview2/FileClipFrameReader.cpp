@@ -23,12 +23,9 @@ constexpr AVRational kMilliseconds{1, 1000};
 
 // Reader setting key -> decoder setting key.
 const std::pair<int, OutputSettingKey> kDecoderKeyMap[] = {
-    {1, OutputSettingKey::kEnableVideoHwaccel},
-    {2, OutputSettingKey::kCopyVideoHwaccel},
-    {20, OutputSettingKey::kSharedEglContext},
-    {21, static_cast<OutputSettingKey>(6)},
-    {22, OutputSettingKey::kVideoHwaccelContext},
-    {23, OutputSettingKey::kCodecOutputColorSpace},
+    {1, OutputSettingKey::kEnableVideoHwaccel},   {2, OutputSettingKey::kCopyVideoHwaccel},
+    {20, OutputSettingKey::kSharedEglContext},    {21, static_cast<OutputSettingKey>(6)},
+    {22, OutputSettingKey::kVideoHwaccelContext}, {23, OutputSettingKey::kCodecOutputColorSpace},
     {3, OutputSettingKey::kDecodeThreads},
 };
 

@@ -32,8 +32,7 @@ public:
     };
 
     // The pool may be null: outputs are then made new and dropped on disconnect.
-    FileClipFrameReader(const std::shared_ptr<FileClip>& clip, DecoderPool* decoderPool,
-                        const OutputSettings& options);
+    FileClipFrameReader(const std::shared_ptr<FileClip>& clip, DecoderPool* decoderPool, const OutputSettings& options);
     ~FileClipFrameReader();
     FileClipFrameReader(const FileClipFrameReader&) = delete;
     FileClipFrameReader& operator=(const FileClipFrameReader&) = delete;

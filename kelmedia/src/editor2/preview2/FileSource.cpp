@@ -147,8 +147,7 @@ void FileSource::OnConnect(FileClipFrameReader* reader) {
     std::lock_guard<std::mutex> lock(mutex_);
     LLOG_CHECK(prepared_) << "OnConnect: file source not prepared";
     LLOG_CHECK(std::find(bindedClips_.begin(), bindedClips_.end(), reader) != bindedClips_.end());
-    const int type =
-        reader->GetClip()->GetTrackType() == TrackType::AUDIO ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
+    const int type = reader->GetClip()->GetTrackType() == TrackType::AUDIO ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
     auto tracks = asset_->GetTracksOfType(type);
     LLOG_CHECK(!tracks.empty());
     reader->SetTrack(tracks.front());

@@ -102,14 +102,10 @@ double GetRotateValue(const std::vector<uint8_t>& bytes) {
         if (it == exif.end()) return 0;
         const long orientation = it->toLong();
         switch (orientation) {
-            case 1:
-                return 0;
-            case 3:
-                return 180;
-            case 6:
-                return 90;
-            case 8:
-                return 270;
+            case 1: return 0;
+            case 3: return 180;
+            case 6: return 90;
+            case 8: return 270;
             case 2:
             case 4:
             case 5:
@@ -117,9 +113,7 @@ double GetRotateValue(const std::vector<uint8_t>& bytes) {
                 LLOG(VERBOSE) << "Image has orientation type: " << orientation
                               << " value, this orientation is not support yet";
                 return 0;
-            default:
-                LLOG(VERBOSE) << "unknown image rotation type: " << orientation;
-                return 0;
+            default: LLOG(VERBOSE) << "unknown image rotation type: " << orientation; return 0;
         }
     } catch (const Exiv2::AnyError& error) {
         LLOG(INFO) << "failed read exif: " << error.what();
@@ -127,8 +121,8 @@ double GetRotateValue(const std::vector<uint8_t>& bytes) {
     }
 }
 
-std::shared_ptr<Error> LoadImageRGBA(const std::string& path, std::shared_ptr<uint8_t>* pixels, int* width,
-                                     int* height, int* channels, double* rotation) {
+std::shared_ptr<Error> LoadImageRGBA(const std::string& path, std::shared_ptr<uint8_t>* pixels, int* width, int* height,
+                                     int* channels, double* rotation) {
     std::vector<uint8_t> bytes;
     if (IsHttpUrl(path)) {
         if (auto error = FetchUrl(path, &bytes)) return error;
@@ -140,8 +134,7 @@ std::shared_ptr<Error> LoadImageRGBA(const std::string& path, std::shared_ptr<ui
     int w = 0;
     int h = 0;
     int fileChannels = 0;
-    stbi_uc* decoded =
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &fileChannels, 4);
+    stbi_uc* decoded = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &fileChannels, 4);
     if (decoded == nullptr) {
         const char* reason = stbi_failure_reason();
         return ImageError("Failed decoding image: " + RedactUrlCredentials(path) + ". " + (reason ? reason : ""));
@@ -165,8 +158,8 @@ std::shared_ptr<Error> NewSampleFromImageFile(const std::string& path, std::shar
     LLOG(INFO) << "image rotate: " << rotation;
     std::shared_ptr<AVFrame> frame = NewVideoAVFrame(width, height, AV_PIX_FMT_YUV420P, 32);
     if (!frame) return ImageError("Failed decoding image: " + RedactUrlCredentials(path) + ". out of memory");
-    libyuv::ABGRToI420(pixels.get(), width * 4, frame->data[0], frame->linesize[0], frame->data[1],
-                       frame->linesize[1], frame->data[2], frame->linesize[2], width, height);
+    libyuv::ABGRToI420(pixels.get(), width * 4, frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
+                       frame->data[2], frame->linesize[2], width, height);
     *sample = std::make_shared<MediaSample>(frame);
     (*sample)->GetMeta()->rotation = rotation;
     return nullptr;

@@ -57,8 +57,8 @@ std::shared_ptr<Error> NewSampleFromImageFile(const std::string& path, std::shar
 std::shared_ptr<Error> NewSampleFromImageFrame(const std::shared_ptr<AVFrame>& frame,
                                                std::shared_ptr<MediaSample>* sample);
 // 8-bit RGBA rows without padding; channels is always 4. Rotation from the EXIF orientation.
-std::shared_ptr<Error> LoadImageRGBA(const std::string& path, std::shared_ptr<uint8_t>* pixels, int* width,
-                                     int* height, int* channels, double* rotation);
+std::shared_ptr<Error> LoadImageRGBA(const std::string& path, std::shared_ptr<uint8_t>* pixels, int* width, int* height,
+                                     int* channels, double* rotation);
 // Clockwise degrees from "Exif.Image.Orientation"; 0 for none, mirrored or unknown values.
 double GetRotateValue(const std::vector<uint8_t>& bytes);
 // Only "http://" and "https://" (any case) start a URL.

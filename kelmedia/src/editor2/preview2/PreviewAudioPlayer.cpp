@@ -203,7 +203,8 @@ void PreviewAudioPlayer::Loop() {
         const int64_t t = cur->timeMs;
         if (now > t + tolerance) {
             if (rate <= 1.0) {
-                LLOG(INFO) << "audio buffer delayed " << (now - t) << "ms, dropped" << ", buffer time: " << t;
+                LLOG(INFO) << "audio buffer delayed " << (now - t) << "ms, dropped"
+                           << ", buffer time: " << t;
             }
             cur.reset();
             tolerance = 0;

@@ -209,8 +209,7 @@ Previewer2::PlayPosition Previewer2::GetPlayPosition() {
         result.position = audio.lastPlayedMs;
     }
     if (!video.trackName.empty()) {
-        result.tracks[video.trackName] = {video.trackName, video.clipIndex, video.sourceTimeMs,
-                                          video.mediaTimeDeltaMs};
+        result.tracks[video.trackName] = {video.trackName, video.clipIndex, video.sourceTimeMs, video.mediaTimeDeltaMs};
     }
     for (const auto& entry : audio.tracks) {
         const auto& status = entry.second;

@@ -118,7 +118,8 @@ void RenderTrack::BuildAudoTrack(double targetDurationMs) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     Relayout();
     if (!IsValid()) {
-        LLOG(WARNING) << "invalid track ,can't build, track desc: " << "\n";
+        LLOG(WARNING) << "invalid track ,can't build, track desc: "
+                      << "\n";
         DumpDesc();
         return;
     }
@@ -130,7 +131,8 @@ void RenderTrack::BuildAudoTrack(double targetDurationMs) {
             continue;
         }
         if (i + 1 != clips_.size()) {
-            LLOG(ERROR) << "the loop clip is not the last one! track info: " << "\n";
+            LLOG(ERROR) << "the loop clip is not the last one! track info: "
+                        << "\n";
             DumpDesc();
             valid_ = false;
             return;
@@ -157,8 +159,7 @@ void RenderTrack::BuildAudoTrack(double targetDurationMs) {
         };
         std::vector<Piece> pieces;
         const auto firstStart = static_cast<int64_t>(srcStart + offset);
-        pieces.push_back({firstStart, static_cast<int64_t>(srcStart + offset + first),
-                          RoundMs(loop.GetAudioFadeIn())});
+        pieces.push_back({firstStart, static_cast<int64_t>(srcStart + offset + first), RoundMs(loop.GetAudioFadeIn())});
         rest -= first;
         if (rest > 0) {
             const auto repeats = static_cast<int64_t>(rest / period);
@@ -254,8 +255,7 @@ bool RenderTrack::AccurateMapMediaTimeToSrcTimeLocked(double x, int32_t* clipInd
                 return false;
             }
             break;
-        default:
-            return false;
+        default: return false;
     }
     *clipIndex = picked;
     return true;

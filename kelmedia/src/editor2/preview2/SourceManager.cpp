@@ -64,8 +64,9 @@ std::shared_ptr<Error> SourceManager::BindAndPrepareSource(const std::string& tr
         it = sources_.erase(it);
     }
     const auto& clipReaders = trackClipReaders_.at(trackName);
-    auto itr = std::find_if(clipReaders.begin(), clipReaders.end(),
-                            [clipIndex](const std::shared_ptr<ClipReaderInfo>& info) { return info->clipIndex == clipIndex; });
+    auto itr =
+        std::find_if(clipReaders.begin(), clipReaders.end(),
+                     [clipIndex](const std::shared_ptr<ClipReaderInfo>& info) { return info->clipIndex == clipIndex; });
     LLOG_CHECK(itr != clipReaders.end());
     const auto& readers = (*itr)->readers;
     for (size_t i = 0; i < readers.size(); ++i) {
@@ -99,8 +100,9 @@ ShareGroup SourceManager::FindShareList(const std::shared_ptr<FileClipFrameReade
     for (const auto& [name, clipReaders] : trackClipReaders_) {
         const int32_t current = trackClipIndex_.at(name);
         if (current == kNoClip) continue;
-        auto itr = std::find_if(clipReaders.begin(), clipReaders.end(),
-                                [current](const std::shared_ptr<ClipReaderInfo>& info) { return info->clipIndex == current; });
+        auto itr =
+            std::find_if(clipReaders.begin(), clipReaders.end(),
+                         [current](const std::shared_ptr<ClipReaderInfo>& info) { return info->clipIndex == current; });
         LLOG_CHECK(itr != clipReaders.end());
         if (name != trackName) {
             for (; itr != clipReaders.end(); ++itr) {

@@ -165,8 +165,8 @@ void VideoQueue::PresentSampleGroup(const std::shared_ptr<VideoSampleGroup>& gro
         }
     }
 
-    const int64_t interval = group->samples.empty() ? AV_NOPTS_VALUE
-                                                    : group->samples.front()->GetMeta()->scaledFrameDurationMs;
+    const int64_t interval =
+        group->samples.empty() ? AV_NOPTS_VALUE : group->samples.front()->GetMeta()->scaledFrameDurationMs;
     next_due_ms_ = interval != AV_NOPTS_VALUE ? GetMediaTime() + interval : AV_NOPTS_VALUE;
     if (!Flushing() || immediate) DeliverSampleGroup(group);
 }

@@ -20,7 +20,10 @@ std::string ClipTypeName(ClipType type) {
 
 VideoTrackReader::VideoTrackReader(SourceManager* sourceManager, const std::shared_ptr<RenderTrack>& renderTrack,
                                    const OutputSettings& settings)
-    : sourceManager_(sourceManager), renderTrack_(renderTrack), trackName_(renderTrack->GetName()), settings_(settings) {
+    : sourceManager_(sourceManager),
+      renderTrack_(renderTrack),
+      trackName_(renderTrack->GetName()),
+      settings_(settings) {
     LLOG_CHECK(renderTrack->GetClipCount() > 0);
     std::vector<std::shared_ptr<SourceManager::ClipReaderInfo>> clipReaders;
     const int32_t count = renderTrack->GetClipCount();
@@ -42,8 +45,7 @@ VideoTrackReader::VideoTrackReader(SourceManager* sourceManager, const std::shar
             info->readers = state->readers;
             clipReaders.push_back(info);
         } else if (state->clip->GetClipType() == ClipType::IMAGE) {
-            state->imageReader =
-                std::make_shared<ImageClipReader>(std::static_pointer_cast<ImageClip>(state->clip));
+            state->imageReader = std::make_shared<ImageClipReader>(std::static_pointer_cast<ImageClip>(state->clip));
         } else {
             LLOG_CHECK(false) << "TODO: VideoTrackReader: clip type not suuport";
         }
@@ -185,7 +187,7 @@ std::shared_ptr<Error> VideoTrackReader::NextSampleGroup(std::shared_ptr<VideoSa
 }
 
 std::shared_ptr<Error> VideoTrackReader::NextFileGroup(const ClipState& state,
-                                                      std::shared_ptr<VideoSampleGroup>& group) {
+                                                       std::shared_ptr<VideoSampleGroup>& group) {
     group.reset();
     const size_t n = state.readers.size();
     std::vector<std::shared_ptr<MediaSample>> slots(n);

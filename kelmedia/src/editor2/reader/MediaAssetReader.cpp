@@ -33,7 +33,10 @@ void MediaAssetReader::AddOutput(const std::shared_ptr<MediaAssetReaderOutput>& 
     {
         std::lock_guard<std::mutex> lock(sinksMutex_);
         const int trackId = output->GetTrack()->trackId;
+        // The check's condition text is read as written.
+        // clang-format off
         LLOG_CHECK(std::find_if(sinks_.begin(), sinks_.end(), [trackId](const std::pair<int, sp<Sink>> &o) { return o.first == trackId && o.second->hasOutput == true; }) == sinks_.end());
+        // clang-format on
         auto& slot = sinks_[trackId];
         if (!slot) slot = std::make_shared<Sink>();
         sink = slot;

@@ -65,8 +65,7 @@ void MediaAssetReaderOutput::Flush() {
 
 std::shared_ptr<Error> MediaAssetReaderOutput::GetError() { return nullptr; }
 
-std::shared_ptr<Error> MediaAssetReaderOutput::FeedAndDropPacketsForSample(int64_t target, bool& found,
-                                                                           bool& dropped) {
+std::shared_ptr<Error> MediaAssetReaderOutput::FeedAndDropPacketsForSample(int64_t target, bool& found, bool& dropped) {
     std::lock_guard<std::mutex> lock(mutex_);
     bool droppedAny = false;
     bool keySeen = false;
@@ -194,8 +193,7 @@ std::shared_ptr<Error> MediaAssetReaderFrameOutput::NextSample(std::shared_ptr<M
         }
         if (packet || !needed) {
             std::vector<std::shared_ptr<MediaSample>> decoded;
-            std::shared_ptr<Error> error =
-                decoder_->DecodePacket(packet ? packet->GetPacket() : nullptr, &decoded, 1);
+            std::shared_ptr<Error> error = decoder_->DecodePacket(packet ? packet->GetPacket() : nullptr, &decoded, 1);
             if (error && error->code == AVERROR(EAGAIN)) continue;
             if (error) return error;
             for (const auto& frame : decoded) {
@@ -256,15 +254,9 @@ std::shared_ptr<Error> MediaAssetReaderFrameOutput::NextSampleToTime(std::shared
         sample = later;
     } else {
         switch (mode) {
-            case kNextOrPrevious:
-                sample = later ? later : earlier;
-                break;
-            case kNextOnly:
-                sample = later;
-                break;
-            case kPreviousOrNext:
-                sample = earlier ? earlier : later;
-                break;
+            case kNextOrPrevious: sample = later ? later : earlier; break;
+            case kNextOnly: sample = later; break;
+            case kPreviousOrNext: sample = earlier ? earlier : later; break;
             case kPreviousOnly:
                 if (earlier) {
                     sample = earlier;

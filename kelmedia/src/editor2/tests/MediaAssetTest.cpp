@@ -81,8 +81,9 @@ TEST_F(MediaAssetTest, RotationAndSphericalSideData) {
     ASSERT_EQ(video.size(), 1u);
     EXPECT_DOUBLE_EQ(video[0]->rotate, vel_testing::TestMediaFacts::kRotationDegrees);
     // ffprobe reports the matrix as a counter-clockwise rotation.
-    EXPECT_THAT(vel_testing::RunProgram({"ffprobe", "-v", "error", "-show_streams", TestMediaPath(TestMedia::kRotated)}),
-                testing::HasSubstr("rotation=-90"));
+    EXPECT_THAT(
+        vel_testing::RunProgram({"ffprobe", "-v", "error", "-show_streams", TestMediaPath(TestMedia::kRotated)}),
+        testing::HasSubstr("rotation=-90"));
 
     auto spherical = std::make_shared<vel::MediaAsset>(TestMediaPath(TestMedia::kSpherical));
     ASSERT_EQ(spherical->Open(), nullptr);

@@ -115,7 +115,8 @@ TEST(VideoSampleGroupTest, SamplesAndSerials) {
     EXPECT_EQ(plain.GetAllSamples(), plain.GetSamples());
     EXPECT_TRUE(plain.GetCutsceneSamples().empty());
 
-    auto group = std::make_shared<VideoSampleGroup>(std::vector<MediaSamplePtr>{a, b}, std::vector<MediaSamplePtr>{cut});
+    auto group =
+        std::make_shared<VideoSampleGroup>(std::vector<MediaSamplePtr>{a, b}, std::vector<MediaSamplePtr>{cut});
     EXPECT_EQ(group->GetAllSamples(), (std::vector<MediaSamplePtr>{a, b, cut}));
     group->SetSerialId(9);
     for (const auto& sample : {a, b, cut}) EXPECT_EQ(sample->GetMeta()->serialId, 9);

@@ -38,8 +38,7 @@ std::shared_ptr<Error> NewAVError(int code, const std::string& context) {
 }
 
 std::ostream& operator<<(std::ostream& os, const Error& error) {
-    return os << "domain:" << (error.domain ? error.domain : "") << ", code:" << error.code
-              << ", desc:" << error.desc;
+    return os << "domain:" << (error.domain ? error.domain : "") << ", code:" << error.code << ", desc:" << error.desc;
 }
 
 }  // namespace vel

@@ -24,8 +24,8 @@ enum PreviewerNotifyType : int {
 };
 
 // (player, kind, value, extra, error domain, description, data); the player passes data empty.
-using PreviewerNotifier = std::function<void(Previewer2*, PreviewerNotifyType, int, int, const std::string&,
-                                             const std::string&, const any&)>;
+using PreviewerNotifier =
+    std::function<void(Previewer2*, PreviewerNotifyType, int, int, const std::string&, const std::string&, const any&)>;
 
 // Writes the kind's name, "Unknown" for any other value.
 std::ostream& PrintPreviewerNotifyType(std::ostream& os, PreviewerNotifyType type);

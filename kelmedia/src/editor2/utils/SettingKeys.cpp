@@ -8,9 +8,9 @@ namespace {
 
 const std::map<int, std::string>& OutputKeyNames() {
     static const std::map<int, std::string> names = {
-        {0, "kCodecID"},          {1, "kEnableVideoHwaccel"}, {2, "kCopyVideoHwaccel"},
-        {3, "kDecodeThreads"},    {4, "kExtradata"},          {5, "kSharedEglContext"},
-        {8, "kMaxOutputFrameCount"}, {9, "kVideoWidth"},      {10, "kVideoHeight"},
+        {0, "kCodecID"},      {1, "kEnableVideoHwaccel"}, {2, "kCopyVideoHwaccel"},    {3, "kDecodeThreads"},
+        {4, "kExtradata"},    {5, "kSharedEglContext"},   {8, "kMaxOutputFrameCount"}, {9, "kVideoWidth"},
+        {10, "kVideoHeight"},
     };
     return names;
 }
@@ -53,8 +53,7 @@ const std::map<int, std::string>& InputKeyNames() {
     return names;
 }
 
-std::ostream& PrintName(std::ostream& os, const std::map<int, std::string>& names, int key,
-                        const char* unknown) {
+std::ostream& PrintName(std::ostream& os, const std::map<int, std::string>& names, int key, const char* unknown) {
     auto it = names.find(key);
     if (it != names.end()) return os << it->second;
     return os << unknown;

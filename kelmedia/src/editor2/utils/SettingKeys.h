@@ -65,10 +65,10 @@ enum class InputSettingKey : int {
     kMetadata = 30,                            // std::map<std::string, std::string>
     kFragmentedMp4 = 31,                       // bool
     // What the frames' YUV values mean; the encoder writes them into the bitstream and the stream.
-    kVideoColorSpace = 32,                     // AVColorSpace (the matrix)
-    kVideoColorRange = 33,                     // AVColorRange
-    kVideoColorPrimaries = 34,                 // AVColorPrimaries
-    kVideoColorTransfer = 35,                  // AVColorTransferCharacteristic
+    kVideoColorSpace = 32,      // AVColorSpace (the matrix)
+    kVideoColorRange = 33,      // AVColorRange
+    kVideoColorPrimaries = 34,  // AVColorPrimaries
+    kVideoColorTransfer = 35,   // AVColorTransferCharacteristic
 };
 
 using OutputSettings = std::map<OutputSettingKey, any>;

@@ -7,9 +7,7 @@
 namespace vel {
 namespace detail {
 
-bool SameTypeName(const std::type_info& a, const std::type_info& b) {
-    return std::strcmp(a.name(), b.name()) == 0;
-}
+bool SameTypeName(const std::type_info& a, const std::type_info& b) { return std::strcmp(a.name(), b.name()) == 0; }
 
 void ThrowBadAnyCast(const std::type_info& wanted, const std::type_info& held) {
     LLOG(ERROR) << "any_cast badcast. name: " << wanted.name() << ", " << held.name();

@@ -48,9 +48,7 @@ void MediaAssetWriter::ParseSetting(InputSettingKey key, const any& value) {
                        << "yes";
             break;
         }
-        default:
-            LLOG(WARNING) << "invalid key: " << key;
-            break;
+        default: LLOG(WARNING) << "invalid key: " << key; break;
     }
 }
 

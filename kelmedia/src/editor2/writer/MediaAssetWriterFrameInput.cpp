@@ -13,7 +13,8 @@ constexpr int32_t kDefaultFramesPerFragment = 90;
 
 MediaAssetWriterFrameInput::MediaAssetWriterFrameInput(const InputSettings& settings) : inputSettings_(settings) {
     auto itr = inputSettings_.find(InputSettingKey::kTimebase);
-    // clang-format off: the check's condition text is read as written
+    // The check's condition text is read as written.
+    // clang-format off
     CHECK_MSG(itr!= inputSettings_.end(), "MediaAssetWriterFrameInput: timebase must be set in setting.");
     // clang-format on
     timebase_ = any_cast<AVRational>(itr->second);
@@ -70,9 +71,7 @@ void MediaAssetWriterFrameInput::ParseSetting(InputSettingKey key, const any& va
             framesPerFragment_ = any_cast<int>(value);
             LLOG(VERBOSE) << "WriteInput set frames every fragment: " << framesPerFragment_;
             break;
-        default:
-            LLOG(INFO) << "MediaAssetWriterFrameInput ignore unsuported setting: " << key;
-            break;
+        default: LLOG(INFO) << "MediaAssetWriterFrameInput ignore unsuported setting: " << key; break;
     }
 }
 

@@ -244,8 +244,10 @@ TEST_F(EventDispatcherTest, TimerFiresAgainAfterARepost) {
     std::promise<void> fired;
     int count = 0;
     handler_->onEvent = [&](const std::shared_ptr<Event>& event) {
-        if (++count == 2) fired.set_value();
-        else event->PostWithDelay(1);
+        if (++count == 2)
+            fired.set_value();
+        else
+            event->PostWithDelay(1);
     };
     Make(1)->PostWithDelay(1);
     fired.get_future().wait();

@@ -13,12 +13,18 @@ namespace Oryol {
 const char*
 AppState::ToString(Code c) {
     switch (c) {
-        case Init: return "Init";
-        case Running: return "Running";
-        case Cleanup: return "Cleanup";
-        case Destroy: return "Destroy";
-        case Blocked: return "Blocked";
-        default: return "InvalidAppState";
+        case Init:
+            return "Init";
+        case Running:
+            return "Running";
+        case Cleanup:
+            return "Cleanup";
+        case Destroy:
+            return "Destroy";
+        case Blocked:
+            return "Blocked";
+        default:
+            return "InvalidAppState";
     }
 }
 
@@ -60,23 +66,35 @@ App::~App() {
 }
 
 //------------------------------------------------------------------------------
-Gfx* App::gfx() const {
+Gfx*
+App::gfx() const {
     o_assert(this->appContext);
     return this->appContext->GetGfx();
 }
-Core* App::core() const {
+Core*
+App::core() const {
     o_assert(this->appContext);
     return this->appContext->GetCore();
 }
-Input* App::input() const {
+Input*
+App::input() const {
     o_assert(this->appContext);
     return this->appContext->GetInput();
 }
 
 //------------------------------------------------------------------------------
-AppState::Code App::OnInit() { return AppState::Running; }
-AppState::Code App::OnRunning() { return AppState::Cleanup; }
-AppState::Code App::OnDestroy() { return AppState::InvalidAppState; }
+AppState::Code
+App::OnInit() {
+    return AppState::Running;
+}
+AppState::Code
+App::OnRunning() {
+    return AppState::Cleanup;
+}
+AppState::Code
+App::OnDestroy() {
+    return AppState::InvalidAppState;
+}
 
 //------------------------------------------------------------------------------
 AppState::Code
@@ -94,9 +112,7 @@ App::StartMainLoop() {
     o_assert2(!this->renderThread.joinable(), "the render thread is already running");
     std::promise<void> started;
     std::future<void> startedFuture = started.get_future();
-    this->renderThread = std::thread([this, &started] {
-        this->startMainLoopForWindowApp(&started);
-    });
+    this->renderThread = std::thread([this, &started] { this->startMainLoopForWindowApp(&started); });
     startedFuture.wait();
 }
 
@@ -109,9 +125,7 @@ App::startMainLoopForWindowApp(std::promise<void>* started) {
     this->curState = AppState::NoState;
     this->pendingState = AppState::Init;
     this->BlockState(AppState::Init);
-    this->frameInterval = this->core()->PostInterval([this] {
-        this->tick();
-    }, 1000.0 / this->fps.load());
+    this->frameInterval = this->core()->PostInterval([this] { this->tick(); }, 1000.0 / this->fps.load());
     started->set_value();
     this->core()->RunLooper();
     this->core()->Discard();
@@ -134,24 +148,28 @@ App::StopMainLoop() {
     if (!this->renderThread.joinable()) {
         return;
     }
-    this->core()->PostClosure([this] {
+    this->core()->PostClosure(
+        [this] {
         this->quitRequested = true;
         this->pendingState = (AppState::Running == this->curState) ? AppState::Cleanup : AppState::Destroy;
         this->UnblockState(AppState::Init);
         this->tick();
-    }, 0);
+        },
+        0);
     this->renderThread.join();
 }
 
 //------------------------------------------------------------------------------
 void
 App::SetFrameRate(double framesPerSecond) {
-    this->core()->PostClosure([this, framesPerSecond] {
+    this->core()->PostClosure(
+        [this, framesPerSecond] {
         this->fps.exchange(framesPerSecond);
         if (this->frameInterval) {
             this->frameInterval->Put("interval", 1000.0 / framesPerSecond);
         }
-    }, 0);
+        },
+        0);
 }
 
 //------------------------------------------------------------------------------
@@ -196,11 +214,10 @@ App::onFrame() {
         if (this->blockedStates.Contains(this->pendingState)) {
             if (AppState::Blocked != this->curState) {
                 Log::Info("App::onFrame(): state '%s' is blocked, switching to Blocked state!\n",
-                    AppState::ToString(this->pendingState));
+                          AppState::ToString(this->pendingState));
                 this->curState = AppState::Blocked;
             }
-        }
-        else {
+        } else {
             Log::Info("App::onFrame(): Switching to app state '%s'\n", AppState::ToString(this->pendingState));
             this->curState = this->pendingState;
             this->pendingState = AppState::InvalidAppState;

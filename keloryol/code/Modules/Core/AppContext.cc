@@ -14,7 +14,8 @@ struct moduleFactories {
     std::atomic<AppContext::DestroyInputFunc> destroyInput{nullptr};
 };
 // function-local: registrars run during static initialisation
-moduleFactories& factories() {
+moduleFactories&
+factories() {
     static moduleFactories f;
     return f;
 }

@@ -15,9 +15,17 @@ namespace _priv {
 } // namespace Oryol
 
 #define o_assert(cond) \
-    do { if (!(cond)) { ::Oryol::_priv::assertFailed(#cond, nullptr, __FILE__, __LINE__, __PRETTY_FUNCTION__); } } while (0)
+    do { \
+        if (!(cond)) { \
+            ::Oryol::_priv::assertFailed(#cond, nullptr, __FILE__, __LINE__, __PRETTY_FUNCTION__); \
+        } \
+    } while (0)
 #define o_assert2(cond, msg) \
-    do { if (!(cond)) { ::Oryol::_priv::assertFailed(#cond, msg, __FILE__, __LINE__, __PRETTY_FUNCTION__); } } while (0)
+    do { \
+        if (!(cond)) { \
+            ::Oryol::_priv::assertFailed(#cond, msg, __FILE__, __LINE__, __PRETTY_FUNCTION__); \
+        } \
+    } while (0)
 #define o_assert_dbg(cond) o_assert(cond)
 #define o_assert_range(index, size) o_assert(((index) >= 0) && ((index) < (size)))
 #define o_error(...) ::Oryol::_priv::fatalError(__VA_ARGS__)

@@ -8,7 +8,8 @@
 namespace Oryol {
 
 //------------------------------------------------------------------------------
-Core::Core() : clock(&Clock::Now) {}
+Core::Core() : clock(&Clock::Now) {
+}
 
 //------------------------------------------------------------------------------
 Core::~Core() {
@@ -109,7 +110,8 @@ Core::PostClosureAfterEvent(const std::string& event, Closure closure) {
 //------------------------------------------------------------------------------
 void
 Core::SignalEvent(const std::string& event) {
-    this->PostClosure([this, event] {
+    this->PostClosure(
+        [this, event] {
         std::lock_guard<std::mutex> lock(this->mutex);
         if (0 == this->signalledEvents.count(event)) {
             auto it = this->pendingClosures.find(event);
@@ -121,7 +123,8 @@ Core::SignalEvent(const std::string& event) {
             }
             this->signalledEvents.insert(event);
         }
-    }, 0);
+        },
+        0);
 }
 
 //------------------------------------------------------------------------------
@@ -139,7 +142,8 @@ Core::QuitLoop() {
 }
 
 //------------------------------------------------------------------------------
-CoreHandler::CoreHandler(const std::weak_ptr<Looper>& looper_, Core* core_) : Handler(looper_), core(core_) {}
+CoreHandler::CoreHandler(const std::weak_ptr<Looper>& looper_, Core* core_) : Handler(looper_), core(core_) {
+}
 
 //------------------------------------------------------------------------------
 void
@@ -148,8 +152,7 @@ CoreHandler::HandleMessage(const std::shared_ptr<Message>& msg) {
     o_assert(msg->Find<Closure >("closure", &closure));
     if (Core::RunOnce == msg->what) {
         closure();
-    }
-    else if (Core::RunPeriodically == msg->what) {
+    } else if (Core::RunPeriodically == msg->what) {
         double intervalMs = 0.0;
         o_assert(msg->Find<double>("interval", &intervalMs));
         const Clock::TimePoint start = this->core->Now();
@@ -165,8 +168,8 @@ CoreHandler::HandleMessage(const std::shared_ptr<Message>& msg) {
 
 //------------------------------------------------------------------------------
 _priv::intervalStep
-_priv::nextIntervalStep(bool hadTarget, Clock::TimePoint executeTime, Clock::TimePoint start,
-                        Clock::TimePoint now, double intervalMs) {
+_priv::nextIntervalStep(bool hadTarget, Clock::TimePoint executeTime, Clock::TimePoint start, Clock::TimePoint now,
+                        double intervalMs) {
     const std::chrono::nanoseconds interval(int64_t(intervalMs * 1000000.0));
     Clock::TimePoint next = (hadTarget ? executeTime : start) + interval;
     int64_t delay = std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count() / 1000000;

@@ -102,8 +102,8 @@ struct intervalStep {
     Clock::TimePoint next;
     int delayMs;
 };
-intervalStep nextIntervalStep(bool hadTarget, Clock::TimePoint executeTime, Clock::TimePoint start,
-                              Clock::TimePoint now, double intervalMs);
+intervalStep nextIntervalStep(bool hadTarget, Clock::TimePoint executeTime, Clock::TimePoint start, Clock::TimePoint now,
+                              double intervalMs);
 } // namespace _priv
 
 } // namespace Oryol

@@ -21,16 +21,19 @@ std::atomic<int32_t> logLevel{int32_t(Log::Level::Dbg)};
 std::atomic<Log::DebugOutputFunc> debugOutputHook{nullptr};
 
 // function-local statics: usable from other static initialisers
-std::mutex& logMutex() {
+std::mutex&
+logMutex() {
     static std::mutex m;
     return m;
 }
-Array<Ptr<Logger>>& loggers() {
+Array<Ptr<Logger>>&
+loggers() {
     static Array<Ptr<Logger>> l;
     return l;
 }
 
-void debugOutput(const char* text) {
+void
+debugOutput(const char* text) {
     Log::DebugOutputFunc f = debugOutputHook.load();
     if (f) {
         f(text);
@@ -80,19 +83,19 @@ Log::GetLogger(int index) {
 }
 
 #define ORYOL_LOG_WRITER(NAME, LEVEL) \
-void Log::NAME(const char* fmt, ...) { \
-    if (logLevel.load(std::memory_order_relaxed) >= int32_t(LEVEL)) { \
-        va_list args; \
-        va_start(args, fmt); \
-        vprint(LEVEL, fmt, args); \
-        va_end(args); \
+    void Log::NAME(const char* fmt, ...) { \
+        if (logLevel.load(std::memory_order_relaxed) >= int32_t(LEVEL)) { \
+            va_list args; \
+            va_start(args, fmt); \
+            vprint(LEVEL, fmt, args); \
+            va_end(args); \
+        } \
     } \
-} \
-void Log::V##NAME(const char* fmt, va_list args) { \
-    if (logLevel.load(std::memory_order_relaxed) >= int32_t(LEVEL)) { \
-        vprint(LEVEL, fmt, args); \
-    } \
-}
+    void Log::V##NAME(const char* fmt, va_list args) { \
+        if (logLevel.load(std::memory_order_relaxed) >= int32_t(LEVEL)) { \
+            vprint(LEVEL, fmt, args); \
+        } \
+    }
 ORYOL_LOG_WRITER(Dbg, Log::Level::Dbg)
 ORYOL_LOG_WRITER(Info, Log::Level::Info)
 ORYOL_LOG_WRITER(Warn, Log::Level::Warn)
@@ -114,8 +117,7 @@ Log::vprint(Level lvl, const char* fmt, va_list args) {
         std::vsnprintf(buf, sizeof(buf), fmt, argsCopy);
         va_end(argsCopy);
         debugOutput(buf);
-    }
-    else {
+    } else {
         for (int i = 0; i < loggers().Size(); i++) {
             Ptr<Logger> l = loggers()[i];
             va_list argsCopy;
@@ -134,19 +136,18 @@ Log::AssertMsg(const char* cond, const char* msg, const char* file, int line, co
         char callstack[4096];
         WriteCallstack(callstack, sizeof(callstack));
         const char* m = msg ? msg : "none";
-        std::printf("\n\n*** ORYOL ASSERT: %s\n  msg=%s\n  file=%s\n  line=%d\n  func=%s\n  callstack:\n%s\n",
-            cond, m, file, line, func, callstack);
+        std::printf("\n\n*** ORYOL ASSERT: %s\n  msg=%s\n  file=%s\n  line=%d\n  func=%s\n  callstack:\n%s\n", cond, m, file,
+                    line, func, callstack);
         std::fflush(nullptr);
         char buf[4096];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-truncation"
         // cut at 4095 characters on purpose
         std::snprintf(buf, sizeof(buf), "*** ORYOL ASSERT: %s\n  msg=%s\n  file=%s\n  line=%d\n  func=%s\n  callstack:\n%s\n",
-            cond, m, file, line, func, callstack);
+                      cond, m, file, line, func, callstack);
 #pragma GCC diagnostic pop
         debugOutput(buf);
-    }
-    else {
+    } else {
         for (int i = 0; i < loggers().Size(); i++) {
             Ptr<Logger> l = loggers()[i];
             l->AssertMsg(cond, msg, file, line, func);
@@ -197,17 +198,13 @@ OryolStackWalker::ShowCallstack() {
         if (dladdr((void*) lookup, &info) && info.dli_sname) {
             int status = 0;
             char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-            std::snprintf(line, sizeof(line), "%s+0x%lx (%s)\n",
-                (0 == status && demangled) ? demangled : info.dli_sname,
-                (unsigned long) (addr - uintptr_t(info.dli_saddr)),
-                info.dli_fname ? info.dli_fname : "?");
+            std::snprintf(line, sizeof(line), "%s+0x%lx (%s)\n", (0 == status && demangled) ? demangled : info.dli_sname,
+                          (unsigned long) (addr - uintptr_t(info.dli_saddr)), info.dli_fname ? info.dli_fname : "?");
             std::free(demangled);
-        }
-        else if (dladdr((void*) lookup, &info) && info.dli_fname) {
+        } else if (dladdr((void*) lookup, &info) && info.dli_fname) {
             std::snprintf(line, sizeof(line), "%s(+0x%lx) [%p]\n", info.dli_fname,
-                (unsigned long) (addr - uintptr_t(info.dli_fbase)), frames[i]);
-        }
-        else {
+                          (unsigned long) (addr - uintptr_t(info.dli_fbase)), frames[i]);
+        } else {
             std::snprintf(line, sizeof(line), "[%p]\n", frames[i]);
         }
         this->OnOutput(line);

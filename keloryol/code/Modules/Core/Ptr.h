@@ -20,15 +20,11 @@ public:
     Ptr(const Ptr& rhs) : ptr(rhs.ptr) {
         if (ptr) ptr->addRef();
     }
-    Ptr(Ptr&& rhs) noexcept : ptr(rhs.ptr) {
-        rhs.ptr = nullptr;
-    }
+    Ptr(Ptr&& rhs) noexcept : ptr(rhs.ptr) { rhs.ptr = nullptr; }
     template<class U> Ptr(const Ptr<U>& rhs) : ptr(rhs.get()) {
         if (ptr) ptr->addRef();
     }
-    ~Ptr() {
-        this->reset();
-    }
+    ~Ptr() { this->reset(); }
     Ptr& operator=(const Ptr& rhs) {
         if (rhs.ptr != this->ptr) {
             TYPE* old = this->ptr;
@@ -47,9 +43,7 @@ public:
         }
         return *this;
     }
-    Ptr& operator=(TYPE* p) {
-        return *this = Ptr(p);
-    }
+    Ptr& operator=(TYPE* p) { return *this = Ptr(p); }
 
     void reset() {
         if (this->ptr) {
@@ -79,7 +73,8 @@ private:
 };
 
 /// create a reference-counted object on the engine heap
-template<class TYPE, class... ARGS> Ptr<TYPE> Create(ARGS&&... args) {
+template<class TYPE, class... ARGS> Ptr<TYPE>
+Create(ARGS&&... args) {
     return Ptr<TYPE>(new TYPE(std::forward<ARGS>(args)...));
 }
 

@@ -21,22 +21,14 @@ public:
     RefCounted& operator=(const RefCounted&) = delete;
 
     /// destroy the object and return its memory to the engine heap
-    virtual void destroy() {
-        delete this;
-    }
+    virtual void destroy() { delete this; }
     virtual ~RefCounted() = default;
 
-    static void* operator new(std::size_t size) {
-        return Memory::Alloc(int(size));
-    }
-    static void operator delete(void* p) {
-        Memory::Free(p);
-    }
+    static void* operator new(std::size_t size) { return Memory::Alloc(int(size)); }
+    static void operator delete(void* p) { Memory::Free(p); }
 
     /// increment the count
-    void addRef() {
-        this->refCount.fetch_add(1, std::memory_order_relaxed);
-    }
+    void addRef() { this->refCount.fetch_add(1, std::memory_order_relaxed); }
     /// decrement the count, the last release destroys the object
     void release() {
         if (this->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
@@ -44,9 +36,7 @@ public:
         }
     }
     /// current count
-    int32_t GetRefCount() const {
-        return this->refCount.load(std::memory_order_acquire);
-    }
+    int32_t GetRefCount() const { return this->refCount.load(std::memory_order_acquire); }
 
 private:
     std::atomic<int32_t> refCount{0};

@@ -34,8 +34,7 @@ RunLoop::removePending() {
     for (Id id : this->toRemove) {
         if (this->callbacks.Contains(id)) {
             this->callbacks.Erase(id);
-        }
-        else if (this->toAdd.Contains(id)) {
+        } else if (this->toAdd.Contains(id)) {
             this->toAdd.Erase(id);
         }
     }

@@ -17,12 +17,14 @@ using namespace _priv;
 
 namespace {
 // every AppContext of a program that links the graphics module gets one
-Gfx* createGfx(AppContext* ctx) {
+Gfx*
+createGfx(AppContext* ctx) {
     Gfx* gfx = new Gfx();
     gfx->appContext = ctx;
     return gfx;
 }
-void destroyGfx(Gfx* gfx) {
+void
+destroyGfx(Gfx* gfx) {
     delete gfx;
 }
 const bool gfxFactoryRegistered = (AppContext::SetGfxFactory(&createGfx, &destroyGfx), true);
@@ -41,7 +43,7 @@ lookupLeading(POOL& pool, const Id* ids, int maxIds, RES** out) {
 
 //------------------------------------------------------------------------------
 Gfx::~Gfx() {
-    (void)gfxFactoryRegistered;
+    (void) gfxFactoryRegistered;
     if (this->state) {
         Log::Warn("Gfx destroyed while set up, discarding it now\n");
         this->Discard();
@@ -81,9 +83,7 @@ Gfx::Setup(const GfxSetup& setup) {
     s->renderer.setup(setup, ptrs);
     s->resourceContainer.setup(setup, ptrs);
     this->state = s;
-    s->runLoopId = core->PreRunLoop()->Add([this]() {
-        this->state->displayManager.ProcessSystemEvents();
-    });
+    s->runLoopId = core->PreRunLoop()->Add([this]() { this->state->displayManager.ProcessSystemEvents(); });
     s->frameInfo = GfxFrameInfo();
 }
 
@@ -183,8 +183,7 @@ Gfx::QueryResourceNativeInfo(const Id& id) const {
         const texture* tex = res.texturePool.Lookup(id);
         o_assert(tex != nullptr);
         info.Texture = tex->glTextures[tex->activeSlot];
-    }
-    else {
+    } else {
         const renderPass* pass = res.renderPassPool.Lookup(id);
         o_assert(pass != nullptr);
         info.Framebuffer = pass->glFramebuffer;
@@ -290,8 +289,7 @@ Gfx::BeginPassById(const Id& passId) {
     renderPass* pass = this->state->resourceContainer.renderPassPool.Lookup(passId);
     if (pass) {
         this->state->renderer.beginPass(pass, &pass->Setup.DefaultAction);
-    }
-    else {
+    } else {
         this->state->renderer.beginPass(nullptr, &this->state->gfxSetup.DefaultPassAction);
     }
 }
@@ -463,20 +461,20 @@ Gfx::ResetStateCache() {
 
 //------------------------------------------------------------------------------
 void
-Gfx::ReadPixels(int x, int y, int width, int height, PixelFormat::Code format, void* dst,
-                const Id& passId, int colorAttachmentIndex) {
+Gfx::ReadPixels(int x, int y, int width, int height, PixelFormat::Code format, void* dst, const Id& passId,
+                int colorAttachmentIndex) {
     o_assert_dbg(this->IsValid());
     renderPass* pass = this->state->resourceContainer.renderPassPool.Lookup(passId);
     this->state->renderer.readPixels(x, y, width, height, format, dst, pass, colorAttachmentIndex);
 }
 
 void
-Gfx::Blit(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0, int dstX1, int dstY1,
-          const Id& srcPassId, const Id& dstPassId) {
+Gfx::Blit(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0, int dstX1, int dstY1, const Id& srcPassId,
+          const Id& dstPassId) {
     o_assert_dbg(this->IsValid());
     auto& pool = this->state->resourceContainer.renderPassPool;
-    this->state->renderer.blit(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1,
-                               pool.Lookup(srcPassId), pool.Lookup(dstPassId));
+    this->state->renderer.blit(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, pool.Lookup(srcPassId),
+                               pool.Lookup(dstPassId));
 }
 
 } // namespace Oryol

@@ -46,7 +46,7 @@ public:
     typedef std::function<void(const GfxEvent&)> EventHandler;
     typedef uint32_t EventHandlerId;
 
-    Gfx() { }
+    Gfx() {}
     ~Gfx();
     Gfx(const Gfx&) = delete;
     Gfx& operator=(const Gfx&) = delete;
@@ -110,11 +110,11 @@ public:
     /// default GL state and empty caches (after GL calls made outside the module)
     void ResetStateCache();
     /// read pixels of a pass's colour attachment (a dead pass id: the default framebuffer)
-    void ReadPixels(int x, int y, int width, int height, PixelFormat::Code format, void* dst,
-                    const Id& passId = Id::InvalidId(), int colorAttachmentIndex = 0);
+    void ReadPixels(int x, int y, int width, int height, PixelFormat::Code format, void* dst, const Id& passId = Id::InvalidId(),
+                    int colorAttachmentIndex = 0);
     /// copy a rectangle between passes (a dead pass id stands for the default framebuffer)
-    void Blit(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0, int dstX1, int dstY1,
-              const Id& srcPassId, const Id& dstPassId);
+    void Blit(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0, int dstX1, int dstY1, const Id& srcPassId,
+              const Id& dstPassId);
 
     /// the owning context, set when the context makes the module
     AppContext* appContext = nullptr;

@@ -18,8 +18,8 @@ public:
         InvalidType,
     };
 
-    GfxEvent() { }
-    GfxEvent(Code type, const Oryol::DisplayAttrs& attrs) : Type(type), DisplayAttrs(attrs) { }
+    GfxEvent() {}
+    GfxEvent(Code type, const Oryol::DisplayAttrs& attrs) : Type(type), DisplayAttrs(attrs) {}
 
     Code Type = InvalidType;
     Oryol::DisplayAttrs DisplayAttrs;

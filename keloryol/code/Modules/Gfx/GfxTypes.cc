@@ -11,9 +11,12 @@ namespace Oryol {
 int
 IndexType::ByteSize(IndexType::Code c) {
     switch (c) {
-        case None:      return 0;
-        case Index16:   return 2;
-        case Index32:   return 4;
+        case None:
+            return 0;
+        case Index16:
+            return 2;
+        case Index32:
+            return 4;
         default:
             o_error("IndexType::ByteSize() called with invalid type!\n");
     }
@@ -23,11 +26,16 @@ IndexType::ByteSize(IndexType::Code c) {
 const char*
 PrimitiveType::ToString(PrimitiveType::Code c) {
     switch (c) {
-        case Points:        return "Points";
-        case Lines:         return "Lines";
-        case LineStrip:     return "LineStrip";
-        case Triangles:     return "Triangles";
-        case TriangleStrip: return "TriangleStrip";
+        case Points:
+            return "Points";
+        case Lines:
+            return "Lines";
+        case LineStrip:
+            return "LineStrip";
+        case Triangles:
+            return "Triangles";
+        case TriangleStrip:
+            return "TriangleStrip";
         default:
             o_error("PrimitiveType::ToString(): invalid value!\n");
     }
@@ -35,9 +43,8 @@ PrimitiveType::ToString(PrimitiveType::Code c) {
 
 //------------------------------------------------------------------------------
 static const char* const vertexAttrNames[VertexAttr::NumVertexAttrs] = {
-    "position", "normal", "texcoord0", "texcoord1", "texcoord2", "texcoord3",
-    "tangent", "binormal", "weights", "indices", "color0", "color1",
-    "instance0", "instance1", "instance2", "instance3",
+    "position", "normal",  "texcoord0", "texcoord1", "texcoord2", "texcoord3", "tangent",   "binormal",
+    "weights",  "indices", "color0",    "color1",    "instance0", "instance1", "instance2", "instance3",
 };
 
 const char*
@@ -66,19 +73,8 @@ static const struct {
     const char* name;
     int byteSize;
 } vertexFormatInfo[VertexFormat::NumVertexFormats] = {
-    { "Float", 4 },
-    { "Float2", 8 },
-    { "Float3", 12 },
-    { "Float4", 16 },
-    { "Byte4", 4 },
-    { "Byte4N", 4 },
-    { "UByte4", 4 },
-    { "Ubyte4N", 4 },
-    { "Short2", 4 },
-    { "Short2N", 4 },
-    { "Short4", 8 },
-    { "Short4N", 8 },
-    { "Int10_2N", 4 },
+    {"Float", 4},   {"Float2", 8}, {"Float3", 12}, {"Float4", 16}, {"Byte4", 4},   {"Byte4N", 4},   {"UByte4", 4},
+    {"Ubyte4N", 4}, {"Short2", 4}, {"Short2N", 4}, {"Short4", 8},  {"Short4N", 8}, {"Int10_2N", 4},
 };
 
 int
@@ -247,12 +243,10 @@ PixelFormat::RowPitch(PixelFormat::Code c, int width) {
         case PVRTC4_RGB:
         case PVRTC4_RGBA:
         case PVRTC2_RGB:
-        case PVRTC2_RGBA:
-            {
-                int blocks = width / 4;
-                pitch = (blocks < 2 ? 2 : blocks) * 8;
-            }
-            break;
+        case PVRTC2_RGBA: {
+            int blocks = width / 4;
+            pitch = (blocks < 2 ? 2 : blocks) * 8;
+        } break;
         default:
             pitch = width * ByteSize(c);
             break;

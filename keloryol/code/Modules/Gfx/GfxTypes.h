@@ -416,7 +416,7 @@ public:
 class BlendState {
 public:
     union {
-        #pragma pack(push, 1)
+#pragma pack(push, 1)
         struct {
             uint64_t BlendEnabled : 1;
             uint64_t SrcFactorRGB : 5;
@@ -430,7 +430,7 @@ public:
             uint64_t DepthFormat : 5;
             uint64_t MRTCount : 3;
         };
-        #pragma pack(pop)
+#pragma pack(pop)
         uint64_t Hash;
     };
 
@@ -449,8 +449,12 @@ public:
         this->DepthFormat = PixelFormat::DEPTHSTENCIL;
         this->MRTCount = 1;
     }
-    bool operator==(const BlendState& rhs) const { return this->Hash == rhs.Hash; }
-    bool operator!=(const BlendState& rhs) const { return this->Hash != rhs.Hash; }
+    bool operator==(const BlendState& rhs) const {
+        return this->Hash == rhs.Hash;
+    }
+    bool operator!=(const BlendState& rhs) const {
+        return this->Hash != rhs.Hash;
+    }
 };
 
 //------------------------------------------------------------------------------
@@ -458,14 +462,14 @@ public:
 class StencilState {
 public:
     union {
-        #pragma pack(push, 1)
+#pragma pack(push, 1)
         struct {
             uint16_t FailOp : 4;
             uint16_t DepthFailOp : 4;
             uint16_t PassOp : 4;
             uint16_t CmpFunc : 4;
         };
-        #pragma pack(pop)
+#pragma pack(pop)
         uint16_t Hash;
     };
 
@@ -477,8 +481,12 @@ public:
         this->PassOp = StencilOp::Keep;
         this->CmpFunc = CompareFunc::Always;
     }
-    bool operator==(const StencilState& rhs) const { return this->Hash == rhs.Hash; }
-    bool operator!=(const StencilState& rhs) const { return this->Hash != rhs.Hash; }
+    bool operator==(const StencilState& rhs) const {
+        return this->Hash == rhs.Hash;
+    }
+    bool operator!=(const StencilState& rhs) const {
+        return this->Hash != rhs.Hash;
+    }
 };
 
 //------------------------------------------------------------------------------
@@ -489,7 +497,7 @@ public:
     StencilState StencilFront;
     StencilState StencilBack;
     union {
-        #pragma pack(push, 1)
+#pragma pack(push, 1)
         struct {
             uint32_t DepthCmpFunc : 5;
             uint32_t DepthWriteEnabled : 1;
@@ -499,7 +507,7 @@ public:
             uint32_t StencilWriteMask : 8;
             uint32_t StencilRef : 8;
         };
-        #pragma pack(pop)
+#pragma pack(pop)
         uint32_t Hash;
     };
 
@@ -516,7 +524,9 @@ public:
     bool operator==(const DepthStencilState& rhs) const {
         return (this->StencilFront == rhs.StencilFront) && (this->StencilBack == rhs.StencilBack) && (this->Hash == rhs.Hash);
     }
-    bool operator!=(const DepthStencilState& rhs) const { return !(*this == rhs); }
+    bool operator!=(const DepthStencilState& rhs) const {
+        return !(*this == rhs);
+    }
     /// all 64 bits
     uint64_t Packed() const {
         return uint64_t(this->StencilFront.Hash) | (uint64_t(this->StencilBack.Hash) << 16) | (uint64_t(this->Hash) << 32);
@@ -528,7 +538,7 @@ public:
 class RasterizerState {
 public:
     union {
-        #pragma pack(push, 1)
+#pragma pack(push, 1)
         struct {
             uint16_t CullFaceEnabled : 1;
             uint16_t ScissorTestEnabled : 1;
@@ -537,7 +547,7 @@ public:
             uint16_t CullFace : 3;
             uint16_t SampleCount : 4;
         };
-        #pragma pack(pop)
+#pragma pack(pop)
         uint16_t Hash;
     };
 
@@ -550,8 +560,12 @@ public:
         this->CullFace = Face::Back;
         this->SampleCount = 1;
     }
-    bool operator==(const RasterizerState& rhs) const { return this->Hash == rhs.Hash; }
-    bool operator!=(const RasterizerState& rhs) const { return this->Hash != rhs.Hash; }
+    bool operator==(const RasterizerState& rhs) const {
+        return this->Hash == rhs.Hash;
+    }
+    bool operator!=(const RasterizerState& rhs) const {
+        return this->Hash != rhs.Hash;
+    }
 };
 
 //------------------------------------------------------------------------------
@@ -559,7 +573,7 @@ public:
 class SamplerState {
 public:
     union {
-        #pragma pack(push, 1)
+#pragma pack(push, 1)
         struct {
             uint16_t WrapU : 2;
             uint16_t WrapV : 2;
@@ -567,7 +581,7 @@ public:
             uint16_t MagFilter : 3;
             uint16_t MinFilter : 3;
         };
-        #pragma pack(pop)
+#pragma pack(pop)
         uint16_t Hash;
     };
 
@@ -580,8 +594,12 @@ public:
         this->MagFilter = TextureFilterMode::Nearest;
         this->MinFilter = TextureFilterMode::Nearest;
     }
-    bool operator==(const SamplerState& rhs) const { return this->Hash == rhs.Hash; }
-    bool operator!=(const SamplerState& rhs) const { return this->Hash != rhs.Hash; }
+    bool operator==(const SamplerState& rhs) const {
+        return this->Hash == rhs.Hash;
+    }
+    bool operator!=(const SamplerState& rhs) const {
+        return this->Hash != rhs.Hash;
+    }
 };
 
 //------------------------------------------------------------------------------
@@ -653,9 +671,8 @@ public:
     int BaseElement = 0;
     int NumElements = 0;
 
-    PrimitiveGroup() { }
-    PrimitiveGroup(int baseElement, int numElements) :
-        BaseElement(baseElement), NumElements(numElements) { }
+    PrimitiveGroup() {}
+    PrimitiveGroup(int baseElement, int numElements) : BaseElement(baseElement), NumElements(numElements) {}
 };
 
 //------------------------------------------------------------------------------
@@ -665,8 +682,8 @@ public:
     static constexpr int MaxNumFaces = 6;
     int NumFaces = 0;
     int NumMipMaps = 0;
-    int Offsets[MaxNumFaces][GfxConfig::MaxNumTextureMipMaps] = { };
-    int Sizes[MaxNumFaces][GfxConfig::MaxNumTextureMipMaps] = { };
+    int Offsets[MaxNumFaces][GfxConfig::MaxNumTextureMipMaps] = {};
+    int Sizes[MaxNumFaces][GfxConfig::MaxNumTextureMipMaps] = {};
 };
 
 //------------------------------------------------------------------------------
@@ -675,9 +692,8 @@ class VertexLayout {
 public:
     class Component {
     public:
-        Component() { }
-        Component(VertexAttr::Code attr, VertexFormat::Code format) :
-            Attr(uint8_t(attr)), Format(uint8_t(format)) { }
+        Component() {}
+        Component(VertexAttr::Code attr, VertexFormat::Code format) : Attr(uint8_t(attr)), Format(uint8_t(format)) {}
         bool IsValid() const { return VertexAttr::InvalidVertexAttr != VertexAttr::Code(this->Attr); }
         int ByteSize() const { return VertexFormat::ByteSize(VertexFormat::Code(this->Format)); }
         VertexAttr::Code GetAttr() const { return VertexAttr::Code(this->Attr); }

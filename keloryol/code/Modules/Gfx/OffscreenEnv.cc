@@ -34,8 +34,7 @@ OffscreenEnv::OffscreenEnv(AppContext* parent, GfxSetup::DisplayKind display) {
         const Gfx* parentGfx = parent->GetGfx();
         if (parentGfx && parentGfx->IsValid()) {
             this->setup.SampleCount = parentGfx->GetState()->gfxSetup.SampleCount;
-        }
-        else {
+        } else {
             Log::Warn("OffscreenEnv: parent graphics module not set up, default sample count used\n");
         }
     }

@@ -15,8 +15,7 @@ ShaderSetup::SetProgramFromSources(ShaderLang::Code slang, const String& vsSourc
 //------------------------------------------------------------------------------
 void
 ShaderSetup::SetProgramFromByteCode(ShaderLang::Code slang, const uint8_t* vsByteCode, uint32_t vsNumBytes,
-                                    const uint8_t* fsByteCode, uint32_t fsNumBytes,
-                                    const char* vsFunc, const char* fsFunc) {
+                                    const uint8_t* fsByteCode, uint32_t fsNumBytes, const char* vsFunc, const char* fsFunc) {
     programEntry& prog = this->programs[slang];
     prog.vsByteCode.ptr = vsByteCode;
     prog.vsByteCode.size = vsNumBytes;

@@ -19,17 +19,16 @@ namespace Oryol {
 
 class ShaderSetup {
 public:
-    ShaderSetup() { }
-    ShaderSetup(const Oryol::Locator& loc) : Locator(loc) { }
+    ShaderSetup() {}
+    ShaderSetup(const Oryol::Locator& loc) : Locator(loc) {}
 
     Oryol::Locator Locator;
 
     /// store vertex and fragment source texts in a language slot
     void SetProgramFromSources(ShaderLang::Code slang, const String& vsSource, const String& fsSource);
     /// store byte code (and, when given, the function names) in a language slot
-    void SetProgramFromByteCode(ShaderLang::Code slang, const uint8_t* vsByteCode, uint32_t vsNumBytes,
-                                const uint8_t* fsByteCode, uint32_t fsNumBytes,
-                                const char* vsFunc = nullptr, const char* fsFunc = nullptr);
+    void SetProgramFromByteCode(ShaderLang::Code slang, const uint8_t* vsByteCode, uint32_t vsNumBytes, const uint8_t* fsByteCode,
+                                uint32_t fsNumBytes, const char* vsFunc = nullptr, const char* fsFunc = nullptr);
     /// the vertex layout the vertex shader expects
     void SetInputLayout(const VertexLayout& layout);
     /// append a uniform-block declaration

@@ -37,8 +37,8 @@ TextureSetup::shaped(const TextureSetup& blueprint, TextureType::Code type, int 
 
 //------------------------------------------------------------------------------
 TextureSetup
-TextureSetup::fromPixelData(TextureType::Code type, int w, int h, int d, int numMipMaps, int numFaces,
-                            PixelFormat::Code fmt, const TextureSetup& blueprint) {
+TextureSetup::fromPixelData(TextureType::Code type, int w, int h, int d, int numMipMaps, int numFaces, PixelFormat::Code fmt,
+                            const TextureSetup& blueprint) {
     TextureSetup setup = shaped(blueprint, type, w, h, d, numMipMaps, fmt);
     setup.setupFromPixelData = true;
     setup.ImageData.NumFaces = numFaces;
@@ -68,8 +68,8 @@ TextureSetup::FromPixelDataArray(int w, int h, int layers, int numMipMaps, Pixel
 
 //------------------------------------------------------------------------------
 TextureSetup
-TextureSetup::empty(TextureType::Code type, int w, int h, int d, int numMipMaps,
-                    PixelFormat::Code fmt, Usage::Code usage, const TextureSetup& blueprint) {
+TextureSetup::empty(TextureType::Code type, int w, int h, int d, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage,
+                    const TextureSetup& blueprint) {
     TextureSetup setup = shaped(blueprint, type, w, h, d, numMipMaps, fmt);
     setup.setupEmpty = true;
     setup.TextureUsage = usage;
@@ -87,19 +87,20 @@ TextureSetup::EmptyCube(int w, int h, int numMipMaps, PixelFormat::Code fmt, Usa
 }
 
 TextureSetup
-TextureSetup::Empty3D(int w, int h, int d, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage, const TextureSetup& blueprint) {
+TextureSetup::Empty3D(int w, int h, int d, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage,
+                      const TextureSetup& blueprint) {
     return empty(TextureType::Texture3D, w, h, d, numMipMaps, fmt, usage, blueprint);
 }
 
 TextureSetup
-TextureSetup::EmptyArray(int w, int h, int layers, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage, const TextureSetup& blueprint) {
+TextureSetup::EmptyArray(int w, int h, int layers, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage,
+                         const TextureSetup& blueprint) {
     return empty(TextureType::TextureArray, w, h, layers, numMipMaps, fmt, usage, blueprint);
 }
 
 //------------------------------------------------------------------------------
 TextureSetup
-TextureSetup::renderTarget(TextureType::Code type, int w, int h, int d,
-                           PixelFormat::Code colorFmt, PixelFormat::Code depthFmt) {
+TextureSetup::renderTarget(TextureType::Code type, int w, int h, int d, PixelFormat::Code colorFmt, PixelFormat::Code depthFmt) {
     TextureSetup setup = shaped(TextureSetup(), type, w, h, d, 1, colorFmt);
     setup.IsRenderTarget = true;
     setup.DepthFormat = depthFmt;
@@ -130,8 +131,8 @@ TextureSetup::RenderTargetArray(int w, int h, int layers, PixelFormat::Code colo
 
 //------------------------------------------------------------------------------
 TextureSetup
-TextureSetup::FromNativeTexture(int w, int h, int numMipMaps, TextureType::Code type, PixelFormat::Code fmt,
-                                Usage::Code usage, intptr_t h0, intptr_t h1) {
+TextureSetup::FromNativeTexture(int w, int h, int numMipMaps, TextureType::Code type, PixelFormat::Code fmt, Usage::Code usage,
+                                intptr_t h0, intptr_t h1) {
     o_assert((numMipMaps > 0) && (numMipMaps < GfxConfig::MaxNumTextureMipMaps));
     TextureSetup setup = shaped(TextureSetup(), type, w, h, 1, numMipMaps, fmt);
     setup.setupFromNativeTexture = true;

@@ -28,30 +28,40 @@ public:
     static TextureSetup FromPixelDataCube(int w, int h, int numMipMaps, PixelFormat::Code fmt, const TextureSetup& blueprint);
     /// 3D texture from pixel data
     static TextureSetup FromPixelData3D(int w, int h, int d, int numMipMaps, PixelFormat::Code fmt);
-    static TextureSetup FromPixelData3D(int w, int h, int d, int numMipMaps, PixelFormat::Code fmt, const TextureSetup& blueprint);
+    static TextureSetup FromPixelData3D(int w, int h, int d, int numMipMaps, PixelFormat::Code fmt,
+                                        const TextureSetup& blueprint);
     /// array texture from pixel data
     static TextureSetup FromPixelDataArray(int w, int h, int layers, int numMipMaps, PixelFormat::Code fmt);
-    static TextureSetup FromPixelDataArray(int w, int h, int layers, int numMipMaps, PixelFormat::Code fmt, const TextureSetup& blueprint);
+    static TextureSetup FromPixelDataArray(int w, int h, int layers, int numMipMaps, PixelFormat::Code fmt,
+                                           const TextureSetup& blueprint);
     /// 2D texture without content
     static TextureSetup Empty2D(int w, int h, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage);
-    static TextureSetup Empty2D(int w, int h, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage, const TextureSetup& blueprint);
+    static TextureSetup Empty2D(int w, int h, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage,
+                                const TextureSetup& blueprint);
     /// cube texture without content
     static TextureSetup EmptyCube(int w, int h, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage);
-    static TextureSetup EmptyCube(int w, int h, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage, const TextureSetup& blueprint);
+    static TextureSetup EmptyCube(int w, int h, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage,
+                                  const TextureSetup& blueprint);
     /// 3D texture without content
     static TextureSetup Empty3D(int w, int h, int d, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage);
-    static TextureSetup Empty3D(int w, int h, int d, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage, const TextureSetup& blueprint);
+    static TextureSetup Empty3D(int w, int h, int d, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage,
+                                const TextureSetup& blueprint);
     /// array texture without content
     static TextureSetup EmptyArray(int w, int h, int layers, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage);
-    static TextureSetup EmptyArray(int w, int h, int layers, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage, const TextureSetup& blueprint);
+    static TextureSetup EmptyArray(int w, int h, int layers, int numMipMaps, PixelFormat::Code fmt, Usage::Code usage,
+                                   const TextureSetup& blueprint);
     /// 2D render target (U and V clamped)
-    static TextureSetup RenderTarget2D(int w, int h, PixelFormat::Code colorFmt = PixelFormat::RGBA8, PixelFormat::Code depthFmt = PixelFormat::InvalidPixelFormat);
+    static TextureSetup RenderTarget2D(int w, int h, PixelFormat::Code colorFmt = PixelFormat::RGBA8,
+                                       PixelFormat::Code depthFmt = PixelFormat::InvalidPixelFormat);
     /// cube render target
-    static TextureSetup RenderTargetCube(int w, int h, PixelFormat::Code colorFmt = PixelFormat::RGBA8, PixelFormat::Code depthFmt = PixelFormat::InvalidPixelFormat);
+    static TextureSetup RenderTargetCube(int w, int h, PixelFormat::Code colorFmt = PixelFormat::RGBA8,
+                                         PixelFormat::Code depthFmt = PixelFormat::InvalidPixelFormat);
     /// 3D render target
-    static TextureSetup RenderTarget3D(int w, int h, int d, PixelFormat::Code colorFmt = PixelFormat::RGBA8, PixelFormat::Code depthFmt = PixelFormat::InvalidPixelFormat);
+    static TextureSetup RenderTarget3D(int w, int h, int d, PixelFormat::Code colorFmt = PixelFormat::RGBA8,
+                                       PixelFormat::Code depthFmt = PixelFormat::InvalidPixelFormat);
     /// array render target
-    static TextureSetup RenderTargetArray(int w, int h, int layers, PixelFormat::Code colorFmt = PixelFormat::RGBA8, PixelFormat::Code depthFmt = PixelFormat::InvalidPixelFormat);
+    static TextureSetup RenderTargetArray(int w, int h, int layers, PixelFormat::Code colorFmt = PixelFormat::RGBA8,
+                                          PixelFormat::Code depthFmt = PixelFormat::InvalidPixelFormat);
     /// wrap existing GL textures (mip count 1 to 11)
     static TextureSetup FromNativeTexture(int w, int h, int numMipMaps, TextureType::Code type, PixelFormat::Code fmt,
                                           Usage::Code usage, intptr_t h0, intptr_t h1 = 0);
@@ -78,19 +88,19 @@ public:
     Oryol::Locator Locator;
     Id Placeholder;
     /// GL texture names a native texture wraps (a Stream texture keeps two)
-    intptr_t NativeHandle[2] = { 0, 0 };
+    intptr_t NativeHandle[2] = {0, 0};
     ImageDataAttrs ImageData;
 
 private:
     /// a copy of blueprint with type, size, mip count and colour format
-    static TextureSetup shaped(const TextureSetup& blueprint, TextureType::Code type, int w, int h, int d,
-                               int numMipMaps, PixelFormat::Code fmt);
+    static TextureSetup shaped(const TextureSetup& blueprint, TextureType::Code type, int w, int h, int d, int numMipMaps,
+                               PixelFormat::Code fmt);
     static TextureSetup fromPixelData(TextureType::Code type, int w, int h, int d, int numMipMaps, int numFaces,
                                       PixelFormat::Code fmt, const TextureSetup& blueprint);
-    static TextureSetup empty(TextureType::Code type, int w, int h, int d, int numMipMaps,
-                              PixelFormat::Code fmt, Usage::Code usage, const TextureSetup& blueprint);
-    static TextureSetup renderTarget(TextureType::Code type, int w, int h, int d,
-                                     PixelFormat::Code colorFmt, PixelFormat::Code depthFmt);
+    static TextureSetup empty(TextureType::Code type, int w, int h, int d, int numMipMaps, PixelFormat::Code fmt,
+                              Usage::Code usage, const TextureSetup& blueprint);
+    static TextureSetup renderTarget(TextureType::Code type, int w, int h, int d, PixelFormat::Code colorFmt,
+                                     PixelFormat::Code depthFmt);
 
     bool setupFromFile = false;
     bool setupFromPixelData = false;

@@ -98,9 +98,7 @@ public:
     float GamepadRawAxisValue(int gamepadIndex, int rawAxis) const;
 
     /// the manager (engine-internal: back ends and tests)
-    _priv::inputMgr* Manager() const {
-        return this->mgr;
-    }
+    _priv::inputMgr* Manager() const { return this->mgr; }
 
 private:
     _priv::inputMgr* mgr = nullptr;

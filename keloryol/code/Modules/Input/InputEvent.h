@@ -47,9 +47,9 @@ public:
     using TypeCode = enum Type;
 
     /// an invalid event stamped with the given time
-    explicit InputEvent(int64_t time = 0) : Time(time) { }
+    explicit InputEvent(int64_t time = 0) : Time(time) {}
     /// an event of the given type
-    InputEvent(TypeCode type, int64_t time) : Type(type), Time(time) { }
+    InputEvent(TypeCode type, int64_t time) : Type(type), Time(time) {}
 
     TypeCode Type = TypeCode::InvalidType;
     Key::Code KeyCode = Key::InvalidKey;

@@ -122,8 +122,8 @@ Mouse::onButtonUp(MouseButton::Code btn) {
         pan.FlingEndPosition[0] = this->position;
         pan.FlingStartPosition[0] = this->downPosition;
         pan.Velocity = glm::vec2(vx, vy);
-        Log::Info("fling event, down position: %.2f,%.2f, up position: %.2f,%.2f, vx: %.2f, vy: %.2f\n",
-                  this->downPosition.x, this->downPosition.y, this->position.x, this->position.y, vx, vy);
+        Log::Info("fling event, down position: %.2f,%.2f, up position: %.2f,%.2f, vx: %.2f, vy: %.2f\n", this->downPosition.x,
+                  this->downPosition.y, this->position.x, this->position.y, vx, vy);
         this->send(pan);
     }
     return result;

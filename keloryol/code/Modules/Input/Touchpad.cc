@@ -132,7 +132,8 @@ Touchpad::sendPinch(InputEvent::TypeCode type, bool withMovement) {
 
 //------------------------------------------------------------------------------
 void
-Touchpad::onPinchingStarted(const glm::vec2& pos0, const glm::vec2& pos1, const glm::vec2& startPos0, const glm::vec2& startPos1) {
+Touchpad::onPinchingStarted(const glm::vec2& pos0, const glm::vec2& pos1, const glm::vec2& startPos0,
+                            const glm::vec2& startPos1) {
     this->pinchingStarted = true;
     this->pinching = true;
     this->setPinch(pos0, pos1, startPos0, startPos1);

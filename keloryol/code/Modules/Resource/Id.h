@@ -32,7 +32,7 @@ public:
     };
 
     /// the invalid id
-    Id() : Value(0xFFFFFFFFFFFFFFFFull) { }
+    Id() : Value(0xFFFFFFFFFFFFFFFFull) {}
     Id(UniqueStampT stamp, SlotIndexT slotIndex, TypeT type) : Value(0) {
         this->SlotIndex = slotIndex;
         this->Type = type;

@@ -21,29 +21,21 @@ public:
     static constexpr uint32_t DefaultSignature = 0xFFFFFFFE;
 
     /// non-shared, empty location
-    Locator() { }
+    Locator() {}
     /// shared, default signature
-    Locator(const char* loc) : location(loc), signature(DefaultSignature) { }
+    Locator(const char* loc) : location(loc), signature(DefaultSignature) {}
     /// shared, default signature
-    Locator(const StringAtom& loc) : location(loc), signature(DefaultSignature) { }
+    Locator(const StringAtom& loc) : location(loc), signature(DefaultSignature) {}
     /// shared (unless the signature says otherwise), explicit signature
-    Locator(const char* loc, uint32_t sig) : location(loc), signature(sig) { }
-    Locator(const StringAtom& loc, uint32_t sig) : location(loc), signature(sig) { }
+    Locator(const char* loc, uint32_t sig) : location(loc), signature(sig) {}
+    Locator(const StringAtom& loc, uint32_t sig) : location(loc), signature(sig) {}
     /// non-shared locator with a name
-    static Locator NonShared(const StringAtom& loc) {
-        return Locator(loc, NonSharedSignature);
-    }
+    static Locator NonShared(const StringAtom& loc) { return Locator(loc, NonSharedSignature); }
     /// non-shared locator without a name
-    static Locator NonShared() {
-        return Locator();
-    }
+    static Locator NonShared() { return Locator(); }
 
-    bool operator==(const Locator& rhs) const {
-        return (this->signature == rhs.signature) && (this->location == rhs.location);
-    }
-    bool operator!=(const Locator& rhs) const {
-        return !(*this == rhs);
-    }
+    bool operator==(const Locator& rhs) const { return (this->signature == rhs.signature) && (this->location == rhs.location); }
+    bool operator!=(const Locator& rhs) const { return !(*this == rhs); }
     /// order by signature, then by location
     bool operator<(const Locator& rhs) const {
         if (this->signature != rhs.signature) {

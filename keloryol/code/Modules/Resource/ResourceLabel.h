@@ -19,8 +19,8 @@ public:
     static constexpr uint32_t Invalid = 0xFFFFFFFF;
 
     /// the invalid label
-    ResourceLabel() { }
-    ResourceLabel(uint32_t label) : Value(label) { }
+    ResourceLabel() {}
+    ResourceLabel(uint32_t label) : Value(label) {}
 
     bool IsValid() const { return Invalid != this->Value; }
 

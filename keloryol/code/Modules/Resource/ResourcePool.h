@@ -26,7 +26,7 @@ namespace Oryol {
 
 template<class RESOURCE> class ResourcePool {
 public:
-    ResourcePool() { }
+    ResourcePool() {}
     ~ResourcePool() {
         if (this->valid) {
             this->Discard();
@@ -66,9 +66,7 @@ public:
     void Update() { this->frameCounter++; }
 
 private:
-    bool inRange(const Id& id) const {
-        return id.SlotIndex < this->slots.Size();
-    }
+    bool inRange(const Id& id) const { return id.SlotIndex < this->slots.Size(); }
 
     bool valid = false;
     int32_t frameCounter = 0;
@@ -106,8 +104,8 @@ ResourcePool<RESOURCE>::Discard() {
 template<class RESOURCE> Id
 ResourcePool<RESOURCE>::AllocId() {
     if (this->freeSlots.Empty()) {
-        Log::Error("ResourcePool::AllocId(): pool exhausted (type: '%d', size: '%d')\n",
-                   int(this->resourceType), this->slots.Size());
+        Log::Error("ResourcePool::AllocId(): pool exhausted (type: '%d', size: '%d')\n", int(this->resourceType),
+                   this->slots.Size());
         return Id::InvalidId();
     }
     const Id::SlotIndexT slotIndex = this->freeSlots.Dequeue();
@@ -129,8 +127,7 @@ ResourcePool<RESOURCE>::Assign(const Id& id, ResourceState::Code state) {
 template<class RESOURCE> void
 ResourcePool<RESOURCE>::UpdateState(const Id& id, ResourceState::Code state) {
     if (!this->Contains(id)) {
-        Log::Warn("ResourcePool::UpdateState(): id not in pool (type: '%d', slot: '%d')\n",
-                  int(id.Type), int(id.SlotIndex));
+        Log::Warn("ResourcePool::UpdateState(): id not in pool (type: '%d', slot: '%d')\n", int(id.Type), int(id.SlotIndex));
         return;
     }
     RESOURCE& res = this->slots[id.SlotIndex];
@@ -142,8 +139,7 @@ ResourcePool<RESOURCE>::UpdateState(const Id& id, ResourceState::Code state) {
 template<class RESOURCE> void
 ResourcePool<RESOURCE>::Unassign(const Id& id) {
     if (!this->Contains(id)) {
-        Log::Warn("ResourcePool::Unassign(): id not in pool (type: '%d', slot: '%d')\n",
-                  int(id.Type), int(id.SlotIndex));
+        Log::Warn("ResourcePool::Unassign(): id not in pool (type: '%d', slot: '%d')\n", int(id.Type), int(id.SlotIndex));
         return;
     }
     RESOURCE& res = this->slots[id.SlotIndex];

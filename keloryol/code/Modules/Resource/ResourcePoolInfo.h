@@ -10,7 +10,7 @@ namespace Oryol {
 
 class ResourcePoolInfo {
 public:
-    int32_t NumSlotsByState[ResourceState::NumStates] = { };
+    int32_t NumSlotsByState[ResourceState::NumStates] = {};
     uint16_t ResourceType = 0xFFFF;
     int32_t NumSlots = 0;
     int32_t NumUsedSlots = 0;

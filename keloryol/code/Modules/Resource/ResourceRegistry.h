@@ -22,15 +22,14 @@ class ResourceRegistry {
 public:
     /// one registered resource
     struct Entry {
-        Entry() { }
-        Entry(const Locator& loc, const Id& id_, const ResourceLabel& label_) :
-            locator(loc), id(id_), label(label_) { }
+        Entry() {}
+        Entry(const Locator& loc, const Id& id_, const ResourceLabel& label_) : locator(loc), id(id_), label(label_) {}
         Oryol::Locator locator;
         Oryol::Id id;
         ResourceLabel label;
     };
 
-    ResourceRegistry() { }
+    ResourceRegistry() {}
     ~ResourceRegistry();
 
     /// reserve room for capacity entries and mark valid

@@ -18,8 +18,7 @@ class JobWeaver {
 public:
     static constexpr std::chrono::milliseconds kDefaultIdleTime{5000};
 
-    JobWeaver(int maxThreadCount, const std::string& name,
-              std::chrono::milliseconds idleTime = kDefaultIdleTime);
+    JobWeaver(int maxThreadCount, const std::string& name, std::chrono::milliseconds idleTime = kDefaultIdleTime);
     // Finishes by itself only when no job is queued or still running its work; otherwise Finish
     // must come first.
     ~JobWeaver();

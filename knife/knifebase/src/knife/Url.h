@@ -9,8 +9,8 @@ namespace knife {
 struct Url {
     std::string host;
     uint16_t port = 0;
-    std::string scheme;       // as written
-    std::string userInfo;     // before "@"
+    std::string scheme;    // as written
+    std::string userInfo;  // before "@"
     std::string path;
     std::string query;        // without "?"
     std::string fragment;     // without "#"

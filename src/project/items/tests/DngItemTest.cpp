@@ -29,9 +29,8 @@ bool WriteDng(const QString& path, const QImage& picture, int orientation = 1) {
     vel_testing::RawDngOptions options;
     options.orientation = orientation;
     std::string error;
-    const bool written = vel_testing::WriteRawDng(path.toStdString(),
-                                                   vel_testing::Mosaic(image, options.pattern), options,
-                                                   "Velmora Arc2", &error);
+    const bool written = vel_testing::WriteRawDng(path.toStdString(), vel_testing::Mosaic(image, options.pattern),
+                                                  options, "Velmora Arc2", &error);
     EXPECT_TRUE(written) << error;
     return written;
 }
@@ -113,8 +112,8 @@ TEST(DngDevelopment, UnreadableFileIsRefusedWithItsReason) {
     file.close();
     cv::Mat picture;
     int width = 0, height = 0;
-    const vel_testing::Logged logged = vel_testing::CaptureLog(
-        [&] { EXPECT_FALSE(LoadDngPicture(path.toStdString(), picture, width, height)); });
+    const vel_testing::Logged logged =
+        vel_testing::CaptureLog([&] { EXPECT_FALSE(LoadDngPicture(path.toStdString(), picture, width, height)); });
     EXPECT_TRUE(logged.Has("Cannot develop the DNG " + path.toStdString() + ", code "));
     studio::SingleImageSequenceItem item(path, 1000, 30.0f);
     EXPECT_FALSE(item.CreateMediaClip(0));

@@ -9,10 +9,10 @@
 
 namespace {
 
-using vel_testing::Footage;
-using vel_testing::FootageFiles;
 using studio::SingleImageSequenceItem;
 using studio::VideoClipItem;
+using vel_testing::Footage;
+using vel_testing::FootageFiles;
 
 std::vector<std::string> One(const QString& name) { return {Footage(name).toStdString()}; }
 
@@ -21,8 +21,8 @@ TEST(VideoClipItem, TrimPointsAreBroughtIntoTheFile) {
         int64_t in, out, wantIn, wantOut;
     };
     // The file lasts 12.5 s.
-    const Case cases[] = {{-50, 0, 0, 12500}, {3000, 2000, 3000, 12500}, {1000, 99999, 1000, 12500},
-                          {1000, 4000, 1000, 4000}};
+    const Case cases[] = {
+        {-50, 0, 0, 12500}, {3000, 2000, 3000, 12500}, {1000, 99999, 1000, 12500}, {1000, 4000, 1000, 4000}};
     for (const Case& c : cases) {
         VideoClipItem item(One("long"), c.in, c.out);
         EXPECT_EQ(item.GetTrimIn(), c.wantIn) << c.in << "/" << c.out;

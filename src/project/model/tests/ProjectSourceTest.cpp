@@ -12,10 +12,10 @@
 
 namespace {
 
-using vel_testing::Footage;
 using studio::ProjectItem;
 using studio::ProjectSource;
 using studio::sp;
+using vel_testing::Footage;
 
 sp<ProjectItem> Still(int64_t durationMs) {
     return std::make_shared<studio::SingleImageSequenceItem>(Footage("flatphoto"), durationMs, 30.0f);
@@ -56,8 +56,8 @@ TEST(ProjectSource, LocatesItemsByTimeOnEitherSideOfABoundary) {
         sp<ProjectItem> found;
     };
     const Case cases[] = {
-        {0, first, 0, 0, first},           {1000, first, 1000, 0, second}, {1001, second, 1, 1, second},
-        {3000, second, 2000, 1, second},   {3001, nullptr, 0, 0, second},  {-5, first, -5, 0, nullptr},
+        {0, first, 0, 0, first},         {1000, first, 1000, 0, second}, {1001, second, 1, 1, second},
+        {3000, second, 2000, 1, second}, {3001, nullptr, 0, 0, second},  {-5, first, -5, 0, nullptr},
     };
     for (const Case& c : cases) {
         const studio::ItemLocation location = source.LocateItem(c.time);

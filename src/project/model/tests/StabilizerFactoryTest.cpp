@@ -16,9 +16,9 @@ namespace {
 
 namespace key = extra_info::metadata_key;
 using extra_info::MetadataValue;
+using studio::StabilizerFactory;
 using vel_testing::MakeClip;
 using vel_testing::TinyClip;
-using studio::StabilizerFactory;
 
 std::shared_ptr<kelrender::VideoAsset> OpenVideo(const std::string& path) {
     auto asset = std::make_shared<kelrender::VideoAsset>(path);
@@ -80,7 +80,8 @@ TEST(StabilizerFactory, VideoTimingIsNotMadeUpForAnyCameraOrFrameRate) {
         {"Velmora ARC", 40, 0, 0},  {"Velmora 4K", 30, 0, 0},   {"Velmora Mica", 60, 0, 0},
     };
     for (const Timing& c : cases) {
-        const auto files = MakeClip(TinyClip(c.camera, c.fps), QString::fromStdString(c.camera) + QString::number(c.fps));
+        const auto files =
+            MakeClip(TinyClip(c.camera, c.fps), QString::fromStdString(c.camera) + QString::number(c.fps));
         ASSERT_FALSE(files.empty());
         const vel_testing::Logged logged = vel_testing::CaptureLog([&] {
             auto stabilizer = StabilizerFactory::instance()->Resolve(OpenVideo(files[0]));

@@ -35,9 +35,9 @@ namespace {
 // clip and the small export halves its chroma.
 constexpr double kKeyframeTruthPsnr = 27.0;
 
+using studio::ProjectExporter;
 using vel_testing::Footage;
 using vel_testing::FootageFiles;
-using studio::ProjectExporter;
 
 struct Ended {
     std::atomic<bool> done{false};
@@ -52,10 +52,11 @@ struct Probe {
 };
 
 Probe ProbeVideo(const QString& path) {
-    const vel_testing::ProcessResult ffprobe = vel_testing::RunProcess(
-        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-         "stream=codec_name,width,height,r_frame_rate,nb_read_frames:format_tags=creation_time", "-of",
-         "default=nw=1", path.toStdString()}, std::chrono::seconds(60));
+    const vel_testing::ProcessResult ffprobe =
+        vel_testing::RunProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                 "stream=codec_name,width,height,r_frame_rate,nb_read_frames:format_tags=creation_time",
+                                 "-of", "default=nw=1", path.toStdString()},
+                                std::chrono::seconds(60));
     EXPECT_FALSE(ffprobe.timedOut) << ffprobe.describe();
     Probe probe;
     for (const QString& line : QString::fromStdString(ffprobe.out).split('\n')) {
@@ -85,7 +86,8 @@ protected:
         EXPECT_TRUE(editor->AddVideoClip(files, trimIn, trimOut, -1));
         auto params = std::make_shared<PersistentExportParam>();
         params->sourceFile = QString::fromStdString(files.front());
-        params->offset = QString::fromStdString(studio::MetadataCache::instance()->resolveMetadata(params->sourceFile).offset);
+        params->offset =
+            QString::fromStdString(studio::MetadataCache::instance()->resolveMetadata(params->sourceFile).offset);
         params->stabilization = true;
         params->trimStart = float(trimIn) / 1000.0f;
         params->destFile = vel_testing::TempFolder("export") + "/" + name;
@@ -103,13 +105,15 @@ protected:
     }
     std::unique_ptr<ProjectExporter> Exporter(const std::shared_ptr<PersistentExportParam>& params) {
         auto exporter = std::make_unique<ProjectExporter>(project, params);
-        QObject::connect(exporter.get(), &ProjectExporter::exportFinished, exporter.get(),
-                         [this](vel::Exporter::State state, int code, QString desc) {
-                             ended.state = state;
-                             ended.code = code;
-                             ended.desc = desc;
-                             ended.done = true;
-                         }, Qt::DirectConnection);
+        QObject::connect(
+            exporter.get(), &ProjectExporter::exportFinished, exporter.get(),
+            [this](vel::Exporter::State state, int code, QString desc) {
+                ended.state = state;
+                ended.code = code;
+                ended.desc = desc;
+                ended.done = true;
+            },
+            Qt::DirectConnection);
         return exporter;
     }
     // Records the model set-up of every rendered frame through the frame allocation.
@@ -122,7 +126,7 @@ protected:
             if (root) types.push_back(root->GetRenderModelType());
             auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(root.get());
             stabilizer = feature && feature->GetStabilizerSetting().enabled ? feature->GetStabilizerSetting().stabilizer
-                                                                           : nullptr;
+                                                                            : nullptr;
             auto sphere = delegate ? delegate->GetSphereModel() : nullptr;
             if (sphere) {
                 kelrender::ICameraController& controller = *sphere->GetCameraController();
@@ -153,8 +157,9 @@ TEST_F(ProjectExporterTest, ExportsAnMp4WhoseFramesAreTheCoreRendersOfTheirSourc
     auto exporter = Exporter(params);
     Record(*exporter);
     std::vector<double> progress;
-    QObject::connect(exporter.get(), &ProjectExporter::progressChanged, exporter.get(),
-                     [&](double value) { progress.push_back(value); }, Qt::DirectConnection);
+    QObject::connect(
+        exporter.get(), &ProjectExporter::progressChanged, exporter.get(),
+        [&](double value) { progress.push_back(value); }, Qt::DirectConnection);
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     const vel_testing::Logged logged = vel_testing::CaptureLog([&] { exporter->Start(); });
     exporter->Stop();
@@ -185,8 +190,7 @@ TEST_F(ProjectExporterTest, ExportsAnMp4WhoseFramesAreTheCoreRendersOfTheirSourc
     ASSERT_EQ(frames.size(), 30u);
     for (int k : {3, 14, 25}) {
         auto reference = [&](int index) {
-            return vel_testing::RenderReference(files, int64_t(index) * 1000 / 30, types.front(), stabilizer, 768,
-                                                      384);
+            return vel_testing::RenderReference(files, int64_t(index) * 1000 / 30, types.front(), stabilizer, 768, 384);
         };
         const double own = vel_testing::Psnr(frames[size_t(k)], reference(k));
         EXPECT_GE(own, 38.0) << k;
@@ -256,8 +260,8 @@ TEST_F(ProjectExporterTest, KeyframeTaskPosesTheSphereAtFrameTimePlusRangeStart)
     const auto truth = [&](int k, const Pose& pose, std::vector<uint8_t>* mask) {
         const int source = 15 + k;
         return vel_testing::SphereViewTruth(generator, vel_testing::SceneTurn(generator, source),
-                                                  generator.FrameSceneTime(source), pose.pan, pose.tilt,
-                                                  pose.distance, pose.fov, 256, 128, seamMargin, mask);
+                                            generator.FrameSceneTime(source), pose.pan, pose.tilt, pose.distance,
+                                            pose.fov, 256, 128, seamMargin, mask);
     };
     for (int k = 0; k < 15; ++k) {
         SCOPED_TRACE("frame " + std::to_string(k));
@@ -287,8 +291,9 @@ TEST_F(ProjectExporterTest, BulletTimeIsExportedThroughTheSphere) {
 TEST_F(ProjectExporterTest, CancelEndsTheJobAndReleasesStart) {
     auto params = Task(FootageFiles("video"), "cancelled.mp4", 768, 384);
     auto exporter = Exporter(params);
-    QObject::connect(exporter.get(), &ProjectExporter::progressChanged, exporter.get(),
-                     [&](double) { exporter->Cancel(); }, Qt::DirectConnection);
+    QObject::connect(
+        exporter.get(), &ProjectExporter::progressChanged, exporter.get(), [&](double) { exporter->Cancel(); },
+        Qt::DirectConnection);
     exporter->Start();
     exporter->Stop();
     EXPECT_EQ(ended.state, vel::Exporter::kCancelled);

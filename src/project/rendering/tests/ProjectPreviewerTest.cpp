@@ -37,12 +37,12 @@ namespace {
 // A 768 x 384 JPEG-compressed clip against the scene sampled once per pixel: 30 to 32.5 dB.
 constexpr double kPreviewTruthPsnr = 28.0;
 
+using kelrender::CameraTransform;
+using kelrender::SphereRenderModel;
+using studio::ProjectPreviewer;
 using vel_testing::Footage;
 using vel_testing::FootageFiles;
 using vel_testing::WaitFor;
-using studio::ProjectPreviewer;
-using kelrender::CameraTransform;
-using kelrender::SphereRenderModel;
 
 studio::StudioApplication* App() { return qobject_cast<studio::StudioApplication*>(qApp); }
 
@@ -126,13 +126,15 @@ protected:
         OnRenderThread([&] {
             type = previewer->delegate->GetRootModel()->GetRenderModelType();
             auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(previewer->delegate->GetRootModel().get());
-            if (feature && feature->GetStabilizerSetting().enabled) stabilizer = feature->GetStabilizerSetting().stabilizer;
+            if (feature && feature->GetStabilizerSetting().enabled)
+                stabilizer = feature->GetStabilizerSetting().stabilizer;
         });
     }
     double ShownTime() {
         double time = -1;
         OnRenderThread([&] {
-            auto group = previewer->render->GetSource() ? previewer->render->GetSource()->GetRenderFrameGroup() : nullptr;
+            auto group =
+                previewer->render->GetSource() ? previewer->render->GetSource()->GetRenderFrameGroup() : nullptr;
             time = group ? group->GetTimestamp() : -1;
         });
         return time;
@@ -163,7 +165,8 @@ protected:
         EXPECT_TRUE(saved) << name.toStdString();
         EXPECT_TRUE(image.load(path)) << name.toStdString();
         // Nothing is left beside it.
-        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({"." + name + "*"}, QDir::Hidden | QDir::Files), QStringList());
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({"." + name + "*"}, QDir::Hidden | QDir::Files),
+                  QStringList());
         return image;
     }
 
@@ -252,9 +255,9 @@ void ProjectPreviewerTest::CheckSeekScreenshots(const QString& footage, kelrende
         // The panorama keeps its 2:1 shape, centred in a view of another shape.
         const QRect panorama(0, (size.height() - size.width() / 2) / 2, size.width(), size.width() / 2);
         std::vector<uint8_t> mask;
-        const QImage truth = vel_testing::PanoramaTruth(
-            generator, levelled, generator.FrameSceneTime(frame), panorama.width(), panorama.height(),
-            generator.Rig().Camera().seamBlendAngle * 0.5 + 3.0, &mask);
+        const QImage truth =
+            vel_testing::PanoramaTruth(generator, levelled, generator.FrameSceneTime(frame), panorama.width(),
+                                       panorama.height(), generator.Rig().Camera().seamBlendAngle * 0.5 + 3.0, &mask);
         const double psnr = vel_testing::Psnr(shot.copy(panorama), truth, mask);
         std::cout << "[ preview  ] " << footage.toStdString() << " at " << time << " ms: " << psnr
                   << " dB against the levelled scene\n";
@@ -416,8 +419,9 @@ TEST_F(ProjectPreviewerTest, CameraMovesAreReportedOnlyForASelectedKeyframeWhile
     // The delegate's reports, counted in the GUI thread after the previewer has judged each one.
     int judged = 0;
     QObject receiver;
-    QObject::connect(previewer->delegate.get(), &studio::ProjectRenderDelegate::cameraTransformChanged, &receiver,
-                     [&] { ++judged; }, Qt::QueuedConnection);
+    QObject::connect(
+        previewer->delegate.get(), &studio::ProjectRenderDelegate::cameraTransformChanged, &receiver, [&] { ++judged; },
+        Qt::QueuedConnection);
     const auto move = [&] {
         const int before = judged;
         // The Down arrow moves the camera back a step; the controller reports the move.
@@ -449,14 +453,15 @@ TEST_F(ProjectPreviewerTest, CameraMovesAreReportedOnlyForASelectedKeyframeWhile
 }
 
 TEST_F(ProjectPreviewerTest, ScreenshotSizesAndPanoramaTags) {
-    const QSize expected[][2] = {{{1, 1}, {1440, 1440}},   {{4, 3}, {1440, 1080}},   {{9, 16}, {1008, 1792}},
-                                 {{16, 9}, {1920, 1080}},  {{235, 100}, {2544, 1080}}, {{1920, 800}, {1920, 800}},
+    const QSize expected[][2] = {{{1, 1}, {1440, 1440}},  {{4, 3}, {1440, 1080}},     {{9, 16}, {1008, 1792}},
+                                 {{16, 9}, {1920, 1080}}, {{235, 100}, {2544, 1080}}, {{1920, 800}, {1920, 800}},
                                  {{32, 18}, {32, 18}}};
     for (const auto& row : expected) {
         EXPECT_EQ(studio::ProjectRenderDelegate::SnapshotSizeForAspect(row[0].width(), row[0].height()), row[1]);
     }
     // A square picture of 2880 is shown as the panorama of its two lenses.
-    const QString square = Ffmpeg("square.mp4", {"-f", "lavfi", "-i", "testsrc=size=2880x2880:rate=30", "-frames:v", "3"});
+    const QString square =
+        Ffmpeg("square.mp4", {"-f", "lavfi", "-i", "testsrc=size=2880x2880:rate=30", "-frames:v", "3"});
     OpenVideo({square.toStdString()});
     ASSERT_NO_FATAL_FAILURE(Prepare());
     ASSERT_NO_FATAL_FAILURE(SeekAndShow(0));

@@ -52,8 +52,11 @@ TEST(RenderModelFactory, PlainPictureGetsAPlaneWithoutLensOffset) {
     studio::RenderModelFactory factory;
     const auto plain = Video("long");
     RenderModelType requested = Requested(RenderModelType::SPHERE_AUTO, false, ImageLayout::HORIZONTAL_MERGED);
-    requested.SetOffset(vel_testing::Footage("video").isEmpty() ? "" : kelrender::Source::ResolveRenderOffset(
-        *Video("video"), kelrender::BasicOffsetConverter::Default(), kelrender::AccessoryOptions{}));
+    requested.SetOffset(vel_testing::Footage("video").isEmpty()
+                            ? ""
+                            : kelrender::Source::ResolveRenderOffset(*Video("video"),
+                                                                     kelrender::BasicOffsetConverter::Default(),
+                                                                     kelrender::AccessoryOptions{}));
     ASSERT_FALSE(requested.GetOffsetString().empty());
     auto model = factory.CreateRenderModel(requested, plain);
     ASSERT_TRUE(std::dynamic_pointer_cast<kelrender::PlaneRenderModel>(model));

@@ -73,7 +73,8 @@ QImage RenderReference(const std::vector<std::string>& files, int64_t timeMs, co
         rgba->format = AV_PIX_FMT_RGBA;
         rgba->width = width;
         rgba->height = height;
-        if (av_frame_get_buffer(rgba.get(), 0) == 0 && offscreen.RenderToSample(std::make_shared<vel::MediaSample>(rgba))) {
+        if (av_frame_get_buffer(rgba.get(), 0) == 0 &&
+            offscreen.RenderToSample(std::make_shared<vel::MediaSample>(rgba))) {
             result = QImage(rgba->data[0], width, height, rgba->linesize[0], QImage::Format_RGBA8888)
                          .convertToFormat(QImage::Format_RGB888);
         }
@@ -101,8 +102,8 @@ double Psnr(const QImage& a, const QImage& b, const std::vector<uint8_t>& mask) 
                        size_t(image.bytesPerLine()));
     };
     if (mask.size() != size_t(x.width()) * size_t(x.height())) throw std::invalid_argument("mask of the wrong size");
-    return vel_testing::PictureCompare::Psnr(mat(x), mat(y),
-                                              cv::Mat(x.height(), x.width(), CV_8UC1, const_cast<uint8_t*>(mask.data())));
+    return vel_testing::PictureCompare::Psnr(
+        mat(x), mat(y), cv::Mat(x.height(), x.width(), CV_8UC1, const_cast<uint8_t*>(mask.data())));
 }
 
 Eigen::Matrix3d SceneTurn(const vel_testing::FootageGenerator& generator, int frame) {
@@ -140,9 +141,9 @@ QImage CastScene(const vel_testing::FootageGenerator& generator, const Eigen::Ma
 QImage SphereViewTruth(const vel_testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn,
                        double sceneTime, double yaw, double pitch, double distance, double fov, int width, int height,
                        double seamMargin, std::vector<uint8_t>* mask) {
-    const Eigen::Matrix3d turn = (Eigen::AngleAxisd(yaw, Eigen::Vector3d::UnitY()) *
-                                  Eigen::AngleAxisd(pitch, Eigen::Vector3d::UnitX()))
-                                     .toRotationMatrix();
+    const Eigen::Matrix3d turn =
+        (Eigen::AngleAxisd(yaw, Eigen::Vector3d::UnitY()) * Eigen::AngleAxisd(pitch, Eigen::Vector3d::UnitX()))
+            .toRotationMatrix();
     const Eigen::Vector3d eye = turn * Eigen::Vector3d(0, 0, distance);
     const double t = std::tan(fov * 0.5);
     const double aspect = double(width) / height;
@@ -157,8 +158,8 @@ QImage SphereViewTruth(const vel_testing::FootageGenerator& generator, const Eig
     });
 }
 
-QImage PanoramaTruth(const vel_testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn,
-                     double sceneTime, int width, int height, double seamMargin, std::vector<uint8_t>* mask) {
+QImage PanoramaTruth(const vel_testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn, double sceneTime,
+                     int width, int height, double seamMargin, std::vector<uint8_t>* mask) {
     return CastScene(generator, sceneTurn, sceneTime, width, height, seamMargin, mask, [&](int x, int y) {
         return vel_testing::Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
     });

@@ -27,7 +27,8 @@ namespace vel_testing {
 // Null on failure. Needs the GUI thread.
 QImage RenderReference(const std::vector<std::string>& files, int64_t timeMs, const kelrender::RenderModelType& type,
                        const std::shared_ptr<kelrender::Stabilizer>& stabilizer, int width, int height,
-                       const kelrender::CameraTransform& pose = kelrender::CameraTransform(0.0f, 0.0f, 0.6f, 1.3089969f));
+                       const kelrender::CameraTransform& pose = kelrender::CameraTransform(0.0f, 0.0f, 0.6f,
+                                                                                           1.3089969f));
 
 // Peak signal-to-noise ratio over the RGB channels; throws for pictures of different sizes or null ones.
 double Psnr(const QImage& a, const QImage& b);
@@ -49,8 +50,8 @@ QImage SphereViewTruth(const vel_testing::FootageGenerator& generator, const Eig
                        double seamMargin, std::vector<uint8_t>* mask);
 
 // The same for a flat equirectangular panorama laid out as the scene's picture.
-QImage PanoramaTruth(const vel_testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn,
-                     double sceneTime, int width, int height, double seamMargin, std::vector<uint8_t>* mask);
+QImage PanoramaTruth(const vel_testing::FootageGenerator& generator, const Eigen::Matrix3d& sceneTurn, double sceneTime,
+                     int width, int height, double seamMargin, std::vector<uint8_t>* mask);
 
 // Every frame of a video, decoded by the ffmpeg command, as RGB pictures.
 std::vector<QImage> DecodeFrames(const QString& video, const QString& folder);

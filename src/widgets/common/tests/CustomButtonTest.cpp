@@ -24,9 +24,9 @@ const QColor kDisabled(255, 255, 0);
     for (const QPoint& p : probes) {
         const QColor got = image.pixelColor(p);
         if (!vel_testing::near(got, expected, 2)) {
-            return ::testing::AssertionFailure() << "at (" << p.x() << "," << p.y() << ") got "
-                                                 << got.name(QColor::HexArgb).toStdString() << ", wanted "
-                                                 << expected.name(QColor::HexArgb).toStdString();
+            return ::testing::AssertionFailure()
+                   << "at (" << p.x() << "," << p.y() << ") got " << got.name(QColor::HexArgb).toStdString()
+                   << ", wanted " << expected.name(QColor::HexArgb).toStdString();
         }
     }
     return ::testing::AssertionSuccess();

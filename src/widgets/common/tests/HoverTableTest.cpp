@@ -32,8 +32,9 @@ struct HoverTableTest : ::testing::Test {
         model.setRowCount(3);
         model.setColumnCount(4);
         view.setModel(&model);
-        view.setStyleSheet(QStringLiteral("QTableView{background-color:white;border:none;}"
-                                          "QTableView::item:hover{background-color:rgb(0,160,0);}"));
+        view.setStyleSheet(
+            QStringLiteral("QTableView{background-color:white;border:none;}"
+                           "QTableView::item:hover{background-color:rgb(0,160,0);}"));
         view.setShowGrid(false);
         view.horizontalHeader()->hide();
         view.verticalHeader()->hide();
@@ -120,8 +121,8 @@ TEST_F(HoverTableTest, PressAndReleaseOnAButtonEmitsItsSignalWithTheRowsIndex) {
 
     // Between the buttons, and in other columns, nothing.
     const QRect c = cell(1, 3);
-    for (const QPoint& at : {QPoint(c.left() + 49, c.top() + 15), QPoint(c.left() + 5, c.top() + 15),
-                             cell(1, 1).center()}) {
+    for (const QPoint& at :
+         {QPoint(c.left() + 49, c.top() + 15), QPoint(c.left() + 5, c.top() + 15), cell(1, 1).center()}) {
         QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }

@@ -29,16 +29,18 @@ TEST(LoadingWidget, PlaysItsAnimationFromConstructionUntilDeleted) {
     // The label shows the animation's frames: red ones, then blue ones (a 3-3-2 palette blue).
     ASSERT_TRUE(vel_testing::showAndWait(widget));
     QSet<QString> seen;
-    ASSERT_TRUE(vel_testing::PumpUntil([&] {
-        const QImage image = vel_testing::grabImage(label);
-        const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
-        if (centre.red() > 200 && centre.green() < 60 && centre.blue() < 60) {
-            seen << "red";
-        } else if (centre.blue() > 150 && centre.red() < 60 && centre.green() < 60) {
-            seen << "blue";
-        }
-        return seen.size() == 2;
-    }, 10000));
+    ASSERT_TRUE(vel_testing::PumpUntil(
+        [&] {
+            const QImage image = vel_testing::grabImage(label);
+            const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+            if (centre.red() > 200 && centre.green() < 60 && centre.blue() < 60) {
+                seen << "red";
+            } else if (centre.blue() > 150 && centre.red() < 60 && centre.green() < 60) {
+                seen << "blue";
+            }
+            return seen.size() == 2;
+        },
+        10000));
     EXPECT_EQ(movie->state(), QMovie::Running);
 
     delete widget;

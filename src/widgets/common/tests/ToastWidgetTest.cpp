@@ -62,10 +62,12 @@ TEST(ToastWidget, FadesInStaysFadesOutAndDeletesItselfInThatOrder) {
     EXPECT_GE(toast->minimumWidth(), QFontMetrics(toast->font()).horizontalAdvance(text));
 
     double highest = 0.0;
-    ASSERT_TRUE(PumpUntil([&] {
-        highest = qMax(highest, toast->windowOpacity());
-        return qFuzzyCompare(toast->windowOpacity(), 0.8);
-    }, 5000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            highest = qMax(highest, toast->windowOpacity());
+            return qFuzzyCompare(toast->windowOpacity(), 0.8);
+        },
+        5000));
     steps << "faded in";
     EXPECT_LE(highest, 0.8 + 1e-9);
 

@@ -15,18 +15,14 @@ namespace vel_testing {
 // Shows a top-level widget and waits until the window system has exposed it.
 inline bool showAndWait(QWidget* widget) {
     widget->show();
-    return vel_testing::PumpUntil(
-        [widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }, 5000);
+    return vel_testing::PumpUntil([widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); },
+                                  5000);
 }
 
 // The widget as it paints now, one pixel per device pixel, non-premultiplied ARGB.
-inline QImage grabImage(QWidget* widget) {
-    return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
+inline QImage grabImage(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
-inline QColor pixel(const QImage& image, int x, int y) {
-    return image.pixelColor(x, y);
-}
+inline QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
 // Same colour within a small tolerance per channel (palette and PNG round trips).
 inline bool near(const QColor& a, const QColor& b, int tolerance = 8) {
@@ -35,8 +31,6 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 8) {
 }
 
 // Keeps the real pointer away from the windows under test, so no real hover interferes.
-inline void parkPointer() {
-    QCursor::setPos(1900, 1060);
-}
+inline void parkPointer() { QCursor::setPos(1900, 1060); }
 
 }  // namespace vel_testing

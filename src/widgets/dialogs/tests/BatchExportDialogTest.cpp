@@ -86,8 +86,7 @@ TEST_F(ExportDialogsTest, BatchExportDialogFillsTheRecordOrRefuses) {
              typeInto(d.edit("customVideoWidth"), "1000");
              EXPECT_EQ(d.edit("customVideoHeight")->text(), "500");
          },
-         "Width and height should be divisble by 8!",
-         [](BatchDialog& d) { EXPECT_EQ(d.record().videoWidth, 0); }},
+         "Width and height should be divisble by 8!", [](BatchDialog& d) { EXPECT_EQ(d.record().videoWidth, 0); }},
         {"custom width 1440", true, true,
          [](BatchDialog& d) {
              d.choose(d.sizes(), 3);

@@ -14,9 +14,9 @@
 
 namespace {
 
-using vel_testing::settingsBytes;
 using studio::CodecSettingDialog;
 using studio::WorkspaceSettings;
+using vel_testing::settingsBytes;
 
 template <typename T>
 T* child(QWidget& parent, const char* name) {
@@ -67,8 +67,10 @@ TEST_F(CodecSettingDialogTest, HardwareBoxesStoreTrueOnlyAfterTheWarningIsConfir
         bool (WorkspaceSettings::*stored)() const;
     };
     const Row rows[] = {
-        {"exporterHwEnc", "Do not support 4K hardware encoding for exporter.", &WorkspaceSettings::hardwareEncodingExport},
-        {"exporterHwDec", "Do not support 4K hardware decoding for exporter.", &WorkspaceSettings::hardwareDecodingExport},
+        {"exporterHwEnc", "Do not support 4K hardware encoding for exporter.",
+         &WorkspaceSettings::hardwareEncodingExport},
+        {"exporterHwDec", "Do not support 4K hardware decoding for exporter.",
+         &WorkspaceSettings::hardwareDecodingExport},
         {"playerHwDec", "Do not support 4K hardware decoding for player.", &WorkspaceSettings::hardwareDecodingPreview},
     };
     for (const Row& row : rows) {

@@ -14,8 +14,8 @@ namespace vel_testing {
 // Shows a dialog without running its loop and waits until the window system has exposed it.
 inline bool showAndWait(QWidget* widget) {
     widget->show();
-    return vel_testing::PumpUntil(
-        [widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }, 5000);
+    return vel_testing::PumpUntil([widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); },
+                                  5000);
 }
 
 // Saves what the user sees, for a person to look at beside the test output.

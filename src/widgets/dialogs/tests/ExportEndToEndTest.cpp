@@ -103,15 +103,17 @@ public:
                          &studio::ExportTasksList::onSingleTaskProgressChanged, Qt::QueuedConnection);
         QObject::connect(
             &thread_, &ToolExportThread::exportFinished, &list,
-            [this](QString dest, int state, int code, QString desc) { report_ = {true, dest, state, code, desc}; },
+            [this](QString dest, int state, int code, QString desc) {
+                report_ = {true, dest, state, code, desc};
+            },
             Qt::QueuedConnection);
     }
     ~TaskRun() { thread_.wait(); }
 
     // Runs the export; `during` is called on the GUI thread after each change of the list.
     bool run(const std::function<void()>& during) {
-        QMetaObject::Connection watch = QObject::connect(&list_, &studio::ExportTasksList::exportProgressChanged,
-                                                         &list_, [&] { during(); });
+        QMetaObject::Connection watch =
+            QObject::connect(&list_, &studio::ExportTasksList::exportProgressChanged, &list_, [&] { during(); });
         thread_.start();
         const bool ended = vel_testing::PumpUntil([this] { return report_.arrived; }, 240000);
         QObject::disconnect(watch);
@@ -164,11 +166,17 @@ TEST_F(ExportDialogsTest, AVideoTaskRunsFromTheDialogThroughTheListToAnEquirecta
     auto* bar = list.findChild<QProgressBar*>("totalProgress");
     QSignalSpy overall(&list, &studio::ExportTasksList::exportProgressChanged);
 
-    QStringList args = {task->sourceFile, "--out", task->destFile,
-                        "--start", QString::number(qint64(task->trimStart * 1000)),
-                        "--end", QString::number(qint64(task->trimEnd * 1000)),
-                        "--size", QString("%1x%2").arg(task->width).arg(task->height),
-                        "--bitrate", QString::number(task->bitRate / 1000)};
+    QStringList args = {task->sourceFile,
+                        "--out",
+                        task->destFile,
+                        "--start",
+                        QString::number(qint64(task->trimStart * 1000)),
+                        "--end",
+                        QString::number(qint64(task->trimEnd * 1000)),
+                        "--size",
+                        QString("%1x%2").arg(task->width).arg(task->height),
+                        "--bitrate",
+                        QString::number(task->bitRate / 1000)};
     if (!task->stabilization) args << "--no-stabilize";
     TaskRun run(list, task, VEL_EXPORT_PATH, args);
     EXPECT_EQ(model->index(0, 2).data().toString(), "queuing");
@@ -212,8 +220,8 @@ TEST_F(ExportDialogsTest, AVideoTaskRunsFromTheDialogThroughTheListToAnEquirecta
     saveGrab(&list, "end_to_end_tasks_finished");
 
     // The file has the typed size, H.264, the trimmed length and the equirectangular tag.
-    EXPECT_EQ(probe(task->destFile, {"-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height",
-                                     "-of", "default=nw=1"}),
+    EXPECT_EQ(probe(task->destFile, {"-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height", "-of",
+                                     "default=nw=1"}),
               "codec_name=h264\nwidth=960\nheight=480");
     const double seconds = probe(task->destFile, {"-show_entries", "format=duration", "-of", "csv=p=0"}).toDouble();
     EXPECT_NEAR(seconds, 3.0, 0.15);

@@ -99,8 +99,9 @@ TEST_F(ExportTasksListTest, NewRowsQueueOncePerDestinationWithAnEscapedSummary) 
     EXPECT_EQ(model()->index(0, 2).data(ExportTasksList::TaskStateRole).toInt(), ExportTasksList::Queued);
     EXPECT_EQ(label("taskCounter"), "0/2");
     const QString tip = cell(0, 0, Qt::ToolTipRole);
-    EXPECT_TRUE(tip.startsWith("<b>Source:</b> /footage/VID_&lt;1&gt;&amp;.mp4<br/><b>Resolution:</b> 3840x1920<br/>"
-                               "<b>Bitrate:</b> 75.00Mbps<br/><b>Duration:</b> 12.5<br/><b>Start Time:</b> 20"))
+    EXPECT_TRUE(
+        tip.startsWith("<b>Source:</b> /footage/VID_&lt;1&gt;&amp;.mp4<br/><b>Resolution:</b> 3840x1920<br/>"
+                       "<b>Bitrate:</b> 75.00Mbps<br/><b>Duration:</b> 12.5<br/><b>Start Time:</b> 20"))
         << tip.toStdString();
     EXPECT_EQ(lastProgress(), (QList<QVariant>{0, 2, 0}));
     saveGrab(list.get(), "tasks_queued");
@@ -318,7 +319,8 @@ TEST_F(ExportTasksListTest, AnErrorEndIsLoggedFromTheTaskList) {
     QFile log(QString::fromStdString(logPath));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(text.contains(QRegularExpression(" E export_tasks_list\\.cpp:\\d+:  Exporting error description: no encoder")))
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(" E export_tasks_list\\.cpp:\\d+:  Exporting error description: no encoder")))
         << text.toStdString();
 }
 

@@ -42,9 +42,9 @@ struct Row {
 TEST_F(ExportDialogsTest, ImageExportDialogFillsTheRecordOrRefuses) {
     const QString out = outDir_;
     const QString portrait = folder_->path() + "/portrait.jpg";
-    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=300x400", "-frames:v", "1",
-         portrait.toStdString()});
+    const vel_testing::ProcessResult ffmpeg =
+        vel_testing::RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=300x400",
+                                 "-frames:v", "1", portrait.toStdString()});
     ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
     const QString dng = folder_->path() + "/raw/shot.DNG";
     QDir().mkpath(folder_->path() + "/raw");
@@ -124,7 +124,8 @@ TEST_F(ExportDialogsTest, ImageExportDialogFillsTheRecordOrRefuses) {
              d.folder()->setText(out + "/");
              typeInto(d.name(), "pano");
          },
-         nullptr, QMessageBox::Warning, "OK", [out](ImageDialog& d) { EXPECT_EQ(d.record().destFile, out + "/pano.jpg"); }},
+         nullptr, QMessageBox::Warning, "OK",
+         [out](ImageDialog& d) { EXPECT_EQ(d.record().destFile, out + "/pano.jpg"); }},
         {"existing destination warns", photo_, std::nullopt, [](ImageDialog& d) { typeInto(d.name(), "pano.jpg"); },
          "The file alreay exists, continue to overwrite?", QMessageBox::Warning, "Cancel",
          [](ImageDialog& d) { EXPECT_TRUE(d.record().destFile.isEmpty()); }},

@@ -62,8 +62,8 @@ QTemporaryDir* PropertiesDialogTest::folder_ = nullptr;
 
 TEST_F(PropertiesDialogTest, FileSizesUseStrictThresholds) {
     const std::pair<qint64, const char*> rows[] = {
-        {512, "0.50KB"},           {1048575, "1024.00KB"},        {1048576, "1.00MB"},
-        {1073741824, "1024.00MB"}, {1100000000, "1.02GB"},        {5368709120LL, "5.00GB"},
+        {512, "0.50KB"},           {1048575, "1024.00KB"}, {1048576, "1.00MB"},
+        {1073741824, "1024.00MB"}, {1100000000, "1.02GB"}, {5368709120LL, "5.00GB"},
     };
     for (const auto& row : rows) {
         studio::PropertiesDialog dialog(sparse(row.first), nullptr);
@@ -81,9 +81,9 @@ TEST_F(PropertiesDialogTest, ShowsTheFactsOfCameraFiles) {
     unknown.omitMetadata.push_back(extra_info::metadata_key::kCameraType);
 
     const QString portraitJpeg = folder_->path() + "/portrait.jpg";
-    const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=40x60", "-frames:v", "1",
-         portraitJpeg.toStdString()});
+    const vel_testing::ProcessResult ffmpeg =
+        vel_testing::RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=40x60",
+                                 "-frames:v", "1", portraitJpeg.toStdString()});
     ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
 
     // A portrait raw DNG (stored 40 wide, 60 high) and the same size as a JPEG.
@@ -94,8 +94,8 @@ TEST_F(PropertiesDialogTest, ShowsTheFactsOfCameraFiles) {
         options.trailer = false;
         std::string error;
         ASSERT_TRUE(vel_testing::WriteRawDng(portraitDng.toStdString(),
-                                              vel_testing::Mosaic(picture, vel_testing::CfaPattern::kRGGB),
-                                              options, "Velmora 4K", &error))
+                                             vel_testing::Mosaic(picture, vel_testing::CfaPattern::kRGGB), options,
+                                             "Velmora 4K", &error))
             << error;
     }
 
@@ -145,9 +145,10 @@ TEST_F(PropertiesDialogTest, ShowsTheFactsOfCameraFiles) {
     }
     const QString pairFile = rows[2].path;
     studio::PropertiesDialog pairDialog(pairFile, nullptr);
-    const vel_testing::ProcessResult probe = vel_testing::RunProcess(
-        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width", "-of", "csv=p=0",
-         pairFile.toStdString()}, std::chrono::seconds(10));
+    const vel_testing::ProcessResult probe =
+        vel_testing::RunProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width",
+                                 "-of", "csv=p=0", pairFile.toStdString()},
+                                std::chrono::seconds(10));
     ASSERT_FALSE(probe.timedOut) << probe.describe();
     const int streamWidth = QByteArray::fromStdString(probe.out).trimmed().toInt();
     EXPECT_EQ(text(pairDialog, "fileResolution"), QString("%1x160").arg(2 * streamWidth));

@@ -200,8 +200,10 @@ TEST(AboutStudio, FixedBoxWithBuildLinesThatNoTranslatorTouches) {
         EXPECT_EQ(child<QLabel>(dialog, "productLabel")->text(), prefix + "Velmora Studio for ARC X");
         EXPECT_EQ(child<QLabel>(dialog, "versionLabel")->text(), QString("Version: ") + studio::kStudioVersion);
         EXPECT_EQ(child<QLabel>(dialog, "commitLabel")->text(), "Commit: " + revision);
-        EXPECT_TRUE(child<QLabel>(dialog, "buildTimeLabel")->text().contains(
-            QRegularExpression("^Build at: [A-Z][a-z]{2} [ 0-9]\\d \\d{4} \\d{2}:\\d{2}:\\d{2}$")));
+        EXPECT_TRUE(
+            child<QLabel>(dialog, "buildTimeLabel")
+                ->text()
+                .contains(QRegularExpression("^Build at: [A-Z][a-z]{2} [ 0-9]\\d \\d{4} \\d{2}:\\d{2}:\\d{2}$")));
         EXPECT_FALSE(child<QLabel>(dialog, "label")->pixmap(Qt::ReturnByValue).isNull());
         if (!translated) vel_testing::saveGrab(&dialog, "about");
     };
@@ -253,14 +255,16 @@ TEST(DialogsInterface, MetaObjectsMatchThePublishedTable) {
          {"class studio::VideoExportSettings : QDialog", "public slot onCancelClicked()", "public slot onOkClicked()",
           "public slot onBitrateChanged(QListWidgetItem* pressedItem)",
           "public slot onSocialNetworkChanged(QListWidgetItem* pressedItem)", "public slot onOutputWidthChanged()",
-          "public slot onOutputHeightChanged()", "public slot onChangeDirectory()", "public slot needUpdateExpectSize()"}},
+          "public slot onOutputHeightChanged()", "public slot onChangeDirectory()",
+          "public slot needUpdateExpectSize()"}},
         {&studio::ImageExportDialog::staticMetaObject,
          {"class studio::ImageExportDialog : QDialog", "public slot onOkClicked()", "public slot onCancelClicked()",
           "public slot onSocialNetworkChanged(QString currentText)", "public slot onChangeDirectory()",
           "public slot onWidthChanged(QString text)"}},
         {&studio::BatchExportDialog::staticMetaObject,
          {"class studio::BatchExportDialog : QDialog", "public slot onOkClicked()",
-          "public slot onRadioButtonChanged(QAbstractButton* button)", "public slot onPageChanged(QListWidgetItem* item)"}},
+          "public slot onRadioButtonChanged(QAbstractButton* button)",
+          "public slot onPageChanged(QListWidgetItem* item)"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.first->className());

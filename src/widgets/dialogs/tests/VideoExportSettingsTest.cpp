@@ -78,8 +78,8 @@ TEST_F(ExportDialogsTest, VideoExportDialogFillsTheRecordOrRefuses) {
              EXPECT_TRUE(d.record().spherical);
              EXPECT_FALSE(d.record().captureMode);
          }},
-        {"layout 16 exports square", mergedClip_, 0, std::make_pair(16u, PanoAspectRatio{16, 9}), 10, nullptr,
-         nullptr, "OK",
+        {"layout 16 exports square", mergedClip_, 0, std::make_pair(16u, PanoAspectRatio{16, 9}), 10, nullptr, nullptr,
+         "OK",
          [](VideoDialog& d) {
              EXPECT_EQ(d.record().aspectWidth, 1);
              EXPECT_EQ(d.record().aspectHeight, 1);
@@ -99,8 +99,8 @@ TEST_F(ExportDialogsTest, VideoExportDialogFillsTheRecordOrRefuses) {
              EXPECT_EQ(d.record().bitRate, 18000000);
              EXPECT_EQ(d.record().trimEnd, 60.0f);
          }},
-        {"custom project ratio is a size", mergedClip_, 1, std::make_pair(1u, PanoAspectRatio{1280, 720}), 10,
-         nullptr, nullptr, "OK",
+        {"custom project ratio is a size", mergedClip_, 1, std::make_pair(1u, PanoAspectRatio{1280, 720}), 10, nullptr,
+         nullptr, "OK",
          [](VideoDialog& d) {
              EXPECT_EQ(d.record().width, 1280);
              EXPECT_EQ(d.record().height, 720);
@@ -175,8 +175,7 @@ TEST_F(ExportDialogsTest, VideoExportDialogFillsTheRecordOrRefuses) {
              d.folder()->setText(out + "/");
              typeInto(d.name(), "clip.MP4");
          },
-         nullptr, "OK",
-         [out](VideoDialog& d) { EXPECT_EQ(d.record().destFile, out + "/clip.MP4.mp4"); }},
+         nullptr, "OK", [out](VideoDialog& d) { EXPECT_EQ(d.record().destFile, out + "/clip.MP4.mp4"); }},
         {"existing destination asks, Cancel keeps the dialog", mergedClip_, 0, std::nullopt, 10,
          [out](VideoDialog& d) {
              QFile existing(out + "/taken.mp4");
@@ -211,8 +210,7 @@ TEST_F(ExportDialogsTest, VideoExportDialogFillsTheRecordOrRefuses) {
              EXPECT_EQ(d.expected(), "0.00MB");
              EXPECT_EQ(d.width()->text(), "0");
          },
-         "Export resolution is invalid!", "OK",
-         [](VideoDialog& d) { EXPECT_EQ(d.record().sourceWidth, 0); }},
+         "Export resolution is invalid!", "OK", [](VideoDialog& d) { EXPECT_EQ(d.record().sourceWidth, 0); }},
         {"bullet time is flat at a quarter rate", bulletClip_, 0, std::make_pair(1u, PanoAspectRatio{16, 9}), 10,
          nullptr, nullptr, "OK",
          [](VideoDialog& d) {

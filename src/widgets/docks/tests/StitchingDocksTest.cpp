@@ -32,11 +32,11 @@
 
 namespace {
 
-using vel_testing::Footage;
 using studio::StitchingDock;
 using studio::StitchingPreferencePanel;
 using studio::WorkspaceSettings;
 using vel_testing::App;
+using vel_testing::Footage;
 using vel_testing::KeepGrab;
 using vel_testing::MakeCurrent;
 using vel_testing::TestWindow;
@@ -44,7 +44,8 @@ using vel_testing::WaitFor;
 
 QString Clip(const std::string& camera, const QString& label, int kiteMode = 0) {
     vel_testing::FootageConfig config = vel_testing::TinyClip(camera, 30);
-    if (kiteMode) config.extraMetadata[extra_info::metadata_key::kKiteStatusMode] = extra_info::MetadataValue(int32_t(kiteMode));
+    if (kiteMode)
+        config.extraMetadata[extra_info::metadata_key::kKiteStatusMode] = extra_info::MetadataValue(int32_t(kiteMode));
     return QString::fromStdString(vel_testing::MakeClip(config, label).front());
 }
 
@@ -106,12 +107,16 @@ protected:
 
 TEST_F(StitchingDocksTest, EachKindOfFileGetsItsControls) {
     const FileCase cases[] = {
-        {"no offset", [] { return Footage("long"); }, false, "Use gyroscopic stabilization", false, 0, false, false, false},
-        {"ARC", [] { return Clip("Velmora ARC", "arc"); }, true, "Use steadylock", true, kNormal | kWaterproof, false, true, true},
+        {"no offset", [] { return Footage("long"); }, false, "Use gyroscopic stabilization", false, 0, false, false,
+         false},
+        {"ARC", [] { return Clip("Velmora ARC", "arc"); }, true, "Use steadylock", true, kNormal | kWaterproof, false,
+         true, true},
         {"Arc2", [] { return Clip("Velmora Arc2", "arc2"); }, true, "Use steadylock", true,
          kNormal | kWaterproof | kAbove | kUnder, false, true, true},
-        {"another camera", [] { return Footage("mute"); }, true, "Use gyroscopic stabilization", true, kNormal, false, true, true},
-        {"bullet time", [] { return Footage("bullet"); }, true, "Use steadylock", false, kNormal | kWaterproof, false, true, true},
+        {"another camera", [] { return Footage("mute"); }, true, "Use gyroscopic stabilization", true, kNormal, false,
+         true, true},
+        {"bullet time", [] { return Footage("bullet"); }, true, "Use steadylock", false, kNormal | kWaterproof, false,
+         true, true},
         {"still", [] { return Footage("photo"); }, true, "Automatic horizontal correction", false,
          kNormal | kWaterproof | kAbove | kUnder, false, true, true},
         {"DNG with its photo", [] { return Dng(true); }, true, "Automatic horizontal correction", false,
@@ -268,10 +273,11 @@ TEST_F(StitchingDocksTest, TheLogoComesFromTheChooserAndResetsToTheLanguagesLogo
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(picture));
     QString asked;
-    auto previous = studio::LogoDock::setFileChooser([&](QWidget*, const QString& caption, const QString&, const QString& filter) {
-        asked = caption + "|" + filter;
-        return picture;
-    });
+    auto previous =
+        studio::LogoDock::setFileChooser([&](QWidget*, const QString& caption, const QString&, const QString& filter) {
+            asked = caption + "|" + filter;
+            return picture;
+        });
     QSignalSpy paths(panel, &StitchingPreferencePanel::stitchingOptionsChanged);
     logo->changeButton()->click();
     EXPECT_EQ(asked, "Select Logo Image|Images (*.png *.jpg)");
@@ -280,7 +286,8 @@ TEST_F(StitchingDocksTest, TheLogoComesFromTheChooserAndResetsToTheLanguagesLogo
     ASSERT_EQ(paths.count(), 1);
     EXPECT_EQ(paths.at(0).at(0).value<StitchingOptions>().logoPath, picture.toStdString());
     // A cancelled choice changes nothing.
-    studio::LogoDock::setFileChooser([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
+    studio::LogoDock::setFileChooser(
+        [](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
     logo->changeButton()->click();
     EXPECT_EQ(paths.count(), 1);
     studio::LogoDock::setFileChooser(previous);

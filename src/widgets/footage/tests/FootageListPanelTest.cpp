@@ -178,8 +178,7 @@ TEST_F(FootageListPanelTest, RemovingEverythingClearsTheProjectsTheCacheAndShows
 }
 
 TEST_F(FootageListPanelTest, RemovingOtherFilesKeepsTheCacheAndEmitsNothing) {
-    const QStringList files{vel_testing::Footage("video"), vel_testing::Footage("long"),
-                            vel_testing::Footage("mute")};
+    const QStringList files{vel_testing::Footage("video"), vel_testing::Footage("long"), vel_testing::Footage("mute")};
     panel->addFootages(files);
     auto project = MakeCurrent(files[1]);
     MakeCurrent(files[0]);

@@ -14,8 +14,8 @@
 
 namespace {
 
-using vel_testing::TimelineEnvironment;
 using studio::KeyFrameSettingsDock;
+using vel_testing::TimelineEnvironment;
 
 class KeyFrameSettingsDockTest : public ::testing::Test {
 protected:
@@ -77,7 +77,8 @@ TEST_F(KeyFrameSettingsDockTest, AMinuteOnTheNextKeyframeWarnsAndReturns) {
     responder.arm("OK");
     minute->setValue(1);
     ASSERT_TRUE(responder.waitAnswered()) << responder.error().toStdString();
-    EXPECT_EQ(responder.seen().text, "Keyframes should be in the trim range and one time point can only have one keyframe!");
+    EXPECT_EQ(responder.seen().text,
+              "Keyframes should be in the trim range and one time point can only have one keyframe!");
     EXPECT_EQ(minute->value(), 0);
     EXPECT_EQ(moved.size(), 0);
 }

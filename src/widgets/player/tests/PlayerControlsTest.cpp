@@ -29,11 +29,11 @@
 
 namespace {
 
-using vel_testing::Footage;
 using studio::PlayerSwitcher;
 using studio::PlayerToolBar;
 using studio::PlayerWidget;
 using vel_testing::App;
+using vel_testing::Footage;
 using vel_testing::KeepGrab;
 using vel_testing::MakeCurrent;
 using vel_testing::TestWindow;

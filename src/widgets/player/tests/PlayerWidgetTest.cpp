@@ -36,10 +36,10 @@
 
 namespace {
 
-using vel_testing::Footage;
 using studio::PlayerCanvas;
 using studio::PlayerWidget;
 using vel_testing::App;
+using vel_testing::Footage;
 using vel_testing::KeepGrab;
 using vel_testing::MakeCurrent;
 using vel_testing::TestWindow;
@@ -54,11 +54,8 @@ public:
             case QEvent::MouseMove:
             case QEvent::KeyPress:
             case QEvent::KeyRelease:
-            case QEvent::Wheel:
-                ++count;
-                break;
-            default:
-                break;
+            case QEvent::Wheel: ++count; break;
+            default: break;
         }
         return false;
     }
@@ -116,7 +113,7 @@ protected:
         bool flat = false;    // the preview shows the file's stitched flat panorama
         bool sphere = false;  // ... or a view of the sphere
         int viewMode = -1;
-        bool still = false;   // no preset transition or fling moves the camera
+        bool still = false;  // no preset transition or fling moves the camera
         kelrender::CameraTransform pose;
     };
     SphereCamera camera() {
@@ -283,14 +280,16 @@ TEST_F(PlayerWidgetTest, ASeekWhilePausedKeepsInputFromTheCameraUntilItCompletes
     ASSERT_TRUE(WaitFor([&] {
         before = camera();
         return before.sphere && before.viewMode == 1 && before.still;
-    })) << before.sphere << before.viewMode << before.still;
+    })) << before.sphere
+        << before.viewMode << before.still;
 
     // Every change the controller makes from input is reported through the delegate, from the
     // render thread; counted here in the GUI thread.
     int reports = 0;
     QObject receiver;
-    QObject::connect(canvas->previewer()->delegate.get(), &studio::ProjectRenderDelegate::cameraTransformChanged,
-                     &receiver, [&] { ++reports; }, Qt::QueuedConnection);
+    QObject::connect(
+        canvas->previewer()->delegate.get(), &studio::ProjectRenderDelegate::cameraTransformChanged, &receiver,
+        [&] { ++reports; }, Qt::QueuedConnection);
 
     studio::RenderingWidget* view = canvas->renderingWidget();
     InputCounter reached;
@@ -375,7 +374,8 @@ TEST_F(PlayerWidgetTest, TheSnapshotButtonWritesTheShownFrame) {
     ASSERT_TRUE(WaitFor([&] { return camera().flat; }));
     const QString path = vel_testing::TempFolder("snapshots") + "/shot.jpg";
     QFile::remove(path);
-    QObject::connect(toolBar(), &studio::PlayerToolBar::takeSnapshotClicked, canvas, [&] { canvas->takeSnapshot(path); });
+    QObject::connect(toolBar(), &studio::PlayerToolBar::takeSnapshotClicked, canvas,
+                     [&] { canvas->takeSnapshot(path); });
     toolBar()->snapshotButton()->click();
     QImage shot;
     ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(path) && shot.load(path); }));

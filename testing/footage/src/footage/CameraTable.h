@@ -10,19 +10,19 @@ namespace vel_testing {
 // how its files are named. Kept apart from the render core on purpose: these are the facts the
 // footage is made from, so tests of that code compare it against an independent copy.
 struct CameraSpec {
-  std::string name;      // "camera_type" in the metadata
-  int cameraType = 0;    // high byte of the lens code
-  int lensId = 0;        // low byte of the lens code
-  bool mirror = false;   // lens 0 is stored mirrored horizontally
-  double seamBlendAngle = 0;
-  std::array<double, 5> poly{};  // radius polynomial c0..c4, theta in degrees
-  double fov = 0;                // degrees
-  int gyroCode = 0;              // the gyro stabiliser's axis code
-  // Turns a raw accelerometer vector (a, b, c) of a photo into camera axes.
-  std::array<std::array<double, 3>, 3> gyroMatrix{};
-  int orientationKind = 1;
+    std::string name;     // "camera_type" in the metadata
+    int cameraType = 0;   // high byte of the lens code
+    int lensId = 0;       // low byte of the lens code
+    bool mirror = false;  // lens 0 is stored mirrored horizontally
+    double seamBlendAngle = 0;
+    std::array<double, 5> poly{};  // radius polynomial c0..c4, theta in degrees
+    double fov = 0;                // degrees
+    int gyroCode = 0;              // the gyro stabiliser's axis code
+    // Turns a raw accelerometer vector (a, b, c) of a photo into camera axes.
+    std::array<std::array<double, 3>, 3> gyroMatrix{};
+    int orientationKind = 1;
 
-  int LensCode() const { return cameraType * 256 + lensId; }
+    int LensCode() const { return cameraType * 256 + lensId; }
 };
 
 // The eight camera models, in the table's lookup order.

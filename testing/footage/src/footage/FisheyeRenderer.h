@@ -12,16 +12,16 @@ namespace vel_testing {
 
 // How the two lens pictures of a moment are stored.
 enum class PictureLayout {
-  kSideBySide,  // one picture of width x height, lens 0 in the left half
-  kPerLens,     // one picture of width/2 x height per lens, lens 0 first
+    kSideBySide,  // one picture of width x height, lens 0 in the left half
+    kPerLens,     // one picture of width/2 x height per lens, lens 0 first
 };
 
 // Where a lens's picture lies in the stored files. Positions are continuous pixels of the merged
 // picture of the offset; lens 0 of a mirroring camera is stored flipped within its half.
 struct StoredPosition {
-  int file = 0;
-  double x = 0;
-  double y = 0;
+    int file = 0;
+    double x = 0;
+    double y = 0;
 };
 StoredPosition ToStored(const LensRig& rig, PictureLayout layout, int lens, double mergedX, double mergedY);
 
@@ -29,27 +29,27 @@ StoredPosition ToStored(const LensRig& rig, PictureLayout layout, int lens, doub
 // through its lens into the scene. The tracing directions do not change between frames and are
 // computed once.
 class FisheyeRenderer {
- public:
-  FisheyeRenderer(const LensRig& rig, PictureLayout layout, int threads = 0);
+public:
+    FisheyeRenderer(const LensRig& rig, PictureLayout layout, int threads = 0);
 
-  int FileCount() const { return layout_ == PictureLayout::kSideBySide ? 1 : 2; }
-  int FileWidth() const { return layout_ == PictureLayout::kSideBySide ? width_ : width_ / 2; }
-  int FileHeight() const { return height_; }
-  const LensRig& Rig() const { return rig_; }
-  PictureLayout Layout() const { return layout_; }
+    int FileCount() const { return layout_ == PictureLayout::kSideBySide ? 1 : 2; }
+    int FileWidth() const { return layout_ == PictureLayout::kSideBySide ? width_ : width_ / 2; }
+    int FileHeight() const { return height_; }
+    const LensRig& Rig() const { return rig_; }
+    PictureLayout Layout() const { return layout_; }
 
-  // cameraRotation: scene-to-camera turn of the moment (camera frame = cameraRotation *
-  // Orientation * scene); t: scene time. Pixels outside the lens circles are black.
-  void Render(const Scene& scene, const Eigen::Matrix3d& cameraRotation, double t, std::vector<Image>* files) const;
+    // cameraRotation: scene-to-camera turn of the moment (camera frame = cameraRotation *
+    // Orientation * scene); t: scene time. Pixels outside the lens circles are black.
+    void Render(const Scene& scene, const Eigen::Matrix3d& cameraRotation, double t, std::vector<Image>* files) const;
 
- private:
-  const LensRig& rig_;
-  PictureLayout layout_;
-  int threads_;
-  int width_;
-  int height_;
-  // Per file, per pixel: the camera-frame direction, or NaN outside the circle.
-  std::vector<std::vector<Eigen::Vector3f>> directions_;
+private:
+    const LensRig& rig_;
+    PictureLayout layout_;
+    int threads_;
+    int width_;
+    int height_;
+    // Per file, per pixel: the camera-frame direction, or NaN outside the circle.
+    std::vector<std::vector<Eigen::Vector3f>> directions_;
 };
 
 // The check of the generator against itself: the stored pictures traced back into an

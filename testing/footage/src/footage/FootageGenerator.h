@@ -18,44 +18,44 @@
 namespace vel_testing {
 
 struct FootageConfig {
-  std::string camera = "Velmora 4K";
-  int width = 3840;  // the merged picture; per-lens files are half as wide
-  int height = 1920;
-  PictureLayout layout = PictureLayout::kSideBySide;
-  // The lens offset; without one, SampleOffset of the camera and size.
-  std::optional<LensOffset> offset;
-  int fps = 30;
-  double duration = 5.0;  // seconds
-  VideoCodec codec = VideoCodec::kH264;
-  // Video in BT.709 (matrix, primaries, transfer, video range) and tagged so; else untagged BT.601.
-  bool bt709 = false;
-  bool audio = true;
-  int audioRate = 48000;  // samples per second of the sound
-  int trailerVersion = 3;
-  NameStyle names = NameStyle::kCamera;
-  int sequence = 1;
-  std::string serialNumber = "VM4K00012345";
-  std::string firmware = "v1.4.2";
-  int64_t creationTimeMs = 1767268800000;  // 2026-01-01 12:00:00 UTC
-  double exposureSeconds = 1.0 / 120.0;
-  // The camera's true motion; without one, a hand-held shake covering the clip.
-  std::optional<MotionConfig> motion;
-  SceneOptions scene{0, 0, true, 40.0};  // a width of 0 picks the picture width
-  int jpegQuality = 95;
-  int threads = 0;
-  // Camera metadata written over the camera's own keys (or beside them), and keys left out, in
-  // every file of the recording.
-  extra_info::MetadataMap extraMetadata;
-  std::vector<std::string> omitMetadata;
-  // Photos: the Exif model text the JPEG carries; empty writes no Exif.
-  std::string exifModel;
+    std::string camera = "Velmora 4K";
+    int width = 3840;  // the merged picture; per-lens files are half as wide
+    int height = 1920;
+    PictureLayout layout = PictureLayout::kSideBySide;
+    // The lens offset; without one, SampleOffset of the camera and size.
+    std::optional<LensOffset> offset;
+    int fps = 30;
+    double duration = 5.0;  // seconds
+    VideoCodec codec = VideoCodec::kH264;
+    // Video in BT.709 (matrix, primaries, transfer, video range) and tagged so; else untagged BT.601.
+    bool bt709 = false;
+    bool audio = true;
+    int audioRate = 48000;  // samples per second of the sound
+    int trailerVersion = 3;
+    NameStyle names = NameStyle::kCamera;
+    int sequence = 1;
+    std::string serialNumber = "VM4K00012345";
+    std::string firmware = "v1.4.2";
+    int64_t creationTimeMs = 1767268800000;  // 2026-01-01 12:00:00 UTC
+    double exposureSeconds = 1.0 / 120.0;
+    // The camera's true motion; without one, a hand-held shake covering the clip.
+    std::optional<MotionConfig> motion;
+    SceneOptions scene{0, 0, true, 40.0};  // a width of 0 picks the picture width
+    int jpegQuality = 95;
+    int threads = 0;
+    // Camera metadata written over the camera's own keys (or beside them), and keys left out, in
+    // every file of the recording.
+    extra_info::MetadataMap extraMetadata;
+    std::vector<std::string> omitMetadata;
+    // Photos: the Exif model text the JPEG carries; empty writes no Exif.
+    std::string exifModel;
 };
 
 // The lens turns (degrees, lens 0 then lens 1) of a two-lens offset code's rig: where a camera's own
 // calibration puts its lenses, give or take a degree.
 struct NominalRig {
-  std::array<double, 2> roll{};
-  std::array<double, 2> yaw{};
+    std::array<double, 2> roll{};
+    std::array<double, 2> yaw{};
 };
 NominalRig NominalRigOf(int offsetCode);
 
@@ -69,11 +69,11 @@ LensOffset MisstatedOffset(LensOffset truth);
 
 // What was written, for the checks of the files.
 struct FootageResult {
-  std::vector<std::string> files;  // stream order: lens 0 (or both) first
-  std::string offsetText;
-  int64_t firstFrameTimestamp = 0;
-  int frameCount = 0;
-  std::vector<TrailerContent> trailers;  // one per file
+    std::vector<std::string> files;  // stream order: lens 0 (or both) first
+    std::string offsetText;
+    int64_t firstFrameTimestamp = 0;
+    int frameCount = 0;
+    std::vector<TrailerContent> trailers;  // one per file
 };
 
 // Makes camera files from a scene whose truth is known: the pictures, the camera's motion
@@ -83,54 +83,54 @@ struct FootageResult {
 // starts kLeadIn seconds later (first_frame_timestamp). The picture of frame k is taken at the
 // middle of its exposure, camera time first_frame_timestamp + 1000 k / fps - exposure / 2.
 class FootageGenerator {
- public:
-  static constexpr int64_t kGyroStartMs = 3600000;
-  static constexpr double kLeadIn = 0.5;  // seconds of samples before the first frame (and after the last)
+public:
+    static constexpr int64_t kGyroStartMs = 3600000;
+    static constexpr double kLeadIn = 0.5;  // seconds of samples before the first frame (and after the last)
 
-  explicit FootageGenerator(const FootageConfig& config);
+    explicit FootageGenerator(const FootageConfig& config);
 
-  const FootageConfig& Config() const { return config_; }
-  const LensRig& Rig() const { return rig_; }
-  const Scene& GetScene() const { return scene_; }
-  const FisheyeRenderer& Renderer() const { return renderer_; }
-  const MotionGenerator& Motion() const { return motion_; }
-  int64_t FirstFrameTimestamp() const;
-  int FrameCount() const;
+    const FootageConfig& Config() const { return config_; }
+    const LensRig& Rig() const { return rig_; }
+    const Scene& GetScene() const { return scene_; }
+    const FisheyeRenderer& Renderer() const { return renderer_; }
+    const MotionGenerator& Motion() const { return motion_; }
+    int64_t FirstFrameTimestamp() const;
+    int FrameCount() const;
 
-  // Truth of video frame k.
-  double FrameMotionTime(int k) const;  // motion generator time of the picture, seconds
-  Eigen::Matrix3d FrameRotation(int k) const;  // scene-to-camera turn of the picture
-  double FrameSceneTime(int k) const { return double(k) / config_.fps; }
-  void RenderFrame(int k, std::vector<Image>* files) const;
+    // Truth of video frame k.
+    double FrameMotionTime(int k) const;         // motion generator time of the picture, seconds
+    Eigen::Matrix3d FrameRotation(int k) const;  // scene-to-camera turn of the picture
+    double FrameSceneTime(int k) const { return double(k) / config_.fps; }
+    void RenderFrame(int k, std::vector<Image>* files) const;
 
-  // Truth of a levelled picture: the scene-to-camera turn of a camera held level with the heading
-  // the camera had at the motion time (the shortest turn that takes its gravity to straight down).
-  // A gyro-stabilised clip shows the scene so for the time of its first motion sample, a levelled
-  // photo for the photo's time.
-  Eigen::Matrix3d LevelledRotation(double motionTime) const;
-  double FirstSampleTime() const { return motion_.Config().startTime; }
+    // Truth of a levelled picture: the scene-to-camera turn of a camera held level with the heading
+    // the camera had at the motion time (the shortest turn that takes its gravity to straight down).
+    // A gyro-stabilised clip shows the scene so for the time of its first motion sample, a levelled
+    // photo for the photo's time.
+    Eigen::Matrix3d LevelledRotation(double motionTime) const;
+    double FirstSampleTime() const { return motion_.Config().startTime; }
 
-  // Truth of the photo: taken at motion time kLeadIn.
-  Eigen::Matrix3d PhotoRotation() const;
-  void RenderPhoto(std::vector<Image>* files) const;
+    // Truth of the photo: taken at motion time kLeadIn.
+    Eigen::Matrix3d PhotoRotation() const;
+    void RenderPhoto(std::vector<Image>* files) const;
 
-  // Write the clip (or photo) into `folder` under the camera's names. False with a message.
-  bool MakeVideo(const std::string& folder, FootageResult* result, std::string* error) const;
-  bool MakePhoto(const std::string& folder, FootageResult* result, std::string* error) const;
+    // Write the clip (or photo) into `folder` under the camera's names. False with a message.
+    bool MakeVideo(const std::string& folder, FootageResult* result, std::string* error) const;
+    bool MakePhoto(const std::string& folder, FootageResult* result, std::string* error) const;
 
-  // The gyroscope records of the whole clip, in the camera's raw axes.
-  std::vector<TrailerGyroRecord> VideoGyroRecords() const;
+    // The gyroscope records of the whole clip, in the camera's raw axes.
+    std::vector<TrailerGyroRecord> VideoGyroRecords() const;
 
- private:
-  extra_info::MetadataMap BaseMetadata(FootageKind kind, int stream, const std::string& groupId) const;
-  TrailerContent VideoTrailer(int stream, const std::string& groupId, const Image& firstPicture,
-                              uint64_t fileSize) const;
+private:
+    extra_info::MetadataMap BaseMetadata(FootageKind kind, int stream, const std::string& groupId) const;
+    TrailerContent VideoTrailer(int stream, const std::string& groupId, const Image& firstPicture,
+                                uint64_t fileSize) const;
 
-  FootageConfig config_;
-  LensRig rig_;
-  Scene scene_;
-  FisheyeRenderer renderer_;
-  MotionGenerator motion_;
+    FootageConfig config_;
+    LensRig rig_;
+    Scene scene_;
+    FisheyeRenderer renderer_;
+    MotionGenerator motion_;
 };
 
 }  // namespace vel_testing

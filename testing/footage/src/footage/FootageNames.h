@@ -8,8 +8,8 @@ namespace vel_testing {
 
 enum class FootageKind { kVideo, kPhoto };
 enum class NameStyle {
-  kCamera,  // VID_..._00_001.velv, IMG_..._00_001.velp
-  kPlain,   // the same names ending in .mp4 and .jpg
+    kCamera,  // VID_..._00_001.velv, IMG_..._00_001.velp
+    kPlain,   // the same names ending in .mp4 and .jpg
 };
 
 // The camera's names for one recording: "VID_" or "IMG_", the local date and time of the

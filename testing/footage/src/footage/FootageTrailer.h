@@ -13,14 +13,14 @@ namespace vel_testing {
 // One gyroscope sample: camera-clock time (milliseconds), the accelerometer triple (g) and the
 // gyroscope triple (rad/s), in the order the stabiliser reads them.
 struct TrailerGyroRecord {
-  int64_t time;
-  double accel[3];
-  double gyro[3];
+    int64_t time;
+    double accel[3];
+    double gyro[3];
 };
 // The exposure time (seconds) of the frame that starts at `time`.
 struct TrailerExposureRecord {
-  int64_t time;
-  double exposure;
+    int64_t time;
+    double exposure;
 };
 #pragma pack(pop)
 static_assert(sizeof(TrailerGyroRecord) == 56, "gyro record layout");
@@ -28,13 +28,13 @@ static_assert(sizeof(TrailerExposureRecord) == 16, "exposure record layout");
 
 // Everything a trailer may carry. Empty parts are not written.
 struct TrailerContent {
-  extra_info::MetadataMap metadata;
-  std::vector<TrailerGyroRecord> gyro;
-  int64_t gyroTimeOffset = 0;  // version 2: the gyroscope message's time offset
-  int32_t gyroDataType = 0;    // version 2: the gyroscope message's data type
-  std::vector<TrailerExposureRecord> exposure;
-  std::vector<int64_t> framePts;      // camera-clock time of each video frame
-  std::vector<uint8_t> thumbnail;     // JPEG
+    extra_info::MetadataMap metadata;
+    std::vector<TrailerGyroRecord> gyro;
+    int64_t gyroTimeOffset = 0;  // version 2: the gyroscope message's time offset
+    int32_t gyroDataType = 0;    // version 2: the gyroscope message's data type
+    std::vector<TrailerExposureRecord> exposure;
+    std::vector<int64_t> framePts;   // camera-clock time of each video frame
+    std::vector<uint8_t> thumbnail;  // JPEG
 };
 
 // Appends a trailer to the file through the project's trailer writer. Version 3 holds every

@@ -19,9 +19,9 @@ enum class CfaPattern { kRGGB, kBGGR, kGRBG, kGBRG };
 int CfaColour(CfaPattern pattern, int row, int column);
 
 struct RawMosaic {
-  int width = 0;
-  int height = 0;
-  std::vector<uint16_t> samples;  // rows top to bottom, no padding
+    int width = 0;
+    int height = 0;
+    std::vector<uint16_t> samples;  // rows top to bottom, no padding
 };
 
 // Each sample is the pattern's colour of the pixel, 8 bits widened to 12: value * 16 + 8.
@@ -33,23 +33,23 @@ Image Stacked(const Image& sideBySide);
 Image StoredForOrientation(const Image& picture, int orientation);
 
 struct RawDngOptions {
-  CfaPattern pattern = CfaPattern::kRGGB;
-  bool stacked = true;
-  int orientation = 1;
-  bool trailer = true;
-  // 12 bits per sample packed most significant bit first, as some cameras store them (LibRaw
-  // unpacks these); otherwise 16-bit samples.
-  bool packed12 = false;
-  std::string make = "Velmora";
-  std::string model;  // the camera's name when empty
+    CfaPattern pattern = CfaPattern::kRGGB;
+    bool stacked = true;
+    int orientation = 1;
+    bool trailer = true;
+    // 12 bits per sample packed most significant bit first, as some cameras store them (LibRaw
+    // unpacks these); otherwise 16-bit samples.
+    bool packed12 = false;
+    std::string make = "Velmora";
+    std::string model;  // the camera's name when empty
 };
 
 struct RawDngResult {
-  std::string dng;
-  std::string photo;       // the camera's own photo beside it (.velp)
-  Image picture;           // the upright picture the DNG shows, lenses laid out as asked
-  RawMosaic stored;        // the samples as the raw IFD holds them
-  std::string offsetText;  // the offset of the DNG's layout (stacked or side by side)
+    std::string dng;
+    std::string photo;       // the camera's own photo beside it (.velp)
+    Image picture;           // the upright picture the DNG shows, lenses laid out as asked
+    RawMosaic stored;        // the samples as the raw IFD holds them
+    std::string offsetText;  // the offset of the DNG's layout (stacked or side by side)
 };
 
 // The camera's photo (under its camera name) and a raw DNG of the same moment beside it with the

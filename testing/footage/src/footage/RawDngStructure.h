@@ -11,14 +11,14 @@
 namespace vel_testing {
 
 struct RawDngStructure {
-  // IFD0 an 8-bit preview with two sub-IFDs: the raw image and a half-size RGB preview.
-  // Otherwise the raw image is IFD0 and the file has no sub-IFDs.
-  bool subImages = true;
-  // A small RGB thumbnail as the second IFD of the chain.
-  bool thumbnail = false;
-  // An Exif maker note and DNG private data, both with offsets into the source, and a private
-  // IFD0 tag of an offset and a length.
-  bool makerData = false;
+    // IFD0 an 8-bit preview with two sub-IFDs: the raw image and a half-size RGB preview.
+    // Otherwise the raw image is IFD0 and the file has no sub-IFDs.
+    bool subImages = true;
+    // A small RGB thumbnail as the second IFD of the chain.
+    bool thumbnail = false;
+    // An Exif maker note and DNG private data, both with offsets into the source, and a private
+    // IFD0 tag of an offset and a length.
+    bool makerData = false;
 };
 
 // The private IFD0 tag of `makerData`.

@@ -8,13 +8,11 @@
 
 namespace vel_testing {
 
-inline std::string ByteString(std::initializer_list<uint8_t> bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
+inline std::string ByteString(std::initializer_list<uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 template <class T>
 std::string PodBytes(const T& value) {
-  return extra_info::PodValue(value).ToString();
+    return extra_info::PodValue(value).ToString();
 }
 
 }  // namespace vel_testing

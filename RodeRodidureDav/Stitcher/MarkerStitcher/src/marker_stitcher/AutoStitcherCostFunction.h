@@ -105,9 +105,9 @@ template <typename T>
 Complex<T> solveQuarticInRange(const T a[5], double lower, double upper) {
     const T &a0 = a[0], &a1 = a[1], &a2 = a[2], &a3 = a[3], &a4 = a[4];
     const T d0 = (a2 * a2 - 3.0 * a3 * a1 + 12.0 * a4 * a0) / 9.0;
-    const T d1 = (2.0 * a2 * a2 * a2 - 9.0 * a3 * a2 * a1 + 27.0 * a3 * a3 * a0 + 27.0 * a4 * a1 * a1 -
-                  72.0 * a4 * a2 * a0) /
-                 54.0;
+    const T d1 =
+        (2.0 * a2 * a2 * a2 - 9.0 * a3 * a2 * a1 + 27.0 * a3 * a3 * a0 + 27.0 * a4 * a1 * a1 - 72.0 * a4 * a2 * a0) /
+        54.0;
     const Complex<T> s = realSqrt<T>(d1 * d1 - d0 * d0 * d0);
     const Complex<T> D1(d1), D0(d0);
     Complex<T> h = D1 - s;
@@ -180,7 +180,8 @@ void rotateAxis(const T& angle, T* m, int axis) {
     }
     T out[9];
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out[i * 3 + j] = m[i * 3] * r[j] + m[i * 3 + 1] * r[3 + j] + m[i * 3 + 2] * r[6 + j];
+        for (int j = 0; j < 3; ++j)
+            out[i * 3 + j] = m[i * 3] * r[j] + m[i * 3 + 1] * r[3 + j] + m[i * 3 + 2] * r[6 + j];
     std::copy(out, out + 9, m);
 }
 template <typename T>

@@ -123,7 +123,9 @@ namespace {
 class BandDirections {
 public:
     BandDirections(int cols, int colOffset, int fullW, int rowOffset, int fullH)
-        : rowOffset_(rowOffset), fullH_(fullH), cosPhi_(static_cast<size_t>(std::max(cols, 0))),
+        : rowOffset_(rowOffset),
+          fullH_(fullH),
+          cosPhi_(static_cast<size_t>(std::max(cols, 0))),
           sinPhi_(cosPhi_.size()) {
         for (size_t j = 0; j < cosPhi_.size(); ++j) {
             const float phi =

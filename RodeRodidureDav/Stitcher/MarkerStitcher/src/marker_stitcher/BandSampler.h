@@ -31,8 +31,7 @@ public:
     // radius table holds the lens polynomial every `tableStep` degrees from 0. Pixels outside the
     // lens image, beyond half the field of view plus 10 degrees or past the table stay 0; any
     // other source type leaves dst all 0. A longitude maximum of 0 becomes 360.
-    void sampleBand(const cv::Mat& src, cv::Mat& dst, int lens, const std::vector<float>& radiusTable,
-                    float tableStep);
+    void sampleBand(const cv::Mat& src, cv::Mat& dst, int lens, const std::vector<float>& radiusTable, float tableStep);
     // The same window as a CV_32FC2 map of normalised lens positions, (0, 0) where not shown.
     void buildBandMap(cv::Mat& map, int lens);
     // A polar view around the lens axis, the angle growing linearly from the view centre.

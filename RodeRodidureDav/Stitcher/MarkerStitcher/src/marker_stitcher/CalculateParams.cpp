@@ -120,8 +120,8 @@ void CalculateParams::refineWith(const std::vector<std::vector<cv::Point2f>>& po
         const double start = best;
         for (const float sign : {1.0f, -1.0f}) {
             for (size_t k = 1; k < count && k < rotations.size(); ++k)
-                for (float MarkerLensRotation::*angle : {&MarkerLensRotation::a2, &MarkerLensRotation::a1,
-                                                         &MarkerLensRotation::a0}) {
+                for (float MarkerLensRotation::*angle :
+                     {&MarkerLensRotation::a2, &MarkerLensRotation::a1, &MarkerLensRotation::a0}) {
                     std::vector<MarkerLensRotation> r = rotations;
                     r[k].*angle += sign * 0.2f;
                     trial(std::move(r), lenses);

@@ -29,7 +29,7 @@ bool MarkerOptimizer::withinLimit() const {
 
 // The offset's per-lens lists, each at least two long (missing values read as 0).
 static void readLenses(const LensOffset& offset, std::vector<int>& types, std::vector<float> (&circle)[3],
-                std::vector<float> (&angles)[3]) {
+                       std::vector<float> (&angles)[3]) {
     offset.getLensTypes(types);
     offset.getScaledLensCircles(circle[0], circle[1], circle[2]);
     offset.getLensRotations(angles[0], angles[1], angles[2]);
@@ -135,8 +135,8 @@ void MarkerOptimizer::solveLeastSquares() {
     }
 }
 
-void MarkerOptimizer::pixelToSphereF(const cv::Point2f& pixel, float ray[3], float centreX, float centreY,
-                                     float radius, const cv::Mat& rotation, float fov, int lensType) {
+void MarkerOptimizer::pixelToSphereF(const cv::Point2f& pixel, float ray[3], float centreX, float centreY, float radius,
+                                     const cv::Mat& rotation, float fov, int lensType) {
     const float e = static_cast<float>(lensPolynomial(fov * 0.5f, lensType));
     const float dx = pixel.x - centreX, dy = pixel.y - centreY;
     const float x = std::sqrt(dx * dx + dy * dy) * e / radius;

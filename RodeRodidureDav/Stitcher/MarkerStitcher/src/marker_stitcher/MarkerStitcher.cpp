@@ -110,8 +110,7 @@ void MarkerStitcher::setImages(const std::vector<std::vector<cv::Mat>>& frames) 
                 continue;
             }
             std::vector<cv::Mat> frame(given.size());
-            for (size_t j = 0; j < given.size(); ++j)
-                frame[j] = given[j].isContinuous() ? given[j] : given[j].clone();
+            for (size_t j = 0; j < given.size(); ++j) frame[j] = given[j].isContinuous() ? given[j] : given[j].clone();
             detail::runOnePerThread(static_cast<int>(count), [this, &frame](int i) { matchView(i, frame); });
         } catch (...) {
             LLOG(ERROR) << "error";
@@ -172,8 +171,7 @@ bool MarkerStitcher::coverageOf(const std::vector<size_t>& counts) {
 
 int MarkerStitcher::keptPairs(int count) { return std::min(static_cast<int>(0.9 * count), 30); }
 
-void MarkerStitcher::thinToCount(std::vector<cv::Point2f>& a, std::vector<cv::Point2f>& b, size_t keep,
-                                 unsigned seed) {
+void MarkerStitcher::thinToCount(std::vector<cv::Point2f>& a, std::vector<cv::Point2f>& b, size_t keep, unsigned seed) {
     // A generator of our own with a fixed seed: the same matches give the same offset on every run.
     std::mt19937 random(seed);
     while (a.size() > keep && !a.empty()) {

@@ -45,8 +45,7 @@ public:
     // Pairs kept of a view with `count` matches.
     static int keptPairs(int count);
     // Removes pairs chosen by a generator seeded with `seed` until `keep` remain, keeping the pairing.
-    static void thinToCount(std::vector<cv::Point2f>& a, std::vector<cv::Point2f>& b, size_t keep,
-                            unsigned seed = 1);
+    static void thinToCount(std::vector<cv::Point2f>& a, std::vector<cv::Point2f>& b, size_t keep, unsigned seed = 1);
     // Called by every per-view worker before it renders; lets tests make a worker fail.
     static void setWorkerProbe(std::function<void(int view)> probe);
 

@@ -144,8 +144,8 @@ void mapPanoramaToFisheye(std::vector<cv::Point2f>& out, const std::vector<cv::P
     mapEach(out, in, [&](const cv::Point2f& p) {
         const float polar = p.y * kPiF / hp;
         const float lambda = kTurnF - p.x * kTurnF / wp;
-        const cv::Vec3f v = apply(m, std::cos(lambda) * std::sin(polar), std::sin(lambda) * std::sin(polar),
-                                  std::cos(polar));
+        const cv::Vec3f v =
+            apply(m, std::cos(lambda) * std::sin(polar), std::sin(lambda) * std::sin(polar), std::cos(polar));
         const float theta = std::acos(v[2]) * 180.0f / kPiF;
         return fisheyeAt(lens, theta, std::atan2(v[1], v[0]));
     });

@@ -69,9 +69,8 @@ bool SeamFeatureMatcher::matchRegions(const cv::Mat& image1, const cv::Mat& imag
     }
 }
 
-void SeamFeatureMatcher::appendPass(const cv::Ptr<cv::Feature2D>& engine, const cv::Mat& image1,
-                                    const cv::Mat& image2, std::vector<cv::Point2f>& list1,
-                                    std::vector<cv::Point2f>& list2) {
+void SeamFeatureMatcher::appendPass(const cv::Ptr<cv::Feature2D>& engine, const cv::Mat& image1, const cv::Mat& image2,
+                                    std::vector<cv::Point2f>& list1, std::vector<cv::Point2f>& list2) {
     std::vector<cv::KeyPoint> keypoints1, keypoints2;
     cv::Mat descriptors1, descriptors2;
     engine->detectAndCompute(image1, cv::noArray(), keypoints1, descriptors1);
@@ -81,8 +80,8 @@ void SeamFeatureMatcher::appendPass(const cv::Ptr<cv::Feature2D>& engine, const 
 
 void SeamFeatureMatcher::crossCheckMatches(const cv::Mat& descriptors1, const cv::Mat& descriptors2,
                                            const std::vector<cv::KeyPoint>& keypoints1,
-                                           const std::vector<cv::KeyPoint>& keypoints2,
-                                           std::vector<cv::Point2f>& list1, std::vector<cv::Point2f>& list2) {
+                                           const std::vector<cv::KeyPoint>& keypoints2, std::vector<cv::Point2f>& list1,
+                                           std::vector<cv::Point2f>& list2) {
     if (keypoints1.empty() || keypoints2.empty()) return;
     try {
         std::vector<cv::DMatch> matches12, matches21;
@@ -153,8 +152,8 @@ void SeamFeatureMatcher::filterByHomography(std::vector<cv::Point2f>& list1, std
     }
 }
 
-void SeamFeatureMatcher::verifyByTemplate(const cv::Mat& image1, const cv::Mat& image2,
-                                          std::vector<cv::Point2f>& list1, std::vector<cv::Point2f>& list2) {
+void SeamFeatureMatcher::verifyByTemplate(const cv::Mat& image1, const cv::Mat& image2, std::vector<cv::Point2f>& list1,
+                                          std::vector<cv::Point2f>& list2) {
     try {
         std::vector<cv::Point2f> kept1, kept2;
         const size_t n = std::min(list1.size(), list2.size());
@@ -166,8 +165,8 @@ void SeamFeatureMatcher::verifyByTemplate(const cv::Mat& image1, const cv::Mat& 
             const int x2 = static_cast<int>(list2[i].x - kHalfPatch), y2 = static_cast<int>(list2[i].y - kHalfPatch);
             if (!inside(image1, x1, y1) || !inside(image2, x2, y2)) continue;
             cv::Mat score;
-            cv::matchTemplate(image1(cv::Rect(x1, y1, kPatch, kPatch)), image2(cv::Rect(x2, y2, kPatch, kPatch)),
-                              score, cv::TM_CCORR_NORMED);
+            cv::matchTemplate(image1(cv::Rect(x1, y1, kPatch, kPatch)), image2(cv::Rect(x2, y2, kPatch, kPatch)), score,
+                              cv::TM_CCORR_NORMED);
             if (score.at<float>(0, 0) >= 0.9f) {
                 kept1.push_back(list1[i]);
                 kept2.push_back(list2[i]);

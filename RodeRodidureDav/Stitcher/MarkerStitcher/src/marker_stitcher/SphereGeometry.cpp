@@ -197,8 +197,8 @@ void buildDirectionToFisheyeMap(cv::Mat& map, const cv::Mat& directions, float c
     });
 }
 
-void processInEightBands(const uint8_t* src, uint8_t* dst, const float* map, int srcWidth, int srcHeight,
-                         int dstWidth, int dstHeight, int channels, int normalised) {
+void processInEightBands(const uint8_t* src, uint8_t* dst, const float* map, int srcWidth, int srcHeight, int dstWidth,
+                         int dstHeight, int channels, int normalised) {
     if (dstWidth <= 0 || dstHeight <= 0 || channels <= 0) return;
     const size_t rowBytes = static_cast<size_t>(dstWidth) * channels;
     std::memset(dst, 0, rowBytes * dstHeight);
@@ -231,7 +231,8 @@ void processInEightBands(const uint8_t* src, uint8_t* dst, const float* map, int
                 const uint8_t* bl = src + srcRow * iy1 + static_cast<size_t>(ix) * channels;
                 const uint8_t* br = src + srcRow * iy1 + static_cast<size_t>(ix1) * channels;
                 for (int c = 0; c < channels; ++c)
-                    out[c] = static_cast<uint8_t>(std::trunc(tl[c] * wTL + tr[c] * wTR + bl[c] * wBL + br[c] * wBR + 0.5f));
+                    out[c] =
+                        static_cast<uint8_t>(std::trunc(tl[c] * wTL + tr[c] * wTR + bl[c] * wBL + br[c] * wBR + 0.5f));
             }
         }
     });

@@ -55,8 +55,8 @@ void buildDirectionToFisheyeMap(cv::Mat& map, const cv::Mat& directions, float c
 // dstWidth x dstHeight positions, values rounded to nearest; with `normalised` 1 the positions
 // are fractions of the source width and height. A negative position leaves the pixel 0; the
 // right and lower neighbours are held inside the source. Eight row bands run as tasks.
-void processInEightBands(const uint8_t* src, uint8_t* dst, const float* map, int srcWidth, int srcHeight,
-                         int dstWidth, int dstHeight, int channels, int normalised);
+void processInEightBands(const uint8_t* src, uint8_t* dst, const float* map, int srcWidth, int srcHeight, int dstWidth,
+                         int dstHeight, int channels, int normalised);
 
 // Lens `lens`'s view of the band of the sphere around the seam: `width` columns over the full
 // turn and ⌊(90 − latitude)·width/180⌋ rows of an equirectangular grid of width x width/2 cells,

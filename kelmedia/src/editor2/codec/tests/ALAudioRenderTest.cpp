@@ -130,7 +130,7 @@ TEST(ALAudioRenderTest, VolumeAndStateSurviveReconfiguration) {
     EXPECT_DOUBLE_EQ(render.GetVolume(), 0.5);
     testing::internal::CaptureStdout();
     render.Stop();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("ALAudioRender") , std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("ALAudioRender"), std::string::npos);
     EXPECT_DOUBLE_EQ(render.GetVolume(), 0.5);
     // Write configures again and re-applies the volume.
     const auto block = Block(4096);
@@ -152,11 +152,11 @@ TEST(ALAudioRenderTest, ControlCallsDuringWritesAreSafe) {
     });
     for (int i = 0; i < 200; ++i) {
         switch (i % 5) {
-        case 0: render.Pause(); break;
-        case 1: render.Play(); break;
-        case 2: render.Rewind(); break;
-        case 3: render.SetVolume(0.1 * (i % 10)); break;
-        case 4: render.Stop(); break;
+            case 0: render.Pause(); break;
+            case 1: render.Play(); break;
+            case 2: render.Rewind(); break;
+            case 3: render.SetVolume(0.1 * (i % 10)); break;
+            case 4: render.Stop(); break;
         }
         EXPECT_GE(render.GetLantencyUs(), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -42,7 +42,8 @@ std::vector<int16_t> WaveSamples(const std::string& path) {
 std::vector<int16_t> Tone(int frames, double frequency, double amplitude) {
     std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
     for (int i = 0; i < frames; ++i) {
-        const auto v = static_cast<int16_t>(std::lround(amplitude * 32767 * std::cos(2 * M_PI * frequency * i / kRate)));
+        const auto v =
+            static_cast<int16_t>(std::lround(amplitude * 32767 * std::cos(2 * M_PI * frequency * i / kRate)));
         samples[2 * i] = v;
         samples[2 * i + 1] = v;
     }

@@ -53,7 +53,8 @@ TEST(AudioMixerTest, Descriptions) {
 
 TEST(AudioMixerTest, OneInputPassesInTheOutputFormat) {
     const auto input = vel_testing::Lavfi("sine=frequency=500:sample_rate=48000", 48000, 2, "f32le", 0.5);
-    const Frames in = vel_testing::MakeFrames(input, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
+    const Frames in =
+        vel_testing::MakeFrames(input, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
     auto mixer = PlayerMixer({1});
     testing::internal::CaptureStdout();
     for (size_t i = 0; i < in.size(); ++i) mixer->AddFrame(0, Sample(in[i], 0, 0));
@@ -103,15 +104,33 @@ TEST(AudioMixerTest, MatchesFfmpegAmix) {
         std::ostringstream weight;
         weight << c.weight2;
         ASSERT_TRUE(vel_testing::RunFfmpeg(
-            {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", dir.File("a.raw"), "-f", "f32le", "-ar",
-             std::to_string(c.rate2), "-ac", std::to_string(c.channels2), "-i", dir.File("b.raw"), "-filter_complex",
+            {"-f",
+             "f32le",
+             "-ar",
+             "48000",
+             "-ac",
+             "2",
+             "-i",
+             dir.File("a.raw"),
+             "-f",
+             "f32le",
+             "-ar",
+             std::to_string(c.rate2),
+             "-ac",
+             std::to_string(c.channels2),
+             "-i",
+             dir.File("b.raw"),
+             "-filter_complex",
              "[1:a]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo[b];"
              "[0:a]aformat=sample_fmts=fltp[a];[a][b]amix=inputs=2:duration=shortest:weights=1 " +
                  weight.str(),
-             "-f", "s16le", dir.File("ref.raw")}));
+             "-f",
+             "s16le",
+             dir.File("ref.raw")}));
         const auto want = vel_testing::AsS16(vel_testing::ReadFileBytes(dir.File("ref.raw")));
 
-        const Frames fa = vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
+        const Frames fa =
+            vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
         const uint64_t layout2 = c.channels2 == 1 ? AV_CH_LAYOUT_MONO : AV_CH_LAYOUT_STEREO;
         const Frames fb = vel_testing::MakeFrames(b, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLT, c.rate2, layout2, 1024);
         auto mixer = PlayerMixer({1, c.weight2});
@@ -133,8 +152,10 @@ TEST(AudioMixerTest, MatchesFfmpegAmix) {
 TEST(AudioMixerTest, MetasFollowTheRunningTracks) {
     const auto a = vel_testing::Lavfi("sine=frequency=440:sample_rate=48000", 48000, 2, "f32le", 0.5);
     const auto b = vel_testing::Lavfi("sine=frequency=660:sample_rate=48000", 48000, 2, "f32le", 0.3);
-    const Frames fa = vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
-    const Frames fb = vel_testing::MakeFrames(b, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
+    const Frames fa =
+        vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
+    const Frames fb =
+        vel_testing::MakeFrames(b, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
     auto mixer = PlayerMixer({1, 1});
     mixer->SetDuration("longest");
 
@@ -178,8 +199,10 @@ TEST(AudioMixerTest, MetasFollowTheRunningTracks) {
 TEST(AudioMixerTest, AfterEveryTrackEndedTheLastCallsMetaIsKept) {
     const auto a = vel_testing::Lavfi("sine=frequency=440:sample_rate=48000", 48000, 2, "f32le", 23900.0 / 48000);
     const auto b = vel_testing::Lavfi("sine=frequency=660:sample_rate=48000", 48000, 2, "f32le", 0.5);
-    const Frames fa = vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1000);
-    const Frames fb = vel_testing::MakeFrames(b, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
+    const Frames fa =
+        vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1000);
+    const Frames fb =
+        vel_testing::MakeFrames(b, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
     auto mixer = PlayerMixer({1, 1});
     mixer->SetDuration("longest");
     for (size_t i = 0; i < fa.size(); ++i) mixer->AddFrame(0, Sample(fa[i], 0, 3));
@@ -206,7 +229,8 @@ TEST(AudioMixerTest, AfterEveryTrackEndedTheLastCallsMetaIsKept) {
 
 TEST(AudioMixerTest, FrameAfterTheEndIsAnErrorKeptForGood) {
     const auto a = vel_testing::Lavfi("sine", 48000, 2, "f32le", 0.1);
-    const Frames fa = vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
+    const Frames fa =
+        vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
     auto mixer = PlayerMixer({1, 1});
     mixer->SetDuration("longest");
     mixer->AddFrame(0, Sample(fa[0], 0, 0));
@@ -225,7 +249,8 @@ TEST(AudioMixerTest, FrameAfterTheEndIsAnErrorKeptForGood) {
 TEST(AudioMixerDeathTest, UnknownTrackAndNoInputsEndTheProcess) {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     const auto a = vel_testing::Lavfi("sine", 48000, 2, "f32le", 0.05);
-    const Frames fa = vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
+    const Frames fa =
+        vel_testing::MakeFrames(a, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP, 48000, AV_CH_LAYOUT_STEREO, 1024);
     EXPECT_DEATH(PlayerMixer({1})->AddFrame(3, Sample(fa[0], 3, 0)), "Check failed \\(itr != inputs_.end\\(\\)\\)");
     EXPECT_DEATH(PlayerMixer({})->AddFrame(0, Sample(fa[0], 0, 0)), "Check failed \\(!inputs_.empty\\(\\)\\)");
 }

@@ -56,7 +56,7 @@ Samples RunAll(F& filter, const Samples& in) {
 
 TEST(SisoFilterTest, VolumeDescriptions) {
     const std::pair<double, const char*> cases[] = {
-        {1, "volume=volume=1"},          {0.5, "volume=volume=0.5"},   {1.23456789, "volume=volume=1.23457"},
+        {1, "volume=volume=1"},           {0.5, "volume=volume=0.5"},       {1.23456789, "volume=volume=1.23457"},
         {0.00001, "volume=volume=1e-05"}, {2000000, "volume=volume=2e+06"}, {0, "volume=volume=0"},
     };
     for (const auto& [gain, want] : cases) EXPECT_EQ(AudioVolume(gain, kMs).GenFilterDesc(), want);
@@ -99,7 +99,8 @@ TEST(SisoFilterTest, EndMarkerBeforeAnyFrameGivesNothing) {
     Samples out;
     EXPECT_EQ(volume.Filter(nullptr, out), nullptr);
     EXPECT_TRUE(out.empty());
-    SisoFilterChain chain({std::make_shared<AudioVolume>(0.5, kMs), std::make_shared<AFadeFilter>(100, 100, 0, 1000, kMs)});
+    SisoFilterChain chain(
+        {std::make_shared<AudioVolume>(0.5, kMs), std::make_shared<AFadeFilter>(100, 100, 0, 1000, kMs)});
     EXPECT_EQ(chain.Filter(nullptr, out), nullptr);
     EXPECT_TRUE(out.empty());
 }
@@ -109,13 +110,13 @@ void ExpectMatchesFfmpeg(const std::vector<std::shared_ptr<SisoFilter>>& filters
     vel_testing::TempDir dir;
     const auto input = vel_testing::Lavfi("sine=frequency=300:sample_rate=48000", 48000, 2, "s16le", 1.2);
     vel_testing::WriteFileBytes(dir.File("in.raw"), input);
-    ASSERT_TRUE(vel_testing::RunFfmpeg(
-        {"-f", "s16le", "-ar", "48000", "-ac", "2", "-i", dir.File("in.raw"), "-af", af, "-f", "s16le", dir.File("ref.raw")}));
+    ASSERT_TRUE(vel_testing::RunFfmpeg({"-f", "s16le", "-ar", "48000", "-ac", "2", "-i", dir.File("in.raw"), "-af", af,
+                                        "-f", "s16le", dir.File("ref.raw")}));
     const auto want = vel_testing::AsS16(vel_testing::ReadFileBytes(dir.File("ref.raw")));
 
     // 960 samples are 20 ms exactly, so millisecond timestamps lose nothing.
-    const Frames in = vel_testing::MakeFrames(input, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16, 48000,
-                                              AV_CH_LAYOUT_STEREO, 960);
+    const Frames in =
+        vel_testing::MakeFrames(input, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16, 48000, AV_CH_LAYOUT_STEREO, 960);
     SisoFilterChain chain(filters);
     const Samples out = RunAll(chain, Wrap(in));
     const auto got = vel_testing::AsS16(vel_testing::Interleave(FramesOf(out)));
@@ -221,8 +222,8 @@ TEST(SisoFilterTest, FormatChangeFlushesTheOldGraphFirst) {
 
 TEST(SisoFilterTest, ErrorIsKeptForGood) {
     const auto input = vel_testing::Lavfi("sine", 48000, 2, "s16le", 0.05);
-    const Samples in = Wrap(vel_testing::MakeFrames(input, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16, 48000,
-                                                    AV_CH_LAYOUT_STEREO, 960));
+    const Samples in =
+        Wrap(vel_testing::MakeFrames(input, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16, 48000, AV_CH_LAYOUT_STEREO, 960));
     auto broken = std::make_shared<DescFilter>("no_such_filter_name", kMs);
     Samples out;
     const auto error = broken->Filter(in[0], out);
@@ -234,7 +235,8 @@ TEST(SisoFilterTest, ErrorIsKeptForGood) {
     EXPECT_TRUE(out.empty());
 
     // A chain keeps the first error of its filters and appends nothing.
-    SisoFilterChain chain({std::make_shared<AudioVolume>(0.5, kMs), std::make_shared<DescFilter>("no_such_filter_name", kMs)});
+    SisoFilterChain chain(
+        {std::make_shared<AudioVolume>(0.5, kMs), std::make_shared<DescFilter>("no_such_filter_name", kMs)});
     const auto chainError = chain.Filter(in[0], out);
     ASSERT_NE(chainError, nullptr);
     EXPECT_EQ(chain.Filter(in[1], out), chainError);
@@ -243,8 +245,8 @@ TEST(SisoFilterTest, ErrorIsKeptForGood) {
 
 TEST(SisoFilterTest, EmptyChainPassesSamplesAndSwallowsTheMarker) {
     const auto input = vel_testing::Lavfi("sine", 48000, 2, "s16le", 0.05);
-    const Samples in = Wrap(vel_testing::MakeFrames(input, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16, 48000,
-                                                    AV_CH_LAYOUT_STEREO, 960));
+    const Samples in =
+        Wrap(vel_testing::MakeFrames(input, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16, 48000, AV_CH_LAYOUT_STEREO, 960));
     SisoFilterChain chain({});
     Samples out;
     ASSERT_EQ(chain.Filter(in[0], out), nullptr);

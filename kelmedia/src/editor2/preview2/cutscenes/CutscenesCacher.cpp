@@ -53,7 +53,8 @@ struct ScopeTimer {
     ~ScopeTimer() {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
-        LLOG(INFO) << "[" << name_ << "]" << " in [" << ms << " ms]";
+        LLOG(INFO) << "[" << name_ << "]"
+                   << " in [" << ms << " ms]";
     }
     const char* name_;
     std::chrono::steady_clock::time_point start_;

@@ -45,7 +45,8 @@ void CutscenesDecoder::Finish(const std::shared_ptr<MediaSample>& sample, bool r
 
 std::shared_ptr<Error> CutscenesDecoder::Decode(const std::shared_ptr<MediaSample>& packetSample, int32_t width,
                                                 int32_t height, bool fullRange, const uint8_t* extradata,
-                                                int32_t extradataSize, std::vector<std::shared_ptr<MediaSample>>& output) {
+                                                int32_t extradataSize,
+                                                std::vector<std::shared_ptr<MediaSample>>& output) {
     if (error_) return error_;
     PendingSample entry{packetSample->GetMeta(), fullRange};
     // An mjpeg file's colour tag is for the frames, not for the codec.

@@ -196,8 +196,8 @@ std::shared_ptr<CacheItem> CutscenesPreloader::QueryOf(const std::shared_ptr<Cli
     auto query = std::make_shared<CacheItem>();
     if (const FileClip* file = clip->AsFileClip()) {
         double srcStart = 0;
-        file->AccurateMapMediaTimeToSrcTime(
-            file->GetMediaStart() + file->GetDuration() - cache->cacheDurationMs, &srcStart);
+        file->AccurateMapMediaTimeToSrcTime(file->GetMediaStart() + file->GetDuration() - cache->cacheDurationMs,
+                                            &srcStart);
         query->uriGroup = file->GetUris();
         query->srcStartTimeMs = RoundMs(srcStart);
         query->srcEndTimeMs = file->GetSrcEndTimeMs();
@@ -391,11 +391,10 @@ void CutscenesPreloader::DecodeCachedSamples(const std::shared_ptr<DataStream>& 
             const int32_t last = pending[found]->GetMeta()->fileIndex;
             const size_t size = static_cast<size_t>(last) + 1;
             if (pending.size() < size || pending[last]->GetMeta()->fileCount != last + 1) {
-                const int32_t expect = pending.size() < size ? pending[found]->GetMeta()->fileCount
-                                                             : pending[last]->GetMeta()->fileCount;
-                const std::string text =
-                    "bad sample sequence, some meta may incorrect, expect continuous samples: " +
-                    std::to_string(expect) + ", have: " + std::to_string(last + 1);
+                const int32_t expect =
+                    pending.size() < size ? pending[found]->GetMeta()->fileCount : pending[last]->GetMeta()->fileCount;
+                const std::string text = "bad sample sequence, some meta may incorrect, expect continuous samples: " +
+                                         std::to_string(expect) + ", have: " + std::to_string(last + 1);
                 LLOG(VERBOSE) << text;
                 fail(NewError(-6, kPreviewErrorDomain, text));
                 return;
@@ -445,8 +444,8 @@ std::shared_ptr<Error> CutscenesPreloader::MixCutsceneForSample(const std::share
     const int32_t ci = m->clipIndex;
     const std::shared_ptr<Clip> clip = track_->GetClip(ci);
     const int64_t time = m->mediaTimeMs;
-    const bool inCutscene = clip->GetStartCutscenes() > 0 &&
-                            static_cast<double>(time) < clip->GetMediaStart() + clip->GetStartCutscenes();
+    const bool inCutscene =
+        clip->GetStartCutscenes() > 0 && static_cast<double>(time) < clip->GetMediaStart() + clip->GetStartCutscenes();
     for (;;) {
         std::shared_ptr<VideoSampleGroup> head;
         if (auto error = PeekSampleGroup(head)) return error;

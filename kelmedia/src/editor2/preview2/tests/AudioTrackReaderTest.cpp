@@ -20,11 +20,11 @@ extern "C" {
 
 namespace {
 
-using vel_testing::CountOf;
 using vel::AudioTrackReader;
 using vel::FileClip;
 using vel::TrackType;
 using vel_testing::CaptureLog;
+using vel_testing::CountOf;
 using vel_testing::TestMedia;
 
 std::shared_ptr<FileClip> Audio(const std::string& uri, int64_t srcStart, int64_t srcEnd, double volume = 1.0,
@@ -69,8 +69,7 @@ class AudioTrackReaderTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { vel::InitFFmpeg(); }
 
-    std::shared_ptr<vel::RenderTrack> Track(const std::vector<std::shared_ptr<vel::Clip>>& clips,
-                                            double volume = 1.0) {
+    std::shared_ptr<vel::RenderTrack> Track(const std::vector<std::shared_ptr<vel::Clip>>& clips, double volume = 1.0) {
         auto track = vel_testing::MakeTrack(TrackType::AUDIO, clips);
         track->SetVolume(volume);
         return track;
@@ -173,8 +172,8 @@ TEST_F(AudioTrackReaderTest, TwoTracksOfDifferentLengthEndWithTheShorterOne) {
 // Codec frames straddle clip edges; the audio of adjacent clips must neither overlap nor leave a
 // gap, or the sound drifts from the picture at every cut.
 TEST_F(AudioTrackReaderTest, AdjacentClipsJoinWithoutOverlapOrGap) {
-    auto reader = Reader({Track({Audio(TestMedia::kH264, 10, 1010), Audio(TestMedia::kH264, 1500, 2500),
-                                 Audio(TestMedia::kH264, 300, 1300)})});
+    auto reader = Reader({Track(
+        {Audio(TestMedia::kH264, 10, 1010), Audio(TestMedia::kH264, 1500, 2500), Audio(TestMedia::kH264, 300, 1300)})});
     reader->Seek(15);
     const Mixed mixed = ReadAll(*reader);
     ASSERT_EQ(mixed.error, nullptr) << *mixed.error;
@@ -237,13 +236,14 @@ TEST_F(AudioTrackReaderTest, MixMatchesTheFfmpegCommandsVolumeFadeAndAmix) {
     vel_testing::TempDir dir;
     const std::string a = dir.File("a.wav");
     const std::string b = dir.File("b.wav");
-    ASSERT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3,aformat=channel_layouts=stereo",
-                                        "-ar", "48000", "-c:a", "pcm_s16le", a}));
+    ASSERT_TRUE(
+        vel_testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3,aformat=channel_layouts=stereo",
+                                "-ar", "48000", "-c:a", "pcm_s16le", a}));
     ASSERT_TRUE(vel_testing::RunFfmpeg({"-f", "lavfi", "-i",
                                         "sine=frequency=1000:duration=3,volume=0.7,aformat=channel_layouts=stereo",
                                         "-ar", "48000", "-c:a", "pcm_s16le", b}));
-    auto reader = Reader({Track({Audio(a, 0, 3000, 0.8, 500, 700)}, 1.0),
-                          Track({Audio(b, 500, 2500, 0.9, 0, 300)}, 0.5)});
+    auto reader =
+        Reader({Track({Audio(a, 0, 3000, 0.8, 500, 700)}, 1.0), Track({Audio(b, 500, 2500, 0.9, 0, 300)}, 0.5)});
     const Mixed mixed = ReadAll(*reader);
     ASSERT_EQ(mixed.error, nullptr) << *mixed.error;
 
@@ -270,12 +270,12 @@ TEST_F(AudioTrackReaderTest, MixMatchesTheFfmpegCommandsVolumeFadeAndAmix) {
     ASSERT_TRUE(vel_testing::RunFfmpeg({"-i", ours, "-f", "s16le", oursRaw}));
 
     const std::string theirs = dir.File("theirs.raw");
-    ASSERT_TRUE(vel_testing::RunFfmpeg(
-        {"-i", a, "-i", b, "-filter_complex",
-         "[0:a]atrim=0:3,asetpts=PTS-STARTPTS,volume=volume=0.8,afade=t=in:st=0:d=0.5,"
-         "afade=t=out:st=2.3:d=0.7[x];[1:a]atrim=0.5:2.5,asetpts=PTS-STARTPTS,volume=volume=0.9,"
-         "afade=t=out:st=1.7:d=0.3[y];[x][y]amix=inputs=2:duration=shortest:weights=1 0.5",
-         "-ar", "48000", "-ac", "2", "-f", "s16le", theirs}));
+    ASSERT_TRUE(
+        vel_testing::RunFfmpeg({"-i", a, "-i", b, "-filter_complex",
+                                "[0:a]atrim=0:3,asetpts=PTS-STARTPTS,volume=volume=0.8,afade=t=in:st=0:d=0.5,"
+                                "afade=t=out:st=2.3:d=0.7[x];[1:a]atrim=0.5:2.5,asetpts=PTS-STARTPTS,volume=volume=0.9,"
+                                "afade=t=out:st=1.7:d=0.3[y];[x][y]amix=inputs=2:duration=shortest:weights=1 0.5",
+                                "-ar", "48000", "-ac", "2", "-f", "s16le", theirs}));
     const auto got = vel_testing::AsS16(vel_testing::ReadFileBytes(oursRaw));
     const auto want = vel_testing::AsS16(vel_testing::ReadFileBytes(theirs));
     ASSERT_GT(want.size(), 48000u * 2);

@@ -19,20 +19,22 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vel_testing::CountOf;
-using vel_testing::FrameIndexOf;
-using vel_testing::MakeClip;
 using vel::CSVideoTrackReader;
 using vel::TrackType;
 using vel::VideoSampleGroup;
 using vel_testing::CaptureLog;
+using vel_testing::CountOf;
+using vel_testing::FrameIndexOf;
 using vel_testing::Logged;
+using vel_testing::MakeClip;
 using vel_testing::TestMedia;
 
 int64_t TimeOf(const std::shared_ptr<VideoSampleGroup>& group) { return group->samples.at(0)->GetMeta()->mediaTimeMs; }
 int32_t ClipOf(const std::shared_ptr<VideoSampleGroup>& group) { return group->samples.at(0)->GetMeta()->clipIndex; }
 // Samples decoded from the transition cache carry their packet file's header values.
-bool FromCache(const std::shared_ptr<vel::MediaSample>& sample) { return sample->GetMeta()->extras.count("isFullRange"); }
+bool FromCache(const std::shared_ptr<vel::MediaSample>& sample) {
+    return sample->GetMeta()->extras.count("isFullRange");
+}
 // The frame index a kCoded30 picture at this source time carries.
 int FrameAt(int64_t sourceMs) { return static_cast<int>((sourceMs * 30 + 500) / 1000); }
 
@@ -49,9 +51,9 @@ protected:
     // Clip 0 shows source 0..2000 ms and hands over to clip 1 (source 3000..5000) in a 500 ms
     // transition: clip 1 starts at media time 1500.
     std::shared_ptr<vel::RenderTrack> TwoClips(int64_t endMs = 2000) {
-        auto track = vel_testing::MakeTrack(
-            TrackType::VIDEO, {MakeClip(TestMedia::kCoded30, 0, endMs, TrackType::VIDEO, {}, 500),
-                               MakeClip(TestMedia::kCoded30, 3000, 5000, TrackType::VIDEO)});
+        auto track = vel_testing::MakeTrack(TrackType::VIDEO,
+                                            {MakeClip(TestMedia::kCoded30, 0, endMs, TrackType::VIDEO, {}, 500),
+                                             MakeClip(TestMedia::kCoded30, 3000, 5000, TrackType::VIDEO)});
         track->BuildVideoRenderTrack();
         return track;
     }
@@ -188,10 +190,10 @@ TEST_F(CSVideoTrackReaderTest, SeeksIntoTheTransitionAndWhileCachedGroupsPlay) {
 }
 
 TEST_F(CSVideoTrackReaderTest, CancellingWhileEncodingSucceedsAndRegistersNothing) {
-    auto track = vel_testing::MakeTrack(
-        TrackType::VIDEO, {MakeClip(TestMedia::kCoded30, 0, 5000, TrackType::VIDEO, {}, 500),
-                           MakeClip(TestMedia::kCoded30, 0, 5000, TrackType::VIDEO, {}, 500),
-                           MakeClip(TestMedia::kCoded30, 0, 5000, TrackType::VIDEO)});
+    auto track =
+        vel_testing::MakeTrack(TrackType::VIDEO, {MakeClip(TestMedia::kCoded30, 0, 5000, TrackType::VIDEO, {}, 500),
+                                                  MakeClip(TestMedia::kCoded30, 0, 5000, TrackType::VIDEO, {}, 500),
+                                                  MakeClip(TestMedia::kCoded30, 0, 5000, TrackType::VIDEO)});
     track->BuildVideoRenderTrack();
     auto reader = Reader(track, 4000);
     Logged log = CaptureLog([&] {
@@ -256,8 +258,8 @@ TEST_F(CSVideoTrackReaderTest, AStillImageTailIsStoredOnceAndFoundAgain) {
     auto still = [] {
         return std::make_shared<vel::ImageClip>(vel_testing::TestMediaPath(TestMedia::kStillJpeg), 2000, 30, 500);
     };
-    auto track = vel_testing::MakeTrack(
-        TrackType::VIDEO, {still(), MakeClip(TestMedia::kCoded30, 3000, 5000, TrackType::VIDEO)});
+    auto track = vel_testing::MakeTrack(TrackType::VIDEO,
+                                        {still(), MakeClip(TestMedia::kCoded30, 3000, 5000, TrackType::VIDEO)});
     track->BuildVideoRenderTrack();
     auto reader = Reader(track);
     Logged log = CaptureLog([&] { ASSERT_EQ(reader->Prepare([] { return false; }), nullptr); });
@@ -271,8 +273,8 @@ TEST_F(CSVideoTrackReaderTest, AStillImageTailIsStoredOnceAndFoundAgain) {
         EXPECT_EQ(group->cutsceneSamples[0]->GetMeta()->clipIndex, 0);
     });
 
-    auto again = vel_testing::MakeTrack(
-        TrackType::VIDEO, {still(), MakeClip(TestMedia::kCoded30, 3000, 5000, TrackType::VIDEO)});
+    auto again = vel_testing::MakeTrack(TrackType::VIDEO,
+                                        {still(), MakeClip(TestMedia::kCoded30, 3000, 5000, TrackType::VIDEO)});
     again->BuildVideoRenderTrack();
     auto second = Reader(again);
     Logged secondLog = CaptureLog([&] { ASSERT_EQ(second->Prepare([] { return false; }), nullptr); });

@@ -64,10 +64,22 @@ struct ScaleCase {
 TEST(FileClipTest, ScalesAreCheckedAndCutIntoSegments) {
     const std::vector<ScaleCase> cases = {
         {"no scales", 0, 10000, {}, true, {{0, 10000}}, 10000, false},
-        {"one slowed scale", 0, 10000, {{2000, 4000, 2.0, 30}}, true, {{0, 2000}, {2000, 4000}, {4000, 10000}}, 12000,
+        {"one slowed scale",
+         0,
+         10000,
+         {{2000, 4000, 2.0, 30}},
+         true,
+         {{0, 2000}, {2000, 4000}, {4000, 10000}},
+         12000,
          false},
-        {"touching scales", 0, 10000, {{0, 5000, 2.0, 0}, {5000, 8000, 0.5, 0}}, true,
-         {{0, 5000}, {5000, 8000}, {8000, 10000}}, 10000 + 1500 + 2000, false},
+        {"touching scales",
+         0,
+         10000,
+         {{0, 5000, 2.0, 0}, {5000, 8000, 0.5, 0}},
+         true,
+         {{0, 5000}, {5000, 8000}, {8000, 10000}},
+         10000 + 1500 + 2000,
+         false},
         {"overlapping scales", 0, 10000, {{0, 5000, 1.0, 0}, {4000, 8000, 1.0, 0}}, false, {}, 0, true},
         {"scale past the source end", 0, 10000, {{5000, 12000, 1.0, 0}}, false, {}, 0, true},
         {"scales out of order", 0, 10000, {{4000, 5000, 1.0, 0}, {1000, 2000, 1.0, 0}}, false, {}, 0, true},
@@ -109,8 +121,8 @@ TEST(FileClipTest, MediaAndSourceTimesMapBothWaysThroughSegments) {
         double src;
     };
     const std::vector<Case> cases = {
-        {scaled, 6000, 4000}, {scaled, 3000, 2500}, {scaled, 4000, 3000}, {scaled, 1000, 1000},
-        {scaled, 12000, 10000}, {scaled, 0, 0},     {plain, 5000, 5000},
+        {scaled, 6000, 4000},   {scaled, 3000, 2500}, {scaled, 4000, 3000}, {scaled, 1000, 1000},
+        {scaled, 12000, 10000}, {scaled, 0, 0},       {plain, 5000, 5000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "media +" << c.mediaOffset);
@@ -147,13 +159,15 @@ TEST(FileClipTest, MediaTimesNearTheEdgesAreClampedAndFarOnesRefused) {
     double media = 0;
     const Logged before = CaptureLog([&] { EXPECT_TRUE(clip->AccurateMapSrcTimeToMediaTime(500, &media)); });
     EXPECT_DOUBLE_EQ(media, 1000);
-    EXPECT_TRUE(before.Has("FileClip: map src time to media time 500.000000, clip start time in src: 2000.000000, "
-                           "clamp to use clip start src time to map, mapped to: 1000.000000"))
+    EXPECT_TRUE(
+        before.Has("FileClip: map src time to media time 500.000000, clip start time in src: 2000.000000, "
+                   "clamp to use clip start src time to map, mapped to: 1000.000000"))
         << before.out;
     const Logged after = CaptureLog([&] { EXPECT_TRUE(clip->AccurateMapSrcTimeToMediaTime(90000, &media)); });
     EXPECT_DOUBLE_EQ(media, 6000);
-    EXPECT_TRUE(after.Has("clip end time in src: 7000.000000, clamp to clip end src time to map, mapped to: "
-                          "6000.000000"))
+    EXPECT_TRUE(
+        after.Has("clip end time in src: 7000.000000, clamp to clip end src time to map, mapped to: "
+                  "6000.000000"))
         << after.out;
 }
 
@@ -180,8 +194,8 @@ TEST(ClipTest, EndCutscenesLongerThanTheClipAreDropped) {
         double kept;
         bool logs;
     };
-    const std::vector<Case> cases = {{400, 500, 0, true}, {1000, 500, 500, false}, {1000, -20, 0, false},
-                                     {1000, 1000, 1000, false}};
+    const std::vector<Case> cases = {
+        {400, 500, 0, true}, {1000, 500, 500, false}, {1000, -20, 0, false}, {1000, 1000, 1000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " on " << c.duration);
         std::shared_ptr<FileClip> clip;
@@ -219,12 +233,12 @@ TEST(FileClipTest, RepeatedFramesFillASlowedSegmentAtItsRepeatRate) {
         std::vector<int64_t> times;
     };
     const std::vector<Case> cases = {
-        {500, 1000, 550, 1100, {1033, 1067}},    // the third repeat would reach the next frame
-        {500, 1000, 510, 1020, {}},              // next frame only 20 ms away
-        {500, 1000, 500, 1100, {}},              // next source time not after this one
-        {5200, 10400, 5250, 10500, {}},          // segment without a repeat rate
-        {4950, 9900, 5100, 10200, {9933, 9967}}, // capped by the segment's end at media 10000
-        {7000, 11000, 7033, 11033, {}},          // unscaled part
+        {500, 1000, 550, 1100, {1033, 1067}},     // the third repeat would reach the next frame
+        {500, 1000, 510, 1020, {}},               // next frame only 20 ms away
+        {500, 1000, 500, 1100, {}},               // next source time not after this one
+        {5200, 10400, 5250, 10500, {}},           // segment without a repeat rate
+        {4950, 9900, 5100, 10200, {9933, 9967}},  // capped by the segment's end at media 10000
+        {7000, 11000, 7033, 11033, {}},           // unscaled part
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "src " << c.src << " next media " << c.nextMedia);
@@ -238,8 +252,13 @@ TEST(FileClipTest, SourceSpansMeasureTheirMediaLength) {
         double src, len, media;
     };
     const std::vector<Case> cases = {
-        {0, 1000, 1000}, {2000, 500, 1000}, {3000, 2000, 2000 + 1000}, {5000, 4000, 1000 + 1000 + 1000},
-        {9500, 1000, 1000} /* past the end: unchanged */, {100, 0, 0}, {100, -5, -5},
+        {0, 1000, 1000},
+        {2000, 500, 1000},
+        {3000, 2000, 2000 + 1000},
+        {5000, 4000, 1000 + 1000 + 1000},
+        {9500, 1000, 1000} /* past the end: unchanged */,
+        {100, 0, 0},
+        {100, -5, -5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.src << "+" << c.len);
@@ -261,8 +280,8 @@ TEST(FileClipTest, SourceSpansMeasureTheirMediaLength) {
 }
 
 TEST(FileClipTest, SplitByFileKeepsOneFileEach) {
-    FileClip clip(std::vector<std::string>{"/footage/lens0.velv", "/footage/lens1.velv"}, 0, 3000, TrackType::VIDEO,
-                  {}, 0, 0, 1.0, 0, 0);
+    FileClip clip(std::vector<std::string>{"/footage/lens0.velv", "/footage/lens1.velv"}, 0, 3000, TrackType::VIDEO, {},
+                  0, 0, 1.0, 0, 0);
     EXPECT_TRUE(clip.IsDualFile());
     clip.SetSeekSrcTime(1200.4);
     const auto parts = clip.SplitByFile();
@@ -299,8 +318,8 @@ TEST(FileClipTest, LoopAudioClipsCheckTheirSettings) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<FileClip> clip;
         const Logged logged = CaptureLog([&] {
-            clip = std::make_shared<FileClip>("/music/loop.m4a", 0, 8000, TrackType::AUDIO, c.scales, c.endCutscenes,
-                                              0, 1.0, 0, 0, vel::LoopAudioSetting{true, c.offset});
+            clip = std::make_shared<FileClip>("/music/loop.m4a", 0, 8000, TrackType::AUDIO, c.scales, c.endCutscenes, 0,
+                                              1.0, 0, 0, vel::LoopAudioSetting{true, c.offset});
         });
         EXPECT_TRUE(clip->IsLoopAudio());
         EXPECT_EQ(clip->IsValid(), c.error == nullptr);
@@ -340,9 +359,10 @@ TEST(ClipTest, DescriptionsNameTheClipAndItsTimes) {
     image.SetTrackName("vtrack_3");
     image.SetIndex(1);
     image.SetMediaStart(100);
-    EXPECT_EQ(image.DumpDesc(),
-              "vtrack_3[1][IMAGE]{media: 100.000000~3100.000000},{media excluded end cutscenes: 100.000000~3100.000000},"
-              "{end cutscenes duration: 0.000000},{fps: 25.000000}");
+    EXPECT_EQ(
+        image.DumpDesc(),
+        "vtrack_3[1][IMAGE]{media: 100.000000~3100.000000},{media excluded end cutscenes: 100.000000~3100.000000},"
+        "{end cutscenes duration: 0.000000},{fps: 25.000000}");
 
     vel::EmptyClip gap(2000);
     gap.SetTrackName("vtrack_3");
@@ -370,25 +390,24 @@ TEST(ClipTest, TypeNamesPrint) {
 TEST(ImageClipTest, OffsetsIntoTheClipMapBothWays) {
     vel::ImageClip clip("/photo.jpg", 3000, 30, 0);
     clip.SetMediaStart(1000);
-    CheckMediaToSource(clip,
-                       {
-                           {1500, true, 500, nullptr},
-                           {950, true, 0,
-                            "ImageClip: map media time, round input media time 950.000000 to media start time: "
-                            "1000.000000, mapped src time: 0"},
-                           {4050, true, 3000, "to media end time: 4000.000000, mapped src time: 3000.000000"},
-                           {850, false, 0,
-                            "ImageClip: map media time 850.000000 failed, clip media time range: "
-                            "1000.000000~4000.000000"},
-                           {4150, false, 0, "ImageClip: map media time 4150.000000 failed"},
-                       });
+    CheckMediaToSource(clip, {
+                                 {1500, true, 500, nullptr},
+                                 {950, true, 0,
+                                  "ImageClip: map media time, round input media time 950.000000 to media start time: "
+                                  "1000.000000, mapped src time: 0"},
+                                 {4050, true, 3000, "to media end time: 4000.000000, mapped src time: 3000.000000"},
+                                 {850, false, 0,
+                                  "ImageClip: map media time 850.000000 failed, clip media time range: "
+                                  "1000.000000~4000.000000"},
+                                 {4150, false, 0, "ImageClip: map media time 4150.000000 failed"},
+                             });
     struct Back {
         double src;
         bool ok;
         double media;
     };
-    for (const Back& b : std::vector<Back>{{500, true, 1500}, {-50, true, 1000}, {3050, true, 4000},
-                                           {-150, false, 0}, {3150, false, 0}}) {
+    for (const Back& b : std::vector<Back>{
+             {500, true, 1500}, {-50, true, 1000}, {3050, true, 4000}, {-150, false, 0}, {3150, false, 0}}) {
         SCOPED_TRACE(b.src);
         double media = -1;
         bool ok = false;

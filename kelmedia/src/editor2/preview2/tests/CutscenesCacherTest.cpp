@@ -39,9 +39,8 @@ nlohmann::json Item(const std::vector<std::string>& uris, int64_t start, int64_t
         list.push_back({{"pathList", paths}, {"rotate", 0.0}, {"srcTimeMs", t}});
         t += 33;
     }
-    return {{"createTime", 1},           {"lastAccessTime", lastAccess}, {"sampleGroupList", list},
-            {"srcEndTimeMs", end},       {"srcStartTimeMs", start},      {"totalBytes", totalBytes},
-            {"uriGroup", uris}};
+    return {{"createTime", 1},         {"lastAccessTime", lastAccess}, {"sampleGroupList", list}, {"srcEndTimeMs", end},
+            {"srcStartTimeMs", start}, {"totalBytes", totalBytes},     {"uriGroup", uris}};
 }
 
 std::string Index(const std::vector<nlohmann::json>& items, int version = 5) {
@@ -58,7 +57,8 @@ protected:
         WriteText(CacheFile("database.json"), index);
         for (const auto& name : files) WriteBytes(CacheFile(name), bytes);
     }
-    std::unique_ptr<CutscenesCacher> Open(int64_t limit = CutscenesCacher::kDefaultSizeLimitBytes, Logged* log = nullptr) {
+    std::unique_ptr<CutscenesCacher> Open(int64_t limit = CutscenesCacher::kDefaultSizeLimitBytes,
+                                          Logged* log = nullptr) {
         std::unique_ptr<CutscenesCacher> cacher;
         Logged logged = CaptureLog([&] { cacher = std::make_unique<CutscenesCacher>(root_.path().string(), limit); });
         if (log) *log = logged;
@@ -73,38 +73,92 @@ TEST_F(CutscenesCacherTest, DamagedCachesAreReportedAndSkipped) {
     struct Case {
         std::string name;
         std::string index;
-        std::vector<std::string> files;        // packet files laid in the folder
+        std::vector<std::string> files;  // packet files laid in the folder
         size_t itemsLeft;
         std::string logged;
-        std::vector<std::string> gone;         // folder entries deleted
-        std::vector<std::string> kept;         // folder entries that stay
+        std::vector<std::string> gone;  // folder entries deleted
+        std::vector<std::string> kept;  // folder entries that stay
     };
     const std::string outsideFile = (elsewhere_.path() / "keep.bin").string();
     const std::string dotdotName = "../" + elsewhere_.path().filename().string() + "/keep.bin";
     const auto good = Item({"/m/a_0.mp4", "/m/a_1.mp4"}, 1000, 2000, {{"g0", "g1"}});
     const std::vector<Case> cases = {
-        {"version 4", Index({good}, 4), {"g0", "g1"}, 0, "cache version not match, expect: 5, current: 4",
-         {"g0", "g1", "database.json"}, {}},
-        {"version 6", Index({good}, 6), {"g0", "g1"}, 0, "cache version not match, expect: 5, current: 6",
-         {"g0", "g1", "database.json"}, {}},
-        {"invalid JSON", "{\"items\": [", {"g0"}, 0, "load cache database, parse failed: ", {"g0", "database.json"},
+        {"version 4",
+         Index({good}, 4),
+         {"g0", "g1"},
+         0,
+         "cache version not match, expect: 5, current: 4",
+         {"g0", "g1", "database.json"},
          {}},
-        {"wrong types", R"({"items": [{"createTime": "soon"}], "version": 5})", {"g0"}, 0,
-         "load cache database, bad content: ", {"g0", "database.json"}, {}},
-        {"version as text", R"({"items": [], "version": "5"})", {}, 0, "load cache database, bad content: ",
-         {"database.json"}, {}},
-        {"version beyond 64 bits", R"({"version": 1e19})", {"g0"}, 0, "load cache database, bad content: ",
-         {"g0", "database.json"}, {}},
-        {"a name with ..", Index({good, Item({"/m/b.mp4"}, 0, 1000, {{dotdotName}})}), {"g0", "g1"}, 1,
-         "bad cache path, item dropped: " + dotdotName, {}, {"g0", "g1", "database.json"}},
-        {"an absolute name", Index({good, Item({"/m/b.mp4"}, 0, 1000, {{outsideFile}})}), {"g0", "g1"}, 1,
-         "bad cache path, item dropped: " + outsideFile, {}, {"g0", "g1", "database.json"}},
-        {"a name with a separator", Index({good, Item({"/m/b.mp4"}, 0, 1000, {{"sub\\x"}})}), {"g0", "g1"}, 1,
-         "bad cache path, item dropped: sub\\x", {}, {"g0", "g1", "database.json"}},
-        {"an item missing its second lens file", Index({good, Item({"/m/c_0.mp4", "/m/c_1.mp4"}, 0, 1000, {{"c0", "c1"}})}),
-         {"g0", "g1", "c0"}, 1, "bad cache file: " + CacheFile("c1").string(), {"c0"}, {"g0", "g1", "database.json"}},
-        {".temp and stray files", Index({good}), {"g0", "g1", "g2.temp", "database.json.temp", "stray"}, 1,
-         "delete untracked cache file: " + CacheFile("stray").string(), {"g2.temp", "database.json.temp", "stray"},
+        {"version 6",
+         Index({good}, 6),
+         {"g0", "g1"},
+         0,
+         "cache version not match, expect: 5, current: 6",
+         {"g0", "g1", "database.json"},
+         {}},
+        {"invalid JSON",
+         "{\"items\": [",
+         {"g0"},
+         0,
+         "load cache database, parse failed: ",
+         {"g0", "database.json"},
+         {}},
+        {"wrong types",
+         R"({"items": [{"createTime": "soon"}], "version": 5})",
+         {"g0"},
+         0,
+         "load cache database, bad content: ",
+         {"g0", "database.json"},
+         {}},
+        {"version as text",
+         R"({"items": [], "version": "5"})",
+         {},
+         0,
+         "load cache database, bad content: ",
+         {"database.json"},
+         {}},
+        {"version beyond 64 bits",
+         R"({"version": 1e19})",
+         {"g0"},
+         0,
+         "load cache database, bad content: ",
+         {"g0", "database.json"},
+         {}},
+        {"a name with ..",
+         Index({good, Item({"/m/b.mp4"}, 0, 1000, {{dotdotName}})}),
+         {"g0", "g1"},
+         1,
+         "bad cache path, item dropped: " + dotdotName,
+         {},
+         {"g0", "g1", "database.json"}},
+        {"an absolute name",
+         Index({good, Item({"/m/b.mp4"}, 0, 1000, {{outsideFile}})}),
+         {"g0", "g1"},
+         1,
+         "bad cache path, item dropped: " + outsideFile,
+         {},
+         {"g0", "g1", "database.json"}},
+        {"a name with a separator",
+         Index({good, Item({"/m/b.mp4"}, 0, 1000, {{"sub\\x"}})}),
+         {"g0", "g1"},
+         1,
+         "bad cache path, item dropped: sub\\x",
+         {},
+         {"g0", "g1", "database.json"}},
+        {"an item missing its second lens file",
+         Index({good, Item({"/m/c_0.mp4", "/m/c_1.mp4"}, 0, 1000, {{"c0", "c1"}})}),
+         {"g0", "g1", "c0"},
+         1,
+         "bad cache file: " + CacheFile("c1").string(),
+         {"c0"},
+         {"g0", "g1", "database.json"}},
+        {".temp and stray files",
+         Index({good}),
+         {"g0", "g1", "g2.temp", "database.json.temp", "stray"},
+         1,
+         "delete untracked cache file: " + CacheFile("stray").string(),
+         {"g2.temp", "database.json.temp", "stray"},
          {"g0", "g1", "database.json"}},
         {"no items key", R"({"version": 5})", {"g0"}, 0, "delete untracked cache file: ", {"g0"}, {"database.json"}},
     };
@@ -147,8 +201,8 @@ TEST_F(CutscenesCacherTest, DamagedCachesAreReportedAndSkipped) {
 TEST(CutscenesIndexNumbersTest, BadNumericFieldsRefuseTheIndex) {
     const std::vector<std::string> integerFields = {"version",        "srcStartTimeMs", "srcEndTimeMs", "createTime",
                                                     "lastAccessTime", "totalBytes",     "srcTimeMs"};
-    const std::vector<std::string> badIntegers = {"1e19", "-1e19", "9223372036854775808", "18446744073709551615",
-                                                  "5.0", "true", "\"5\"", "null", "[5]"};
+    const std::vector<std::string> badIntegers = {
+        "1e19", "-1e19", "9223372036854775808", "18446744073709551615", "5.0", "true", "\"5\"", "null", "[5]"};
     struct Case {
         std::string field;
         std::string value;
@@ -167,8 +221,7 @@ TEST(CutscenesIndexNumbersTest, BadNumericFieldsRefuseTheIndex) {
         target[c.field] = nlohmann::json::parse(c.value);
         std::vector<std::shared_ptr<CacheItem>> items;
         bool accepted = true;
-        const Logged log =
-            CaptureLog([&] { accepted = CutscenesCacher::ParseIndex(root.dump(), "/cache", &items); });
+        const Logged log = CaptureLog([&] { accepted = CutscenesCacher::ParseIndex(root.dump(), "/cache", &items); });
         EXPECT_FALSE(accepted);
         EXPECT_TRUE(items.empty());
         EXPECT_TRUE(log.Has("load cache database, bad content: ")) << log.out << log.err;
@@ -310,8 +363,9 @@ TEST_F(CutscenesCacherTest, ItemsInUseAreNeverEvicted) {
     // 1300 over the limit: "b" (not in use) goes; "a" (found) and the new item stay, too much left.
     EXPECT_TRUE(fs::exists(CacheFile("a")));
     EXPECT_FALSE(fs::exists(CacheFile("b")));
-    EXPECT_TRUE(log.Has("can't clean cache now, all item are in use, clean hint size: 1500, current cache size: 1800, "
-                        "delta: 300"))
+    EXPECT_TRUE(
+        log.Has("can't clean cache now, all item are in use, clean hint size: 1500, current cache size: 1800, "
+                "delta: 300"))
         << log.err;
     EXPECT_EQ(cacher->GetItems().size(), 2u);
 

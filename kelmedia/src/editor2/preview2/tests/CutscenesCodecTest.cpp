@@ -78,7 +78,8 @@ double PlanePsnr(const AVFrame& a, const AVFrame& b, int plane, int w, int h) {
     double sum = 0;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const double d = double(a.data[plane][y * a.linesize[plane] + x]) - b.data[plane][y * b.linesize[plane] + x];
+            const double d =
+                double(a.data[plane][y * a.linesize[plane] + x]) - b.data[plane][y * b.linesize[plane] + x];
             sum += d * d;
         }
     }
@@ -207,8 +208,8 @@ TEST_F(CutscenesCodecTest, FramesComeBackWithTheirColourTags) {
          AVCOL_PRI_BT709, AVCOL_TRC_BT709},
         {"mjpeg", AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED,
          AVCOL_SPC_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED},
-        {"mjpeg", AV_PIX_FMT_NV12, AVCOL_SPC_BT2020_NCL, AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67,
-         AVCOL_SPC_BT2020_NCL, AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67},
+        {"mjpeg", AV_PIX_FMT_NV12, AVCOL_SPC_BT2020_NCL, AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_BT2020_NCL,
+         AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67},
         // libyuv's conversion of RGB is BT.601.
         {"mjpeg", AV_PIX_FMT_RGBA, AVCOL_SPC_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED,
          AVCOL_SPC_SMPTE170M, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED},
@@ -251,8 +252,8 @@ TEST_F(CutscenesCodecTest, FramesComeBackWithTheirColourTags) {
 
 TEST_F(CutscenesCodecTest, AClipTailRoundTripsThroughTheCacheOfALaterRun) {
     // The tail of a generated clip, as the file reader hands it out (YUV 4:2:0, video range).
-    vel_testing::SoloReader tail(vel_testing::MakeClip(vel_testing::TestMedia::kCoded30, 1000, 1300,
-                                                               vel::TrackType::VIDEO));
+    vel_testing::SoloReader tail(
+        vel_testing::MakeClip(vel_testing::TestMedia::kCoded30, 1000, 1300, vel::TrackType::VIDEO));
     ASSERT_EQ(tail.prepareError, nullptr);
     const auto source = tail.ReadAll();
     ASSERT_GE(source.size(), 9u);
@@ -302,7 +303,8 @@ TEST_F(CutscenesCodecTest, AClipTailRoundTripsThroughTheCacheOfALaterRun) {
 TEST_F(CutscenesCodecTest, FramesAreTimedAtThirtyPerSecondAndASizeChangeRestartsWithTheOldHeadersWrittenFirst) {
     CutscenesEncoder encoder("mjpeg", 0);
     Watch(encoder);
-    for (int i = 0; i < 31; ++i) ASSERT_EQ(encoder.Encode(MakeFrame(AV_PIX_FMT_YUV420P, 64, 48, i), PathOf(i)), nullptr);
+    for (int i = 0; i < 31; ++i)
+        ASSERT_EQ(encoder.Encode(MakeFrame(AV_PIX_FMT_YUV420P, 64, 48, i), PathOf(i)), nullptr);
     ASSERT_EQ(encoder.Encode(MakeFrame(AV_PIX_FMT_YUV420P, 32, 32, 0), PathOf(31)), nullptr);
     ASSERT_EQ(encoder.Encode(MakeFrame(AV_PIX_FMT_YUV420P, 32, 32, 1), PathOf(32)), nullptr);
     ASSERT_EQ(encoder.CloseEncoder(), nullptr);
@@ -353,7 +355,8 @@ TEST_F(CutscenesCodecTest, WriteFailuresAreKeptAndNoFileIsLeft) {
     auto unwritable = encodeUntilError(other, dir_.File("missing/dir/file"));
     ASSERT_NE(unwritable, nullptr);
     EXPECT_EQ(unwritable->code, -4);
-    EXPECT_NE(unwritable->desc.find("can't open file for writing: " + dir_.File("missing/dir/file")), std::string::npos);
+    EXPECT_NE(unwritable->desc.find("can't open file for writing: " + dir_.File("missing/dir/file")),
+              std::string::npos);
     EXPECT_EQ(other.Encode(MakeFrame(AV_PIX_FMT_YUV420P, 32, 32, 1), PathOf(2)), unwritable);
     EXPECT_EQ(other.CloseEncoder(), unwritable);
 }

@@ -18,14 +18,14 @@ extern "C" {
 
 namespace {
 
-using vel_testing::FrameIndexOf;
-using vel_testing::MakeClip;
-using vel_testing::MakeTrack;
-using vel_testing::SoloReader;
 using vel::MediaSample;
 using vel::OutputSettingKey;
 using vel::TrackType;
 using vel_testing::CaptureLog;
+using vel_testing::FrameIndexOf;
+using vel_testing::MakeClip;
+using vel_testing::MakeTrack;
+using vel_testing::SoloReader;
 using vel_testing::TestMedia;
 
 class FileClipFrameReaderTest : public testing::Test {
@@ -88,8 +88,8 @@ TEST_F(FileClipFrameReaderTest, SlowedSegmentRepeatsTheFrameAtItsRepeatRate) {
     SoloReader solo(Placed(MakeClip(TestMedia::kCoded25, 0, 2000, TrackType::VIDEO, {{0, 800, 2.5, 30}})));
     std::vector<std::shared_ptr<MediaSample>> samples;
     CaptureLog([&] { samples = solo.ReadAll(); });
-    auto at1000 = std::find_if(samples.begin(), samples.end(),
-                               [](const auto& s) { return s->GetMeta()->mediaTimeMs == 1000; });
+    auto at1000 =
+        std::find_if(samples.begin(), samples.end(), [](const auto& s) { return s->GetMeta()->mediaTimeMs == 1000; });
     ASSERT_NE(at1000, samples.end());
     ASSERT_GE(samples.end() - at1000, 4);
     struct Expected {
@@ -97,7 +97,8 @@ TEST_F(FileClipFrameReaderTest, SlowedSegmentRepeatsTheFrameAtItsRepeatRate) {
         int64_t delta;
         int frame;
     };
-    const Expected expected[] = {{1000, AV_NOPTS_VALUE, 10}, {1033, 33, 10}, {1067, 67, 10}, {1100, AV_NOPTS_VALUE, 11}};
+    const Expected expected[] = {
+        {1000, AV_NOPTS_VALUE, 10}, {1033, 33, 10}, {1067, 67, 10}, {1100, AV_NOPTS_VALUE, 11}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const auto& sample = at1000[i];

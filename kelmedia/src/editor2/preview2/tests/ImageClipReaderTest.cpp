@@ -143,8 +143,8 @@ TEST(ImageClipReaderTest, ExifOrientationBecomesTheRotation) {
         int orientation;  // 0: no EXIF data (a PNG)
         double rotation;
     };
-    const Case cases[] = {{"png", 0, 0}, {"upright", 1, 0}, {"turned", 6, 90}, {"upside down", 3, 180},
-                          {"mirrored", 2, 0}, {"unknown", 9, 0}};
+    const Case cases[] = {{"png", 0, 0},           {"upright", 1, 0},  {"turned", 6, 90},
+                          {"upside down", 3, 180}, {"mirrored", 2, 0}, {"unknown", 9, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path;

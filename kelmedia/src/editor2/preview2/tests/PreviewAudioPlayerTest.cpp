@@ -93,7 +93,8 @@ private:
 };
 
 // Stereo S16 frames whose left sample i holds (first + i) & 0x7fff and right its negative.
-std::shared_ptr<MixedAudioSample> Mixed(int64_t timeMs, int frames, int first = 0, const std::string& track = "atrack_1") {
+std::shared_ptr<MixedAudioSample> Mixed(int64_t timeMs, int frames, int first = 0,
+                                        const std::string& track = "atrack_1") {
     auto frame = vel::NewSilentAudioAVFrame(3, 48000, frames, AV_SAMPLE_FMT_S16);
     auto* pcm = reinterpret_cast<int16_t*>(frame->data[0]);
     for (int i = 0; i < frames; ++i) {

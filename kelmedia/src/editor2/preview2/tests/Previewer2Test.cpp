@@ -23,10 +23,10 @@
 
 namespace {
 
-using vel_testing::MakeClip;
 using vel::Previewer2;
 using vel::PreviewerNotifyType;
 using vel::TrackType;
+using vel_testing::MakeClip;
 using vel_testing::TestMedia;
 using Clock = std::chrono::steady_clock;
 
@@ -100,8 +100,8 @@ public:
             frames_.push_back({meta->mediaTimeMs, meta->serialId, Clock::now(), audio});
             cond_.notify_all();
         });
-        previewer_->SetOutputSettings({{vel::OutputSettingKey::kEnableVideoHwaccel, false},
-                                       {vel::kSmoothSwitchCachingDuration, 500}});
+        previewer_->SetOutputSettings(
+            {{vel::OutputSettingKey::kEnableVideoHwaccel, false}, {vel::kSmoothSwitchCachingDuration, 500}});
         previewer_->SetCutscenesCacheRoot("file://" + cacheRoot);
         previewer_->SetVolume(0.4);
         previewer_->SetPlayRate(1.0);
@@ -171,12 +171,12 @@ protected:
     // Video: source 0..firstEnd of the 30 fps footage, then, after a 500 ms transition, source
     // 500..secondEnd. Audio: the same two stretches without the overlap.
     std::vector<std::shared_ptr<vel::RenderTrack>> Timeline(int64_t firstEnd, int64_t secondEnd) {
-        auto video = vel_testing::MakeTrack(
-            TrackType::VIDEO, {MakeClip(TestMedia::kCoded30, 0, firstEnd, TrackType::VIDEO, {}, 500),
-                               MakeClip(TestMedia::kCoded30, 500, secondEnd, TrackType::VIDEO)});
-        auto audio = vel_testing::MakeTrack(
-            TrackType::AUDIO, {MakeClip(TestMedia::kCoded30, 0, firstEnd - 500, TrackType::AUDIO),
-                               MakeClip(TestMedia::kCoded30, 500, secondEnd, TrackType::AUDIO)});
+        auto video = vel_testing::MakeTrack(TrackType::VIDEO,
+                                            {MakeClip(TestMedia::kCoded30, 0, firstEnd, TrackType::VIDEO, {}, 500),
+                                             MakeClip(TestMedia::kCoded30, 500, secondEnd, TrackType::VIDEO)});
+        auto audio = vel_testing::MakeTrack(TrackType::AUDIO,
+                                            {MakeClip(TestMedia::kCoded30, 0, firstEnd - 500, TrackType::AUDIO),
+                                             MakeClip(TestMedia::kCoded30, 500, secondEnd, TrackType::AUDIO)});
         return {video, audio};
     }
     std::vector<std::shared_ptr<vel::RenderTrack>> Short() { return Timeline(1000, 1500); }
@@ -188,10 +188,9 @@ TEST_F(Previewer2Test, PlaysEveryGroupOnceInOrderWithTheAudioInStep) {
     const size_t threadsBefore = ThreadCount();
     {
         // 5500 + 5000 - 500: ten seconds.
-        Harness player(Timeline(5500, 5500), cache_.path().string(),
-                       [](Previewer2* self, const Note& note) {
-                           if (note.type == vel::PREPARE && note.value == 0) self->Play();
-                       });
+        Harness player(Timeline(5500, 5500), cache_.path().string(), [](Previewer2* self, const Note& note) {
+            if (note.type == vel::PREPARE && note.value == 0) self->Play();
+        });
         player->PrepareAsync(0);
         ASSERT_TRUE(player.AwaitNote(vel::PREPARE));
         EXPECT_EQ(player.NotesOf(vel::PREPARE)[0].value, 0) << player.NotesOf(vel::PREPARE)[0].desc;
@@ -218,8 +217,7 @@ TEST_F(Previewer2Test, PlaysEveryGroupOnceInOrderWithTheAudioInStep) {
             ASSERT_TRUE(step == 33 || step == 34) << "after " << frames[i - 1].time << " comes " << frames[i].time;
         }
         // Paced by the clock: never faster than real time.
-        const double wallMs =
-            std::chrono::duration<double, std::milli>(frames.back().at - frames.front().at).count();
+        const double wallMs = std::chrono::duration<double, std::milli>(frames.back().at - frames.front().at).count();
         EXPECT_GE(wallMs, (frames.back().time - frames.front().time) * 0.95);
 
         // Within 40 ms; a group that a busy machine delivers late shows as a lone outlier, which the
@@ -350,8 +348,8 @@ TEST_F(Previewer2Test, EndReachedWhilePausedCompletesAtTheNextPlay) {
 }
 
 TEST_F(Previewer2Test, PreparationRefusesABadSourceAndSeeksAfterItTouchNothing) {
-    auto invalidAudio = vel_testing::MakeTrack(
-        TrackType::AUDIO, {MakeClip(TestMedia::kCoded30, 2000, 1000, TrackType::AUDIO)});
+    auto invalidAudio =
+        vel_testing::MakeTrack(TrackType::AUDIO, {MakeClip(TestMedia::kCoded30, 2000, 1000, TrackType::AUDIO)});
     auto twoVideos = Timeline(1000, 1500);
     twoVideos.push_back(Short()[0]);
     struct Case {

@@ -25,8 +25,8 @@ std::shared_ptr<FileClip> Clip(int64_t srcStart, int64_t srcEnd, int64_t endCuts
 }
 
 std::shared_ptr<FileClip> Audio(int64_t srcStart, int64_t srcEnd) {
-    return std::make_shared<FileClip>("/music/a.m4a", srcStart, srcEnd, TrackType::AUDIO,
-                                      std::vector<vel::TimeScale>{}, 0, 0, 1.0, 0, 0);
+    return std::make_shared<FileClip>("/music/a.m4a", srcStart, srcEnd, TrackType::AUDIO, std::vector<vel::TimeScale>{},
+                                      0, 0, 1.0, 0, 0);
 }
 
 std::shared_ptr<FileClip> LoopAudio(int64_t srcStart, int64_t srcEnd, int64_t offset) {
@@ -78,7 +78,7 @@ TEST_F(ThreeClips, MediaTimesFindTheirClipAndSourceTime) {
     };
     const std::vector<Case> cases = {
         {3999, true, 0, 4999, nullptr, false},
-        {4000, true, 1, 0, nullptr, false},  // the first clip's own part ends here
+        {4000, true, 1, 0, nullptr, false},    // the first clip's own part ends here
         {4500, true, 1, 500, nullptr, false},  // inside the overlap: the next clip
         {end, true, 2, 3500, nullptr, false},
         {-50, true, 0, 1000, "map media time to src time, round media time: -50->0", true},
@@ -170,8 +170,10 @@ TEST(RenderTrackTest, ValidityNeedsValidClipsOfTheTracksKind) {
         {"video clips", TrackType::VIDEO, {Clip(0, 1000), Clip(0, 1000)}, true},
         {"an audio clip on a video track", TrackType::VIDEO, {Clip(0, 1000), Audio(0, 1000)}, false},
         {"an invalid clip", TrackType::VIDEO, {Clip(0, 1000), broken}, false},
-        {"image and empty clips on an audio track", TrackType::AUDIO,
-         {std::make_shared<vel::ImageClip>("/p.jpg", 1000, 30, 0), std::make_shared<vel::EmptyClip>(1000)}, true},
+        {"image and empty clips on an audio track",
+         TrackType::AUDIO,
+         {std::make_shared<vel::ImageClip>("/p.jpg", 1000, 30, 0), std::make_shared<vel::EmptyClip>(1000)},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +184,8 @@ TEST(RenderTrackTest, ValidityNeedsValidClipsOfTheTracksKind) {
         double src = 0;
         if (!c.valid) {
             // Invalid tracks refuse to map, silently.
-            const Logged logged = CaptureLog([&] { EXPECT_FALSE(track.AccurateMapMediaTimeToSrcTime(0, &index, &src)); });
+            const Logged logged =
+                CaptureLog([&] { EXPECT_FALSE(track.AccurateMapMediaTimeToSrcTime(0, &index, &src)); });
             EXPECT_TRUE(logged.Empty());
         }
     }
@@ -254,7 +257,10 @@ TEST(RenderTrackTest, AudioBuilderRepeatsATrailingLoopClipToTheVideoLength) {
          {LoopAudio(2000, 6000, 1000)},
          9000,
          {{3000, 6000, 300, 0}, {2000, 6000, 0, 0}, {2000, 4000, 0, 1500}}},
-        {"first piece fills the rest", {Audio(0, 10000), LoopAudio(0, 8000, 3000)}, 15000, {{0, 10000, 0, 0}, {3000, 8000, 300, 1500}}},
+        {"first piece fills the rest",
+         {Audio(0, 10000), LoopAudio(0, 8000, 3000)},
+         15000,
+         {{0, 10000, 0, 0}, {3000, 8000, 300, 1500}}},
         {"whole periods only", {LoopAudio(0, 4000, 0)}, 8000, {{0, 4000, 300, 0}, {0, 4000, 0, 1500}}},
         {"already covered: the loop clip goes", {Audio(0, 12000), LoopAudio(0, 8000, 0)}, 10000, {{0, 12000, 0, 0}}},
     };

@@ -14,13 +14,13 @@
 
 namespace {
 
-using vel_testing::CountOf;
-using vel_testing::MakeClip;
-using vel_testing::MakeTrack;
 using vel::FileClipFrameReader;
 using vel::SourceManager;
 using vel::TrackType;
 using vel_testing::CaptureLog;
+using vel_testing::CountOf;
+using vel_testing::MakeClip;
+using vel_testing::MakeTrack;
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
 
@@ -29,8 +29,8 @@ protected:
     static void SetUpTestSuite() { vel::InitFFmpeg(); }
 
     // Registers a track of the clips with one reader per clip and returns the readers.
-    std::vector<std::shared_ptr<FileClipFrameReader>> Register(const std::string& name,
-                                                               const std::vector<std::shared_ptr<vel::FileClip>>& clips) {
+    std::vector<std::shared_ptr<FileClipFrameReader>> Register(
+        const std::string& name, const std::vector<std::shared_ptr<vel::FileClip>>& clips) {
         std::vector<std::shared_ptr<vel::Clip>> placed(clips.begin(), clips.end());
         tracks_.push_back(MakeTrack(clips.front()->GetTrackType(), placed));
         std::vector<std::shared_ptr<SourceManager::ClipReaderInfo>> infos;

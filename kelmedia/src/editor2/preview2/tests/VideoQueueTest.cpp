@@ -100,8 +100,8 @@ private:
 
 struct VideoQueueTest : testing::Test {
     void Make(double rate = 1.0, int32_t mode = vel::kPaceByClock) {
-        queue = std::make_unique<vel::VideoQueue>([this](const auto& group) { deliveries(group); }, 0, rate, mode,
-                                                  time);
+        queue =
+            std::make_unique<vel::VideoQueue>([this](const auto& group) { deliveries(group); }, 0, rate, mode, time);
     }
     // Queues a group that is delivered at once, being the first one.
     void DeliverFirst() {

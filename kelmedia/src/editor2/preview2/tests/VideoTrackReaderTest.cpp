@@ -17,15 +17,15 @@
 
 namespace {
 
-using vel_testing::CountOf;
-using vel_testing::FrameIndexOf;
-using vel_testing::MakeClip;
-using vel_testing::MakeTrack;
 using vel::SourceManager;
 using vel::TrackType;
 using vel::VideoSampleGroup;
 using vel::VideoTrackReader;
 using vel_testing::CaptureLog;
+using vel_testing::CountOf;
+using vel_testing::FrameIndexOf;
+using vel_testing::MakeClip;
+using vel_testing::MakeTrack;
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
 
@@ -100,9 +100,13 @@ TEST_F(VideoTrackReaderTest, LostFrameInOneLensIsSkippedAndTheNextGroupIsAligned
     vel_testing::TempDir dir;
     const std::string lens1 = dir.File("lens1_without_frame_45.mp4");
     int code = -1;
-    vel_testing::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", TestMediaPath(TestMedia::kCodedLens0), "-an",
-                             "-vf", "select='not(eq(n\\,45))'", "-fps_mode", "passthrough", "-c:v", "libx264", "-qp",
-                             "8", "-g", "30", "-video_track_timescale", "15360", lens1},
+    vel_testing::RunProgram({"ffmpeg",    "-nostdin",    "-v",
+                             "error",     "-i",          TestMediaPath(TestMedia::kCodedLens0),
+                             "-an",       "-vf",         "select='not(eq(n\\,45))'",
+                             "-fps_mode", "passthrough", "-c:v",
+                             "libx264",   "-qp",         "8",
+                             "-g",        "30",          "-video_track_timescale",
+                             "15360",     lens1},
                             &code);
     ASSERT_EQ(code, 0);
     auto dual = MakeClip({TestMediaPath(TestMedia::kCodedLens0), lens1}, 1000, 2000, TrackType::VIDEO);

@@ -11,12 +11,12 @@
 
 namespace {
 
+using testing::HasSubstr;
+using testing::Not;
 using vel_testing::CaptureAll;
 using vel_testing::CountOf;
 using vel_testing::ProbedFramePts;
 using vel_testing::Reading;
-using testing::HasSubstr;
-using testing::Not;
 
 struct PacketPlace {
     size_t pos;
@@ -165,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedPacketTest,
                                          Damage::kFirstPacketsGarbled),
                          [](const testing::TestParamInfo<Damage>& info) {
                              switch (info.param) {
-                                 case Damage::kBadNalLengthAtKeyPacket30: return std::string("BadNalLengthAtKeyPacket30");
+                                 case Damage::kBadNalLengthAtKeyPacket30:
+                                     return std::string("BadNalLengthAtKeyPacket30");
                                  case Damage::kBadNalLengthAtPacket30: return std::string("BadNalLengthAtPacket30");
                                  default: return std::string("FirstPacketsGarbled");
                              }

@@ -13,7 +13,7 @@ using OutputPtr = std::shared_ptr<vel::MediaAssetReaderFrameOutput>;
 OutputPtr MakeOutput() {
     static auto asset = vel_testing::OpenAsset(TestMediaPath(TestMedia::kLens0));
     return std::make_shared<vel::MediaAssetReaderFrameOutput>(vel_testing::TrackOf(asset, AVMEDIA_TYPE_VIDEO),
-                                                             vel::OutputSettings{});
+                                                              vel::OutputSettings{});
 }
 
 TEST(DecoderPoolTest, TakeMatchesPathAndKeyExactlyInPutOrder) {

@@ -9,10 +9,10 @@
 
 namespace {
 
-using vel_testing::CaptureAll;
 using testing::HasSubstr;
 using vel::OutputSettingKey;
 using vel::OutputSettings;
+using vel_testing::CaptureAll;
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
 
@@ -72,13 +72,19 @@ TEST(FFmpegDecoderTest, OpenChoicesByCodecAndSwitch) {
         {"no hardware decoder, switch allowed", {{OutputSettingKey::kCodecID, AV_CODEC_ID_MPEG4}}, true, 0, "mpeg4"},
         {"no hardware decoder, switch off",
          {{OutputSettingKey::kCodecID, AV_CODEC_ID_MPEG4}, {OutputSettingKey::kAutoSwitchToSoftware, false}},
-         false, -1, ""},
+         false,
+         -1,
+         ""},
         {"hardware open fails, switch off",
          {{OutputSettingKey::kCodecID, AV_CODEC_ID_H264}, {OutputSettingKey::kAutoSwitchToSoftware, false}},
-         false, 1, ""},
+         false,
+         1,
+         ""},
         {"software asked for",
          {{OutputSettingKey::kCodecID, AV_CODEC_ID_HEVC}, {OutputSettingKey::kEnableVideoHwaccel, false}},
-         true, 0, "hevc"},
+         true,
+         0,
+         "hevc"},
     };
     for (const Case& c : cases) {
         vel::FFmpegDecoder decoder;
@@ -167,9 +173,9 @@ namespace {
 
 TEST(FFmpegDecoderTest, HighFpsProbeOnTheFirstPacketRecordsTheResolutionOnceAndDecodesEveryFrame) {
     vel_testing::TempDir dir;
-    const std::string path = vel_testing::MakeWithFFmpeg(
-        dir.File("small.mp4"),
-        {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=60", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const std::string path =
+        vel_testing::MakeWithFFmpeg(dir.File("small.mp4"), {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=60", "-t",
+                                                            "1", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
     const std::vector<int64_t> probed = vel_testing::ProbedFramePts(path, "v:0");
     auto recorded = [] {
         int n = 0;
@@ -186,8 +192,8 @@ TEST(FFmpegDecoderTest, HighFpsProbeOnTheFirstPacketRecordsTheResolutionOnceAndD
         std::vector<int64_t> pts;
         std::string log = CaptureAll([&] {
             // In software: a hardware decoder that cannot open ends the probe at the open.
-            vel_testing::Reading r(path, {{vel::kHighFpsModeDetectKey, true},
-                                          {OutputSettingKey::kEnableVideoHwaccel, false}});
+            vel_testing::Reading r(
+                path, {{vel::kHighFpsModeDetectKey, true}, {OutputSettingKey::kEnableVideoHwaccel, false}});
             r.Start(false);
             EXPECT_TRUE(r.videoOut->GetDecoder()->IsHighFpsModeDetecting());
             EXPECT_EQ(vel_testing::PullAll(*r.videoOut, pts), nullptr);

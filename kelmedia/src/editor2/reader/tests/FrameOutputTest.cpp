@@ -12,15 +12,15 @@
 
 namespace {
 
+using testing::HasSubstr;
+using vel::OutputSettingKey;
 using vel_testing::CaptureAll;
 using vel_testing::OpenAsset;
 using vel_testing::ProbedFramePts;
 using vel_testing::Reading;
-using vel_testing::TrackOf;
-using testing::HasSubstr;
-using vel::OutputSettingKey;
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
+using vel_testing::TrackOf;
 
 TEST(FrameOutputTest, FramesAndTimesInOrderLikeFFprobe) {
     for (TestMedia media : {TestMedia::kH264, TestMedia::kHevc}) {
@@ -46,13 +46,14 @@ TEST(FrameOutputTest, FramesAndTimesInOrderLikeFFprobe) {
 }
 
 TEST(FrameOutputTest, SettingsComeFromTheTrack) {
-    Reading r(TestMediaPath(TestMedia::kH264),
-              {{OutputSettingKey::kCodecID, AV_CODEC_ID_MPEG4}, {OutputSettingKey::kVideoFrameRate, AVRational{25, 1}}});
+    Reading r(TestMediaPath(TestMedia::kH264), {{OutputSettingKey::kCodecID, AV_CODEC_ID_MPEG4},
+                                                {OutputSettingKey::kVideoFrameRate, AVRational{25, 1}}});
     const auto& s = r.videoOut->GetSettings();
     EXPECT_EQ(vel::any_cast<AVCodecID>(s.at(OutputSettingKey::kCodecID)), AV_CODEC_ID_H264);
     EXPECT_EQ(vel::any_cast<AVRational>(s.at(OutputSettingKey::kVideoFrameRate)).num, 25);
     EXPECT_EQ(vel::any_cast<int>(s.at(OutputSettingKey::kVideoWidth)), vel_testing::TestMediaFacts::kWidth);
-    EXPECT_EQ(vel::any_cast<vel::Extradata>(s.at(OutputSettingKey::kExtradata)).size, int32_t(r.video->extradata.size()));
+    EXPECT_EQ(vel::any_cast<vel::Extradata>(s.at(OutputSettingKey::kExtradata)).size,
+              int32_t(r.video->extradata.size()));
     EXPECT_EQ(s.count(OutputSettingKey::kVideoWidth), 1u);
     EXPECT_EQ(r.audioOut->GetSettings().count(OutputSettingKey::kVideoWidth), 0u);
 }
@@ -124,9 +125,8 @@ TEST(FrameOutputTest, SeekThenNextSampleToTimeInEachMode) {
     CaptureAll([&] { ASSERT_EQ(r.videoOut->NextSampleToTime(sample, frames[31], vel::kNextOnly), nullptr); });
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->GetFrame()->pts, frames[31]);
-    const std::string log = CaptureAll([&] {
-        ASSERT_EQ(r.videoOut->NextSampleToTime(sample, frames[40], vel::kNextOnly), nullptr);
-    });
+    const std::string log =
+        CaptureAll([&] { ASSERT_EQ(r.videoOut->NextSampleToTime(sample, frames[40], vel::kNextOnly), nullptr); });
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->GetFrame()->pts, frames[40]);
     EXPECT_THAT(log, testing::Not(HasSubstr("flush decoder")));
@@ -143,7 +143,8 @@ TEST(FrameOutputTest, PositioningBetweenTwoFramesLosesNoFrameAfterTheReturnedOne
     r.Start(false);
     // Between frames in the middle, and between the last two (where the last frame was lost).
     for (size_t before : {size_t(37), frames.size() - 2}) {
-        for (vel::SampleSearchMode mode : {vel::kNextOrPrevious, vel::kNextOnly, vel::kPreviousOrNext, vel::kPreviousOnly}) {
+        for (vel::SampleSearchMode mode :
+             {vel::kNextOrPrevious, vel::kNextOnly, vel::kPreviousOrNext, vel::kPreviousOnly}) {
             const int64_t target = frames[before] + half;
             ASSERT_EQ(r.reader->SeekTo(r.video->trackId, target, AVSEEK_FLAG_BACKWARD), nullptr);
             std::shared_ptr<vel::MediaSample> sample;

@@ -5,13 +5,13 @@
 
 namespace {
 
+using testing::HasSubstr;
 using vel_testing::CaptureAll;
 using vel_testing::CountOf;
 using vel_testing::OpenAsset;
-using vel_testing::TrackOf;
-using testing::HasSubstr;
 using vel_testing::TestMedia;
 using vel_testing::TestMediaPath;
+using vel_testing::TrackOf;
 
 // A packet output whose attach reports a given error.
 class FailingOutput : public vel::MediaAssetReaderOutput {

@@ -72,8 +72,8 @@ TEST(AnyTest, BadCastLogsBothNamesAndThrows) {
     ::testing::internal::CaptureStderr();
     EXPECT_THROW(any_cast<bool>(any(5)), std::bad_cast);
     std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_THAT(log, HasSubstr(std::string("any_cast badcast. name: ") + typeid(bool).name() + ", " +
-                               typeid(int).name()));
+    EXPECT_THAT(log,
+                HasSubstr(std::string("any_cast badcast. name: ") + typeid(bool).name() + ", " + typeid(int).name()));
     EXPECT_THAT(log, HasSubstr(" E "));
 
     ::testing::internal::CaptureStderr();

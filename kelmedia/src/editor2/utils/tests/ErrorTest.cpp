@@ -49,8 +49,8 @@ TEST(ErrorTest, FFmpegErrorsCarryFFmpegsText) {
     ASSERT_NE(av_strerror(unknown, scratch, sizeof(scratch)), 0);
     EXPECT_STREQ(AVErrorStr(unknown), "AVErrorStr: unknown error");
     EXPECT_EQ(NewAVError(unknown, "open")->desc, "AVErrorStr: unknown error(open)");
-    EXPECT_EQ(Text(*NewAVError(AVERROR_EOF, "x")), "domain:com.velmora.ffmpeg, code:" +
-                                                       std::to_string(AVERROR_EOF) + ", desc:" + expected + "(x)");
+    EXPECT_EQ(Text(*NewAVError(AVERROR_EOF, "x")),
+              "domain:com.velmora.ffmpeg, code:" + std::to_string(AVERROR_EOF) + ", desc:" + expected + "(x)");
 }
 
 TEST(ErrorTest, ErrorTextBufferIsPerThread) {

@@ -16,11 +16,21 @@ std::string Print(int value) {
 }
 
 TEST(SettingKeysTest, OutputKeysPrintTheirNames) {
-    const char* named[] = {"kCodecID",          "kEnableVideoHwaccel", "kCopyVideoHwaccel",
-                           "kDecodeThreads",    "kExtradata",          "kSharedEglContext",
-                           nullptr,             nullptr,               "kMaxOutputFrameCount",
-                           "kVideoWidth",       "kVideoHeight",        nullptr,
-                           nullptr,             nullptr,               nullptr,
+    const char* named[] = {"kCodecID",
+                           "kEnableVideoHwaccel",
+                           "kCopyVideoHwaccel",
+                           "kDecodeThreads",
+                           "kExtradata",
+                           "kSharedEglContext",
+                           nullptr,
+                           nullptr,
+                           "kMaxOutputFrameCount",
+                           "kVideoWidth",
+                           "kVideoHeight",
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           nullptr,
                            nullptr};
     for (int key = 0; key < 16; ++key) {
         EXPECT_EQ(Print<OutputSettingKey>(key), named[key] ? named[key] : "Unknown OutputSettingKey") << key;

@@ -15,7 +15,8 @@ MeshBuilder::MeshBuilder() {
 }
 
 //------------------------------------------------------------------------------
-MeshBuilder& MeshBuilder::Begin() {
+MeshBuilder&
+MeshBuilder::Begin() {
     o_assert(!this->inBegin);
     o_assert(this->NumVertices > 0);
     o_assert(!this->Layout.Empty());
@@ -45,7 +46,8 @@ MeshBuilder& MeshBuilder::Begin() {
 }
 
 //------------------------------------------------------------------------------
-uint8_t* MeshBuilder::attrPointer(int vertexIndex, VertexAttr::Code attr, VertexFormat::Code& outFormat) const {
+uint8_t*
+MeshBuilder::attrPointer(int vertexIndex, VertexAttr::Code attr, VertexFormat::Code& outFormat) const {
     o_assert(this->inBegin);
     o_assert_range(vertexIndex, this->NumVertices);
     const int comp = this->Layout.ComponentIndexByVertexAttr(attr);
@@ -54,28 +56,32 @@ uint8_t* MeshBuilder::attrPointer(int vertexIndex, VertexAttr::Code attr, Vertex
     return this->vertexPointer + vertexIndex * this->Layout.ByteSize() + this->Layout.ComponentByteOffset(comp);
 }
 
-MeshBuilder& MeshBuilder::Vertex(int vertexIndex, VertexAttr::Code attr, float x) {
+MeshBuilder&
+MeshBuilder::Vertex(int vertexIndex, VertexAttr::Code attr, float x) {
     VertexFormat::Code fmt;
     uint8_t* ptr = this->attrPointer(vertexIndex, attr, fmt);
     VertexWriter::Write1(ptr, fmt, x);
     return *this;
 }
 
-MeshBuilder& MeshBuilder::Vertex(int vertexIndex, VertexAttr::Code attr, float x, float y) {
+MeshBuilder&
+MeshBuilder::Vertex(int vertexIndex, VertexAttr::Code attr, float x, float y) {
     VertexFormat::Code fmt;
     uint8_t* ptr = this->attrPointer(vertexIndex, attr, fmt);
     VertexWriter::Write2(ptr, fmt, x, y);
     return *this;
 }
 
-MeshBuilder& MeshBuilder::Vertex(int vertexIndex, VertexAttr::Code attr, float x, float y, float z) {
+MeshBuilder&
+MeshBuilder::Vertex(int vertexIndex, VertexAttr::Code attr, float x, float y, float z) {
     VertexFormat::Code fmt;
     uint8_t* ptr = this->attrPointer(vertexIndex, attr, fmt);
     VertexWriter::Write3(ptr, fmt, x, y, z);
     return *this;
 }
 
-MeshBuilder& MeshBuilder::Vertex(int vertexIndex, VertexAttr::Code attr, float x, float y, float z, float w) {
+MeshBuilder&
+MeshBuilder::Vertex(int vertexIndex, VertexAttr::Code attr, float x, float y, float z, float w) {
     VertexFormat::Code fmt;
     uint8_t* ptr = this->attrPointer(vertexIndex, attr, fmt);
     VertexWriter::Write4(ptr, fmt, x, y, z, w);
@@ -83,7 +89,8 @@ MeshBuilder& MeshBuilder::Vertex(int vertexIndex, VertexAttr::Code attr, float x
 }
 
 //------------------------------------------------------------------------------
-MeshBuilder& MeshBuilder::Index(int index, uint32_t vertexIndex) {
+MeshBuilder&
+MeshBuilder::Index(int index, uint32_t vertexIndex) {
     o_assert(this->inBegin);
     o_assert_range(index, this->NumIndices);
     if (Oryol::IndexType::Index16 == this->IndexType) {
@@ -97,7 +104,8 @@ MeshBuilder& MeshBuilder::Index(int index, uint32_t vertexIndex) {
 }
 
 //------------------------------------------------------------------------------
-SetupAndData<MeshSetup> MeshBuilder::Build() {
+SetupAndData<MeshSetup>
+MeshBuilder::Build() {
     o_assert(this->inBegin);
     this->inBegin = false;
     SetupAndData<MeshSetup> result(this->meshSetupAndData.Setup, std::move(this->meshSetupAndData.Data));

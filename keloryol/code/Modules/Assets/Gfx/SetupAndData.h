@@ -12,10 +12,7 @@ namespace Oryol {
 template<class SETUP> class SetupAndData {
 public:
     SetupAndData() = default;
-    SetupAndData(const SETUP& setup, Buffer&& data) :
-        Setup(setup),
-        Data(std::move(data)) {
-    }
+    SetupAndData(const SETUP& setup, Buffer&& data) : Setup(setup), Data(std::move(data)) {}
 
     SETUP Setup;
     Buffer Data;

@@ -124,8 +124,7 @@ private:
             const int growBy = _priv::containerGrowBy(this->buffer.capacity, this->minGrow, this->maxGrow);
             if (growBy > 0) {
                 this->buffer.alloc(this->buffer.capacity + growBy, 0);
-            }
-            else {
+            } else {
                 // fixed capacity: slide the elements down into the front spare
                 o_assert2(this->buffer.frontSpare() > 0, "fixed-capacity container is full");
                 this->buffer.moveToFront();

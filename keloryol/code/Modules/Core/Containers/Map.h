@@ -39,9 +39,7 @@ public:
     int BackSpare() const { return this->buffer.backSpare(); }
 
     /// insert a pair at the lower bound of its key (no duplicate check)
-    void Add(const KEY& key, const VALUE& value) {
-        this->Add(pair_t(key, value));
-    }
+    void Add(const KEY& key, const VALUE& value) { this->Add(pair_t(key, value)); }
     void Add(pair_t&& kvp) {
         this->growIfFull();
         this->buffer.insert(this->lowerBoundIndex(kvp.key), std::move(kvp));
@@ -58,18 +56,14 @@ public:
         }
         return -1;
     }
-    bool Contains(const KEY& key) const {
-        return -1 != this->FindIndex(key);
-    }
+    bool Contains(const KEY& key) const { return -1 != this->FindIndex(key); }
     /// value of the first pair with the key (asserts when missing)
     VALUE& operator[](const KEY& key) {
         pair_t* kvp = this->findPair(key);
         o_assert((kvp != this->buffer._end()) && (key == kvp->key));
         return kvp->value;
     }
-    const VALUE& operator[](const KEY& key) const {
-        return const_cast<Map*>(this)->operator[](key);
-    }
+    const VALUE& operator[](const KEY& key) const { return const_cast<Map*>(this)->operator[](key); }
     /// remove every pair with the key
     void Erase(const KEY& key) {
         const int index = this->lowerBoundIndex(key);
@@ -78,9 +72,7 @@ public:
         }
     }
     /// remove the pair at index
-    void EraseIndex(int index) {
-        this->buffer.erase(index);
-    }
+    void EraseIndex(int index) { this->buffer.erase(index); }
     /// destroy all pairs, keep storage and front spare
     void Clear() { this->buffer.clear(); }
 

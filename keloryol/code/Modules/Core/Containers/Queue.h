@@ -70,8 +70,7 @@ private:
         if (this->buffer.backSpare() == 0) {
             if (this->buffer.frontSpare() > 0) {
                 this->buffer.moveToFront();
-            }
-            else {
+            } else {
                 this->buffer.growIfFull(this->minGrow, this->maxGrow, false);
             }
         }

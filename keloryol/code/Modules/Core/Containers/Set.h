@@ -38,9 +38,7 @@ public:
         }
         this->buffer.insert(index, value);
     }
-    bool Contains(const TYPE& value) const {
-        return -1 != this->FindIndex(value);
-    }
+    bool Contains(const TYPE& value) const { return -1 != this->FindIndex(value); }
     /// index of the value, or -1
     int FindIndex(const TYPE& value) const {
         const int index = this->LowerBound(value);

@@ -16,12 +16,12 @@ namespace Oryol {
 namespace _priv {
 
 /// growth amount shared by the containers: half the capacity clamped to [minGrow, maxGrow]
-inline int containerGrowBy(int capacity, int minGrow, int maxGrow) {
+inline int
+containerGrowBy(int capacity, int minGrow, int maxGrow) {
     int growBy = capacity >> 1;
     if (growBy < minGrow) {
         growBy = minGrow;
-    }
-    else if (growBy > maxGrow) {
+    } else if (growBy > maxGrow) {
         growBy = maxGrow;
     }
     return growBy;
@@ -126,30 +126,25 @@ public:
             if (this->backSpare() > 0) {
                 outSlotHoldsElement = false;
                 return this->buf + this->end++;
-            }
-            else if (this->frontSpare() > 0) {
+            } else if (this->frontSpare() > 0) {
                 if (0 == num) {
                     outSlotHoldsElement = false;
                     return this->buf + --this->start;
                 }
                 return this->moveFrontDown(index);
             }
-        }
-        else if (index == 0) {
+        } else if (index == 0) {
             // prepend
             if (this->frontSpare() > 0) {
                 outSlotHoldsElement = false;
                 return this->buf + --this->start;
-            }
-            else if (this->backSpare() > 0) {
+            } else if (this->backSpare() > 0) {
                 return this->moveBackUp(index);
             }
-        }
-        else {
+        } else {
             if ((this->backSpare() > 0) && (this->backSpare() >= this->frontSpare())) {
                 return this->moveBackUp(index);
-            }
-            else if (this->frontSpare() > 0) {
+            } else if (this->frontSpare() > 0) {
                 return this->moveFrontDown(index);
             }
         }
@@ -163,8 +158,7 @@ public:
         TYPE* slot = this->prepareInsert(index, holdsElement);
         if (holdsElement) {
             *slot = std::forward<V>(elm);
-        }
-        else {
+        } else {
             new (slot) TYPE(std::forward<V>(elm));
         }
     }
@@ -183,17 +177,14 @@ public:
         o_assert((index >= 0) && (index < num));
         if (index == num - 1) {
             this->buf[--this->end].~TYPE();
-        }
-        else if (index == 0) {
+        } else if (index == 0) {
             this->buf[this->start++].~TYPE();
-        }
-        else if (index < (num >> 1)) {
+        } else if (index < (num >> 1)) {
             for (int i = this->start + index; i > this->start; i--) {
                 this->buf[i] = std::move(this->buf[i - 1]);
             }
             this->buf[this->start++].~TYPE();
-        }
-        else {
+        } else {
             for (int i = this->start + index; i < this->end - 1; i++) {
                 this->buf[i] = std::move(this->buf[i + 1]);
             }
@@ -237,8 +228,7 @@ public:
             const int mid = lo + ((hi - lo) >> 1);
             if (before((*this)[mid])) {
                 lo = mid + 1;
-            }
-            else {
+            } else {
                 hi = mid;
             }
         }

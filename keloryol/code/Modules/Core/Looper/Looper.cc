@@ -22,17 +22,18 @@ struct MsgInfo {
     std::shared_ptr<Message> msg;
 };
 
-void fatalEvSyserr(const char* msg) noexcept {
+void
+fatalEvSyserr(const char* msg) noexcept {
     Log::Info("fatal_ev_syserr: %s\n", msg);
 }
 std::once_flag syserrOnce;
 
-void deliver(const std::shared_ptr<Message>& msg) {
+void
+deliver(const std::shared_ptr<Message>& msg) {
     std::shared_ptr<Handler> handler = msg->target.lock();
     if (handler) {
         handler->HandleMessage(msg);
-    }
-    else {
+    } else {
         Log::Info("dispatching message %u, found handler doesn't exit now\n", (unsigned) msg->what);
     }
 }
@@ -77,9 +78,7 @@ LooperImpl::LooperImpl() {
     if (nullptr == this->evLoop) {
         throw ev::bad_loop();
     }
-    std::call_once(syserrOnce, [] {
-        ev_set_syserr_cb(&fatalEvSyserr);
-    });
+    std::call_once(syserrOnce, [] { ev_set_syserr_cb(&fatalEvSyserr); });
     ev_async_init(&this->wakeUp, &wakeUpCallback);
     this->wakeUp.data = this;
     ev_async_start(this->evLoop, &this->wakeUp);
@@ -128,8 +127,7 @@ LooperImpl::drain() {
         }
         if (!info->delayed) {
             deliver(info->msg);
-        }
-        else {
+        } else {
             if (!timeUpdated) {
                 // timers count from the loop's cached time; refresh it once per drain
                 ev_now_update(this->evLoop);
@@ -186,13 +184,29 @@ LooperImpl::quit() {
 }
 
 //------------------------------------------------------------------------------
-Looper::Looper() : impl(std::make_shared<LooperImpl>()) {}
+Looper::Looper() : impl(std::make_shared<LooperImpl>()) {
+}
 Looper::~Looper() = default;
-void Looper::loop() { this->impl->loop(); }
-void Looper::quit() { this->impl->quit(); }
-void Looper::sendMessageWithDelayMs(const std::shared_ptr<Message>& msg, int ms) { this->impl->sendMessageWithDelayMs(msg, ms); }
-bool Looper::isRunning() const { return this->impl->mRunning; }
-int Looper::numPendingTimers() const { return int(this->impl->mTimers.size()); }
+void
+Looper::loop() {
+    this->impl->loop();
+}
+void
+Looper::quit() {
+    this->impl->quit();
+}
+void
+Looper::sendMessageWithDelayMs(const std::shared_ptr<Message>& msg, int ms) {
+    this->impl->sendMessageWithDelayMs(msg, ms);
+}
+bool
+Looper::isRunning() const {
+    return this->impl->mRunning;
+}
+int
+Looper::numPendingTimers() const {
+    return int(this->impl->mTimers.size());
+}
 
 //------------------------------------------------------------------------------
 void

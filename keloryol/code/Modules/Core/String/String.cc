@@ -13,7 +13,8 @@ namespace Oryol {
 namespace {
 const char emptyString[] = "";
 
-int compareBytes(const char* a, const char* b) {
+int
+compareBytes(const char* a, const char* b) {
     const unsigned char* ua = (const unsigned char*) a;
     const unsigned char* ub = (const unsigned char*) b;
     while (*ua && (*ua == *ub)) {
@@ -265,30 +266,37 @@ String::operator==(const String& rhs) const {
     }
     return 0 == std::strcmp(this->strPtr, rhs.strPtr);
 }
-bool String::operator!=(const String& rhs) const { return !(*this == rhs); }
-bool String::operator<(const String& rhs) const {
+bool
+String::operator!=(const String& rhs) const {
+    return !(*this == rhs);
+}
+bool
+String::operator<(const String& rhs) const {
     return (this->data != rhs.data) && (this->compare(rhs.AsCStr()) < 0);
 }
-bool String::operator>(const String& rhs) const {
+bool
+String::operator>(const String& rhs) const {
     return (this->data != rhs.data) && (this->compare(rhs.AsCStr()) > 0);
 }
-bool String::operator<=(const String& rhs) const {
+bool
+String::operator<=(const String& rhs) const {
     return (this->data == rhs.data) || (this->compare(rhs.AsCStr()) <= 0);
 }
-bool String::operator>=(const String& rhs) const {
+bool
+String::operator>=(const String& rhs) const {
     return (this->data == rhs.data) || (this->compare(rhs.AsCStr()) >= 0);
 }
 
 //------------------------------------------------------------------------------
 #define ORYOL_STRING_CSTR_OP(OP) \
-bool String::operator OP(const char* s1) const { \
-    o_assert(0 != s1); \
-    return this->compare(s1) OP 0; \
-} \
-bool operator OP(const char* s0, const String& s1) { \
-    o_assert(0 != s0); \
-    return compareBytes(s0, s1.AsCStr()) OP 0; \
-}
+    bool String::operator OP(const char* s1) const { \
+        o_assert(0 != s1); \
+        return this->compare(s1) OP 0; \
+    } \
+    bool operator OP(const char* s0, const String& s1) { \
+        o_assert(0 != s0); \
+        return compareBytes(s0, s1.AsCStr()) OP 0; \
+    }
 ORYOL_STRING_CSTR_OP(==)
 ORYOL_STRING_CSTR_OP(!=)
 ORYOL_STRING_CSTR_OP(<)
@@ -298,12 +306,12 @@ ORYOL_STRING_CSTR_OP(>=)
 #undef ORYOL_STRING_CSTR_OP
 
 #define ORYOL_STRING_ATOM_OP(OP) \
-bool String::operator OP(const StringAtom& a) const { \
-    return this->compare(a.AsCStr()) OP 0; \
-} \
-bool operator OP(const StringAtom& a, const String& s) { \
-    return compareBytes(a.AsCStr(), s.AsCStr()) OP 0; \
-}
+    bool String::operator OP(const StringAtom& a) const { \
+        return this->compare(a.AsCStr()) OP 0; \
+    } \
+    bool operator OP(const StringAtom& a, const String& s) { \
+        return compareBytes(a.AsCStr(), s.AsCStr()) OP 0; \
+    }
 ORYOL_STRING_ATOM_OP(==)
 ORYOL_STRING_ATOM_OP(!=)
 ORYOL_STRING_ATOM_OP(<)

@@ -18,11 +18,13 @@ namespace {
 // Tables of ended threads, handed to the next new thread: a table lives as long as the process
 // (atoms of an ended thread may still be read), but a program that starts and ends threads keeps
 // only as many tables as it ever ran threads at once.
-std::mutex& spareTablesMutex() {
+std::mutex&
+spareTablesMutex() {
     static std::mutex* m = new std::mutex();
     return *m;
 }
-std::vector<stringAtomTable*>& spareTables() {
+std::vector<stringAtomTable*>&
+spareTables() {
     static auto* tables = new std::vector<stringAtomTable*>();
     return *tables;
 }
@@ -38,8 +40,9 @@ struct threadTableSlot {
 };
 thread_local threadTableSlot threadTable;
 
-int compareText(const char* a, const char* b) {
-    return std::strcmp(a, b);  // strcmp compares as unsigned char
+int
+compareText(const char* a, const char* b) {
+    return std::strcmp(a, b); // strcmp compares as unsigned char
 }
 } // namespace
 
@@ -138,9 +141,8 @@ stringAtomTable::Find(int32_t hash, const char* str) const {
     if (first == last) {
         return nullptr;
     }
-    const Entry* it = std::lower_bound(first, last, str, [](const Entry& e, const char* s) {
-        return compareText(e.header->str, s) < 0;
-    });
+    const Entry* it = std::lower_bound(first, last, str,
+                                       [](const Entry& e, const char* s) { return compareText(e.header->str, s) < 0; });
     if ((it != last) && (it->header->hash == hash) && (0 == compareText(it->header->str, str))) {
         return it->header;
     }
@@ -203,8 +205,7 @@ StringAtom::StringAtom(const String& str) {
 StringAtom::StringAtom(const StringAtom& rhs) {
     if ((nullptr == rhs.header) || (rhs.header->table == stringAtomTable::ThreadLocalIfExists())) {
         this->header = rhs.header;
-    }
-    else {
+    } else {
         this->intern(rhs.header->str);
     }
 }
@@ -215,8 +216,7 @@ StringAtom::operator=(const StringAtom& rhs) {
     if (&rhs != this) {
         if ((nullptr == rhs.header) || (rhs.header->table == stringAtomTable::ThreadLocalIfExists())) {
             this->header = rhs.header;
-        }
-        else {
+        } else {
             this->intern(rhs.header->str);
         }
     }

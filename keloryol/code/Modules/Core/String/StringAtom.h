@@ -54,7 +54,13 @@ private:
     const stringAtomBuffer::Header* header = nullptr;
 };
 
-inline bool operator==(const char* lhs, const StringAtom& rhs) { return rhs == lhs; }
-inline bool operator!=(const char* lhs, const StringAtom& rhs) { return !(rhs == lhs); }
+inline bool
+operator==(const char* lhs, const StringAtom& rhs) {
+    return rhs == lhs;
+}
+inline bool
+operator!=(const char* lhs, const StringAtom& rhs) {
+    return !(rhs == lhs);
+}
 
 } // namespace Oryol

@@ -10,12 +10,24 @@
 namespace Oryol {
 
 //------------------------------------------------------------------------------
-StringBuilder::StringBuilder(const char* str) { this->Append(str); }
-StringBuilder::StringBuilder(const char* str, int startIndex, int endIndex) { this->Append(str, startIndex, endIndex); }
-StringBuilder::StringBuilder(const String& str) { this->Append(str); }
-StringBuilder::StringBuilder(const String& str, int startIndex, int endIndex) { this->Append(str, startIndex, endIndex); }
-StringBuilder::StringBuilder(std::initializer_list<String> list) { this->Append(list); }
-StringBuilder::StringBuilder(char sep, std::initializer_list<String> list) { this->AppendJoined(sep, list); }
+StringBuilder::StringBuilder(const char* str) {
+    this->Append(str);
+}
+StringBuilder::StringBuilder(const char* str, int startIndex, int endIndex) {
+    this->Append(str, startIndex, endIndex);
+}
+StringBuilder::StringBuilder(const String& str) {
+    this->Append(str);
+}
+StringBuilder::StringBuilder(const String& str, int startIndex, int endIndex) {
+    this->Append(str, startIndex, endIndex);
+}
+StringBuilder::StringBuilder(std::initializer_list<String> list) {
+    this->Append(list);
+}
+StringBuilder::StringBuilder(char sep, std::initializer_list<String> list) {
+    this->AppendJoined(sep, list);
+}
 
 //------------------------------------------------------------------------------
 StringBuilder::~StringBuilder() {
@@ -26,12 +38,36 @@ StringBuilder::~StringBuilder() {
 }
 
 //------------------------------------------------------------------------------
-void StringBuilder::Set(const char* str) { this->Clear(); this->Append(str); }
-void StringBuilder::Set(const char* str, int startIndex, int endIndex) { this->Clear(); this->Append(str, startIndex, endIndex); }
-void StringBuilder::Set(const String& str) { this->Clear(); this->Append(str); }
-void StringBuilder::Set(const String& str, int startIndex, int endIndex) { this->Clear(); this->Append(str, startIndex, endIndex); }
-void StringBuilder::Set(std::initializer_list<String> list) { this->Clear(); this->Append(list); }
-void StringBuilder::Set(char sep, std::initializer_list<String> list) { this->Clear(); this->AppendJoined(sep, list); }
+void
+StringBuilder::Set(const char* str) {
+    this->Clear();
+    this->Append(str);
+}
+void
+StringBuilder::Set(const char* str, int startIndex, int endIndex) {
+    this->Clear();
+    this->Append(str, startIndex, endIndex);
+}
+void
+StringBuilder::Set(const String& str) {
+    this->Clear();
+    this->Append(str);
+}
+void
+StringBuilder::Set(const String& str, int startIndex, int endIndex) {
+    this->Clear();
+    this->Append(str, startIndex, endIndex);
+}
+void
+StringBuilder::Set(std::initializer_list<String> list) {
+    this->Clear();
+    this->Append(list);
+}
+void
+StringBuilder::Set(char sep, std::initializer_list<String> list) {
+    this->Clear();
+    this->AppendJoined(sep, list);
+}
 
 //------------------------------------------------------------------------------
 void
@@ -47,8 +83,7 @@ StringBuilder::ensureRoom(int numBytes) {
         const int res = std::strcmp(newBuffer, this->buffer);
         o_assert(0 == res);
         Memory::Free(this->buffer);
-    }
-    else {
+    } else {
         newBuffer[0] = 0;
     }
     this->buffer = newBuffer;
@@ -85,7 +120,10 @@ StringBuilder::Append(const char* str) {
 //------------------------------------------------------------------------------
 void
 StringBuilder::Append(const char* ptr, int startIndex, int endIndex) {
+    // The assertion's text is read as written.
+    // clang-format off
     o_assert(ptr && ((ptr < this->buffer) || (ptr >= (this->buffer+this->size))));
+    // clang-format on
     if (EndOfString == endIndex) {
         endIndex = int(std::strlen(ptr));
     }
@@ -244,7 +282,10 @@ StringBuilder::Truncate(int index) {
 //------------------------------------------------------------------------------
 void
 StringBuilder::substituteCommon(char* occur, int matchLen, int substLen, const char* subst) {
+    // The assertion's text is read as written.
+    // clang-format off
     o_assert((occur >= this->buffer) && (occur < (this->buffer+this->size)));
+    // clang-format on
     const int diff = substLen - matchLen;
     if (diff > 0) {
         const int offset = int(occur - this->buffer);

@@ -15,7 +15,8 @@ struct clockBase {
         this->counter = std::chrono::steady_clock::now().time_since_epoch().count();
     }
 };
-const clockBase& base() {
+const clockBase&
+base() {
     static const clockBase b;
     return b;
 }

@@ -40,10 +40,12 @@ public:
     /// run fn on the render thread and wait for it
     void onRenderThread(std::function<void()> fn) {
         std::atomic<bool> done{false};
-        this->core()->PostClosure([&] {
+        this->core()->PostClosure(
+            [&] {
             fn();
             done = true;
-        }, 0);
+            },
+            0);
         while (!done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -55,7 +57,8 @@ public:
     std::atomic<int> running{0};
 };
 
-bool waitFor(const std::function<bool()>& cond) {
+bool
+waitFor(const std::function<bool()>& cond) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -67,7 +70,8 @@ bool waitFor(const std::function<bool()>& cond) {
 }
 
 const char* const BlockedInit = "App::onFrame(): state 'Init' is blocked, switching to Blocked state!\n";
-std::string switching(const char* state) {
+std::string
+switching(const char* state) {
     return std::string("App::onFrame(): Switching to app state '") + state + "'\n";
 }
 
@@ -75,8 +79,9 @@ std::string switching(const char* state) {
 
 TEST(AppState, Names) {
     const std::vector<std::pair<int, const char*>> names = {
-        {0, "InvalidAppState"}, {1, "Init"}, {2, "Running"}, {3, "Cleanup"}, {4, "Destroy"},
-        {5, "Blocked"}, {6, "InvalidAppState"}, {7, "InvalidAppState"}, {8, "InvalidAppState"}};
+        {0, "InvalidAppState"}, {1, "Init"},    {2, "Running"},         {3, "Cleanup"},
+        {4, "Destroy"},         {5, "Blocked"}, {6, "InvalidAppState"}, {7, "InvalidAppState"},
+        {8, "InvalidAppState"}};
     for (const auto& n : names) {
         EXPECT_STREQ(AppState::ToString(AppState::Code(n.first)), n.second) << n.first;
     }
@@ -121,16 +126,15 @@ TEST(App, WithoutOpenGLItStaysBlockedAndAStopRunsOnlyDestroy) {
     app.onRenderThread([&] {
         EXPECT_EQ(app.GetCurrentState(), AppState::Blocked);
         EXPECT_EQ(app.GetPendingState(), AppState::Init);
-        EXPECT_EQ(preRuns, 0);  // blocked frames only sleep
+        EXPECT_EQ(preRuns, 0); // blocked frames only sleep
     });
     app.StopMainLoop();
     EXPECT_EQ(log.Count(BlockedInit), 1);
-    EXPECT_EQ(preRuns, 1);  // the Destroy frame
+    EXPECT_EQ(preRuns, 1); // the Destroy frame
     ASSERT_EQ(app.calls.size(), 1u);
     EXPECT_EQ(app.calls[0].rfind("Destroy@", 0), 0u);
     EXPECT_EQ(app.GetCurrentState(), AppState::InvalidAppState);
-    EXPECT_EQ(log.Only({"=> App::StartMainLoopForWindowApp()\n", switching("Destroy"),
-                        "<= App::StartMainLoopForWindowApp()\n"}),
+    EXPECT_EQ(log.Only({"=> App::StartMainLoopForWindowApp()\n", switching("Destroy"), "<= App::StartMainLoopForWindowApp()\n"}),
               (std::vector<std::string>{"=> App::StartMainLoopForWindowApp()\n", switching("Destroy"),
                                         "<= App::StartMainLoopForWindowApp()\n"}));
 }
@@ -145,7 +149,7 @@ TEST(App, DefaultCallbacksFinishInFourTicksOnceInitIsUnblocked) {
         app.UnblockState(AppState::Init);
     });
     ASSERT_TRUE(waitFor([&] { return log.Count("<= App::StartMainLoopForWindowApp()\n") == 1; }));
-    app.StopMainLoop();  // the thread has ended by itself; this only joins
+    app.StopMainLoop(); // the thread has ended by itself; this only joins
     EXPECT_EQ(app.frames - unblockedAt, 4);
     EXPECT_EQ(app.calls, (std::vector<std::string>{"Init", "Running", "Cleanup@" + std::to_string(unblockedAt + 3),
                                                    "Destroy@" + std::to_string(unblockedAt + 4)}));

@@ -21,13 +21,18 @@ struct Tracked {
     Tracked(const Tracked& o) = default;
     Tracked(Tracked&& o) noexcept : v(o.v) { moves++; }
     Tracked& operator=(const Tracked& o) = default;
-    Tracked& operator=(Tracked&& o) noexcept { v = o.v; moves++; return *this; }
+    Tracked& operator=(Tracked&& o) noexcept {
+        v = o.v;
+        moves++;
+        return *this;
+    }
     bool operator<(const Tracked& o) const { return v < o.v; }
     bool operator==(const Tracked& o) const { return v == o.v; }
 };
 int Tracked::moves = 0;
 
-template<class C> std::vector<int> values(const C& c) {
+template<class C> std::vector<int>
+values(const C& c) {
     std::vector<int> out;
     for (const auto& e : c) out.push_back(e);
     return out;
@@ -194,9 +199,19 @@ TEST(ContainersTest, MapEqualKeys) {
 TEST(ContainersTest, MapMissingKey) {
     Map<int, int> m;
     EXPECT_EQ(m.FindIndex(3), -1);
-    EXPECT_DEATH({ reportToStderr(); m[3]; }, AssertRegex("(kvp != this->buffer._end()) && (key == kvp->key)"));
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            m[3];
+        },
+        AssertRegex("(kvp != this->buffer._end()) && (key == kvp->key)"));
     m.Add(1, 1);
-    EXPECT_DEATH({ reportToStderr(); m[3]; }, AssertRegex("(kvp != this->buffer._end()) && (key == kvp->key)"));
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            m[3];
+        },
+        AssertRegex("(kvp != this->buffer._end()) && (key == kvp->key)"));
 }
 
 TEST(ContainersTest, SetOrderDuplicatesAndErase) {
@@ -206,12 +221,22 @@ TEST(ContainersTest, SetOrderDuplicatesAndErase) {
     s.Erase(4);
     EXPECT_EQ(s.Size(), 4);
     EXPECT_TRUE(s.Contains(9));
-    EXPECT_DEATH({ reportToStderr(); s.Add(5); }, "Trying to insert duplicate element!");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            s.Add(5);
+        },
+        "Trying to insert duplicate element!");
 }
 
 TEST(ContainersTest, BackOfEmptyAsserts) {
     Array<int> a;
-    EXPECT_DEATH({ reportToStderr(); a.Back(); }, AssertRegex("(this->start != this->end) && this->buf"));
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            a.Back();
+        },
+        AssertRegex("(this->start != this->end) && this->buf"));
 }
 
 TEST(ContainersTest, QueueOrderAndFixedCapacityCompaction) {
@@ -236,7 +261,12 @@ TEST(ContainersTest, FixedCapacityOverflowAsserts) {
     a.SetFixedCapacity(2);
     a.Add(1);
     a.Add(2);
-    EXPECT_DEATH({ reportToStderr(); a.Add(3); }, "fixed-capacity container is full");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            a.Add(3);
+        },
+        "fixed-capacity container is full");
 }
 
 TEST(ContainersTest, ContainersOfStringsCopyAndMove) {
@@ -252,7 +282,12 @@ TEST(ContainersTest, ContainersOfStringsCopyAndMove) {
 
 TEST(ContainersTest, BufferGrowsExactly) {
     Buffer b;
-    EXPECT_DEATH({ reportToStderr(); b.Data(); }, AssertRegex("this->data"));
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            b.Data();
+        },
+        AssertRegex("this->data"));
     uint8_t* p = b.Add(10);
     std::memset(p, 1, 10);
     EXPECT_EQ(b.Capacity(), 10);

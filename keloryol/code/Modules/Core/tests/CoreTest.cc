@@ -19,7 +19,8 @@ using std::chrono::nanoseconds;
 
 namespace {
 
-int64_t intervalNs(double ms) {
+int64_t
+intervalNs(double ms) {
     return int64_t(ms * 1000000.0);
 }
 
@@ -31,13 +32,14 @@ struct FakeSchedule {
     const Clock::TimePoint t0 = now;
     Core core;
     std::shared_ptr<Message> handle;
-    std::vector<int64_t> targetsNs;  // the target of runs 1, 2, ..., counted from the first run's start
+    std::vector<int64_t> targetsNs; // the target of runs 1, 2, ..., counted from the first run's start
 
     void run(double intervalMs, const std::function<bool(int)>& body) {
         core.SetClock([this] { return this->now; });
         core.Setup();
         int runs = 0;
-        handle = core.PostInterval([&] {
+        handle = core.PostInterval(
+            [&] {
             Clock::TimePoint t;
             if (handle->Find("executeTime", &t)) {
                 targetsNs.push_back((t - t0).count());
@@ -46,7 +48,8 @@ struct FakeSchedule {
             if (!body(runs++)) {
                 core.QuitLoop();
             }
-        }, intervalMs);
+            },
+            intervalMs);
         core.RunLooper();
         core.Discard();
     }
@@ -67,7 +70,12 @@ TEST(Core, ModuleIsNotSetUpUntilSetupAndRunsClosuresOnTheLoopingThread) {
     std::vector<int> order;
     core.PostClosure([&] { order.push_back(2); }, 20);
     core.PostClosure([&] { order.push_back(1); }, 0);
-    core.PostClosure([&] { order.push_back(3); core.QuitLoop(); }, 40);
+    core.PostClosure(
+        [&] {
+        order.push_back(3);
+        core.QuitLoop();
+        },
+        40);
     core.RunLooper();
     core.Discard();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
@@ -78,15 +86,17 @@ TEST(Core, ClosuresFromTwoThreadsKeepEachThreadsOrder) {
     Core core;
     core.Setup();
     const int perThread = 300;
-    std::vector<std::pair<int, int>> runs;  // touched on the looping thread only
+    std::vector<std::pair<int, int>> runs; // touched on the looping thread only
     auto poster = [&](int who) {
         for (int i = 0; i < perThread; i++) {
-            core.PostClosure([&runs, &core, who, i, perThread] {
+            core.PostClosure(
+                [&runs, &core, who, i, perThread] {
                 runs.emplace_back(who, i);
                 if (int(runs.size()) == 2 * perThread) {
                     core.QuitLoop();
                 }
-            }, 0);
+                },
+                0);
         }
     };
     std::thread a(poster, 0);
@@ -156,7 +166,8 @@ TEST(Core, NextIntervalStepTable) {
         {"fractional intervals are cut to whole ns", false, 0, 0, 0, 16.67, 16670, 16},
     };
     for (const Case& c : cases) {
-        const _priv::intervalStep s = _priv::nextIntervalStep(c.hadTarget, at(c.targetUs), at(c.startUs), at(c.nowUs), c.intervalMs);
+        const _priv::intervalStep s = _priv::nextIntervalStep(c.hadTarget, at(c.targetUs), at(c.startUs), at(c.nowUs),
+                                                              c.intervalMs);
         EXPECT_EQ(std::chrono::duration_cast<microseconds>(s.next - base).count(), c.nextUs) << c.what;
         EXPECT_EQ(s.delayMs, c.delayMs) << c.what;
     }
@@ -188,17 +199,19 @@ TEST(Core, ClosuresHeldBackForAnEventRunAfterItIsSignalled) {
     core.SignalEvent("Init");
     core.PostClosure(rec("queued-before-signal-ran"), 0);
     core.PostClosureAfterEvent("Init", rec("held-2"));
-    core.SignalEvent("Init");  // the second signal releases nothing again
-    core.PostClosure([&] {
+    core.SignalEvent("Init"); // the second signal releases nothing again
+    core.PostClosure(
+        [&] {
         // the event is signalled now: this one is sent without waiting
         core.PostClosureAfterEvent("Init", rec("after-signal"));
         core.PostClosure(rec("plain"), 0);
         core.PostClosure([&] { core.QuitLoop(); }, 0);
-    }, 0);
+        },
+        0);
     core.RunLooper();
     core.Discard();
-    EXPECT_EQ(order, (std::vector<std::string>{"before", "queued-before-signal-ran", "held-1", "held-2",
-                                               "after-signal", "plain"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"before", "queued-before-signal-ran", "held-1", "held-2", "after-signal", "plain"}));
 }
 
 TEST(Core, PostingAfterDiscardIsDroppedWithTheLooperLine) {
@@ -214,7 +227,12 @@ TEST(Core, PostingAfterDiscardIsDroppedWithTheLooperLine) {
     EXPECT_EQ(log.Count("post message 0, looper not exits now\n"), 1);
     // a discarded module can be set up again
     core.Setup();
-    core.PostClosure([&] { ran = true; core.QuitLoop(); }, 0);
+    core.PostClosure(
+        [&] {
+        ran = true;
+        core.QuitLoop();
+        },
+        0);
     core.RunLooper();
     core.Discard();
     EXPECT_TRUE(ran);
@@ -222,23 +240,45 @@ TEST(Core, PostingAfterDiscardIsDroppedWithTheLooperLine) {
 
 TEST(CoreDeathTest, MisuseIsAnEngineAssertion) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH({ OryolTest::reportToStderr(); Core c; c.Discard(); }, OryolTest::AssertRegex("IsValid()"));
-    EXPECT_DEATH({ OryolTest::reportToStderr(); Core c; c.PreRunLoop(); }, OryolTest::AssertRegex("preRunLoop"));
-    EXPECT_DEATH({ OryolTest::reportToStderr(); Core c; c.PostRunLoop(); }, OryolTest::AssertRegex("postRunLoop"));
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        Core c;
-        c.Setup();
-        c.GetHandler()->obtainMessage(Core::RunOnce)->sendToTarget(0);
-        c.RunLooper();
-    }, OryolTest::AssertRegex("msg->Find<Closure >(\"closure\", &closure)"));
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        Core c;
-        c.Setup();
-        c.GetHandler()->obtainMessage(Core::RunPeriodically)->Put<Closure>("closure", [] {})->sendToTarget(0);
-        c.RunLooper();
-    }, OryolTest::AssertRegex("msg->Find<double>(\"interval\", &intervalMs)"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            Core c;
+            c.Discard();
+        },
+        OryolTest::AssertRegex("IsValid()"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            Core c;
+            c.PreRunLoop();
+        },
+        OryolTest::AssertRegex("preRunLoop"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            Core c;
+            c.PostRunLoop();
+        },
+        OryolTest::AssertRegex("postRunLoop"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            Core c;
+            c.Setup();
+            c.GetHandler()->obtainMessage(Core::RunOnce)->sendToTarget(0);
+            c.RunLooper();
+        },
+        OryolTest::AssertRegex("msg->Find<Closure >(\"closure\", &closure)"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            Core c;
+            c.Setup();
+            c.GetHandler()->obtainMessage(Core::RunPeriodically)->Put<Closure>("closure", [] {})->sendToTarget(0);
+            c.RunLooper();
+        },
+        OryolTest::AssertRegex("msg->Find<double>(\"interval\", &intervalMs)"));
 }
 
 //------------------------------------------------------------------------------
@@ -247,20 +287,24 @@ namespace {
 int gfxMade = 0, gfxFreed = 0, inputMade = 0, inputFreed = 0;
 AppContext* gfxContext = nullptr;
 char gfxToken, inputToken;
-Gfx* makeGfx(AppContext* ctx) {
+Gfx*
+makeGfx(AppContext* ctx) {
     gfxMade++;
     gfxContext = ctx;
     return reinterpret_cast<Gfx*>(&gfxToken);
 }
-void freeGfx(Gfx* g) {
+void
+freeGfx(Gfx* g) {
     EXPECT_EQ(reinterpret_cast<char*>(g), &gfxToken);
     gfxFreed++;
 }
-Input* makeInput(AppContext*) {
+Input*
+makeInput(AppContext*) {
     inputMade++;
     return reinterpret_cast<Input*>(&inputToken);
 }
-void freeInput(Input* i) {
+void
+freeInput(Input* i) {
     EXPECT_EQ(reinterpret_cast<char*>(i), &inputToken);
     inputFreed++;
 }
@@ -272,7 +316,7 @@ TEST(AppContext, OwnsItsModulesFromConstructionToDestruction) {
         AppContext plain;
         EXPECT_NE(plain.GetCore(), nullptr);
         EXPECT_FALSE(plain.GetCore()->IsValid());
-        EXPECT_EQ(plain.GetGfx(), nullptr);  // no facade registered in this program
+        EXPECT_EQ(plain.GetGfx(), nullptr); // no facade registered in this program
         EXPECT_EQ(plain.GetInput(), nullptr);
         EXPECT_FALSE(plain.GetPlatformData());
     }

@@ -12,7 +12,8 @@ using namespace Oryol;
 namespace {
 
 std::vector<std::string> debugLines;
-void collectDebug(const char* text) {
+void
+collectDebug(const char* text) {
     debugLines.push_back(text);
 }
 
@@ -31,12 +32,14 @@ protected:
 } // namespace
 
 // exported (not static) so the symbolised call stack can name them
-__attribute__((noinline)) void oryolTestFailingCheck(int value) {
+__attribute__((noinline)) void
+oryolTestFailingCheck(int value) {
     o_assert(value == 42);
 }
-__attribute__((noinline)) void oryolTestReportFromHere(const char* msg) {
+__attribute__((noinline)) void
+oryolTestReportFromHere(const char* msg) {
     Log::AssertMsg("cond", msg, "file.cc", 12, "void fn(int)");
-    asm volatile("");  // keep this frame (no tail call)
+    asm volatile(""); // keep this frame (no tail call)
 }
 
 TEST_F(LogTest, ThresholdFiltersLevels) {
@@ -100,7 +103,7 @@ TEST_F(LogTest, StackWalkerCursorAndTruncation) {
     w.OnOutput("");
     EXPECT_STREQ(buf, "abc\n");
     w.OnOutput("defghijk\n");
-    EXPECT_EQ(std::string(buf), "abc\ndefg");  // length - 2 characters
+    EXPECT_EQ(std::string(buf), "abc\ndefg"); // length - 2 characters
     w.OnOutput("more");
     EXPECT_EQ(std::string(buf), "abc\ndefg");
 
@@ -115,13 +118,14 @@ TEST_F(LogTest, StackWalkerCursorAndTruncation) {
 TEST(LogDeathTest, FailedAssertionPrintsReportWithCallStackAndAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string expected =
-        OryolTest::Quote("*** ORYOL ASSERT: value == 42\n  msg=none\n  file=") + ".*LogTest\\.cc\n" +
-        "  line=[0-9]+\n" +
-        OryolTest::Quote("  func=void oryolTestFailingCheck(int)\n  callstack:\n") +
-        "(.*\n)*" + OryolTest::Quote("oryolTestFailingCheck(int)") +
-        "(.*\n)*.*" + OryolTest::Quote("LogDeathTest_FailedAssertionPrintsReportWithCallStackAndAborts_Test::TestBody()");
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        oryolTestFailingCheck(7);
-    }, expected);
+        OryolTest::Quote("*** ORYOL ASSERT: value == 42\n  msg=none\n  file=") + ".*LogTest\\.cc\n" + "  line=[0-9]+\n" +
+        OryolTest::Quote("  func=void oryolTestFailingCheck(int)\n  callstack:\n") + "(.*\n)*" +
+        OryolTest::Quote("oryolTestFailingCheck(int)") + "(.*\n)*.*" +
+        OryolTest::Quote("LogDeathTest_FailedAssertionPrintsReportWithCallStackAndAborts_Test::TestBody()");
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            oryolTestFailingCheck(7);
+        },
+        expected);
 }

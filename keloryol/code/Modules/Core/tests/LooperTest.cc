@@ -37,9 +37,7 @@ public:
 struct LooperFixture : public ::testing::Test {
     std::shared_ptr<Looper> looper = std::make_shared<Looper>();
     std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>(looper);
-    void send(int32_t what, int delayMs = 0) {
-        this->handler->obtainMessage(what)->sendToTarget(delayMs);
-    }
+    void send(int32_t what, int delayMs = 0) { this->handler->obtainMessage(what)->sendToTarget(delayMs); }
     void TearDown() override {
         // the handler holds the looper strongly; break the cycle
         this->handler->owner.reset();
@@ -190,26 +188,30 @@ TEST(Looper, MessageValuesPutFindAndReplace) {
 
 TEST(LooperDeathTest, MisuseIsAnEngineAssertion) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        auto looper = std::make_shared<Looper>();
-        auto handler = std::make_shared<RecordingHandler>(looper);
-        handler->obtainMessage(1)->sendToTarget(-1);
-    }, OryolTest::AssertRegex("ms >= 0"));
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        Any a(1.0);
-        a.AnyCast<Closure>();
-    }, OryolTest::AssertRegex("Is<U>()"));
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        auto looper = std::make_shared<Looper>();
-        auto handler = std::make_shared<RecordingHandler>(looper);
-        // quit from a thread that does not run the loop
-        handler->onMessage = [&](const std::shared_ptr<Message>&) {
-            std::thread([&] { looper->quit(); }).join();
-        };
-        handler->obtainMessage(1)->sendToTarget(0);
-        looper->loop();
-    }, OryolTest::AssertRegex("mThreadID == this_thread::get_id()"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            auto looper = std::make_shared<Looper>();
+            auto handler = std::make_shared<RecordingHandler>(looper);
+            handler->obtainMessage(1)->sendToTarget(-1);
+        },
+        OryolTest::AssertRegex("ms >= 0"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            Any a(1.0);
+            a.AnyCast<Closure>();
+        },
+        OryolTest::AssertRegex("Is<U>()"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            auto looper = std::make_shared<Looper>();
+            auto handler = std::make_shared<RecordingHandler>(looper);
+            // quit from a thread that does not run the loop
+            handler->onMessage = [&](const std::shared_ptr<Message>&) { std::thread([&] { looper->quit(); }).join(); };
+            handler->obtainMessage(1)->sendToTarget(0);
+            looper->loop();
+        },
+        OryolTest::AssertRegex("mThreadID == this_thread::get_id()"));
 }

@@ -6,12 +6,16 @@
 TEST(PlatformDeathTest, UsingThePoolBeforeSetUpIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string text = OryolTest::Quote("Platform resource not initialized, need call PlatformSetup in main\n");
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        Oryol::AcquireOffscreenSurface();
-    }, text);
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        Oryol::ReleaseOffscreenSurface(nullptr);
-    }, text);
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            Oryol::AcquireOffscreenSurface();
+        },
+        text);
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            Oryol::ReleaseOffscreenSurface(nullptr);
+        },
+        text);
 }

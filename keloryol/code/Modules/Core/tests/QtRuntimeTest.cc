@@ -29,20 +29,24 @@ namespace {
 // one QApplication for the program, set up as a program's main does
 ::testing::Environment* const qtEnv = vel_testing::AddQtTestEnvironment("oryol_core_gl_tests");
 
-bool pumpUntil(const std::function<bool()>& cond, int timeoutMs = 15000) {
+bool
+pumpUntil(const std::function<bool()>& cond, int timeoutMs = 15000) {
     return vel_testing::PumpUntil(cond, timeoutMs);
 }
 
 // frame n is drawn as red n % 256, green n / 256, blue 128
-QRgb frameColour(int n) {
+QRgb
+frameColour(int n) {
     return qRgb(n % 256, (n / 256) % 256, 128);
 }
-int frameOf(QRgb c) {
+int
+frameOf(QRgb c) {
     return qBlue(c) == 128 ? qRed(c) + 256 * qGreen(c) : -1;
 }
 
 // clear the bridge's back framebuffer to a colour and present it (bridge context current)
-void drawAndPresent(qtBridge* bridge, QRgb colour) {
+void
+drawAndPresent(qtBridge* bridge, QRgb colour) {
     QOpenGLFunctions_3_3_Core* gl = bridge->glFunctions();
     const qtBridge::FBO back = bridge->fboRecord(false);
     bridge->bindBackFramebuffer();
@@ -53,7 +57,8 @@ void drawAndPresent(qtBridge* bridge, QRgb colour) {
 }
 
 // read one pixel of the front frame as the widget would see it
-QRgb frontPixel(qtBridge* bridge, int x, int y) {
+QRgb
+frontPixel(qtBridge* bridge, int x, int y) {
     QOpenGLFunctions_3_3_Core* gl = bridge->glFunctions();
     GLuint fb = 0, tex = 0;
     int w = 0, h = 0;
@@ -138,7 +143,7 @@ TEST(Platform, PoolLendsFifteenSurfacesThenNone) {
     }
     EXPECT_EQ(std::set<QOffscreenSurface*>(taken.begin(), taken.end()).size(), 15u);
     EXPECT_EQ(AcquireOffscreenSurface(), nullptr);
-    PlatformSetup();  // no second set of surfaces
+    PlatformSetup(); // no second set of surfaces
     EXPECT_EQ(AcquireOffscreenSurface(), nullptr);
     for (QOffscreenSurface* s : taken) {
         ReleaseOffscreenSurface(s);
@@ -171,9 +176,7 @@ struct BridgeFixture : public ::testing::Test {
         bridge->notifyGLInited(&widgetContext, 64, 48, 1.0);
         EXPECT_TRUE(bridge->isGLInited());
     }
-    void TearDown() override {
-        bridge->destroyDisplay();
-    }
+    void TearDown() override { bridge->destroyDisplay(); }
 };
 } // namespace
 
@@ -279,7 +282,7 @@ TEST(OryolWidget, ShowsTheColourThatTheAppDrawsOnItsRenderThread) {
 
     ColourApp* app = new ColourApp();
     app->StartMainLoop();
-    widget.SetRenderer(app);  // GL is ready: attached at once
+    widget.SetRenderer(app); // GL is ready: attached at once
     EXPECT_EQ(app->GetAppContext()->GetPlatformData()->shareContext, widget.context()->shareContext());
     ASSERT_TRUE(pumpUntil([&] { return app->frames >= 10 && widget.paints >= 3; }));
     EXPECT_EQ(log.Count("App::onFrame(): Switching to app state 'Init'\n"), 1);
@@ -373,9 +376,10 @@ TEST(OryolWidget, ForwardsInputThroughTheBridgeAndPassesClicksAndKeysOnToItsPare
     for (QEvent* e : std::vector<QEvent*>{&press, &move, &release, &dbl, &wheel, &keyDown, &keyUp}) {
         QApplication::sendEvent(widget, e);
     }
-    EXPECT_EQ(input.events, (std::vector<std::pair<char, int>>{{'m', 0}, {'m', 3}, {'m', 1}, {'m', 2}, {'m', 4}, {'k', 0}, {'k', 1}}));
-    EXPECT_EQ(parent.got, (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                                      QEvent::KeyPress, QEvent::KeyRelease}));
+    EXPECT_EQ(input.events,
+              (std::vector<std::pair<char, int>>{{'m', 0}, {'m', 3}, {'m', 1}, {'m', 2}, {'m', 4}, {'k', 0}, {'k', 1}}));
+    EXPECT_EQ(parent.got, (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::KeyPress,
+                                                     QEvent::KeyRelease}));
     // without an input manager nothing is forwarded
     app.GetBridge()->setInputMgr(nullptr);
     QApplication::sendEvent(widget, &move);

@@ -28,7 +28,7 @@ TEST(RunLoopTest, DeferredAddAndRemove) {
         calls.push_back('a');
         if (calls.size() == 1) {
             loop.Add([&] { calls.push_back('n'); });
-            loop.Remove(later);   // later still runs in this pass
+            loop.Remove(later); // later still runs in this pass
         }
     });
     self = loop.Add([&] {
@@ -56,7 +56,12 @@ TEST(RunLoopTest, DoubleRemoveAborts) {
     RunLoop loop;
     const RunLoop::Id id = loop.Add([] {});
     loop.Remove(id);
-    EXPECT_DEATH({ OryolTest::reportToStderr(); loop.Remove(id); }, "Trying to insert duplicate element!");
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            loop.Remove(id);
+        },
+        "Trying to insert duplicate element!");
 }
 
 TEST(ClockTest, MonotonicMicroseconds) {

@@ -83,8 +83,18 @@ TEST(StringBuilderTest, Substitute) {
 
 TEST(StringBuilderTest, SubstituteWithMatchInsideSubstituteAssertsUpFront) {
     StringBuilder sb("a.b");
-    EXPECT_DEATH({ reportToStderr(); sb.SubstituteAll(".", ".."); }, "substitute must not contain the match");
-    EXPECT_DEATH({ reportToStderr(); sb.SubstituteAll("", "x"); }, AssertRegex("match[0] != 0"));
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            sb.SubstituteAll(".", "..");
+        },
+        "substitute must not contain the match");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            sb.SubstituteAll("", "x");
+        },
+        AssertRegex("match[0] != 0"));
 }
 
 TEST(StringBuilderTest, Find) {
@@ -113,7 +123,11 @@ TEST(StringBuilderTest, Find) {
     StringBuilder empty;
     EXPECT_EQ(empty.FindSubString(0, StringBuilder::EndOfString, "a"), -1);
     EXPECT_FALSE(empty.Contains("a"));
-    EXPECT_DEATH({ reportToStderr(); empty.FindFirstOf(0, StringBuilder::EndOfString, ","); },
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            empty.FindFirstOf(0, StringBuilder::EndOfString, ",");
+        },
         AssertRegex("startIndex < this->size"));
 }
 
@@ -141,20 +155,65 @@ TEST(StringBuilderTest, Tokenize) {
 }
 
 TEST(StringBuilderTest, Assertions) {
-    struct Case { std::function<void()> f; const char* cond; };
-    const std::vector<Case> cases = {
-        {[] { StringBuilder sb; sb.PopBack(); }, "this->size > 0"},
-        {[] { StringBuilder sb; sb.Back(); }, "this->size > 0"},
-        {[] { StringBuilder sb("ab"); sb.At(2); }, "(index >= 0) && (index < this->size)"},
-        {[] { StringBuilder sb("ab"); sb.Truncate(2); }, "(index >= 0) && (index < this->size)"},
-        {[] { StringBuilder sb("abc"); sb.Append(sb.AsCStr() + 1); },
-            "ptr && ((ptr < this->buffer) || (ptr >= (this->buffer+this->size)))"},
-        {[] { StringBuilder sb; sb.Append("abc", 2, 1); }, "endIndex >= startIndex"},
-        {[] { StringBuilder sb; sb.Append(String("abc"), 1, 5); }, "endIndex <= strLen"},
-        {[] { StringBuilder sb; sb.SubstituteRange(0, 1, "x"); }, "this->buffer"},
-        {[] { StringBuilder sb("abc"); sb.GetSubString(1, 9); }, "endIndex <= this->size"},
+    struct Case {
+        std::function<void()> f;
+        const char* cond;
     };
+    const std::vector<Case> cases =
+        {
+            {[] {
+        StringBuilder sb;
+        sb.PopBack();
+             },
+             "this->size > 0"},
+            {[] {
+        StringBuilder sb;
+        sb.Back();
+             },
+             "this->size > 0"},
+                            {[] {
+        StringBuilder sb("ab");
+        sb.At(2);
+                             },
+                             "(index >= 0) && (index < this->size)"},
+        {[] {
+        StringBuilder sb("ab");
+        sb.Truncate(2);
+         },
+         "(index >= 0) && (index < this->size)"},
+        {[] {
+        StringBuilder sb("abc");
+        sb.Append(sb.AsCStr() + 1);
+         },
+         "ptr && ((ptr < this->buffer) || (ptr >= (this->buffer+this->size)))"},
+        {[] {
+        StringBuilder sb;
+        sb.Append("abc", 2, 1);
+         },
+         "endIndex >= startIndex"},
+        {[] {
+        StringBuilder sb;
+        sb.Append(String("abc"), 1, 5);
+         },
+         "endIndex <= strLen"},
+        {[] {
+        StringBuilder sb;
+        sb.SubstituteRange(0, 1, "x");
+         },
+         "this->buffer"},
+        {[] {
+        StringBuilder sb("abc");
+        sb.GetSubString(1, 9);
+         },
+         "endIndex <= this->size"},
+        };
     for (const Case& c : cases) {
-        EXPECT_DEATH({ reportToStderr(); c.f(); }, AssertRegex(c.cond)) << c.cond;
+        EXPECT_DEATH(
+            {
+                reportToStderr();
+                c.f();
+            },
+            AssertRegex(c.cond))
+            << c.cond;
     }
 }

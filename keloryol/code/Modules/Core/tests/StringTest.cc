@@ -72,7 +72,10 @@ TEST(StringTest, Substrings) {
 
 TEST(StringTest, SubstringAssertions) {
     String s("abc");
-    struct Case { std::function<void()> f; const char* cond; };
+    struct Case {
+        std::function<void()> f;
+        const char* cond;
+    };
     const std::vector<Case> cases = {
         {[] { String("abc", 2, 2); }, "startIndex < endIndex"},
         {[&] { String(s, 0, 10); }, "endIndex <= rhs.Length()"},
@@ -82,7 +85,13 @@ TEST(StringTest, SubstringAssertions) {
         {[&] { (void) ((const char*) nullptr < s); }, "0 != s0"},
     };
     for (const Case& c : cases) {
-        EXPECT_DEATH({ reportToStderr(); c.f(); }, AssertRegex(c.cond)) << c.cond;
+        EXPECT_DEATH(
+            {
+                reportToStderr();
+                c.f();
+            },
+            AssertRegex(c.cond))
+            << c.cond;
     }
 }
 
@@ -93,7 +102,7 @@ TEST(StringTest, Comparisons) {
     EXPECT_TRUE(a <= a);
     EXPECT_TRUE(a >= String("abc"));
     EXPECT_FALSE(a < a);
-    EXPECT_TRUE(letters < hi);   // bytes above 127 sort after ASCII
+    EXPECT_TRUE(letters < hi); // bytes above 127 sort after ASCII
     EXPECT_TRUE("abc" == a);
     EXPECT_TRUE(a != "ab");
     EXPECT_TRUE(String("ab") < "abc");
@@ -230,7 +239,12 @@ TEST(StringAtomTest, LongestText) {
     EXPECT_EQ(a.Length(), 16358);
     EXPECT_EQ(a, StringAtom(ok.c_str()));
     const std::string tooLong(16359, 'y');
-    EXPECT_DEATH({ reportToStderr(); StringAtom b(tooLong.c_str()); }, AssertRegex("requiredSize < this->chunkSize"));
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            StringAtom b(tooLong.c_str());
+        },
+        AssertRegex("requiredSize < this->chunkSize"));
 }
 
 TEST(StringAtomTest, HashTakesHighBytesAsNegative) {

@@ -10,18 +10,21 @@
 
 namespace OryolTest {
 
-inline void debugToStderr(const char* text) {
+inline void
+debugToStderr(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
 }
 
 /// route the debug channel to stderr (call inside the death-test statement)
-inline void reportToStderr() {
+inline void
+reportToStderr() {
     Oryol::Log::SetDebugOutputHook(&debugToStderr);
 }
 
 /// escape a literal for a death-test regular expression
-inline std::string Quote(const std::string& s) {
+inline std::string
+Quote(const std::string& s) {
     std::string out;
     for (char c : s) {
         if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) {
@@ -33,7 +36,8 @@ inline std::string Quote(const std::string& s) {
 }
 
 /// the regex that a failed o_assert(cond) report contains
-inline std::string AssertRegex(const std::string& cond) {
+inline std::string
+AssertRegex(const std::string& cond) {
     return Quote("*** ORYOL ASSERT: " + cond + "\n");
 }
 
@@ -45,9 +49,7 @@ public:
         lines().clear();
         Oryol::Log::SetDebugOutputHook(&collect);
     }
-    ~LogCapture() {
-        Oryol::Log::SetDebugOutputHook(nullptr);
-    }
+    ~LogCapture() { Oryol::Log::SetDebugOutputHook(nullptr); }
     std::vector<std::string> Lines() const {
         std::lock_guard<std::mutex> lock(mutex());
         return lines();

@@ -6,19 +6,21 @@
 
 namespace Oryol {
 
-Camera::Camera(const std::string& name, const glm::vec3& upAxis) :
-    Object3D(name, upAxis) {
+Camera::Camera(const std::string& name, const glm::vec3& upAxis) : Object3D(name, upAxis) {
 }
 
-bool Camera::IsCamera() {
+bool
+Camera::IsCamera() {
     return true;
 }
 
-bool Camera::IsRenderObject() {
+bool
+Camera::IsRenderObject() {
     return false;
 }
 
-glm::mat4 Camera::GetViewMatrix() {
+glm::mat4
+Camera::GetViewMatrix() {
     return glm::inverse(this->GetWorldMatrix());
 }
 

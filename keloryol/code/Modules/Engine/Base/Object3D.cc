@@ -13,16 +13,15 @@ namespace Oryol {
 
 namespace {
 // glm's quaternion of a rotation about an axis: (axis * sin(a/2), cos(a/2))
-glm::quat axisAngle(const glm::vec3& axis, float angle) {
+glm::quat
+axisAngle(const glm::vec3& axis, float angle) {
     const float s = std::sin(angle * 0.5f);
     return glm::quat(std::cos(angle * 0.5f), axis.x * s, axis.y * s, axis.z * s);
 }
 } // namespace
 
 //------------------------------------------------------------------------------
-Object3D::Object3D(const std::string& name, const glm::vec3& upAxis) :
-    name_(name),
-    upAxis_(upAxis) {
+Object3D::Object3D(const std::string& name, const glm::vec3& upAxis) : name_(name), upAxis_(upAxis) {
 }
 
 //------------------------------------------------------------------------------
@@ -37,35 +36,38 @@ Object3D::~Object3D() {
 }
 
 //------------------------------------------------------------------------------
-void Object3D::OnObjectAdded() {
+void
+Object3D::OnObjectAdded() {
 }
 
-bool Object3D::IsCamera() {
+bool
+Object3D::IsCamera() {
     return false;
 }
 
-bool Object3D::IsRenderObject() {
+bool
+Object3D::IsRenderObject() {
     return false;
 }
 
 //------------------------------------------------------------------------------
-std::string Object3D::ToString() {
-    return "[" + this->name_ +
-        " position: " + glm::to_string(this->position_) +
-        " quaternion: " + glm::to_string(this->quaternion_) +
-        " scale: " + glm::to_string(this->scale_) +
-        " upAxis: " + glm::to_string(this->upAxis_) + "]";
+std::string
+Object3D::ToString() {
+    return "[" + this->name_ + " position: " + glm::to_string(this->position_) +
+           " quaternion: " + glm::to_string(this->quaternion_) + " scale: " + glm::to_string(this->scale_) +
+           " upAxis: " + glm::to_string(this->upAxis_) + "]";
 }
 
 //------------------------------------------------------------------------------
-void Object3D::ComputeLocalMatrix(glm::mat4& out) {
-    out = glm::translate(glm::mat4(1.0f), this->position_) *
-          glm::scale(glm::mat4(1.0f), this->scale_) *
+void
+Object3D::ComputeLocalMatrix(glm::mat4& out) {
+    out = glm::translate(glm::mat4(1.0f), this->position_) * glm::scale(glm::mat4(1.0f), this->scale_) *
           glm::mat4_cast(this->quaternion_);
 }
 
 //------------------------------------------------------------------------------
-void Object3D::ComputeWorldMatrix(glm::mat4& out) {
+void
+Object3D::ComputeWorldMatrix(glm::mat4& out) {
     if (this->parent_) {
         out = this->parentWorldMatrix_ * this->localMatrix_;
     } else {
@@ -74,7 +76,8 @@ void Object3D::ComputeWorldMatrix(glm::mat4& out) {
 }
 
 //------------------------------------------------------------------------------
-void Object3D::AddChild(const std::shared_ptr<Object3D>& child) {
+void
+Object3D::AddChild(const std::shared_ptr<Object3D>& child) {
     o_assert(child->parent_ == nullptr);
     child->parent_ = this;
     child->parentDirty_ = true;
@@ -83,7 +86,8 @@ void Object3D::AddChild(const std::shared_ptr<Object3D>& child) {
 }
 
 //------------------------------------------------------------------------------
-void Object3D::RemoveChild(const std::shared_ptr<Object3D>& child) {
+void
+Object3D::RemoveChild(const std::shared_ptr<Object3D>& child) {
     auto it = std::find(this->children_.begin(), this->children_.end(), child);
     if (it == this->children_.end()) {
         return;
@@ -95,7 +99,8 @@ void Object3D::RemoveChild(const std::shared_ptr<Object3D>& child) {
 }
 
 //------------------------------------------------------------------------------
-std::shared_ptr<Object3D> Object3D::FindChild(const std::string& name) const {
+std::shared_ptr<Object3D>
+Object3D::FindChild(const std::string& name) const {
     for (const auto& child : this->children_) {
         if (child->name_ == name) {
             return child;
@@ -105,41 +110,49 @@ std::shared_ptr<Object3D> Object3D::FindChild(const std::string& name) const {
 }
 
 //------------------------------------------------------------------------------
-std::vector<std::shared_ptr<Object3D>> Object3D::TakeChildren() {
+std::vector<std::shared_ptr<Object3D>>
+Object3D::TakeChildren() {
     std::vector<std::shared_ptr<Object3D>> result = this->children_;
     this->children_.clear();
     return result;
 }
 
 //------------------------------------------------------------------------------
-void Object3D::SetScale(float x, float y, float z) {
+void
+Object3D::SetScale(float x, float y, float z) {
     this->scale_ = glm::vec3(x, y, z);
     this->localDirty_ = true;
 }
 
-void Object3D::SetScale(float s) {
+void
+Object3D::SetScale(float s) {
     this->SetScale(s, s, s);
 }
 
-void Object3D::SetPosition(const glm::vec3& p) {
+void
+Object3D::SetPosition(const glm::vec3& p) {
     this->position_ = p;
     this->localDirty_ = true;
 }
 
 //------------------------------------------------------------------------------
-void Object3D::RotateX(float angle) {
+void
+Object3D::RotateX(float angle) {
     this->Rotate(glm::vec3(1.0f, 0.0f, 0.0f), angle);
 }
 
-void Object3D::RotateY(float angle) {
+void
+Object3D::RotateY(float angle) {
     this->Rotate(glm::vec3(0.0f, 1.0f, 0.0f), angle);
 }
 
-void Object3D::RotateZ(float angle) {
+void
+Object3D::RotateZ(float angle) {
     this->Rotate(glm::vec3(0.0f, 0.0f, 1.0f), angle);
 }
 
-void Object3D::Rotate(const glm::vec3& axis, float angle) {
+void
+Object3D::Rotate(const glm::vec3& axis, float angle) {
     glm::vec3 a = axis;
     const float len = glm::length(a);
     if (std::fabs(len - 1.0f) > 0.001f) {
@@ -149,31 +162,37 @@ void Object3D::Rotate(const glm::vec3& axis, float angle) {
     this->localDirty_ = true;
 }
 
-void Object3D::RotateInParent(const glm::vec3& axis, float angle) {
+void
+Object3D::RotateInParent(const glm::vec3& axis, float angle) {
     this->quaternion_ = axisAngle(axis, angle) * this->quaternion_;
     this->localDirty_ = true;
 }
 
 //------------------------------------------------------------------------------
-void Object3D::Translate(const glm::vec3& v) {
+void
+Object3D::Translate(const glm::vec3& v) {
     this->position_ += (this->quaternion_ * v) * this->scale_;
     this->localDirty_ = true;
 }
 
-void Object3D::TranslateX(float d) {
+void
+Object3D::TranslateX(float d) {
     this->Translate(glm::vec3(d, 0.0f, 0.0f));
 }
 
-void Object3D::TranslateY(float d) {
+void
+Object3D::TranslateY(float d) {
     this->Translate(glm::vec3(0.0f, d, 0.0f));
 }
 
-void Object3D::TranslateZ(float d) {
+void
+Object3D::TranslateZ(float d) {
     this->Translate(glm::vec3(0.0f, 0.0f, d));
 }
 
 //------------------------------------------------------------------------------
-void Object3D::LookAt(const glm::vec3& target) {
+void
+Object3D::LookAt(const glm::vec3& target) {
     glm::vec3 d = target - this->position_;
     if (this->IsCamera()) {
         d = -d;
@@ -200,7 +219,8 @@ void Object3D::LookAt(const glm::vec3& target) {
 }
 
 //------------------------------------------------------------------------------
-void Object3D::ResetTransform() {
+void
+Object3D::ResetTransform() {
     this->scale_ = glm::vec3(1.0f, 1.0f, 1.0f);
     this->quaternion_ = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     this->position_ = glm::vec3(0.0f, 0.0f, 0.0f);
@@ -208,7 +228,8 @@ void Object3D::ResetTransform() {
 }
 
 //------------------------------------------------------------------------------
-void Object3D::SetMatrix(const glm::mat4& m) {
+void
+Object3D::SetMatrix(const glm::mat4& m) {
     this->ResetTransform();
     this->UpdateLocalMatrix();
     const glm::mat4 M = m * this->localMatrix_;
@@ -226,7 +247,8 @@ void Object3D::SetMatrix(const glm::mat4& m) {
 }
 
 //------------------------------------------------------------------------------
-glm::mat4 Object3D::GetLocalMatrix() {
+glm::mat4
+Object3D::GetLocalMatrix() {
     if (this->localDirty_) {
         this->UpdateLocalMatrix();
     }
@@ -234,13 +256,15 @@ glm::mat4 Object3D::GetLocalMatrix() {
 }
 
 //------------------------------------------------------------------------------
-glm::mat4 Object3D::GetWorldMatrix() {
+glm::mat4
+Object3D::GetWorldMatrix() {
     this->UpdateMatrices();
     return this->worldMatrix_;
 }
 
 //------------------------------------------------------------------------------
-bool Object3D::UpdateMatrices() {
+bool
+Object3D::UpdateMatrices() {
     if (nullptr == this->parent_) {
         // A root whose parent link was just cut still holds the old parent's
         // transform in its world matrix, so that counts as a change too.
@@ -268,21 +292,24 @@ bool Object3D::UpdateMatrices() {
 }
 
 //------------------------------------------------------------------------------
-void Object3D::UpdateLocalMatrix() {
+void
+Object3D::UpdateLocalMatrix() {
     this->ComputeLocalMatrix(this->localMatrix_);
     this->localDirty_ = false;
     this->worldDirty_ = true;
 }
 
 //------------------------------------------------------------------------------
-void Object3D::UpdateWorldMatrix() {
+void
+Object3D::UpdateWorldMatrix() {
     this->ComputeWorldMatrix(this->worldMatrix_);
     this->worldDirty_ = false;
     this->markChildrenParentDirty();
 }
 
 //------------------------------------------------------------------------------
-void Object3D::markChildrenParentDirty() {
+void
+Object3D::markChildrenParentDirty() {
     for (const auto& child : this->children_) {
         child->parentDirty_ = true;
     }

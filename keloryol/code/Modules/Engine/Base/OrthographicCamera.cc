@@ -7,13 +7,12 @@
 namespace Oryol {
 
 //------------------------------------------------------------------------------
-OrthographicCamera::OrthographicCamera() :
-    Camera("OrthographicCamera", glm::vec3(0.0f, 1.0f, 0.0f)) {
+OrthographicCamera::OrthographicCamera() : Camera("OrthographicCamera", glm::vec3(0.0f, 1.0f, 0.0f)) {
 }
 
 //------------------------------------------------------------------------------
-OrthographicCamera::OrthographicCamera(float left, float right, float top, float bottom,
-                                       const std::string& name, const glm::vec3& upAxis) :
+OrthographicCamera::OrthographicCamera(float left, float right, float top, float bottom, const std::string& name,
+                                       const glm::vec3& upAxis) :
     Camera(name, upAxis),
     left_(left),
     right_(right),
@@ -34,43 +33,51 @@ OrthographicCamera::OrthographicCamera(float left, float right, float top, float
 }
 
 //------------------------------------------------------------------------------
-void OrthographicCamera::SetZoom(float v) {
+void
+OrthographicCamera::SetZoom(float v) {
     this->zoom_ = v;
     this->projectionDirty_ = true;
 }
 
-void OrthographicCamera::SetLeft(float v) {
+void
+OrthographicCamera::SetLeft(float v) {
     this->left_ = v;
     this->projectionDirty_ = true;
 }
 
-void OrthographicCamera::SetRight(float v) {
+void
+OrthographicCamera::SetRight(float v) {
     this->right_ = v;
     this->projectionDirty_ = true;
 }
 
-void OrthographicCamera::SetTop(float v) {
+void
+OrthographicCamera::SetTop(float v) {
     this->top_ = v;
     this->projectionDirty_ = true;
 }
 
-void OrthographicCamera::SetBottom(float v) {
+void
+OrthographicCamera::SetBottom(float v) {
     this->bottom_ = v;
     this->projectionDirty_ = true;
 }
 
-void OrthographicCamera::SetNear(float v) {
+void
+OrthographicCamera::SetNear(float v) {
     this->near_ = v;
     this->projectionDirty_ = true;
 }
 
-void OrthographicCamera::SetFar(float v) {
+void
+OrthographicCamera::SetFar(float v) {
     this->far_ = v;
     this->projectionDirty_ = true;
 }
 
 //------------------------------------------------------------------------------
-glm::mat4 OrthographicCamera::GetProjectionMatrix() {
+glm::mat4
+OrthographicCamera::GetProjectionMatrix() {
     if (this->projectionDirty_) {
         const float cx = (this->left_ + this->right_) * 0.5f;
         const float hw = (this->right_ - this->left_) / (2.0f * this->zoom_);

@@ -15,10 +15,9 @@ public:
     /// "OrthographicCamera", up (0, 1, 0), the view volume -1..1, near 0.1, far 2000
     OrthographicCamera();
     /// near 0.1, far 2000
-    OrthographicCamera(float left, float right, float top, float bottom,
-                       const std::string& name, const glm::vec3& upAxis);
-    OrthographicCamera(float left, float right, float top, float bottom, float near, float far,
-                       const std::string& name, const glm::vec3& upAxis);
+    OrthographicCamera(float left, float right, float top, float bottom, const std::string& name, const glm::vec3& upAxis);
+    OrthographicCamera(float left, float right, float top, float bottom, float near, float far, const std::string& name,
+                       const glm::vec3& upAxis);
 
     void SetZoom(float v);
     void SetLeft(float v);

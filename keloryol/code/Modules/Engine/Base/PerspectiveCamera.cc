@@ -15,8 +15,8 @@ PerspectiveCamera::PerspectiveCamera(float fov, float aspect, const std::string&
 }
 
 //------------------------------------------------------------------------------
-PerspectiveCamera::PerspectiveCamera(float fov, float aspect, float near, float far,
-                                     const std::string& name, const glm::vec3& upAxis) :
+PerspectiveCamera::PerspectiveCamera(float fov, float aspect, float near, float far, const std::string& name,
+                                     const glm::vec3& upAxis) :
     Camera(name, upAxis),
     fov_(fov),
     aspect_(aspect),
@@ -25,38 +25,45 @@ PerspectiveCamera::PerspectiveCamera(float fov, float aspect, float near, float 
 }
 
 //------------------------------------------------------------------------------
-void PerspectiveCamera::SetFov(float v) {
+void
+PerspectiveCamera::SetFov(float v) {
     this->fov_ = v;
     this->projectionDirty_ = true;
 }
 
-void PerspectiveCamera::SetAspect(float v) {
+void
+PerspectiveCamera::SetAspect(float v) {
     this->aspect_ = v;
     this->projectionDirty_ = true;
 }
 
-void PerspectiveCamera::SetNear(float v) {
+void
+PerspectiveCamera::SetNear(float v) {
     this->near_ = v;
     this->projectionDirty_ = true;
 }
 
-void PerspectiveCamera::SetFar(float v) {
+void
+PerspectiveCamera::SetFar(float v) {
     this->far_ = v;
     this->projectionDirty_ = true;
 }
 
-void PerspectiveCamera::SetZoom(float v) {
+void
+PerspectiveCamera::SetZoom(float v) {
     this->zoom_ = v;
     this->projectionDirty_ = true;
 }
 
 //------------------------------------------------------------------------------
-float PerspectiveCamera::GetZoomedFov() const {
+float
+PerspectiveCamera::GetZoomedFov() const {
     return float(2.0 * std::atan(std::tan(double(this->fov_) / 2.0) / double(this->zoom_)));
 }
 
 //------------------------------------------------------------------------------
-glm::mat4 PerspectiveCamera::GetProjectionMatrix() {
+glm::mat4
+PerspectiveCamera::GetProjectionMatrix() {
     if (this->projectionDirty_) {
         const float h = float(std::tan(double(this->fov_) * 0.5) * double(this->near_) / double(this->zoom_));
         const float w = 2.0f * h * this->aspect_;

@@ -26,21 +26,19 @@
 namespace Oryol {
 
 template<typename T> struct DefaultEvaluator {
-    T operator()(float t, const T& from, const T& to) const {
-        return lerp(t, from, to);
-    }
+    T operator()(float t, const T& from, const T& to) const { return lerp(t, from, to); }
 
 private:
-    template<typename V> static V lerp(float t, const V& from, const V& to) {
-        return from + t * (to - from);
-    }
-    template<typename A, typename B> static std::pair<A, B> lerp(float t, const std::pair<A, B>& from, const std::pair<A, B>& to) {
+    template<typename V> static V lerp(float t, const V& from, const V& to) { return from + t * (to - from); }
+    template<typename A, typename B>
+    static std::pair<A, B> lerp(float t, const std::pair<A, B>& from, const std::pair<A, B>& to) {
         return std::pair<A, B>(lerp(t, from.first, to.first), lerp(t, from.second, to.second));
     }
     template<typename... E> static std::tuple<E...> lerp(float t, const std::tuple<E...>& from, const std::tuple<E...>& to) {
         return lerpTuple(t, from, to, std::index_sequence_for<E...>());
     }
-    template<typename... E, std::size_t... I> static std::tuple<E...> lerpTuple(float t, const std::tuple<E...>& from, const std::tuple<E...>& to, std::index_sequence<I...>) {
+    template<typename... E, std::size_t... I> static std::tuple<E...>
+    lerpTuple(float t, const std::tuple<E...>& from, const std::tuple<E...>& to, std::index_sequence<I...>) {
         return std::tuple<E...>(lerp(t, std::get<I>(from), std::get<I>(to))...);
     }
 };
@@ -59,11 +57,9 @@ public:
     /// 300 ms by default
     static constexpr int64_t DefaultDurationUs = 300000;
 
-    Animator() : evaluator(DefaultEvaluator<T>()) { }
-    explicit Animator(Evaluator eval) : evaluator(std::move(eval)) { }
-    Animator(const Animator& rhs) {
-        *this = rhs;
-    }
+    Animator() : evaluator(DefaultEvaluator<T>()) {}
+    explicit Animator(Evaluator eval) : evaluator(std::move(eval)) {}
+    Animator(const Animator& rhs) { *this = rhs; }
     Animator& operator=(const Animator& rhs) {
         if (this != &rhs) {
             this->evaluator = rhs.evaluator;
@@ -120,9 +116,7 @@ public:
     /// bring the progress up to now; at 1 or more the animation is finished
     float Update() {
         if (this->running && !this->finished && !this->manualProgress) {
-            const double p = this->duration > 0
-                ? double(this->now() - this->startTime) / double(this->duration)
-                : 1.0;
+            const double p = this->duration > 0 ? double(this->now() - this->startTime) / double(this->duration) : 1.0;
             this->progress = float(p);
             if (p >= 1.0) {
                 this->finished = true;
@@ -137,9 +131,7 @@ public:
         this->progress = p;
     }
     /// the value at the current progress
-    T GetValue() const {
-        return this->Evaluate(this->progress);
-    }
+    T GetValue() const { return this->Evaluate(this->progress); }
     /// the value at a progress
     T Evaluate(float p) const {
         const int num = this->keyframes.Size();

@@ -57,8 +57,7 @@ clampf(float v, float lo, float hi) {
 } // anonymous namespace
 
 //------------------------------------------------------------------------------
-FlingScroller::FlingScroller() :
-now(&Clock::NowMicroseconds) {
+FlingScroller::FlingScroller() : now(&Clock::NowMicroseconds) {
     std::call_once(splineOnce, buildSplineTable);
 }
 
@@ -99,8 +98,8 @@ FlingScroller::SplineFlingDistance(float v) const {
 
 //------------------------------------------------------------------------------
 void
-FlingScroller::Fling(float startX_, float startY_, float velocityX, float velocityY,
-                     float minX_, float maxX_, float minY_, float maxY_) {
+FlingScroller::Fling(float startX_, float startY_, float velocityX, float velocityY, float minX_, float maxX_, float minY_,
+                     float maxY_) {
     this->Reset();
     this->started = true;
     this->finished = false;

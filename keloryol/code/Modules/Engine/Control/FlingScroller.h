@@ -20,14 +20,11 @@ public:
     FlingScroller();
 
     /// start a fling from a point with a velocity, within per-axis limits
-    void Fling(float startX, float startY, float velocityX, float velocityY,
-               float minX, float maxX, float minY, float maxY);
+    void Fling(float startX, float startY, float velocityX, float velocityY, float minX, float maxX, float minY, float maxY);
     /// advance the current point to now; marks the motion finished at its end
     void ComputeOffset();
     /// started and not finished
-    bool IsRunning() const {
-        return this->started && !this->finished;
-    }
+    bool IsRunning() const { return this->started && !this->finished; }
     /// stop and clear points, limits and velocity (duration and start time stay)
     void Reset();
 
@@ -54,9 +51,7 @@ public:
     static float SplinePosition(int index);
 
     /// replace the clock (microseconds)
-    void SetTimeSource(NowFunc func) {
-        this->now = func;
-    }
+    void SetTimeSource(NowFunc func) { this->now = func; }
 
 private:
     float friction = 0.015f;

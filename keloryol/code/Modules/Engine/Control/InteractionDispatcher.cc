@@ -13,8 +13,8 @@ namespace Oryol {
 
 //------------------------------------------------------------------------------
 InteractionDispatcher::InteractionDispatcher(bool listenToInput, AppContext* context) :
-listenToInput_(listenToInput),
-appContext(context) {
+    listenToInput_(listenToInput),
+    appContext(context) {
     o_assert(this->appContext);
     this->defaultAreas_.SetAllocStrategy(16, 65536);
     this->areas_.SetAllocStrategy(16, 65536);
@@ -66,16 +66,12 @@ InteractionDispatcher::takeOver(InteractionDispatcher& rhs) {
     if (rhs.inputCallbackId_ != -1) {
         this->input()->UnsubscribeEvents(rhs.inputCallbackId_);
         rhs.inputCallbackId_ = -1;
-        this->inputCallbackId_ = this->input()->SubscribeEvents([this](const InputEvent& event) {
-            this->OnInputEvent(event);
-        });
+        this->inputCallbackId_ = this->input()->SubscribeEvents([this](const InputEvent& event) { this->OnInputEvent(event); });
     }
     if (rhs.runLoopId_ != 0) {
         this->appContext->GetCore()->PreRunLoop()->Remove(rhs.runLoopId_);
         rhs.runLoopId_ = 0;
-        this->runLoopId_ = this->appContext->GetCore()->PreRunLoop()->Add([this]() {
-            this->ResetAreas();
-        });
+        this->runLoopId_ = this->appContext->GetCore()->PreRunLoop()->Add([this]() { this->ResetAreas(); });
     }
     rhs.valid_ = false;
     rhs.active_ = false;
@@ -102,13 +98,9 @@ InteractionDispatcher::Activate() {
     if (!this->listenToInput_) {
         return;
     }
-    this->inputCallbackId_ = this->input()->SubscribeEvents([this](const InputEvent& event) {
-        this->OnInputEvent(event);
-    });
+    this->inputCallbackId_ = this->input()->SubscribeEvents([this](const InputEvent& event) { this->OnInputEvent(event); });
     o_assert(this->appContext);
-    this->runLoopId_ = this->appContext->GetCore()->PreRunLoop()->Add([this]() {
-        this->ResetAreas();
-    });
+    this->runLoopId_ = this->appContext->GetCore()->PreRunLoop()->Add([this]() { this->ResetAreas(); });
 }
 
 //------------------------------------------------------------------------------
@@ -218,8 +210,8 @@ InteractionDispatcher::AdjustInteractionArea(InteractionArea* area, const glm::v
             return;
         }
     }
-    Log::Warn("InteractionDispatcher no area: %p in dispatcher, adjust does nothing(%s, %d)\n",
-              (void*)area, glm::to_string(rect).c_str(), order);
+    Log::Warn("InteractionDispatcher no area: %p in dispatcher, adjust does nothing(%s, %d)\n", (void*) area,
+              glm::to_string(rect).c_str(), order);
 }
 
 //------------------------------------------------------------------------------

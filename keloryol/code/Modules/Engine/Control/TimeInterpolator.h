@@ -33,7 +33,7 @@ public:
 */
 class DecelerateInterpolator : public TimeInterpolator {
 public:
-    explicit DecelerateInterpolator(float factor = 1.0f) : factor(factor) { }
+    explicit DecelerateInterpolator(float factor = 1.0f) : factor(factor) {}
     float Interpolate(float x) const override;
 
     const float factor;

@@ -12,12 +12,16 @@ namespace Oryol {
 // An operation reached an object whose resources its destructor already
 // destroyed; the usual cause is an object destroyed while a group still lists it.
 #define o_check_destructed(op) \
-    do { if (this->destructed_) { o_error("FATAL ERROR: RenderObject " op ": after destructing. " \
-        "Maybe object destruct without removing from object group?\n"); } } while (0)
+    do { \
+        if (this->destructed_) { \
+            o_error("FATAL ERROR: RenderObject " op \
+                    ": after destructing. " \
+                    "Maybe object destruct without removing from object group?\n"); \
+        } \
+    } while (0)
 
 //------------------------------------------------------------------------------
-RenderObject::RenderObject(const std::string& name, const glm::vec3& upAxis) :
-    Object3D(name, upAxis) {
+RenderObject::RenderObject(const std::string& name, const glm::vec3& upAxis) : Object3D(name, upAxis) {
 }
 
 //------------------------------------------------------------------------------
@@ -30,20 +34,22 @@ RenderObject::~RenderObject() {
             this->inited_ = false;
             this->destructed_ = true;
         } else {
-            Log::Warn("RenderObject destruct after gfx discarded! (RenderObject: %p, name: %s)\n",
-                      (void*)this, this->name_.c_str());
+            Log::Warn("RenderObject destruct after gfx discarded! (RenderObject: %p, name: %s)\n", (void*) this,
+                      this->name_.c_str());
         }
     }
 }
 
 //------------------------------------------------------------------------------
-Gfx* RenderObject::gfx() const {
+Gfx*
+RenderObject::gfx() const {
     o_assert(this->appContext_);
     return this->appContext_->GetGfx();
 }
 
 //------------------------------------------------------------------------------
-int RenderObject::Init(AppContext* context) {
+int
+RenderObject::Init(AppContext* context) {
     o_check_destructed("Init");
     if (this->inited_ && context == this->appContext_) {
         return this->initResult_;
@@ -58,7 +64,8 @@ int RenderObject::Init(AppContext* context) {
 }
 
 //------------------------------------------------------------------------------
-void RenderObject::OnObjectAdded() {
+void
+RenderObject::OnObjectAdded() {
     o_check_destructed("OnObjectAdded");
     o_assert(Parent() != nullptr);
     for (Object3D* node = this->Parent(); node; node = node->Parent()) {
@@ -74,27 +81,33 @@ void RenderObject::OnObjectAdded() {
 }
 
 //------------------------------------------------------------------------------
-void RenderObject::OnBeforeRenderPass(Camera* camera) {
+void
+RenderObject::OnBeforeRenderPass(Camera* camera) {
     o_check_destructed("OnBeforeRenderPass");
     if (!this->inited_) {
-        Log::Warn("RenderObject not init, can't render RenderObject: %p, name: %s). "
-                  "You must call Init() after Render Object constructed\n", (void*)this, this->name_.c_str());
+        Log::Warn(
+            "RenderObject not init, can't render RenderObject: %p, name: %s). "
+            "You must call Init() after Render Object constructed\n",
+            (void*) this, this->name_.c_str());
     }
 }
 
 //------------------------------------------------------------------------------
-void RenderObject::OnAfterRenderPass(Camera* camera) {
+void
+RenderObject::OnAfterRenderPass(Camera* camera) {
     o_check_destructed("OnAfterRenderPass");
 }
 
 //------------------------------------------------------------------------------
-bool RenderObject::IsCamera() {
+bool
+RenderObject::IsCamera() {
     o_check_destructed("IsCamera");
     return false;
 }
 
 //------------------------------------------------------------------------------
-bool RenderObject::IsRenderObject() {
+bool
+RenderObject::IsRenderObject() {
     o_check_destructed("IsRenderObject");
     return true;
 }

@@ -6,12 +6,12 @@
 namespace Oryol {
 
 //------------------------------------------------------------------------------
-RenderObjectGroup::RenderObjectGroup(const std::string& name, const glm::vec3& upAxis) :
-    RenderObject(name, upAxis) {
+RenderObjectGroup::RenderObjectGroup(const std::string& name, const glm::vec3& upAxis) : RenderObject(name, upAxis) {
 }
 
 //------------------------------------------------------------------------------
-template<class FUNC> int RenderObjectGroup::forEachRenderObject(FUNC&& func) {
+template<class FUNC> int
+RenderObjectGroup::forEachRenderObject(FUNC&& func) {
     int result = 0;
     // by index: a child may add nodes to this group while it is visited
     for (size_t i = 0; i < this->children_.size(); i++) {
@@ -27,7 +27,8 @@ template<class FUNC> int RenderObjectGroup::forEachRenderObject(FUNC&& func) {
 }
 
 //------------------------------------------------------------------------------
-int RenderObjectGroup::Init(AppContext* context) {
+int
+RenderObjectGroup::Init(AppContext* context) {
     const int r = RenderObject::Init(context);
     if (0 != r) {
         return r;
@@ -36,22 +37,32 @@ int RenderObjectGroup::Init(AppContext* context) {
 }
 
 //------------------------------------------------------------------------------
-void RenderObjectGroup::OnBeforeRenderPass(Camera* camera) {
-    this->forEachRenderObject([camera](RenderObject* child) { child->OnBeforeRenderPass(camera); return 0; });
+void
+RenderObjectGroup::OnBeforeRenderPass(Camera* camera) {
+    this->forEachRenderObject([camera](RenderObject* child) {
+        child->OnBeforeRenderPass(camera);
+        return 0;
+    });
 }
 
 //------------------------------------------------------------------------------
-void RenderObjectGroup::OnAfterRenderPass(Camera* camera) {
-    this->forEachRenderObject([camera](RenderObject* child) { child->OnAfterRenderPass(camera); return 0; });
+void
+RenderObjectGroup::OnAfterRenderPass(Camera* camera) {
+    this->forEachRenderObject([camera](RenderObject* child) {
+        child->OnAfterRenderPass(camera);
+        return 0;
+    });
 }
 
 //------------------------------------------------------------------------------
-int RenderObjectGroup::Render(Camera* camera) {
+int
+RenderObjectGroup::Render(Camera* camera) {
     return this->forEachRenderObject([camera](RenderObject* child) { return child->Render(camera); });
 }
 
 //------------------------------------------------------------------------------
-int RenderObjectGroup::Setup() {
+int
+RenderObjectGroup::Setup() {
     return 0;
 }
 

@@ -9,9 +9,7 @@
 namespace Oryol {
 
 //------------------------------------------------------------------------------
-RenderPassPool::RenderPassPool(AppContext* context, size_t capacity) :
-    appContext_(context),
-    capacity_(capacity) {
+RenderPassPool::RenderPassPool(AppContext* context, size_t capacity) : appContext_(context), capacity_(capacity) {
 }
 
 //------------------------------------------------------------------------------
@@ -20,13 +18,15 @@ RenderPassPool::~RenderPassPool() {
 }
 
 //------------------------------------------------------------------------------
-Gfx* RenderPassPool::gfx() const {
+Gfx*
+RenderPassPool::gfx() const {
     o_assert(this->appContext_);
     return this->appContext_->GetGfx();
 }
 
 //------------------------------------------------------------------------------
-RenderPassPool::PassInfo RenderPassPool::Acquire(int width, int height, bool withDepth, bool multisample) {
+RenderPassPool::PassInfo
+RenderPassPool::Acquire(int width, int height, bool withDepth, bool multisample) {
     Gfx* g = this->gfx();
     const PixelFormat::Code depthFormat = withDepth ? PixelFormat::DEPTH : PixelFormat::InvalidPixelFormat;
     const int sampleCount = (multisample && g->QueryFeature(GfxFeature::MSAARenderTargets)) ? 4 : 1;
@@ -34,8 +34,7 @@ RenderPassPool::PassInfo RenderPassPool::Acquire(int width, int height, bool wit
     // colour format and filters are the same for every pooled pass
     for (auto it = this->passes_.begin(); it != this->passes_.end(); ++it) {
         const TextureSetup& ts = it->textureSetup;
-        if ((ts.Width == width) && (ts.Height == height) &&
-            (ts.DepthFormat == depthFormat) && (ts.SampleCount == sampleCount)) {
+        if ((ts.Width == width) && (ts.Height == height) && (ts.DepthFormat == depthFormat) && (ts.SampleCount == sampleCount)) {
             PassInfo info = *it;
             this->passes_.erase(it);
             return info;
@@ -67,12 +66,14 @@ RenderPassPool::PassInfo RenderPassPool::Acquire(int width, int height, bool wit
 }
 
 //------------------------------------------------------------------------------
-void RenderPassPool::Release(const PassInfo& info) {
+void
+RenderPassPool::Release(const PassInfo& info) {
     this->passes_.push_back(info);
 }
 
 //------------------------------------------------------------------------------
-void RenderPassPool::DestroyAll() {
+void
+RenderPassPool::DestroyAll() {
     for (const PassInfo& info : this->passes_) {
         if (info.resourceLabel.IsValid()) {
             this->gfx()->DestroyResources(info.resourceLabel);

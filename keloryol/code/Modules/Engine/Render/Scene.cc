@@ -5,8 +5,7 @@
 
 namespace Oryol {
 
-Scene::Scene(const std::string& name, const glm::vec3& upAxis) :
-    RenderObjectGroup(name, upAxis) {
+Scene::Scene(const std::string& name, const glm::vec3& upAxis) : RenderObjectGroup(name, upAxis) {
 }
 
 } // namespace Oryol

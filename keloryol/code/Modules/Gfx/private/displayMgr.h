@@ -40,18 +40,14 @@ public:
         if (this->glfw) this->glfwManager.Present();
         else this->qtManager.Present();
     }
-    bool QuitRequested() const {
-        return this->glfw ? this->glfwManager.QuitRequested() : this->qtManager.QuitRequested();
-    }
+    bool QuitRequested() const { return this->glfw ? this->glfwManager.QuitRequested() : this->qtManager.QuitRequested(); }
     void glBindDefaultFramebuffer() {
         if (this->glfw) this->glfwManager.glBindDefaultFramebuffer();
         else this->qtManager.glBindDefaultFramebuffer();
     }
     bool IsDisplayValid() const { return this->active().IsDisplayValid(); }
     const DisplayAttrs& GetDisplayAttrs() const { return this->active().GetDisplayAttrs(); }
-    displayMgrBase::eventHandlerId Subscribe(displayMgrBase::eventHandler handler) {
-        return this->active().Subscribe(handler);
-    }
+    displayMgrBase::eventHandlerId Subscribe(displayMgrBase::eventHandler handler) { return this->active().Subscribe(handler); }
     void Unsubscribe(displayMgrBase::eventHandlerId id) { this->active().Unsubscribe(id); }
     /// off-screen Qt display: whether the context joined the share context's group
     bool IsShared() const { return !this->glfw && this->qtManager.IsShared(); }
@@ -66,9 +62,7 @@ private:
     const displayMgrBase& active() const {
         return this->glfw ? static_cast<const displayMgrBase&>(this->glfwManager) : this->qtManager;
     }
-    displayMgrBase& active() {
-        return this->glfw ? static_cast<displayMgrBase&>(this->glfwManager) : this->qtManager;
-    }
+    displayMgrBase& active() { return this->glfw ? static_cast<displayMgrBase&>(this->glfwManager) : this->qtManager; }
     bool glfw = false;
 };
 

@@ -28,7 +28,7 @@ public:
     typedef std::function<void(const GfxEvent&)> eventHandler;
     typedef uint32_t eventHandlerId;
 
-    displayMgrBase() { }
+    displayMgrBase() {}
     ~displayMgrBase();
     displayMgrBase(const displayMgrBase&) = delete;
     displayMgrBase& operator=(const displayMgrBase&) = delete;
@@ -40,9 +40,9 @@ public:
     void ModifyDisplay(const GfxSetup& setup);
     /// announce a changed framebuffer size to the subscribers
     void ProcessSystemEvents();
-    void Present() { }
+    void Present() {}
     bool QuitRequested() const { return false; }
-    void glBindDefaultFramebuffer() { }
+    void glBindDefaultFramebuffer() {}
 
     const DisplayAttrs& GetDisplayAttrs() const { return this->displayAttrs; }
     /// handlers are called in ascending id order

@@ -17,7 +17,7 @@ namespace _priv {
 
 class gfxFactory {
 public:
-    virtual ~gfxFactory() { }
+    virtual ~gfxFactory() {}
 
     virtual void setup(const gfxPointers& ptrs) = 0;
     virtual void discard() = 0;

@@ -43,9 +43,7 @@ gfxResourceContainer::setup(const GfxSetup& setup, const gfxPointers& ptrs) {
 
     this->factory->setup(this->pointers);
 
-    this->runLoopId = this->appContext->GetCore()->PostRunLoop()->Add([this]() {
-        this->update();
-    });
+    this->runLoopId = this->appContext->GetCore()->PostRunLoop()->Add([this]() { this->update(); });
 
     this->labelStack.Reserve(setup.ResourceLabelStackCapacity);
     this->registry.Setup(setup.ResourceRegistryCapacity);
@@ -135,37 +133,29 @@ gfxResourceContainer::create(POOL& pool, const SETUP& setup, INIT&& initFunc) {
 
 template<> Id
 gfxResourceContainer::Create(const MeshSetup& setup, const void* data, int size) {
-    return this->create(this->meshPool, setup, [this, data, size](mesh& res) {
-        return this->factory->initMesh(res, data, size);
-    });
+    return this->create(this->meshPool, setup,
+                        [this, data, size](mesh& res) { return this->factory->initMesh(res, data, size); });
 }
 
 template<> Id
 gfxResourceContainer::Create(const TextureSetup& setup, const void* data, int size) {
-    return this->create(this->texturePool, setup, [this, data, size](texture& res) {
-        return this->factory->initTexture(res, data, size);
-    });
+    return this->create(this->texturePool, setup,
+                        [this, data, size](texture& res) { return this->factory->initTexture(res, data, size); });
 }
 
 template<> Id
 gfxResourceContainer::Create(const ShaderSetup& setup, const void* /*data*/, int /*size*/) {
-    return this->create(this->shaderPool, setup, [this](shader& res) {
-        return this->factory->initShader(res);
-    });
+    return this->create(this->shaderPool, setup, [this](shader& res) { return this->factory->initShader(res); });
 }
 
 template<> Id
 gfxResourceContainer::Create(const PipelineSetup& setup, const void* /*data*/, int /*size*/) {
-    return this->create(this->pipelinePool, setup, [this](pipeline& res) {
-        return this->factory->initPipeline(res);
-    });
+    return this->create(this->pipelinePool, setup, [this](pipeline& res) { return this->factory->initPipeline(res); });
 }
 
 template<> Id
 gfxResourceContainer::Create(const PassSetup& setup, const void* /*data*/, int /*size*/) {
-    return this->create(this->renderPassPool, setup, [this](renderPass& res) {
-        return this->factory->initRenderPass(res);
-    });
+    return this->create(this->renderPassPool, setup, [this](renderPass& res) { return this->factory->initRenderPass(res); });
 }
 
 //------------------------------------------------------------------------------
@@ -210,16 +200,14 @@ gfxResourceContainer::init(POOL& pool, const Id& resId, const SETUP& setup, INIT
 
 template<> ResourceState::Code
 gfxResourceContainer::initAsync(const Id& resId, const MeshSetup& setup, const void* data, int size) {
-    return this->init(this->meshPool, resId, setup, [this, data, size](mesh& res) {
-        return this->factory->initMesh(res, data, size);
-    });
+    return this->init(this->meshPool, resId, setup,
+                      [this, data, size](mesh& res) { return this->factory->initMesh(res, data, size); });
 }
 
 template<> ResourceState::Code
 gfxResourceContainer::initAsync(const Id& resId, const TextureSetup& setup, const void* data, int size) {
-    return this->init(this->texturePool, resId, setup, [this, data, size](texture& res) {
-        return this->factory->initTexture(res, data, size);
-    });
+    return this->init(this->texturePool, resId, setup,
+                      [this, data, size](texture& res) { return this->factory->initTexture(res, data, size); });
 }
 
 //------------------------------------------------------------------------------
@@ -279,22 +267,42 @@ namespace {
 template<class CONTAINER, class FUNC> auto
 withPool(CONTAINER& c, int type, FUNC&& func) -> decltype(func(c.meshPool)) {
     switch (type) {
-        case GfxResourceType::Texture:      return func(c.texturePool);
-        case GfxResourceType::Mesh:         return func(c.meshPool);
-        case GfxResourceType::Shader:       return func(c.shaderPool);
-        case GfxResourceType::Pipeline:     return func(c.pipelinePool);
-        case GfxResourceType::RenderPass:   return func(c.renderPassPool);
+        case GfxResourceType::Texture:
+            return func(c.texturePool);
+        case GfxResourceType::Mesh:
+            return func(c.meshPool);
+        case GfxResourceType::Shader:
+            return func(c.shaderPool);
+        case GfxResourceType::Pipeline:
+            return func(c.pipelinePool);
+        case GfxResourceType::RenderPass:
+            return func(c.renderPassPool);
         default:
             o_assert(false);
             std::abort();
     }
 }
 
-void destroyObjects(gfxFactory& f, texture& res) { f.destroyTexture(res); }
-void destroyObjects(gfxFactory& f, mesh& res) { f.destroyMesh(res); }
-void destroyObjects(gfxFactory& f, shader& res) { f.destroyShader(res); }
-void destroyObjects(gfxFactory& f, pipeline& res) { f.destroyPipeline(res); }
-void destroyObjects(gfxFactory& f, renderPass& res) { f.destroyRenderPass(res); }
+void
+destroyObjects(gfxFactory& f, texture& res) {
+    f.destroyTexture(res);
+}
+void
+destroyObjects(gfxFactory& f, mesh& res) {
+    f.destroyMesh(res);
+}
+void
+destroyObjects(gfxFactory& f, shader& res) {
+    f.destroyShader(res);
+}
+void
+destroyObjects(gfxFactory& f, pipeline& res) {
+    f.destroyPipeline(res);
+}
+void
+destroyObjects(gfxFactory& f, renderPass& res) {
+    f.destroyRenderPass(res);
+}
 } // anonymous namespace
 
 void
@@ -342,9 +350,7 @@ gfxResourceContainer::DestroyPending() {
 //------------------------------------------------------------------------------
 int
 gfxResourceContainer::QueryFreeSlots(GfxResourceType::Code type) const {
-    return withPool(*this, type, [](const auto& pool) {
-        return pool.GetNumFreeSlots();
-    });
+    return withPool(*this, type, [](const auto& pool) { return pool.GetNumFreeSlots(); });
 }
 
 //------------------------------------------------------------------------------
@@ -366,9 +372,7 @@ gfxResourceContainer::QueryResourceInfo(const Id& resId) const {
 //------------------------------------------------------------------------------
 ResourcePoolInfo
 gfxResourceContainer::QueryPoolInfo(GfxResourceType::Code type) const {
-    return withPool(*this, type, [](const auto& pool) {
-        return pool.QueryPoolInfo();
-    });
+    return withPool(*this, type, [](const auto& pool) { return pool.QueryPoolInfo(); });
 }
 
 } // namespace _priv

@@ -33,7 +33,7 @@ namespace _priv {
 
 class gfxResourceContainer {
 public:
-    gfxResourceContainer() { }
+    gfxResourceContainer() {}
     ~gfxResourceContainer();
     gfxResourceContainer(const gfxResourceContainer&) = delete;
     gfxResourceContainer& operator=(const gfxResourceContainer&) = delete;
@@ -102,7 +102,8 @@ public:
 private:
     template<class POOL, class SETUP, class INIT> Id create(POOL& pool, const SETUP& setup, INIT&& init);
     template<class POOL, class SETUP> Id prepare(POOL& pool, const SETUP& setup);
-    template<class POOL, class SETUP, class INIT> ResourceState::Code init(POOL& pool, const Id& id, const SETUP& setup, INIT&& init);
+    template<class POOL, class SETUP, class INIT>
+    ResourceState::Code init(POOL& pool, const Id& id, const SETUP& setup, INIT&& init);
 
     bool valid = false;
     std::unique_ptr<gfxFactory> factory;
@@ -119,7 +120,8 @@ template<> Id gfxResourceContainer::Create(const PassSetup& setup, const void* d
 template<> Id gfxResourceContainer::prepareAsync(const MeshSetup& setup);
 template<> Id gfxResourceContainer::prepareAsync(const TextureSetup& setup);
 template<> ResourceState::Code gfxResourceContainer::initAsync(const Id& id, const MeshSetup& setup, const void* data, int size);
-template<> ResourceState::Code gfxResourceContainer::initAsync(const Id& id, const TextureSetup& setup, const void* data, int size);
+template<>
+ResourceState::Code gfxResourceContainer::initAsync(const Id& id, const TextureSetup& setup, const void* data, int size);
 
 } // namespace _priv
 } // namespace Oryol

@@ -9,7 +9,7 @@
 namespace Oryol {
 namespace _priv {
 
-class renderer : public glRenderer { };
+class renderer : public glRenderer {};
 
 } // namespace _priv
 } // namespace Oryol

@@ -12,11 +12,11 @@
 namespace Oryol {
 namespace _priv {
 
-class mesh : public glMesh { };
-class texture : public glTexture { };
-class shader : public glShader { };
-class pipeline : public glPipeline { };
-class renderPass : public glRenderPass { };
+class mesh : public glMesh {};
+class texture : public glTexture {};
+class shader : public glShader {};
+class pipeline : public glPipeline {};
+class renderPass : public glRenderPass {};
 
 } // namespace _priv
 } // namespace Oryol

@@ -40,11 +40,11 @@ public:
     }
 };
 
-class meshBase : public resourceBase<MeshSetup> { };
-class textureBase : public resourceBase<TextureSetup> { };
-class shaderBase : public resourceBase<ShaderSetup> { };
-class pipelineBase : public resourceBase<PipelineSetup> { };
-class renderPassBase : public resourceBase<PassSetup> { };
+class meshBase : public resourceBase<MeshSetup> {};
+class textureBase : public resourceBase<TextureSetup> {};
+class shaderBase : public resourceBase<ShaderSetup> {};
+class pipelineBase : public resourceBase<PipelineSetup> {};
+class renderPassBase : public resourceBase<PassSetup> {};
 
 } // namespace _priv
 } // namespace Oryol

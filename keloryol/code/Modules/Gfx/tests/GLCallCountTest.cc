@@ -15,7 +15,8 @@ using namespace Oryol;
 using namespace gfxTest;
 
 namespace {
-DrawState sceneDrawState(const TestScene& scene, const Id& pipeline) {
+DrawState
+sceneDrawState(const TestScene& scene, const Id& pipeline) {
     DrawState ds;
     ds.Pipeline = pipeline;
     ds.Mesh[0] = scene.quad;
@@ -43,11 +44,11 @@ TEST(GLCallCounting, ApplyingTheSameDrawStateTwiceIssuesNoGLCall) {
 
     gfx->BeginPassById(pass);
     gfx->ApplyViewPort(0, 0, 16, 16);
-    for (const Id& pip : { scene.pipeline, blendedPip }) {
+    for (const Id& pip : {scene.pipeline, blendedPip}) {
         const DrawState ds = sceneDrawState(scene, pip);
         GLCallCounter counter;
         gfx->ApplyDrawState(ds);
-        EXPECT_GT(counter.Total(), 0);  // the first application changes state
+        EXPECT_GT(counter.Total(), 0); // the first application changes state
         counter.Reset();
         gfx->ApplyDrawState(ds);
         gfx->ApplyViewPort(0, 0, 16, 16);

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(this->env.IsValid());
         this->gfx = this->env.gfx();
-        while (GL_NO_ERROR != glGetError()) { }
+        while (GL_NO_ERROR != glGetError()) {}
     }
     gfxState* state() const { return this->gfx->GetState(); }
     template<class T> T* lookup(const Id& id) const;
@@ -55,18 +55,33 @@ protected:
         return px;
     }
     static Rgba rgba(const glm::vec4& c) {
-        return Rgba{ int(c.x * 255.0f + 0.5f), int(c.y * 255.0f + 0.5f), int(c.z * 255.0f + 0.5f), int(c.w * 255.0f + 0.5f) };
+        return Rgba{int(c.x * 255.0f + 0.5f), int(c.y * 255.0f + 0.5f), int(c.z * 255.0f + 0.5f), int(c.w * 255.0f + 0.5f)};
     }
 
     OffscreenEnv env;
     Gfx* gfx = nullptr;
 };
 
-template<> mesh* GfxModule::lookup<mesh>(const Id& id) const { return state()->resourceContainer.meshPool.Lookup(id); }
-template<> texture* GfxModule::lookup<texture>(const Id& id) const { return state()->resourceContainer.texturePool.Lookup(id); }
-template<> shader* GfxModule::lookup<shader>(const Id& id) const { return state()->resourceContainer.shaderPool.Lookup(id); }
-template<> pipeline* GfxModule::lookup<pipeline>(const Id& id) const { return state()->resourceContainer.pipelinePool.Lookup(id); }
-template<> renderPass* GfxModule::lookup<renderPass>(const Id& id) const { return state()->resourceContainer.renderPassPool.Lookup(id); }
+template<> mesh*
+GfxModule::lookup<mesh>(const Id& id) const {
+    return state()->resourceContainer.meshPool.Lookup(id);
+}
+template<> texture*
+GfxModule::lookup<texture>(const Id& id) const {
+    return state()->resourceContainer.texturePool.Lookup(id);
+}
+template<> shader*
+GfxModule::lookup<shader>(const Id& id) const {
+    return state()->resourceContainer.shaderPool.Lookup(id);
+}
+template<> pipeline*
+GfxModule::lookup<pipeline>(const Id& id) const {
+    return state()->resourceContainer.pipelinePool.Lookup(id);
+}
+template<> renderPass*
+GfxModule::lookup<renderPass>(const Id& id) const {
+    return state()->resourceContainer.renderPassPool.Lookup(id);
+}
 
 const glm::vec4 red(1.0f, 0.0f, 0.0f, 1.0f);
 const glm::vec4 blue(0.0f, 0.0f, 1.0f, 1.0f);
@@ -87,8 +102,8 @@ TEST(GfxModuleLifeCycle, DiscardLeavesTheModuleInvalidAndRemovesThePreRunLoopCal
     int events = 0;
     gfx->Subscribe([&events](const GfxEvent&) { events++; });
     preRunLoop->Run();
-    EXPECT_EQ(events, 0);  // the size did not change
-    gfx->Unsubscribe(12345);  // never issued: nothing happens
+    EXPECT_EQ(events, 0);    // the size did not change
+    gfx->Unsubscribe(12345); // never issued: nothing happens
     EXPECT_FALSE(gfx->QuitRequested());
 
     gfx->Discard();
@@ -106,14 +121,14 @@ TEST_F(GfxModule, DestroyedResourcesLeaveTheRegistryAtOnceAndGLAtTheCommit) {
     setup.Locator = Locator("shared.texture");
     const Id tex = gfx->CreateTexture(setup);
     gfx->PopResourceLabel();
-    EXPECT_EQ(gfx->CreateTexture(setup), tex);  // shared locator: the same resource
+    EXPECT_EQ(gfx->CreateTexture(setup), tex); // shared locator: the same resource
     const GLuint name = gfx->QueryResourceNativeInfo(tex).Texture;
     const int freeBefore = gfx->QueryFreeSlots(GfxResourceType::Texture);
 
     gfx->DestroyResources(label);
     EXPECT_FALSE(gfx->LookupResource(Locator("shared.texture")).IsValid());
     EXPECT_EQ(GLboolean(GL_TRUE), glIsTexture(name));
-    gfx->DestroyResources(label);  // nothing more is queued
+    gfx->DestroyResources(label); // nothing more is queued
     gfx->CommitFrame();
     EXPECT_EQ(GLboolean(GL_FALSE), glIsTexture(name));
     EXPECT_EQ(gfx->QueryFreeSlots(GfxResourceType::Texture), freeBefore + 1);
@@ -156,12 +171,12 @@ TEST_F(GfxModule, MeshIdsAfterTheFirstInvalidOneAreIgnored) {
     DrawState ds;
     ds.Pipeline = scene.pipeline;
     ds.Mesh[0] = scene.quad;
-    ds.Mesh[2] = dead;  // behind an invalid id: never looked at
+    ds.Mesh[2] = dead; // behind an invalid id: never looked at
     ds.FSTexture[0] = scene.texture;
     gfx->ApplyDrawState(ds);
     EXPECT_EQ(state()->renderer.currentPipeline(), lookup<pipeline>(scene.pipeline));
     EXPECT_EQ(state()->renderer.currentPrimaryMesh(), lookup<mesh>(scene.quad));
-    ds.Mesh[1] = dead;  // a dead mesh in the list cancels the draw state
+    ds.Mesh[1] = dead; // a dead mesh in the list cancels the draw state
     gfx->ApplyDrawState(ds);
     EXPECT_EQ(state()->renderer.currentPipeline(), nullptr);
 }
@@ -206,7 +221,7 @@ TEST_F(GfxModule, ADeadPipelineCancelsTheDrawStateAndNoMeshDoesAsWell) {
     scene.Draw(gfx);
     ASSERT_NE(state()->renderer.currentPipeline(), nullptr);
     DrawState ds;
-    ds.Pipeline = Id(12345, 3, GfxResourceType::Pipeline);  // stale
+    ds.Pipeline = Id(12345, 3, GfxResourceType::Pipeline); // stale
     ds.Mesh[0] = scene.quad;
     gfx->ApplyDrawState(ds);
     EXPECT_EQ(state()->renderer.currentPipeline(), nullptr);
@@ -216,7 +231,7 @@ TEST_F(GfxModule, ADeadPipelineCancelsTheDrawStateAndNoMeshDoesAsWell) {
     noMesh.Pipeline = scene.pipeline;
     gfx->ApplyDrawState(noMesh);
     EXPECT_EQ(state()->renderer.currentPipeline(), nullptr);
-    gfx->ApplyUniformBlock(ShaderStage::FS, 0, 0, &scene.params, sizeof(scene.params));  // nothing to upload to
+    gfx->ApplyUniformBlock(ShaderStage::FS, 0, 0, &scene.params, sizeof(scene.params)); // nothing to upload to
     gfx->EndPass();
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
@@ -224,7 +239,7 @@ TEST_F(GfxModule, ADeadPipelineCancelsTheDrawStateAndNoMeshDoesAsWell) {
 TEST_F(GfxModule, ADrawWithAGroupIndexBeyondTheMeshsGroupsDoesNothing) {
     TestScene scene;
     ASSERT_TRUE(scene.Create(gfx));
-    const float vertices[4 * 5] = { };
+    const float vertices[4 * 5] = {};
     MeshSetup setup = MeshSetup::FromData();
     setup.Layout = MeshSetup::FullScreenQuad().Layout;
     setup.NumVertices = 4;
@@ -249,9 +264,8 @@ TEST_F(GfxModule, ADrawWithAGroupIndexBeyondTheMeshsGroupsDoesNothing) {
 
 TEST_F(GfxModule, AUniformBlockOf40BytesUploadsTwoVec4Values) {
     ShaderSetup setup = TestScene::ShaderSetup();
-    setup.SetProgramFromSources(ShaderLang::GLSL330,
-        "#version 330\nin vec4 position;\nvoid main() { gl_Position = position; }\n",
-        "#version 330\nuniform vec4 p[3];\nout vec4 c;\nvoid main() { c = p[0] + p[1] + p[2]; }\n");
+    setup.SetProgramFromSources(ShaderLang::GLSL330, "#version 330\nin vec4 position;\nvoid main() { gl_Position = position; }\n",
+                                "#version 330\nuniform vec4 p[3];\nout vec4 c;\nvoid main() { c = p[0] + p[1] + p[2]; }\n");
     ShaderSetup blocks("blocks");
     blocks.SetProgramFromSources(ShaderLang::GLSL330, setup.VertexShaderSource(ShaderLang::GLSL330),
                                  setup.FragmentShaderSource(ShaderLang::GLSL330));
@@ -268,16 +282,16 @@ TEST_F(GfxModule, AUniformBlockOf40BytesUploadsTwoVec4Values) {
     ds.Pipeline = pip;
     ds.Mesh[0] = quad;
     gfx->ApplyDrawState(ds);
-    const float data[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+    const float data[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     gfx->ApplyUniformBlock(ShaderStage::FS, 2, 0, data, 40);
-    gfx->ApplyUniformBlock(ShaderStage::FS, 0, 0, data, 40);  // not declared: nothing happens
+    gfx->ApplyUniformBlock(ShaderStage::FS, 0, 0, data, 40); // not declared: nothing happens
     const GLuint prog = lookup<shader>(shd)->glProgram;
-    float values[4] = { -1, -1, -1, -1 };
+    float values[4] = {-1, -1, -1, -1};
     glGetUniformfv(prog, glGetUniformLocation(prog, "p[1]"), values);
     EXPECT_EQ(values[0], 5.0f);
     EXPECT_EQ(values[3], 8.0f);
     glGetUniformfv(prog, glGetUniformLocation(prog, "p[2]"), values);
-    EXPECT_EQ(values[0], 0.0f);  // the 8 bytes beyond the second vec4 are not uploaded
+    EXPECT_EQ(values[0], 0.0f); // the 8 bytes beyond the second vec4 are not uploaded
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
@@ -288,23 +302,23 @@ TEST_F(GfxModule, BeginPassByIdWithADeadPassUsesTheDefaultFramebuffer) {
     gfx->DestroyResources(label);
     gfx->CommitFrame();
 
-    uint8_t px[4] = { };
+    uint8_t px[4] = {};
     gfx->BeginPassById(pass, PassAction::Clear(red));
     EXPECT_EQ(gfx->PassAttrs().FramebufferWidth, 2);
     gfx->EndPass();
     gfx->ReadPixels(0, 0, 1, 1, PixelFormat::RGBA8, px, pass);
-    EXPECT_TRUE(Near(Rgba{ px[0], px[1], px[2], px[3] }, rgba(red)));
+    EXPECT_TRUE(Near(Rgba{px[0], px[1], px[2], px[3]}, rgba(red)));
     // without an action: the module's default action (clear to black)
     gfx->BeginPassById(pass);
     gfx->EndPass();
     gfx->ReadPixels(0, 0, 1, 1, PixelFormat::RGBA8, px, pass);
-    EXPECT_TRUE(Near(Rgba{ px[0], px[1], px[2], px[3] }, rgba(black)));
+    EXPECT_TRUE(Near(Rgba{px[0], px[1], px[2], px[3]}, rgba(black)));
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
 TEST_F(GfxModule, UpdatesOfDeadIdsAreSkippedWithAWarning) {
     OryolTest::LogCapture log;
-    const uint8_t bytes[64] = { };
+    const uint8_t bytes[64] = {};
     ImageDataAttrs attrs;
     attrs.NumMipMaps = 1;
     gfx->UpdateVertices(Id(), bytes, 16);
@@ -334,10 +348,12 @@ TEST_F(GfxModule, QueryResourceNativeInfoOfATwoAttachmentMultisampledPass) {
 TEST_F(GfxModule, QueryResourceNativeInfoOfAMeshAborts) {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     const Id msh = gfx->CreateMesh(MeshSetup::FullScreenQuad());
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        gfx->QueryResourceNativeInfo(msh);
-    }, OryolTest::AssertRegex("id.Type == GfxResourceType::Texture || id.Type == GfxResourceType::RenderPass"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            gfx->QueryResourceNativeInfo(msh);
+        },
+        OryolTest::AssertRegex("id.Type == GfxResourceType::Texture || id.Type == GfxResourceType::RenderPass"));
 }
 
 //==============================================================================
@@ -345,11 +361,11 @@ TEST_F(GfxModule, QueryResourceNativeInfoOfAMeshAborts) {
 //==============================================================================
 TEST_F(GfxModule, ShaderMapsOnlyTheSamplersAndBlocksTheProgramUses) {
     ShaderSetup setup("samplers");
-    setup.SetProgramFromSources(ShaderLang::GLSL330,
-        "#version 330\nin vec4 position;\nvoid main() { gl_Position = position; }\n",
+    setup.SetProgramFromSources(
+        ShaderLang::GLSL330, "#version 330\nin vec4 position;\nvoid main() { gl_Position = position; }\n",
         "#version 330\nuniform sampler2D unused;\nuniform sampler2D used;\nuniform vec4 params[1];\nout vec4 c;\n"
         "void main() { c = texture(used, vec2(0.5)) * params[0]; }\n");
-    setup.SetInputLayout(VertexLayout({ { VertexAttr::Position, VertexFormat::Float3 } }));
+    setup.SetInputLayout(VertexLayout({{VertexAttr::Position, VertexFormat::Float3}}));
     setup.AddTexture("unused", TextureType::Texture2D, ShaderStage::FS, 0);
     setup.AddTexture("used", TextureType::Texture2D, ShaderStage::FS, 1);
     setup.AddUniformBlock("params", "params", 0, 16, ShaderStage::FS, 2);
@@ -368,9 +384,8 @@ TEST_F(GfxModule, ShaderMapsOnlyTheSamplersAndBlocksTheProgramUses) {
 
 TEST_F(GfxModule, AShaderThatDoesNotCompileFailsWithTheLinkWarning) {
     ShaderSetup setup("broken");
-    setup.SetProgramFromSources(ShaderLang::GLSL330,
-        "#version 330\nin vec4 position;\nvoid main() { gl_Position = position; }\n",
-        "#version 330\nout vec4 c;\nvoid main() { c = nonsense; }\n");
+    setup.SetProgramFromSources(ShaderLang::GLSL330, "#version 330\nin vec4 position;\nvoid main() { gl_Position = position; }\n",
+                                "#version 330\nout vec4 c;\nvoid main() { c = nonsense; }\n");
     OryolTest::LogCapture log;
     const Id shd = gfx->CreateShader(setup);
     EXPECT_EQ(gfx->QueryResourceInfo(shd).State, ResourceState::Failed);
@@ -379,17 +394,18 @@ TEST_F(GfxModule, AShaderThatDoesNotCompileFailsWithTheLinkWarning) {
 
 TEST_F(GfxModule, PipelineAttributesFollowTheLayoutsAndTheShadersInputs) {
     ShaderSetup setup("instanced");
-    setup.SetProgramFromSources(ShaderLang::GLSL330,
+    setup.SetProgramFromSources(
+        ShaderLang::GLSL330,
         "#version 330\nin vec4 position;\nin vec2 texcoord1;\nvoid main() { gl_Position = position + vec4(texcoord1, 0, 0); }\n",
         "#version 330\nout vec4 c;\nvoid main() { c = vec4(1); }\n");
-    setup.SetInputLayout(VertexLayout({ { VertexAttr::Position, VertexFormat::Float3 },
-                                        { VertexAttr::TexCoord1, VertexFormat::Float2 } }));
+    setup.SetInputLayout(
+        VertexLayout({{VertexAttr::Position, VertexFormat::Float3}, {VertexAttr::TexCoord1, VertexFormat::Float2}}));
     const Id shd = gfx->CreateShader(setup);
     PipelineSetup pipSetup = PipelineSetup::FromShader(shd);
-    pipSetup.Layouts[0] = VertexLayout({ { VertexAttr::Position, VertexFormat::Float3 },
-                                         { VertexAttr::Normal, VertexFormat::Byte4N } });
-    pipSetup.Layouts[1] = VertexLayout({ { VertexAttr::Color0, VertexFormat::UByte4N },
-                                         { VertexAttr::TexCoord1, VertexFormat::Float2 } });
+    pipSetup.Layouts[0] =
+        VertexLayout({{VertexAttr::Position, VertexFormat::Float3}, {VertexAttr::Normal, VertexFormat::Byte4N}});
+    pipSetup.Layouts[1] =
+        VertexLayout({{VertexAttr::Color0, VertexFormat::UByte4N}, {VertexAttr::TexCoord1, VertexFormat::Float2}});
     pipSetup.Layouts[1].EnableInstancing();
     const Id pip = gfx->CreatePipeline(pipSetup);
     ASSERT_EQ(gfx->QueryResourceInfo(pip).State, ResourceState::Valid);
@@ -418,7 +434,7 @@ TEST_F(GfxModule, APipelineWithoutAValidShaderOrAPassWithoutColourAttachment0Fai
     ShaderSetup broken("broken");
     broken.SetProgramFromSources(ShaderLang::GLSL330, "#version 330\nvoid main() { x; }\n", "");
     const Id failedShader = gfx->CreateShader(broken);
-    for (const Id& shd : { failedShader, Id(), Id(99, 5, GfxResourceType::Shader) }) {
+    for (const Id& shd : {failedShader, Id(), Id(99, 5, GfxResourceType::Shader)}) {
         const Id pip = gfx->CreatePipeline(PipelineSetup::FromShader(shd));
         EXPECT_EQ(gfx->QueryResourceInfo(pip).State, ResourceState::Failed);
     }
@@ -428,10 +444,12 @@ TEST_F(GfxModule, APipelineWithoutAValidShaderOrAPassWithoutColourAttachment0Fai
     PassSetup noColor0;
     noColor0.ColorAttachments[1].Texture = rt;
     PassSetup deadColor = PassSetup::From(Id(3, 3, GfxResourceType::Texture));
-    for (const PassSetup& setup : { noColor0, deadColor }) {
+    for (const PassSetup& setup : {noColor0, deadColor}) {
         EXPECT_EQ(gfx->QueryResourceInfo(gfx->CreatePass(setup)).State, ResourceState::Failed);
     }
-    EXPECT_EQ(log.Count("glRenderPassFactory: pass '' needs a valid texture in colour attachment 0 and in every attachment it names\n"), 2);
+    EXPECT_EQ(
+        log.Count("glRenderPassFactory: pass '' needs a valid texture in colour attachment 0 and in every attachment it names\n"),
+        2);
     // failed resources are freed without touching GL
     gfx->DestroyResources(ResourceLabel::Default);
     gfx->CommitFrame();
@@ -481,7 +499,7 @@ TEST_F(GfxModule, MeshFactoryQuadEmptyAndStreamBuffers) {
     EXPECT_EQ(v[2 * 5 + 4], 1.0f);
     raw = bufferBytes(GL_ELEMENT_ARRAY_BUFFER, q->buffers[mesh::ib].glBuffers[0], 12);
     const uint16_t* idx = reinterpret_cast<const uint16_t*>(raw.data());
-    EXPECT_EQ(std::vector<uint16_t>(idx, idx + 6), (std::vector<uint16_t>{ 0, 2, 1, 0, 3, 2 }));
+    EXPECT_EQ(std::vector<uint16_t>(idx, idx + 6), (std::vector<uint16_t>{0, 2, 1, 0, 3, 2}));
     EXPECT_EQ(q->numPrimGroups, 1);
 
     // nothing to make, still valid
@@ -492,9 +510,9 @@ TEST_F(GfxModule, MeshFactoryQuadEmptyAndStreamBuffers) {
 
     // streamed vertices: two buffers with the same first bytes
     MeshSetup stream = MeshSetup::FromData(Usage::Stream);
-    stream.Layout = VertexLayout({ { VertexAttr::Position, VertexFormat::Float4 } });
+    stream.Layout = VertexLayout({{VertexAttr::Position, VertexFormat::Float4}});
     stream.NumVertices = 2;
-    const float data[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    const float data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     const Id streamed = gfx->CreateMesh(stream, data, sizeof(data));
     mesh* s = lookup<mesh>(streamed);
     ASSERT_EQ(s->buffers[mesh::vb].numSlots, 2);
@@ -506,7 +524,7 @@ TEST_F(GfxModule, MeshFactoryQuadEmptyAndStreamBuffers) {
     gfx->ResetStateCache();
 
     // one update per frame alternates the slots
-    const float next[8] = { };
+    const float next[8] = {};
     EXPECT_EQ(s->buffers[mesh::vb].activeSlot, 0);
     gfx->UpdateVertices(streamed, next, sizeof(next));
     EXPECT_EQ(s->buffers[mesh::vb].activeSlot, 1);
@@ -518,27 +536,30 @@ TEST_F(GfxModule, MeshFactoryQuadEmptyAndStreamBuffers) {
     gfx->ResetStateCache();
 
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        gfx->UpdateVertices(streamed, next, sizeof(next));
-    }, OryolTest::Quote("Only one data update allowed per buffer and frame!"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            gfx->UpdateVertices(streamed, next, sizeof(next));
+        },
+        OryolTest::Quote("Only one data update allowed per buffer and frame!"));
 }
 
 TEST_F(GfxModule, ABufferThatGLCannotMakeIsFailedNotValid) {
     OryolTest::LogCapture log;
     MeshSetup setup = MeshSetup::FromData();
-    setup.Layout = VertexLayout({ { VertexAttr::Position, VertexFormat::Float4 } });
+    setup.Layout = VertexLayout({{VertexAttr::Position, VertexFormat::Float4}});
     setup.NumVertices = 1;
     setup.IndexType = IndexType::Index16;
     setup.NumIndices = -1;
     setup.Locator = Locator("negative.indices");
-    const float vertex[4] = { };
+    const float vertex[4] = {};
     const Id msh = gfx->CreateMesh(setup, vertex, sizeof(vertex));
     EXPECT_EQ(gfx->QueryResourceInfo(msh).State, ResourceState::Failed);
-    EXPECT_EQ(log.Count("glMeshFactory: GL error 0x501 while creating a buffer of -2 bytes for resource 'negative.indices'\n"), 1);
+    EXPECT_EQ(log.Count("glMeshFactory: GL error 0x501 while creating a buffer of -2 bytes for resource 'negative.indices'\n"),
+              1);
     const mesh* slot = state()->resourceContainer.meshPool.Get(msh);
     ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(slot->buffers[mesh::vb].glBuffers[0], 0u);  // the vertex buffer made first is released
+    EXPECT_EQ(slot->buffers[mesh::vb].glBuffers[0], 0u); // the vertex buffer made first is released
     EXPECT_EQ(slot->buffers[mesh::ib].glBuffers[0], 0u);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
@@ -564,8 +585,8 @@ TEST_F(GfxModule, TextureFactoryFiltersNativeHandlesAndUnsupportedFormats) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     gfx->ResetStateCache();
     const ResourceLabel label = gfx->PushResourceLabel();
-    const Id wrapped = gfx->CreateTexture(TextureSetup::FromNativeTexture(2, 2, 1, TextureType::Texture2D,
-                                                                          PixelFormat::RGBA8, Usage::Immutable, native));
+    const Id wrapped = gfx->CreateTexture(
+        TextureSetup::FromNativeTexture(2, 2, 1, TextureType::Texture2D, PixelFormat::RGBA8, Usage::Immutable, native));
     gfx->PopResourceLabel();
     EXPECT_EQ(gfx->QueryResourceNativeInfo(wrapped).Texture, native);
     gfx->DestroyResources(label);
@@ -585,9 +606,13 @@ TEST_F(GfxModule, TexturesThatGLCannotMakeAreFailedNotValid) {
     TextureSetup huge = TextureSetup::Empty2D(100000, 4, 1, PixelFormat::RGBA8, Usage::Immutable);
     huge.Locator = Locator("huge");
     EXPECT_EQ(gfx->QueryResourceInfo(gfx->CreateTexture(huge)).State, ResourceState::Failed);
-    const int maxSize = [] { GLint v = 0; glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v); return v; }();
-    EXPECT_EQ(log.Count("glTextureFactory: texture size 100000x4 outside 1.." + std::to_string(maxSize) +
-                        " for resource 'huge'\n"), 1);
+    const int maxSize = [] {
+        GLint v = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
+        return v;
+    }();
+    EXPECT_EQ(
+        log.Count("glTextureFactory: texture size 100000x4 outside 1.." + std::to_string(maxSize) + " for resource 'huge'\n"), 1);
 
     // more samples than the format allows: a GL error, the objects made so far are released
     GLint maxSamples = 0;
@@ -613,7 +638,7 @@ TEST_F(GfxModule, ViewportWithOriginTopLeftIsFlippedOnThePassHeight) {
     const Id pass = makePass(64, 400);
     gfx->BeginPassById(pass);
     gfx->ApplyViewPort(0, 0, 100, 50, true);
-    GLint vp[4] = { };
+    GLint vp[4] = {};
     glGetIntegerv(GL_VIEWPORT, vp);
     EXPECT_EQ(vp[1], 350);
     EXPECT_EQ(vp[3], 50);
@@ -654,15 +679,16 @@ TEST_F(GfxModule, ClearsReachEveryPixelAndChannelAfterAScissoredMaskedPipeline) 
     gfx->EndPass();
     gfx->BeginPass(PassAction::Clear(blue));
     EXPECT_EQ(GLboolean(GL_FALSE), glIsEnabled(GL_SCISSOR_TEST));
-    GLboolean mask[4] = { };
+    GLboolean mask[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     for (GLboolean m : mask) {
         EXPECT_EQ(m, GLboolean(GL_TRUE));
     }
     gfx->EndPass();
-    uint8_t px[4] = { };
+    uint8_t px[4] = {};
     gfx->ReadPixels(0, 0, 1, 1, PixelFormat::RGBA8, px);
-    EXPECT_TRUE(Near(Rgba{ px[0], px[1], px[2], px[3] }, rgba(blue))) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]) << " " << int(px[3]);
+    EXPECT_TRUE(Near(Rgba{px[0], px[1], px[2], px[3]}, rgba(blue)))
+        << int(px[0]) << " " << int(px[1]) << " " << int(px[2]) << " " << int(px[3]);
 }
 
 namespace {

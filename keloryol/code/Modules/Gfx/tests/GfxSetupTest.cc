@@ -100,10 +100,18 @@ TEST(MeshSetupTest, PrimitiveGroupsUpToTheLimit) {
     }
     EXPECT_EQ(8, setup.NumPrimitiveGroups());
     EXPECT_EQ(21, setup.PrimitiveGroup(7).BaseElement);
-    EXPECT_DEATH({ reportToStderr(); setup.AddPrimitiveGroup(PrimitiveGroup()); },
-                 "ORYOL ASSERT: this->numPrimGroups < GfxConfig::MaxNumPrimGroups");
-    EXPECT_DEATH({ reportToStderr(); setup.PrimitiveGroup(8); },
-                 "ORYOL ASSERT: \\(index >= 0\\) && \\(index < GfxConfig::MaxNumPrimGroups\\)");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            setup.AddPrimitiveGroup(PrimitiveGroup());
+        },
+        "ORYOL ASSERT: this->numPrimGroups < GfxConfig::MaxNumPrimGroups");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            setup.PrimitiveGroup(8);
+        },
+        "ORYOL ASSERT: \\(index >= 0\\) && \\(index < GfxConfig::MaxNumPrimGroups\\)");
 
     MeshSetup one = MeshSetup::Empty(3, Usage::Immutable);
     one.AddPrimitiveGroup(PrimitiveGroup(0, 3));
@@ -113,10 +121,18 @@ TEST(MeshSetupTest, PrimitiveGroupsUpToTheLimit) {
 TEST(MeshSetupTest, PrimitiveGroupsOnlyForDataAndEmptySetups) {
     MeshSetup file = MeshSetup::FromFile(Locator("m"));
     MeshSetup quad = MeshSetup::FullScreenQuad();
-    EXPECT_DEATH({ reportToStderr(); file.AddPrimitiveGroup(PrimitiveGroup(0, 3)); },
-                 "ORYOL ASSERT: this->setupEmpty \\|\\| this->setupFromData");
-    EXPECT_DEATH({ reportToStderr(); quad.AddPrimitiveGroup(PrimitiveGroup(0, 3)); },
-                 "ORYOL ASSERT: this->setupEmpty \\|\\| this->setupFromData");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            file.AddPrimitiveGroup(PrimitiveGroup(0, 3));
+        },
+        "ORYOL ASSERT: this->setupEmpty \\|\\| this->setupFromData");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            quad.AddPrimitiveGroup(PrimitiveGroup(0, 3));
+        },
+        "ORYOL ASSERT: this->setupEmpty \\|\\| this->setupFromData");
 }
 
 //------------------------------------------------------------------------------
@@ -158,10 +174,13 @@ TEST(TextureSetupTest, Factories) {
 }
 
 TEST(TextureSetupTest, NativeTextureMipCountIsChecked) {
-    for (int mips : { 0, 12 }) {
-        EXPECT_DEATH({ reportToStderr(); TextureSetup::FromNativeTexture(8, 8, mips, TextureType::Texture2D,
-                                                                         PixelFormat::RGBA8, Usage::Immutable, 1); },
-                     "ORYOL ASSERT: \\(numMipMaps > 0\\) && \\(numMipMaps < GfxConfig::MaxNumTextureMipMaps\\)");
+    for (int mips : {0, 12}) {
+        EXPECT_DEATH(
+            {
+                reportToStderr();
+                TextureSetup::FromNativeTexture(8, 8, mips, TextureType::Texture2D, PixelFormat::RGBA8, Usage::Immutable, 1);
+            },
+            "ORYOL ASSERT: \\(numMipMaps > 0\\) && \\(numMipMaps < GfxConfig::MaxNumTextureMipMaps\\)");
     }
 }
 
@@ -169,7 +188,7 @@ TEST(TextureSetupTest, NativeTextureMipCountIsChecked) {
 TEST(ShaderSetupTest, ProgramsAndBindings) {
     ShaderSetup setup(Locator("DynamicVertexSingleFisheyeStitchProgram"));
     setup.SetProgramFromSources(ShaderLang::GLSL330, "vs", "fs");
-    setup.SetInputLayout(VertexLayout({ { VertexAttr::Position, VertexFormat::Float3 } }));
+    setup.SetInputLayout(VertexLayout({{VertexAttr::Position, VertexFormat::Float3}}));
     setup.AddUniformBlock("vsParams", "VSParams", 0x1234, 64, ShaderStage::VS, 0);
     setup.AddUniformBlock("fsParams", "FSParams", 0x5678, 32, ShaderStage::FS, 0);
     setup.AddUniformBlock("fsParams2", "FSParams", 0x5678, 32, ShaderStage::FS, 0);
@@ -189,7 +208,7 @@ TEST(ShaderSetupTest, ProgramsAndBindings) {
     EXPECT_EQ(-1, setup.TextureIndexByStageAndSlot(ShaderStage::VS, 1));
     EXPECT_TRUE(setup.TexName(0) == "tex");
 
-    static const uint8_t bytes[4] = { 1, 2, 3, 4 };
+    static const uint8_t bytes[4] = {1, 2, 3, 4};
     setup.SetProgramFromByteCode(ShaderLang::Metal, bytes, 4, bytes, 2, "vmain", nullptr);
     const void* ptr = nullptr;
     uint32_t size = 0;
@@ -222,7 +241,7 @@ TEST(PassSetupTest, AttachmentsInOrder) {
     EXPECT_FALSE(one.ColorAttachments[1].Texture.IsValid());
     EXPECT_EQ(ds, one.DepthStencilTexture);
 
-    const PassSetup two = PassSetup::From({ a, b });
+    const PassSetup two = PassSetup::From({a, b});
     EXPECT_EQ(b, two.ColorAttachments[1].Texture);
     EXPECT_FALSE(two.ColorAttachments[2].Texture.IsValid());
     EXPECT_FALSE(two.DepthStencilTexture.IsValid());

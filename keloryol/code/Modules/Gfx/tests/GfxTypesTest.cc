@@ -67,19 +67,19 @@ TEST(GfxTypesTest, PackedStateFieldsAndEquality) {
 
 //------------------------------------------------------------------------------
 TEST(GfxTypesTest, PitchesOfCompressedAndPlainFormats) {
-    struct { PixelFormat::Code fmt; int w; int h; int row; int image; } cases[] = {
-        { PixelFormat::DXT1, 1, 1, 8, 8 },
-        { PixelFormat::DXT1, 4, 1, 8, 8 },
-        { PixelFormat::DXT1, 8, 8, 16, 32 },
-        { PixelFormat::DXT5, 9, 4, 48, 48 },
-        { PixelFormat::DXT3, 1, 5, 16, 32 },
-        { PixelFormat::ETC2_RGB8, 5, 5, 16, 32 },
-        { PixelFormat::PVRTC4_RGBA, 4, 4, 16, 16 },
-        { PixelFormat::PVRTC2_RGB, 32, 8, 64, 128 },
-        { PixelFormat::RGB8, 5, 2, 15, 30 },
-        { PixelFormat::RGBA8, 4, 0, 16, 16 },
-        { PixelFormat::RGBA32F, 3, 2, 48, 96 },
-        { PixelFormat::R8, 7, 3, 7, 21 },
+    struct {
+        PixelFormat::Code fmt;
+        int w;
+        int h;
+        int row;
+        int image;
+    } cases[] = {
+        {PixelFormat::DXT1, 1, 1, 8, 8},          {PixelFormat::DXT1, 4, 1, 8, 8},
+        {PixelFormat::DXT1, 8, 8, 16, 32},        {PixelFormat::DXT5, 9, 4, 48, 48},
+        {PixelFormat::DXT3, 1, 5, 16, 32},        {PixelFormat::ETC2_RGB8, 5, 5, 16, 32},
+        {PixelFormat::PVRTC4_RGBA, 4, 4, 16, 16}, {PixelFormat::PVRTC2_RGB, 32, 8, 64, 128},
+        {PixelFormat::RGB8, 5, 2, 15, 30},        {PixelFormat::RGBA8, 4, 0, 16, 16},
+        {PixelFormat::RGBA32F, 3, 2, 48, 96},     {PixelFormat::R8, 7, 3, 7, 21},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.row, PixelFormat::RowPitch(c.fmt, c.w)) << int(c.fmt) << " w=" << c.w;
@@ -132,23 +132,32 @@ TEST(GfxTypesTest, EnumerationTexts) {
 }
 
 TEST(GfxTypesDeathTest, LookupsOfInvalidCodesAbort) {
-    struct { std::function<void()> call; const char* msg; } cases[] = {
-        { [] { IndexType::ByteSize(IndexType::InvalidIndexType); }, "IndexType::ByteSize\\(\\) called with invalid type!" },
-        { [] { PrimitiveType::ToString(PrimitiveType::InvalidPrimitiveType); }, "PrimitiveType::ToString\\(\\): invalid value!" },
-        { [] { VertexAttr::ToString(VertexAttr::NumVertexAttrs); }, "VertexAttr::ToString\\(\\): invalid value!" },
-        { [] { VertexFormat::ToString(VertexFormat::InvalidVertexFormat); }, "VertexFormat::ToString\\(\\): invalid value!" },
-        { [] { VertexFormat::ByteSize(VertexFormat::NumVertexFormats); }, "VertexFormat::ByteSize\\(\\) called with invalid format!" },
-        { [] { PixelFormat::ByteSize(PixelFormat::DXT1); }, "cannot get byte size for compressed format!" },
-        { [] { PixelFormat::RowPitch(PixelFormat::InvalidPixelFormat, 4); }, "cannot get byte size for compressed format!" },
+    struct {
+        std::function<void()> call;
+        const char* msg;
+    } cases[] = {
+        {[] { IndexType::ByteSize(IndexType::InvalidIndexType); }, "IndexType::ByteSize\\(\\) called with invalid type!"},
+        {[] { PrimitiveType::ToString(PrimitiveType::InvalidPrimitiveType); }, "PrimitiveType::ToString\\(\\): invalid value!"},
+        {[] { VertexAttr::ToString(VertexAttr::NumVertexAttrs); }, "VertexAttr::ToString\\(\\): invalid value!"},
+        {[] { VertexFormat::ToString(VertexFormat::InvalidVertexFormat); }, "VertexFormat::ToString\\(\\): invalid value!"},
+        {[] { VertexFormat::ByteSize(VertexFormat::NumVertexFormats); },
+         "VertexFormat::ByteSize\\(\\) called with invalid format!"},
+        {[] { PixelFormat::ByteSize(PixelFormat::DXT1); }, "cannot get byte size for compressed format!"},
+        {[] { PixelFormat::RowPitch(PixelFormat::InvalidPixelFormat, 4); }, "cannot get byte size for compressed format!"},
     };
     for (const auto& c : cases) {
-        EXPECT_DEATH({ reportToStderr(); c.call(); }, c.msg);
+        EXPECT_DEATH(
+            {
+                reportToStderr();
+                c.call();
+            },
+            c.msg);
     }
 }
 
 //------------------------------------------------------------------------------
 TEST(VertexLayoutTest, ComponentsArePackedInOrder) {
-    VertexLayout layout({ { VertexAttr::Position, VertexFormat::Float3 }, { VertexAttr::TexCoord0, VertexFormat::Float2 } });
+    VertexLayout layout({{VertexAttr::Position, VertexFormat::Float3}, {VertexAttr::TexCoord0, VertexFormat::Float2}});
     EXPECT_EQ(2, layout.NumComponents());
     EXPECT_EQ(20, layout.ByteSize());
     EXPECT_EQ(0, layout.ComponentByteOffset(0));
@@ -213,7 +222,7 @@ TEST(PassActionTest, FlagsPerAttachment) {
     const PassAction all = PassAction::Clear(glm::vec4(0.25f), 0.0f, 3);
     EXPECT_EQ(0x10F, all.Flags);
     EXPECT_EQ(glm::vec4(0.25f), all.Color[3]);
-    const PassAction listed = PassAction::Clear({ glm::vec4(1), glm::vec4(2) }, 1.0f, 0);
+    const PassAction listed = PassAction::Clear({glm::vec4(1), glm::vec4(2)}, 1.0f, 0);
     EXPECT_EQ(glm::vec4(2), listed.Color[1]);
     EXPECT_EQ(glm::vec4(0, 0, 0, 1), listed.Color[2]);
 }
@@ -254,15 +263,24 @@ TEST(GlTypesTest, DesktopMapping) {
 }
 
 TEST(GlTypesDeathTest, CodesOutsideTheTablesAbort) {
-    struct { std::function<void()> call; const char* msg; } cases[] = {
-        { [] { glTypes::asGLTexImageType(PixelFormat::DXT1); }, "glTypes::asGLTexImageType\\(\\): invalid param!" },
-        { [] { glTypes::asGLIndexType(IndexType::None); }, "glTypes::asGLIndexType\\(\\): invalid param!" },
-        { [] { glTypes::asGLRenderbufferFormat(PixelFormat::RGBA8); }, "glTypes::asGLRenderbufferFormat\\(\\): invalid param!" },
-        { [] { glTypes::asGLTexImageInternalFormat(PixelFormat::InvalidPixelFormat); }, "glTypes::asGLTexImageFormat\\(\\): invalid param!" },
-        { [] { glTypes::asGLBufferUsage(Usage::InvalidUsage); }, "glTypes::asGLBufferUsage\\(\\): invalid param!" },
-        { [] { glTypes::asGLShaderType(ShaderStage::InvalidShaderStage); }, "glTypes::asGLShaderType\\(\\): invalid param!" },
+    struct {
+        std::function<void()> call;
+        const char* msg;
+    } cases[] = {
+        {[] { glTypes::asGLTexImageType(PixelFormat::DXT1); }, "glTypes::asGLTexImageType\\(\\): invalid param!"},
+        {[] { glTypes::asGLIndexType(IndexType::None); }, "glTypes::asGLIndexType\\(\\): invalid param!"},
+        {[] { glTypes::asGLRenderbufferFormat(PixelFormat::RGBA8); }, "glTypes::asGLRenderbufferFormat\\(\\): invalid param!"},
+        {[] { glTypes::asGLTexImageInternalFormat(PixelFormat::InvalidPixelFormat); },
+         "glTypes::asGLTexImageFormat\\(\\): invalid param!"},
+        {[] { glTypes::asGLBufferUsage(Usage::InvalidUsage); }, "glTypes::asGLBufferUsage\\(\\): invalid param!"},
+        {[] { glTypes::asGLShaderType(ShaderStage::InvalidShaderStage); }, "glTypes::asGLShaderType\\(\\): invalid param!"},
     };
     for (const auto& c : cases) {
-        EXPECT_DEATH({ reportToStderr(); c.call(); }, c.msg);
+        EXPECT_DEATH(
+            {
+                reportToStderr();
+                c.call();
+            },
+            c.msg);
     }
 }

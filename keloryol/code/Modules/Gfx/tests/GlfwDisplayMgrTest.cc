@@ -24,12 +24,14 @@ using namespace Oryol::_priv;
 
 namespace {
 
-glfwDisplayMgr& managerOf(OffscreenEnv& env) {
+glfwDisplayMgr&
+managerOf(OffscreenEnv& env) {
     return env.gfx()->GetState()->displayManager.glfwManager;
 }
 
 // Clears the default framebuffer to the colour and reads its one pixel back.
-uint32_t clearAndRead(uint8_t r, uint8_t g, uint8_t b) {
+uint32_t
+clearAndRead(uint8_t r, uint8_t g, uint8_t b) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, 1, 1);
     glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
@@ -39,7 +41,8 @@ uint32_t clearAndRead(uint8_t r, uint8_t g, uint8_t b) {
     return uint32_t(pixel[0]) | (uint32_t(pixel[1]) << 8) | (uint32_t(pixel[2]) << 16);
 }
 
-uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) {
+uint32_t
+rgb(uint8_t r, uint8_t g, uint8_t b) {
     return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
 }
 

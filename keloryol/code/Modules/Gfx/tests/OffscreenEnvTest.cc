@@ -81,8 +81,8 @@ TEST(OffscreenEnv, DrawsTheSceneIntoA4xMultisampledPassAndReadsItBackAfterTheRes
     std::vector<uint8_t> pixels(w * h * 4, 7);
     gfx->ReadPixels(0, 0, w, h, PixelFormat::RGBA8, pixels.data(), pass, 0);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-    const int xs[4] = { w / 4, 3 * w / 4, w / 4, 3 * w / 4 };
-    const int ys[4] = { h / 4, h / 4, 3 * h / 4, 3 * h / 4 };
+    const int xs[4] = {w / 4, 3 * w / 4, w / 4, 3 * w / 4};
+    const int ys[4] = {h / 4, h / 4, 3 * h / 4, 3 * h / 4};
     for (int q = 0; q < 4; q++) {
         const Rgba px = PixelAt(pixels.data(), w, xs[q], ys[q]);
         EXPECT_TRUE(Near(px, TestScene::Expected(q))) << "quadrant " << q << ": " << px.r << " " << px.g << " " << px.b;
@@ -121,7 +121,7 @@ TEST(OffscreenEnv, TakesTheParentsSampleCountAndSharesObjectsWithItsShareContext
         childSurface = childContext->surface();
         EXPECT_NE(childContext, parent.glContext);
 
-        const uint8_t texel[4] = { 1, 2, 3, 4 };
+        const uint8_t texel[4] = {1, 2, 3, 4};
         TextureSetup texSetup = TextureSetup::FromPixelData2D(1, 1, 1, PixelFormat::RGBA8);
         texSetup.ImageData.NumMipMaps = 1;
         texSetup.ImageData.Sizes[0][0] = 4;
@@ -185,7 +185,7 @@ TEST(OffscreenEnv, PresentingOffscreenNeverTouchesTheAppsBridge) {
         int calls = 0;
         void onContentUpdate() override { calls++; }
     } listener;
-    App app;  // its platform data carries a bridge
+    App app; // its platform data carries a bridge
     ASSERT_NE(app.GetAppContext()->GetPlatformData()->bridge, nullptr);
     app.GetBridge()->addUpdateListener(&listener);
     app.core()->Setup();

@@ -63,13 +63,14 @@ public:
 };
 
 // the quadrant colours of a grabbed widget image (rows top-down)
-void expectScene(const QImage& image) {
+void
+expectScene(const QImage& image) {
     const int w = image.width(), h = image.height();
-    const int xs[4] = { w / 4, 3 * w / 4, w / 4, 3 * w / 4 };
-    const int ys[4] = { 3 * h / 4, 3 * h / 4, h / 4, h / 4 };
+    const int xs[4] = {w / 4, 3 * w / 4, w / 4, 3 * w / 4};
+    const int ys[4] = {3 * h / 4, 3 * h / 4, h / 4, h / 4};
     for (int q = 0; q < 4; q++) {
         const QRgb c = image.pixel(xs[q], ys[q]);
-        const Rgba px{ qRed(c), qGreen(c), qBlue(c), 255 };
+        const Rgba px{qRed(c), qGreen(c), qBlue(c), 255};
         EXPECT_TRUE(Near(px, TestScene::Expected(q), 2)) << "quadrant " << q << ": " << px.r << " " << px.g << " " << px.b;
     }
 }

@@ -23,9 +23,12 @@ public:
     bool valid = false;
     gfxPointers ptrs;
 
-    explicit fakeFactory(std::vector<std::string>& log) : calls(log) { }
+    explicit fakeFactory(std::vector<std::string>& log) : calls(log) {}
 
-    void setup(const gfxPointers& p) override { this->ptrs = p; this->valid = true; }
+    void setup(const gfxPointers& p) override {
+        this->ptrs = p;
+        this->valid = true;
+    }
     void discard() override { this->valid = false; }
     bool isValid() const override { return this->valid; }
 
@@ -92,9 +95,7 @@ protected:
     testContext ctx;
     gfxResourceContainer container;
 
-    void SetUp() override {
-        this->setupWith(GfxSetup());
-    }
+    void SetUp() override { this->setupWith(GfxSetup()); }
     void setupWith(const GfxSetup& setup) {
         auto f = std::make_unique<fakeFactory>(this->calls);
         this->factory = f.get();
@@ -115,9 +116,7 @@ protected:
             this->container.discard();
         }
     }
-    ResourceState::Code stateOf(const Id& id) const {
-        return this->container.QueryResourceInfo(id).State;
-    }
+    ResourceState::Code stateOf(const Id& id) const { return this->container.QueryResourceInfo(id).State; }
 };
 
 } // namespace
@@ -147,7 +146,7 @@ TEST_F(GfxResourceContainerTest, CreateStampsIdsPerPool) {
     EXPECT_EQ(Id(0, 0, GfxResourceType::RenderPass), pass);
     EXPECT_STREQ("pixels", static_cast<const char*>(this->factory->lastTextureData));
     EXPECT_EQ(6, this->factory->lastTextureSize);
-    for (const Id& id : { tex, msh, shd, pip, pass }) {
+    for (const Id& id : {tex, msh, shd, pip, pass}) {
         EXPECT_EQ(ResourceState::Valid, this->stateOf(id));
     }
     // the slot keeps a copy of the setup
@@ -159,8 +158,10 @@ TEST_F(GfxResourceContainerTest, CreateStampsIdsPerPool) {
 }
 
 TEST_F(GfxResourceContainerTest, SharedLocatorCreatesOnce) {
-    const Id a = this->container.Create(TextureSetup::FromPixelData2D(2, 2, 1, PixelFormat::RGBA8, TextureSetup::FromFile("shared.png")));
-    const Id b = this->container.Create(TextureSetup::FromPixelData2D(2, 2, 1, PixelFormat::RGBA8, TextureSetup::FromFile("shared.png")));
+    const Id a =
+        this->container.Create(TextureSetup::FromPixelData2D(2, 2, 1, PixelFormat::RGBA8, TextureSetup::FromFile("shared.png")));
+    const Id b =
+        this->container.Create(TextureSetup::FromPixelData2D(2, 2, 1, PixelFormat::RGBA8, TextureSetup::FromFile("shared.png")));
     EXPECT_EQ(a, b);
     EXPECT_EQ(127, this->container.QueryFreeSlots(GfxResourceType::Texture));
     EXPECT_EQ(a, this->container.Lookup(Locator("shared.png")));
@@ -187,7 +188,7 @@ TEST_F(GfxResourceContainerTest, LabelsGroupDestruction) {
 
     this->calls.clear();
     this->container.DestroyResources(ResourceLabel(0));
-    EXPECT_EQ(std::vector<std::string>({ "destroy mesh 0" }), this->calls);
+    EXPECT_EQ(std::vector<std::string>({"destroy mesh 0"}), this->calls);
     EXPECT_EQ(ResourceState::InvalidState, this->stateOf(first));
     EXPECT_EQ(ResourceState::Valid, this->stateOf(second));
     EXPECT_EQ(ResourceState::Valid, this->stateOf(third));
@@ -196,7 +197,8 @@ TEST_F(GfxResourceContainerTest, LabelsGroupDestruction) {
 
 TEST_F(GfxResourceContainerTest, DeferredDestructionWaitsForDestroyPending) {
     const ResourceLabel label = this->container.PushLabel();
-    const Id tex = this->container.Create(TextureSetup::FromPixelData2D(2, 2, 1, PixelFormat::RGBA8, TextureSetup::FromFile("frame")));
+    const Id tex =
+        this->container.Create(TextureSetup::FromPixelData2D(2, 2, 1, PixelFormat::RGBA8, TextureSetup::FromFile("frame")));
     const Id shd = this->container.Create(ShaderSetup(Locator("program")));
     this->container.PopLabel();
     const Id keep = this->container.Create(ShaderSetup(Locator("kept")));
@@ -216,7 +218,7 @@ TEST_F(GfxResourceContainerTest, DeferredDestructionWaitsForDestroyPending) {
 
     this->calls.clear();
     this->container.DestroyPending();
-    EXPECT_EQ(std::vector<std::string>({ "destroy shader 0", "destroy texture 0" }), this->calls);
+    EXPECT_EQ(std::vector<std::string>({"destroy shader 0", "destroy texture 0"}), this->calls);
     EXPECT_EQ(nullptr, this->container.texturePool.Lookup(tex));
     EXPECT_EQ(ResourceState::Valid, this->stateOf(keep));
     EXPECT_EQ(ResourceState::Valid, this->stateOf(again));
@@ -299,7 +301,8 @@ TEST_F(GfxResourceContainerTest, LoadersRunUntilDone) {
     EXPECT_EQ(1, destroyed);
 
     // a locator that is already registered answers its id without loading
-    const Id tex = this->container.Create(TextureSetup::FromPixelData2D(1, 1, 1, PixelFormat::RGBA8, TextureSetup::FromFile("here.png")));
+    const Id tex =
+        this->container.Create(TextureSetup::FromPixelData2D(1, 1, 1, PixelFormat::RGBA8, TextureSetup::FromFile("here.png")));
     Ptr<testLoader> known(new testLoader());
     known->loc = Locator("here.png");
     EXPECT_EQ(tex, this->container.Load(known));
@@ -355,23 +358,47 @@ TEST(GfxResourceContainerDeathTest, MisuseAborts) {
     std::vector<std::string> calls;
     gfxResourceContainer unattached;
     unattached.setFactory(std::make_unique<fakeFactory>(calls));
-    EXPECT_DEATH({ ResourceTest::reportToStderr(); unattached.setup(GfxSetup(), gfxPointers()); },
-                 "no set-up core module");
+    EXPECT_DEATH(
+        {
+            ResourceTest::reportToStderr();
+            unattached.setup(GfxSetup(), gfxPointers());
+        },
+        "no set-up core module");
 
     testContext ctx;
     gfxResourceContainer container;
     container.setFactory(std::make_unique<fakeFactory>(calls));
     container.appContext = &ctx.context;
     container.setup(GfxSetup(), gfxPointers());
-    EXPECT_DEATH({ ResourceTest::reportToStderr(); container.setup(GfxSetup(), gfxPointers()); },
-                 "ORYOL ASSERT: !this->IsValid\\(\\)");
-    EXPECT_DEATH({ ResourceTest::reportToStderr(); container.failedAsync(Id(0, 0, GfxResourceType::Shader)); },
-                 "Invalid resource type for async creation!");
-    EXPECT_DEATH({ ResourceTest::reportToStderr(); container.QueryFreeSlots(GfxResourceType::Code(9)); },
-                 "ORYOL ASSERT: false");
-    EXPECT_DEATH({ ResourceTest::reportToStderr(); container.destroyResource(Id(0, 0, 7)); },
-                 "ORYOL ASSERT: false");
-    EXPECT_DEATH({ ResourceTest::reportToStderr(); container.QueryResourceInfo(Id(0, 0, 5)); },
-                 "ORYOL ASSERT: false");
+    EXPECT_DEATH(
+        {
+            ResourceTest::reportToStderr();
+            container.setup(GfxSetup(), gfxPointers());
+        },
+        "ORYOL ASSERT: !this->IsValid\\(\\)");
+    EXPECT_DEATH(
+        {
+            ResourceTest::reportToStderr();
+            container.failedAsync(Id(0, 0, GfxResourceType::Shader));
+        },
+        "Invalid resource type for async creation!");
+    EXPECT_DEATH(
+        {
+            ResourceTest::reportToStderr();
+            container.QueryFreeSlots(GfxResourceType::Code(9));
+        },
+        "ORYOL ASSERT: false");
+    EXPECT_DEATH(
+        {
+            ResourceTest::reportToStderr();
+            container.destroyResource(Id(0, 0, 7));
+        },
+        "ORYOL ASSERT: false");
+    EXPECT_DEATH(
+        {
+            ResourceTest::reportToStderr();
+            container.QueryResourceInfo(Id(0, 0, 5));
+        },
+        "ORYOL ASSERT: false");
     container.discard();
 }

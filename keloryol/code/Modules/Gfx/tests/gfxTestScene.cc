@@ -28,8 +28,8 @@ const char* fsSource =
     "    fragColor = texture(tex, uv) * fsParams[0] + fsParams[1];\n"
     "}\n";
 const uint8_t texels[2 * 2 * 4] = {
-    255, 0, 0, 255,     0, 255, 0, 255,         // bottom row: red, green
-    0, 0, 255, 255,     255, 255, 255, 255,     // top row: blue, white
+    255, 0, 0,   255, 0,   255, 0,   255, // bottom row: red, green
+    0,   0, 255, 255, 255, 255, 255, 255, // top row: blue, white
 };
 } // anonymous namespace
 
@@ -38,8 +38,8 @@ ShaderSetup
 TestScene::ShaderSetup() {
     Oryol::ShaderSetup setup("testscene.shader");
     setup.SetProgramFromSources(ShaderLang::GLSL330, vsSource, fsSource);
-    setup.SetInputLayout(VertexLayout({ { VertexAttr::Position, VertexFormat::Float3 },
-                                        { VertexAttr::TexCoord0, VertexFormat::Float2 } }));
+    setup.SetInputLayout(
+        VertexLayout({{VertexAttr::Position, VertexFormat::Float3}, {VertexAttr::TexCoord0, VertexFormat::Float2}}));
     setup.AddUniformBlock("fsParams", "fsParams", 0x1234, sizeof(Params), ShaderStage::FS, 0);
     setup.AddTexture("tex", TextureType::Texture2D, ShaderStage::FS, 0);
     return setup;
@@ -66,7 +66,7 @@ TestScene::Create(Gfx* gfx, int sampleCount) {
     texSetup.ImageData.Sizes[0][0] = sizeof(texels);
     this->texture = gfx->CreateTexture(texSetup, texels, sizeof(texels));
     gfx->PopResourceLabel();
-    for (const Id& id : { this->shader, this->quad, this->pipeline, this->texture }) {
+    for (const Id& id : {this->shader, this->quad, this->pipeline, this->texture}) {
         if (ResourceState::Valid != gfx->QueryResourceInfo(id).State) {
             return false;
         }
@@ -96,7 +96,10 @@ TestScene::Destroy(Gfx* gfx) {
 Rgba
 TestScene::Expected(int quadrant) {
     static const Rgba colours[4] = {
-        { 255, 0, 0, 255 }, { 0, 128, 0, 255 }, { 0, 0, 255, 255 }, { 255, 128, 255, 255 },
+        {255, 0, 0, 255},
+        {0, 128, 0, 255},
+        {0, 0, 255, 255},
+        {255, 128, 255, 255},
     };
     return colours[quadrant];
 }
@@ -105,13 +108,13 @@ TestScene::Expected(int quadrant) {
 Rgba
 PixelAt(const uint8_t* rgba, int width, int x, int y) {
     const uint8_t* p = rgba + 4 * (size_t(y) * size_t(width) + size_t(x));
-    return Rgba{ p[0], p[1], p[2], p[3] };
+    return Rgba{p[0], p[1], p[2], p[3]};
 }
 
 bool
 Near(const Rgba& a, const Rgba& b, int tolerance) {
-    return (std::abs(a.r - b.r) <= tolerance) && (std::abs(a.g - b.g) <= tolerance) &&
-           (std::abs(a.b - b.b) <= tolerance) && (std::abs(a.a - b.a) <= tolerance);
+    return (std::abs(a.r - b.r) <= tolerance) && (std::abs(a.g - b.g) <= tolerance) && (std::abs(a.b - b.b) <= tolerance) &&
+           (std::abs(a.a - b.a) <= tolerance);
 }
 
 } // namespace gfxTest

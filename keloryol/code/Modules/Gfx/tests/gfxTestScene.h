@@ -19,8 +19,8 @@ class TestScene {
 public:
     /// the uniform block: colour = texel * scale + offset
     struct Params {
-        float scale[4] = { 1.0f, 0.5f, 1.0f, 1.0f };
-        float offset[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        float scale[4] = {1.0f, 0.5f, 1.0f, 1.0f};
+        float offset[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     };
 
     /// make the resources under a label of their own; sampleCount goes into the pipeline

@@ -17,7 +17,8 @@ std::map<std::string, int> counts;
 std::atomic<bool> active{false};
 std::thread::id countingThread;
 
-void note(const char* name) {
+void
+note(const char* name) {
     if (active && (std::this_thread::get_id() == countingThread)) {
         std::lock_guard<std::mutex> lock(countMutex);
         counts[name]++;
@@ -29,25 +30,32 @@ template<class PFN> struct wrapper;
 #define ORYOL_GL_FUNC(type, name) \
     type orig_##name = nullptr; \
     template<class R, class... A> struct name##_wrap { \
-        static R call(A... a) { note(#name); return orig_##name(a...); } \
+        static R call(A... a) { \
+            note(#name); \
+            return orig_##name(a...); \
+        } \
     }; \
     template<class T> struct name##_sig; \
     template<class R, class... A> struct name##_sig<R (*)(A...)> { typedef name##_wrap<R, A...> wrap; };
 #include "Gfx/private/gl/glFunctionList.inc"
 #undef ORYOL_GL_FUNC
 
-void installTableWrappers() {
+void
+installTableWrappers() {
     static std::once_flag once;
     std::call_once(once, [] {
-        #define ORYOL_GL_FUNC(type, name) \
-            orig_##name = oryolgl_##name; \
-            if (orig_##name) { oryolgl_##name = &name##_sig<type>::wrap::call; }
-        #include "Gfx/private/gl/glFunctionList.inc"
-        #undef ORYOL_GL_FUNC
+#define ORYOL_GL_FUNC(type, name) \
+    orig_##name = oryolgl_##name; \
+    if (orig_##name) { \
+        oryolgl_##name = &name##_sig<type>::wrap::call; \
+    }
+#include "Gfx/private/gl/glFunctionList.inc"
+#undef ORYOL_GL_FUNC
     });
 }
 
-template<class F> F next(const char* name) {
+template<class F> F
+next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 } // anonymous namespace
@@ -110,7 +118,7 @@ GLCallCounter::Describe() const {
 #define GFXTEST_FORWARD(ret, name, params, args) \
     extern "C" ret name params { \
         gfxTest::note(#name); \
-        static auto real = gfxTest::next<ret (*) params>(#name); \
+        static auto real = gfxTest::next<ret(*) params>(#name); \
         return real args; \
     }
 GFXTEST_FORWARD(void, glEnable, (GLenum cap), (cap))
@@ -128,8 +136,10 @@ GFXTEST_FORWARD(void, glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (f
 GFXTEST_FORWARD(void, glStencilMask, (GLuint mask), (mask))
 GFXTEST_FORWARD(void, glClear, (GLbitfield mask), (mask))
 GFXTEST_FORWARD(void, glClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))
-GFXTEST_FORWARD(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices), (mode, count, type, indices))
+GFXTEST_FORWARD(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),
+                (mode, count, type, indices))
 GFXTEST_FORWARD(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
-GFXTEST_FORWARD(void, glReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels), (x, y, w, h, format, type, pixels))
+GFXTEST_FORWARD(void, glReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels),
+                (x, y, w, h, format, type, pixels))
 GFXTEST_FORWARD(void, glPixelStorei, (GLenum pname, GLint param), (pname, param))
 GFXTEST_FORWARD(void, glReadBuffer, (GLenum mode), (mode))

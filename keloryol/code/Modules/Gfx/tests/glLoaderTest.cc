@@ -8,8 +8,12 @@
 using namespace Oryol::_priv;
 
 TEST(GlLoaderTest, VersionRule) {
-    const struct { int major; int minor; int result; } cases[] = {
-        { 3, 3, 1 }, { 3, 4, 1 }, { 4, 0, 1 }, { 4, 6, 1 }, { 3, 2, 0 }, { 2, 9, 0 },
+    const struct {
+        int major;
+        int minor;
+        int result;
+    } cases[] = {
+        {3, 3, 1}, {3, 4, 1}, {4, 0, 1}, {4, 6, 1}, {3, 2, 0}, {2, 9, 0},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
@@ -17,11 +21,14 @@ TEST(GlLoaderTest, VersionRule) {
         const std::string err = testing::internal::GetCapturedStderr();
         if (c.result) {
             EXPECT_EQ("", err);
-        }
-        else {
-            EXPECT_EQ("Error: OpenGL version 3.3 not supported.\n"
-                      "       Your version is " + std::to_string(c.major) + "." + std::to_string(c.minor) + ".\n"
-                      "       Try updating your graphics driver.\n", err);
+        } else {
+            EXPECT_EQ(
+                "Error: OpenGL version 3.3 not supported.\n"
+                "       Your version is " +
+                    std::to_string(c.major) + "." + std::to_string(c.minor) +
+                    ".\n"
+                    "       Try updating your graphics driver.\n",
+                err);
         }
     }
 }

@@ -25,11 +25,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(glTestContext::makeCurrent());
         ASSERT_EQ(1, loadGLFunctions());
-        while (GL_NO_ERROR != glGetError()) { }
+        while (GL_NO_ERROR != glGetError()) {}
     }
 };
 
-std::set<std::string> contextExtensions() {
+std::set<std::string>
+contextExtensions() {
     std::set<std::string> names;
     GLint num = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &num);
@@ -53,14 +54,14 @@ TEST_F(GLTest, LoaderAcceptsTheCoreContext) {
 
     // every core entry point above 1.1 is found; the debug-output ones may be missing
     int numEntries = 0, numCoreMissing = 0;
-    #define ORYOL_GL_FUNC(type, name) \
-        numEntries++; \
-        if ((nullptr == oryolgl_##name) && (nullptr == std::strstr(#name, "ARB"))) { \
-            numCoreMissing++; \
-            ADD_FAILURE() << #name << " not loaded"; \
-        }
-    #include "Gfx/private/gl/glFunctionList.inc"
-    #undef ORYOL_GL_FUNC
+#define ORYOL_GL_FUNC(type, name) \
+    numEntries++; \
+    if ((nullptr == oryolgl_##name) && (nullptr == std::strstr(#name, "ARB"))) { \
+        numCoreMissing++; \
+        ADD_FAILURE() << #name << " not loaded"; \
+    }
+#include "Gfx/private/gl/glFunctionList.inc"
+#undef ORYOL_GL_FUNC
     EXPECT_EQ(287, numEntries);
     EXPECT_EQ(0, numCoreMissing);
 
@@ -68,7 +69,7 @@ TEST_F(GLTest, LoaderAcceptsTheCoreContext) {
     GLuint buf = 0;
     glGenBuffers(1, &buf);
     glBindBuffer(GL_ARRAY_BUFFER, buf);
-    const float data[4] = { 1.0f, 2.0f, 3.0f, 4.0f };
+    const float data[4] = {1.0f, 2.0f, 3.0f, 4.0f};
     glBufferData(GL_ARRAY_BUFFER, sizeof(data), data, GL_STATIC_DRAW);
     GLint size = 0;
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
@@ -86,7 +87,8 @@ TEST_F(GLTest, LoaderAcceptsTheCoreContext) {
 //------------------------------------------------------------------------------
 namespace {
 // inside a death-test child (a new process): a current context, nothing set up yet
-void enterFreshProcess() {
+void
+enterFreshProcess() {
     if (!glTestContext::makeCurrent() || !loadGLFunctions() || glCaps::IsValid()) {
         std::exit(2);
     }
@@ -94,9 +96,10 @@ void enterFreshProcess() {
 
 // the copy-count draws without a vertex array object bound: a real GL draw
 // call fails with GL_INVALID_OPERATION on a core context
-GLenum drawCopiesWithoutVertexArray() {
+GLenum
+drawCopiesWithoutVertexArray() {
     glBindVertexArray(0);
-    while (GL_NO_ERROR != glGetError()) { }
+    while (GL_NO_ERROR != glGetError()) {}
     glCaps::DrawElementsCopies(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, 0, 2);
     return glGetError();
 }
@@ -105,10 +108,12 @@ GLenum drawCopiesWithoutVertexArray() {
 TEST_F(GLTest, CopyDrawsNeedThePerCopyFlag) {
     // in a fresh process the capabilities are not set up: the flag is off and nothing is drawn
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT({
-        enterFreshProcess();
-        std::exit((GL_NO_ERROR == drawCopiesWithoutVertexArray()) ? 0 : 1);
-    }, ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            enterFreshProcess();
+            std::exit((GL_NO_ERROR == drawCopiesWithoutVertexArray()) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 
     // with the capabilities of a 3.3 context the call reaches GL
     glCaps::Setup(glCaps::GL_3_3);
@@ -117,7 +122,8 @@ TEST_F(GLTest, CopyDrawsNeedThePerCopyFlag) {
 
 //------------------------------------------------------------------------------
 namespace {
-void setupCapsAgain() {
+void
+setupCapsAgain() {
     loadGLFunctions();
     glCaps::Setup(glCaps::GL_3_3);
 }
@@ -126,20 +132,22 @@ void setupCapsAgain() {
 TEST_F(GLTest, CapabilitiesAreProbedOnce) {
     // a fresh process, so that this set-up is the first one
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT({
-        enterFreshProcess();
-        startCapture();
-        glCaps::Setup(glCaps::GL_3_3);
-        const std::string log = stopCapture();
-        std::fputs(log.c_str(), stderr);
-        std::exit(0);
-    }, ::testing::ExitedWithCode(0),
-       "GL_VERSION: .*\nGL_VENDOR: .*\nGL_RENDERER: .*\nGL_SHADING_LANGUAGE_VERSION: .*\n"
-       "GL_MAX_TEXTURE_SIZE: [0-9]+\nGL_MAX_CUBE_MAP_TEXTURE_SIZE: [0-9]+\n"
-       "GL_MAX_VIEWPORT_DIMS: [0-9]+ [0-9]+\nGL_MAX_VERTEX_ATTRIBS: [0-9]+\n"
-       "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS: [0-9]+\nGL_MAX_VERTEX_TEXTURE_IMAGE_UNITS: [0-9]+\n"
-       "GL_MAX_VERTEX_UNIFORM_COMPONENTS: [0-9]+\nGL_MAX_FRAGMENT_UNIFORM_COMPONENTS: [0-9]+\n"
-       "GL_MAX_COLOR_ATTACHMENTS: [0-9]+\nGL_MAX_3D_TEXTURE_SIZE: [0-9]+\n");
+    EXPECT_EXIT(
+        {
+            enterFreshProcess();
+            startCapture();
+            glCaps::Setup(glCaps::GL_3_3);
+            const std::string log = stopCapture();
+            std::fputs(log.c_str(), stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "GL_VERSION: .*\nGL_VENDOR: .*\nGL_RENDERER: .*\nGL_SHADING_LANGUAGE_VERSION: .*\n"
+        "GL_MAX_TEXTURE_SIZE: [0-9]+\nGL_MAX_CUBE_MAP_TEXTURE_SIZE: [0-9]+\n"
+        "GL_MAX_VIEWPORT_DIMS: [0-9]+ [0-9]+\nGL_MAX_VERTEX_ATTRIBS: [0-9]+\n"
+        "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS: [0-9]+\nGL_MAX_VERTEX_TEXTURE_IMAGE_UNITS: [0-9]+\n"
+        "GL_MAX_VERTEX_UNIFORM_COMPONENTS: [0-9]+\nGL_MAX_FRAGMENT_UNIFORM_COMPONENTS: [0-9]+\n"
+        "GL_MAX_COLOR_ATTACHMENTS: [0-9]+\nGL_MAX_3D_TEXTURE_SIZE: [0-9]+\n");
 
     glCaps::Setup(glCaps::GL_3_3);
     ASSERT_TRUE(glCaps::IsValid());
@@ -151,20 +159,23 @@ TEST_F(GLTest, CapabilitiesAreProbedOnce) {
     EXPECT_TRUE(glTestContext::runOnOtherThread(&setupCapsAgain));
     EXPECT_EQ("", stopCapture());
 
-    const struct { glCaps::Feature flag; bool on; } flags[] = {
-        { glCaps::TextureCompressionDXT, true },
-        { glCaps::TextureCompressionPVRTC, false },
-        { glCaps::TextureCompressionETC2, false },
-        { glCaps::TextureCompressionATC, false },
-        { glCaps::TextureFloat, true },
-        { glCaps::TextureHalfFloat, false },
-        { glCaps::InstancedArrays, true },
-        { glCaps::DebugOutput, false },
-        { glCaps::MSAARenderTargets, true },
-        { glCaps::PackedVertexFormat_10_2, true },
-        { glCaps::MultipleRenderTarget, true },
-        { glCaps::Texture3D, true },
-        { glCaps::TextureArray, true },
+    const struct {
+        glCaps::Feature flag;
+        bool on;
+    } flags[] = {
+        {glCaps::TextureCompressionDXT, true},
+        {glCaps::TextureCompressionPVRTC, false},
+        {glCaps::TextureCompressionETC2, false},
+        {glCaps::TextureCompressionATC, false},
+        {glCaps::TextureFloat, true},
+        {glCaps::TextureHalfFloat, false},
+        {glCaps::InstancedArrays, true},
+        {glCaps::DebugOutput, false},
+        {glCaps::MSAARenderTargets, true},
+        {glCaps::PackedVertexFormat_10_2, true},
+        {glCaps::MultipleRenderTarget, true},
+        {glCaps::Texture3D, true},
+        {glCaps::TextureArray, true},
     };
     for (const auto& f : flags) {
         EXPECT_EQ(f.on, glCaps::HasFeature(f.flag)) << int(f.flag);
@@ -204,8 +215,8 @@ TEST_F(GLTest, MappedFormatsAreAcceptedByGL) {
             continue;
         }
         const std::string pixels(size_t(PixelFormat::ImagePitch(fmt, 4, 4)), '\0');
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(glTypes::asGLTexImageInternalFormat(fmt)), 4, 4, 0,
-                     glTypes::asGLTexImageFormat(fmt), glTypes::asGLTexImageType(fmt), pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(glTypes::asGLTexImageInternalFormat(fmt)), 4, 4, 0, glTypes::asGLTexImageFormat(fmt),
+                     glTypes::asGLTexImageType(fmt), pixels.data());
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "pixel format " << i;
         GLint internal = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
@@ -219,13 +230,14 @@ TEST_F(GLTest, MappedFormatsAreAcceptedByGL) {
 
     // sampler values
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(glTypes::asGLTexWrapMode(TextureWrapMode::MirroredRepeat)));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(glTypes::asGLTexFilterMode(TextureFilterMode::LinearMipmapNearest)));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    GLint(glTypes::asGLTexFilterMode(TextureFilterMode::LinearMipmapNearest)));
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     glDeleteTextures(1, &tex);
 
     // texture targets of the desktop flavour
-    for (auto type : { TextureType::Texture2D, TextureType::TextureCube, TextureType::Texture3D,
-                       TextureType::TextureArray, TextureType::TextureRectangle }) {
+    for (auto type : {TextureType::Texture2D, TextureType::TextureCube, TextureType::Texture3D, TextureType::TextureArray,
+                      TextureType::TextureRectangle}) {
         GLuint t = 0;
         glGenTextures(1, &t);
         glBindTexture(glTypes::asGLTextureTarget(type), t);
@@ -238,7 +250,7 @@ TEST_F(GLTest, MappedFormatsAreAcceptedByGL) {
     GLuint rb = 0;
     glGenRenderbuffers(1, &rb);
     glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    for (auto fmt : { PixelFormat::DEPTH, PixelFormat::DEPTHSTENCIL }) {
+    for (auto fmt : {PixelFormat::DEPTH, PixelFormat::DEPTHSTENCIL}) {
         glRenderbufferStorage(GL_RENDERBUFFER, glTypes::asGLRenderbufferFormat(fmt), 8, 8);
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << int(fmt);
     }
@@ -248,7 +260,7 @@ TEST_F(GLTest, MappedFormatsAreAcceptedByGL) {
     GLuint buf = 0;
     glGenBuffers(1, &buf);
     glBindBuffer(GL_ARRAY_BUFFER, buf);
-    for (auto usage : { Usage::Immutable, Usage::Dynamic, Usage::Stream }) {
+    for (auto usage : {Usage::Immutable, Usage::Dynamic, Usage::Stream}) {
         glBufferData(GL_ARRAY_BUFFER, 16, nullptr, glTypes::asGLBufferUsage(usage));
         GLint got = 0;
         glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_USAGE, &got);

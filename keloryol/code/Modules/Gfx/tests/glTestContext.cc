@@ -11,7 +11,8 @@
 namespace glTestContext {
 
 namespace {
-QSurfaceFormat coreFormat() {
+QSurfaceFormat
+coreFormat() {
     QSurfaceFormat fmt;
     fmt.setVersion(3, 3);
     fmt.setProfile(QSurfaceFormat::CoreProfile);
@@ -30,7 +31,7 @@ makeCurrent() {
     }
     static int argc = 1;
     static char arg0[] = "oryol_gfx_gl_tests";
-    static char* argv[] = { arg0, nullptr };
+    static char* argv[] = {arg0, nullptr};
     if (nullptr == QGuiApplication::instance()) {
         new QGuiApplication(argc, argv);
     }

@@ -14,8 +14,7 @@ constexpr float FilterTimeConstant = 0.010f;
 }
 
 //------------------------------------------------------------------------------
-IntegratingVelocityTrackerStrategy::IntegratingVelocityTrackerStrategy(uint32_t degree_) :
-degree(degree_) {
+IntegratingVelocityTrackerStrategy::IntegratingVelocityTrackerStrategy(uint32_t degree_) : degree(degree_) {
     // empty
 }
 

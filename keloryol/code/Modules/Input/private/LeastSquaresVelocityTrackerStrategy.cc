@@ -29,8 +29,8 @@ millis(int64_t later, int64_t earlier) {
 
 //------------------------------------------------------------------------------
 LeastSquaresVelocityTrackerStrategy::LeastSquaresVelocityTrackerStrategy(int32_t degree_, Weighting weighting_) :
-degree(degree_),
-weighting(weighting_) {
+    degree(degree_),
+    weighting(weighting_) {
     // empty
 }
 
@@ -99,7 +99,7 @@ LeastSquaresVelocityTrackerStrategy::getEstimator(int64_t id, VelocityEstimator*
         if (!movement.ids.contains(id)) {
             break;
         }
-        const int64_t age = (int64_t)(double(newest.eventTime - movement.eventTime) * 1000.0);
+        const int64_t age = (int64_t) (double(newest.eventTime - movement.eventTime) * 1000.0);
         if (age > HorizonNs) {
             break;
         }
@@ -121,8 +121,7 @@ LeastSquaresVelocityTrackerStrategy::getEstimator(int64_t id, VelocityEstimator*
     if (d >= 1) {
         float xdet = 0.0f, ydet = 0.0f;
         const int n = d + 1;
-        if (solveLeastSquares(time, x, w, m, n, out->xCoeff, &xdet)
-            && solveLeastSquares(time, y, w, m, n, out->yCoeff, &ydet)) {
+        if (solveLeastSquares(time, x, w, m, n, out->xCoeff, &xdet) && solveLeastSquares(time, y, w, m, n, out->yCoeff, &ydet)) {
             out->time = newest.eventTime;
             out->degree = uint32_t(d);
             out->confidence = xdet * ydet;
@@ -141,8 +140,8 @@ LeastSquaresVelocityTrackerStrategy::getEstimator(int64_t id, VelocityEstimator*
 
 //------------------------------------------------------------------------------
 bool
-LeastSquaresVelocityTrackerStrategy::solveLeastSquares(const float* t, const float* v, const float* w,
-                                                       int m, int n, float* outB, float* outDet) {
+LeastSquaresVelocityTrackerStrategy::solveLeastSquares(const float* t, const float* v, const float* w, int m, int n, float* outB,
+                                                       float* outDet) {
     // design matrix, one column per coefficient
     std::vector<std::vector<float>> a(n, std::vector<float>(m));
     for (int h = 0; h < m; h++) {

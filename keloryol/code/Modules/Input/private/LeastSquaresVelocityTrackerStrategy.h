@@ -24,8 +24,7 @@ public:
     bool getEstimator(int64_t id, VelocityEstimator* outEstimator) const override;
 
     /// fit n coefficients to m weighted samples; false when the columns are dependent
-    static bool solveLeastSquares(const float* t, const float* v, const float* w, int m, int n,
-                                  float* outB, float* outDet);
+    static bool solveLeastSquares(const float* t, const float* v, const float* w, int m, int n, float* outB, float* outDet);
     /// weight of history slot k by the strategy's weighting
     float chooseWeight(uint32_t k) const;
 

@@ -36,7 +36,7 @@ LegacyVelocityTrackerStrategy::getEstimator(int64_t id, VelocityEstimator* out) 
     while (i != this->index) {
         i = (i + 1) % HistorySize;
         const VelocityMovement& m = this->movements[i];
-        const int64_t duration = (int64_t)((m.eventTime - oldest.eventTime) * 1000);
+        const int64_t duration = (int64_t) ((m.eventTime - oldest.eventTime) * 1000);
         if (duration >= MinDurationNs) {
             const glm::vec2& pos = m.position(id);
             const float scale = 1000000000.0f / float(duration);

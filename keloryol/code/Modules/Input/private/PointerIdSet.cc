@@ -44,7 +44,7 @@ PointerIdSet::indexOf(int64_t id) const {
             return i;
         }
     }
-    o_error("id: %lld not found in set\n", (long long)id);
+    o_error("id: %lld not found in set\n", (long long) id);
 }
 
 //------------------------------------------------------------------------------
@@ -61,7 +61,7 @@ PointerIdSet::add(int64_t id) {
             return;
         }
     }
-    o_error("failed add id: %lld, id set full\n", (long long)id);
+    o_error("failed add id: %lld, id set full\n", (long long) id);
 }
 
 //------------------------------------------------------------------------------

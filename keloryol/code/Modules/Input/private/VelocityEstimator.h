@@ -21,9 +21,7 @@ struct VelocityEstimator {
     uint32_t degree = 0;
     float confidence = 0.0f;
 
-    void clear() {
-        *this = VelocityEstimator();
-    }
+    void clear() { *this = VelocityEstimator(); }
 };
 
 } // namespace _priv

@@ -44,9 +44,7 @@ public:
     static std::unique_ptr<VelocityTrackerStrategy> createStrategy(const char* strategy);
 
     /// id of the active pointer, -1 when none
-    int64_t ActivePointerId() const {
-        return this->activePointerId;
-    }
+    int64_t ActivePointerId() const { return this->activePointerId; }
 
 private:
     int64_t lastEventTime = 0;

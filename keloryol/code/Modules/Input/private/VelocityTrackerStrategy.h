@@ -41,9 +41,7 @@ struct VelocityMovement {
         }
     }
     /// position of an id that the movement holds
-    const glm::vec2& position(int64_t id) const {
-        return this->positions[this->ids.indexOf(id)];
-    }
+    const glm::vec2& position(int64_t id) const { return this->positions[this->ids.indexOf(id)]; }
 };
 
 /// a strategy over a ring of the last HistorySize movements (least squares, legacy)
@@ -57,9 +55,7 @@ public:
         this->movements[0].ids.clearAll();
     }
     /// forget the pointers in the newest movement only
-    void clearPointers(const std::set<int64_t>& ids) override {
-        this->movements[this->index].ids.removeAll(ids);
-    }
+    void clearPointers(const std::set<int64_t>& ids) override { this->movements[this->index].ids.removeAll(ids); }
     /// the movement goes into the next slot of the ring
     void addMovement(int64_t time, const PointerIdSet& ids, const glm::vec2* positions) override {
         this->index = (this->index + 1) % HistorySize;

@@ -45,9 +45,8 @@ tapDetector::detect(const touchEvent& ev) {
         this->tapEvent = ev;
         return gestureState::none;
     }
-    if (ev.type == touchEvent::ended
-        && millisBetween(ev, this->tapEvent) < MaxDurationMs
-        && distanceSq(ev.points[0].pos, this->tapEvent.points[0].pos) < MaxMovementSq) {
+    if (ev.type == touchEvent::ended && millisBetween(ev, this->tapEvent) < MaxDurationMs &&
+        distanceSq(ev.points[0].pos, this->tapEvent.points[0].pos) < MaxMovementSq) {
         this->tapCount++;
         this->tapEvent = ev;
         if (this->tapCount == this->numRequiredTaps) {
@@ -71,8 +70,8 @@ tapDetector::reset() {
 //------------------------------------------------------------------------------
 gestureState
 panDetector::detect(const touchEvent& ev) {
-    if (ev.type == touchEvent::cancelled || ev.numTouches != 1
-        || (this->startEvent.type != touchEvent::invalid && !this->startEvent.sameTouches(ev))) {
+    if (ev.type == touchEvent::cancelled || ev.numTouches != 1 ||
+        (this->startEvent.type != touchEvent::invalid && !this->startEvent.sameTouches(ev))) {
         this->reset();
         return gestureState::none;
     }
@@ -130,9 +129,8 @@ panDetector::reset() {
 gestureState
 pinchDetector::detect(const touchEvent& newEvent) {
     o_assert(newEvent.numTouches > 0);
-    if (newEvent.type == touchEvent::cancelled
-        || (newEvent.type != touchEvent::ended && newEvent.numTouches != 2)
-        || (this->startEvent.type != touchEvent::invalid && !this->startEvent.sameTouches(newEvent))) {
+    if (newEvent.type == touchEvent::cancelled || (newEvent.type != touchEvent::ended && newEvent.numTouches != 2) ||
+        (this->startEvent.type != touchEvent::invalid && !this->startEvent.sameTouches(newEvent))) {
         this->reset();
         return gestureState::none;
     }

@@ -8,8 +8,7 @@ namespace Oryol {
 namespace _priv {
 
 //------------------------------------------------------------------------------
-inputDispatcher::inputDispatcher() :
-nowFunc(&Clock::NowMicroseconds) {
+inputDispatcher::inputDispatcher() : nowFunc(&Clock::NowMicroseconds) {
     // empty
 }
 

@@ -37,9 +37,7 @@ public:
     int numSubscribers() const;
 
     /// time stamp for a new event, microseconds
-    int64_t now() const {
-        return this->nowFunc();
-    }
+    int64_t now() const { return this->nowFunc(); }
 
     struct subscriber {
         inputEventCallback callback;

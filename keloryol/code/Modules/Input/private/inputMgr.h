@@ -9,7 +9,7 @@
 namespace Oryol {
 namespace _priv {
 
-class inputMgr final : public qtInputBackend { };
+class inputMgr final : public qtInputBackend {};
 
 } // namespace _priv
 } // namespace Oryol

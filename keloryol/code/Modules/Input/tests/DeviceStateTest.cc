@@ -15,7 +15,8 @@ namespace {
 
 // the test clock: every event stamp advances it by 10 ms
 int64_t fakeTime = 0;
-int64_t fakeNow() {
+int64_t
+fakeNow() {
     fakeTime += 10000;
     return fakeTime;
 }
@@ -28,9 +29,7 @@ protected:
         mgr.setup(InputSetup());
         mgr.keyboard.attached = true;
         mgr.mouse.attached = true;
-        mgr.subscribeEvents([this](const InputEvent& ev) {
-            events.push_back(ev);
-        });
+        mgr.subscribeEvents([this](const InputEvent& ev) { events.push_back(ev); });
     }
     std::vector<T> types() const {
         std::vector<T> t;
@@ -172,8 +171,9 @@ TEST_F(Manager, LeftDragEndsInFling) {
     mgr.mouse.onButtonUp(MouseButton::Left, glm::vec2(20.0f, 12.0f));
     const std::string out = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ((std::vector<T>{T::MouseButtonDown, T::MouseMove, T::PanningStarted, T::MouseMove, T::Panning,
-                              T::MouseButtonUp, T::PanningEnded, T::Fling}), types());
+    EXPECT_EQ((std::vector<T>{T::MouseButtonDown, T::MouseMove, T::PanningStarted, T::MouseMove, T::Panning, T::MouseButtonUp,
+                              T::PanningEnded, T::Fling}),
+              types());
     EXPECT_EQ(MouseButton::Left, events[0].Button);
     EXPECT_EQ(glm::vec2(5.0f, 0.0f), events[1].Movement);
     EXPECT_EQ(glm::vec2(15.0f, 10.0f), events[2].TouchPosition[0]);
@@ -209,7 +209,8 @@ TEST_F(Manager, PressWhilePanningCancels) {
     mgr.mouse.onButtonDown(MouseButton::Left, glm::vec2(0.0f, 0.0f));
     mgr.mouse.onPosMov(glm::vec2(30.0f, 0.0f));
     mgr.mouse.onButtonDown(MouseButton::Left, glm::vec2(30.0f, 0.0f));
-    EXPECT_EQ((std::vector<T>{T::MouseButtonDown, T::MouseMove, T::PanningStarted, T::PanningCancelled, T::MouseButtonDown}), types());
+    EXPECT_EQ((std::vector<T>{T::MouseButtonDown, T::MouseMove, T::PanningStarted, T::PanningCancelled, T::MouseButtonDown}),
+              types());
     EXPECT_EQ(glm::vec2(30.0f, 0.0f), mgr.mouse.downPosition);
     EXPECT_FALSE(mgr.mouse.dragging);
 }
@@ -252,8 +253,8 @@ TEST_F(Manager, GamepadMappings) {
     pad.down = 1u << 1;
     EXPECT_FLOAT_EQ(-0.5f, pad.MappedAxisValue(GamepadGizmo::LeftStickHori));
     EXPECT_EQ(0.0f, pad.MappedAxisValue(GamepadGizmo::RightStickVert));
-    EXPECT_TRUE(pad.MappedButtonPressed(GamepadGizmo::A));     // raw 33 reads bit 1
-    EXPECT_FALSE(pad.MappedButtonPressed(GamepadGizmo::B));    // unmapped
+    EXPECT_TRUE(pad.MappedButtonPressed(GamepadGizmo::A));  // raw 33 reads bit 1
+    EXPECT_FALSE(pad.MappedButtonPressed(GamepadGizmo::B)); // unmapped
     mgr.reset();
     EXPECT_FALSE(pad.ButtonDown(1));
     EXPECT_TRUE(pad.ButtonPressed(1));

@@ -43,8 +43,8 @@ TEST(TapDetector, SingleTap) {
     };
     const Case cases[] = {
         {100, {105.0f, 100.0f}, gestureState::action},
-        {300, {105.0f, 100.0f}, gestureState::none},   // too long
-        {100, {145.0f, 100.0f}, gestureState::none},   // moved 45 px
+        {300, {105.0f, 100.0f}, gestureState::none}, // too long
+        {100, {145.0f, 100.0f}, gestureState::none}, // moved 45 px
     };
     for (const Case& c : cases) {
         tapDetector tap;
@@ -66,9 +66,9 @@ TEST(TapDetector, DoubleTap) {
         gestureState expected;
     };
     const Case cases[] = {
-        {400, 150.0f, gestureState::action},   // 50 px away
-        {400, 200.0f, gestureState::none},     // 100 px away: counting restarts
-        {900, 150.0f, gestureState::none},     // 800 ms after the first end
+        {400, 150.0f, gestureState::action}, // 50 px away
+        {400, 200.0f, gestureState::none},   // 100 px away: counting restarts
+        {900, 150.0f, gestureState::none},   // 800 ms after the first end
     };
     for (const Case& c : cases) {
         tapDetector tap;
@@ -137,10 +137,12 @@ TEST(PinchDetector, RepeatedIdentifiersAreDropped) {
 
 TEST(PinchDetectorDeathTest, EmptyInputAborts) {
     pinchDetector pinch;
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        pinch.detect(touch(moved, 0, {}));
-    }, OryolTest::AssertRegex("newEvent.numTouches > 0"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            pinch.detect(touch(moved, 0, {}));
+        },
+        OryolTest::AssertRegex("newEvent.numTouches > 0"));
 }
 
 //------------------------------------------------------------------------------

@@ -28,9 +28,7 @@ protected:
     void SetUp() override {
         this->ctx->GetCore()->Setup();
         this->ctx->GetInput()->Setup(this->ctx);
-        this->ctx->GetInput()->SubscribeEvents([this](const InputEvent& e) {
-            this->events.push_back(e);
-        });
+        this->ctx->GetInput()->SubscribeEvents([this](const InputEvent& e) { this->events.push_back(e); });
     }
     void TearDown() override {
         if (this->ctx->GetInput()->IsValid()) {
@@ -50,12 +48,8 @@ protected:
         ASSERT_TRUE(this->ctx->GetGfx()->IsValid());
     }
     /// the start of a frame: the graphics module takes the bridge's display attributes
-    void beginFrame() {
-        this->ctx->GetCore()->PreRunLoop()->Run();
-    }
-    inputMgr& mgr() {
-        return *this->ctx->GetInput()->Manager();
-    }
+    void beginFrame() { this->ctx->GetCore()->PreRunLoop()->Run(); }
+    inputMgr& mgr() { return *this->ctx->GetInput()->Manager(); }
     /// run the closures posted so far, as the render thread would
     void runPosted() {
         Core* core = this->ctx->GetCore();
@@ -67,8 +61,7 @@ protected:
         this->bridge->forwardMouseEvent(kind, &e);
     }
     void wheel(QPoint angle) {
-        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         this->bridge->forwardMouseEvent(4, &e);
     }
     void key(int kind, int qtKey) {
@@ -91,21 +84,60 @@ TEST(QtKeyTable, MapsQtKeys) {
         int qtKey;
         int code;
     } cases[] = {
-        {Qt::Key_Space, 1}, {Qt::Key_Apostrophe, 2}, {Qt::Key_Comma, 3}, {Qt::Key_Slash, 6},
-        {Qt::Key_Semicolon, 17}, {Qt::Key_A, 19}, {Qt::Key_Z, 44}, {Qt::Key_BracketLeft, 45},
-        {Qt::Key_Backslash, 46}, {Qt::Key_BracketRight, 47}, {Qt::Key_QuoteLeft, 48},
-        {Qt::Key_Escape, 51}, {Qt::Key_Return, 52}, {Qt::Key_Tab, 53}, {Qt::Key_Backspace, 54},
-        {Qt::Key_Insert, 55}, {Qt::Key_Delete, 56}, {Qt::Key_Right, 57}, {Qt::Key_Left, 58},
-        {Qt::Key_Down, 59}, {Qt::Key_Up, 60}, {Qt::Key_PageUp, 61}, {Qt::Key_PageDown, 62},
-        {Qt::Key_Home, 63}, {Qt::Key_End, 64}, {Qt::Key_CapsLock, 65}, {Qt::Key_ScrollLock, 66},
-        {Qt::Key_NumLock, 67}, {Qt::Key_Print, 68}, {Qt::Key_Pause, 69}, {Qt::Key_F1, 70},
-        {Qt::Key_F25, 94}, {Qt::Key_0, 95}, {Qt::Key_5, 100}, {Qt::Key_9, 104},
-        {Qt::Key_Period, 105}, {Qt::Key_division, 106}, {Qt::Key_Asterisk, 107},
-        {Qt::Key_Multi_key, 107}, {Qt::Key_Minus, 108}, {Qt::Key_Plus, 109}, {Qt::Key_Enter, 110},
-        {Qt::Key_Equal, 111}, {Qt::Key_Super_L, 115}, {Qt::Key_Shift, 116}, {Qt::Key_Control, 117},
-        {Qt::Key_Alt, 118}, {Qt::Key_Super_R, 119}, {Qt::Key_Menu, 120},
+        {Qt::Key_Space, 1},
+        {Qt::Key_Apostrophe, 2},
+        {Qt::Key_Comma, 3},
+        {Qt::Key_Slash, 6},
+        {Qt::Key_Semicolon, 17},
+        {Qt::Key_A, 19},
+        {Qt::Key_Z, 44},
+        {Qt::Key_BracketLeft, 45},
+        {Qt::Key_Backslash, 46},
+        {Qt::Key_BracketRight, 47},
+        {Qt::Key_QuoteLeft, 48},
+        {Qt::Key_Escape, 51},
+        {Qt::Key_Return, 52},
+        {Qt::Key_Tab, 53},
+        {Qt::Key_Backspace, 54},
+        {Qt::Key_Insert, 55},
+        {Qt::Key_Delete, 56},
+        {Qt::Key_Right, 57},
+        {Qt::Key_Left, 58},
+        {Qt::Key_Down, 59},
+        {Qt::Key_Up, 60},
+        {Qt::Key_PageUp, 61},
+        {Qt::Key_PageDown, 62},
+        {Qt::Key_Home, 63},
+        {Qt::Key_End, 64},
+        {Qt::Key_CapsLock, 65},
+        {Qt::Key_ScrollLock, 66},
+        {Qt::Key_NumLock, 67},
+        {Qt::Key_Print, 68},
+        {Qt::Key_Pause, 69},
+        {Qt::Key_F1, 70},
+        {Qt::Key_F25, 94},
+        {Qt::Key_0, 95},
+        {Qt::Key_5, 100},
+        {Qt::Key_9, 104},
+        {Qt::Key_Period, 105},
+        {Qt::Key_division, 106},
+        {Qt::Key_Asterisk, 107},
+        {Qt::Key_Multi_key, 107},
+        {Qt::Key_Minus, 108},
+        {Qt::Key_Plus, 109},
+        {Qt::Key_Enter, 110},
+        {Qt::Key_Equal, 111},
+        {Qt::Key_Super_L, 115},
+        {Qt::Key_Shift, 116},
+        {Qt::Key_Control, 117},
+        {Qt::Key_Alt, 118},
+        {Qt::Key_Super_R, 119},
+        {Qt::Key_Menu, 120},
         // not in the table
-        {Qt::Key_Meta, 0}, {Qt::Key_F26, 0}, {Qt::Key_Exclam, 0}, {0, 0},
+        {Qt::Key_Meta, 0},
+        {Qt::Key_F26, 0},
+        {Qt::Key_Exclam, 0},
+        {0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.code, int(qtInputBackend::mapKey(c.qtKey))) << std::hex << c.qtKey;
@@ -159,19 +191,21 @@ TEST(QtMapping, ButtonsWheelAndPixelRatio) {
 TEST_F(QtBackend, MouseEventsReachTheHandlersAsFramebufferPixels) {
     this->setupDisplay(2.0);
     this->mouse(0, QEvent::MouseButtonPress, QPoint(10, 20), Qt::LeftButton);
-    this->mouse(0, QEvent::MouseButtonPress, QPoint(10, 20), Qt::BackButton);   // ignored
-    EXPECT_TRUE(this->events.empty());                                           // nothing before the render thread runs
+    this->mouse(0, QEvent::MouseButtonPress, QPoint(10, 20), Qt::BackButton); // ignored
+    EXPECT_TRUE(this->events.empty());                                        // nothing before the render thread runs
     glm::vec2 pressedAt(0.0f);
-    this->ctx->GetCore()->PostClosure([this, &pressedAt] {
+    this->ctx->GetCore()->PostClosure(
+        [this, &pressedAt] {
         pressedAt = this->mgr().mouse.position;
         // the ratio is read when each closure runs: a frame with another ratio
         this->bridge->resize(400, 300, 1.5);
         this->beginFrame();
-    }, 0);
+        },
+        0);
     this->mouse(3, QEvent::MouseMove, QPoint(3, 3), Qt::NoButton);
     this->mouse(2, QEvent::MouseButtonDblClick, QPoint(90, 90), Qt::RightButton);
     this->mouse(1, QEvent::MouseButtonRelease, QPoint(3, 3), Qt::MiddleButton);
-    this->mouse(7, QEvent::MouseMove, QPoint(1, 1), Qt::NoButton);                // unknown kind
+    this->mouse(7, QEvent::MouseMove, QPoint(1, 1), Qt::NoButton); // unknown kind
     this->runPosted();
 
     EXPECT_EQ(glm::vec2(20, 40), pressedAt);
@@ -199,11 +233,13 @@ TEST_F(QtBackend, RatioComesFromTheDisplayAttributes) {
     this->mouse(3, QEvent::MouseMove, QPoint(10, 20), Qt::NoButton);
     glm::vec2 before(0.0f);
     double ratioBefore = 0.0;
-    this->ctx->GetCore()->PostClosure([this, &before, &ratioBefore] {
+    this->ctx->GetCore()->PostClosure(
+        [this, &before, &ratioBefore] {
         before = this->mgr().mouse.position;
         ratioBefore = this->ctx->GetGfx()->DisplayAttrs().DevicePixelRatio;
         this->beginFrame();
-    }, 0);
+        },
+        0);
     this->mouse(3, QEvent::MouseMove, QPoint(10, 20), Qt::NoButton);
     this->runPosted();
     EXPECT_EQ(2.0, ratioBefore);
@@ -298,6 +334,6 @@ TEST(QtBackendLifetime, ContextDeletedWithoutDiscard) {
     EXPECT_EQ(T::KeyDown, events[0].Type);
     EXPECT_EQ(Key::A, events[0].KeyCode);
     QKeyEvent e(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier);
-    bridge.forwardKeyEvent(0, &e);   // no manager: nothing is translated any more
+    bridge.forwardKeyEvent(0, &e); // no manager: nothing is translated any more
     EXPECT_EQ(1u, events.size());
 }

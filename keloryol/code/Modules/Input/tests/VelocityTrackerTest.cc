@@ -138,10 +138,12 @@ TEST(VelocityTracker, StrategyNames) {
 }
 
 TEST(VelocityTrackerDeathTest, UnknownStrategyAborts) {
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        VelocityTracker tracker("bogus");
-    }, "configure stragegy failed: bogus");
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            VelocityTracker tracker("bogus");
+        },
+        "configure stragegy failed: bogus");
 }
 
 //------------------------------------------------------------------------------
@@ -185,8 +187,8 @@ TEST(LeastSquaresStrategy, LinearMotion) {
         const char* name;
         uint32_t degree;
     };
-    for (const Case& c : {Case{"lsq1", 1}, Case{"lsq2", 2}, Case{"lsq3", 2}, Case{"wlsq2-delta", 2},
-                          Case{"wlsq2-central", 2}, Case{"wlsq2-recent", 2}}) {
+    for (const Case& c : {Case{"lsq1", 1}, Case{"lsq2", 2}, Case{"lsq3", 2}, Case{"wlsq2-delta", 2}, Case{"wlsq2-central", 2},
+                          Case{"wlsq2-recent", 2}}) {
         SCOPED_TRACE(c.name);
         VelocityTracker tracker(c.name);
         // (-0.02 s, 0), (-0.01 s, 10), (0, 20): three samples, so lsq3 stops at degree 2
@@ -302,11 +304,26 @@ TEST(PointerIdSet, KeepsInsertionOrder) {
 
 TEST(PointerIdSetDeathTest, Faults) {
     PointerIdSet empty;
-    EXPECT_DEATH({ OryolTest::reportToStderr(); empty.first(); }, "no id in set");
-    EXPECT_DEATH({ OryolTest::reportToStderr(); empty.indexOf(5); }, "id: 5 not found in set");
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            empty.first();
+        },
+        "no id in set");
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            empty.indexOf(5);
+        },
+        "id: 5 not found in set");
     PointerIdSet full;
     for (int i = 0; i < PointerIdSet::MaxPointers; i++) {
         full.add(i);
     }
-    EXPECT_DEATH({ OryolTest::reportToStderr(); full.add(99); }, "failed add id: 99, id set full");
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            full.add(99);
+        },
+        "failed add id: 99, id set full");
 }

@@ -42,9 +42,7 @@ public:
         this->ready = true;
         return AppState::Running;
     }
-    AppState::Code OnRunning() override {
-        return AppState::Running;
-    }
+    AppState::Code OnRunning() override { return AppState::Running; }
     AppState::Code OnCleanup() override {
         this->input()->UnsubscribeEvents(this->subscription);
         this->input()->Discard();

@@ -93,7 +93,7 @@ TEST(ResourceRegistryTest, RemoveByLabelKeepsMapsConsistent) {
     ResourceRegistry reg;
     reg.Setup(256);
     // entry 0 carries label 7, the nine others label 8
-    const char* names[10] = { "n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9" };
+    const char* names[10] = {"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9"};
     for (int i = 0; i < 10; i++) {
         reg.Add(Locator(names[i]), Id(Id::UniqueStampT(i), Id::SlotIndexT(i), 0), ResourceLabel(i == 0 ? 7 : 8));
     }
@@ -147,7 +147,7 @@ TEST(ResourceRegistryTest, RemoveInterleavedLabels) {
 
 TEST(ResourceRegistryTest, LocatorRegisteredTwiceLosesOnlyTheRemovedEntry) {
     // asynchronous creation registers without a lookup, so one shared locator can name two entries
-    for (uint32_t removeFirst : { 1u, 2u }) {
+    for (uint32_t removeFirst : {1u, 2u}) {
         ResourceRegistry reg;
         reg.Setup(8);
         reg.Add(Locator("tex"), Id(0, 0, 0), ResourceLabel(1));
@@ -167,8 +167,12 @@ TEST(ResourceRegistryDeathTest, RegisteringAnIdTwiceAborts) {
     ResourceRegistry reg;
     reg.Setup(8);
     reg.Add(Locator("x"), Id(0, 0, 0), ResourceLabel(0));
-    EXPECT_DEATH({ reportToStderr(); reg.Add(Locator("y"), Id(0, 0, 0), ResourceLabel(0)); },
-                 "ORYOL ASSERT: !this->idIndexMap.Contains\\(id\\)");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            reg.Add(Locator("y"), Id(0, 0, 0), ResourceLabel(0));
+        },
+        "ORYOL ASSERT: !this->idIndexMap.Contains\\(id\\)");
 }
 
 //------------------------------------------------------------------------------

@@ -10,12 +10,13 @@ using namespace Oryol;
 using ResourceTest::reportToStderr;
 
 namespace {
-MeshBuilder quadBuilder() {
+MeshBuilder
+quadBuilder() {
     MeshBuilder mb;
     mb.NumVertices = 4;
     mb.NumIndices = 6;
     mb.IndexType = IndexType::Index16;
-    mb.Layout = { { VertexAttr::Position, VertexFormat::Float3 }, { VertexAttr::TexCoord0, VertexFormat::Float2 } };
+    mb.Layout = {{VertexAttr::Position, VertexFormat::Float3}, {VertexAttr::TexCoord0, VertexFormat::Float2}};
     mb.PrimitiveGroups.Add(PrimitiveGroup(0, 6));
     return mb;
 }
@@ -38,12 +39,12 @@ TEST(MeshBuilderTest, DefaultsAndQuad) {
     mb.Begin();
     EXPECT_EQ(80, mb.IndexPointer() - mb.VertexPointer());
     EXPECT_EQ(92, mb.EndPointer() - mb.VertexPointer());
-    const float corners[4][2] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int v = 0; v < 4; v++) {
         mb.Vertex(v, VertexAttr::Position, corners[v][0], corners[v][1], 0.5f)
-          .Vertex(v, VertexAttr::TexCoord0, corners[v][0], 1.0f - corners[v][1]);
+            .Vertex(v, VertexAttr::TexCoord0, corners[v][0], 1.0f - corners[v][1]);
     }
-    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     for (int i = 0; i < 6; i++) {
         mb.Index(i, indices[i]);
     }
@@ -102,11 +103,17 @@ TEST(MeshBuilderTest, BlockSizes) {
         int vertexBytes, indexDataOffset, total;
     };
     const Case cases[] = {
-        { "not indexed", { { VertexAttr::Position, VertexFormat::Float3 } }, 3, 0, IndexType::Index16, 36, 0, 36 },
-        { "32-bit indices", { { VertexAttr::Position, VertexFormat::Float2 } }, 3, 3, IndexType::Index32, 24, 24, 36 },
-        { "packed colour", { { VertexAttr::Position, VertexFormat::Float3 }, { VertexAttr::Color0, VertexFormat::UByte4N } },
-          5, 7, IndexType::Index16, 80, 80, 94 },
-        { "short texcoords", { { VertexAttr::TexCoord0, VertexFormat::Short2N } }, 3, 2, IndexType::Index16, 12, 12, 16 },
+        {"not indexed", {{VertexAttr::Position, VertexFormat::Float3}}, 3, 0, IndexType::Index16, 36, 0, 36},
+        {"32-bit indices", {{VertexAttr::Position, VertexFormat::Float2}}, 3, 3, IndexType::Index32, 24, 24, 36},
+        {"packed colour",
+         {{VertexAttr::Position, VertexFormat::Float3}, {VertexAttr::Color0, VertexFormat::UByte4N}},
+         5,
+         7,
+         IndexType::Index16,
+         80,
+         80,
+         94},
+        {"short texcoords", {{VertexAttr::TexCoord0, VertexFormat::Short2N}}, 3, 2, IndexType::Index16, 12, 12, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,13 +140,13 @@ TEST(MeshBuilderTest, BlockSizes) {
 TEST(MeshBuilderTest, VerticesUseTheLayoutFormats) {
     MeshBuilder mb;
     mb.NumVertices = 2;
-    mb.Layout = { { VertexAttr::Position, VertexFormat::Float2 },
-                  { VertexAttr::Normal, VertexFormat::Byte4N },
-                  { VertexAttr::TexCoord0, VertexFormat::Short2N } };
+    mb.Layout = {{VertexAttr::Position, VertexFormat::Float2},
+                 {VertexAttr::Normal, VertexFormat::Byte4N},
+                 {VertexAttr::TexCoord0, VertexFormat::Short2N}};
     mb.Begin();
     mb.Vertex(1, VertexAttr::Position, 3.0f, 4.0f)
-      .Vertex(1, VertexAttr::Normal, 0.0f, -1.0f, 0.5f)
-      .Vertex(1, VertexAttr::TexCoord0, 1.5f, -0.5f);
+        .Vertex(1, VertexAttr::Normal, 0.0f, -1.0f, 0.5f)
+        .Vertex(1, VertexAttr::TexCoord0, 1.5f, -0.5f);
     SetupAndData<MeshSetup> result = mb.Build();
     const uint8_t* v1 = result.Data.Data() + 16;
     float pos[2];
@@ -158,15 +165,52 @@ TEST(MeshBuilderTest, VerticesUseTheLayoutFormats) {
 
 //------------------------------------------------------------------------------
 TEST(MeshBuilderTest, MisuseAborts) {
-    EXPECT_DEATH({ reportToStderr(); MeshBuilder mb = quadBuilder(); mb.Begin(); mb.Begin(); }, "!this->inBegin");
-    EXPECT_DEATH({ reportToStderr(); MeshBuilder mb = quadBuilder(); mb.NumVertices = 0; mb.Begin(); },
-                 "this->NumVertices > 0");
-    EXPECT_DEATH({ reportToStderr(); MeshBuilder mb = quadBuilder(); mb.Layout.Clear(); mb.Begin(); },
-                 "!this->Layout.Empty\\(\\)");
-    EXPECT_DEATH({ reportToStderr(); MeshBuilder mb = quadBuilder(); mb.Build(); }, "this->inBegin");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            MeshBuilder mb = quadBuilder();
+            mb.Begin();
+            mb.Begin();
+        },
+        "!this->inBegin");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            MeshBuilder mb = quadBuilder();
+            mb.NumVertices = 0;
+            mb.Begin();
+        },
+        "this->NumVertices > 0");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            MeshBuilder mb = quadBuilder();
+            mb.Layout.Clear();
+            mb.Begin();
+        },
+        "!this->Layout.Empty\\(\\)");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            MeshBuilder mb = quadBuilder();
+            mb.Build();
+        },
+        "this->inBegin");
     // the convenience writers refuse attributes the layout lacks and vertices beyond the count
-    EXPECT_DEATH({ reportToStderr(); MeshBuilder mb = quadBuilder(); mb.Begin(); mb.Vertex(0, VertexAttr::Normal, 1, 2, 3); },
-                 "comp >= 0");
-    EXPECT_DEATH({ reportToStderr(); MeshBuilder mb = quadBuilder(); mb.Begin(); mb.Vertex(4, VertexAttr::TexCoord0, 1, 2); },
-                 "vertexIndex");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            MeshBuilder mb = quadBuilder();
+            mb.Begin();
+            mb.Vertex(0, VertexAttr::Normal, 1, 2, 3);
+        },
+        "comp >= 0");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            MeshBuilder mb = quadBuilder();
+            mb.Begin();
+            mb.Vertex(4, VertexAttr::TexCoord0, 1, 2);
+        },
+        "vertexIndex");
 }

@@ -73,8 +73,8 @@ OryolWidget::attachBridge() {
     if (nullptr == b) {
         return;
     }
-    b->notifyGLInited(this->context(), toPixels(this->viewWidth, this->pixelRatio),
-        toPixels(this->viewHeight, this->pixelRatio), this->pixelRatio);
+    b->notifyGLInited(this->context(), toPixels(this->viewWidth, this->pixelRatio), toPixels(this->viewHeight, this->pixelRatio),
+                      this->pixelRatio);
     b->addUpdateListener(this);
 }
 
@@ -153,8 +153,7 @@ OryolWidget::resizeGL(int w, int h) {
     if (!this->glReady) {
         this->glReady = true;
         this->attachBridge();
-    }
-    else if (_priv::qtBridge* b = this->bridge()) {
+    } else if (_priv::qtBridge* b = this->bridge()) {
         b->resize(toPixels(w, ratio), toPixels(h, ratio), ratio);
     }
 }
@@ -180,9 +179,8 @@ OryolWidget::paintGL() {
     gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
     gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, this->defaultFramebufferObject());
-    gl->glBlitFramebuffer(0, 0, frameWidth, frameHeight,
-        0, 0, toPixels(this->viewWidth, this->pixelRatio), toPixels(this->viewHeight, this->pixelRatio),
-        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl->glBlitFramebuffer(0, 0, frameWidth, frameHeight, 0, 0, toPixels(this->viewWidth, this->pixelRatio),
+                          toPixels(this->viewHeight, this->pixelRatio), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl->glFlush();
     b->unlockFrontFramebuffer();
     this->readIndex = 1 - this->readIndex;

@@ -61,8 +61,7 @@ qtBridge::notifyGLInited(QOpenGLContext* widgetContext, int width, int height, d
         this->context_->setFormat(QSurfaceFormat::defaultFormat());
         o_assert(context_->create());
         Log::Info("create shared context OK\n");
-    }
-    else {
+    } else {
         const QList<QOpenGLContext*> group = widgetContext->shareGroup()->shares();
         if (0 == group.count(this->widgetContext_)) {
             o_error("can't set renderer app to a view which its parent is not the same window!");
@@ -228,8 +227,7 @@ qtBridge::present() {
     if (back.msaaColorBuffer) {
         gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, back.framebuffer);
         gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back.resolveFramebuffer);
-        gl->glBlitFramebuffer(0, 0, back.width, back.height, 0, 0, back.width, back.height,
-            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl->glBlitFramebuffer(0, 0, back.width, back.height, 0, 0, back.width, back.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         gl->glBindFramebuffer(GL_FRAMEBUFFER, back.framebuffer);
     }
     back.ready = true;
@@ -260,8 +258,7 @@ qtBridge::resizeFBOs(int width, int height) {
         const GLuint dst = newFront.msaaColorBuffer ? newFront.resolveFramebuffer : newFront.framebuffer;
         gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
         gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst);
-        gl->glBlitFramebuffer(0, 0, oldFront.width, oldFront.height, 0, 0, width, height,
-            GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        gl->glBlitFramebuffer(0, 0, oldFront.width, oldFront.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         gl->glBindFramebuffer(GL_FRAMEBUFFER, newFront.framebuffer);
         newFront.ready = true;
     }
@@ -309,8 +306,7 @@ qtBridge::createFBO(const DisplayParam& param, int width, int height, FBO& fbo) 
         gl->glBindRenderbuffer(GL_RENDERBUFFER, fbo.depthBuffer);
         if (msaa) {
             gl->glRenderbufferStorageMultisample(GL_RENDERBUFFER, param.samples, format, width, height);
-        }
-        else {
+        } else {
             gl->glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
         }
     }
@@ -327,8 +323,7 @@ qtBridge::createFBO(const DisplayParam& param, int width, int height, FBO& fbo) 
     gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo.framebuffer);
     if (msaa) {
         gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fbo.msaaColorBuffer);
-    }
-    else {
+    } else {
         gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fbo.texture, 0);
     }
     o_assert(gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE);

@@ -22,7 +22,8 @@ struct surfacePool {
     std::once_flag setupOnce;
     std::once_flag fillOnce;
 };
-surfacePool& pool() {
+surfacePool&
+pool() {
     static surfacePool p;
     return p;
 }

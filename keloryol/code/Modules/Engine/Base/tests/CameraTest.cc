@@ -30,9 +30,11 @@ TEST(CameraTest, PerspectiveProjection) {
     EXPECT_FLOAT_EQ(float(2.0 * std::atan(0.5)), cam.GetZoomedFov());
     EXPECT_TRUE(near(glm::perspective(cam.GetZoomedFov(), 2.0f, 0.01f, 2000.0f), cam.GetProjectionMatrix()));
 
-    struct Case { float fov, aspect, near, far, zoom; };
-    const Case cases[] = { { 1.0f, 16.0f / 9.0f, 0.1f, 100.0f, 1.0f }, { 2.0f, 0.5f, 1.0f, 10.0f, 0.5f },
-                           { 0.3f, 1.0f, 0.01f, 2000.0f, 3.0f } };
+    struct Case {
+        float fov, aspect, near, far, zoom;
+    };
+    const Case cases[] = {
+        {1.0f, 16.0f / 9.0f, 0.1f, 100.0f, 1.0f}, {2.0f, 0.5f, 1.0f, 10.0f, 0.5f}, {0.3f, 1.0f, 0.01f, 2000.0f, 3.0f}};
     for (const Case& c : cases) {
         PerspectiveCamera p(c.fov, c.aspect, c.near, c.far, "p", Up);
         p.SetZoom(c.zoom);

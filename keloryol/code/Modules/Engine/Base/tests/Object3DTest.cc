@@ -17,7 +17,8 @@ namespace {
 const glm::vec3 Up(0.0f, 1.0f, 0.0f);
 const float Pi = 3.14159265358979f;
 
-glm::vec3 apply(const glm::mat4& m, const glm::vec3& v, float w) {
+glm::vec3
+apply(const glm::mat4& m, const glm::vec3& v, float w) {
     return glm::vec3(m * glm::vec4(v, w));
 }
 
@@ -47,15 +48,17 @@ TEST(Object3DTest, FreshNodeAndText) {
     EXPECT_EQ("n", node.Name());
     EXPECT_FALSE(node.IsCamera());
     EXPECT_FALSE(node.IsRenderObject());
-    EXPECT_EQ("[n position: vec3(0.000000, 0.000000, 0.000000) quaternion: quat(1.000000, {0.000000, 0.000000, 0.000000}) "
-              "scale: vec3(1.000000, 1.000000, 1.000000) upAxis: vec3(0.000000, 1.000000, 0.000000)]",
-              node.ToString());
+    EXPECT_EQ(
+        "[n position: vec3(0.000000, 0.000000, 0.000000) quaternion: quat(1.000000, {0.000000, 0.000000, 0.000000}) "
+        "scale: vec3(1.000000, 1.000000, 1.000000) upAxis: vec3(0.000000, 1.000000, 0.000000)]",
+        node.ToString());
     // quaternion text: w first, then x, y, z
     node.SetPosition(glm::vec3(1.5f, -2.0f, 3.0f));
     node.RotateX(Pi);
-    EXPECT_EQ("[n position: vec3(1.500000, -2.000000, 3.000000) quaternion: quat(-0.000000, {1.000000, 0.000000, 0.000000}) "
-              "scale: vec3(1.000000, 1.000000, 1.000000) upAxis: vec3(0.000000, 1.000000, 0.000000)]",
-              node.ToString());
+    EXPECT_EQ(
+        "[n position: vec3(1.500000, -2.000000, 3.000000) quaternion: quat(-0.000000, {1.000000, 0.000000, 0.000000}) "
+        "scale: vec3(1.000000, 1.000000, 1.000000) upAxis: vec3(0.000000, 1.000000, 0.000000)]",
+        node.ToString());
 }
 
 //------------------------------------------------------------------------------
@@ -85,7 +88,7 @@ TEST(Object3DTest, RotationsAndTranslations) {
     // own-frame rotations post-multiply, parent-frame rotations pre-multiply
     Object3D own("own", Up), parent("parent", Up);
     own.RotateZ(Pi / 2.0f);
-    own.Rotate(glm::vec3(2.0f, 0.0f, 0.0f), Pi / 2.0f);   // normalised first
+    own.Rotate(glm::vec3(2.0f, 0.0f, 0.0f), Pi / 2.0f); // normalised first
     parent.RotateZ(Pi / 2.0f);
     parent.RotateInParent(glm::vec3(1.0f, 0.0f, 0.0f), Pi / 2.0f);
     const glm::mat4 rz = glm::rotate(glm::mat4(1.0f), Pi / 2.0f, glm::vec3(0, 0, 1));
@@ -95,13 +98,13 @@ TEST(Object3DTest, RotationsAndTranslations) {
 
     // translation along the node's own axes, stretched by its scale
     Object3D mover("mover", Up);
-    mover.RotateY(Pi / 2.0f);       // own +x points along parent's -z
+    mover.RotateY(Pi / 2.0f); // own +x points along parent's -z
     mover.SetScale(2.0f, 3.0f, 4.0f);
     mover.TranslateX(1.0f);
     EXPECT_TRUE(near(glm::vec3(0.0f, 0.0f, -4.0f), mover.GetPosition()));
     mover.TranslateY(1.0f);
     EXPECT_TRUE(near(glm::vec3(0.0f, 3.0f, -4.0f), mover.GetPosition()));
-    mover.TranslateZ(1.0f);          // own +z points along parent's +x
+    mover.TranslateZ(1.0f); // own +z points along parent's +x
     EXPECT_TRUE(near(glm::vec3(2.0f, 3.0f, -4.0f), mover.GetPosition()));
 }
 
@@ -180,16 +183,16 @@ TEST(Object3DTest, LookAt) {
         glm::vec3 position;
         glm::vec3 target;
         glm::vec3 up;
-        glm::vec3 forward;   // where the node's +z ends up
+        glm::vec3 forward; // where the node's +z ends up
     };
     const Case cases[] = {
-        { "node at +x", false, glm::vec3(0), glm::vec3(5, 0, 0), Up, glm::vec3(1, 0, 0) },
-        { "camera at +x looks along -z", true, glm::vec3(0), glm::vec3(5, 0, 0), Up, glm::vec3(-1, 0, 0) },
-        { "node from a position", false, glm::vec3(1, 1, 1), glm::vec3(1, 1, -4), Up, glm::vec3(0, 0, -1) },
-        { "camera straight ahead", true, glm::vec3(0), glm::vec3(0, 0, -3), Up, glm::vec3(0, 0, 1) },
-        { "own position, node", false, glm::vec3(2, 3, 4), glm::vec3(2, 3, 4), Up, glm::vec3(0, 0, 1) },
-        { "own position, camera", true, glm::vec3(2, 3, 4), glm::vec3(2, 3, 4), Up, glm::vec3(0, 0, 1) },
-        { "z up, target along y", false, glm::vec3(0), glm::vec3(0, 7, 0), glm::vec3(0, 0, 1), glm::vec3(0, 1, 0) },
+        {"node at +x", false, glm::vec3(0), glm::vec3(5, 0, 0), Up, glm::vec3(1, 0, 0)},
+        {"camera at +x looks along -z", true, glm::vec3(0), glm::vec3(5, 0, 0), Up, glm::vec3(-1, 0, 0)},
+        {"node from a position", false, glm::vec3(1, 1, 1), glm::vec3(1, 1, -4), Up, glm::vec3(0, 0, -1)},
+        {"camera straight ahead", true, glm::vec3(0), glm::vec3(0, 0, -3), Up, glm::vec3(0, 0, 1)},
+        {"own position, node", false, glm::vec3(2, 3, 4), glm::vec3(2, 3, 4), Up, glm::vec3(0, 0, 1)},
+        {"own position, camera", true, glm::vec3(2, 3, 4), glm::vec3(2, 3, 4), Up, glm::vec3(0, 0, 1)},
+        {"z up, target along y", false, glm::vec3(0), glm::vec3(0, 7, 0), glm::vec3(0, 0, 1), glm::vec3(0, 1, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,7 +219,7 @@ TEST(Object3DTest, LookAt) {
     EXPECT_TRUE(near(glm::mat4(1.0f), glm::mat4_cast(node.GetQuaternion())));
 
     // straight along the up axis: the nudged direction still gives a rotation
-    for (glm::vec3 up : { Up, glm::vec3(0, 0, 1) }) {
+    for (glm::vec3 up : {Up, glm::vec3(0, 0, 1)}) {
         Object3D n("n", up);
         n.LookAt(up * 10.0f);
         const glm::quat q = n.GetQuaternion();
@@ -249,7 +252,7 @@ TEST(Object3DTest, SetMatrixRoundTrips) {
     glm::mat4 bad = glm::translate(I, glm::vec3(5, 0, 0));
     bad[3][3] = 0.0f;
     glm::mat4 singular = glm::scale(I, glm::vec3(1, 0, 1));
-    for (const glm::mat4& m : { bad, singular }) {
+    for (const glm::mat4& m : {bad, singular}) {
         Object3D node("n", Up);
         node.SetPosition(glm::vec3(9, 9, 9));
         node.RotateX(1.0f);
@@ -323,9 +326,19 @@ TEST(Object3DTest, MisuseAborts) {
     auto p2 = std::make_shared<Object3D>("p2", Up);
     auto child = std::make_shared<Object3D>("child", Up);
     p1->AddChild(child);
-    EXPECT_DEATH({ ResourceTest::reportToStderr(); p2->AddChild(child); }, "child->parent_ == nullptr");
+    EXPECT_DEATH(
+        {
+            ResourceTest::reportToStderr();
+            p2->AddChild(child);
+        },
+        "child->parent_ == nullptr");
     // TakeChildren keeps the link to p1: p2 cannot remove a node it did not add
     p1->TakeChildren();
-    EXPECT_DEATH({ ResourceTest::reportToStderr(); p2->Children().push_back(child); p2->RemoveChild(child); },
-                 "child->parent_ == this");
+    EXPECT_DEATH(
+        {
+            ResourceTest::reportToStderr();
+            p2->Children().push_back(child);
+            p2->RemoveChild(child);
+        },
+        "child->parent_ == this");
 }

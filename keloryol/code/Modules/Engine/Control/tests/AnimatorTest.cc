@@ -14,7 +14,8 @@ using Triple = std::tuple<float, float, float>;
 using Pair = std::pair<float, float>;
 
 int64_t fakeTime = 0;
-int64_t fakeNow() {
+int64_t
+fakeNow() {
     return fakeTime;
 }
 
@@ -34,10 +35,8 @@ TEST(Animator, EvaluatesBetweenKeyframes) {
         Triple expected;
     };
     const Case cases[] = {
-        {0.0f, Triple(0.0f, 10.0f, 100.0f)},
-        {0.25f, Triple(0.5f, 15.0f, 100.0f)},       // no interpolator: linear
-        {0.5f, Triple(1.0f, 20.0f, 100.0f)},
-        {0.75f, Triple(2.5f, 20.0f, 25.0f)},        // decelerated: 0.5 -> 0.75
+        {0.0f, Triple(0.0f, 10.0f, 100.0f)}, {0.25f, Triple(0.5f, 15.0f, 100.0f)}, // no interpolator: linear
+        {0.5f, Triple(1.0f, 20.0f, 100.0f)}, {0.75f, Triple(2.5f, 20.0f, 25.0f)},  // decelerated: 0.5 -> 0.75
         {1.0f, Triple(3.0f, 20.0f, 0.0f)},
     };
     for (const Case& c : cases) {
@@ -98,7 +97,7 @@ TEST(Animator, ManualProgressAndCopy) {
     EXPECT_EQ(0.75f, copy.GetProgress());
     EXPECT_TRUE(copy.IsRunning());
     EXPECT_EQ(2, copy.Keyframes().Size());
-    EXPECT_EQ(1.0f, copy.Evaluate(0.25f));   // the copied evaluator
+    EXPECT_EQ(1.0f, copy.Evaluate(0.25f)); // the copied evaluator
 
     testing::internal::CaptureStdout();
     anim.Start();
@@ -122,22 +121,30 @@ TEST(Animator, ZeroDurationFinishesAtOnce) {
 //------------------------------------------------------------------------------
 TEST(AnimatorDeathTest, Preconditions) {
     Animator<float> anim;
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        anim.Keyframe(1.0f, 1.0f);
-    }, "Animator: must call BeginWith before @method Keyframe");
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            anim.Keyframe(1.0f, 1.0f);
+        },
+        "Animator: must call BeginWith before @method Keyframe");
 
     anim.BeginWith(0.5f, 0.0f);
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        anim.Keyframe(0.25f, 1.0f);
-    }, "Animator: Keyframe fraction small than the previous one, current: 0.25, prev: 0.50");
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        anim.Keyframe(0.5f, 1.0f);
-    }, "current: 0.50, prev: 0.50");
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        anim.Evaluate(0.5f);
-    }, "Animator: must set at least one keyframe with @method Keyframe");
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            anim.Keyframe(0.25f, 1.0f);
+        },
+        "Animator: Keyframe fraction small than the previous one, current: 0.25, prev: 0.50");
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            anim.Keyframe(0.5f, 1.0f);
+        },
+        "current: 0.50, prev: 0.50");
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            anim.Evaluate(0.5f);
+        },
+        "Animator: must set at least one keyframe with @method Keyframe");
 }

@@ -11,7 +11,8 @@ using namespace Oryol;
 namespace {
 
 int64_t fakeTime = 0;
-int64_t fakeNow() {
+int64_t
+fakeNow() {
     return fakeTime;
 }
 
@@ -162,12 +163,8 @@ TEST(TimeInterpolator, Curves) {
         float expected;
     };
     const Case cases[] = {
-        {accelDecel.get(), 0.0f, 0.0f},
-        {accelDecel.get(), 0.5f, 0.5f},
-        {accelDecel.get(), 1.0f, 1.0f},
-        {decel1.get(), 0.5f, 0.75f},
-        {decel1.get(), 1.0f, 1.0f},
-        {decel2.get(), 0.5f, 15.0f / 16.0f},
+        {accelDecel.get(), 0.0f, 0.0f}, {accelDecel.get(), 0.5f, 0.5f}, {accelDecel.get(), 1.0f, 1.0f},
+        {decel1.get(), 0.5f, 0.75f},    {decel1.get(), 1.0f, 1.0f},     {decel2.get(), 0.5f, 15.0f / 16.0f},
         {decel2.get(), 0.0f, 0.0f},
     };
     for (const Case& c : cases) {

@@ -21,7 +21,7 @@ using T = InputEvent::TypeCode;
 
 class Recorder : public InteractionArea {
 public:
-    Recorder(const char* name, Log_* log) : name(name), log(log) { }
+    Recorder(const char* name, Log_* log) : name(name), log(log) {}
     void OnInputEvent(const InputEvent& event) override {
         this->log->push_back(this->name + ":" + std::to_string(int(event.Type)));
         if (this->onEvent) {
@@ -54,18 +54,10 @@ protected:
             this->ctx.GetCore()->Discard();
         }
     }
-    _priv::inputMgr& mgr() {
-        return *this->ctx.GetInput()->Manager();
-    }
-    void send(T type) {
-        this->mgr().notifyEvent(InputEvent(type, 0));
-    }
-    void clickAt(float x, float y) {
-        this->mgr().mouse.onButtonDown(MouseButton::Right, glm::vec2(x, y));
-    }
-    void frame() {
-        this->ctx.GetCore()->PreRunLoop()->Run();
-    }
+    _priv::inputMgr& mgr() { return *this->ctx.GetInput()->Manager(); }
+    void send(T type) { this->mgr().notifyEvent(InputEvent(type, 0)); }
+    void clickAt(float x, float y) { this->mgr().mouse.onButtonDown(MouseButton::Right, glm::vec2(x, y)); }
+    void frame() { this->ctx.GetCore()->PreRunLoop()->Run(); }
     Log_ take() {
         Log_ out;
         out.swap(this->log);
@@ -120,14 +112,35 @@ TEST_F(Dispatcher, HitPointPerEventType) {
         T type;
         std::function<void(InputEvent&, glm::vec2)> place;
     };
-    const Case cases[] = {
-        {T::MouseMove, [](InputEvent& e, glm::vec2 p) { e.Position = p + glm::vec2(100, 0); e.Movement = glm::vec2(100, 0); }},
-        {T::TouchBegan, [](InputEvent& e, glm::vec2 p) { e.TouchPosition[0] = p; e.TouchStartPosition[0] = glm::vec2(99); }},
-        {T::Tapped, [](InputEvent& e, glm::vec2 p) { e.TouchStartPosition[0] = p; e.TouchPosition[0] = glm::vec2(99); }},
-        {T::Panning, [](InputEvent& e, glm::vec2 p) { e.TouchStartPosition[0] = p; e.TouchPosition[0] = glm::vec2(99); }},
+    const Case cases[] =
+        {
+            {T::MouseMove,
+             [](InputEvent& e, glm::vec2 p) {
+        e.Position = p + glm::vec2(100, 0);
+        e.Movement = glm::vec2(100, 0);
+             }},
+            {T::TouchBegan,
+             [](InputEvent& e, glm::vec2 p) {
+        e.TouchPosition[0] = p;
+        e.TouchStartPosition[0] = glm::vec2(99);
+             }},
+               {T::Tapped,
+                [](InputEvent& e, glm::vec2 p) {
+        e.TouchStartPosition[0] = p;
+        e.TouchPosition[0] = glm::vec2(99);
+                }},
+        {T::Panning,
+         [](InputEvent& e, glm::vec2 p) {
+        e.TouchStartPosition[0] = p;
+        e.TouchPosition[0] = glm::vec2(99);
+         }},
         {T::PinchingEnded, [](InputEvent& e, glm::vec2 p) { e.TouchStartPosition[0] = p; }},
-        {T::Fling, [](InputEvent& e, glm::vec2 p) { e.FlingStartPosition[0] = p; e.TouchStartPosition[0] = glm::vec2(99); }},
-    };
+        {T::Fling,
+         [](InputEvent& e, glm::vec2 p) {
+        e.FlingStartPosition[0] = p;
+        e.TouchStartPosition[0] = glm::vec2(99);
+         }},
+        };
     for (const Case& c : cases) {
         const std::string t = std::to_string(int(c.type));
         InputEvent e(c.type, 0);
@@ -163,14 +176,13 @@ TEST_F(Dispatcher, DragStaysWithTheAreaWhereItBegan) {
     disp.AddInteractionArea(&this->b, glm::vec4(100, 0, 100, 100), 1);
     Mouse& mouse = this->mgr().mouse;
     mouse.onButtonDown(MouseButton::Left, glm::vec2(50, 50));
-    mouse.onPosMov(glm::vec2(120, 50));   // into B: the move was still from A
-    mouse.onPosMov(glm::vec2(150, 50));   // within B
+    mouse.onPosMov(glm::vec2(120, 50)); // into B: the move was still from A
+    mouse.onPosMov(glm::vec2(150, 50)); // within B
     mouse.onButtonUp(MouseButton::Left, glm::vec2(150, 50));
     const std::string move = std::to_string(int(T::MouseMove));
     const std::string up = std::to_string(int(T::MouseButtonUp));
-    EXPECT_EQ(Log_({"A:" + Down, "A:" + move, "A:" + std::to_string(int(T::PanningStarted)),
-                    "B:" + move, "A:" + std::to_string(int(T::Panning)),
-                    "B:" + up, "A:" + std::to_string(int(T::PanningEnded))}),
+    EXPECT_EQ(Log_({"A:" + Down, "A:" + move, "A:" + std::to_string(int(T::PanningStarted)), "B:" + move,
+                    "A:" + std::to_string(int(T::Panning)), "B:" + up, "A:" + std::to_string(int(T::PanningEnded))}),
               Log_(this->log.begin(), this->log.begin() + 7));
 }
 
@@ -196,14 +208,15 @@ TEST_F(Dispatcher, AdjustAndRemove) {
     disp.AdjustInteractionArea(&this->d2, glm::vec4(1, 2, 3, 4), 5);
     const std::string out = testing::internal::GetCapturedStdout();
     char expected[256];
-    std::snprintf(expected, sizeof(expected),
-                  "InteractionDispatcher no area: %p in dispatcher, adjust does nothing(vec4(1.000000, 2.000000, 3.000000, 4.000000), 5)\n",
-                  (void*)&this->d2);
+    std::snprintf(
+        expected, sizeof(expected),
+        "InteractionDispatcher no area: %p in dispatcher, adjust does nothing(vec4(1.000000, 2.000000, 3.000000, 4.000000), 5)\n",
+        (void*) &this->d2);
     EXPECT_EQ(expected, out);
     EXPECT_FALSE(disp.IsRepeatedArea(&this->d2));
 
     disp.RemoveInteractionArea(&this->a);
-    disp.RemoveInteractionArea(&this->d2);   // not registered: nothing happens
+    disp.RemoveInteractionArea(&this->d2); // not registered: nothing happens
     EXPECT_FALSE(disp.IsRepeatedArea(&this->a));
     this->clickAt(5, 5);
     EXPECT_EQ(Log_({"B:" + Down}), this->take());
@@ -273,9 +286,10 @@ TEST_F(Dispatcher, SetupOrderAndTeardownWarnings) {
     this->ctx.GetCore()->Discard();
     testing::internal::CaptureStdout();
     disp.DeActivate();
-    EXPECT_EQ("InteractionDispatcher: DeActivate after input discarded\n"
-              "InteractionDispatcher: DeActivate after core discarded\n",
-              testing::internal::GetCapturedStdout());
+    EXPECT_EQ(
+        "InteractionDispatcher: DeActivate after input discarded\n"
+        "InteractionDispatcher: DeActivate after core discarded\n",
+        testing::internal::GetCapturedStdout());
 }
 
 //------------------------------------------------------------------------------
@@ -300,10 +314,12 @@ TEST_F(Dispatcher, MoveRebindsTheCallbacks) {
     this->send(T::KeyUp);
     EXPECT_EQ(Log_({"D1:1"}), this->take());
 
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        source.Activate();
-    }, OryolTest::AssertRegex("valid_"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            source.Activate();
+        },
+        OryolTest::AssertRegex("valid_"));
 }
 
 //------------------------------------------------------------------------------
@@ -311,18 +327,24 @@ TEST_F(Dispatcher, FatalMisuse) {
     InteractionDispatcher disp(true, &this->ctx);
     disp.AddDefaultInteractionArea(&this->a);
     disp.AddInteractionArea(&this->b, glm::vec4(0), 0);
-    for (InteractionArea* area : {(InteractionArea*)&this->a, (InteractionArea*)&this->b}) {
-        EXPECT_DEATH({
-            OryolTest::reportToStderr();
-            disp.AddDefaultInteractionArea(area);
-        }, OryolTest::AssertRegex("!IsRepeatedArea(area)"));
-        EXPECT_DEATH({
-            OryolTest::reportToStderr();
-            disp.AddInteractionArea(area, glm::vec4(0), 1);
-        }, OryolTest::AssertRegex("!IsRepeatedArea(area)"));
+    for (InteractionArea* area : {(InteractionArea*) &this->a, (InteractionArea*) &this->b}) {
+        EXPECT_DEATH(
+            {
+                OryolTest::reportToStderr();
+                disp.AddDefaultInteractionArea(area);
+            },
+            OryolTest::AssertRegex("!IsRepeatedArea(area)"));
+        EXPECT_DEATH(
+            {
+                OryolTest::reportToStderr();
+                disp.AddInteractionArea(area, glm::vec4(0), 1);
+            },
+            OryolTest::AssertRegex("!IsRepeatedArea(area)"));
     }
-    EXPECT_DEATH({
-        OryolTest::reportToStderr();
-        InteractionDispatcher none(true, nullptr);
-    }, OryolTest::AssertRegex("this->appContext"));
+    EXPECT_DEATH(
+        {
+            OryolTest::reportToStderr();
+            InteractionDispatcher none(true, nullptr);
+        },
+        OryolTest::AssertRegex("this->appContext"));
 }

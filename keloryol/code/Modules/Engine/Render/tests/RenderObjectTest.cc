@@ -15,18 +15,22 @@ using ResourceTest::startCapture;
 using ResourceTest::stopCapture;
 
 namespace {
-class RenderObjectTest : public RenderTest::GfxFixture { };
+class RenderObjectTest : public RenderTest::GfxFixture {};
 const glm::vec3 Up(0.0f, 1.0f, 0.0f);
 
 /// creates a few textures in Setup and records its calls
 class TestObject : public RenderObject {
 public:
     TestObject(const std::string& name, int setupResult = 0, int renderResult = 0, int numTextures = 1) :
-        RenderObject(name, Up), setupResult(setupResult), renderResult(renderResult), numTextures(numTextures) { }
+        RenderObject(name, Up),
+        setupResult(setupResult),
+        renderResult(renderResult),
+        numTextures(numTextures) {}
     int Setup() override {
         this->setups++;
         for (int i = 0; i < this->numTextures; i++) {
-            this->textures.push_back(this->gfx()->CreateTexture(TextureSetup::Empty2D(4, 4, 1, PixelFormat::RGBA8, Usage::Dynamic)));
+            this->textures.push_back(
+                this->gfx()->CreateTexture(TextureSetup::Empty2D(4, 4, 1, PixelFormat::RGBA8, Usage::Dynamic)));
         }
         return this->setupResult;
     }
@@ -52,7 +56,8 @@ public:
     std::vector<std::string>* log = &ownLog;
 };
 
-int freeTextureSlots(Gfx* gfx) {
+int
+freeTextureSlots(Gfx* gfx) {
     return gfx->QueryFreeSlots(GfxResourceType::Texture);
 }
 } // namespace
@@ -161,8 +166,11 @@ TEST_F(RenderObjectTest, AddingToASceneInitialisesWithItsContext) {
 TEST_F(RenderObjectTest, GroupsPassTheFrameOnInChildOrder) {
     PerspectiveCamera camera(1.0f, 1.0f, "camera", Up);
     std::vector<std::string> log;
-    struct Case { std::vector<int> results; int expected; };
-    const Case cases[] = { { { 0, 3, 0 }, 3 }, { { 2, 5 }, 5 }, { { 0, 0 }, 0 }, { { 4, 0 }, 4 } };
+    struct Case {
+        std::vector<int> results;
+        int expected;
+    };
+    const Case cases[] = {{{0, 3, 0}, 3}, {{2, 5}, 5}, {{0, 0}, 0}, {{4, 0}, 4}};
     for (const Case& c : cases) {
         auto scene = std::make_shared<Scene>("Scene", Up);
         auto group = std::make_shared<RenderObjectGroup>("group", Up);
@@ -181,7 +189,7 @@ TEST_F(RenderObjectTest, GroupsPassTheFrameOnInChildOrder) {
         EXPECT_EQ(c.expected, scene->Render(&camera));
         scene->OnAfterRenderPass(&camera);
         std::vector<std::string> expectedLog;
-        for (const char* step : { ".Before", ".Render", ".After" }) {
+        for (const char* step : {".Before", ".Render", ".After"}) {
             for (size_t i = 0; i < c.results.size(); i++) {
                 expectedLog.push_back("c" + std::to_string(i) + step);
             }
@@ -216,6 +224,18 @@ TEST_F(RenderObjectTest, UninitialisedObjectWarnsBeforeRenderPass) {
 //------------------------------------------------------------------------------
 TEST(RenderObjectDeathTest, MisuseAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH({ reportToStderr(); TestObject obj("obj"); obj.Init(nullptr); }, "this->appContext_");
-    EXPECT_DEATH({ reportToStderr(); TestObject obj("obj"); obj.OnObjectAdded(); }, "Parent\\(\\) != nullptr");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            TestObject obj("obj");
+            obj.Init(nullptr);
+        },
+        "this->appContext_");
+    EXPECT_DEATH(
+        {
+            reportToStderr();
+            TestObject obj("obj");
+            obj.OnObjectAdded();
+        },
+        "Parent\\(\\) != nullptr");
 }

@@ -10,12 +10,14 @@
 using namespace Oryol;
 
 namespace {
-class RenderPassPoolTest : public RenderTest::GfxFixture { };
+class RenderPassPoolTest : public RenderTest::GfxFixture {};
 
-bool alive(Gfx* gfx, const Id& id) {
+bool
+alive(Gfx* gfx, const Id& id) {
     return ResourceState::Valid == gfx->QueryResourceInfo(id).State;
 }
-int freePassSlots(Gfx* gfx) {
+int
+freePassSlots(Gfx* gfx) {
     return gfx->QueryFreeSlots(GfxResourceType::RenderPass);
 }
 } // namespace
@@ -30,7 +32,7 @@ TEST_F(RenderPassPoolTest, HeldPassesAreNeverShared) {
     EXPECT_TRUE(alive(this->gfx, a.pass));
     EXPECT_TRUE(alive(this->gfx, b.pass));
     ASSERT_TRUE(Gfx::QueryFeature(GfxFeature::MSAARenderTargets));
-    for (const auto* info : { &a, &b }) {
+    for (const auto* info : {&a, &b}) {
         EXPECT_EQ(1920, info->textureSetup.Width);
         EXPECT_EQ(960, info->textureSetup.Height);
         EXPECT_EQ(PixelFormat::RGBA8, info->textureSetup.ColorFormat);
@@ -60,7 +62,7 @@ TEST_F(RenderPassPoolTest, ReleasedPassesAreReusedByKind) {
     const RenderPassPool::PassInfo withDepth = pool.Acquire(64, 32, true, false);
     const RenderPassPool::PassInfo msaa = pool.Acquire(64, 32, false, true);
     const RenderPassPool::PassInfo wider = pool.Acquire(65, 32, false, false);
-    for (const auto* other : { &withDepth, &msaa, &wider }) {
+    for (const auto* other : {&withDepth, &msaa, &wider}) {
         EXPECT_NE(first.pass, other->pass);
     }
     EXPECT_EQ(1u, pool.NumPooled());
@@ -78,7 +80,7 @@ TEST_F(RenderPassPoolTest, ReleasedPassesAreReusedByKind) {
     pool.Release(again);
     EXPECT_EQ(twin.pass, pool.Acquire(64, 32, false, false).pass);
 
-    for (const auto* info : { &withDepth, &msaa, &wider, &again }) {
+    for (const auto* info : {&withDepth, &msaa, &wider, &again}) {
         pool.Release(*info);
     }
     pool.DestroyAll();
@@ -131,6 +133,11 @@ TEST_F(RenderPassPoolTest, DestroyingThePoolLeavesUnlabelledAndHeldPasses) {
 //------------------------------------------------------------------------------
 TEST(RenderPassPoolDeathTest, NoContextAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH({ ResourceTest::reportToStderr(); RenderPassPool pool(nullptr, 1); pool.Acquire(8, 8, false, false); },
-                 "this->appContext_");
+    EXPECT_DEATH(
+        {
+            ResourceTest::reportToStderr();
+            RenderPassPool pool(nullptr, 1);
+            pool.Acquire(8, 8, false, false);
+        },
+        "this->appContext_");
 }

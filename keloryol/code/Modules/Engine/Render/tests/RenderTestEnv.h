@@ -19,9 +19,7 @@ protected:
         this->gfx = this->env->gfx();
         this->ctx = this->env->appContext;
     }
-    void TearDown() override {
-        this->env.reset();
-    }
+    void TearDown() override { this->env.reset(); }
     std::unique_ptr<Oryol::OffscreenEnv> env;
     Oryol::Gfx* gfx = nullptr;
     Oryol::AppContext* ctx = nullptr;

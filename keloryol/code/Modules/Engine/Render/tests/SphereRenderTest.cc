@@ -22,7 +22,7 @@
 using namespace Oryol;
 
 namespace {
-class SphereRenderTest : public RenderTest::GfxFixture { };
+class SphereRenderTest : public RenderTest::GfxFixture {};
 const glm::vec3 Up(0.0f, 1.0f, 0.0f);
 const float Pi = 3.14159265358979f;
 const int Rings = 48;
@@ -34,12 +34,14 @@ const int Width = 160;
 const int Height = 120;
 const glm::u8vec4 Background(16, 24, 32, 255);
 
-glm::u8vec4 texelColor(int u, int v) {
+glm::u8vec4
+texelColor(int u, int v) {
     return glm::u8vec4(20 + u * 30, 40 + v * 60, 230 - (u + v) * 20, 255);
 }
 
 /// point of the unit sphere at polar angle theta (from +y) and azimuth phi (from +z towards +x)
-glm::vec3 spherePoint(float theta, float phi) {
+glm::vec3
+spherePoint(float theta, float phi) {
     return glm::vec3(std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi));
 }
 
@@ -66,14 +68,14 @@ const char* FragmentShader =
 /// a unit UV sphere textured with one colour per texel
 class TexturedSphere : public RenderObject {
 public:
-    TexturedSphere() : RenderObject("sphere", Up) { }
+    TexturedSphere() : RenderObject("sphere", Up) {}
 
     int Setup() override {
         MeshBuilder mb;
         mb.NumVertices = (Rings + 1) * (Segments + 1);
         mb.NumIndices = Rings * Segments * 6;
         mb.IndexType = IndexType::Index16;
-        mb.Layout = { { VertexAttr::Position, VertexFormat::Float3 }, { VertexAttr::TexCoord0, VertexFormat::Float2 } };
+        mb.Layout = {{VertexAttr::Position, VertexFormat::Float3}, {VertexAttr::TexCoord0, VertexFormat::Float2}};
         mb.PrimitiveGroups.Add(PrimitiveGroup(0, mb.NumIndices));
         mb.Begin();
         for (int r = 0; r <= Rings; r++) {
@@ -89,7 +91,7 @@ public:
             for (int s = 0; s < Segments; s++) {
                 const int v0 = r * (Segments + 1) + s;
                 const int v1 = v0 + Segments + 1;
-                for (int v : { v0, v1, v0 + 1, v0 + 1, v1, v1 + 1 }) {
+                for (int v : {v0, v1, v0 + 1, v0 + 1, v1, v1 + 1}) {
                     mb.Index(i++, v);
                 }
             }
@@ -121,7 +123,7 @@ public:
         ps.DepthStencilState.DepthCmpFunc = CompareFunc::LessEqual;
         this->drawState.Pipeline = this->gfx()->CreatePipeline(ps);
 
-        for (const Id& id : { this->drawState.Mesh[0], this->drawState.FSTexture[0], shader, this->drawState.Pipeline }) {
+        for (const Id& id : {this->drawState.Mesh[0], this->drawState.FSTexture[0], shader, this->drawState.Pipeline}) {
             if (ResourceState::Valid != this->gfx()->QueryResourceInfo(id).State) {
                 return -1;
             }
@@ -142,14 +144,15 @@ public:
 
 /// the colour a ray-cast of the analytic sphere expects at a pixel (GL rows, bottom first);
 /// false where the tessellation may differ: near the outline, texel borders and the poles
-bool expectedPixel(const glm::mat4& invViewProj, const glm::mat4& invModel, int x, int y, glm::u8vec4& out) {
+bool
+expectedPixel(const glm::mat4& invViewProj, const glm::mat4& invModel, int x, int y, glm::u8vec4& out) {
     const glm::vec2 ndc((x + 0.5f) / Width * 2.0f - 1.0f, (y + 0.5f) / Height * 2.0f - 1.0f);
     glm::vec4 nearPt = invViewProj * glm::vec4(ndc, -1.0f, 1.0f);
     glm::vec4 farPt = invViewProj * glm::vec4(ndc, 1.0f, 1.0f);
     const glm::vec3 o = glm::vec3(invModel * (nearPt / nearPt.w));
     const glm::vec3 d = glm::normalize(glm::vec3(invModel * (farPt / farPt.w)) - o);
     const float b = glm::dot(o, d);
-    const float closest = glm::length(o - b * d);   // distance of the ray from the centre
+    const float closest = glm::length(o - b * d); // distance of the ray from the centre
     if (std::fabs(closest - 1.0f) < 0.06f) {
         return false;
     }
@@ -218,7 +221,7 @@ TEST_F(SphereRenderTest, TexturedSphereRendersToPng) {
     const glm::mat4 invViewProj = glm::inverse(camera->GetProjectionMatrix() * camera->GetViewMatrix());
     const glm::mat4 invModel = glm::inverse(sphere->GetWorldMatrix());
     QImage expected(Width, Height, QImage::Format_RGBA8888);
-    expected.fill(Qt::magenta);   // pixels not compared
+    expected.fill(Qt::magenta); // pixels not compared
     int compared = 0, onSphere = 0, mismatches = 0;
     for (int y = 0; y < Height; y++) {
         for (int x = 0; x < Width; x++) {

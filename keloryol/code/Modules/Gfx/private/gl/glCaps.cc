@@ -15,8 +15,8 @@ namespace _priv {
 bool glCaps::valid = false;
 bool glCaps::debugOutputEnabled = false;
 glCaps::Flavour glCaps::flavour = glCaps::InvalidFlavour;
-int glCaps::intLimits[glCaps::NumLimits] = { };
-bool glCaps::features[glCaps::NumFeatures] = { };
+int glCaps::intLimits[glCaps::NumLimits] = {};
+bool glCaps::features[glCaps::NumFeatures] = {};
 
 namespace {
 std::once_flag setupOnce;
@@ -45,28 +45,21 @@ glCaps::setup(Flavour flav) {
     if ((GLES2 == flav) || (GLES3 == flav)) {
         const char* extPtr = reinterpret_cast<const char*>(::glGetString(GL_EXTENSIONS));
         const std::string ext = extPtr ? extPtr : "";
-        auto has = [&ext](const char* fragment) {
-            return std::string::npos != ext.find(fragment);
-        };
-        features[TextureCompressionDXT] = has("_texture_compression_s3tc") ||
-                                          has("_compressed_texture_s3tc") ||
+        auto has = [&ext](const char* fragment) { return std::string::npos != ext.find(fragment); };
+        features[TextureCompressionDXT] = has("_texture_compression_s3tc") || has("_compressed_texture_s3tc") ||
                                           has("_texture_compression_dxt1");
-        features[TextureCompressionPVRTC] = has("_texture_compression_pvrtc") ||
-                                            has("_compressed_texture_pvrtc");
-        features[TextureCompressionATC] = has("_compressed_ATC_texture") ||
-                                          has("_compressed_texture_atc");
+        features[TextureCompressionPVRTC] = has("_texture_compression_pvrtc") || has("_compressed_texture_pvrtc");
+        features[TextureCompressionATC] = has("_compressed_ATC_texture") || has("_compressed_texture_atc");
         features[TextureFloat] = has("_texture_float");
         features[InstancedArrays] = has("_instanced_arrays");
         features[DebugOutput] = has("_debug_output");
         if (GLES2 == flav) {
             features[TextureHalfFloat] = has("_texture_half_float");
-        }
-        else {
+        } else {
             features[TextureHalfFloat] = features[TextureFloat];
             features[TextureCompressionETC2] = true;
         }
-    }
-    else {
+    } else {
         features[TextureCompressionDXT] = true;
     }
     if ((GL_3_3 == flav) || (GLES3 == flav)) {
@@ -83,7 +76,7 @@ glCaps::setup(Flavour flav) {
     // limits
     ::glGetIntegerv(GL_MAX_TEXTURE_SIZE, &intLimits[MaxTextureSize]);
     ::glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &intLimits[MaxCubeMapTextureSize]);
-    GLint dims[2] = { 0, 0 };
+    GLint dims[2] = {0, 0};
     ::glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
     intLimits[MaxViewPortWidth] = dims[0];
     intLimits[MaxViewPortHeight] = dims[1];
@@ -136,12 +129,10 @@ glCaps::printString(uint32_t glEnum, const char* name, bool replaceSpaceWithNewL
                 }
             }
             Log::Info("%s: %s\n", name, s.c_str());
-        }
-        else {
+        } else {
             Log::Info("%s: %s\n", name, str);
         }
-    }
-    else {
+    } else {
         Log::Warn("::glGetString() returned nullptr!\n");
     }
 }
@@ -151,15 +142,13 @@ void
 glCaps::printInt(uint32_t glEnum, const char* name, int dim) {
     o_assert(name);
     o_assert((dim >= 0) && (dim < 4));
-    GLint value[4] = { 0, 0, 0, 0 };
+    GLint value[4] = {0, 0, 0, 0};
     ::glGetIntegerv(glEnum, value);
     if (1 == dim) {
         Log::Info("%s: %d\n", name, value[0]);
-    }
-    else if (2 == dim) {
+    } else if (2 == dim) {
         Log::Info("%s: %d %d\n", name, value[0], value[1]);
-    }
-    else if (3 == dim) {
+    } else if (3 == dim) {
         Log::Info("%s: %d %d %d\n", name, value[0], value[1], value[2]);
     }
 }
@@ -196,49 +185,85 @@ glCaps::HasFeature(Feature f) {
 bool
 glCaps::QueryFeature(GfxFeature::Code feat) {
     switch (feat) {
-        case GfxFeature::TextureCompressionDXT:     return features[TextureCompressionDXT];
-        case GfxFeature::TextureCompressionPVRTC:   return features[TextureCompressionPVRTC];
-        case GfxFeature::TextureCompressionATC:     return features[TextureCompressionATC];
-        case GfxFeature::TextureCompressionETC2:    return features[TextureCompressionETC2];
-        case GfxFeature::TextureFloat:              return features[TextureFloat];
-        case GfxFeature::TextureHalfFloat:          return features[TextureHalfFloat];
-        case GfxFeature::Instancing:                return features[InstancedArrays];
-        case GfxFeature::OriginBottomLeft:          return true;
-        case GfxFeature::OriginTopLeft:             return false;
-        case GfxFeature::MSAARenderTargets:         return features[MSAARenderTargets];
-        case GfxFeature::PackedVertexFormat_10_2:   return features[PackedVertexFormat_10_2];
-        case GfxFeature::MultipleRenderTarget:      return features[MultipleRenderTarget];
-        case GfxFeature::Texture3D:                 return features[Texture3D];
-        case GfxFeature::TextureArray:              return features[TextureArray];
-        case GfxFeature::NativeTexture:             return true;
-        default:                                    return false;
+        case GfxFeature::TextureCompressionDXT:
+            return features[TextureCompressionDXT];
+        case GfxFeature::TextureCompressionPVRTC:
+            return features[TextureCompressionPVRTC];
+        case GfxFeature::TextureCompressionATC:
+            return features[TextureCompressionATC];
+        case GfxFeature::TextureCompressionETC2:
+            return features[TextureCompressionETC2];
+        case GfxFeature::TextureFloat:
+            return features[TextureFloat];
+        case GfxFeature::TextureHalfFloat:
+            return features[TextureHalfFloat];
+        case GfxFeature::Instancing:
+            return features[InstancedArrays];
+        case GfxFeature::OriginBottomLeft:
+            return true;
+        case GfxFeature::OriginTopLeft:
+            return false;
+        case GfxFeature::MSAARenderTargets:
+            return features[MSAARenderTargets];
+        case GfxFeature::PackedVertexFormat_10_2:
+            return features[PackedVertexFormat_10_2];
+        case GfxFeature::MultipleRenderTarget:
+            return features[MultipleRenderTarget];
+        case GfxFeature::Texture3D:
+            return features[Texture3D];
+        case GfxFeature::TextureArray:
+            return features[TextureArray];
+        case GfxFeature::NativeTexture:
+            return true;
+        default:
+            return false;
     }
 }
 
 //------------------------------------------------------------------------------
 namespace {
 void GLAPIENTRY
-debugOutputCallback(GLenum /*source*/, GLenum type, GLuint id, GLenum severity,
-                    GLsizei /*length*/, const GLchar* message, const void* /*userParam*/) {
+debugOutputCallback(GLenum /*source*/, GLenum type, GLuint id, GLenum severity, GLsizei /*length*/, const GLchar* message,
+                    const void* /*userParam*/) {
     const char* typeStr = "<unknown>";
     switch (type) {
-        case GL_DEBUG_TYPE_ERROR_ARB:               typeStr = "ERROR"; break;
-        case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR_ARB: typeStr = "DEPRECATED_BEHAVIOR"; break;
-        case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR_ARB:  typeStr = "UNDEFINED_BEHAVIOR"; break;
-        case GL_DEBUG_TYPE_PORTABILITY_ARB:         typeStr = "PORTABILITY"; break;
-        case GL_DEBUG_TYPE_PERFORMANCE_ARB:         typeStr = "PERFORMANCE"; break;
-        case GL_DEBUG_TYPE_OTHER_ARB:               typeStr = "OTHER"; break;
-        default: break;
+        case GL_DEBUG_TYPE_ERROR_ARB:
+            typeStr = "ERROR";
+            break;
+        case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR_ARB:
+            typeStr = "DEPRECATED_BEHAVIOR";
+            break;
+        case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR_ARB:
+            typeStr = "UNDEFINED_BEHAVIOR";
+            break;
+        case GL_DEBUG_TYPE_PORTABILITY_ARB:
+            typeStr = "PORTABILITY";
+            break;
+        case GL_DEBUG_TYPE_PERFORMANCE_ARB:
+            typeStr = "PERFORMANCE";
+            break;
+        case GL_DEBUG_TYPE_OTHER_ARB:
+            typeStr = "OTHER";
+            break;
+        default:
+            break;
     }
     const char* sevStr = "<unknown>";
     switch (severity) {
-        case GL_DEBUG_SEVERITY_HIGH_ARB:    sevStr = "HIGH"; break;
-        case GL_DEBUG_SEVERITY_MEDIUM_ARB:  sevStr = "MEDIUM"; break;
-        case GL_DEBUG_SEVERITY_LOW_ARB:     sevStr = "LOW"; break;
-        default: break;
+        case GL_DEBUG_SEVERITY_HIGH_ARB:
+            sevStr = "HIGH";
+            break;
+        case GL_DEBUG_SEVERITY_MEDIUM_ARB:
+            sevStr = "MEDIUM";
+            break;
+        case GL_DEBUG_SEVERITY_LOW_ARB:
+            sevStr = "LOW";
+            break;
+        default:
+            break;
     }
-    Log::Warn("##### OpenGL Debug Message:\ntype: %s, id: %d, severity: %s\nmsg: %s\n",
-              typeStr, int(id), sevStr, message ? message : "");
+    Log::Warn("##### OpenGL Debug Message:\ntype: %s, id: %d, severity: %s\nmsg: %s\n", typeStr, int(id), sevStr,
+              message ? message : "");
 }
 } // anonymous namespace
 
@@ -249,10 +274,17 @@ glCaps::EnableDebugOutput(int severity) {
     }
     GLenum glSeverity = GL_DONT_CARE;
     switch (severity) {
-        case 0: glSeverity = GL_DEBUG_SEVERITY_HIGH_ARB; break;
-        case 1: glSeverity = GL_DEBUG_SEVERITY_MEDIUM_ARB; break;
-        case 2: glSeverity = GL_DEBUG_SEVERITY_LOW_ARB; break;
-        default: break;
+        case 0:
+            glSeverity = GL_DEBUG_SEVERITY_HIGH_ARB;
+            break;
+        case 1:
+            glSeverity = GL_DEBUG_SEVERITY_MEDIUM_ARB;
+            break;
+        case 2:
+            glSeverity = GL_DEBUG_SEVERITY_LOW_ARB;
+            break;
+        default:
+            break;
     }
     if (glDebugMessageControlARB) {
         glDebugMessageControlARB(GL_DONT_CARE, GL_DONT_CARE, glSeverity, 0, nullptr, GL_TRUE);

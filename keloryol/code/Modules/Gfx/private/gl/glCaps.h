@@ -33,7 +33,7 @@ public:
         MaxViewPortHeight,
         MaxVertexAttribs,
         MaxVertexUniformComponents,
-        MaxVaryingVectors,              // never queried
+        MaxVaryingVectors, // never queried
         MaxCombinedTextureImageUnits,
         MaxVertexTextureImageUnits,
         MaxFragmentUniformComponents,
@@ -49,10 +49,10 @@ public:
         TextureCompressionATC,
         TextureFloat,
         TextureHalfFloat,
-        InstancedArrays,                // attribute divisor and draws with a copy count
+        InstancedArrays, // attribute divisor and draws with a copy count
         DebugOutput,
         MSAARenderTargets,
-        ReservedFeature,                // set with the common features, read by nobody
+        ReservedFeature, // set with the common features, read by nobody
         PackedVertexFormat_10_2,
         MultipleRenderTarget,
         Texture3D,

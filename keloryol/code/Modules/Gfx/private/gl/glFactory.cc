@@ -13,17 +13,20 @@ namespace Oryol {
 namespace _priv {
 
 namespace {
-const char* nameOf(const Locator& loc) {
+const char*
+nameOf(const Locator& loc) {
     return loc.Location().AsCStr();
 }
 
 /// forget errors raised before a creation, so that only the creation's own count
-void clearGLErrors() {
-    for (int i = 0; (i < 16) && (GL_NO_ERROR != glGetError()); i++) { }
+void
+clearGLErrors() {
+    for (int i = 0; (i < 16) && (GL_NO_ERROR != glGetError()); i++) {}
 }
 
 /// the first error raised since clearGLErrors, GL_NO_ERROR when there was none
-GLenum takeGLError() {
+GLenum
+takeGLError() {
     const GLenum err = glGetError();
     clearGLErrors();
     return err;
@@ -82,8 +85,8 @@ glFactory::createBuffers(mesh& msh, int bufIndex, uint32_t glTarget, Usage::Code
     }
     const GLenum err = takeGLError();
     if (GL_NO_ERROR != err) {
-        Log::Warn("glMeshFactory: GL error 0x%x while creating a buffer of %lld bytes for resource '%s'\n",
-                  unsigned(err), static_cast<long long>(numBytes), nameOf(msh.Setup.Locator));
+        Log::Warn("glMeshFactory: GL error 0x%x while creating a buffer of %lld bytes for resource '%s'\n", unsigned(err),
+                  static_cast<long long>(numBytes), nameOf(msh.Setup.Locator));
         return false;
     }
     return true;
@@ -105,12 +108,12 @@ glFactory::createFullscreenQuad(mesh& msh) {
     const float top = setup.FlipV ? 0.0f : 1.0f;
     const float bottom = setup.FlipV ? 1.0f : 0.0f;
     const float vertices[4][5] = {
-        { -1.0f, +1.0f, 0.0f, 0.0f, top },
-        { +1.0f, +1.0f, 0.0f, 1.0f, top },
-        { +1.0f, -1.0f, 0.0f, 1.0f, bottom },
-        { -1.0f, -1.0f, 0.0f, 0.0f, bottom },
+        {-1.0f, +1.0f, 0.0f, 0.0f, top},
+        {+1.0f, +1.0f, 0.0f, 1.0f, top},
+        {+1.0f, -1.0f, 0.0f, 1.0f, bottom},
+        {-1.0f, -1.0f, 0.0f, 0.0f, bottom},
     };
-    const uint16_t indices[6] = { 0, 2, 1, 0, 3, 2 };
+    const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
     if (!this->createBuffers(msh, mesh::vb, GL_ARRAY_BUFFER, Usage::Immutable, vertices, sizeof(vertices)) ||
         !this->createBuffers(msh, mesh::ib, GL_ELEMENT_ARRAY_BUFFER, Usage::Immutable, indices, sizeof(indices))) {
         this->releaseMesh(msh);
@@ -213,17 +216,17 @@ glFactory::createTexture(texture& tex, const void* data, int /*size*/) {
         return ResourceState::Failed;
     }
     // GL would only raise an error for these; the resource must not look usable
-    const int maxSize = glCaps::IntLimit((TextureType::TextureCube == setup.Type) ?
-                                         glCaps::MaxCubeMapTextureSize : glCaps::MaxTextureSize);
+    const int maxSize = glCaps::IntLimit((TextureType::TextureCube == setup.Type) ? glCaps::MaxCubeMapTextureSize
+                                                                                  : glCaps::MaxTextureSize);
     if ((setup.Width < 1) || (setup.Height < 1) || (setup.Depth < 1) ||
         ((maxSize > 0) && ((setup.Width > maxSize) || (setup.Height > maxSize)))) {
-        Log::Warn("glTextureFactory: texture size %dx%d outside 1..%d for resource '%s'\n",
-                  setup.Width, setup.Height, maxSize, name);
+        Log::Warn("glTextureFactory: texture size %dx%d outside 1..%d for resource '%s'\n", setup.Width, setup.Height, maxSize,
+                  name);
         return ResourceState::Failed;
     }
     if ((setup.NumMipMaps < 1) || (setup.NumMipMaps > GfxConfig::MaxNumTextureMipMaps)) {
-        Log::Warn("glTextureFactory: mipmap count %d outside 1..%d for resource '%s'\n",
-                  setup.NumMipMaps, GfxConfig::MaxNumTextureMipMaps, name);
+        Log::Warn("glTextureFactory: mipmap count %d outside 1..%d for resource '%s'\n", setup.NumMipMaps,
+                  GfxConfig::MaxNumTextureMipMaps, name);
         return ResourceState::Failed;
     }
 
@@ -238,8 +241,7 @@ glFactory::createTexture(texture& tex, const void* data, int /*size*/) {
         tex.nativeHandles = true;
         tex.glTextures[0] = GLuint(setup.NativeHandle[0]);
         tex.glTextures[1] = GLuint(setup.NativeHandle[1]);
-    }
-    else {
+    } else {
         const GLenum transferFormat = glTypes::asGLTexImageFormat(setup.ColorFormat);
         const bool compressed = PixelFormat::IsCompressedFormat(setup.ColorFormat);
         const GLenum transferType = compressed ? 0 : glTypes::asGLTexImageType(setup.ColorFormat);
@@ -258,8 +260,7 @@ glFactory::createTexture(texture& tex, const void* data, int /*size*/) {
                 }
                 if ((GL_NEAREST_MIPMAP_NEAREST == minFilter) || (GL_NEAREST_MIPMAP_LINEAR == minFilter)) {
                     minFilter = GL_NEAREST;
-                }
-                else if ((GL_LINEAR_MIPMAP_NEAREST == minFilter) || (GL_LINEAR_MIPMAP_LINEAR == minFilter)) {
+                } else if ((GL_LINEAR_MIPMAP_NEAREST == minFilter) || (GL_LINEAR_MIPMAP_LINEAR == minFilter)) {
                     minFilter = GL_LINEAR;
                 }
             }
@@ -269,8 +270,7 @@ glFactory::createTexture(texture& tex, const void* data, int /*size*/) {
             if (TextureType::TextureCube == setup.Type) {
                 glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
                 glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            }
-            else {
+            } else {
                 glTexParameteri(target, GL_TEXTURE_WRAP_S,
                                 GLint(glTypes::asGLTexWrapMode(TextureWrapMode::Code(setup.Sampler.WrapU))));
                 glTexParameteri(target, GL_TEXTURE_WRAP_T,
@@ -298,8 +298,7 @@ glFactory::createTexture(texture& tex, const void* data, int /*size*/) {
                         case TextureType::TextureCube:
                             if (compressed) {
                                 glCompressedTexImage2D(faceTarget, m, internalFormat, w, h, 0, srcSize, src);
-                            }
-                            else {
+                            } else {
                                 glTexImage2D(faceTarget, m, GLint(internalFormat), w, h, 0, transferFormat, transferType, src);
                             }
                             break;
@@ -308,8 +307,7 @@ glFactory::createTexture(texture& tex, const void* data, int /*size*/) {
                             const int d = (setup.Depth >> m) > 0 ? (setup.Depth >> m) : 1;
                             if (compressed) {
                                 glCompressedTexImage3D(faceTarget, m, internalFormat, w, h, d, 0, srcSize, src);
-                            }
-                            else {
+                            } else {
                                 glTexImage3D(faceTarget, m, GLint(internalFormat), w, h, d, 0, transferFormat, transferType, src);
                             }
                             break;
@@ -337,8 +335,7 @@ glFactory::createTexture(texture& tex, const void* data, int /*size*/) {
             glBindRenderbuffer(GL_RENDERBUFFER, tex.glDepthRenderbuffer);
             if (msaa) {
                 glRenderbufferStorageMultisample(GL_RENDERBUFFER, setup.SampleCount, depthFormat, setup.Width, setup.Height);
-            }
-            else {
+            } else {
                 glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, setup.Width, setup.Height);
             }
         }
@@ -403,7 +400,8 @@ glFactory::destroyTexture(texture& tex) {
 //  shaders
 //==============================================================================
 namespace {
-GLuint compileShader(ShaderStage::Code stage, const char* src, int len) {
+GLuint
+compileShader(ShaderStage::Code stage, const char* src, int len) {
     const GLuint glShader = glCreateShader(glTypes::asGLShaderType(stage));
     const GLint glLen = len;
     glShaderSource(glShader, 1, &src, &glLen);
@@ -573,12 +571,24 @@ glFactory::checkFramebuffer() {
     }
     const char* reason;
     switch (status) {
-        case GL_FRAMEBUFFER_UNDEFINED:                  reason = "GL_FRAMEBUFFER_UNDEFINED"; break;
-        case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:      reason = "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT"; break;
-        case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: reason = "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT"; break;
-        case GL_FRAMEBUFFER_UNSUPPORTED:                reason = "GL_FRAMEBUFFER_UNSUPPORTED"; break;
-        case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:     reason = "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE"; break;
-        default:                                        reason = "unknown"; break;
+        case GL_FRAMEBUFFER_UNDEFINED:
+            reason = "GL_FRAMEBUFFER_UNDEFINED";
+            break;
+        case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+            reason = "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+            break;
+        case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+            reason = "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+            break;
+        case GL_FRAMEBUFFER_UNSUPPORTED:
+            reason = "GL_FRAMEBUFFER_UNSUPPORTED";
+            break;
+        case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
+            reason = "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+            break;
+        default:
+            reason = "unknown";
+            break;
     }
     Log::Warn("glRenderPassFactory: framebuffer completeness check failed with '%s'\n", reason);
 }
@@ -627,8 +637,9 @@ glFactory::createRenderPass(renderPass& rp) {
         }
     }
     if (!complete) {
-        Log::Warn("glRenderPassFactory: pass '%s' needs a valid texture in colour attachment 0 and in every attachment it names\n",
-                  nameOf(setup.Locator));
+        Log::Warn(
+            "glRenderPassFactory: pass '%s' needs a valid texture in colour attachment 0 and in every attachment it names\n",
+            nameOf(setup.Locator));
         const PassSetup keep = rp.Setup;
         rp.clearGL();
         rp.Setup = keep;
@@ -648,8 +659,7 @@ glFactory::createRenderPass(renderPass& rp) {
         }
         if (msaa) {
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER, tex->glMSAARenderbuffer);
-        }
-        else {
+        } else {
             this->attachTexture(*tex, i, setup.ColorAttachments[i].MipLevel, setup.ColorAttachments[i].Slice);
         }
     }

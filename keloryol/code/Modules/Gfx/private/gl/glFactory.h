@@ -23,7 +23,9 @@ public:
     bool isValid() const override { return this->valid; }
 
     ResourceState::Code initMesh(mesh& msh, const void* data, int size) override { return this->createMesh(msh, data, size); }
-    ResourceState::Code initTexture(texture& tex, const void* data, int size) override { return this->createTexture(tex, data, size); }
+    ResourceState::Code initTexture(texture& tex, const void* data, int size) override {
+        return this->createTexture(tex, data, size);
+    }
     ResourceState::Code initShader(shader& shd) override { return this->createShader(shd); }
     ResourceState::Code initPipeline(pipeline& pip) override { return this->createPipeline(pip); }
     ResourceState::Code initRenderPass(renderPass& rp) override { return this->createRenderPass(rp); }

@@ -23,7 +23,8 @@ namespace {
 // against it as well, so the entry points stay valid afterwards.
 void* systemGLLibrary = nullptr;
 
-void* lookupEntryPoint(const char* name) {
+void*
+lookupEntryPoint(const char* name) {
     void* proc = glContextProcAddress(name);
     if ((nullptr == proc) && (nullptr != systemGLLibrary)) {
         proc = dlsym(systemGLLibrary, name);
@@ -35,9 +36,9 @@ void* lookupEntryPoint(const char* name) {
 //------------------------------------------------------------------------------
 void
 loadGLEntryPoints() {
-    #define ORYOL_GL_FUNC(type, name) oryolgl_##name = reinterpret_cast<type>(lookupEntryPoint(#name));
-    #include "Gfx/private/gl/glFunctionList.inc"
-    #undef ORYOL_GL_FUNC
+#define ORYOL_GL_FUNC(type, name) oryolgl_##name = reinterpret_cast<type>(lookupEntryPoint(#name));
+#include "Gfx/private/gl/glFunctionList.inc"
+#undef ORYOL_GL_FUNC
 }
 
 //------------------------------------------------------------------------------
@@ -60,8 +61,7 @@ glNoteExtension(const char* name) {
     }
     if (0 == strcmp(name, "GL_ARB_debug_output")) {
         glExt_ARB_debug_output = true;
-    }
-    else if (0 == strcmp(name, "GL_EXT_texture_filter_anisotropic")) {
+    } else if (0 == strcmp(name, "GL_EXT_texture_filter_anisotropic")) {
         glExt_EXT_texture_filter_anisotropic = true;
     }
 }

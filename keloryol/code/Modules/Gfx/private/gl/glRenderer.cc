@@ -14,11 +14,11 @@ namespace Oryol {
 namespace _priv {
 
 namespace {
-void enableCap(GLenum cap, bool enable) {
+void
+enableCap(GLenum cap, bool enable) {
     if (enable) {
         glEnable(cap);
-    }
-    else {
+    } else {
         glDisable(cap);
     }
 }
@@ -244,8 +244,7 @@ glRenderer::beginPass(renderPass* pass, const PassAction* action) {
             }
             glDrawBuffers(num, drawBuffers);
         }
-    }
-    else {
+    } else {
         this->rpAttrs = this->pointers.displayMgr->GetDisplayAttrs();
         this->pointers.displayMgr->glBindDefaultFramebuffer();
     }
@@ -284,8 +283,7 @@ glRenderer::beginPass(renderPass* pass, const PassAction* action) {
         if (pass->depthStencilTexture && (action->Flags & PassAction::ClearDS)) {
             glClearBufferfi(GL_DEPTH_STENCIL, 0, action->Depth, action->Stencil);
         }
-    }
-    else {
+    } else {
         GLbitfield clearMask = 0;
         if (action->Flags & PassAction::ClearC0) {
             clearMask |= GL_COLOR_BUFFER_BIT;
@@ -308,8 +306,7 @@ void
 glRenderer::endPass() {
     o_assert_dbg(this->valid);
     renderPass* pass = this->curRenderPass;
-    if (pass && !glCaps::IsFlavour(glCaps::GLES2) && pass->colorTextures[0] &&
-        pass->colorTextures[0]->glMSAARenderbuffer) {
+    if (pass && !glCaps::IsFlavour(glCaps::GLES2) && pass->colorTextures[0] && pass->colorTextures[0]->glMSAARenderbuffer) {
         const int w = pass->colorTextures[0]->textureAttrs.Width;
         const int h = pass->colorTextures[0]->textureAttrs.Height;
         this->disableScissorTest();
@@ -362,8 +359,7 @@ glRenderer::applyScissorRect(int x, int y, int width, int height, bool originTop
 
 //------------------------------------------------------------------------------
 void
-glRenderer::applyStencilFace(uint32_t glFace, const StencilState& state, const StencilState& cur,
-                             const DepthStencilState& dss) {
+glRenderer::applyStencilFace(uint32_t glFace, const StencilState& state, const StencilState& cur, const DepthStencilState& dss) {
     const DepthStencilState& cache = this->depthStencilState;
     if ((state.CmpFunc != cur.CmpFunc) || (dss.StencilReadMask != cache.StencilReadMask) ||
         (dss.StencilRef != cache.StencilRef)) {
@@ -398,8 +394,7 @@ glRenderer::applyDepthStencilState(const DepthStencilState& dss) {
     }
     // the reference and the masks live in the common word but belong to both
     // faces, so a change of them alone re-applies the faces as well
-    const bool commonStencilChanged = (dss.StencilRef != cache.StencilRef) ||
-                                      (dss.StencilReadMask != cache.StencilReadMask) ||
+    const bool commonStencilChanged = (dss.StencilRef != cache.StencilRef) || (dss.StencilReadMask != cache.StencilReadMask) ||
                                       (dss.StencilWriteMask != cache.StencilWriteMask);
     if (commonStencilChanged || (dss.StencilFront != cache.StencilFront)) {
         this->applyStencilFace(GL_FRONT, dss.StencilFront, cache.StencilFront, dss);
@@ -498,8 +493,7 @@ glRenderer::applyVertexAttrs(const pipeline* pip, mesh** meshes) {
                 if (!cur.enabled) {
                     glEnableVertexAttribArray(attr.index);
                 }
-            }
-            else if (cur.enabled) {
+            } else if (cur.enabled) {
                 glDisableVertexAttribArray(attr.index);
             }
             if (attr.divisor != cur.divisor) {
@@ -534,7 +528,7 @@ glRenderer::applyDrawState(pipeline* pip, mesh** meshes, int numMeshes) {
     const PipelineSetup& setup = pip->Setup;
     this->applyDepthStencilState(setup.DepthStencilState);
     this->applyBlendState(setup.BlendState);
-    const float color[4] = { setup.BlendColor.x, setup.BlendColor.y, setup.BlendColor.z, setup.BlendColor.w };
+    const float color[4] = {setup.BlendColor.x, setup.BlendColor.y, setup.BlendColor.z, setup.BlendColor.w};
     this->applyBlendColor(color);
     this->applyRasterizerState(setup.RasterizerState);
     this->useProgram(pip->shader ? pip->shader->glProgram : 0);
@@ -587,16 +581,13 @@ glRenderer::draw(int baseElement, int numElements, int numCopies) {
         const GLenum glIndexType = glTypes::asGLIndexType(indexType);
         if (1 == numCopies) {
             glDrawElements(primType, numElements, glIndexType, reinterpret_cast<const GLvoid*>(offset));
-        }
-        else {
+        } else {
             glCaps::DrawElementsCopies(primType, numElements, glIndexType, offset, numCopies);
         }
-    }
-    else {
+    } else {
         if (1 == numCopies) {
             glDrawArrays(primType, baseElement, numElements);
-        }
-        else {
+        } else {
             glCaps::DrawArraysCopies(primType, baseElement, numElements, numCopies);
         }
     }
@@ -614,8 +605,7 @@ glRenderer::updateBuffer(mesh* msh, int bufIndex, const void* data, int numBytes
     if (mesh::vb == bufIndex) {
         target = GL_ARRAY_BUFFER;
         this->bindVertexBuffer(glBuffer);
-    }
-    else {
+    } else {
         target = GL_ELEMENT_ARRAY_BUFFER;
         this->bindIndexBuffer(glBuffer);
     }
@@ -657,19 +647,17 @@ glRenderer::updateTexture(texture* tex, const void* data, const ImageDataAttrs& 
 
 //------------------------------------------------------------------------------
 void
-glRenderer::readPixels(int x, int y, int width, int height, PixelFormat::Code format, void* dst,
-                       renderPass* pass, int colorAttachmentIndex) {
+glRenderer::readPixels(int x, int y, int width, int height, PixelFormat::Code format, void* dst, renderPass* pass,
+                       int colorAttachmentIndex) {
     o_assert_dbg(this->valid);
     const GLint prevFramebuffer = framebufferBinding();
     if (nullptr == pass) {
         this->pointers.displayMgr->glBindDefaultFramebuffer();
-    }
-    else {
+    } else {
         o_assert_range(colorAttachmentIndex, GfxConfig::MaxNumColorAttachments);
         if (pass->colorTextures[0] && pass->colorTextures[0]->glMSAARenderbuffer) {
             glBindFramebuffer(GL_FRAMEBUFFER, pass->glMSAAResolveFramebuffers[colorAttachmentIndex]);
-        }
-        else {
+        } else {
             glBindFramebuffer(GL_FRAMEBUFFER, pass->glFramebuffer);
             glReadBuffer(GL_COLOR_ATTACHMENT0 + colorAttachmentIndex);
         }
@@ -681,8 +669,8 @@ glRenderer::readPixels(int x, int y, int width, int height, PixelFormat::Code fo
 
 //------------------------------------------------------------------------------
 void
-glRenderer::blit(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0, int dstX1, int dstY1,
-                 renderPass* srcPass, renderPass* dstPass) {
+glRenderer::blit(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0, int dstX1, int dstY1, renderPass* srcPass,
+                 renderPass* dstPass) {
     o_assert_dbg(this->valid);
     o_assert(srcPass != nullptr || dstPass != nullptr);
     this->disableScissorTest();

@@ -47,11 +47,11 @@ public:
     void updateIndices(mesh* msh, const void* data, int numBytes);
     void updateTexture(texture* tex, const void* data, const ImageDataAttrs& attrs);
     /// read pixels of a pass's colour attachment, or of the default framebuffer with null
-    void readPixels(int x, int y, int width, int height, PixelFormat::Code format, void* dst,
-                    renderPass* pass, int colorAttachmentIndex);
+    void readPixels(int x, int y, int width, int height, PixelFormat::Code format, void* dst, renderPass* pass,
+                    int colorAttachmentIndex);
     /// copy a rectangle between passes (null: the default framebuffer, not both)
-    void blit(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0, int dstX1, int dstY1,
-              renderPass* srcPass, renderPass* dstPass);
+    void blit(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0, int dstX1, int dstY1, renderPass* srcPass,
+              renderPass* dstPass);
     void commitFrame();
 
     /// attributes of the framebuffer of the current pass
@@ -85,8 +85,7 @@ private:
     void setupBlendState();
     void setupRasterizerState();
     void applyDepthStencilState(const DepthStencilState& dss);
-    void applyStencilFace(uint32_t glFace, const StencilState& state, const StencilState& cur,
-                          const DepthStencilState& dss);
+    void applyStencilFace(uint32_t glFace, const StencilState& state, const StencilState& cur, const DepthStencilState& dss);
     void applyBlendState(const BlendState& bs);
     void applyBlendColor(const float color[4]);
     void applyRasterizerState(const RasterizerState& rs);
@@ -113,15 +112,15 @@ private:
     RasterizerState rasterizerState;
     rect scissor;
     rect viewport;
-    float blendColor[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    float blendColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
     uint32_t vertexBuffer = 0;
     uint32_t indexBuffer = 0;
     uint32_t program = 0;
     static constexpr int MaxTextureUnits = 16;
-    uint32_t texCache[MaxTextureUnits] = { };
+    uint32_t texCache[MaxTextureUnits] = {};
     glVertexAttr glAttrs[VertexAttr::NumVertexAttrs];
-    uint32_t glAttrVBs[VertexAttr::NumVertexAttrs] = { };
+    uint32_t glAttrVBs[VertexAttr::NumVertexAttrs] = {};
 };
 
 } // namespace _priv

@@ -36,7 +36,7 @@ public:
         int32_t updateFrameIndex = -1;
         uint8_t numSlots = 1;
         uint8_t activeSlot = 0;
-        uint32_t glBuffers[2] = { 0, 0 };
+        uint32_t glBuffers[2] = {0, 0};
     };
     static constexpr int vb = 0;
     static constexpr int ib = 1;
@@ -78,7 +78,7 @@ public:
     int32_t updateFrameIndex = -1;
     uint8_t numSlots = 1;
     uint8_t activeSlot = 0;
-    uint32_t glTextures[2] = { 0, 0 };
+    uint32_t glTextures[2] = {0, 0};
 
     /// back to the cleared GL members and the default setup
     void clearGL();
@@ -119,10 +119,10 @@ public:
 //------------------------------------------------------------------------------
 class glRenderPass : public renderPassBase {
 public:
-    class texture* colorTextures[GfxConfig::MaxNumColorAttachments] = { };
+    class texture* colorTextures[GfxConfig::MaxNumColorAttachments] = {};
     class texture* depthStencilTexture = nullptr;
     uint32_t glFramebuffer = 0;
-    uint32_t glMSAAResolveFramebuffers[GfxConfig::MaxNumColorAttachments] = { };
+    uint32_t glMSAAResolveFramebuffers[GfxConfig::MaxNumColorAttachments] = {};
 
     /// back to the cleared GL members and the default setup
     void clearGL();

@@ -63,20 +63,34 @@ glTypes::asGLTexImageInternalFormat(PixelFormat::Code c) {
         return asGLTexImageFormat(c);
     }
     switch (c) {
-        case PixelFormat::RGBA8:        return GL_RGBA8;
-        case PixelFormat::RGB8:         return GL_RGB8;
-        case PixelFormat::RGBA4:        return GL_RGBA4;
-        case PixelFormat::R5G6B5:       return GL_RGB5;
-        case PixelFormat::R5G5B5A1:     return GL_RGB5_A1;
-        case PixelFormat::R10G10B10A2:  return GL_RGB10_A2;
-        case PixelFormat::RGBA32F:      return GL_RGBA32F;
-        case PixelFormat::RGBA16F:      return GL_RGBA16F;
-        case PixelFormat::R32F:         return GL_R32F;
-        case PixelFormat::R16F:         return GL_R16F;
-        case PixelFormat::RG8:          return GL_RG8;
-        case PixelFormat::R8:           return GL_R8;
-        case PixelFormat::DEPTH:        return GL_DEPTH_COMPONENT16;
-        case PixelFormat::DEPTHSTENCIL: return GL_DEPTH24_STENCIL8;
+        case PixelFormat::RGBA8:
+            return GL_RGBA8;
+        case PixelFormat::RGB8:
+            return GL_RGB8;
+        case PixelFormat::RGBA4:
+            return GL_RGBA4;
+        case PixelFormat::R5G6B5:
+            return GL_RGB5;
+        case PixelFormat::R5G5B5A1:
+            return GL_RGB5_A1;
+        case PixelFormat::R10G10B10A2:
+            return GL_RGB10_A2;
+        case PixelFormat::RGBA32F:
+            return GL_RGBA32F;
+        case PixelFormat::RGBA16F:
+            return GL_RGBA16F;
+        case PixelFormat::R32F:
+            return GL_R32F;
+        case PixelFormat::R16F:
+            return GL_R16F;
+        case PixelFormat::RG8:
+            return GL_RG8;
+        case PixelFormat::R8:
+            return GL_R8;
+        case PixelFormat::DEPTH:
+            return GL_DEPTH_COMPONENT16;
+        case PixelFormat::DEPTHSTENCIL:
+            return GL_DEPTH24_STENCIL8;
         case PixelFormat::DXT1:
         case PixelFormat::DXT3:
         case PixelFormat::DXT5:
@@ -128,8 +142,10 @@ glTypes::asGLTexImageType(PixelFormat::Code c) {
 uint32_t
 glTypes::asGLRenderbufferFormat(PixelFormat::Code c) {
     switch (c) {
-        case PixelFormat::DEPTH:        return GL_DEPTH_COMPONENT16;
-        case PixelFormat::DEPTHSTENCIL: return GL_DEPTH24_STENCIL8;
+        case PixelFormat::DEPTH:
+            return GL_DEPTH_COMPONENT16;
+        case PixelFormat::DEPTHSTENCIL:
+            return GL_DEPTH24_STENCIL8;
         default:
             o_error("glTypes::asGLRenderbufferFormat(): invalid param!\n");
     }
@@ -139,8 +155,10 @@ glTypes::asGLRenderbufferFormat(PixelFormat::Code c) {
 uint32_t
 glTypes::asGLIndexType(IndexType::Code c) {
     switch (c) {
-        case IndexType::Index16:    return GL_UNSIGNED_SHORT;
-        case IndexType::Index32:    return GL_UNSIGNED_INT;
+        case IndexType::Index16:
+            return GL_UNSIGNED_SHORT;
+        case IndexType::Index32:
+            return GL_UNSIGNED_INT;
         default:
             o_error("glTypes::asGLIndexType(): invalid param!\n");
     }
@@ -150,11 +168,16 @@ glTypes::asGLIndexType(IndexType::Code c) {
 uint32_t
 glTypes::asGLPrimitiveType(PrimitiveType::Code c) {
     switch (c) {
-        case PrimitiveType::Points:         return GL_POINTS;
-        case PrimitiveType::Lines:          return GL_LINES;
-        case PrimitiveType::LineStrip:      return GL_LINE_STRIP;
-        case PrimitiveType::Triangles:      return GL_TRIANGLES;
-        case PrimitiveType::TriangleStrip:  return GL_TRIANGLE_STRIP;
+        case PrimitiveType::Points:
+            return GL_POINTS;
+        case PrimitiveType::Lines:
+            return GL_LINES;
+        case PrimitiveType::LineStrip:
+            return GL_LINE_STRIP;
+        case PrimitiveType::Triangles:
+            return GL_TRIANGLES;
+        case PrimitiveType::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
         default:
             o_error("glTypes::asGLPrimitiveType(): invalid param!\n");
     }
@@ -181,8 +204,10 @@ glTypes::asGLPrimitiveMode(PrimitiveType::Code c) {
 uint32_t
 glTypes::asGLShaderType(ShaderStage::Code c) {
     switch (c) {
-        case ShaderStage::VS:   return GL_VERTEX_SHADER;
-        case ShaderStage::FS:   return GL_FRAGMENT_SHADER;
+        case ShaderStage::VS:
+            return GL_VERTEX_SHADER;
+        case ShaderStage::FS:
+            return GL_FRAGMENT_SHADER;
         default:
             o_error("glTypes::asGLShaderType(): invalid param!\n");
     }
@@ -192,12 +217,18 @@ glTypes::asGLShaderType(ShaderStage::Code c) {
 uint32_t
 glTypes::asGLTexFilterMode(TextureFilterMode::Code c) {
     switch (c) {
-        case TextureFilterMode::Nearest:                return GL_NEAREST;
-        case TextureFilterMode::Linear:                 return GL_LINEAR;
-        case TextureFilterMode::NearestMipmapNearest:   return GL_NEAREST_MIPMAP_NEAREST;
-        case TextureFilterMode::NearestMipmapLinear:    return GL_NEAREST_MIPMAP_LINEAR;
-        case TextureFilterMode::LinearMipmapNearest:    return GL_LINEAR_MIPMAP_NEAREST;
-        case TextureFilterMode::LinearMipmapLinear:     return GL_LINEAR_MIPMAP_LINEAR;
+        case TextureFilterMode::Nearest:
+            return GL_NEAREST;
+        case TextureFilterMode::Linear:
+            return GL_LINEAR;
+        case TextureFilterMode::NearestMipmapNearest:
+            return GL_NEAREST_MIPMAP_NEAREST;
+        case TextureFilterMode::NearestMipmapLinear:
+            return GL_NEAREST_MIPMAP_LINEAR;
+        case TextureFilterMode::LinearMipmapNearest:
+            return GL_LINEAR_MIPMAP_NEAREST;
+        case TextureFilterMode::LinearMipmapLinear:
+            return GL_LINEAR_MIPMAP_LINEAR;
         default:
             o_error("glTypes::asGLTexFilterMode(): invalid param!\n");
     }
@@ -207,9 +238,12 @@ glTypes::asGLTexFilterMode(TextureFilterMode::Code c) {
 uint32_t
 glTypes::asGLTexWrapMode(TextureWrapMode::Code c) {
     switch (c) {
-        case TextureWrapMode::ClampToEdge:      return GL_CLAMP_TO_EDGE;
-        case TextureWrapMode::Repeat:           return GL_REPEAT;
-        case TextureWrapMode::MirroredRepeat:   return GL_MIRRORED_REPEAT;
+        case TextureWrapMode::ClampToEdge:
+            return GL_CLAMP_TO_EDGE;
+        case TextureWrapMode::Repeat:
+            return GL_REPEAT;
+        case TextureWrapMode::MirroredRepeat:
+            return GL_MIRRORED_REPEAT;
         default:
             o_error("glTypes::asGLTexWrapMode(): invalid param!\n");
     }
@@ -219,12 +253,18 @@ glTypes::asGLTexWrapMode(TextureWrapMode::Code c) {
 uint32_t
 glTypes::asGLTextureTarget(TextureType::Code c) {
     switch (c) {
-        case TextureType::Texture2D:        return GL_TEXTURE_2D;
-        case TextureType::TextureCube:      return GL_TEXTURE_CUBE_MAP;
-        case TextureType::Texture3D:        return GL_TEXTURE_3D;
-        case TextureType::TextureArray:     return GL_TEXTURE_2D_ARRAY;
-        case TextureType::TextureExternal:  return GL_TEXTURE_EXTERNAL_OES;
-        case TextureType::TextureRectangle: return GL_TEXTURE_RECTANGLE;
+        case TextureType::Texture2D:
+            return GL_TEXTURE_2D;
+        case TextureType::TextureCube:
+            return GL_TEXTURE_CUBE_MAP;
+        case TextureType::Texture3D:
+            return GL_TEXTURE_3D;
+        case TextureType::TextureArray:
+            return GL_TEXTURE_2D_ARRAY;
+        case TextureType::TextureExternal:
+            return GL_TEXTURE_EXTERNAL_OES;
+        case TextureType::TextureRectangle:
+            return GL_TEXTURE_RECTANGLE;
         default:
             o_error("glTypes::asGLTextureTarget(): invalid param!\n");
     }
@@ -234,9 +274,12 @@ glTypes::asGLTextureTarget(TextureType::Code c) {
 uint32_t
 glTypes::asGLBufferUsage(Usage::Code c) {
     switch (c) {
-        case Usage::Immutable:  return GL_STATIC_DRAW;
-        case Usage::Dynamic:    return GL_DYNAMIC_DRAW;
-        case Usage::Stream:     return GL_STREAM_DRAW;
+        case Usage::Immutable:
+            return GL_STATIC_DRAW;
+        case Usage::Dynamic:
+            return GL_DYNAMIC_DRAW;
+        case Usage::Stream:
+            return GL_STREAM_DRAW;
         default:
             o_error("glTypes::asGLBufferUsage(): invalid param!\n");
     }
@@ -246,30 +289,36 @@ glTypes::asGLBufferUsage(Usage::Code c) {
 uint32_t
 glTypes::asGLCubeFaceTarget(int faceIndex) {
     switch (faceIndex) {
-        case 0:     return GL_TEXTURE_CUBE_MAP_POSITIVE_X;
-        case 1:     return GL_TEXTURE_CUBE_MAP_NEGATIVE_X;
-        case 2:     return GL_TEXTURE_CUBE_MAP_POSITIVE_Y;
-        case 3:     return GL_TEXTURE_CUBE_MAP_NEGATIVE_Y;
-        case 4:     return GL_TEXTURE_CUBE_MAP_POSITIVE_Z;
-        default:    return GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+        case 0:
+            return GL_TEXTURE_CUBE_MAP_POSITIVE_X;
+        case 1:
+            return GL_TEXTURE_CUBE_MAP_NEGATIVE_X;
+        case 2:
+            return GL_TEXTURE_CUBE_MAP_POSITIVE_Y;
+        case 3:
+            return GL_TEXTURE_CUBE_MAP_NEGATIVE_Y;
+        case 4:
+            return GL_TEXTURE_CUBE_MAP_POSITIVE_Z;
+        default:
+            return GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
     }
 }
 
 //------------------------------------------------------------------------------
 const glTypes::VertexFormatInfo glTypes::vertexFormatTable[VertexFormat::NumVertexFormats] = {
-    { 1, GL_FLOAT, GL_FALSE },                      // Float
-    { 2, GL_FLOAT, GL_FALSE },                      // Float2
-    { 3, GL_FLOAT, GL_FALSE },                      // Float3
-    { 4, GL_FLOAT, GL_FALSE },                      // Float4
-    { 4, GL_BYTE, GL_FALSE },                       // Byte4
-    { 4, GL_BYTE, GL_TRUE },                        // Byte4N
-    { 4, GL_UNSIGNED_BYTE, GL_FALSE },              // UByte4
-    { 4, GL_UNSIGNED_BYTE, GL_TRUE },               // UByte4N
-    { 2, GL_SHORT, GL_FALSE },                      // Short2
-    { 2, GL_SHORT, GL_TRUE },                       // Short2N
-    { 4, GL_SHORT, GL_FALSE },                      // Short4
-    { 4, GL_SHORT, GL_TRUE },                       // Short4N
-    { 4, GL_INT_2_10_10_10_REV, GL_TRUE },          // Int10_2N
+    {1, GL_FLOAT, GL_FALSE},             // Float
+    {2, GL_FLOAT, GL_FALSE},             // Float2
+    {3, GL_FLOAT, GL_FALSE},             // Float3
+    {4, GL_FLOAT, GL_FALSE},             // Float4
+    {4, GL_BYTE, GL_FALSE},              // Byte4
+    {4, GL_BYTE, GL_TRUE},               // Byte4N
+    {4, GL_UNSIGNED_BYTE, GL_FALSE},     // UByte4
+    {4, GL_UNSIGNED_BYTE, GL_TRUE},      // UByte4N
+    {2, GL_SHORT, GL_FALSE},             // Short2
+    {2, GL_SHORT, GL_TRUE},              // Short2N
+    {4, GL_SHORT, GL_FALSE},             // Short4
+    {4, GL_SHORT, GL_TRUE},              // Short4N
+    {4, GL_INT_2_10_10_10_REV, GL_TRUE}, // Int10_2N
 };
 
 const uint32_t glTypes::compareFuncTable[CompareFunc::NumCompareFuncs] = {
@@ -299,11 +348,15 @@ const uint32_t glTypes::blendFactorTable[BlendFactor::NumBlendFactors] = {
 };
 
 const uint32_t glTypes::blendOpTable[BlendOperation::NumBlendOperations] = {
-    GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
+    GL_FUNC_ADD,
+    GL_FUNC_SUBTRACT,
+    GL_FUNC_REVERSE_SUBTRACT,
 };
 
 const uint32_t glTypes::cullFaceTable[Face::NumFaceCodes] = {
-    GL_FRONT, GL_BACK, GL_FRONT_AND_BACK,
+    GL_FRONT,
+    GL_BACK,
+    GL_FRONT_AND_BACK,
 };
 
 } // namespace _priv

@@ -38,9 +38,9 @@ public:
 
     /// vertex attribute pointer parameters of a vertex format
     struct VertexFormatInfo {
-        int32_t size;           // component count
-        uint32_t type;          // GL component type
-        uint8_t normalized;     // GL_TRUE or GL_FALSE
+        int32_t size;       // component count
+        uint32_t type;      // GL component type
+        uint8_t normalized; // GL_TRUE or GL_FALSE
     };
     static const VertexFormatInfo vertexFormatTable[VertexFormat::NumVertexFormats];
 

@@ -19,8 +19,9 @@ namespace _priv {
 namespace {
 
 // Recursive: a callback runs inside a GLFW call that holds the lock.
-std::recursive_mutex& glfwLock() {
-    static std::recursive_mutex* lock = new std::recursive_mutex();  // lives until the process ends
+std::recursive_mutex&
+glfwLock() {
+    static std::recursive_mutex* lock = new std::recursive_mutex(); // lives until the process ends
     return *lock;
 }
 
@@ -41,17 +42,20 @@ struct SpareWindow {
 // Enough for the clips a host holds open at once; beyond that windows end.
 constexpr size_t maxSpareWindows = 4;
 // Under the lock; GLFW keeps running while one is kept.
-std::vector<SpareWindow>& spareWindows() {
-    static auto* spares = new std::vector<SpareWindow>();  // lives until the process ends
+std::vector<SpareWindow>&
+spareWindows() {
+    static auto* spares = new std::vector<SpareWindow>(); // lives until the process ends
     return *spares;
 }
 
-bool reusable(const GfxSetup& setup) {
+bool
+reusable(const GfxSetup& setup) {
     return setup.HiddenWindow && setup.Windowed;
 }
 
 // A kept window made for the setup, taken from the spares; null when there is none.
-GLFWwindow* takeSpareWindow(const GfxSetup& setup) {
+GLFWwindow*
+takeSpareWindow(const GfxSetup& setup) {
     if (!reusable(setup)) {
         return nullptr;
     }
@@ -68,7 +72,8 @@ GLFWwindow* takeSpareWindow(const GfxSetup& setup) {
 }
 
 // A reused context starts from the bindings and pixel-store defaults of a new one.
-void resetReusedContext() {
+void
+resetReusedContext() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
     glUseProgram(0);
@@ -86,23 +91,27 @@ void resetReusedContext() {
     glFinish();
 }
 
-void errorCallback(int code, const char* description) {
+void
+errorCallback(int code, const char* description) {
     Log::Error("GLFW error: '%d', '%s'\n", code, description ? description : "");
 }
 
-void framebufferSizeCallback(GLFWwindow* window, int width, int height) {
+void
+framebufferSizeCallback(GLFWwindow* window, int width, int height) {
     auto* mgr = static_cast<glfwDisplayMgr*>(glfwGetWindowUserPointer(window));
     if (mgr) {
         mgr->OnFramebufferSize(width, height);
     }
 }
 
-void* glfwProcLookup(const char* name) {
+void*
+glfwProcLookup(const char* name) {
     return reinterpret_cast<void*>(glfwGetProcAddress(name));
 }
 
 // Ends GLFW after the last display when no window is kept; under the lock.
-void releaseGlfw() {
+void
+releaseGlfw() {
     if (--liveDisplays == 0 && spareWindows().empty()) {
         glfwTerminate();
     }
@@ -223,8 +232,7 @@ glfwDisplayMgr::DiscardDisplay() {
             const GfxSetup& made = this->gfxSetup;
             spareWindows().push_back(
                 {this->window_, made.ColorFormat, made.DepthFormat, made.SampleCount, made.Width, made.Height});
-        }
-        else {
+        } else {
             glfwDestroyWindow(this->window_);
         }
         this->window_ = nullptr;

@@ -31,7 +31,7 @@ namespace _priv {
 
 class glfwDisplayMgr : public displayMgrBase {
 public:
-    glfwDisplayMgr() { }
+    glfwDisplayMgr() {}
     ~glfwDisplayMgr();
 
     /// false, with an error logged and the display left invalid, when GLFW

@@ -40,8 +40,7 @@ qtDisplayMgr::SetupDisplay(const GfxSetup& setup, const gfxPointers& ptrs) {
             displayMgrBase::DiscardDisplay();
             return false;
         }
-    }
-    else {
+    } else {
         this->setupQt(setup);
     }
     return true;
@@ -49,7 +48,8 @@ qtDisplayMgr::SetupDisplay(const GfxSetup& setup, const gfxPointers& ptrs) {
 
 //------------------------------------------------------------------------------
 namespace {
-void fillFormatBits(const GfxSetup& setup, int& r, int& g, int& b, int& a, int& depth, int& stencil) {
+void
+fillFormatBits(const GfxSetup& setup, int& r, int& g, int& b, int& a, int& depth, int& stencil) {
     r = PixelFormat::NumBits(setup.ColorFormat, PixelChannel::Red);
     g = PixelFormat::NumBits(setup.ColorFormat, PixelChannel::Green);
     b = PixelFormat::NumBits(setup.ColorFormat, PixelChannel::Blue);
@@ -70,8 +70,7 @@ qtDisplayMgr::setupQt(const GfxSetup& setup) {
     o_assert(bridge_->isGLInited());
 
     qtBridge::DisplayParam param;
-    fillFormatBits(setup, param.redBits, param.greenBits, param.blueBits, param.alphaBits,
-                   param.depthBits, param.stencilBits);
+    fillFormatBits(setup, param.redBits, param.greenBits, param.blueBits, param.alphaBits, param.depthBits, param.stencilBits);
     param.samples = (setup.SampleCount < 2) ? 0 : setup.SampleCount;
     param.majorVersion = 3;
     param.minorVersion = 3;
@@ -79,9 +78,7 @@ qtDisplayMgr::setupQt(const GfxSetup& setup) {
 
     Core* core = this->appContext->GetCore();
     o_assert(core && core->IsValid());
-    this->runLoopId = core->PreRunLoop()->Add([this]() {
-        this->refreshAttrs();
-    });
+    this->runLoopId = core->PreRunLoop()->Add([this]() { this->refreshAttrs(); });
 
     this->bridge_->makeCurrent();
     this->bridge_->bindBackFramebuffer();
@@ -131,8 +128,8 @@ qtDisplayMgr::setupOffscreen(const GfxSetup& setup) {
     // the default framebuffer is the pooled surface's: a context whose depth
     // and stencil sizes differ from the surface's cannot be made current on it
     // (GLX), so those two follow the surface; passes bring their own buffers
-    (void)depth;
-    (void)stencil;
+    (void) depth;
+    (void) stencil;
     format.setDepthBufferSize(this->surface->format().depthBufferSize());
     format.setStencilBufferSize(this->surface->format().stencilBufferSize());
     if (setup.SampleCount > 1) {
@@ -185,8 +182,7 @@ qtDisplayMgr::DiscardDisplay() {
         this->functions = nullptr;
         this->offscreen = false;
         this->shared = false;
-    }
-    else {
+    } else {
         o_assert(this->IsDisplayValid());
         o_assert(nullptr != this->bridge_);
         Core* core = this->appContext ? this->appContext->GetCore() : nullptr;
@@ -207,8 +203,7 @@ qtDisplayMgr::ProcessSystemEvents() {
         const int width = this->displayAttrs.FramebufferWidth;
         const int height = this->displayAttrs.FramebufferHeight;
         if ((width != this->lastFramebufferWidth) || (height != this->lastFramebufferHeight)) {
-            Log::Info("size changed, %dx%d => %dx%d\n", this->lastFramebufferWidth, this->lastFramebufferHeight,
-                      width, height);
+            Log::Info("size changed, %dx%d => %dx%d\n", this->lastFramebufferWidth, this->lastFramebufferHeight, width, height);
             this->bridge_->resizeFBOs(width, height);
             if (this->pointers.renderer) {
                 this->pointers.renderer->resetStateCache();
@@ -224,12 +219,10 @@ qtDisplayMgr::Present() {
     if (this->offscreen) {
         if (this->functions) {
             this->functions->glFlush();
-        }
-        else {
+        } else {
             glFlush();
         }
-    }
-    else {
+    } else {
         o_assert(this->IsDisplayValid());
         this->bridge_->present();
     }
@@ -240,8 +233,7 @@ void
 qtDisplayMgr::glBindDefaultFramebuffer() {
     if (this->offscreen) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    else {
+    } else {
         o_assert(this->IsDisplayValid());
         this->bridge_->bindBackFramebuffer();
     }

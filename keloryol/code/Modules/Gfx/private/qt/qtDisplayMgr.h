@@ -25,7 +25,7 @@ class qtBridge;
 
 class qtDisplayMgr : public displayMgrBase {
 public:
-    qtDisplayMgr() { }
+    qtDisplayMgr() {}
     ~qtDisplayMgr();
 
     /// false (with an error logged) when no offscreen surface is left; nothing is set up then

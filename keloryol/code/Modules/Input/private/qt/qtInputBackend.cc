@@ -26,50 +26,50 @@ std::once_flag qtKeyTableOnce;
 void
 fillKeyTable() {
     static const int pairs[][2] = {
-        { Qt::Key_Space, Key::Space },
-        { Qt::Key_Apostrophe, Key::Apostrophe },
-        { Qt::Key_Comma, Key::Comma },
-        { Qt::Key_Slash, Key::Slash },
-        { Qt::Key_Semicolon, Key::Semicolon },
-        { Qt::Key_BracketLeft, Key::LeftBracket },
-        { Qt::Key_Backslash, Key::BackSlash },
-        { Qt::Key_BracketRight, Key::RightBracket },
-        { Qt::Key_QuoteLeft, Key::GraveAccent },
-        { Qt::Key_Escape, Key::Escape },
-        { Qt::Key_Return, Key::Enter },
-        { Qt::Key_Tab, Key::Tab },
-        { Qt::Key_Backspace, Key::BackSpace },
-        { Qt::Key_Insert, Key::Insert },
-        { Qt::Key_Delete, Key::Delete },
-        { Qt::Key_Right, Key::Right },
-        { Qt::Key_Left, Key::Left },
-        { Qt::Key_Down, Key::Down },
-        { Qt::Key_Up, Key::Up },
-        { Qt::Key_PageUp, Key::PageUp },
-        { Qt::Key_PageDown, Key::PageDown },
-        { Qt::Key_Home, Key::Home },
-        { Qt::Key_End, Key::End },
-        { Qt::Key_CapsLock, Key::CapsLock },
-        { Qt::Key_ScrollLock, Key::ScrollLock },
-        { Qt::Key_NumLock, Key::NumLock },
-        { Qt::Key_Print, Key::PrintScreen },
-        { Qt::Key_Pause, Key::Pause },
+        {Qt::Key_Space, Key::Space},
+        {Qt::Key_Apostrophe, Key::Apostrophe},
+        {Qt::Key_Comma, Key::Comma},
+        {Qt::Key_Slash, Key::Slash},
+        {Qt::Key_Semicolon, Key::Semicolon},
+        {Qt::Key_BracketLeft, Key::LeftBracket},
+        {Qt::Key_Backslash, Key::BackSlash},
+        {Qt::Key_BracketRight, Key::RightBracket},
+        {Qt::Key_QuoteLeft, Key::GraveAccent},
+        {Qt::Key_Escape, Key::Escape},
+        {Qt::Key_Return, Key::Enter},
+        {Qt::Key_Tab, Key::Tab},
+        {Qt::Key_Backspace, Key::BackSpace},
+        {Qt::Key_Insert, Key::Insert},
+        {Qt::Key_Delete, Key::Delete},
+        {Qt::Key_Right, Key::Right},
+        {Qt::Key_Left, Key::Left},
+        {Qt::Key_Down, Key::Down},
+        {Qt::Key_Up, Key::Up},
+        {Qt::Key_PageUp, Key::PageUp},
+        {Qt::Key_PageDown, Key::PageDown},
+        {Qt::Key_Home, Key::Home},
+        {Qt::Key_End, Key::End},
+        {Qt::Key_CapsLock, Key::CapsLock},
+        {Qt::Key_ScrollLock, Key::ScrollLock},
+        {Qt::Key_NumLock, Key::NumLock},
+        {Qt::Key_Print, Key::PrintScreen},
+        {Qt::Key_Pause, Key::Pause},
         // the main-row digits, period, minus and equal arrive as keypad codes
-        { Qt::Key_Period, Key::NumDecimal },
-        { Qt::Key_division, Key::NumDivide },
-        { Qt::Key_Asterisk, Key::NumMultiply },
-        { Qt::Key_Multi_key, Key::NumMultiply },
-        { Qt::Key_Minus, Key::NumSubtract },
-        { Qt::Key_Plus, Key::NumAdd },
-        { Qt::Key_Enter, Key::NumEnter },
-        { Qt::Key_Equal, Key::NumEqual },
+        {Qt::Key_Period, Key::NumDecimal},
+        {Qt::Key_division, Key::NumDivide},
+        {Qt::Key_Asterisk, Key::NumMultiply},
+        {Qt::Key_Multi_key, Key::NumMultiply},
+        {Qt::Key_Minus, Key::NumSubtract},
+        {Qt::Key_Plus, Key::NumAdd},
+        {Qt::Key_Enter, Key::NumEnter},
+        {Qt::Key_Equal, Key::NumEqual},
         // modifiers arrive as the right-hand codes
-        { Qt::Key_Super_L, Key::LeftSuper },
-        { Qt::Key_Shift, Key::RightShift },
-        { Qt::Key_Control, Key::RightControl },
-        { Qt::Key_Alt, Key::RightAlt },
-        { Qt::Key_Super_R, Key::RightSuper },
-        { Qt::Key_Menu, Key::Menu },
+        {Qt::Key_Super_L, Key::LeftSuper},
+        {Qt::Key_Shift, Key::RightShift},
+        {Qt::Key_Control, Key::RightControl},
+        {Qt::Key_Alt, Key::RightAlt},
+        {Qt::Key_Super_R, Key::RightSuper},
+        {Qt::Key_Menu, Key::Menu},
     };
     for (const auto& p : pairs) {
         qtKeyTable[p[0]] = p[1];
@@ -88,8 +88,7 @@ fillKeyTable() {
 } // anonymous namespace
 
 //------------------------------------------------------------------------------
-qtInputBackend::qtInputBackend() :
-alive(this, [](qtInputBackend*) { }) {
+qtInputBackend::qtInputBackend() : alive(this, [](qtInputBackend*) {}) {
     std::call_once(qtKeyTableOnce, fillKeyTable);
 }
 
@@ -111,10 +110,14 @@ qtInputBackend::mapKey(int qtKey) {
 MouseButton::Code
 qtInputBackend::mapButton(int qtButton) {
     switch (qtButton) {
-        case Qt::LeftButton: return MouseButton::Left;
-        case Qt::MiddleButton: return MouseButton::Middle;
-        case Qt::RightButton: return MouseButton::Right;
-        default: return MouseButton::InvalidMouseButton;
+        case Qt::LeftButton:
+            return MouseButton::Left;
+        case Qt::MiddleButton:
+            return MouseButton::Middle;
+        case Qt::RightButton:
+            return MouseButton::Right;
+        default:
+            return MouseButton::InvalidMouseButton;
     }
 }
 
@@ -162,9 +165,7 @@ qtInputBackend::setup(const InputSetup& setup) {
     if (qtBridge* b = this->bridge()) {
         b->setInputMgr(this);
     }
-    this->resetCallbackId = this->core()->PostRunLoop()->Add([this]() {
-        this->reset();
-    });
+    this->resetCallbackId = this->core()->PostRunLoop()->Add([this]() { this->reset(); });
 }
 
 //------------------------------------------------------------------------------
@@ -185,11 +186,13 @@ qtInputBackend::discard() {
 template<class FUNC> void
 qtInputBackend::post(FUNC&& fn) {
     std::weak_ptr<qtInputBackend> token = this->alive;
-    this->core()->PostClosure([token, fn]() {
+    this->core()->PostClosure(
+        [token, fn]() {
         if (std::shared_ptr<qtInputBackend> mgr = token.lock()) {
             fn(*mgr);
         }
-    }, 0);
+        },
+        0);
 }
 
 //------------------------------------------------------------------------------
@@ -201,9 +204,7 @@ qtInputBackend::onMouseEvent(int kind, QInputEvent* event) {
             return;
         }
         const glm::vec2 notches = wheelNotches(angle.x(), angle.y());
-        this->post([notches](qtInputBackend& mgr) {
-            mgr.mouse.onScroll(notches);
-        });
+        this->post([notches](qtInputBackend& mgr) { mgr.mouse.onScroll(notches); });
         return;
     }
     if (kind < MousePress || kind > MouseMoveKind) {
@@ -228,14 +229,10 @@ qtInputBackend::onMouseEvent(int kind, QInputEvent* event) {
             });
             break;
         case MouseDoubleClick:
-            this->post([btn](qtInputBackend& mgr) {
-                mgr.mouse.onDoubleClick(btn);
-            });
+            this->post([btn](qtInputBackend& mgr) { mgr.mouse.onDoubleClick(btn); });
             break;
         default:
-            this->post([x, y](qtInputBackend& mgr) {
-                mgr.mouse.onPosMov(framebufferPosition(x, y, mgr.devicePixelRatio()));
-            });
+            this->post([x, y](qtInputBackend& mgr) { mgr.mouse.onPosMov(framebufferPosition(x, y, mgr.devicePixelRatio())); });
             break;
     }
 }
