@@ -12,6 +12,7 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "ParallelFor.h"
 #include "PyramidFlow.h"
 #include "dis_flow.h"
 #include "remap/PixelSampler.h"
@@ -201,7 +202,7 @@ void OpticalFlow::refineByConsistency(cv::Mat& forward, cv::Mat& backward) {
     CV_Assert(forward.type() == CV_32FC2 && backward.type() == CV_32FC2 && forward.size() == backward.size());
     cv::Mat forwardValid(forward.size(), CV_8UC1), backwardValid(forward.size(), CV_8UC1);
     const auto roundTrip = [](const cv::Mat& there, const cv::Mat& back, cv::Mat& valid) {
-        cv::parallel_for_(cv::Range(0, there.rows), [&](const cv::Range& range) {
+        parallelFor(cv::Range(0, there.rows), [&](const cv::Range& range) {
             for (int r = range.start; r < range.end; ++r) {
                 const cv::Vec2f* f = there.ptr<cv::Vec2f>(r);
                 uchar* v = valid.ptr<uchar>(r);
@@ -323,7 +324,7 @@ void blockMatchFlow(cv::Mat first, cv::Mat second, cv::Mat& flow) {
             cv::absdiff(first(cv::Range(r0, r1), cv::Range(c0, c1)),
                         second(cv::Range(r0 + oy, r1 + oy), cv::Range(c0 + ox, c1 + ox)), difference);
             cv::integral(difference, sums, CV_32S);
-            cv::parallel_for_(cv::Range(4, rows - 4), [&](const cv::Range& range) {
+            parallelFor(cv::Range(4, rows - 4), [&](const cv::Range& range) {
                 for (int y = range.start; y < range.end; ++y) {
                     const int ty = y - 4, cy = ty + oy;
                     if (cy < 0 || cy + 9 >= rows) continue;

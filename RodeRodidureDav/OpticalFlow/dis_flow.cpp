@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "FlowCheck.h"
+#include "ParallelFor.h"
 
 namespace cv {
 namespace velOptflow {
@@ -296,16 +297,16 @@ void DISOpticalFlowImpl::calcImpl(cv::InputArray I0, cv::InputArray I1, cv::Inpu
         precomputeStructureTensor(I0xs[i], I0ys[i]);
         if (use_spatial_propagation) {
             // A fixed stripe count keeps the propagation, and so the result, independent of the threads.
-            cv::parallel_for_(cv::Range(0, kPropagationStripes),
-                              PatchInverseSearch_ParBody(*this, kPropagationStripes, hs, Sx, Sy, Ux[i], Uy[i], I0s[i],
-                                                         I1s_ext[i], I0xs[i], I0ys[i], 2, i));
+            ::vel::parallelFor(cv::Range(0, kPropagationStripes),
+                               PatchInverseSearch_ParBody(*this, kPropagationStripes, hs, Sx, Sy, Ux[i], Uy[i], I0s[i],
+                                                          I1s_ext[i], I0xs[i], I0ys[i], 2, i));
         } else {
-            cv::parallel_for_(cv::Range(0, threads),
-                              PatchInverseSearch_ParBody(*this, threads, hs, Sx, Sy, Ux[i], Uy[i], I0s[i], I1s_ext[i],
-                                                         I0xs[i], I0ys[i], 1, i));
+            ::vel::parallelFor(cv::Range(0, threads),
+                               PatchInverseSearch_ParBody(*this, threads, hs, Sx, Sy, Ux[i], Uy[i], I0s[i], I1s_ext[i],
+                                                          I0xs[i], I0ys[i], 1, i));
         }
-        cv::parallel_for_(cv::Range(0, threads),
-                          Densification_ParBody(*this, threads, h, Ux[i], Uy[i], Sx, Sy, I0s[i], I1s[i]));
+        ::vel::parallelFor(cv::Range(0, threads),
+                           Densification_ParBody(*this, threads, h, Ux[i], Uy[i], Sx, Sy, I0s[i], I1s[i]));
         if (variational_refinement_iter > 0) {
             variational_refinement_processors[i]->calcUV(I0s[i], I1s[i], Ux[i], Uy[i]);
         }

@@ -292,7 +292,13 @@ TEST(OpticalFlowEngine, TinyStripsRaiseOnTheCallerOrGiveAFlow) {
 
 // Full-size strips run clean through every method and a few history frames.
 TEST(OpticalFlowEngine, FullSizeStripsRunThroughEveryMethod) {
-    for (const cv::Size size : {cv::Size(1920, 200), cv::Size(3840, 256)}) {
+#ifdef VEL_SANITIZED
+    // A sanitizer makes the flows ten times slower: the 1920 strip only.
+    const std::vector<cv::Size> sizes = {cv::Size(1920, 200)};
+#else
+    const std::vector<cv::Size> sizes = {cv::Size(1920, 200), cv::Size(3840, 256)};
+#endif
+    for (const cv::Size size : sizes) {
         const FlowPair pair = vel_testing::SeamStrips(size);
         for (int method = 0; method <= 3; ++method) {
             SCOPED_TRACE(std::to_string(size.width) + " method " + std::to_string(method));
