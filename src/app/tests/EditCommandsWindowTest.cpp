@@ -1,0 +1,337 @@
+// The menus as they open, snapshots, full screen, the window's keys, loop playback, the log folder
+// and the preferences.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+
+#include "EditCommandsFixture.h"
+#include "extra_info/serializer/metadata_keys.h"
+#include "utilities/helpers.h"
+#include "utilities/metadata_cache.h"
+#include "widgets/common/CustomButton.h"
+#include "widgets/docks/StitchingPreferencePanel.h"
+#include "widgets/footage/FootageListPanel.h"
+#include "widgets/footage/FootageListWidget.h"
+
+namespace vel_testing {
+namespace {
+
+namespace key = extra_info::metadata_key;
+
+// One check of a snapshot's timer, as its interval ends.
+void tick(QTimer* timer) { QMetaObject::invokeMethod(timer, "timeout"); }
+
+// Answers the save dialog of a snapshot with a path of the test's choice.
+class SaveDialogAnswer : public QObject {
+public:
+    SaveDialogAnswer() { qApp->installEventFilter(this); }
+    ~SaveDialogAnswer() override { qApp->removeEventFilter(this); }
+    QString path;
+    QString caption;
+    QString proposed;
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show) {
+            ++shown;
+            caption = dialog->windowTitle();
+            const QStringList chosen = dialog->selectedFiles();
+            proposed = chosen.isEmpty() ? QString() : chosen.first();
+            QTimer::singleShot(0, dialog, [dialog, this] {
+                if (path.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->selectFile(path);
+                static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+            });
+        }
+        return false;
+    }
+};
+
+TEST_F(EditCommandsTest, MenusRefreshTheirEntriesWhenTheyOpen) {
+    const Made clip = make(folder.filePath("clip"), true);
+    const Made photo = make(folder.filePath("photo"), false);
+    const Made bullet = make(folder.filePath("bullet"), true, [](vel_testing::FootageConfig& c) {
+        c.extraMetadata[key::kSubMediaType] = extra_info::MetadataValue(int32_t(1));
+    });
+    ASSERT_TRUE(studio::MetadataCache::instance()->resolveMetadata(bullet.path).isBulletTime);
+    open(photo.path, false);
+    open(clip.path, true);
+    pause();
+    QMenu* editMenu = window->findChild<QMenu*>("editMenu");
+    QMenu* fileMenu = window->findChild<QMenu*>("fileMenu");
+    QMenu* audioMenu = window->findChild<QMenu*>("audioMenu");
+
+    // The Edit menu: the keyframe entries in mode 1 only; paste with a copied name; copy and
+    // delete turned on by a selection and otherwise left as they were.
+    struct EditRow {
+        int mode;
+        bool selected, copied, before;
+        bool clear, add, copy, paste, remove;
+    };
+    const EditRow editRows[] = {
+        {0, true, true, true, false, false, false, false, false},
+        {1, false, false, false, true, true, false, false, false},
+        {1, false, false, true, true, true, true, false, true},
+        {1, false, true, false, true, true, false, true, false},
+        {1, true, false, false, true, true, true, false, true},
+    };
+    for (const EditRow& row : editRows) {
+        SCOPED_TRACE(QString("mode %1 selected %2 copied %3 before %4")
+                         .arg(row.mode)
+                         .arg(row.selected)
+                         .arg(row.copied)
+                         .arg(row.before)
+                         .toStdString());
+        app()->setPreviewerMode(row.mode);
+        app()->setSelectedKeyframe(row.selected ? "point0" : "");
+        app()->setCopiedKeyframe(row.copied ? "point0" : "");
+        action("action_copy_keyframe")->setEnabled(row.before);
+        action("action_delete_keyframe")->setEnabled(row.before);
+        emit editMenu->aboutToShow();
+        EXPECT_EQ(action("action_clear_all")->isEnabled(), row.clear);
+        EXPECT_EQ(action("action_add_keyframe")->isEnabled(), row.add);
+        EXPECT_EQ(action("action_copy_keyframe")->isEnabled(), row.copy);
+        EXPECT_EQ(action("action_paste_keyframe")->isEnabled(), row.paste);
+        EXPECT_EQ(action("action_delete_keyframe")->isEnabled(), row.remove);
+    }
+    app()->setSelectedKeyframe(QString());
+
+    // The File menu: batch export for a selection of several, export by the mode's rule, save
+    // when modified.
+    struct FileRow {
+        int mode;
+        bool bothSelected, modified;
+        bool batch, exporting, save;
+    };
+    const FileRow fileRows[] = {
+        {0, false, false, false, true, false},
+        {0, true, true, true, true, true},
+        {1, false, false, false, true, false},
+    };
+    for (const FileRow& row : fileRows) {
+        SCOPED_TRACE(
+            QString("mode %1 both %2 modified %3").arg(row.mode).arg(row.bothSelected).arg(row.modified).toStdString());
+        app()->setPreviewerMode(row.mode);
+        studio::FootageListWidget* list = window->findChild<studio::FootageListPanel*>()->listWidget();
+        list->clearSelection();
+        if (row.bothSelected) list->selectAll();
+        window->setWindowModified(row.modified);
+        emit fileMenu->aboutToShow();
+        EXPECT_EQ(action("action_batch_exporting")->isEnabled(), row.batch);
+        EXPECT_EQ(action("action_export")->isEnabled(), row.exporting);
+        EXPECT_EQ(action("action_save_file")->isEnabled(), row.save);
+    }
+    window->setWindowModified(false);
+    app()->setPreviewerMode(0);
+
+    // The Audio menu's level and mute entries: for plain videos only.
+    struct AudioRow {
+        QString file;
+        bool enabled;
+    };
+    const AudioRow audioRows[] = {{photo.path, false}, {bullet.path, false}, {clip.path, true}};
+    for (const AudioRow& row : audioRows) {
+        SCOPED_TRACE(row.file.toStdString());
+        app()->setCurrentFile(row.file);
+        emit audioMenu->aboutToShow();
+        for (const char* name : {"action_level_up", "action_level_down", "action_mute"})
+            EXPECT_EQ(action(name)->isEnabled(), row.enabled) << name;
+    }
+    app()->setCurrentFile(clip.path);
+}
+
+TEST_F(EditCommandsTest, SnapshotsAreReportedOnlyOnceTheirNewPictureStands) {
+    const Made clip = make(folder.filePath("clip"), true);
+    open(clip.path, true);
+    pause();
+    settledGrab();
+    SaveDialogAnswer answer;
+    const QString saved = "Screen shot saved successfully";
+    const QString failed = "Failed to save screen shot!";
+
+    // Overwriting: the old file counts only once the new picture replaced it.
+    const QString old = folder.filePath("old.jpg");
+    auto writeOld = [&] {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    };
+    writeOld();
+    answer.path = old;
+    action("action_take_snapshot")->trigger();
+    EXPECT_EQ(answer.caption, "Save Screenshot");
+    EXPECT_TRUE(answer.proposed.endsWith("_screenshot.jpg")) << answer.proposed.toStdString();
+    QList<QTimer*> checks = snapshotChecks();
+    ASSERT_EQ(checks.size(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !QImage(old).isNull(); }));
+    tick(checks[0]);
+    EXPECT_EQ(toasts(), QStringList{saved});
+    EXPECT_TRUE(snapshotChecks().isEmpty());
+    qDeleteAll(window->findChildren<studio::ToastWidget*>());
+
+    // Two requests at once: each check answers for its own file. The renderer takes one picture
+    // at a time, so the second may never be written; it is then reported as failed.
+    const QString first = folder.filePath("first.jpg");
+    const QString second = folder.filePath("second.jpg");
+    answer.path = first;
+    action("action_take_snapshot")->trigger();
+    answer.path = second;
+    emit player()->toolBar()->takeSnapshotClicked();
+    ASSERT_EQ(answer.shown, 3);
+    checks = snapshotChecks();
+    ASSERT_EQ(checks.size(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return !QImage(first).isNull(); }));
+    for (QTimer* check : checks) {
+        for (int i = 0; i < 5 && check->isActive(); ++i) tick(check);
+    }
+    const QStringList both = toasts();
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[0], saved);
+    if (both[1] == saved) {
+        EXPECT_FALSE(QImage(second).isNull());
+    } else {
+        EXPECT_EQ(both[1], failed);
+    }
+    EXPECT_TRUE(snapshotChecks().isEmpty());
+    qDeleteAll(window->findChildren<studio::ToastWidget*>());
+
+    // No file can be made under a regular file, even as root: the fifth check says so.
+    QFile blocker(folder.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    answer.path = folder.filePath("blocker/shot.jpg");
+    action("action_take_snapshot")->trigger();
+    checks = snapshotChecks();
+    ASSERT_EQ(checks.size(), 1);
+    for (int i = 0; i < 4; ++i) tick(checks[0]);
+    EXPECT_TRUE(toasts().isEmpty());
+    tick(checks[0]);
+    EXPECT_EQ(toasts(), QStringList{failed});
+    EXPECT_TRUE(snapshotChecks().isEmpty());
+    qDeleteAll(window->findChildren<studio::ToastWidget*>());
+
+    // A request whose picture never comes (the preview gone) leaves the old file: a failure.
+    writeOld();
+    answer.path = old;
+    canvas()->clear();
+    action("action_take_snapshot")->trigger();
+    checks = snapshotChecks();
+    ASSERT_EQ(checks.size(), 1);
+    for (int i = 0; i < 5; ++i) tick(checks[0]);
+    EXPECT_EQ(toasts(), QStringList{failed});
+
+    // Cancelling the dialog asks for nothing.
+    answer.path.clear();
+    action("action_take_snapshot")->trigger();
+    EXPECT_TRUE(snapshotChecks().isEmpty());
+}
+
+// Records what revealing a folder would open.
+class RevealCapture : public studio::util::DesktopLauncher {
+public:
+    bool hasFileManager() override { return true; }
+    void callFileManager(const QString& method, const QUrl& url) override { calls << method + " " + url.toLocalFile(); }
+    void openUrl(const QUrl& url) override { calls << "open " + url.toLocalFile(); }
+    QStringList calls;
+};
+
+TEST_F(EditCommandsTest, FullScreenKeysLoopLogFolderAndPreferences) {
+    const Made clip = make(folder.filePath("clip"), true);
+    const Made photo = make(folder.filePath("photo"), false);
+    open(photo.path, false);
+    open(clip.path, true);
+    pause();
+    auto* footage = window->findChild<studio::FootageListPanel*>();
+    auto* stitching = window->findChild<studio::StitchingPreferencePanel*>();
+    QWidget* menuBar = window->findChild<QMenuBar*>();
+    QWidget* statusBar = window->findChild<QStatusBar*>();
+    studio::CustomButton* fullScreenButton = player()->toolBar()->fullScreenButton();
+
+    // The stitching panel hidden beforehand stays hidden throughout.
+    action("action_stitching_panel")->trigger();
+    ASSERT_FALSE(stitching->isVisible());
+    action("action_full_screen")->trigger();
+    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_FALSE(footage->isVisible());
+    EXPECT_FALSE(timeline()->isVisible());
+    EXPECT_FALSE(menuBar->isVisible());
+    EXPECT_FALSE(statusBar->isVisible());
+    EXPECT_FALSE(action("action_footages_panel")->isChecked());
+    EXPECT_FALSE(action("action_timeline_panel")->isChecked());
+    EXPECT_EQ(fullScreenButton->iconBasePath(), ":/player/quit_fullscreen");
+    // "Fullscreen" only enters.
+    action("action_full_screen")->trigger();
+    EXPECT_TRUE(window->isFullScreen());
+    QTest::keyRelease(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_TRUE(footage->isVisible());
+    EXPECT_TRUE(timeline()->isVisible());
+    EXPECT_FALSE(stitching->isVisible());
+    EXPECT_TRUE(menuBar->isVisible());
+    EXPECT_TRUE(statusBar->isVisible());
+    EXPECT_TRUE(action("action_footages_panel")->isChecked());
+    EXPECT_TRUE(action("action_timeline_panel")->isChecked());
+    EXPECT_FALSE(action("action_stitching_panel")->isChecked());
+    EXPECT_EQ(fullScreenButton->iconBasePath(), ":/player/fullscreen");
+    // Escape in a normal window changes nothing; the player's signal toggles.
+    QTest::keyRelease(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_TRUE(footage->isVisible());
+    emit player()->fullScreenMode();
+    EXPECT_TRUE(window->isFullScreen());
+    emit player()->fullScreenMode();
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_TRUE(timeline()->isVisible());
+
+    // Ctrl+A: the footage list takes the focus with all its entries selected.
+    footage->listWidget()->clearSelection();
+    QTest::keyRelease(window.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(footage->listWidget()->selectedItems().size(), 2);
+    EXPECT_EQ(window->focusWidget(), footage);
+
+    // Ctrl+Backspace deletes the selected keyframe; nothing is kept for undoing it.
+    keyframes()->addKeyframe(700);
+    ASSERT_EQ(keyframeCount(), 1);
+    window->setWindowModified(false);
+    EXPECT_TRUE(QMetaObject::invokeMethod(window.get(), "onUndo"));
+    EXPECT_TRUE(QMetaObject::invokeMethod(window.get(), "onRedo"));
+    EXPECT_EQ(keyframeCount(), 1);
+    EXPECT_FALSE(window->isWindowModified());
+    QTest::keyRelease(window.get(), Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(keyframeCount(), 0);
+
+    // The loop choice is stored and reaches the preview.
+    for (bool loop : {false, true}) {
+        action("action_loop_playback")->trigger();
+        EXPECT_EQ(action("action_loop_playback")->isChecked(), loop);
+        EXPECT_EQ(studio::WorkspaceSettings::instance()->loopPlayback(), loop);
+        EXPECT_EQ(canvas()->previewer()->looping.load(), loop);
+    }
+
+    // The log folder is revealed.
+    const QString logs = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation).first();
+    QDir().mkpath(logs);
+    auto capture = std::make_shared<RevealCapture>();
+    const auto previous = studio::util::Helpers::setDesktopLauncher(capture);
+    action("action_log_directory")->trigger();
+    studio::util::Helpers::setDesktopLauncher(previous);
+    EXPECT_EQ(capture->calls, QStringList{"ShowFolders " + logs});
+
+    // The preferences open on the codec settings.
+    ModalBoxResponder responder;
+    responder.arm("OK");
+    action("action_preference_settings")->trigger();
+    EXPECT_TRUE(responder.answered()) << responder.error().toStdString();
+    EXPECT_EQ(responder.seen().className, "studio::CodecSettingDialog");
+}
+
+}  // namespace
+}  // namespace vel_testing

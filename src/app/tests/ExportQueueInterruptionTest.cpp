@@ -1,0 +1,153 @@
+// Exports that end early: cancelled, failing while writing, or stopped by the window being
+// destroyed or closed, and the question about running tasks when the window closes.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "ExportQueueFixture.h"
+
+namespace vel_testing {
+namespace {
+
+// Every file in the folder, hidden ones too: what an export left behind.
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+TEST_F(ExportQueueTest, ACancelledTaskLeavesNoFileAndAnEarlierFileUnderItsNameUntouched) {
+    showTaskList();
+    const QString dest = out_ + "/" + QFileInfo(longClip()).completeBaseName() + ".mp4";
+    {
+        QFile earlier(dest);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export");
+    }
+    {
+        // Exported under the name of the earlier file, confirming the overwrite.
+        DialogScript script({{"",
+                              [&](QDialog* dialog) {
+                                  dialog->findChild<QLineEdit*>("fileName")->setText(QFileInfo(dest).fileName());
+                                  dialog->findChild<QPushButton*>("videoOkButton")->click();
+                              }},
+                             click("OK")});
+        emit window().findChild<studio::FootageListPanel*>()->startExportClicked(longClip());
+        ASSERT_EQ(script.failure(), "");
+    }
+    ASSERT_EQ(window().pendingExportTasks().size(), 1u);
+    ASSERT_EQ(window().pendingExportTasks().front()->destFile, dest);
+    ASSERT_TRUE(waitStatus(dest, [](const QString& s) { return s.endsWith('%'); }));
+    // The list shows the file growing, in its row and in the total.
+    auto* total = tasks()->findChild<QLabel*>("totalFileSize");
+    ASSERT_NE(total, nullptr);
+    ASSERT_TRUE(vel_testing::PumpUntil([&] {
+        const QString size = rows()->index(rowOf(dest), 1).data().toString();
+        return size != "--" && size != "0.00KB" && total->text() != "0.0KB";
+    })) << rows()->index(rowOf(dest), 1).data().toString().toStdString()
+        << " " << total->text().toStdString();
+    ASSERT_TRUE(statusOf(dest).endsWith('%'));
+    // While it runs, the destination still holds the earlier file.
+    QFile running(dest);
+    ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+    EXPECT_EQ(running.readAll(), "an earlier export");
+    running.close();
+    emit tasks()->taskDeleted({dest});
+    ASSERT_TRUE(waitStatus(dest, [](const QString& s) { return !s.endsWith('%'); }));
+    EXPECT_EQ(statusOf(dest), "Cancel");
+    EXPECT_EQ(filesIn(out_), QStringList{QFileInfo(dest).fileName()});
+    ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+    EXPECT_EQ(running.readAll(), "an earlier export");
+}
+
+TEST_F(ExportQueueTest, AnExportThatFailsWhileWritingLeavesNoFile) {
+    showTaskList();
+    const QStringList dests = queueBatch({longClip()});
+    ASSERT_EQ(dests.size(), 1);
+    ASSERT_TRUE(waitStatus(dests[0], [](const QString& s) { return s.endsWith('%'); }));
+    // The disk fills up: writes past 64 KB fail with EFBIG instead of raising SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit full = before;
+    full.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    const bool ended = waitStatus(dests[0], [](const QString& s) { return !s.endsWith('%'); });
+    setrlimit(RLIMIT_FSIZE, &before);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(statusOf(dests[0]).startsWith("Error")) << statusOf(dests[0]).toStdString();
+    EXPECT_EQ(filesIn(out_), QStringList());
+}
+
+TEST_F(ExportQueueTest, AWindowDestroyedWhileAnExportRunsStopsTheThreadFirst) {
+    showTaskList();
+    const QStringList dests = queueBatch({longClip()});
+    ASSERT_EQ(dests.size(), 1);
+    ASSERT_TRUE(vel_testing::PumpUntil([&] { return window().runningExportTasks() == dests; }));
+    // A thread object destroyed while its thread runs would end the process here.
+    window_.reset();
+    // The stopped export leaves nothing under its name or beside it.
+    EXPECT_EQ(filesIn(out_), QStringList());
+}
+
+// Closing ends the event loop: no modal dialog of the same process runs afterwards, so these
+// come last and each test runs in a process of its own.
+TEST_F(ExportQueueTest, ClosingWithTwoRunningExportsAsksAndYesCancelsBothBeforeClosing) {
+    studio::WorkspaceSettings::instance()->setMaxExporterThread(2);
+    showTaskList();
+    const QStringList dests = queueBatch({longClip(), longClip()});
+    ASSERT_EQ(dests.size(), 2);
+    for (const QString& dest : dests) {
+        ASSERT_TRUE(waitStatus(dest, [](const QString& s) { return s.endsWith('%'); }));
+    }
+    {
+        DialogScript script({click("NO")});
+        window().close();
+        ASSERT_EQ(script.failure(), "");
+        ASSERT_EQ(script.seen().size(), 1u);
+        const auto& seen = script.seen().front();
+        EXPECT_EQ(seen.text, "The project has incomplete running task.\nDo you want to abort?");
+        EXPECT_EQ(seen.title, kApp);
+        EXPECT_EQ(seen.icon, QMessageBox::Warning);
+        EXPECT_EQ(seen.buttons, (QStringList{"Yes", "NO"}));
+        EXPECT_TRUE(seen.windowModal);
+    }
+    EXPECT_TRUE(window().isVisible());
+    QStringList sorted = dests;
+    sorted.sort();
+    EXPECT_EQ(window().runningExportTasks(), sorted);
+    for (const QString& dest : dests) EXPECT_TRUE(statusOf(dest).endsWith('%')) << statusOf(dest).toStdString();
+
+    {
+        DialogScript script({click("Yes")});
+        window().close();
+        ASSERT_EQ(script.failure(), "");
+    }
+    EXPECT_FALSE(window().isVisible());
+    // Both threads ended inside the question: their ends only wait for the pump.
+    for (const QString& dest : dests) {
+        EXPECT_TRUE(waitStatus(
+            dest, [](const QString& s) { return s == "Cancel"; }, 5000))
+            << statusOf(dest).toStdString();
+    }
+    // Aborted exports leave neither a short file under their names nor a temporary one.
+    EXPECT_EQ(filesIn(out_), QStringList());
+}
+
+TEST_F(ExportQueueTest, ClosingWithOnlyQueuedTasksAsksNothing) {
+    showTaskList();
+    pumpTimer()->stop();
+    ASSERT_EQ(queueBatch({shortClip()}).size(), 1);
+    DialogScript script(std::vector<DialogScript::Step>{});
+    window().close();
+    EXPECT_EQ(script.failure(), "");
+    EXPECT_FALSE(window().isVisible());
+}
+
+}  // namespace
+}  // namespace vel_testing

@@ -1,0 +1,82 @@
+// The task list as queuing opens it, and the progress on the corner button and the task bar.
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include "ExportQueueFixture.h"
+#include "app/TaskbarButton.h"
+#include "widgets/common/ProgressButton.h"
+
+namespace vel_testing {
+namespace {
+
+TEST_F(ExportQueueTest, QueuingOpensTheTaskListModallyAndTasksRunWhileItIsOpen) {
+    window();
+    ASSERT_FALSE(tasks()->isVisible());
+    QString dest;
+    bool endedWhileOpen = false;
+    DialogScript script({click("OK"), {"", [&](QDialog* list) {
+                                           dest = window().pendingExportTasks().empty()
+                                                      ? QString()
+                                                      : window().pendingExportTasks().front()->destFile;
+                                           auto* poll = new QTimer(list);
+                                           QObject::connect(poll, &QTimer::timeout, list, [&, list] {
+                                               if (statusOf(dest) != "Finished") return;
+                                               endedWhileOpen = true;
+                                               list->reject();
+                                           });
+                                           poll->start(20);
+                                       }}});
+    emit window().findChild<studio::FootageListPanel*>()->startExportClicked(shortClip());
+    ASSERT_EQ(script.failure(), "");
+    ASSERT_EQ(script.seen().size(), 2u);
+    EXPECT_EQ(script.seen()[1].className, "studio::ExportTasksList");
+    EXPECT_TRUE(endedWhileOpen);
+    EXPECT_FALSE(tasks()->isVisible());
+
+    // The corner button and Export Progress open the list only while it is hidden.
+    tasks()->show();
+    window().findChild<studio::ProgressButton*>("progressButton")->click();
+    window().findChild<QAction*>("action_export_progress")->trigger();
+    EXPECT_TRUE(tasks()->isVisible());
+    EXPECT_FALSE(tasks()->isModal());
+}
+
+TEST_F(ExportQueueTest, ProgressShowsOnTheCornerButtonAndTheTaskBarUntilAllEnded) {
+    showTaskList();
+    auto* button = window().findChild<studio::ProgressButton*>("progressButton");
+    studio::TaskbarButton* taskbar = nullptr;
+    for (QObject* child : window().children()) {
+        if (auto* found = dynamic_cast<studio::TaskbarButton*>(child)) taskbar = found;
+    }
+    ASSERT_NE(taskbar, nullptr);
+    struct Report {
+        int percentage;
+        QString text;
+        int value;
+        bool visible;
+    };
+    std::vector<Report> reports;
+    QObject::connect(tasks(), &studio::ExportTasksList::exportProgressChanged, button, [&](int, int, int percentage) {
+        const studio::TaskbarProgress* progress = taskbar->progress();
+        reports.push_back({percentage, button->text(), progress->value(), progress->isVisible()});
+    });
+    const QStringList dests = queueBatch({shortClip(), shortClip(), shortClip()});
+    ASSERT_TRUE(waitFinished(dests));
+    QStringList texts;
+    for (const Report& report : reports) {
+        if (texts.isEmpty() || texts.last() != report.text) texts << report.text;
+        EXPECT_EQ(report.value, report.percentage);
+        EXPECT_EQ(report.visible, report.percentage < 100) << report.percentage;
+    }
+    EXPECT_TRUE(texts.contains("1/3")) << texts.join(' ').toStdString();
+    EXPECT_EQ(texts.last(), "3/3");
+    EXPECT_EQ(button->text(), "3/3");
+    EXPECT_EQ(taskbar->progress()->minimum(), 0);
+    EXPECT_EQ(taskbar->progress()->maximum(), 100);
+    EXPECT_FALSE(taskbar->progress()->isVisible());
+    EXPECT_EQ(taskbar->window(), window().windowHandle());
+}
+
+}  // namespace
+}  // namespace vel_testing
