@@ -105,7 +105,13 @@ protected:
     // 200 cycles through the plug-in and the library; the growth after 20 of them.
     Usage Soak(bool frames, Usage* warm) {
         constexpr int kWarmUp = 20;
+#ifdef VEL_SANITIZED
+        // A sanitizer makes each cycle ten times slower; sixty cycles after the warm-up still show a
+        // file or thread that a cycle leaves behind.
+        constexpr int kCycles = 80;
+#else
         constexpr int kCycles = 200;
+#endif
         const std::string path = FixturePath("merged");
         for (int round = 0; round < kCycles; ++round) {
             PlugInCycle(path, round, frames);

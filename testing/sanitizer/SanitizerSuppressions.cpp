@@ -47,6 +47,7 @@ extern "C" const char* __tsan_default_suppressions() {
         "race:libQt5Gui.so\n"
         "race:libQt5Widgets.so\n"
         "race:libQt5XcbQpa.so\n"
+        "race:libQt5Network.so\n"
         "race:swrast_dri.so\n"
         "race:libLLVM\n"
         "race:libx265.so\n"
