@@ -4,6 +4,7 @@
 
 #include "RunProcess.h"
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 
@@ -122,8 +123,22 @@ void LocalHttpServer::Start() {
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("cannot bind a port on 127.0.0.1");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The listening thread says when listen returns: a server that fails to start must not leave the
+    // test waiting for it forever.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, ended] {
+        server_->listen_after_bind();
+        *ended = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server_->is_running()) {
+        if (*ended || std::chrono::steady_clock::now() > deadline) {
+            server_->stop();
+            thread_.join();
+            throw std::runtime_error("the server on 127.0.0.1 did not start listening");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 LocalHttpServer::~LocalHttpServer() {

@@ -20,6 +20,7 @@
 
 #include "CameraModel/CameraController.h"
 #include "GeneratedFootage.h"
+#include "OpenInWindow.h"
 #include "StudioState.h"
 #include "ModalBoxResponder.h"
 #include "QtTestEnvironment.h"
@@ -98,16 +99,7 @@ protected:
     QString markedTitle(const QString& path) { return path + "[*] - " + kApp; }
 
     // Opens the file and waits until a video plays or a still shows.
-    void open(const QString& path, bool video) {
-        ASSERT_FALSE(path.isEmpty());
-        QSignalSpy prepared(canvas(), &studio::PlayerCanvas::playerPrepareFinished);
-        window->openFiles(path);
-        ASSERT_EQ(app()->currentFile(), path);
-        if (video) {
-            ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString();
-        }
-        ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
-    }
+    void open(const QString& path, bool video) { openInWindow(*window, path, video); }
     void pause() {
         if (canvas()->isPlaying()) player()->toolBar()->onFakePlayClicked();
         ASSERT_FALSE(canvas()->isPlaying());

@@ -17,6 +17,7 @@
 
 #include "GeneratedFootage.h"
 #include "ModalBoxResponder.h"
+#include "OpenInWindow.h"
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
 #include "RunProcess.h"
@@ -46,6 +47,7 @@ namespace {
 
 using studio::VelmoraStudio;
 using vel_testing::ModalBoxResponder;
+using vel_testing::openInWindow;
 using vel_testing::PumpUntil;
 
 studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
@@ -134,16 +136,7 @@ protected:
     }
 
     // Opens the file and waits until a video plays or a still shows.
-    void open(const QString& path, bool video) {
-        ASSERT_FALSE(path.isEmpty());
-        QSignalSpy prepared(canvas(), &studio::PlayerCanvas::playerPrepareFinished);
-        window->openFiles(path);
-        ASSERT_EQ(app()->currentFile(), path);
-        if (video) {
-            ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString();
-        }
-        ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
-    }
+    void open(const QString& path, bool video) { openInWindow(*window, path, video); }
     QString make(const QString& name, const vel_testing::FootageConfig& config, bool video = true) {
         return generatedFrom(folder.filePath(name), video, config);
     }
