@@ -1,12 +1,13 @@
 // vel_export against `ffmpeg -vf v360=dfisheye:e -c:v libx264` on the same camera file (5760x2880,
 // and 3840x1920), same preset ("veryfast", the export's default) and bit rate; each run's peak resident memory
-// from wait4, and the peak of an export six times longer.
+// from wait4, and the speed and peak of an export six times longer.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -89,36 +90,56 @@ void BM_ExportVersusFFmpegV360(benchmark::State& state) {
     const std::string kbps = std::to_string(static_cast<int>(0.1 * width * height * kFps / 1000));
     const std::string out = std::string(VEL_BENCH_MEDIA_DIR) + "/out.mp4";
     const std::string fov = std::to_string(vel_testing::CameraByName(kCamera).fov);
-    const int frames = kFps * kShortSeconds;
-    double exportSeconds = 0, ffmpegSeconds = 0, exportPeak = 0, ffmpegPeak = 0, longPeak = 0;
+    const auto ffmpeg = [&](const std::string& file) {
+        return Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", file, "-vf",
+                    "v360=dfisheye:e:ih_fov=" + fov + ":iv_fov=" + fov + ":w=" + std::to_string(width) +
+                        ":h=" + std::to_string(height),
+                    "-c:v", "libx264", "-preset", "veryfast", "-b:v", kbps + "k", "-c:a", "aac", out});
+    };
+    const auto exportFile = [&](const std::string& file) {
+        return Run({VEL_EXPORT_PATH, file, "--out", out, "--bitrate", kbps});
+    };
+    double exportSeconds = 0, ffmpegSeconds = 0, longSeconds = 0, longFfmpegSeconds = 0;
+    double exportPeak = 0, ffmpegPeak = 0, longPeak = 0;
     for (auto _ : state) {
-        const RunResult e = Run({VEL_EXPORT_PATH, shortFile, "--out", out, "--bitrate", kbps});
-        const RunResult f = Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", shortFile, "-vf",
-                                 "v360=dfisheye:e:ih_fov=" + fov + ":iv_fov=" + fov + ":w=" + std::to_string(width) +
-                                     ":h=" + std::to_string(height),
-                                 "-c:v", "libx264", "-preset", "veryfast", "-b:v", kbps + "k", "-c:a", "aac", out});
-        const RunResult l = Run({VEL_EXPORT_PATH, longFile, "--out", out, "--bitrate", kbps});
-        if (!e.ok || !f.ok || !l.ok) {
+        // Each program right after the other, so that both see the same load.
+        const RunResult e = exportFile(shortFile);
+        const RunResult f = ffmpeg(shortFile);
+        const RunResult l = exportFile(longFile);
+        const RunResult lf = ffmpeg(longFile);
+        if (!e.ok || !f.ok || !l.ok || !lf.ok) {
             state.SkipWithError("an export failed");
             return;
         }
         exportSeconds += e.seconds;
         ffmpegSeconds += f.seconds;
+        longSeconds += l.seconds;
+        longFfmpegSeconds += lf.seconds;
         exportPeak = std::max(exportPeak, e.peakMb);
         ffmpegPeak = std::max(ffmpegPeak, f.peakMb);
         longPeak = std::max(longPeak, l.peakMb);
     }
     std::filesystem::remove(out);
     const double n = double(state.iterations());
-    state.counters["export_fps"] = frames * n / exportSeconds;
-    state.counters["ffmpeg_fps"] = frames * n / ffmpegSeconds;
+    state.counters["export_fps"] = kFps * kShortSeconds * n / exportSeconds;
+    state.counters["ffmpeg_fps"] = kFps * kShortSeconds * n / ffmpegSeconds;
     state.counters["fps_ratio"] = ffmpegSeconds / exportSeconds;
+    state.counters["long_fps_ratio"] = longFfmpegSeconds / longSeconds;
     state.counters["export_peak_MB"] = exportPeak;
     state.counters["ffmpeg_peak_MB"] = ffmpegPeak;
     state.counters["long_export_peak_MB"] = longPeak;
     state.counters["long_vs_short_peak"] = longPeak / exportPeak;
 }
-BENCHMARK(BM_ExportVersusFFmpegV360)->Arg(5760)->Arg(3840)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Repeated, so that the figures come as the minimum, median and maximum of interleaved runs.
+BENCHMARK(BM_ExportVersusFFmpegV360)
+    ->Arg(5760)
+    ->Arg(3840)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

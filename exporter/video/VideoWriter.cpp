@@ -17,6 +17,13 @@ namespace {
 constexpr int kLevel50 = 50;
 const char kDefaultPreset[] = "veryfast";
 
+// From 3840x1920 on, x264's automatic threads (1.5 a core) each hold pictures of their own: over
+// 2 GB at 5.7K on 16 cores. Six threads keep pace with the stitch on such a machine; its lookahead
+// thread buffers one picture instead of one a B-frame, which changes no decision in the stream.
+constexpr int64_t kBoundedEncodePixels = 3840 * 1920;
+constexpr int kBoundedEncodeThreads = 6;
+constexpr int kBoundedSyncLookahead = 1;
+
 struct LevelLimit {
     int level;
     int64_t maxRate;  // H.264: macroblocks per second; HEVC: luma samples per second
@@ -85,7 +92,9 @@ void VideoWriter::SetupVideoInput(AVPixelFormat pixelFormat, bool hwaccel, const
     // About one key frame per second.
     settings[InputSettingKey::kVideoGopSize] = info_->fps;
     settings[InputSettingKey::kEnableVideoHwaccel] = hwaccel;
-    settings[InputSettingKey::kVideoThreads] = 0;
+    const bool bounded = int64_t(info_->width) * info_->height >= kBoundedEncodePixels;
+    settings[InputSettingKey::kVideoThreads] = bounded ? kBoundedEncodeThreads : 0;
+    if (bounded) settings[InputSettingKey::kVideoSyncLookahead] = kBoundedSyncLookahead;
     settings[InputSettingKey::kTimebase] = *timeBase;
     settings[InputSettingKey::kVideoFramerate] = *frameRate;
     settings[InputSettingKey::kVideoPixelFormat] = pixelFormat;

@@ -189,11 +189,6 @@ private:
     std::unique_ptr<kelrender::SequenceSource> source_;
 };
 
-constexpr int kUhdWidth = 3840;
-constexpr int kUhdHeight = 2160;
-constexpr int kLargeEncodeThreads = 6;
-constexpr int kLargeDecodeThreads = 4;
-
 // Set by Ctrl-C; the main thread cancels the job (cancel is not safe inside a signal handler).
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -300,15 +295,8 @@ int main(int argc, char** argv) {
         return true;
     });
     job->setPixelFormatCallback([](AVPixelFormat& format) { format = AV_PIX_FMT_YUV420P; });
-    // Above 4K the codecs' automatic thread counts (x264: 1.5 per core) keep a picture per thread,
-    // several GB at 5.7K, while the stitch, not the codecs, sets the pace: bound them there.
-    const bool aboveUhd = int64_t(info->width) * info->height > int64_t(kUhdWidth) * kUhdHeight;
     job->setVideoInputSettingsCallback([&](vel::InputSettings& settings) {
         if (o.h265) settings[vel::InputSettingKey::kCodecID] = AV_CODEC_ID_HEVC;
-        if (aboveUhd) settings[vel::InputSettingKey::kVideoThreads] = kLargeEncodeThreads;
-    });
-    job->setOutputSettingsCallback([&](int, vel::OutputSettings& settings) {
-        if (aboveUhd) settings[vel::OutputSettingKey::kDecodeThreads] = kLargeDecodeThreads;
     });
 
     // Stays installed to the end, so that Ctrl-C never leaves the temporary file behind.

@@ -20,6 +20,9 @@ namespace kelrender {
 
 namespace {
 
+constexpr int kBands = 16;
+constexpr int kRingBands = 4;
+
 // Turns a picture of `height` rows upside down where it lies.
 void FlipRowsInPlace(uint8_t* data, int stride, int rowBytes, int height) {
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
@@ -79,8 +82,11 @@ std::vector<AVPixelFormat> OryolTextureReader::GetSupportedPixelFormats() const 
     return {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_RGBA};
 }
 
-AVFrame* OryolTextureReader::Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFormat format, int alignment) {
-    if (!frame) frame = AllocVideoFrame(format, width_, height_, alignment);
+AVFrame* OryolTextureReader::Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFormat format, int width, int height,
+                                     int alignment) {
+    if (!frame || frame->width != width || frame->height != height) {
+        frame = AllocVideoFrame(format, width, height, alignment);
+    }
     return frame.get();
 }
 
@@ -104,8 +110,6 @@ bool OryolTextureReader::ReadFrame(const std::shared_ptr<vel::MediaSample>& samp
 
     // RGBA with packed rows is read in place.
     const bool inPlace = format == AV_PIX_FMT_RGBA && frame->linesize[0] == 4 * w;
-    AVFrame* rgba = inPlace ? frame.get() : Scratch(rgba_, AV_PIX_FMT_RGBA, 1);
-    if (rgba == nullptr) return false;
 
     // A pass is read as GL stores it, bottom row first, and the conversion reads its rows bottom-up.
     // The default framebuffer may be multisampled, which GL cannot read directly: it goes through
@@ -116,35 +120,42 @@ bool OryolTextureReader::ReadFrame(const std::shared_ptr<vel::MediaSample>& samp
         target_.CopyFlipped(sourcePass);
     }
     const Oryol::Id readPass = direct ? sourcePass : target_.GetPass();
-    if (format == AV_PIX_FMT_RGBA && inPlace) {
-        gfx_->ReadPixels(0, 0, w, h, Oryol::PixelFormat::RGBA8, rgba->data[0], readPass, 0);
-        if (direct) FlipRowsInPlace(rgba->data[0], rgba->linesize[0], 4 * w, h);
+    if (inPlace) {
+        gfx_->ReadPixels(0, 0, w, h, Oryol::PixelFormat::RGBA8, frame->data[0], readPass, 0);
+        if (direct) FlipRowsInPlace(frame->data[0], frame->linesize[0], 4 * w, h);
         return true;
     }
     AVFrame* planar = nullptr;
     if (format == AV_PIX_FMT_NV12 && frame->color_range == AVCOL_RANGE_JPEG) {
-        planar = Scratch(planar_, AV_PIX_FMT_YUV420P, 32);
+        planar = Scratch(planar_, AV_PIX_FMT_YUV420P, w, h, 32);
         if (planar == nullptr) return false;
     }
 
     // Bands of whole chroma rows: while GL reads one band, the bands read before it are converted
-    // on their own threads. Each band's conversion is the whole picture's for its rows.
-    const int stride = rgba->linesize[0];
-    const int step = direct ? -stride : stride;
-    const int bands = std::max(1, std::min(8, h / 16));
+    // on their own threads. Each band's conversion is the whole picture's for its rows. The bands
+    // go through a ring of a few band buffers, a fraction of the picture's RGBA.
+    const int bands = std::max(1, std::min(kBands, h / 16));
     const int bandRows = ((h + bands - 1) / bands + 1) & ~1;
+    const int slots = std::min(kRingBands, bands);
+    AVFrame* ring = Scratch(rgba_, AV_PIX_FMT_RGBA, w, slots * bandRows, 1);
+    if (ring == nullptr) return false;
+    const int stride = ring->linesize[0];
     std::vector<std::future<void>> conversions;
-    for (int r0 = 0; r0 < h; r0 += bandRows) {
+    for (int band = 0, r0 = 0; r0 < h; ++band, r0 += bandRows) {
         const int r1 = std::min(h, r0 + bandRows);
-        // Picture rows r0..r1 are GL rows h - r1 .. h - r0 of a pass read directly.
-        const int glRow = direct ? h - r1 : r0;
-        gfx_->ReadPixels(0, glRow, w, r1 - r0, Oryol::PixelFormat::RGBA8, rgba->data[0] + ptrdiff_t(glRow) * stride,
-                         readPass, 0);
-        const uint8_t* src = rgba->data[0] + ptrdiff_t(direct ? h - 1 - r0 : r0) * stride;
+        // The slot's last conversion has to be done before GL writes the slot again.
+        if (band >= slots) conversions[size_t(band - slots)].get();
+        uint8_t* slot = ring->data[0] + ptrdiff_t(band % slots) * bandRows * stride;
+        // Picture rows r0..r1 are GL rows h - r1 .. h - r0 of a pass read directly, bottom row first.
+        gfx_->ReadPixels(0, direct ? h - r1 : r0, w, r1 - r0, Oryol::PixelFormat::RGBA8, slot, readPass, 0);
+        const uint8_t* src = direct ? slot + ptrdiff_t(r1 - r0 - 1) * stride : slot;
+        const int step = direct ? -stride : stride;
         conversions.push_back(
             std::async(std::launch::async, [=, &frame] { ConvertBand(src, step, *frame, planar, r0, r1 - r0); }));
     }
-    for (std::future<void>& c : conversions) c.get();
+    for (size_t i = size_t(std::max(0, int(conversions.size()) - slots)); i < conversions.size(); ++i) {
+        conversions[i].get();
+    }
     return true;
 }
 

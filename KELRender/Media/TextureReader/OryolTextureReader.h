@@ -19,9 +19,10 @@ public:
                    const Oryol::Id& sourcePass = Oryol::Id::InvalidId()) override;
 
 private:
-    // A scratch frame of the target size, made on first use and kept: a 4K picture's worth of fresh
-    // pages costs more than the conversion.
-    AVFrame* Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFormat format, int alignment);
+    // A scratch frame of this size, made on first use and kept: a 4K picture's worth of fresh pages
+    // costs more than the conversion.
+    static AVFrame* Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFormat format, int width, int height,
+                            int alignment);
     // Rows row .. row + rows of the frame from RGBA rows starting at src, srcStride apart (negative:
     // bottom-up); row is even. planar: the scratch planes of a full-range NV12 frame, else null.
     static void ConvertBand(const uint8_t* src, int srcStride, const AVFrame& frame, const AVFrame* planar, int row,

@@ -238,6 +238,29 @@ TEST(VideoWriterTest, VideoSettingsForEveryJobSetting) {
     }
 }
 
+// From 3840x1920 on the encoder runs six threads with one picture buffered for its lookahead.
+TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreads) {
+    struct Case {
+        int width, height;
+        bool bounded;
+    };
+    for (const Case& c : {Case{3840, 1918, false}, Case{3840, 1920, true}, Case{5760, 2880, true}}) {
+        auto info = SoftwareJob("unused.mp4");
+        info->width = c.width;
+        info->height = c.height;
+        VideoWriter writer(info);
+        EntryMap seen;
+        writer.SetVideoInputSettingsCallback([&](InputSettings& settings) { seen = Entries(settings); });
+        writer.SetupVideoInput(AV_PIX_FMT_NV12, false, &kVideoTimeBase, &kFrameRate);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        EXPECT_EQ(seen.at(InputSettingKey::kVideoThreads), Typed<int>(c.bounded ? "6" : "0"));
+        EXPECT_EQ(seen.count(InputSettingKey::kVideoSyncLookahead), c.bounded ? 1u : 0u);
+        if (c.bounded) {
+            EXPECT_EQ(seen.at(InputSettingKey::kVideoSyncLookahead), Typed<int>("1"));
+        }
+    }
+}
+
 TEST(VideoWriterTest, ContainerSettingsForEveryFragmentModeAndTagSet) {
     const vel_testing::TempDir dir;
     struct Tags {

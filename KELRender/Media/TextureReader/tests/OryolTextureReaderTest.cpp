@@ -19,7 +19,8 @@ using vel_testing::Picture;
 using vel_testing::SampleOf;
 
 constexpr int kWidth = 96;
-constexpr int kHeight = 64;
+// Tall enough for the read-back's bands to go round its ring of band buffers, with a short last band.
+constexpr int kHeight = 150;
 
 class OryolTextureReaderTest : public vel_testing::GlTest {
 protected:
