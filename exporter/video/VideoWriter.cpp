@@ -18,11 +18,10 @@ constexpr int kLevel50 = 50;
 const char kDefaultPreset[] = "veryfast";
 
 // From 3840x1920 on, x264's automatic threads (1.5 a core) each hold pictures of their own: over
-// 2 GB at 5.7K on 16 cores. Six threads keep pace with the stitch on such a machine; its lookahead
-// thread buffers one picture instead of one a B-frame, which changes no decision in the stream.
+// 3 GB at 5.7K on 16 cores, and growing with the export until every thread is busy. Six threads
+// keep pace with the stitch on such a machine.
 constexpr int64_t kBoundedEncodePixels = 3840 * 1920;
 constexpr int kBoundedEncodeThreads = 6;
-constexpr int kBoundedSyncLookahead = 1;
 
 struct LevelLimit {
     int level;
@@ -94,7 +93,6 @@ void VideoWriter::SetupVideoInput(AVPixelFormat pixelFormat, bool hwaccel, const
     settings[InputSettingKey::kEnableVideoHwaccel] = hwaccel;
     const bool bounded = int64_t(info_->width) * info_->height >= kBoundedEncodePixels;
     settings[InputSettingKey::kVideoThreads] = bounded ? kBoundedEncodeThreads : 0;
-    if (bounded) settings[InputSettingKey::kVideoSyncLookahead] = kBoundedSyncLookahead;
     settings[InputSettingKey::kTimebase] = *timeBase;
     settings[InputSettingKey::kVideoFramerate] = *frameRate;
     settings[InputSettingKey::kVideoPixelFormat] = pixelFormat;

@@ -238,7 +238,7 @@ TEST(VideoWriterTest, VideoSettingsForEveryJobSetting) {
     }
 }
 
-// From 3840x1920 on the encoder runs six threads with one picture buffered for its lookahead.
+// From 3840x1920 on the encoder runs six threads instead of x264's automatic count.
 TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreads) {
     struct Case {
         int width, height;
@@ -254,10 +254,6 @@ TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreads) {
         writer.SetupVideoInput(AV_PIX_FMT_NV12, false, &kVideoTimeBase, &kFrameRate);
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         EXPECT_EQ(seen.at(InputSettingKey::kVideoThreads), Typed<int>(c.bounded ? "6" : "0"));
-        EXPECT_EQ(seen.count(InputSettingKey::kVideoSyncLookahead), c.bounded ? 1u : 0u);
-        if (c.bounded) {
-            EXPECT_EQ(seen.at(InputSettingKey::kVideoSyncLookahead), Typed<int>("1"));
-        }
     }
 }
 

@@ -127,13 +127,7 @@ std::shared_ptr<Error> FFmpegEncoder::InitCodecContext(const InputSettings& inpu
         encoderKind_ = kOtherEncoder;
     }
 
-    x264Params_.clear();
     for (const auto& [key, value] : inputSettings) ParseSetting(key, value);
-    if (!x264Params_.empty()) {
-        std::string params;
-        for (const std::string& p : x264Params_) params += (params.empty() ? "" : ":") + p;
-        SetPrivateOption(codecContext_.get(), "x264-params", params);
-    }
     // FFmpeg's x265 wrapper does not pass the context's level on; x265 takes it as "major.minor".
     if (encoderKind_ == kLibx265 && codecContext_->level > 0) {
         const int tenths = codecContext_->level / 3;
@@ -224,7 +218,7 @@ void FFmpegEncoder::ParseSetting(InputSettingKey key, const any& value) {
             ctx->bit_rate = any_cast<int>(value);
             if (encoderKind_ == kLibx264) {
                 // Constant frame rate keeps x264's rate control on the configured bit rate.
-                x264Params_.push_back("force-cfr=1");
+                SetPrivateOption(ctx, "x264-params", "force-cfr=1");
                 LLOG(VERBOSE) << "FFmpegEncoder set x264 encoder force-cfr=1.";
             }
             LLOG(VERBOSE) << "FFmpegEncoder set video bitrate:" << ctx->bit_rate;
@@ -240,11 +234,6 @@ void FFmpegEncoder::ParseSetting(InputSettingKey key, const any& value) {
         case InputSettingKey::kVideoThreads:
             ctx->thread_count = any_cast<int>(value);
             LLOG(VERBOSE) << "FFmpegEncoder set threads:" << ctx->thread_count;
-            break;
-        case InputSettingKey::kVideoSyncLookahead:
-            if (encoderKind_ == kLibx264) {
-                x264Params_.push_back("sync-lookahead=" + std::to_string(any_cast<int>(value)));
-            }
             break;
         case InputSettingKey::kVideoPreset: SetTextOption(ctx, "preset", any_cast<std::string>(value)); break;
         case InputSettingKey::kVideoTune: SetTextOption(ctx, "tune", any_cast<std::string>(value)); break;

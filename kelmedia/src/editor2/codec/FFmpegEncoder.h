@@ -72,8 +72,6 @@ private:
     const HwaccelContext* externalHwaccelContext_ = nullptr;
     void* externalCudaContext_ = nullptr;
     std::string codecName_;
-    // Collected from the settings, handed to x264 as one option: a second setting would replace the first.
-    std::vector<std::string> x264Params_;
     std::shared_ptr<Error> error_;
 };
 

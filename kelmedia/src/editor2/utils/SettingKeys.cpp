@@ -49,7 +49,6 @@ const std::map<int, std::string>& InputKeyNames() {
         {33, "kVideoColorRange"},
         {34, "kVideoColorPrimaries"},
         {35, "kVideoColorTransfer"},
-        {36, "kVideoSyncLookahead"},
     };
     return names;
 }

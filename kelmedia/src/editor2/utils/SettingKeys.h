@@ -69,7 +69,6 @@ enum class InputSettingKey : int {
     kVideoColorRange = 33,      // AVColorRange
     kVideoColorPrimaries = 34,  // AVColorPrimaries
     kVideoColorTransfer = 35,   // AVColorTransferCharacteristic
-    kVideoSyncLookahead = 36,   // int: pictures x264 buffers ahead of its lookahead thread
 };
 
 using OutputSettings = std::map<OutputSettingKey, any>;

@@ -121,23 +121,16 @@ TEST(FFmpegEncoderTest, DelayedPacketsComeWithEndOfStream) {
     EXPECT_NE(late->desc.find("(send frame)"), std::string::npos);
 }
 
-// Both settings reach x264 in its one option; neither replaces the other.
-TEST(FFmpegEncoderTest, BitrateAndLookaheadBufferReachX264Only) {
+TEST(FFmpegEncoderTest, BitrateGivesX264ConstantFrameRateOnly) {
     struct Case {
         AVCodecID codec;
         bool bitrate;
-        int syncLookahead;       // < 0: not set
         const char* x264Params;  // null: the codec has no such option
     };
-    for (const Case& c :
-         {Case{AV_CODEC_ID_H264, true, -1, "force-cfr=1"}, Case{AV_CODEC_ID_H264, false, -1, ""},
-          Case{AV_CODEC_ID_H264, true, 1, "force-cfr=1:sync-lookahead=1"},
-          Case{AV_CODEC_ID_H264, false, 0, "sync-lookahead=0"}, Case{AV_CODEC_ID_HEVC, true, 1, nullptr}}) {
-        SCOPED_TRACE(testing::Message() << "codec " << c.codec << " bitrate " << c.bitrate << " sync lookahead "
-                                        << c.syncLookahead);
+    for (const Case& c : {Case{AV_CODEC_ID_H264, true, "force-cfr=1"}, Case{AV_CODEC_ID_H264, false, ""},
+                          Case{AV_CODEC_ID_HEVC, true, nullptr}}) {
         auto settings = vel_testing::VideoSettings(c.codec, kW, kH, {30, 1}, {1, 30000});
         if (c.bitrate) settings[InputSettingKey::kVideoBitrate] = 400000;
-        if (c.syncLookahead >= 0) settings[InputSettingKey::kVideoSyncLookahead] = c.syncLookahead;
         FFmpegEncoder encoder;
         ASSERT_EQ(encoder.Open(settings), nullptr);
         auto ctx = encoder.GetCodecContext();

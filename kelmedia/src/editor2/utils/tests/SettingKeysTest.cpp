@@ -77,14 +77,13 @@ TEST(SettingKeysTest, InputKeysPrintTheirNames) {
                            "kVideoColorRange",
                            "kVideoColorPrimaries",
                            "kVideoColorTransfer",
-                           "kVideoSyncLookahead",
                            nullptr};
     int namedCount = 0;
-    for (int key = 0; key < 38; ++key) {
+    for (int key = 0; key < 37; ++key) {
         EXPECT_EQ(Print<InputSettingKey>(key), named[key] ? named[key] : "Unknown InputSettingKey") << key;
         namedCount += named[key] ? 1 : 0;
     }
-    EXPECT_EQ(namedCount, 33);
+    EXPECT_EQ(namedCount, 32);
     std::ostringstream os;
     os << InputSettingKey::kStereoType << '|' << InputSettingKey::kFragmentedMp4;
     EXPECT_EQ(os.str(), "kStereoType|Unknown InputSettingKey");
