@@ -25,6 +25,7 @@
 #include "ModalBoxResponder.h"
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
+#include "SettledPicture.h"
 #include "RunProcess.h"
 #include "RenderModel/SphereRenderModel.h"
 #include "Renderer/HybridRender.h"
@@ -137,18 +138,8 @@ protected:
     }
     // The picture the player shows once it no longer changes.
     QImage settledGrab() {
-        studio::RenderingWidget* view = canvas()->renderingWidget();
-        QImage last;
         QImage grab;
-        int same = 0;
-        const bool settled = PumpUntil([&] {
-            grab = view->grabFramebuffer();
-            const bool lit = !grab.isNull() && qGray(grab.pixel(grab.width() / 2, grab.height() / 2)) > 0;
-            const auto cells = vel_testing::RegionDifference::Compute(grab, last);
-            same = lit && !cells.empty() && vel_testing::RegionDifference::Max(cells) < 0.5 ? same + 1 : 0;
-            last = grab;
-            return same >= 3;
-        });
+        const bool settled = vel_testing::settledPicture(canvas()->renderingWidget(), grab);
         EXPECT_TRUE(settled) << "the view never showed one lit picture three times running";
         return grab;
     }

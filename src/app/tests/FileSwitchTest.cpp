@@ -20,6 +20,7 @@
 #include "OpenInWindow.h"
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
+#include "SettledPicture.h"
 #include "RunProcess.h"
 #include "StudioState.h"
 #include "app/StudioApplication.h"
@@ -158,19 +159,12 @@ protected:
         QObject counter;
         QObject::connect(
             view, &Oryol::OryolWidget::contentUpdate, &counter, [&] { ++presents; }, Qt::QueuedConnection);
-        QImage last;
         QImage grab;
-        int same = 0;
         int grabbedAt = -1;
-        const bool settled = PumpUntil([&] {
+        const bool settled = vel_testing::settledPicture(view, grab, [&] {
             if (presents == grabbedAt) return false;
             grabbedAt = presents;
-            grab = view->grabFramebuffer();
-            const bool lit = !grab.isNull() && qGray(grab.pixel(grab.width() / 2, grab.height() / 2)) > 0;
-            const auto cells = vel_testing::RegionDifference::Compute(grab, last);
-            same = lit && !cells.empty() && vel_testing::RegionDifference::Max(cells) < 0.5 ? same + 1 : 0;
-            last = grab;
-            return same >= 3;
+            return true;
         });
         EXPECT_TRUE(settled) << "the view never showed one lit picture over three presented frames";
         return grab;
