@@ -151,21 +151,10 @@ protected:
         canvas()->onSeekPlayer(ms);
         ASSERT_TRUE(PumpUntil([&] { return done.count() > 0; }));
     }
-    // The picture the player shows once it no longer changes: the same over three frames the render
-    // host presented, so that a slow render thread is not mistaken for a still picture.
+    // The picture the player shows once it no longer changes.
     QImage settledGrab() {
-        studio::RenderingWidget* view = canvas()->renderingWidget();
-        int presents = 0;
-        QObject counter;
-        QObject::connect(
-            view, &Oryol::OryolWidget::contentUpdate, &counter, [&] { ++presents; }, Qt::QueuedConnection);
         QImage grab;
-        int grabbedAt = -1;
-        const bool settled = vel_testing::settledPicture(view, grab, [&] {
-            if (presents == grabbedAt) return false;
-            grabbedAt = presents;
-            return true;
-        });
+        const bool settled = vel_testing::settledPicture(canvas()->renderingWidget(), grab);
         EXPECT_TRUE(settled) << "the view never showed one lit picture over three presented frames";
         return grab;
     }

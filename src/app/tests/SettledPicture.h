@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QImage>
-#include <functional>
+#include <QObject>
 
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
@@ -11,13 +11,20 @@
 
 namespace vel_testing {
 
-// Pumps events until three grabs running show one lit picture (its centre not black); `grab` is
-// the last. `fresh`, when given, says whether the view has a frame it did not have at the last grab.
-inline bool settledPicture(studio::RenderingWidget* view, QImage& grab, const std::function<bool()>& fresh = {}) {
+// Pumps events until the view shows one lit picture (its centre not black) over three frames the
+// render host presented, so that a slow render thread is not mistaken for a still picture; `grab`
+// is the last.
+inline bool settledPicture(studio::RenderingWidget* view, QImage& grab) {
+    int presents = 0;
+    QObject counter;
+    QObject::connect(
+        view, &Oryol::OryolWidget::contentUpdate, &counter, [&] { ++presents; }, Qt::QueuedConnection);
     QImage last;
     int same = 0;
+    int grabbedAt = -1;
     return PumpUntil([&] {
-        if (fresh && !fresh()) return false;
+        if (presents == grabbedAt) return false;
+        grabbedAt = presents;
         grab = view->grabFramebuffer();
         const bool lit = !grab.isNull() && qGray(grab.pixel(grab.width() / 2, grab.height() / 2)) > 0;
         const auto cells = RegionDifference::Compute(grab, last);
