@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Core/Core.h"
+#include "Core/GLTurn.h"
 #include "Gfx/Gfx.h"
 #include "Input/Input.h"
 #include "RenderModel/RenderModel.h"
@@ -123,6 +124,8 @@ void HybridRender::StopAndReset() {
         running_ = false;
         done.set_value();
     });
+    // The render thread's task runs in the GL turn.
+    const Oryol::GLTurn::Suspended free;
     finished.wait();
     runState_ = 1;
     LLOG(INFO) << "Stop and reset render: " << Address() << "complete. ";

@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 
+#include "Core/GLTurn.h"
 #include "Core/private/qt/qtPlatform.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/SequenceSource.h"
@@ -55,6 +56,8 @@ inline std::string MakeDualFisheyeFrames(const std::string& tag, AVPixelFormat f
 // when the read-back fails.
 inline bool DrawLoadedGroup(benchmark::State& state, kelrender::SequenceSource& source,
                             kelrender::OffscreenRender& offscreen, const std::shared_ptr<vel::MediaSample>& rgba) {
+    // In the GL turn, as a render thread's frame: the loader's uploads wait for it.
+    const Oryol::GLTurn turn;
     source.Update();
     offscreen.UpdateFrameGroup(source.GetRenderFrameGroup());
     if (!offscreen.RenderToSample(rgba)) {

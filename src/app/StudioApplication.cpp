@@ -1,9 +1,51 @@
 #include "app/StudioApplication.h"
 
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+#include "Core/GLTurn.h"
 #include "models/ProjectManager.h"
 #include "widgets/common/TextFit.h"
 
 namespace studio {
+
+namespace {
+
+bool isGLWidget(const QObject* object) { return object->inherits("QOpenGLWidget") || object->inherits("QQuickWidget"); }
+
+// The top-level widget behind a receiver of window events.
+const QWidget* topLevelOf(QObject* receiver) {
+    if (receiver->isWidgetType()) return static_cast<QWidget*>(receiver)->window();
+    if (!receiver->isWindowType()) return nullptr;
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == receiver) return top;
+    }
+    return nullptr;
+}
+
+// An event in which Qt draws with GL: a GL widget's painting, sizing and render timer, and the
+// repaint of a window that holds GL widgets, which Qt composes with GL.
+bool drawsWithGL(QObject* receiver, const QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Timer:
+        case QEvent::Paint:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: return isGLWidget(receiver);
+        case QEvent::UpdateRequest:
+        case QEvent::Expose: {
+            const QWidget* top = topLevelOf(receiver);
+            if (top == nullptr) return false;
+            if (isGLWidget(top)) return true;
+            const QList<QWidget*> children = top->findChildren<QWidget*>();
+            return std::any_of(children.begin(), children.end(), isGLWidget);
+        }
+        default: return false;
+    }
+}
+
+}  // namespace
 
 StudioApplication::StudioApplication(int& argc, char** argv)
     : QApplication(argc, argv), projectManager_(std::make_shared<ProjectManager>()) {
@@ -17,6 +59,12 @@ void StudioApplication::setCurrentFile(const QString& path) {
     currentFile_ = path;
     copiedKeyframe_.clear();
     selectedKeyframe_.clear();
+}
+
+bool StudioApplication::notify(QObject* receiver, QEvent* event) {
+    if (!drawsWithGL(receiver, event)) return QApplication::notify(receiver, event);
+    const Oryol::GLTurn turn;
+    return QApplication::notify(receiver, event);
 }
 
 std::shared_ptr<ProjectSettings> StudioApplication::currentProject() const {

@@ -32,6 +32,9 @@ public:
     // The current file's project settings; empty without a current file.
     std::shared_ptr<ProjectSettings> currentProject() const;
 
+    // Qt paints and composes windows with GL widgets through GL: those events take the process's GL turn.
+    bool notify(QObject* receiver, QEvent* event) override;
+
 private:
     QWidget* mainWindow_ = nullptr;
     QString currentFile_;

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "CameraModel/FisheyeModel.h"
+#include "Core/GLTurn.h"
 #include "Gfx/OffscreenEnv.h"
 #include "RenderModel/PlaneRenderModel.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
@@ -321,37 +322,44 @@ std::shared_ptr<kelrender::RenderModel> RunnableExporter::createStillModel(
 void RunnableExporter::renderJpg() {
     const int width = params_->width;
     const int height = params_->height;
-    // Exports run side by side; their GL work takes turns (see OffscreenEnv::TakeTurn).
-    const auto turn = Oryol::OffscreenEnv::TakeTurn();
-    auto env = std::make_shared<Oryol::OffscreenEnv>();
-    if (!env->IsValid()) {
-        fail("Rendered image is empty!");
-        return;
-    }
-    auto offscreen = std::make_shared<kelrender::OffscreenRender>(width, height, true);
-    offscreen->Init(env->appContext, nullptr);
-    auto source = std::make_shared<kelrender::ImageAssetSource>(local8Bit(params_->sourceFile));
-    source->appContext = env->appContext;
-    source->Prepare();
-
-    kelrender::RenderModelType type(kelrender::RenderModelType::PLANE_STITCHING);
-    type.SetDynamicVertex(false);
-    type = kelrender::Source::ResolveRenderModelType(*source->GetAsset(), type);
-    std::shared_ptr<kelrender::RenderModel> root = createStillModel(type, source->GetAsset());
-
+    std::shared_ptr<AVFrame> frame;
     QImage image;
-    if (!root) {
+    {
+        // The GL objects live and go inside the turn; the file is written after it.
+        const Oryol::GLTurn turn;
+        auto env = std::make_shared<Oryol::OffscreenEnv>();
+        if (!env->IsValid()) {
+            fail("Rendered image is empty!");
+            return;
+        }
+        auto offscreen = std::make_shared<kelrender::OffscreenRender>(width, height, true);
+        offscreen->Init(env->appContext, nullptr);
+        auto source = std::make_shared<kelrender::ImageAssetSource>(local8Bit(params_->sourceFile));
+        source->appContext = env->appContext;
+        source->Prepare();
+
+        kelrender::RenderModelType type(kelrender::RenderModelType::PLANE_STITCHING);
+        type.SetDynamicVertex(false);
+        type = kelrender::Source::ResolveRenderModelType(*source->GetAsset(), type);
+        std::shared_ptr<kelrender::RenderModel> root = createStillModel(type, source->GetAsset());
+        if (!root) {
+            source->ReleaseResources();
+            fail(tr("Unsupported projection layout"));
+            return;
+        }
+        if (source->CheckUpdate()) source->Update();
+        offscreen->SetRootRenderModel(root);
+        offscreen->UpdateFrameGroup(source->GetRenderFrameGroup());
+        frame = vel::NewVideoAVFrame(width, height, AV_PIX_FMT_RGBA, 32);
+        const bool rendered = frame && offscreen->RenderToSample(std::make_shared<vel::MediaSample>(frame));
+        // The frame's own line size: rows may be padded.
+        if (rendered) image = QImage(frame->data[0], width, height, frame->linesize[0], QImage::Format_RGBA8888);
+        root.reset();
         source->ReleaseResources();
-        fail(tr("Unsupported projection layout"));
-        return;
+        source.reset();
+        offscreen.reset();
+        env.reset();
     }
-    if (source->CheckUpdate()) source->Update();
-    offscreen->SetRootRenderModel(root);
-    offscreen->UpdateFrameGroup(source->GetRenderFrameGroup());
-    const std::shared_ptr<AVFrame> frame = vel::NewVideoAVFrame(width, height, AV_PIX_FMT_RGBA, 32);
-    const bool rendered = frame && offscreen->RenderToSample(std::make_shared<vel::MediaSample>(frame));
-    // The frame's own line size: rows may be padded.
-    if (rendered) image = QImage(frame->data[0], width, height, frame->linesize[0], QImage::Format_RGBA8888);
 
     const QString temporary = temporaryPath(params_->destFile);
     if (image.isNull()) {
@@ -368,12 +376,6 @@ void RunnableExporter::renderJpg() {
             fail("Failed to save!");
         }
     }
-    image = QImage();
-    root.reset();
-    source->ReleaseResources();
-    source.reset();
-    offscreen.reset();
-    env.reset();
 }
 
 void RunnableExporter::renderDng() {

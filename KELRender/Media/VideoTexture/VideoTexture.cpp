@@ -4,6 +4,7 @@
 
 #include "Core/AppContext.h"
 #include "Core/Assertion.h"
+#include "Core/GLTurn.h"
 #include "Gfx/Gfx.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Media/TextureLoader/CudaNV12TextureLoader.h"
@@ -36,6 +37,8 @@ VideoTexture::VideoTexture(Oryol::AppContext* appContext, bool useLoaderThread, 
 VideoTexture::~VideoTexture() {
     if (useLoaderThread_) {
         if (!stopped_) Stop();
+        // The loader may be waiting for the GL turn that this thread holds.
+        const Oryol::GLTurn::Suspended free;
         if (loaderThread_.joinable()) loaderThread_.join();
     }
     loaderEnvironment_.reset();
@@ -49,6 +52,8 @@ void VideoTexture::Init() {
         std::promise<void> started;
         std::future<void> ready = started.get_future();
         loaderThread_ = std::thread(&VideoTexture::LoaderLoop, this, &started);
+        // The loader sets up its context in the GL turn, which this thread may hold.
+        const Oryol::GLTurn::Suspended free;
         ready.wait();
     } else {
         CreateLoaders(appContext_);
@@ -192,10 +197,13 @@ std::vector<std::shared_ptr<TextureFrame>> VideoTexture::LoadTextureFrames(
 }
 
 void VideoTexture::LoaderLoop(std::promise<void>* started) {
-    loaderEnvironment_.reset();
-    loaderEnvironment_ = std::make_unique<Oryol::OffscreenEnv>(appContext_);
-    if (!loaderEnvironment_->IsValid()) LLOG(ERROR) << "video texture loader has no GL context";
-    CreateLoaders(loaderEnvironment_->appContext);
+    {
+        const Oryol::GLTurn turn;
+        loaderEnvironment_.reset();
+        loaderEnvironment_ = std::make_unique<Oryol::OffscreenEnv>(appContext_);
+        if (!loaderEnvironment_->IsValid()) LLOG(ERROR) << "video texture loader has no GL context";
+        CreateLoaders(loaderEnvironment_->appContext);
+    }
     started->set_value();
 
     for (;;) {
@@ -209,11 +217,16 @@ void VideoTexture::LoaderLoop(std::promise<void>* started) {
         }
         // The loaders finish their GL work before returning, so the textures are complete when the
         // render thread sees the task.
-        std::vector<std::shared_ptr<TextureFrame>> frames = LoadSampleGroup(task->sampleGroup);
+        std::vector<std::shared_ptr<TextureFrame>> frames;
+        {
+            const Oryol::GLTurn turn;
+            frames = LoadSampleGroup(task->sampleGroup);
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         FinishLoad(task, std::move(frames));
     }
     // The pooled textures belong to this thread's context: free them while it is current.
+    const Oryol::GLTurn turn;
     framePool_.reset();
     loaders_.clear();
     loaderEnvironment_.reset();

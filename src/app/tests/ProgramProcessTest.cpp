@@ -315,20 +315,30 @@ TEST(Program, StartedOnAStillClipShowsWhatTheRenderCoreDrawsAndQuitsCleanlyOnCtr
             return !area.isEmpty() && area == before;
         });
         ASSERT_FALSE(area.isEmpty()) << "no player picture";
-        const QImage expected = offscreenRender(clip, c.view, area.size(), output + c.name + "_render.png");
-        ASSERT_FALSE(expected.isNull());
-        const QImage turned = c.turned.isEmpty()
-                                  ? turnedPanorama(expected)
-                                  : offscreenRender(clip, c.turned, area.size(), output + c.name + "_turned.png");
-        ASSERT_FALSE(turned.isNull());
+        QImage expected, turned;
+        const auto renderFor = [&](const QRect& at) {
+            expected = offscreenRender(clip, c.view, at.size(), output + c.name + "_render.png");
+            turned = c.turned.isEmpty() || expected.isNull()
+                         ? turnedPanorama(expected)
+                         : offscreenRender(clip, c.turned, at.size(), output + c.name + "_turned.png");
+        };
+        renderFor(area);
         QImage shown;
         std::vector<double> same;
         vel_testing::PumpUntil([&] {
             grab = window.grab();
+            // The window's panels may still settle after the first picture, moving the player.
+            const QRect now = playerArea(grab);
+            if (!now.isEmpty() && now != area) {
+                area = now;
+                renderFor(area);
+            }
             shown = grab.copy(area);
             same = vel_testing::RegionDifference::Compute(shown, expected);
             return !same.empty() && vel_testing::RegionDifference::Max(same) <= 3.0;
         });
+        ASSERT_FALSE(expected.isNull());
+        ASSERT_FALSE(turned.isNull());
         grab.save(output + c.name + "_window.png");
         shown.save(output + c.name + "_player.png");
         QImage grey(area.size(), QImage::Format_RGB32);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QOpenGLWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
 #include <cstdlib>
 
+#include "Core/GLTurn.h"
 #include "app/StudioApplication.h"
 #include "models/ProjectManager.h"
 
@@ -56,6 +60,45 @@ TEST(StudioApplicationTest, CurrentProjectFollowsTheCurrentFile) {
     EXPECT_EQ(manager->getProject(media), project);
     manager->removeProject(media);
     EXPECT_NE(app()->currentProject(), project);
+}
+
+// Records whether its paints ran inside the process's GL turn.
+class TurnProbe : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+    bool inTurn = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        inTurn = Oryol::GLTurn::Held();
+    }
+};
+
+TEST(StudioApplicationTest, WindowsComposedWithGLPaintInsideTheGLTurnOthersOutsideIt) {
+    struct Row {
+        bool glChild;
+        bool inTurn;
+    };
+    for (const Row row : {Row{true, true}, Row{false, false}}) {
+        SCOPED_TRACE(row.glChild ? "window with a GL widget" : "raster window");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* probe = new TurnProbe;
+        probe->setMinimumSize(40, 40);
+        layout->addWidget(probe);
+        if (row.glChild) layout->addWidget(new QOpenGLWidget);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe->paints > 0; }, 10000));
+        EXPECT_EQ(probe->inTurn, row.inTurn);
+        probe->update();
+        const int before = probe->paints;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe->paints > before; }, 10000));
+        EXPECT_EQ(probe->inTurn, row.inTurn);
+        EXPECT_FALSE(Oryol::GLTurn::Held()) << "the turn ends with the event";
+    }
 }
 
 }  // namespace

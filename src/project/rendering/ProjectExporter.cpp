@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "Core/AppContext.h"
+#include "Core/GLTurn.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/Asset.h"
@@ -56,8 +57,7 @@ ProjectExportRender::ProjectExportRender(std::shared_ptr<Project> project,
 ProjectExportRender::~ProjectExportRender() { Release(); }
 
 bool ProjectExportRender::Init() {
-    // Exports run side by side; their GL work takes turns (see OffscreenEnv::TakeTurn).
-    const auto turn = Oryol::OffscreenEnv::TakeTurn();
+    const Oryol::GLTurn turn;
     const vel::ExporterInfo& info = *params_->exporterInfo;
     env_ = std::make_shared<Oryol::OffscreenEnv>();
     if (!env_->IsValid()) {
@@ -87,7 +87,7 @@ bool ProjectExportRender::Init() {
 }
 
 void ProjectExportRender::Release() {
-    const auto turn = Oryol::OffscreenEnv::TakeTurn();
+    const Oryol::GLTurn turn;
     if (source_) {
         source_->ReleaseResources();
         source_.reset();
@@ -102,7 +102,7 @@ void ProjectExportRender::Release() {
 bool ProjectExportRender::UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>&, double, double) { return true; }
 
 bool ProjectExportRender::UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) {
-    const auto turn = Oryol::OffscreenEnv::TakeTurn();
+    const Oryol::GLTurn turn;
     if (!initialised_ && !Init()) return false;
     if (!unit || unit->samples.empty() || !unit->samples.front()) return false;
     auto group = std::make_shared<vel::VideoSampleGroup>(unit->samples);
@@ -124,7 +124,7 @@ bool ProjectExportRender::UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) {
 
 std::shared_ptr<vel::Error> ProjectExportRender::RenderUnit(int64_t, std::shared_ptr<vel::MediaSample>& frame) {
     if (!initialised_) return vel::NewError(-1, kRenderDomain, "no render context");
-    const auto turn = Oryol::OffscreenEnv::TakeTurn();
+    const Oryol::GLTurn turn;
     offscreen_->UpdateFrameGroup(source_->GetRenderFrameGroup());
     // The render core cannot draw without a model.
     if (!offscreen_->GetRootRenderModel()) return vel::NewError(-2, kRenderDomain, "no render model for the frame");
@@ -217,7 +217,7 @@ void ProjectExporter::OnPixelFormat(AVPixelFormat& format) {
     format = AV_PIX_FMT_YUV420P;
     const vel::ExporterInfo& info = *params_->exporterInfo;
     if (!info.softwareEncoding) {
-        const auto turn = Oryol::OffscreenEnv::TakeTurn();
+        const Oryol::GLTurn turn;
         Oryol::OffscreenEnv env;
         if (env.IsValid()) {
             kelrender::OffscreenRender render(info.width, info.height, true);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CameraModel/CameraController.h"
+#include "Core/GLTurn.h"
 #include "Core/PlatformData.h"
 #include "Core/private/qt/OryolWidget.h"
 #include "RenderModel/SphereRenderModel.h"
@@ -108,6 +109,8 @@ void ProjectPreviewer::CreateRender() {
     connect(delegate.get(), &ProjectRenderDelegate::cameraTransformChanged, this,
             &ProjectPreviewer::onCameraTransformChanged, Qt::QueuedConnection);
 
+    // The render thread prepares the source in the GL turn.
+    const Oryol::GLTurn::Suspended free;
     std::unique_lock<std::mutex> lock(startMutex_);
     startCondition_.wait(lock, [this] { return started_ && sourcePrepared_; });
 }

@@ -2,6 +2,7 @@
 //  App.cc
 //------------------------------------------------------------------------------
 #include "Core/App.h"
+#include "Core/GLTurn.h"
 #include "Core/Log.h"
 #include "Core/private/qt/qtBridge.h"
 #include <chrono>
@@ -156,6 +157,8 @@ App::StopMainLoop() {
         this->tick();
         },
         0);
+    // The render thread's last frames take the GL turn.
+    const GLTurn::Suspended free;
     this->renderThread.join();
 }
 
@@ -228,6 +231,8 @@ App::onFrame() {
         return;
     }
     o_assert(this->appContext);
+    // The frame's GL, and whatever the run loops issue, happens inside the process's GL turn.
+    const GLTurn turn;
     this->core()->PreRunLoop()->Run();
     switch (this->curState) {
         case AppState::Init:

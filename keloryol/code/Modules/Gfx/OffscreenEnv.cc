@@ -76,13 +76,6 @@ OffscreenEnv::IsValid() const {
 }
 
 //------------------------------------------------------------------------------
-std::unique_lock<std::recursive_mutex>
-OffscreenEnv::TakeTurn() {
-    static std::recursive_mutex turn;
-    return std::unique_lock<std::recursive_mutex>(turn);
-}
-
-//------------------------------------------------------------------------------
 bool
 OffscreenEnv::IsShared() const {
     const Gfx* g = this->gfx();

@@ -17,7 +17,6 @@
     system or no window gives an invalid environment, logged.
 */
 #include "Gfx/GfxSetup.h"
-#include <mutex>
 
 namespace Oryol {
 
@@ -39,12 +38,6 @@ public:
     bool IsValid() const;
     /// the context joined the parent's share group (false without a parent share context)
     bool IsShared() const;
-
-    /// Held by a thread while its offscreen context issues GL. Mesa's software
-    /// rasterizer checks a resource against the pending work of every context
-    /// of the display without those contexts' locks, so two offscreen contexts
-    /// drawing at once can crash it; renders on different threads take turns.
-    static std::unique_lock<std::recursive_mutex> TakeTurn();
 
     GfxSetup setup;
     AppContext* appContext = nullptr;

@@ -3,6 +3,7 @@
 //------------------------------------------------------------------------------
 #include "Core/private/qt/OryolWidget.h"
 #include "Core/App.h"
+#include "Core/GLTurn.h"
 #include "Core/Log.h"
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
@@ -32,6 +33,7 @@ OryolWidget::~OryolWidget() {
         this->renderer = nullptr;
     }
     if (this->gl_ && (this->readFramebuffers[0] || this->readFramebuffers[1])) {
+        const GLTurn turn;
         this->makeCurrent();
         for (GLuint& fb : this->readFramebuffers) {
             if (fb) {
@@ -161,6 +163,7 @@ OryolWidget::resizeGL(int w, int h) {
 //------------------------------------------------------------------------------
 void
 OryolWidget::paintGL() {
+    const GLTurn turn;
     _priv::qtBridge* b = this->bridge();
     if (nullptr == b) {
         return;
