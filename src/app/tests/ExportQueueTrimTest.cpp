@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <cmath>
+#include <initializer_list>
 
 #include "ExportQueueFixture.h"
 #include "models/TimelinePanel.h"
@@ -66,42 +67,55 @@ TEST_F(ExportQueueTest, AVelmora4KClipExportedThroughTheVideoDialogIsTheTrimmedE
     EXPECT_NE(sideData.find("Spherical Mapping"), std::string::npos) << sideData;
 }
 
-TEST_F(ExportQueueTest, ATrimExportsExactlyItsSpanOfFramesAndAsMuchSound) {
+// Trims exported one after another; each row is its own clip.
+class ExportQueueTrimTest : public ExportQueueTest {
+protected:
     struct Row {
         int fps;
         double trimIn, trimOut;
     };
-    const Row table[] = {{24, 0, 2.0}, {25, 0.5, 2.5}, {30, 0, 2.0}, {30, 0.3, 1.7}, {60, 0.25, 2.0}};
-    showTaskList();
-    for (const Row& row : table) {
-        SCOPED_TRACE(::testing::Message() << row.fps << " fps, " << row.trimIn << "-" << row.trimOut);
-        auto config = clipConfig("Velmora 4K", 320, 3.0, row.fps);
-        config.audio = true;
-        const QString name = QString("trim_%1_%2").arg(row.fps).arg(int(row.trimIn * 1000));
-        const QString clip = makeClip(config, folder_->filePath(name));
-        ASSERT_FALSE(clip.isEmpty());
-        window().openFiles(clip);
-        ASSERT_EQ(app()->currentFile(), clip);
-        auto* tracks = window().findChild<studio::TimelinePanel*>()->timelineWidget()->tracksModel();
-        tracks->setTrimIn(row.trimIn);
-        tracks->setTrimOut(row.trimOut);
-        const QString dest = out_ + "/" + name + ".mp4";
-        DialogScript script({click("OK"), {"", [&](QDialog* dialog) {
-                                               dialog->findChild<QLineEdit*>("fileName")->setText(name);
-                                               dialog->findChild<QPushButton*>("videoOkButton")->click();
-                                           }}});
-        window().findChild<QAction*>("action_export")->trigger();
-        ASSERT_EQ(script.failure(), "");
-        ASSERT_TRUE(waitFinished({dest})) << statusOf(dest).toStdString();
 
-        const double span = row.trimOut - row.trimIn;
-        const int frames = int(std::lround(span * row.fps));
-        EXPECT_EQ(probeValue(dest, "stream", "nb_frames").toInt(), frames);
-        EXPECT_NEAR(probeValue(dest, "stream", "duration").toDouble(), double(frames) / row.fps, 0.0015);
-        // Sound ends with the pictures, give or take one AAC frame.
-        EXPECT_NEAR(probeValue(dest, "stream", "duration", "a:0").toDouble(), span, 1024.0 / 48000 + 0.001);
-        EXPECT_NEAR(probeValue(dest, "format", "duration", "").toDouble(), span, 1024.0 / 48000 + 0.001);
+    void exportTrims(std::initializer_list<Row> table) {
+        showTaskList();
+        for (const Row& row : table) {
+            SCOPED_TRACE(::testing::Message() << row.fps << " fps, " << row.trimIn << "-" << row.trimOut);
+            auto config = clipConfig("Velmora 4K", 320, 3.0, row.fps);
+            config.audio = true;
+            const QString name = QString("trim_%1_%2").arg(row.fps).arg(int(row.trimIn * 1000));
+            const QString clip = makeClip(config, folder_->filePath(name));
+            ASSERT_FALSE(clip.isEmpty());
+            window().openFiles(clip);
+            ASSERT_EQ(app()->currentFile(), clip);
+            auto* tracks = window().findChild<studio::TimelinePanel*>()->timelineWidget()->tracksModel();
+            tracks->setTrimIn(row.trimIn);
+            tracks->setTrimOut(row.trimOut);
+            const QString dest = out_ + "/" + name + ".mp4";
+            DialogScript script({click("OK"), {"", [&](QDialog* dialog) {
+                                                   dialog->findChild<QLineEdit*>("fileName")->setText(name);
+                                                   dialog->findChild<QPushButton*>("videoOkButton")->click();
+                                               }}});
+            window().findChild<QAction*>("action_export")->trigger();
+            ASSERT_EQ(script.failure(), "");
+            ASSERT_TRUE(waitFinished({dest})) << statusOf(dest).toStdString();
+
+            const double span = row.trimOut - row.trimIn;
+            const int frames = int(std::lround(span * row.fps));
+            EXPECT_EQ(probeValue(dest, "stream", "nb_frames").toInt(), frames);
+            EXPECT_NEAR(probeValue(dest, "stream", "duration").toDouble(), double(frames) / row.fps, 0.0015);
+            // Sound ends with the pictures, give or take one AAC frame.
+            EXPECT_NEAR(probeValue(dest, "stream", "duration", "a:0").toDouble(), span, 1024.0 / 48000 + 0.001);
+            EXPECT_NEAR(probeValue(dest, "format", "duration", "").toDouble(), span, 1024.0 / 48000 + 0.001);
+        }
     }
+};
+
+// Two tests, so that each stays well inside the time a test may take under the race detector.
+TEST_F(ExportQueueTrimTest, ATrimExportsExactlyItsSpanOfFramesAndAsMuchSoundAtFilmAndPalRates) {
+    exportTrims({{24, 0, 2.0}, {25, 0.5, 2.5}});
+}
+
+TEST_F(ExportQueueTrimTest, ATrimExportsExactlyItsSpanOfFramesAndAsMuchSoundAtNtscAndDoubleRates) {
+    exportTrims({{30, 0, 2.0}, {30, 0.3, 1.7}, {60, 0.25, 2.0}});
 }
 
 }  // namespace
