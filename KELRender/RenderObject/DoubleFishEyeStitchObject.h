@@ -1,6 +1,6 @@
 // The two lenses of a two-lens camera stitched into one equirectangular picture on the GPU: a fixed
 // grid whose vertex program finds each point's sphere direction, turns it by the stabiliser and
-// projects it into both lenses.
+// projects it into both lenses. Only the cells in the seam band pay for the blend.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "RenderObject/FisheyeObject.h"
+#include "RenderObject/SeamSideCells.h"
 #include "RenderObject/StabilizerObjectFeature.h"
 
 namespace kelrender {
@@ -34,12 +35,21 @@ public:
     };
     const VSParams& GetVSParams() const { return vsParams_; }
     const glm::vec4& GetFSParams() const { return fsParams_; }
+    // False: every cell goes through the stitch program, the picture the one-lens cells must equal.
+    void SetOneLensCells(bool enabled) { oneLensCells_ = enabled; }
+    // Cells of the last draw: wholly lens 0, wholly lens 1, in the seam band.
+    const int* GetCellCounts() const { return cells_.GetCounts(); }
 
 private:
     VSParams vsParams_;
     glm::vec4 fsParams_{0.0f};
     int columns_;
     int rows_;
+    bool oneLensCells_ = true;
+    Oryol::Id lensPipelines_[2];
+    SeamSideCells cells_;
+    // The stabiliser turn the cells were sorted for.
+    glm::mat4 sortedFor_{1.0f};
 };
 
 }  // namespace kelrender

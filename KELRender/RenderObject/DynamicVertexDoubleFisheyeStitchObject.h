@@ -1,5 +1,6 @@
 // The double-fisheye stitch done on the CPU once per new frame, with each lens sampled at the
-// stabiliser rotation of the moment its sensor read that picture row (rolling shutter).
+// stabiliser rotation of the moment its sensor read that picture row (rolling shutter). Only the
+// cells in the seam band pay for the blend.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "RenderObject/FisheyeObject.h"
+#include "RenderObject/SeamSideCells.h"
 #include "RenderObject/StabilizerObjectFeature.h"
 
 namespace kelrender {
@@ -37,6 +39,10 @@ public:
     // Turns the base directions by the stabiliser at the frame's middle time and samples each lens
     // row at the rotation of its read-out time.
     void UpdateDynamicVertices(SequenceStabilizer& stabilizer, double time);
+    // False: every cell goes through the stitch program, the picture the one-lens cells must equal.
+    void SetOneLensCells(bool enabled) { oneLensCells_ = enabled; }
+    // Cells of the last draw: wholly lens 0, wholly lens 1, in the seam band.
+    const int* GetCellCounts() const { return cells_.GetCounts(); }
 
 private:
     void BuildVertices();
@@ -49,6 +55,9 @@ private:
     glm::mat4 lens1_{1.0f};
     glm::mat4 orientation_{1.0f};
     std::vector<glm::vec4> baseDirections_;
+    bool oneLensCells_ = true;
+    Oryol::Id lensPipelines_[2];
+    SeamSideCells cells_;
 };
 static_assert(sizeof(DynamicVertexDoubleFisheyeStitchObject::Vertex) == 52, "13 floats per vertex");
 

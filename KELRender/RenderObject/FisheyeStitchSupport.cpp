@@ -49,7 +49,7 @@ Oryol::PipelineSetup StitchPipeline(const Oryol::VertexLayout& layout, const Ory
 }
 
 Oryol::Id CreateStreamGridMesh(Oryol::Gfx* gfx, int columns, int rows, const Oryol::VertexLayout& layout,
-                               const void* vertices, int vertexBytes) {
+                               const void* vertices, int vertexBytes, std::vector<uint16_t>* cells) {
     std::vector<uint16_t> indices;
     indices.reserve(size_t(columns) * size_t(rows) * 6);
     for (int i = 0; i < rows; ++i) {
@@ -60,7 +60,9 @@ Oryol::Id CreateStreamGridMesh(Oryol::Gfx* gfx, int columns, int rows, const Ory
                                            uint16_t(v + 1), uint16_t(next + 1)});
         }
     }
-    Oryol::MeshSetup setup = Oryol::MeshSetup::FromData(Oryol::Usage::Stream, Oryol::Usage::Immutable);
+    if (cells != nullptr) *cells = indices;
+    Oryol::MeshSetup setup = Oryol::MeshSetup::FromData(
+        Oryol::Usage::Stream, cells != nullptr ? Oryol::Usage::Stream : Oryol::Usage::Immutable);
     setup.Layout = layout;
     setup.NumVertices = (columns + 1) * (rows + 1);
     setup.NumIndices = int(indices.size());
@@ -76,12 +78,16 @@ Oryol::Id CreateStreamGridMesh(Oryol::Gfx* gfx, int columns, int rows, const Ory
 }
 
 void DrawStitch(Oryol::Gfx* gfx, const Oryol::DrawState& drawState, const void* vs, const UniformBlockInfo& vsBlock,
-                const void* fs, const UniformBlockInfo& fsBlock) {
+                const void* fs, const UniformBlockInfo& fsBlock, const Oryol::PrimitiveGroup* group) {
     if (!drawState.Pipeline.IsValid()) return;
     gfx->ApplyDrawState(drawState);
     if (vs != nullptr) gfx->ApplyUniformBlock(Oryol::ShaderStage::VS, 0, vsBlock.hash, vs, vsBlock.byteSize);
     gfx->ApplyUniformBlock(Oryol::ShaderStage::FS, 0, fsBlock.hash, fs, fsBlock.byteSize);
-    gfx->Draw(0);
+    if (group != nullptr) {
+        gfx->Draw(*group);
+    } else {
+        gfx->Draw(0);
+    }
 }
 
 }  // namespace kelrender

@@ -47,8 +47,9 @@ Oryol::VertexLayout DynamicSphereLayout(int lenses);
 Oryol::PipelineSetup StitchPipeline(const Oryol::VertexLayout& layout, const Oryol::Id& shader);
 
 // A grid mesh of (columns + 1) x (rows + 1) vertices whose vertex data is replaced every frame.
+// With cells, its indices can be replaced too, and cells gets them, six a cell.
 Oryol::Id CreateStreamGridMesh(Oryol::Gfx* gfx, int columns, int rows, const Oryol::VertexLayout& layout,
-                               const void* vertices, int vertexBytes);
+                               const void* vertices, int vertexBytes, std::vector<uint16_t>* cells = nullptr);
 
 // Calls point(position, phi, column fraction) for every point of a (columns + 1) x (rows + 1)
 // grid, row by row from the bottom: the position in clip space and phi from +Y.
@@ -103,7 +104,8 @@ Oryol::Id CreateDynamicSphereMesh(Oryol::Gfx* gfx, Oryol::SetupAndData<Oryol::Me
 }
 
 // Draws mesh 0 with the uniform blocks (no vertex block when vs is null); nothing without a pipeline.
+// With a group, only the group's indices.
 void DrawStitch(Oryol::Gfx* gfx, const Oryol::DrawState& drawState, const void* vs, const UniformBlockInfo& vsBlock,
-                const void* fs, const UniformBlockInfo& fsBlock);
+                const void* fs, const UniformBlockInfo& fsBlock, const Oryol::PrimitiveGroup* group = nullptr);
 
 }  // namespace kelrender

@@ -204,6 +204,9 @@ const char* const kSeamBlendMain =
     "    }\n"
     "}\n";
 
+const char* const kLens0Main = "void main() { fragColor = lens0Color(); }\n";
+const char* const kLens1Main = "void main() { fragColor = lens1Color(); }\n";
+
 const char* const kStickerFlattenVertex =
     "uniform vec4 VSParam[8];\n"
     "in vec3 position;\n"
@@ -242,9 +245,8 @@ VertexLayout PositionTexcoordLayout(VertexFormat::Code positionFormat) {
     return layout;
 }
 
-std::string SeamBlendFragment(bool twoImages) {
-    return GlslSource(
-        {kPi, kSeamWeight, kSeamBlendInputs, twoImages ? kSeamBlendTwoImages : kSeamBlendOneImage, kSeamBlendMain});
+std::string SeamBlendFragment(bool twoImages, const char* main = kSeamBlendMain) {
+    return GlslSource({kPi, kSeamWeight, kSeamBlendInputs, twoImages ? kSeamBlendTwoImages : kSeamBlendOneImage, main});
 }
 
 Oryol::ShaderSetup Program(const char* name, const VertexLayout& layout, const std::string& vs, const std::string& fs) {
@@ -268,18 +270,18 @@ void AddLensTextures(Oryol::ShaderSetup& setup, bool twoImages) {
     }
 }
 
-Oryol::ShaderSetup DoubleStitch(const char* name, bool twoImages) {
+Oryol::ShaderSetup DoubleStitch(const char* name, bool twoImages, const char* main = kSeamBlendMain) {
     Oryol::ShaderSetup setup =
         Program(name, PositionTexcoordLayout(VertexFormat::Float4),
                 GlslSource({kPi, kLensFunctions, kSeamWeight, kOutputDirection, kDoubleStitchVertex}),
-                SeamBlendFragment(twoImages));
+                SeamBlendFragment(twoImages, main));
     AddBlock(setup, "VSParam", "_69", kDoubleStitchVSParam, ShaderStage::VS);
     AddBlock(setup, "FSParam", "_60", kSeamBlendFSParam, ShaderStage::FS);
     AddLensTextures(setup, twoImages);
     return setup;
 }
 
-Oryol::ShaderSetup DynamicVertexDoubleStitch(const char* name, bool twoImages) {
+Oryol::ShaderSetup DynamicVertexDoubleStitch(const char* name, bool twoImages, const char* main = kSeamBlendMain) {
     VertexLayout layout;
     layout.Add(VertexAttr::Position, VertexFormat::Float4)
         .Add(VertexAttr::Instance0, VertexFormat::Float4)
@@ -287,7 +289,7 @@ Oryol::ShaderSetup DynamicVertexDoubleStitch(const char* name, bool twoImages) {
         .Add(VertexAttr::TexCoord0, VertexFormat::Float2)
         .Add(VertexAttr::TexCoord1, VertexFormat::Float2);
     Oryol::ShaderSetup setup =
-        Program(name, layout, GlslSource({kPi, kDoublePassThroughVertex}), SeamBlendFragment(twoImages));
+        Program(name, layout, GlslSource({kPi, kDoublePassThroughVertex}), SeamBlendFragment(twoImages, main));
     AddBlock(setup, "FSParam", "_60", kSeamBlendFSParam, ShaderStage::FS);
     AddLensTextures(setup, twoImages);
     return setup;
@@ -330,6 +332,17 @@ Oryol::ShaderSetup DoubleFisheyeStitchProgram() { return DoubleStitch("DoubleFis
 
 Oryol::ShaderSetup DoubleFisheye2TexturesStitchProgram() {
     return DoubleStitch("DoubleFisheye2TexturesStitchProgram", true);
+}
+
+Oryol::ShaderSetup DoubleFisheyeLensProgram(int lens, bool twoImages, bool dynamicVertices) {
+    static const char* const kNames[2][2][2] = {
+        {{"DoubleFisheyeLens0Program", "DoubleFisheye2TexturesLens0Program"},
+         {"DynamicVertexDoubleFisheyeLens0Program", "DynamicVertexDoubleFisheye2TexturesLens0Program"}},
+        {{"DoubleFisheyeLens1Program", "DoubleFisheye2TexturesLens1Program"},
+         {"DynamicVertexDoubleFisheyeLens1Program", "DynamicVertexDoubleFisheye2TexturesLens1Program"}}};
+    const char* name = kNames[lens == 0 ? 0 : 1][dynamicVertices ? 1 : 0][twoImages ? 1 : 0];
+    const char* main = lens == 0 ? kLens0Main : kLens1Main;
+    return dynamicVertices ? DynamicVertexDoubleStitch(name, twoImages, main) : DoubleStitch(name, twoImages, main);
 }
 
 Oryol::ShaderSetup DynamicVertexDoubleFisheyeStitchProgram() {

@@ -32,6 +32,10 @@ Oryol::ShaderSetup DynamicVertexSingleFisheyeStitchProgram();
 Oryol::ShaderSetup DoubleFisheyeStitchProgram();
 // Two lenses in a picture each.
 Oryol::ShaderSetup DoubleFisheye2TexturesStitchProgram();
+// A stitch program's vertex stage (the grid's own or the CPU vertices' pass-through) with a fragment
+// stage that shows one lens only: what the stitch program paints where the seam weight of a whole
+// triangle is 1 (lens 0) or 0 (lens 1).
+Oryol::ShaderSetup DoubleFisheyeLensProgram(int lens, bool twoImages, bool dynamicVertices);
 Oryol::ShaderSetup DynamicVertexDoubleFisheyeStitchProgram();
 Oryol::ShaderSetup DynamicVertexDoubleFisheye2TexturesStitchProgram();
 // A sticker image painted onto the flat equirectangular picture.

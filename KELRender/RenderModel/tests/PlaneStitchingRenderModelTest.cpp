@@ -227,6 +227,80 @@ TEST_F(PlaneStitching, StabilisedPanoramaUndoesTheCameraTurn) {
     }
 }
 
+// The cells wholly on one side of the seam band, drawn with the one-lens programs, paint exactly what
+// the stitch program paints there: both forms, either layout, the mirrored lens, and turns that carry
+// the band across the grid. A second turn in one frame, whose cell order cannot be uploaded, draws
+// every cell with the stitch program.
+TEST_F(PlaneStitching, OneLensCellsPaintExactlyWhatTheStitchProgramPaints) {
+    const struct {
+        const char* camera;
+        PictureLayout layout;
+        bool mirror;
+        bool dynamic;
+    } cases[] = {{"Velmora 4K", PictureLayout::kSideBySide, false, false},
+                 {"Velmora 4K", PictureLayout::kPerLens, false, false},
+                 {"Velmora ARC", PictureLayout::kSideBySide, true, false},
+                 {"Velmora 4K", PictureLayout::kSideBySide, false, true},
+                 {"Velmora ARC", PictureLayout::kPerLens, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.camera) + (c.layout == PictureLayout::kPerLens ? " per lens" : " merged") +
+                     (c.mirror ? " mirrored" : "") + (c.dynamic ? " dynamic vertices" : " static"));
+        Footage f = MakeFootage(c.camera, c.layout);
+        ASSERT_TRUE(f.model);
+        f.model->mirror = c.mirror;
+        // Lens 1's picture inverted: any blend weight short of 1 or 0 shows.
+        Image& lens1 = f.files.back();
+        const int from = c.layout == PictureLayout::kPerLens ? 0 : lens1.width / 2;
+        for (int y = 0; y < lens1.height; ++y) {
+            for (int x = from; x < lens1.width; ++x) {
+                for (int k = 0; k < 3; ++k) lens1.Pixel(x, y)[k] = uint8_t(255 - lens1.Pixel(x, y)[k]);
+            }
+        }
+        const auto stabilizer = std::make_shared<TurningStabilizer>(
+            0.0f, 0.004, glm::angleAxis(0.4f, glm::normalize(glm::vec3(0.3f, 1.0f, -0.6f))));
+        PlaneStitchingRenderModel model(RenderModelType::PlaneStitching(f.model, c.dynamic, TypeLayout(c.layout), 0));
+        model.SetStabilizer(stabilizer);
+        model.SetStabilizationEnabled(true);
+        model.Init(ctx);
+        const auto stat = std::dynamic_pointer_cast<DoubleFishEyeStitchObject>(model.GetObject());
+        const auto dyn = std::dynamic_pointer_cast<DynamicVertexDoubleFisheyeStitchObject>(model.GetObject());
+        ASSERT_TRUE(c.dynamic ? dyn != nullptr : stat != nullptr);
+        const auto oneLensCells = [&](bool enabled) {
+            if (stat) stat->SetOneLensCells(enabled);
+            if (dyn) dyn->SetOneLensCells(enabled);
+        };
+        const auto cells = [&] { return stat ? stat->GetCellCounts() : dyn->GetCellCounts(); };
+        const auto frames = Frames(f.files);
+        const auto draw = [&](bool enabled, double time) {
+            oneLensCells(enabled);
+            model.UpdateFrame(frames, time);
+            return Draw(model, 384, 192);
+        };
+        for (const double time : {0.0, 150.0, 400.0}) {
+            SCOPED_TRACE("time " + std::to_string(time));
+            const Image reference = draw(false, time);
+            const Image split = draw(true, time);
+            EXPECT_GT(cells()[0], 0);
+            EXPECT_GT(cells()[1], 0);
+            EXPECT_GT(cells()[2], 0);
+            EXPECT_EQ(5000, cells()[0] + cells()[1] + cells()[2]);
+            EXPECT_TRUE(reference.rgb == split.rgb);
+        }
+        // The CPU vertices take one upload a frame: only the grid's own form draws twice in one.
+        if (c.dynamic) continue;
+        const Image reference = draw(false, 250.0);
+        oneLensCells(true);
+        const Image twice = DrawPass(384, 192, [&] {
+            for (const double time : {100.0, 250.0}) {
+                model.UpdateFrame(frames, time);
+                model.Draw(glm::vec4(0, 0, 384, 192));
+            }
+        });
+        EXPECT_EQ(5000, cells()[2]);
+        EXPECT_TRUE(reference.rgb == twice.rgb);
+    }
+}
+
 // With no sweep the dynamic-vertex form turns its vertices by the stabiliser of the frame's time
 // and shows the static form's picture away from the seam band, where only the blend taper differs.
 TEST_F(PlaneStitching, DynamicVertexFormWithoutSweepShowsTheStaticPicture) {

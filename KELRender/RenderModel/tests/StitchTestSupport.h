@@ -68,10 +68,10 @@ protected:
     // Draws one object through the camera the same way.
     vel_testing::Image Draw(Oryol::RenderObject& object, Oryol::Camera& camera, int width, int height);
     void TearDown() override;
-
-private:
+    // Runs draw into one width x height multisampled pass, then reads it back: all of it one frame.
     vel_testing::Image DrawPass(int width, int height, const std::function<void()>& draw);
 
+private:
     std::vector<Oryol::ResourceLabel> labels_;
 };
 

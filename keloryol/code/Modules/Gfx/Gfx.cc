@@ -453,6 +453,13 @@ Gfx::CommitFrameWithoutPresent() {
 }
 
 //------------------------------------------------------------------------------
+int32_t
+Gfx::FrameIndex() const {
+    o_assert_dbg(this->IsValid());
+    return this->state->renderer.committedFrames();
+}
+
+//------------------------------------------------------------------------------
 void
 Gfx::ResetStateCache() {
     o_assert_dbg(this->IsValid());

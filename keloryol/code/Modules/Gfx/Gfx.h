@@ -100,6 +100,8 @@ public:
     void ApplyUniformBlock(ShaderStage::Code stage, int bindSlot, uint32_t layoutHash, const void* data, int byteSize);
     void UpdateVertices(const Id& meshId, const void* data, int numBytes);
     void UpdateIndices(const Id& meshId, const void* data, int numBytes);
+    /// counts committed frames; a buffer takes one update per frame
+    int32_t FrameIndex() const;
     void UpdateTexture(const Id& texId, const void* data, const ImageDataAttrs& attrs);
     void Draw(int primGroupIndex = 0, int numCopies = 1);
     void Draw(const PrimitiveGroup& primGroup, int numCopies = 1);

@@ -53,6 +53,8 @@ public:
     void blit(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0, int dstX1, int dstY1, renderPass* srcPass,
               renderPass* dstPass);
     void commitFrame();
+    /// frames committed so far
+    int32_t committedFrames() const { return this->frameIndex; }
 
     /// attributes of the framebuffer of the current pass
     const DisplayAttrs& renderPassAttrs() const { return this->rpAttrs; }
