@@ -301,6 +301,9 @@ int main(int argc, char** argv) {
 
     // Stays installed to the end, so that Ctrl-C never leaves the temporary file behind.
     std::signal(SIGINT, OnInterrupt);
+    // The job settles the rate on its own thread; the progress lines take it from the same settings.
+    vel::ExportVideoRate rate;
+    const double fps = vel::ResolveExportVideoRate(*info, rate) ? info->fps : rate.fps;
     const auto started = std::chrono::steady_clock::now();
     job->start();
     {
@@ -319,7 +322,7 @@ int main(int argc, char** argv) {
             const auto now = std::chrono::steady_clock::now();
             if (now - lastTime < std::chrono::seconds(1)) continue;
             const double seconds = std::chrono::duration<double>(now - lastTime).count();
-            const double frames = (progress - lastProgress) * (end - o.start) / 1000.0 * info->fps;
+            const double frames = (progress - lastProgress) * (end - o.start) / 1000.0 * fps;
             std::fprintf(vel_testing::g_out, "progress %.1f%% fps %.1f\n", progress * 100.0,
                          seconds > 0 ? frames / seconds : 0.0);
             std::fflush(vel_testing::g_out);
