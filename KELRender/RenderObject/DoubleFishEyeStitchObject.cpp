@@ -50,11 +50,7 @@ int DoubleFishEyeStitchObject::Setup() {
                               TwoImages() ? DoubleFisheye2TexturesStitchProgram() : DoubleFisheyeStitchProgram())) {
         return -1;
     }
-    for (int lens = 0; lens < 2; ++lens) {
-        const Oryol::Id shader = CreateProgram(DoubleFisheyeLensProgram(lens, TwoImages(), false));
-        lensPipelines_[lens] =
-            shader.IsValid() ? gfx()->CreatePipeline(StitchPipeline(Layout(), shader)) : Oryol::Id::InvalidId();
-    }
+    CreateLensPipelines(Layout(), false, cells_);
     Oryol::SetupAndData<Oryol::MeshSetup> mesh = BuildPlane(columns_, rows_, Layout(), glm::mat3(1.0f));
     const auto* indices =
         reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(mesh.Data.Data()) + mesh.Setup.IndexDataOffset);
@@ -76,7 +72,7 @@ int DoubleFishEyeStitchObject::Render(Oryol::Camera* camera) {
     vsParams_.mvp = CameraMvp(camera);
     const double blend = double(vsParams_.lensParams[1].z);
     // A zero band is a hard seam, which only the stitch program draws.
-    if (!oneLensCells_ || blend <= 0.0) {
+    if (!cells_.IsEnabled() || blend <= 0.0) {
         cells_.Invalidate();
     } else if (!cells_.IsSorted() || vsParams_.stabilizer != sortedFor_) {
         const glm::dmat4 turn = glm::inverse(glm::dmat4(vsParams_.stabilizer)) * glm::dmat4(vsParams_.orientation);
@@ -90,7 +86,7 @@ int DoubleFishEyeStitchObject::Render(Oryol::Camera* camera) {
             cells_.Invalidate();
         }
     }
-    cells_.Draw(gfx(), drawState_, lensPipelines_, &vsParams_, kDoubleStitchVSParam, &fsParams_, kSeamBlendFSParam);
+    cells_.Draw(gfx(), drawState_, &vsParams_, kDoubleStitchVSParam, &fsParams_, kSeamBlendFSParam);
     return TextureRenderObject::Render(camera);
 }
 

@@ -9,7 +9,6 @@
 #include <glm/glm.hpp>
 
 #include "RenderObject/FisheyeObject.h"
-#include "RenderObject/SeamSideCells.h"
 #include "RenderObject/StabilizerObjectFeature.h"
 
 namespace kelrender {
@@ -36,7 +35,7 @@ public:
     const VSParams& GetVSParams() const { return vsParams_; }
     const glm::vec4& GetFSParams() const { return fsParams_; }
     // False: every cell goes through the stitch program, the picture the one-lens cells must equal.
-    void SetOneLensCells(bool enabled) { oneLensCells_ = enabled; }
+    void SetOneLensCells(bool enabled) { cells_.SetEnabled(enabled); }
     // Cells of the last draw: wholly lens 0, wholly lens 1, in the seam band.
     const int* GetCellCounts() const { return cells_.GetCounts(); }
 
@@ -45,8 +44,6 @@ private:
     glm::vec4 fsParams_{0.0f};
     int columns_;
     int rows_;
-    bool oneLensCells_ = true;
-    Oryol::Id lensPipelines_[2];
     SeamSideCells cells_;
     // The stabiliser turn the cells were sorted for.
     glm::mat4 sortedFor_{1.0f};

@@ -53,11 +53,7 @@ int DynamicVertexDoubleFisheyeStitchObject::Setup() {
     drawState_.Mesh[0] = CreateStreamGridMesh(gfx(), columns_, rows_, Layout(), vertices_.data(),
                                               int(vertices_.size() * sizeof(Vertex)), &cells);
     cells_.SetCells(std::move(cells));
-    for (int lens = 0; lens < 2; ++lens) {
-        const Oryol::Id shader = CreateProgram(DoubleFisheyeLensProgram(lens, TwoImages(), true));
-        lensPipelines_[lens] =
-            shader.IsValid() ? gfx()->CreatePipeline(StitchPipeline(Layout(), shader)) : Oryol::Id::InvalidId();
-    }
+    CreateLensPipelines(Layout(), true, cells_);
     fsParams_ = StitchFSParams(1.0f);
     const bool created = CreateStitchPipeline(Layout(), TwoImages() ? DynamicVertexDoubleFisheye2TexturesStitchProgram()
                                                                     : DynamicVertexDoubleFisheyeStitchProgram());
@@ -90,15 +86,13 @@ int DynamicVertexDoubleFisheyeStitchObject::Render(Oryol::Camera* camera) {
     SequenceStabilizer* q = ActiveSequence();
     if (TakeNewFrame() && q != nullptr) UpdateDynamicVertices(*q, frameTime_);
     // The weights are the vertices' own: exactly 1 or 0 where a lens shows alone.
-    if (!oneLensCells_) {
-        cells_.Invalidate();
-    } else if (!cells_.IsSorted()) {
+    if (cells_.IsEnabled() && !cells_.IsSorted()) {
         cells_.Sort(gfx(), drawState_.Mesh[0], int(vertices_.size()), [this](int v) {
             const float alpha = vertices_[size_t(v)].alpha;
             return alpha == 1.0f ? SeamSideCells::kLens0 : alpha == 0.0f ? SeamSideCells::kLens1 : SeamSideCells::kSeam;
         });
     }
-    cells_.Draw(gfx(), drawState_, lensPipelines_, nullptr, kDoubleStitchVSParam, &fsParams_, kSeamBlendFSParam);
+    cells_.Draw(gfx(), drawState_, nullptr, kDoubleStitchVSParam, &fsParams_, kSeamBlendFSParam);
     return TextureRenderObject::Render(camera);
 }
 

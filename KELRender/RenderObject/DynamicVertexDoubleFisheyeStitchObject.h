@@ -10,7 +10,6 @@
 #include <glm/glm.hpp>
 
 #include "RenderObject/FisheyeObject.h"
-#include "RenderObject/SeamSideCells.h"
 #include "RenderObject/StabilizerObjectFeature.h"
 
 namespace kelrender {
@@ -40,7 +39,7 @@ public:
     // row at the rotation of its read-out time.
     void UpdateDynamicVertices(SequenceStabilizer& stabilizer, double time);
     // False: every cell goes through the stitch program, the picture the one-lens cells must equal.
-    void SetOneLensCells(bool enabled) { oneLensCells_ = enabled; }
+    void SetOneLensCells(bool enabled) { cells_.SetEnabled(enabled); }
     // Cells of the last draw: wholly lens 0, wholly lens 1, in the seam band.
     const int* GetCellCounts() const { return cells_.GetCounts(); }
 
@@ -55,8 +54,6 @@ private:
     glm::mat4 lens1_{1.0f};
     glm::mat4 orientation_{1.0f};
     std::vector<glm::vec4> baseDirections_;
-    bool oneLensCells_ = true;
-    Oryol::Id lensPipelines_[2];
     SeamSideCells cells_;
 };
 static_assert(sizeof(DynamicVertexDoubleFisheyeStitchObject::Vertex) == 52, "13 floats per vertex");

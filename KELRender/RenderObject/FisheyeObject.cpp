@@ -92,6 +92,16 @@ bool DoubleFisheyeObject::BindYuvPlanes(const std::shared_ptr<YuvPlanes>& planes
     return true;
 }
 
+void DoubleFisheyeObject::CreateLensPipelines(const Oryol::VertexLayout& layout, bool dynamicVertices,
+                                              SeamSideCells& cells) {
+    Oryol::Id pipelines[2];
+    for (int lens = 0; lens < 2; ++lens) {
+        const Oryol::Id shader = CreateProgram(DoubleFisheyeLensProgram(lens, TwoImages(), dynamicVertices));
+        if (shader.IsValid()) pipelines[lens] = gfx()->CreatePipeline(StitchPipeline(layout, shader));
+    }
+    cells.SetLensPipelines(pipelines[0], pipelines[1]);
+}
+
 void DoubleFisheyeObject::KeepRgbPipeline() {
     rgbPipeline_ = drawState_.Pipeline;
     planes_.reset();

@@ -15,6 +15,7 @@
 #include "CameraModel/FisheyeModel.h"
 #include "Gfx/GfxTypes.h"
 #include "Gfx/ShaderSetup.h"
+#include "RenderObject/SeamSideCells.h"
 #include "RenderObject/TextureRenderObject.h"
 #include "Util/ShaderPrograms.h"
 
@@ -77,6 +78,9 @@ protected:
     // After Setup made the RGB pipeline in a context: RGB frames are drawn with it, and the plane
     // pipelines of an earlier context are forgotten.
     void KeepRgbPipeline();
+    // The one-lens programs of the flat stitch whose vertex stage is the grid's own or the CPU
+    // vertices' pass-through, with pipelines for the layout, into the cells.
+    void CreateLensPipelines(const Oryol::VertexLayout& layout, bool dynamicVertices, SeamSideCells& cells);
 
     std::shared_ptr<FisheyeModel> model_;
     uint8_t imageLayout_ = uint8_t(ImageLayout::HORIZONTAL_MERGED);

@@ -13,6 +13,18 @@ void SeamSideCells::SetCells(std::vector<uint16_t> indices) {
     uploadFrame_ = -1;
 }
 
+void SeamSideCells::SetLensPipelines(const Oryol::Id& lens0, const Oryol::Id& lens1) {
+    lensPipelines_[0] = lens0;
+    lensPipelines_[1] = lens1;
+}
+
+void SeamSideCells::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (!enabled) sorted_ = false;
+}
+
+bool SeamSideCells::IsEnabled() const { return enabled_ && lensPipelines_[0].IsValid() && lensPipelines_[1].IsValid(); }
+
 bool SeamSideCells::Sort(Oryol::Gfx* gfx, const Oryol::Id& mesh, int vertices, const std::function<Side(int)>& side) {
     const int32_t frame = gfx->FrameIndex();
     if (frame == uploadFrame_ || !mesh.IsValid()) return false;
@@ -38,17 +50,16 @@ bool SeamSideCells::Sort(Oryol::Gfx* gfx, const Oryol::Id& mesh, int vertices, c
     return true;
 }
 
-void SeamSideCells::Draw(Oryol::Gfx* gfx, const Oryol::DrawState& drawState, const Oryol::Id (&lensPipelines)[2],
-                         const void* vs, const UniformBlockInfo& vsBlock, const void* fs,
-                         const UniformBlockInfo& fsBlock) {
-    if (!sorted_ || !lensPipelines[0].IsValid() || !lensPipelines[1].IsValid()) {
+void SeamSideCells::Draw(Oryol::Gfx* gfx, const Oryol::DrawState& drawState, const void* vs,
+                         const UniformBlockInfo& vsBlock, const void* fs, const UniformBlockInfo& fsBlock) {
+    if (!sorted_ || !IsEnabled()) {
         counts_[kLens0] = counts_[kLens1] = 0;
         counts_[kSeam] = int(cells_.size() / 6);
         DrawStitch(gfx, drawState, vs, vsBlock, fs, fsBlock);
         return;
     }
     Oryol::DrawState state = drawState;
-    const Oryol::Id pipelines[3] = {lensPipelines[0], lensPipelines[1], drawState.Pipeline};
+    const Oryol::Id pipelines[3] = {lensPipelines_[0], lensPipelines_[1], drawState.Pipeline};
     int first = 0;
     for (int s = 0; s < 3; ++s) {
         counts_[s] = sortedCounts_[s];

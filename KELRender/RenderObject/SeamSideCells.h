@@ -24,6 +24,12 @@ public:
 
     // The grid's indices, six a cell, as its mesh was made with them.
     void SetCells(std::vector<uint16_t> indices);
+    // The programs of the cells wholly on lens 0's and on lens 1's side.
+    void SetLensPipelines(const Oryol::Id& lens0, const Oryol::Id& lens1);
+    // Off: every cell goes through the stitch program, the picture the one-lens cells must equal.
+    void SetEnabled(bool enabled);
+    // On, with both one-lens pipelines made.
+    bool IsEnabled() const;
     // Sorts the cells by the sides of their vertices (side(v) for vertex index v) and uploads that
     // order into the mesh's index buffer; false, with the last order kept, when the mesh took its
     // index update this frame already.
@@ -32,14 +38,16 @@ public:
     bool IsSorted() const { return sorted_; }
     void Invalidate() { sorted_ = false; }
     // Draws the sorted cells with the one-lens pipelines and the state's own for the seam band, or,
-    // unsorted, every cell with the state's pipeline: any order of the cells is the whole grid.
-    void Draw(Oryol::Gfx* gfx, const Oryol::DrawState& drawState, const Oryol::Id (&lensPipelines)[2], const void* vs,
-              const UniformBlockInfo& vsBlock, const void* fs, const UniformBlockInfo& fsBlock);
+    // unsorted or off, every cell with the state's pipeline: any order of the cells is the whole grid.
+    void Draw(Oryol::Gfx* gfx, const Oryol::DrawState& drawState, const void* vs, const UniformBlockInfo& vsBlock,
+              const void* fs, const UniformBlockInfo& fsBlock);
     // Cells of the last draw: wholly lens 0, wholly lens 1, in the seam band.
     const int* GetCounts() const { return counts_; }
 
 private:
     std::vector<uint16_t> cells_;
+    Oryol::Id lensPipelines_[2];
+    bool enabled_ = true;
     std::vector<uint16_t> sortedIndices_;
     int sortedCounts_[3] = {0, 0, 0};
     int counts_[3] = {0, 0, 0};
