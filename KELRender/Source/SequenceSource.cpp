@@ -29,6 +29,7 @@ void SequenceSource::SetPushMode(int mode) {
 void SequenceSource::Prepare() {
     auto texture = std::make_shared<VideoTexture>(appContext, useLoaderThread_ != 0, kQueueCapacity);
     texture->SetPushMode(pushMode_);
+    texture->SetCpuConversion(cpuConversion_);
     texture->Init();
     std::lock_guard<std::mutex> lock(mutex_);
     videoTexture_ = texture;

@@ -39,6 +39,8 @@ public:
     UpdateListener* GetUpdateListener() const { return listener_; }
     // 0: a full queue replaces a waiting group; 1: the producer waits for room.
     void SetPushMode(int mode);
+    // Before Prepare: see VideoTexture::SetCpuConversion.
+    void SetCpuConversion(bool enabled) { cpuConversion_ = enabled; }
 
     void Prepare() override;
     void ReleaseResources() override;
@@ -52,6 +54,7 @@ private:
     UpdateListener* listener_ = nullptr;
     int useLoaderThread_;
     int32_t pushMode_ = 0;
+    bool cpuConversion_ = false;
     std::shared_ptr<VideoTexture> videoTexture_;
     std::shared_ptr<RenderFrameGroup> frameGroup_;
 };

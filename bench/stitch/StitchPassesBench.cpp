@@ -5,6 +5,8 @@
 // the stage that caused it:
 //   upload_ms   the group uploaded by the sequence source
 //   convert_ms  the renderer's frame-group preparation (YUV to RGB where the model needs it)
+// The flat stitch runs twice: converted by the GPU's pass, and as the exports load it, converted on
+// the CPU during the upload (software rasterizer only).
 //   draw_ms     the model drawn into the offscreen render's own target, resolve included
 //   read_ms     the read-back into the sample, conversion included
 // Beside them, total_ms of the whole frame and, in the same run, ffmpeg's v360 on the same frames.
@@ -48,6 +50,7 @@ struct Stages {
 void BM_StitchPasses(benchmark::State& state) {
     const bool sphere = state.range(0) != 0;
     const int width = int(state.range(1));
+    const bool cpuConversion = state.range(2) != 0;
     const int height = width / 2;
     const int outWidth = sphere ? 1280 : width;
     const int outHeight = sphere ? 720 : height;
@@ -81,6 +84,7 @@ void BM_StitchPasses(benchmark::State& state) {
     }
     kelrender::SequenceSource source(0);
     source.appContext = env.appContext;
+    source.SetCpuConversion(cpuConversion);
     source.Prepare();
     kelrender::OffscreenRender offscreen(outWidth, outHeight, true);
     offscreen.Init(env.appContext, nullptr);
@@ -144,12 +148,14 @@ void BM_StitchPasses(benchmark::State& state) {
         state.counters["ffmpeg_fps"] = ffmpegFps;
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    state.SetLabel(sphere ? size + " to a sphere view 1280x720 RGBA" : "flat stitch " + size + " YUV420P");
+    state.SetLabel(sphere ? size + " to a sphere view 1280x720 RGBA"
+                          : "flat stitch " + size + " YUV420P" + (cpuConversion ? ", converted on the CPU" : ""));
 }
 BENCHMARK(BM_StitchPasses)
-    ->Args({0, kWidth})
-    ->Args({1, kWidth})
-    ->Args({1, 3840})
+    ->Args({0, kWidth, 0})
+    ->Args({0, kWidth, 1})
+    ->Args({1, kWidth, 0})
+    ->Args({1, 3840, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(3.0);

@@ -175,6 +175,7 @@ private:
         offscreen_->SetRootRenderModel(model_);
         source_ = std::make_unique<kelrender::SequenceSource>(0);
         source_->appContext = env_->appContext;
+        source_->SetCpuConversion(true);
         source_->Prepare();
         return true;
     }

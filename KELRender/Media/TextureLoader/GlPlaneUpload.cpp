@@ -53,9 +53,14 @@ uint32_t CreatePlaneTexture(uint32_t internalFormat, uint32_t format, int width,
 
 void UploadPlane(uint32_t texture, uint32_t format, int bytesPerPixel, int width, int height, const uint8_t* data,
                  int lineSize) {
+    UploadPlaneRows(texture, format, bytesPerPixel, width, 0, height, data, lineSize);
+}
+
+void UploadPlaneRows(uint32_t texture, uint32_t format, int bytesPerPixel, int width, int firstRow, int height,
+                     const uint8_t* data, int lineSize) {
     const int rowBytes = width * bytesPerPixel;
     // Rows that overlap are no picture.
-    if (width <= 0 || height <= 0 || data == nullptr || std::abs(lineSize) < rowBytes) return;
+    if (width <= 0 || height <= 0 || firstRow < 0 || data == nullptr || std::abs(lineSize) < rowBytes) return;
     GlStateKeeper keep;
     // Row length and alignment 1 describe any stride that is a whole number of pixels exactly.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -73,7 +78,7 @@ void UploadPlane(uint32_t texture, uint32_t format, int bytesPerPixel, int width
         pixels = packed.data();
     }
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, width, height, format, GL_UNSIGNED_BYTE, pixels);
 }
 
 void FinishUploads() { glFinish(); }

@@ -17,6 +17,10 @@ uint32_t CreatePlaneTexture(uint32_t internalFormat, uint32_t format, int width,
 void UploadPlane(uint32_t texture, uint32_t format, int bytesPerPixel, int width, int height, const uint8_t* data,
                  int lineSize);
 
+// The same for rows firstRow .. firstRow + height - 1 of level 0.
+void UploadPlaneRows(uint32_t texture, uint32_t format, int bytesPerPixel, int width, int firstRow, int height,
+                     const uint8_t* data, int lineSize);
+
 // Waits until the uploads are complete, so that another context may sample the textures.
 void FinishUploads();
 

@@ -16,11 +16,15 @@ bool RgbTextureLoader::CanLoad(const std::shared_ptr<vel::MediaSample>& sample) 
 std::shared_ptr<TextureFrame> RgbTextureLoader::CreateTextureFrame(const std::shared_ptr<vel::MediaSample>& sample) {
     const AVFrame* frame = SampleFrame(sample);
     if (frame == nullptr) return nullptr;
-    const bool alpha = frame->format == AV_PIX_FMT_RGBA;
+    return CreateFrame(*sample, frame->format == AV_PIX_FMT_RGBA);
+}
+
+std::shared_ptr<OpenGLRgbTextureFrame> RgbTextureLoader::CreateFrame(const vel::MediaSample& sample, bool alpha) {
+    const AVFrame& frame = *sample.GetFrame();
     const uint32_t texture =
-        CreatePlaneTexture(alpha ? GL_RGBA8 : GL_RGB8, alpha ? GL_RGBA : GL_RGB, frame->width, frame->height, true);
-    auto made = std::make_shared<OpenGLRgbTextureFrame>(frame->width, frame->height, alpha, texture, true);
-    if (auto meta = sample->GetMeta()) made->SetRotation(meta->rotation);
+        CreatePlaneTexture(alpha ? GL_RGBA8 : GL_RGB8, alpha ? GL_RGBA : GL_RGB, frame.width, frame.height, true);
+    auto made = std::make_shared<OpenGLRgbTextureFrame>(frame.width, frame.height, alpha, texture, true);
+    if (auto meta = sample.GetMeta()) made->SetRotation(meta->rotation);
     made->SetFlipVertical(true);
     return made;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Media/TextureLoader.h"
+#include "Media/TextureLoader/OpenGLRgbTextureFrame.h"
 
 namespace kelrender {
 
@@ -15,6 +16,10 @@ public:
     bool CanReuse(const std::shared_ptr<TextureFrame>& frame, const std::shared_ptr<vel::MediaSample>& sample) override;
     bool LoadFrame(const std::shared_ptr<vel::MediaSample>& sample,
                    const std::shared_ptr<TextureFrame>& frame) override;
+
+protected:
+    // A frame of the sample's size over a new RGB or RGBA texture, turned as the sample says.
+    static std::shared_ptr<OpenGLRgbTextureFrame> CreateFrame(const vel::MediaSample& sample, bool alpha);
 };
 
 }  // namespace kelrender

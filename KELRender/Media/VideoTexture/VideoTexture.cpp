@@ -1,5 +1,6 @@
 #include "Media/VideoTexture/VideoTexture.h"
 
+#include <string>
 #include <utility>
 
 #include "Core/AppContext.h"
@@ -7,9 +8,11 @@
 #include "Core/GLTurn.h"
 #include "Gfx/Gfx.h"
 #include "Gfx/OffscreenEnv.h"
+#include "Gfx/private/gl/glLoader.h"
 #include "Media/TextureLoader/CudaNV12TextureLoader.h"
 #include "Media/TextureLoader/Nv12TextureLoader.h"
 #include "Media/TextureLoader/RgbTextureLoader.h"
+#include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
 #include "Media/TextureLoader/Yuv420pTextureLoader.h"
 #include "editor2/MediaSample.h"
 #include "llog/llog.h"
@@ -19,6 +22,16 @@ extern "C" {
 }
 
 namespace kelrender {
+
+namespace {
+
+bool SoftwareRasterizer() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "";
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+}
+
+}  // namespace
 
 std::shared_ptr<RenderFrameGroup> VideoTexture::SampleGroupLoadTask::MakeRenderFrameGroup() const {
     std::vector<std::shared_ptr<RenderFrame>> frames;
@@ -65,9 +78,15 @@ void VideoTexture::SetPushMode(int32_t mode) {
     pushMode_ = mode;
 }
 
+void VideoTexture::SetCpuConversion(bool enabled) { cpuConversion_ = enabled; }
+
 void VideoTexture::CreateLoaders(Oryol::AppContext* context) {
     loaders_ = {std::make_shared<CudaNV12TextureLoader>(context), std::make_shared<Nv12TextureLoader>(context),
                 std::make_shared<Yuv420pTextureLoader>(context), std::make_shared<RgbTextureLoader>(context)};
+    // The pool takes the first loader that can load a sample.
+    if (cpuConversion_ && SoftwareRasterizer()) {
+        loaders_.insert(loaders_.begin() + 1, std::make_shared<RgbaConvertingTextureLoader>(context));
+    }
     framePool_.reset();
     framePool_ = std::make_unique<TextureFramePool>(useLoaderThread_ ? capacity_ + 1 : 1, loaders_);
 }

@@ -55,6 +55,10 @@ public:
     // (replacing one held before) and queued as soon as Update makes room, so the newest group, a
     // paused player's seek target, is always shown. 1: the producer waits for room.
     void SetPushMode(int32_t mode);
+    // Before Init, for consumers that sample every pixel of each picture: on a software rasterizer,
+    // 8-bit YUV pictures are converted to RGBA on the CPU, which costs a fraction of the rasterizer's
+    // conversion pass.
+    void SetCpuConversion(bool enabled);
     // Any thread.
     void PushSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group);
     // Render thread: without a loader thread, loads waiting groups until one is loaded. Whether
@@ -90,6 +94,7 @@ private:
     // would reuse the textures of a frame still queued or shown.
     std::shared_ptr<SampleGroupLoadTask> heldBack_;
     int32_t pushMode_ = 0;
+    bool cpuConversion_ = false;
     std::mutex mutex_;
     std::condition_variable condition_;
     const size_t capacity_;

@@ -2,7 +2,8 @@
 // RGBA by the renderer first and then sampled, as every other model still has it: in each view
 // mode, plain and with per-vertex stabilisation, for NV12 and YUV420P frames of both colour
 // matrices and ranges, at least 50 dB apart on generated textured footage. The flat stitch keeps the
-// conversion; its picture is checked the same way.
+// conversion; its picture is checked the same way, and a source that converts on the CPU gives it
+// the same picture.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/SphereRenderModel.h"
+#include "Source/SequenceSource.h"
 #include "Renderer/OffscreenRender.h"
 #include "StitchTestSupport.h"
 #include "editor2/MediaSample.h"
@@ -188,6 +190,67 @@ TEST_F(PlanesPicture, SphereViewFromThePlanesEqualsTheConvertedPicture) {
             double sum = 0.0;
             for (uint8_t value : drawn.rgb) sum += value;
             EXPECT_GT(sum / double(drawn.rgb.size()), 20.0);
+        }
+    }
+}
+
+// An export's source converts YUV pictures on the CPU (this machine's GL is a software renderer); the
+// flat stitch, with and without per-vertex stabilisation, paints the GPU-converted picture byte for
+// byte from them.
+TEST_F(PlanesPicture, CpuConvertingSourcesStitchTheConvertedPictureExactly) {
+    const SmallFootage footage = MakeSmallFootage();
+    ASSERT_TRUE(footage.model && footage.picture.width == 512);
+    const auto stabilizer =
+        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
+    const struct {
+        const char* name;
+        AVPixelFormat format;
+        bool bt709;
+        bool fullRange;
+    } formats[] = {
+        {"NV12, BT.709 video range", AV_PIX_FMT_NV12, true, false},
+        {"YUV420P, BT.601 video range", AV_PIX_FMT_YUV420P, false, false},
+        {"YUV420P, BT.709 full range", AV_PIX_FMT_YUV420P, true, true},
+    };
+    for (const auto& f : formats) {
+        const std::shared_ptr<vel::MediaSample> sample =
+            vel_testing::SampleOf(ToYuv(footage.picture, f.format, f.bt709, f.fullRange));
+        for (const bool dynamic : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (dynamic ? ", per-vertex stabilised" : ""));
+            Image pictures[2];
+            for (const bool cpu : {false, true}) {
+                SequenceSource source(0);
+                source.appContext = ctx;
+                source.SetCpuConversion(cpu);
+                source.Prepare();
+                source.QueueSampleGroup(
+                    std::make_shared<vel::VideoSampleGroup>(std::vector<std::shared_ptr<vel::MediaSample>>{sample}));
+                ASSERT_TRUE(source.CheckUpdate());
+                source.Update();
+                const std::shared_ptr<RenderFrameGroup> group = source.GetRenderFrameGroup();
+                ASSERT_TRUE(group && group->GetFrames().size() == 1 && group->GetFrames()[0]->GetTextureFrame());
+                EXPECT_EQ(group->GetFrames()[0]->GetTextureFrame()->AsRgb() != nullptr, cpu);
+                auto model = std::make_shared<PlaneStitchingRenderModel>(
+                    RenderModelType::PlaneStitching(footage.model, dynamic, ImageLayout::HORIZONTAL_MERGED, 0));
+                model->SetStabilizer(stabilizer);
+                model->SetStabilizationEnabled(true);
+                model->Init(ctx);
+                OffscreenRender offscreen(512, 256, true);
+                offscreen.Init(ctx, nullptr);
+                offscreen.SetRootRenderModel(model);
+                offscreen.UpdateFrameGroup(group);
+                auto rgba = std::make_shared<vel::MediaSample>(AllocVideoFrame(AV_PIX_FMT_RGBA, 512, 256, 0));
+                ASSERT_TRUE(offscreen.RenderToSample(rgba));
+                pictures[cpu ? 1 : 0] = FromRgba(*rgba->GetFrame());
+                source.ReleaseResources();
+            }
+            ASSERT_EQ(pictures[0].rgb.size(), pictures[1].rgb.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < pictures[0].rgb.size(); ++i) differing += pictures[0].rgb[i] != pictures[1].rgb[i];
+            EXPECT_EQ(differing, 0u);
+            double sum = 0.0;
+            for (uint8_t value : pictures[1].rgb) sum += value;
+            EXPECT_GT(sum / double(pictures[1].rgb.size()), 20.0);
         }
     }
 }

@@ -80,6 +80,8 @@ bool ProjectExportRender::Init() {
     delegate_->PreloadStabilizer();
     source_ = std::make_shared<kelrender::SequenceSource>(0);
     source_->appContext = env_->appContext;
+    // The equirectangular picture samples the whole source; the views draw straight from its planes.
+    source_->SetCpuConversion(delegate_->panoMode == 4);
     source_->Prepare();
     source_->SetUpdateListener(delegate_.get());
     initialised_ = true;

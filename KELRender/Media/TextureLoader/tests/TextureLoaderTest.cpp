@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "Media/TextureLoader/Nv12TextureLoader.h"
 #include "Media/TextureLoader/OpenGLRgbTextureFrame.h"
 #include "Media/TextureLoader/RgbTextureLoader.h"
+#include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
 #include "Media/TextureLoader/Yuv420pTextureLoader.h"
 #include "TempDir.h"
 #include "footage/FootageGenerator.h"
@@ -269,6 +271,29 @@ protected:
         vel_testing::RunFFmpeg(*footage, args, out);
         return out;
     }
+    struct Source {
+        std::string name;
+        std::string path;
+    };
+    // The generated footage and the formats, ranges and matrices made from it, in an odd width.
+    static std::vector<Source> Sources() {
+        const std::vector<std::string> bt709Full = {"-color_range", "pc", "-colorspace", "bt709"};
+        return {
+            {"generated footage", *footage},
+            {"NV12 BT.709 full range",
+             Make("nv12-709-full.mkv", "scale=1001:250:out_range=full:out_color_matrix=bt709,format=nv12", bt709Full)},
+            {"NV12 BT.601 video range", Make("nv12-601-video.mkv", "scale=1001:250,format=nv12", {})},
+            {"YUV420P BT.709 full range",
+             Make("yuv420p-709-full.mkv", "scale=1001:250:out_range=full:out_color_matrix=bt709,format=yuv420p",
+                  bt709Full)},
+            {"YUV420P BT.709 video range",
+             Make("yuv420p-709-video.mkv", "scale=1001:250:out_color_matrix=bt709,format=yuv420p",
+                  {"-colorspace", "bt709"})},
+            {"YUVJ420P", Make("yuvj420p.mkv", "scale=1001:250,format=yuvj420p", {})},
+            {"RGB24", Make("rgb24.nut", "scale=1001:250,format=rgb24", {})},
+            {"RGBA", Make("rgba.nut", "scale=1001:250,format=rgba", {})},
+        };
+    }
     static vel_testing::TempDir* dir;
     static std::string* footage;
 };
@@ -276,26 +301,7 @@ vel_testing::TempDir* DecodedFrameTest::dir = nullptr;
 std::string* DecodedFrameTest::footage = nullptr;
 
 TEST_F(DecodedFrameTest, ConversionsMatchSwscaleWithinTwoLevels) {
-    const std::vector<std::string> bt709Full = {"-color_range", "pc", "-colorspace", "bt709"};
-    struct Source {
-        std::string name;
-        std::string path;
-    };
-    const std::vector<Source> sources = {
-        {"generated footage", *footage},
-        {"NV12 BT.709 full range",
-         Make("nv12-709-full.mkv", "scale=1001:250:out_range=full:out_color_matrix=bt709,format=nv12", bt709Full)},
-        {"NV12 BT.601 video range", Make("nv12-601-video.mkv", "scale=1001:250,format=nv12", {})},
-        {"YUV420P BT.709 full range",
-         Make("yuv420p-709-full.mkv", "scale=1001:250:out_range=full:out_color_matrix=bt709,format=yuv420p",
-              bt709Full)},
-        {"YUV420P BT.709 video range",
-         Make("yuv420p-709-video.mkv", "scale=1001:250:out_color_matrix=bt709,format=yuv420p",
-              {"-colorspace", "bt709"})},
-        {"YUVJ420P", Make("yuvj420p.mkv", "scale=1001:250,format=yuvj420p", {})},
-        {"RGB24", Make("rgb24.nut", "scale=1001:250,format=rgb24", {})},
-        {"RGBA", Make("rgba.nut", "scale=1001:250,format=rgba", {})},
-    };
+    const std::vector<Source> sources = Sources();
     int checked = 0;
     for (const Source& source : sources) {
         auto decoded = vel_testing::DecodeFrames(source.path, 1);
@@ -325,6 +331,42 @@ TEST_F(DecodedFrameTest, ConversionsMatchSwscaleWithinTwoLevels) {
         }
     }
     EXPECT_EQ(checked, 24);
+}
+
+// The CPU conversion is the GPU converter's maths: the same matrix on each luma texel and the
+// chroma texel at half its position, so its picture is the converted one, odd widths and padded rows
+// included.
+TEST_F(DecodedFrameTest, CpuConversionPaintsTheGpuConvertersPicture) {
+    kelrender::RgbaConvertingTextureLoader cpu(ctx);
+    int checked = 0;
+    for (const Source& source : Sources()) {
+        auto decoded = vel_testing::DecodeFrames(source.path, 1);
+        ASSERT_EQ(decoded.size(), 1u) << source.name;
+        for (int extra : {0, 69}) {
+            auto picture = extra == 0 ? decoded.front() : vel_testing::Restride(*decoded.front(), extra);
+            const auto sample = SampleOf(picture);
+            const bool yuv = picture->format != AV_PIX_FMT_RGB24 && picture->format != AV_PIX_FMT_RGBA;
+            ASSERT_EQ(cpu.CanLoad(sample), yuv) << source.name;
+            if (!yuv) continue;
+            auto converted = cpu.CreateTextureFrame(sample);
+            ASSERT_TRUE(converted && cpu.LoadFrame(sample, converted)) << source.name;
+            auto* rgbFrame = dynamic_cast<kelrender::OpenGLRgbTextureFrame*>(converted->AsRgb());
+            ASSERT_TRUE(rgbFrame);
+            const Pixels got = ReadRgb(*rgbFrame);
+            const Pixels expected = vel_testing::ConvertOnGpu(gfx, *pool, *Load(picture));
+            int differing = 0;
+            for (size_t i = 0; i < got.size() && i < expected.size(); ++i) differing += got[i] != expected[i];
+            const vel_testing::Difference d = vel_testing::Compare(got, expected, picture->width, picture->width);
+            std::cout << "[ cpu      ] " << source.name << ": " << differing << " of " << got.size()
+                      << " pixels differ, worst " << d.levels << "\n";
+            // The same float sums in the same order: a pixel may only differ where one lies within a
+            // hair of half a level and another renderer fuses its steps.
+            EXPECT_LE(d.levels, 1) << source.name << ": worst at (" << d.x << ", " << d.y << ")";
+            EXPECT_LE(differing, int(got.size() / 10000)) << source.name;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 12);
 }
 
 TEST_F(DecodedFrameTest, TaggedFramesKeepTheirRangeAndMatrix) {

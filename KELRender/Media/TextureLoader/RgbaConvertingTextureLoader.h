@@ -1,0 +1,37 @@
+// 8-bit YUV420P and NV12 samples converted to RGBA on the CPU and uploaded as OpenGLRgbTextureFrames:
+// for a software rasterizer feeding a consumer that samples every pixel of the picture (a full-size
+// flat stitch), where the GPU converter's pass costs about ten times the CPU's work for the same
+// texels. The maths is the converter's: its matrix on each luma texel and the chroma texel at half
+// its position (clamped at the edge of chroma planes of half the size rounded down), clamped and
+// rounded once into 8 bits, so the picture is the converted one to within a level.
+#pragma once
+
+#include <vector>
+
+#include "Media/TextureLoader/RgbTextureLoader.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace kelrender {
+
+// Its frames are the RGB loader's, reused as it reuses them.
+class RgbaConvertingTextureLoader : public RgbTextureLoader {
+public:
+    using RgbTextureLoader::RgbTextureLoader;
+
+    bool CanLoad(const std::shared_ptr<vel::MediaSample>& sample) override;
+    std::shared_ptr<TextureFrame> CreateTextureFrame(const std::shared_ptr<vel::MediaSample>& sample) override;
+    bool LoadFrame(const std::shared_ptr<vel::MediaSample>& sample,
+                   const std::shared_ptr<TextureFrame>& frame) override;
+
+    // Rows [row, row + rows) of the picture as RGBA into dst, rows dstStride bytes apart.
+    static void ConvertRows(const AVFrame& picture, int row, int rows, uint8_t* dst, int dstStride);
+
+private:
+    // A few bands of RGBA rows that the conversion threads fill while GL uploads the ones before.
+    std::vector<uint8_t> ring_;
+};
+
+}  // namespace kelrender
