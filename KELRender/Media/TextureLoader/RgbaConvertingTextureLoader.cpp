@@ -20,9 +20,11 @@ namespace kelrender {
 namespace {
 
 // Bands of rows converted on threads of their own while GL uploads the bands before them, through a
-// ring of a few band buffers.
+// ring of a few band buffers. A band is worth a thread from about a quarter of a megapixel on; a
+// picture of one band is converted on the calling thread.
 constexpr int kBands = 32;
 constexpr int kRingBands = 8;
+constexpr int kBandPixels = 1 << 18;
 
 bool Converts(const AVFrame& frame) {
     const bool format =
@@ -120,7 +122,7 @@ bool RgbaConvertingTextureLoader::LoadFrame(const std::shared_ptr<vel::MediaSamp
     }
     const int w = picture->width;
     const int h = picture->height;
-    const int wanted = std::max(1, std::min(kBands, h / 16));
+    const int wanted = int(std::max<int64_t>(1, std::min<int64_t>(kBands, int64_t(w) * h / kBandPixels)));
     const int bandRows = (h + wanted - 1) / wanted;
     // So that every band holds rows.
     const int bands = (h + bandRows - 1) / bandRows;
@@ -131,9 +133,9 @@ bool RgbaConvertingTextureLoader::LoadFrame(const std::shared_ptr<vel::MediaSamp
     const auto rowsOf = [&](int band) { return std::min(h, (band + 1) * bandRows) - band * bandRows; };
     std::vector<std::future<void>> pending(static_cast<size_t>(bands));
     const auto launch = [&](int band) {
-        pending[size_t(band)] = std::async(std::launch::async, [=, out = slot(band), rows = rowsOf(band)] {
-            ConvertRows(*picture, band * bandRows, rows, out, stride);
-        });
+        pending[size_t(band)] = std::async(
+            bands == 1 ? std::launch::deferred : std::launch::async,
+            [=, out = slot(band), rows = rowsOf(band)] { ConvertRows(*picture, band * bandRows, rows, out, stride); });
     };
     for (int band = 0; band < slots; ++band) launch(band);
     for (int band = 0; band < bands; ++band) {

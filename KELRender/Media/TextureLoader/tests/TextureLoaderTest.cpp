@@ -338,8 +338,11 @@ TEST_F(DecodedFrameTest, ConversionsMatchSwscaleWithinTwoLevels) {
 // included.
 TEST_F(DecodedFrameTest, CpuConversionPaintsTheGpuConvertersPicture) {
     kelrender::RgbaConvertingTextureLoader cpu(ctx);
+    std::vector<Source> sources = Sources();
+    // Tall enough for more bands than the loader's ring holds.
+    sources.push_back({"YUV420P in bands", Make("yuv420p-bands.mkv", "scale=1030:2290,format=yuv420p", {})});
     int checked = 0;
-    for (const Source& source : Sources()) {
+    for (const Source& source : sources) {
         auto decoded = vel_testing::DecodeFrames(source.path, 1);
         ASSERT_EQ(decoded.size(), 1u) << source.name;
         for (int extra : {0, 69}) {
@@ -366,7 +369,7 @@ TEST_F(DecodedFrameTest, CpuConversionPaintsTheGpuConvertersPicture) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 12);
+    EXPECT_EQ(checked, 14);
 }
 
 TEST_F(DecodedFrameTest, TaggedFramesKeepTheirRangeAndMatrix) {
