@@ -5,10 +5,10 @@
 // the stage that caused it:
 //   upload_ms   the group uploaded by the sequence source
 //   convert_ms  the renderer's frame-group preparation (YUV to RGB where the model needs it)
-// The flat stitch runs twice: converted by the GPU's pass, and as the exports load it, converted on
-// the CPU during the upload (software rasterizer only).
 //   draw_ms     the model drawn into the offscreen render's own target, resolve included
 //   read_ms     the read-back into the sample, conversion included
+// The flat stitch runs twice: converted by the GPU's pass, and as the exports load it, converted on
+// the CPU during the upload (software rasterizer only).
 // Beside them, total_ms of the whole frame and, in the same run, ffmpeg's v360 on the same frames.
 // Run: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ./stitch_passes_bench
 #include <benchmark/benchmark.h>
