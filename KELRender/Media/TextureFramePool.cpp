@@ -32,11 +32,9 @@ bool TextureFramePool::CanReuse(const Samples& samples) const {
     if (slot.size() != samples.size()) return false;
     for (size_t i = 0; i < samples.size(); ++i) {
         const TextureFrameEntry& entry = slot[i];
-        if (entry.loader) {
-            if (!entry.loader->CanLoad(samples[i]) || !entry.loader->CanReuse(entry.frame, samples[i])) return false;
-        } else if (FindLoader(samples[i])) {
-            return false;
-        }
+        // A loader switched on or off hands the sample to another one.
+        if (FindLoader(samples[i]) != entry.loader) return false;
+        if (entry.loader && !entry.loader->CanReuse(entry.frame, samples[i])) return false;
     }
     return true;
 }

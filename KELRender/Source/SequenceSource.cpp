@@ -26,6 +26,12 @@ void SequenceSource::SetPushMode(int mode) {
     if (videoTexture_) videoTexture_->SetPushMode(mode);
 }
 
+void SequenceSource::SetCpuConversion(bool enabled) {
+    cpuConversion_ = enabled;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (videoTexture_) videoTexture_->SetCpuConversion(enabled);
+}
+
 void SequenceSource::Prepare() {
     auto texture = std::make_shared<VideoTexture>(appContext, useLoaderThread_ != 0, kQueueCapacity);
     texture->SetPushMode(pushMode_);

@@ -39,8 +39,8 @@ public:
     UpdateListener* GetUpdateListener() const { return listener_; }
     // 0: a full queue replaces a waiting group; 1: the producer waits for room.
     void SetPushMode(int mode);
-    // Before Prepare: see VideoTexture::SetCpuConversion.
-    void SetCpuConversion(bool enabled) { cpuConversion_ = enabled; }
+    // Render thread, before or after Prepare: see VideoTexture::SetCpuConversion.
+    void SetCpuConversion(bool enabled);
 
     void Prepare() override;
     void ReleaseResources() override;

@@ -104,7 +104,7 @@ inline void ConvertEight(const glm::mat4& m, const uint8_t* luma, const uint8_t*
 
 bool RgbaConvertingTextureLoader::CanLoad(const std::shared_ptr<vel::MediaSample>& sample) {
     const AVFrame* frame = SampleFrame(sample);
-    return frame != nullptr && Converts(*frame);
+    return enabled_ && frame != nullptr && Converts(*frame);
 }
 
 std::shared_ptr<TextureFrame> RgbaConvertingTextureLoader::CreateTextureFrame(

@@ -6,6 +6,7 @@
 // rounded once into 8 bits, so the picture is the converted one to within a level.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "Media/TextureLoader/RgbTextureLoader.h"
@@ -21,6 +22,9 @@ class RgbaConvertingTextureLoader : public RgbTextureLoader {
 public:
     using RgbTextureLoader::RgbTextureLoader;
 
+    // Any thread; a disabled loader takes no sample, so the ones after it load them.
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+
     bool CanLoad(const std::shared_ptr<vel::MediaSample>& sample) override;
     std::shared_ptr<TextureFrame> CreateTextureFrame(const std::shared_ptr<vel::MediaSample>& sample) override;
     bool LoadFrame(const std::shared_ptr<vel::MediaSample>& sample,
@@ -32,6 +36,7 @@ public:
 private:
     // A few bands of RGBA rows that the conversion threads fill while GL uploads the ones before.
     std::vector<uint8_t> ring_;
+    std::atomic<bool> enabled_{true};
 };
 
 }  // namespace kelrender

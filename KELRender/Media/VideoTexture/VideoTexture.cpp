@@ -78,14 +78,20 @@ void VideoTexture::SetPushMode(int32_t mode) {
     pushMode_ = mode;
 }
 
-void VideoTexture::SetCpuConversion(bool enabled) { cpuConversion_ = enabled; }
+void VideoTexture::SetCpuConversion(bool enabled) {
+    cpuConversion_ = enabled;
+    if (converter_) converter_->SetEnabled(enabled);
+}
 
 void VideoTexture::CreateLoaders(Oryol::AppContext* context) {
     loaders_ = {std::make_shared<CudaNV12TextureLoader>(context), std::make_shared<Nv12TextureLoader>(context),
                 std::make_shared<Yuv420pTextureLoader>(context), std::make_shared<RgbTextureLoader>(context)};
     // The pool takes the first loader that can load a sample.
-    if (cpuConversion_ && SoftwareRasterizer()) {
-        loaders_.insert(loaders_.begin() + 1, std::make_shared<RgbaConvertingTextureLoader>(context));
+    converter_.reset();
+    if (SoftwareRasterizer()) {
+        converter_ = std::make_shared<RgbaConvertingTextureLoader>(context);
+        converter_->SetEnabled(cpuConversion_);
+        loaders_.insert(loaders_.begin() + 1, converter_);
     }
     framePool_.reset();
     framePool_ = std::make_unique<TextureFramePool>(useLoaderThread_ ? capacity_ + 1 : 1, loaders_);

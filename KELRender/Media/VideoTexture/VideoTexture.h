@@ -30,6 +30,8 @@ class VideoSampleGroup;
 
 namespace kelrender {
 
+class RgbaConvertingTextureLoader;
+
 class VideoTexture {
 public:
     struct SampleGroupLoadTask {
@@ -55,9 +57,9 @@ public:
     // (replacing one held before) and queued as soon as Update makes room, so the newest group, a
     // paused player's seek target, is always shown. 1: the producer waits for room.
     void SetPushMode(int32_t mode);
-    // Before Init, for consumers that sample every pixel of each picture: on a software rasterizer,
-    // 8-bit YUV pictures are converted to RGBA on the CPU, which costs a fraction of the rasterizer's
-    // conversion pass.
+    // For consumers that sample every pixel of each picture: on a software rasterizer, 8-bit YUV
+    // pictures are converted to RGBA on the CPU, which costs a fraction of the rasterizer's conversion
+    // pass. Render thread, before or after Init: pictures loaded from then on take the form asked.
     void SetCpuConversion(bool enabled);
     // Any thread.
     void PushSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group);
@@ -94,7 +96,9 @@ private:
     // would reuse the textures of a frame still queued or shown.
     std::shared_ptr<SampleGroupLoadTask> heldBack_;
     int32_t pushMode_ = 0;
-    bool cpuConversion_ = false;
+    std::atomic<bool> cpuConversion_{false};
+    // Set up on a software rasterizer only; it follows cpuConversion_.
+    std::shared_ptr<RgbaConvertingTextureLoader> converter_;
     std::mutex mutex_;
     std::condition_variable condition_;
     const size_t capacity_;

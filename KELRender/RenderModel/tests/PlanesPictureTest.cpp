@@ -4,13 +4,18 @@
 // matrices and ranges, at least 50 dB apart on generated textured footage. The flat stitch keeps the
 // conversion; its picture is checked the same way, and a source that converts on the CPU gives it
 // the same picture.
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QOpenGLContext>
+
+#include "Core/AppContext.h"
 #include "LoaderTestSupport.h"
 #include "Media/RenderFrameGroup.h"
 #include "Media/TextureLoader/Nv12TextureLoader.h"
@@ -252,6 +257,53 @@ TEST_F(PlanesPicture, CpuConvertingSourcesStitchTheConvertedPictureExactly) {
             for (uint8_t value : pictures[1].rgb) sum += value;
             EXPECT_GT(sum / double(pictures[1].rgb.size()), 20.0);
         }
+    }
+}
+
+// The preview switches the conversion as it switches between the flat panorama and the views: each
+// picture loaded after a switch takes the form asked for, with the loader thread and without, and the
+// flat stitch paints the same picture from every one of them.
+TEST_F(PlanesPicture, ASourceSwitchedWhileItRunsLoadsEachPictureInTheFormAskedFor) {
+    const SmallFootage footage = MakeSmallFootage();
+    ASSERT_TRUE(footage.model && footage.picture.width == 512);
+    const std::shared_ptr<vel::MediaSample> sample =
+        vel_testing::SampleOf(ToYuv(footage.picture, AV_PIX_FMT_YUV420P, true, false));
+    auto model = std::make_shared<PlaneStitchingRenderModel>(
+        RenderModelType::PlaneStitching(footage.model, false, ImageLayout::HORIZONTAL_MERGED, 0));
+    model->Init(ctx);
+    OffscreenRender offscreen(512, 256, true);
+    offscreen.Init(ctx, nullptr);
+    offscreen.SetRootRenderModel(model);
+    // The loader thread's context shares objects with this one.
+    ctx->GetPlatformData()->shareContext = QOpenGLContext::currentContext();
+    Image first;
+    for (const int loaderThread : {0, 1}) {
+        SCOPED_TRACE(loaderThread ? "loader thread" : "render thread");
+        SequenceSource source(loaderThread);
+        source.appContext = ctx;
+        source.Prepare();
+        for (const bool cpu : {true, false, true, false}) {
+            SCOPED_TRACE(cpu ? "converted on the CPU" : "planes");
+            source.SetCpuConversion(cpu);
+            source.QueueSampleGroup(
+                std::make_shared<vel::VideoSampleGroup>(std::vector<std::shared_ptr<vel::MediaSample>>{sample}));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!source.CheckUpdate()) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no picture was loaded";
+                std::this_thread::yield();
+            }
+            source.Update();
+            const std::shared_ptr<RenderFrameGroup> group = source.GetRenderFrameGroup();
+            ASSERT_TRUE(group && group->GetFrames().size() == 1 && group->GetFrames()[0]->GetTextureFrame());
+            EXPECT_EQ(group->GetFrames()[0]->GetTextureFrame()->AsRgb() != nullptr, cpu);
+            offscreen.UpdateFrameGroup(group);
+            auto rgba = std::make_shared<vel::MediaSample>(AllocVideoFrame(AV_PIX_FMT_RGBA, 512, 256, 0));
+            ASSERT_TRUE(offscreen.RenderToSample(rgba));
+            const Image picture = FromRgba(*rgba->GetFrame());
+            if (first.rgb.empty()) first = picture;
+            EXPECT_TRUE(picture.rgb == first.rgb);
+        }
+        source.ReleaseResources();
     }
 }
 

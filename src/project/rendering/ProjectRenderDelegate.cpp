@@ -155,6 +155,10 @@ void ProjectRenderDelegate::UpdateRenderModel() {
         UpdatePlainModel(type);
     }
     modelStale_ = false;
+    // The flat panorama samples every pixel of the picture; the views sample a fraction of its planes.
+    if (auto source = std::dynamic_pointer_cast<kelrender::SequenceSource>(renderHost_->GetSource())) {
+        source->SetCpuConversion(panoMode == 4);
+    }
     if (sphereModel_) {
         // The preset first: in keyframe preview the keyframes' pose is what a paused frame shows.
         if (viewModePending) ApplyViewMode(true);

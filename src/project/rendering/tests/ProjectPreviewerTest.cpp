@@ -10,6 +10,7 @@
 
 #include "CameraModel/CameraController.h"
 #include "Core/private/qt/OryolWidget.h"
+#include "Media/RenderFrameGroup.h"
 #include "ProjectFootage.h"
 #include "RunProcess.h"
 #include "RenderModel/PlaneRenderModel.h"
@@ -18,6 +19,7 @@
 #include "RenderModel/SphereRenderModel.h"
 #include "RenderingTestSupport.h"
 #include "Renderer/HybridRender.h"
+#include "Source/SequenceSource.h"
 #include "Source/Source.h"
 #include "Source/VideoAsset.h"
 #include "app/StudioApplication.h"
@@ -300,6 +302,27 @@ TEST_F(ProjectPreviewerTest, ProjectionsChooseSphereWithPresetsOrTheFlatModel) {
                    std::abs(std::get<2>(pose) - preset.GetOrientation().distance) < 1e-5f &&
                    std::abs(std::get<3>(pose) - preset.GetFov()) < 1e-5f;
         })) << mode;
+    }
+    // This machine's GL is a software renderer: the flat panorama gets pictures converted on the
+    // CPU, the views the pictures' planes, from the first picture loaded after each switch.
+    int64_t time = 100;
+    for (const int mode : {4, 0, 4}) {
+        SCOPED_TRACE(mode);
+        previewer->delegate->panoMode = mode;
+        previewer->delegate->RequestUpdate();
+        ASSERT_TRUE(WaitOnRender([&] {
+            auto root = previewer->delegate->GetRootModel();
+            return root && (std::dynamic_pointer_cast<SphereRenderModel>(root) != nullptr) == (mode != 4);
+        }));
+        time += 200;
+        ASSERT_NO_FATAL_FAILURE(SeekAndShow(time));
+        bool rgb = false;
+        ASSERT_NO_FATAL_FAILURE(OnRenderThread([&] {
+            const auto group = previewer->sequenceSource->GetRenderFrameGroup();
+            const auto frame = group && !group->GetFrames().empty() ? group->GetFrames()[0] : nullptr;
+            rgb = frame && frame->GetTextureFrame() && frame->GetTextureFrame()->AsRgb() != nullptr;
+        }));
+        EXPECT_EQ(rgb, mode == 4);
     }
 }
 
