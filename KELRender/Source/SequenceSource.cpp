@@ -28,7 +28,7 @@ void SequenceSource::SetPushMode(int mode) {
 
 void SequenceSource::SetCpuConversion(bool enabled) {
     cpuConversion_ = enabled;
-    std::lock_guard<std::mutex> lock(mutex_);
+    // Render thread, which alone sets the pointer: no lock, which a producer waiting for room holds.
     if (videoTexture_) videoTexture_->SetCpuConversion(enabled);
 }
 

@@ -199,6 +199,32 @@ TEST_F(PlanesPicture, SphereViewFromThePlanesEqualsTheConvertedPicture) {
     }
 }
 
+// Queues the sample and takes up its group once loaded (a loader thread's within seconds); the
+// group of one frame with a texture, or null.
+std::shared_ptr<RenderFrameGroup> LoadOne(SequenceSource& source, const std::shared_ptr<vel::MediaSample>& sample) {
+    source.QueueSampleGroup(
+        std::make_shared<vel::VideoSampleGroup>(std::vector<std::shared_ptr<vel::MediaSample>>{sample}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!source.CheckUpdate()) {
+        if (std::chrono::steady_clock::now() > deadline) return nullptr;
+        std::this_thread::yield();
+    }
+    source.Update();
+    const std::shared_ptr<RenderFrameGroup> group = source.GetRenderFrameGroup();
+    if (!group || group->GetFrames().size() != 1 || !group->GetFrames()[0]->GetTextureFrame()) return nullptr;
+    return group;
+}
+
+bool IsRgb(const RenderFrameGroup& group) { return group.GetFrames()[0]->GetTextureFrame()->AsRgb() != nullptr; }
+
+// The offscreen render's picture of the group, 512 x 256; empty when it cannot be read.
+Image Paint(OffscreenRender& offscreen, const std::shared_ptr<RenderFrameGroup>& group) {
+    offscreen.UpdateFrameGroup(group);
+    auto rgba = std::make_shared<vel::MediaSample>(AllocVideoFrame(AV_PIX_FMT_RGBA, 512, 256, 0));
+    if (!offscreen.RenderToSample(rgba)) return Image();
+    return FromRgba(*rgba->GetFrame());
+}
+
 // An export's source converts YUV pictures on the CPU (this machine's GL is a software renderer); the
 // flat stitch, with and without per-vertex stabilisation, paints the GPU-converted picture byte for
 // byte from them.
@@ -228,13 +254,9 @@ TEST_F(PlanesPicture, CpuConvertingSourcesStitchTheConvertedPictureExactly) {
                 source.appContext = ctx;
                 source.SetCpuConversion(cpu);
                 source.Prepare();
-                source.QueueSampleGroup(
-                    std::make_shared<vel::VideoSampleGroup>(std::vector<std::shared_ptr<vel::MediaSample>>{sample}));
-                ASSERT_TRUE(source.CheckUpdate());
-                source.Update();
-                const std::shared_ptr<RenderFrameGroup> group = source.GetRenderFrameGroup();
-                ASSERT_TRUE(group && group->GetFrames().size() == 1 && group->GetFrames()[0]->GetTextureFrame());
-                EXPECT_EQ(group->GetFrames()[0]->GetTextureFrame()->AsRgb() != nullptr, cpu);
+                const std::shared_ptr<RenderFrameGroup> group = LoadOne(source, sample);
+                ASSERT_TRUE(group);
+                EXPECT_EQ(IsRgb(*group), cpu);
                 auto model = std::make_shared<PlaneStitchingRenderModel>(
                     RenderModelType::PlaneStitching(footage.model, dynamic, ImageLayout::HORIZONTAL_MERGED, 0));
                 model->SetStabilizer(stabilizer);
@@ -243,10 +265,8 @@ TEST_F(PlanesPicture, CpuConvertingSourcesStitchTheConvertedPictureExactly) {
                 OffscreenRender offscreen(512, 256, true);
                 offscreen.Init(ctx, nullptr);
                 offscreen.SetRootRenderModel(model);
-                offscreen.UpdateFrameGroup(group);
-                auto rgba = std::make_shared<vel::MediaSample>(AllocVideoFrame(AV_PIX_FMT_RGBA, 512, 256, 0));
-                ASSERT_TRUE(offscreen.RenderToSample(rgba));
-                pictures[cpu ? 1 : 0] = FromRgba(*rgba->GetFrame());
+                pictures[cpu ? 1 : 0] = Paint(offscreen, group);
+                ASSERT_FALSE(pictures[cpu ? 1 : 0].rgb.empty());
                 source.ReleaseResources();
             }
             ASSERT_EQ(pictures[0].rgb.size(), pictures[1].rgb.size());
@@ -285,21 +305,11 @@ TEST_F(PlanesPicture, ASourceSwitchedWhileItRunsLoadsEachPictureInTheFormAskedFo
         for (const bool cpu : {true, false, true, false}) {
             SCOPED_TRACE(cpu ? "converted on the CPU" : "planes");
             source.SetCpuConversion(cpu);
-            source.QueueSampleGroup(
-                std::make_shared<vel::VideoSampleGroup>(std::vector<std::shared_ptr<vel::MediaSample>>{sample}));
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!source.CheckUpdate()) {
-                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no picture was loaded";
-                std::this_thread::yield();
-            }
-            source.Update();
-            const std::shared_ptr<RenderFrameGroup> group = source.GetRenderFrameGroup();
-            ASSERT_TRUE(group && group->GetFrames().size() == 1 && group->GetFrames()[0]->GetTextureFrame());
-            EXPECT_EQ(group->GetFrames()[0]->GetTextureFrame()->AsRgb() != nullptr, cpu);
-            offscreen.UpdateFrameGroup(group);
-            auto rgba = std::make_shared<vel::MediaSample>(AllocVideoFrame(AV_PIX_FMT_RGBA, 512, 256, 0));
-            ASSERT_TRUE(offscreen.RenderToSample(rgba));
-            const Image picture = FromRgba(*rgba->GetFrame());
+            const std::shared_ptr<RenderFrameGroup> group = LoadOne(source, sample);
+            ASSERT_TRUE(group) << "no picture was loaded";
+            EXPECT_EQ(IsRgb(*group), cpu);
+            const Image picture = Paint(offscreen, group);
+            ASSERT_FALSE(picture.rgb.empty());
             if (first.rgb.empty()) first = picture;
             EXPECT_TRUE(picture.rgb == first.rgb);
         }
