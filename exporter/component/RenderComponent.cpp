@@ -1,5 +1,7 @@
 #include "exporter/component/RenderComponent.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
@@ -74,6 +76,16 @@ std::shared_ptr<Error> RenderComponent::ActionVideoUnit(std::shared_ptr<MediaUni
                                                         std::vector<std::shared_ptr<MediaUnit>>& outputs) {
     const std::shared_ptr<RebuildTime> rebuilt = videoRebuild_->RebuildPtsTime(unit->time);
     if (!rebuilt) return nullptr;
+    // The rebuild rounds a dropped-frame run up from 0.7 of a frame, which can hand the clip one
+    // frame more than its span holds: a frame starting at or after the clip's end is dropped.
+    const int64_t spanMs = clip_->getDuration();
+    if (spanMs > 0) {
+        auto& stamps = rebuilt->timestamps;
+        stamps.erase(
+            std::remove_if(stamps.begin(), stamps.end(),
+                           [&](int64_t pts) { return pts * videoTimeBase_.num * 1000 >= spanMs * videoTimeBase_.den; }),
+            stamps.end());
+    }
     if (rebuilt->timestamps.empty()) {
         if (render_->UpdateDiscardUnit(unit, rebuilt->speed, rebuilt->ratio)) return nullptr;
         LLOG(INFO) << "update discard unit failed ~~~~";

@@ -57,9 +57,9 @@ constexpr AVRational kAudioTimeBase{1, 48000};
 
 struct Fixture {
     explicit Fixture(std::vector<vel::SpeedSegment> segments, double frameStep = 1, bool withAudio = false,
-                     bool silence = false) {
+                     bool silence = false, int64_t clipEndMs = 10000) {
         info->fps = 30;
-        clip = std::make_shared<vel::ExporterFileClip>("clip.mp4", 0, 10000, std::move(segments));
+        clip = std::make_shared<vel::ExporterFileClip>("clip.mp4", 0, clipEndMs, std::move(segments));
         component = std::make_shared<vel::RenderComponent>(clip, render, info);
         component->InitVideoRebuild(&kVideoTimeBase, frameStep);
         if (withAudio) component->InitAudioRebuild(1024, 48000, &kAudioTimeBase, silence);
@@ -136,6 +136,24 @@ TEST(RenderComponentTest, FrameStepDropsUnitsThroughTheDiscardUpdate) {
     for (int i = 0; i < 40; ++i) frames += static_cast<int>(f.Video(i * 25 / 3).size());
     EXPECT_NEAR(frames, 10, 1);
     EXPECT_EQ(static_cast<int>(f.render->discarded.size()) + frames, 40);
+}
+
+TEST(RenderComponentTest, FrameStepGivesAOneSecondClipExactlyOneSecondOfFrames) {
+    struct Case {
+        int sourceFps;
+        double frameStep;
+    };
+    for (const Case c : {Case{120, 4}, Case{100, 3}, Case{60, 2}, Case{30, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.sourceFps << " fps footage");
+        Fixture f({}, c.frameStep, false, false, 1000);
+        std::vector<int64_t> outputMs;
+        for (int i = 0; i < c.sourceFps; ++i) {
+            for (const auto& out : f.Video(int64_t(i) * 1000 / c.sourceFps)) outputMs.push_back(out->time);
+        }
+        ASSERT_EQ(outputMs.size(), 30u);
+        EXPECT_EQ(outputMs.back(), 967);
+        EXPECT_EQ(f.lastError, nullptr);
+    }
 }
 
 TEST(RenderComponentTest, StretchedUnitRepeatsItsRenderedPictureAtEveryTimestamp) {

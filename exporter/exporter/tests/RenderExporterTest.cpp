@@ -90,8 +90,8 @@ TEST(RenderExporterTest, OutputFramesShowTheExpectedSourceFramesForEachFrameStep
         const CodedFacts facts = CodedFactsOf(c.media);
         const auto codes = OutputCodes(job.info->outputPath);
         const int first = SourceIndex(static_cast<int>(c.start), facts);
-        // The span [start, end) at the output rate; a frame step leaves the count to the rebuild.
-        EXPECT_NEAR(static_cast<int>(codes.size()), (c.end - c.start) * c.fps / 1000, c.step > 1 ? 1 : 0);
+        // The span [start, end) at the output rate, whatever the frame step.
+        EXPECT_EQ(static_cast<int>(codes.size()), (c.end - c.start) * c.fps / 1000);
         ExpectShowsSourceAtOutputTimes(codes, facts, first, c.start, c.fps);
     }
 }

@@ -1,5 +1,7 @@
 #include "editor2/writer/MediaAssetWriterFrameInput.h"
 
+#include <cstring>
+
 #include "editor2/writer/Muxer.h"
 #include "llog/llog.h"
 
@@ -30,6 +32,13 @@ std::shared_ptr<Error> MediaAssetWriterFrameInput::Init(const std::shared_ptr<Mu
 
     stream_ = muxer_->NewStream();
     avcodec_parameters_from_context(stream_->codecpar, encoder_->GetCodecContext().get());
+    // MP4's default HEVC entry, hev1, is one that many players (Apple's among them) refuse; our
+    // encoders keep the parameter sets in the stream's header, as hvc1 asks.
+    const AVOutputFormat* format = muxer_->formatContext_ ? muxer_->formatContext_->oformat : nullptr;
+    if (stream_->codecpar->codec_id == AV_CODEC_ID_HEVC && format &&
+        (std::strcmp(format->name, "mp4") == 0 || std::strcmp(format->name, "mov") == 0)) {
+        stream_->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    }
     streamIndex_ = stream_->index;
     LLOG(VERBOSE) << "timebase: " << timebase_.num << "/" << timebase_.den;
     for (const auto& [key, value] : inputSettings_) ParseSetting(key, value);

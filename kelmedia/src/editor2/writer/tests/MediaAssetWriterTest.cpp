@@ -51,6 +51,7 @@ void WriteVideo(const std::string& path, const InputSettings& writerSettings, co
 struct CodecCase {
     AVCodecID codec;
     const char* name;
+    const char* tag;  // the sample entry's name
     AVRational frameRate;
     int64_t duration;
 };
@@ -63,9 +64,11 @@ TEST_P(WrittenFileTest, PacketDurationsAndTimesInTheFile) {
     const std::string path = dir.File("out.mp4");
     WriteVideo(path, {}, VideoInputSettings(c.codec, c.frameRate), 15, c.duration);
 
-    const auto streams = vel_testing::Probe(path, "stream", "codec_name,time_base,avg_frame_rate,nb_frames,width");
+    const auto streams =
+        vel_testing::Probe(path, "stream", "codec_name,codec_tag_string,time_base,avg_frame_rate,nb_frames,width");
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].at("codec_name"), c.name);
+    EXPECT_EQ(streams[0].at("codec_tag_string"), c.tag);
     EXPECT_EQ(streams[0].at("time_base"), "1/30000");
     EXPECT_EQ(streams[0].at("nb_frames"), "15");
     EXPECT_EQ(streams[0].at("width"), std::to_string(kW));
@@ -87,10 +90,10 @@ TEST_P(WrittenFileTest, PacketDurationsAndTimesInTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, WrittenFileTest,
-                         testing::Values(CodecCase{AV_CODEC_ID_H264, "h264", {30, 1}, 1000},
-                                         CodecCase{AV_CODEC_ID_H264, "h264", {30000, 1001}, 1001},
-                                         CodecCase{AV_CODEC_ID_HEVC, "hevc", {30, 1}, 1000},
-                                         CodecCase{AV_CODEC_ID_HEVC, "hevc", {30000, 1001}, 1001}));
+                         testing::Values(CodecCase{AV_CODEC_ID_H264, "h264", "avc1", {30, 1}, 1000},
+                                         CodecCase{AV_CODEC_ID_H264, "h264", "avc1", {30000, 1001}, 1001},
+                                         CodecCase{AV_CODEC_ID_HEVC, "hevc", "hvc1", {30, 1}, 1000},
+                                         CodecCase{AV_CODEC_ID_HEVC, "hevc", "hvc1", {30000, 1001}, 1001}));
 
 TEST(MediaAssetWriterTest, ClampedLevelReachesTheFile) {
     const vel_testing::TempDir dir;
