@@ -81,8 +81,19 @@ int main(int argc, char** argv) {
             return Fail(o.inputs[1] + " is not the second lens's file of " + o.inputs[0]);
         }
     }
+    // A file without a picture is bad input, whatever offset is given for it.
+    for (const std::string& input : o.inputs) {
+        const studio::MediaMetadata meta =
+            studio::MetadataCache::instance()->resolveMetadata(QString::fromStdString(input));
+        if (meta.width <= 0 || meta.height <= 0) return Fail("no picture in " + input);
+    }
+    const studio::MediaMetadata meta = studio::MetadataCache::instance()->resolveMetadata(path);
+    if (meta.isVideo && meta.durationMs > 0 && o.timeMs >= meta.durationMs) {
+        return Fail("--time " + std::to_string(o.timeMs) + " is past the end of " + o.inputs[0] + " (" +
+                    std::to_string(meta.durationMs) + " ms)");
+    }
     std::string inForce = o.offset;
-    if (inForce.empty()) inForce = studio::MetadataCache::instance()->resolveMetadata(path).offset;
+    if (inForce.empty()) inForce = meta.offset;
     if (inForce.empty()) return Fail("no lens offset in " + o.inputs[0] + " (give one with --offset)");
 
     studio::OffsetHelper helper(inForce);

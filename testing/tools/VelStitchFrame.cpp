@@ -200,6 +200,15 @@ int Run(const Options& o, FILE* result) {
         asset = std::make_shared<kelrender::VideoAsset>(o.inputs[0]);
     }
     asset->Load(kelrender::Asset::kMetadata | kelrender::Asset::kGyroSample);
+    if (!photo) {
+        // The decoder would hand back the last picture for a time past the end.
+        const auto durationMs =
+            int64_t(std::llround(static_cast<kelrender::VideoAsset&>(*asset).GetDurationSeconds() * 1000.0));
+        if (durationMs > 0 && o.timeMs >= durationMs) {
+            return Fail("--time " + std::to_string(o.timeMs) + " is past the end of " + o.inputs[0] + " (" +
+                        std::to_string(durationMs) + " ms)");
+        }
+    }
 
     // Every input decoded at the time, checked before any GL work.
     std::vector<std::shared_ptr<vel::MediaSample>> samples;

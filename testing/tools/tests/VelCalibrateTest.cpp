@@ -100,12 +100,21 @@ TEST(VelCalibrateTest, FailuresExitTwoWithTheReasonAndBadInputOne) {
     std::string error;
     std::filesystem::create_directories(dir.File("dng"));
     ASSERT_TRUE(vel_testing::MakeRawDngPhoto(dngSource, dir.File("dng"), {}, &dng, &error)) << error;
+    // Random bytes under the names of a video, a photo and a raw photo.
+    std::vector<uint8_t> noise(6000);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t((i * 2654435761u) >> 13);
+    for (const char* name : {"noise.mp4", "noise.jpg", "noise.dng"}) vel_testing::WriteFileBytes(dir.File(name), noise);
+    const Recording video = Make(dir.File("video"), vel_testing::PictureLayout::kSideBySide, true);
     struct Row {
         const char* what;
         std::vector<std::string> args;
         int code;
     };
     const Row rows[] = {
+        {"random bytes as a video", {dir.File("noise.mp4"), "--offset", photo.stated}, 1},
+        {"random bytes as a photo", {dir.File("noise.jpg"), "--offset", photo.stated}, 1},
+        {"random bytes as a raw photo", {dir.File("noise.dng"), "--offset", photo.stated}, 1},
+        {"time past the end", {video.files[0], "--time", "200"}, 1},
         {"black frame", {black, "--offset", photo.stated}, 2},
         {"unsupported raw lens type", {dng.dng}, 2},
         {"no input", {}, 1},

@@ -102,7 +102,8 @@ TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) 
          "stabilizer=none",
          "camera=Velmora",
          " model=PLANE_STITCHING"},
-        {1, {"--time", "200"}, 256, 128, "stabilizer=sequence", "camera=Velmora", " model=PLANE_STITCHING"},
+        // The clip's last moment: its last frame.
+        {1, {"--time", "299"}, 256, 128, "stabilizer=sequence", "camera=Velmora", " model=PLANE_STITCHING"},
         {2, {}, 256, 128, "stabilizer=single-gyro", "camera=Velmora", " model=PLANE_STITCHING"},
         {3, {"--size", "200x100"}, 200, 100, "stabilizer=none", "camera=unknown offset=none", " model=PLANE"},
     };
@@ -159,6 +160,10 @@ TEST_F(VelStitchFrameTest, BadInputGivesOneLineOnStandardErrorAndExitCode1) {
         {(*clips)[3][0], "--out", out, "--model", "sphere"},
         {video, "--out", out, "--size", "0x10"},
         {video, "--out", out, "--time", "-5"},
+        // Past the end of a 0.3 s clip, merged, per lens and without a trailer.
+        {video, "--out", out, "--time", "300"},
+        {(*clips)[1][0], (*clips)[1][1], "--out", out, "--time", "5000"},
+        {(*clips)[3][0], "--out", out, "--time", "400"},
         {video, "--out", out, "--offset", "not an offset"},
         {video, "--out", out, "--offset"},
         {dir->File("missing.velv"), "--out", out},
