@@ -99,6 +99,8 @@ void VelmoraStudio::setupExportWiring() {
             &VelmoraStudio::onBatchExportingTriggered);
     connect(exportTasksList, &ExportTasksList::exportProgressChanged, this, &VelmoraStudio::onExportProgressChanged);
     connect(exportTasksList, &ExportTasksList::taskDeleted, this, &VelmoraStudio::onTaskCanceled);
+    // The list is modal while it is open: Quit's shortcut reaches the window through it too.
+    exportTasksList->addAction(ui->action_exit);
 }
 
 bool VelmoraStudio::saveBeforeExport() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QtTest/QTest>
 
 #include "ExportQueueFixture.h"
 #include "app/TaskbarButton.h"
@@ -40,6 +41,31 @@ TEST_F(ExportQueueTest, QueuingOpensTheTaskListModallyAndTasksRunWhileItIsOpen) 
     window().findChild<QAction*>("action_export_progress")->trigger();
     EXPECT_TRUE(tasks()->isVisible());
     EXPECT_FALSE(tasks()->isModal());
+}
+
+// The list is modal while open; Quit's shortcut still reaches the window and ends both.
+TEST_F(ExportQueueTest, CtrlQInTheOpenTaskListQuitsTheProgram) {
+    window();
+    bool sent = false;
+    DialogScript script({{"", [&](QDialog* list) {
+                              list->activateWindow();
+                              if (!QTest::qWaitForWindowActive(list)) {
+                                  ADD_FAILURE() << "the task list did not become active";
+                                  list->reject();
+                                  return;
+                              }
+                              QTest::keyClick(list, Qt::Key_Q, Qt::ControlModifier);
+                              sent = true;
+                              if (list->isVisible()) {
+                                  ADD_FAILURE() << "Ctrl+Q left the task list open";
+                                  list->reject();
+                              }
+                          }}});
+    window().findChild<QAction*>("action_export_progress")->trigger();
+    EXPECT_EQ(script.failure(), "");
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(tasks()->isVisible());
+    EXPECT_FALSE(window().isVisible());
 }
 
 TEST_F(ExportQueueTest, ProgressShowsOnTheCornerButtonAndTheTaskBarUntilAllEnded) {

@@ -210,6 +210,8 @@ bool ExportTasksList::addTask(const std::shared_ptr<PersistentExportParam>& para
 
     // The destination may have been listed, and removed, before: it counts again from 0.
     progressManager->restartProgress(param->destFile);
+    // The new row is the last one: it is shown, however many rows are above it.
+    ui->exportTasksTable->scrollToBottom();
     updateCounters();
     return true;
 }
@@ -321,6 +323,8 @@ void ExportTasksList::onDeleteTaskClicked(QModelIndex index) {
                                            QMessageBox::Ok | QMessageBox::Cancel);
             if (answer == QMessageBox::Ok) {
                 removeTask(row);
+                // Its growing file no longer counts in the total.
+                updateTotalFileSize();
                 emit taskDeleted({path});
             }
         } else if (state == Ended) {

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -199,6 +200,39 @@ TEST_F(ExportTasksListTest, TheTotalCountsEachExportOnceAfterItEnds) {
     ASSERT_TRUE(QFile::remove(second));
     finish(cancelled, vel::Exporter::kCancelled, "cancelled by the user");
     EXPECT_EQ(label("totalFileSize"), "4.0MB");
+
+    // A third one deleted from the list while it runs: its growing file leaves the total with its
+    // row, before the export has even stopped and removed it.
+    const QString dropped = folder.path() + "/dropped.mp4";
+    ASSERT_TRUE(list->addTask(task(dropped)));
+    QFile third(studio::RunnableExporter::temporaryPath(dropped));
+    ASSERT_TRUE(third.open(QIODevice::WriteOnly) && third.resize(2 * 1048576));
+    third.close();
+    list->onSingleTaskProgressChanged(dropped, 0.5);
+    EXPECT_EQ(label("totalFileSize"), "6.0MB");
+    ASSERT_TRUE(showAndWait(list.get()));
+    vel_testing::ModalBoxResponder responder;
+    responder.arm("OK");
+    clickButton(2, 1);
+    ASSERT_TRUE(responder.waitAnswered()) << responder.error().toStdString();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(label("totalFileSize"), "4.0MB");
+}
+
+// Rows beyond the table's height: each new one is scrolled into view as it is added.
+TEST_F(ExportTasksListTest, ANewTaskIsScrolledIntoView) {
+    ASSERT_TRUE(showAndWait(list.get()));
+    auto* table = list->findChild<QTableView*>("exportTasksTable");
+    for (int i = 0; i < 30; ++i) {
+        const QString dest = QString("/out/clip_%1.mp4").arg(i, 2, 10, QChar('0'));
+        ASSERT_TRUE(list->addTask(task(dest)));
+        QCoreApplication::processEvents();
+        const QRect row = table->visualRect(model()->index(i, 0));
+        EXPECT_TRUE(table->viewport()->rect().contains(row))
+            << "row " << i << " at " << row.y() << " in a view of height " << table->viewport()->height();
+    }
+    EXPECT_GT(table->verticalScrollBar()->value(), 0);
+    saveGrab(list.get(), "tasks_scrolled_to_the_last");
 }
 
 TEST_F(ExportTasksListTest, DeletingAndClearingByState) {
