@@ -1,5 +1,6 @@
 #include "app/CalibrationRunner.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <exception>
@@ -7,6 +8,7 @@
 
 #include "llog/llog.h"
 #include "utilities/offset_utils.h"
+#include "widgets/common/TextFit.h"
 
 namespace studio {
 
@@ -17,18 +19,29 @@ bool g_running = false;
 
 bool CalibrationRunner::running() { return g_running; }
 
-bool CalibrationRunner::run(OffsetHelper& helper, std::string& result, QWidget* parent, const QString& label) {
+bool CalibrationRunner::run(OffsetHelper& helper, std::string& result, QWidget* parent, const QString& label,
+                            const std::function<bool()>& prepare) {
     // The busy indicator is modal, but a queued call could still start a second calibration.
     if (g_running) return false;
     g_running = true;
     QProgressDialog busy(label, QString(), 0, 0, parent);
     busy.setObjectName("calibrationBusy");
+    busy.setWindowTitle(QCoreApplication::applicationName());
+    busy.setMinimumWidth(TextFit::titleWidth(&busy, busy.windowTitle()));
     busy.setWindowModality(Qt::ApplicationModal);
     busy.setCancelButton(nullptr);
     busy.setMinimumDuration(0);
     busy.setAutoClose(false);
     busy.setAutoReset(false);
     busy.show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Drawn before the picture is taken, which alone can take a while.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (prepare && !prepare()) {
+        QApplication::restoreOverrideCursor();
+        g_running = false;
+        return false;
+    }
 
     QEventLoop loop;
     bool ok = false;
@@ -45,6 +58,7 @@ bool CalibrationRunner::run(OffsetHelper& helper, std::string& result, QWidget* 
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
+    QApplication::restoreOverrideCursor();
     busy.hide();
     g_running = false;
     if (ok) result = found;

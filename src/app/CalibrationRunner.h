@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -16,7 +17,10 @@ public:
     // Runs helper.run on a worker thread and returns once it ended, the GUI thread's events going
     // on meanwhile. True with `result` written on success; false leaves `result` alone (also when
     // a calibration is already running).
-    static bool run(OffsetHelper& helper, std::string& result, QWidget* parent, const QString& label);
+    // `prepare` (taking the picture) runs first on the GUI thread, with the indicator already
+    // up; false from it ends the run at once.
+    static bool run(OffsetHelper& helper, std::string& result, QWidget* parent, const QString& label,
+                    const std::function<bool()>& prepare = {});
     // True while a calibration runs.
     static bool running();
 };

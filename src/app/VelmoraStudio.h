@@ -192,6 +192,8 @@ private:
     // Adds a keyframe of that name at t inside the trims where none stands yet, or says why not.
     void placeKeyframe(int64_t t, const QString& name, const QString& outsideTrims);
     void warn(const QString& text);
+    // Says that a help link has no address, naming its setting.
+    void warnNoAddress(const QString& setting);
     // Asks the preview to resolve the current file's offset again.
     void sendOffsetChanged();
     void onPlayerStatusChanged(bool playing);
@@ -201,6 +203,7 @@ private:
     bool footageListShownBeforeFullScreen = false;
     bool timelineShownBeforeFullScreen = false;
     bool stitchingShownBeforeFullScreen = false;
+    bool maximizedBeforeFullScreen = false;
 
     // Export tasks: queued, running on their own threads, and ended, all touched on the GUI thread only.
 public:

@@ -110,10 +110,12 @@ void VelmoraStudio::setupEditWiring() {
     connect(timelinePanel, &TimelinePanel::panoModeChanged, canvas, &PlayerCanvas::onPanoModeChanged);
     connect(timelinePanel, &TimelinePanel::keyframeModelChanged, this, [canvas] { canvas->notifyKeyframesChanged(); });
     connect(playerWidget, &PlayerWidget::playerStatusChanged, this, &VelmoraStudio::onPlayerStatusChanged);
-    connect(dock, &KeyFrameSettingsDock::keyframeParamsChanged, this, [](TransitionKeyFrame keyframe) {
+    connect(dock, &KeyFrameSettingsDock::keyframeParamsChanged, this, [dock, canvas](TransitionKeyFrame keyframe) {
         StudioApplication* app = studioApp();
         if (const auto project = app ? app->currentProject() : nullptr)
             project->timeline().recording().updateKeyframe(keyframe);
+        // A value typed into the panel shows at once; a pose taken from the view is shown already.
+        if (!dock->reportingViewPose()) canvas->notifyKeyframesChanged();
     });
     connect(dock, &KeyFrameSettingsDock::transitionParamsChanged, this, [canvas](Transition transition) {
         StudioApplication* app = studioApp();
@@ -341,6 +343,7 @@ void VelmoraStudio::setFullScreen(bool on) {
                 QGuiApplication::platformFunction(QByteArrayLiteral("WindowsSetHasBorderInFullScreen")))) {
             if (windowHandle()) border(windowHandle(), true);
         }
+        maximizedBeforeFullScreen = isMaximized();
         showFullScreen();
         const QWidget* panels[] = {footageListPanel, timelinePanel, stitchingPreferencePanel};
         for (int i = 0; i < 3; ++i) *shown[i] = panels[i]->isVisible();
@@ -352,7 +355,12 @@ void VelmoraStudio::setFullScreen(bool on) {
         ui->menuBar->hide();
         ui->statusBar->hide();
     } else {
-        showNormal();
+        // Back to the window the user had: a maximized one stays maximized.
+        if (maximizedBeforeFullScreen) {
+            showMaximized();
+        } else {
+            showNormal();
+        }
         for (int i = 0; i < 3; ++i) {
             if (!*shown[i]) continue;
             actions[i]->activate(QAction::Trigger);
@@ -433,13 +441,17 @@ void VelmoraStudio::onOffsetCalibration(bool rebuild) {
         // force is the measure a result must reach.
         const std::string inForce = MetadataCache::instance()->resolveMetadata(path).offset;
         OffsetHelper helper(inForce.empty() ? asset->GetOffset() : inForce);
-        const bool prepared = util::PathResolver::isDngFile(path)
-                                  ? helper.prepareDng(path)
-                                  : helper.prepareSnapshot(double(playerWidget->canvas()->currentTimeMs()), path);
+        const double timeMs = double(playerWidget->canvas()->currentTimeMs());
+        const auto prepare = [&] {
+            return util::PathResolver::isDngFile(path) ? helper.prepareDng(path) : helper.prepareSnapshot(timeMs, path);
+        };
         std::string result;
         // A failure leaves the offset in force and the saved calibration, so the stitch stays.
-        if (!prepared || !CalibrationRunner::run(helper, result, this, tr("Calibrating the lenses..."))) {
+        if (!CalibrationRunner::run(helper, result, this, tr("Calibrating the lenses..."), prepare)) {
+            const QString reason = helper.failure().empty() ? tr("the calibration stopped with an error")
+                                                            : QString::fromStdString(helper.failure());
             showStatus(tr("Lens calibration failed, the offset is unchanged."));
+            warn(tr("Lens calibration failed, the offset is unchanged.\nReason: %1.").arg(reason));
             return;
         }
         MetadataCache::instance()->setCustomOffset(path, result);
@@ -449,6 +461,8 @@ void VelmoraStudio::onOffsetCalibration(bool rebuild) {
             project->stitching().setCalibrateOffset(QString::fromStdString(result));
         updateWindowTitle(path);
         setWindowModified(true);
+        showStatus(tr("Lens calibration applied."));
+        (new ToastWidget(this))->showMessage(tr("Lens calibration applied."), kToastMs);
     }
     sendOffsetChanged();
 }

@@ -32,13 +32,15 @@ QUrl httpsUrl(const QString& text) {
     return QUrl();
 }
 
-void openHttps(const QString& text) {
+// False, with nothing opened, for an address that is not https with a host.
+bool openHttps(const QString& text) {
     const QUrl url = httpsUrl(text);
     if (url.isEmpty()) {
         LLOG(WARNING) << "not opening an address that is not https: " << text.toStdString();
-        return;
+        return false;
     }
     QDesktopServices::openUrl(url);
+    return true;
 }
 
 }  // namespace
@@ -168,13 +170,28 @@ void VelmoraStudio::onLanguageTriggered(QAction* action) {
 
 void VelmoraStudio::onRecordingTutorial() {
     const bool chinese = WorkspaceSettings::instance()->language() == QLatin1String("zh");
-    openHttps(
-        WorkspaceSettings::instance()->tutorialSite() + QLatin1String(kTutorialPath) +
-        (chinese ? QLatin1String("?post_id=11137&activity=velmo") : QLatin1String("?post_id=11139&activity=velmo")));
+    if (!openHttps(WorkspaceSettings::instance()->tutorialSite() + QLatin1String(kTutorialPath) +
+                   (chinese ? QLatin1String("?post_id=11137&activity=velmo")
+                            : QLatin1String("?post_id=11139&activity=velmo")))) {
+        warnNoAddress(QStringLiteral("network/tutorial_site"));
+    }
 }
 
-void VelmoraStudio::onVelmoraWebsite() { openHttps(WorkspaceSettings::instance()->websiteHomePage()); }
+void VelmoraStudio::onVelmoraWebsite() {
+    if (!openHttps(WorkspaceSettings::instance()->websiteHomePage())) warnNoAddress(QStringLiteral("network/website"));
+}
 
-void VelmoraStudio::onFeedback() { openHttps(WorkspaceSettings::instance()->websiteHomePage()); }
+void VelmoraStudio::onFeedback() {
+    if (!openHttps(WorkspaceSettings::instance()->websiteHomePage())) warnNoAddress(QStringLiteral("network/website"));
+}
+
+// A link whose address is not set would otherwise do nothing at all.
+void VelmoraStudio::warnNoAddress(const QString& setting) {
+    CustomMessageBox::warning(
+        this, QCoreApplication::applicationName(),
+        tr("This page has no web address yet. Set an https address as \"%1\" in the settings file \"%2\".")
+            .arg(setting, QStringLiteral("startup.ini")),
+        QMessageBox::Ok);
+}
 
 }  // namespace studio

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <cmath>
 
@@ -281,6 +283,87 @@ TEST_F(EditCommandsTest, AViewDraggedOnAKeyframeShowsTheStoredValuesInThePanel) 
             << "stored " << stored.pan * degrees;
         EXPECT_TRUE(shown.contains(std::round(stored.tilt * degrees * 10) / 10));
     }
+}
+
+// The keyframe panel's fields of the selected keyframe: each named by its range.
+QDoubleSpinBox* panelField(studio::KeyFrameSettingsDock* dock, double minimum, double maximum) {
+    for (QDoubleSpinBox* field : dock->findChildren<QDoubleSpinBox*>()) {
+        if (field->minimum() == minimum && field->maximum() == maximum) return field;
+    }
+    return nullptr;
+}
+
+// Types a value into a panel field as a user does: all selected, the digits, Enter.
+void typeInto(QAbstractSpinBox* field, const QString& text) {
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+TEST_F(EditCommandsTest, ValuesTypedIntoTheKeyframePanelShowAtOnceAndTimesLandingOnTheirOwnKeyframeWarnNot) {
+    const Made clip = make(folder.filePath("clip"), true);
+    open(clip.path, true);
+    pause();
+    QTest::mouseClick(window->findChild<QPushButton*>("captureMode"), Qt::LeftButton);
+    ASSERT_EQ(app()->previewerMode(), 1);
+    {
+        QSignalSpy done(canvas(), &studio::PlayerCanvas::playerSeekCompleted);
+        keyframes()->addKeyframe(1000);
+        ASSERT_TRUE(PumpUntil([&] { return done.count() > 0; }));
+    }
+    const QString name = app()->selectedKeyframe();
+    ASSERT_FALSE(name.isEmpty());
+    studio::KeyFrameSettingsDock* dock = timeline()->keyframeDock();
+    ASSERT_TRUE(PumpUntil([&] { return dock->isVisible(); }));
+    const kelrender::CameraTransform pose = cameraPose();
+
+    // Pan, tilt, fov and distance typed and entered turn the paused view with no seek.
+    struct Edit {
+        double minimum, maximum;
+        const char* text;
+        float studio::SphericalRenderInfo::*stored;
+        double toStored;
+    };
+    const double radians = M_PI / 180;
+    const Edit edits[] = {{-360, 360, "40", &studio::SphericalRenderInfo::pan, radians},
+                          {-90, 90, "-20", &studio::SphericalRenderInfo::tilt, radians},
+                          {1, 179, "100", &studio::SphericalRenderInfo::fov, radians},
+                          {0, 1.8, "0.9", &studio::SphericalRenderInfo::distance, 1.0}};
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.text);
+        QDoubleSpinBox* field = panelField(dock, edit.minimum, edit.maximum);
+        ASSERT_TRUE(field);
+        const kelrender::CameraTransform last = cameraPose();
+        typeInto(field, edit.text);
+        const studio::SphericalRenderInfo stored =
+            app()->currentProject()->timeline().recording().keyframe(name).keyFrame()->info;
+        EXPECT_NEAR(stored.*edit.stored, QString(edit.text).toDouble() * edit.toStored, 1e-4);
+        EXPECT_TRUE(PumpUntil([&] { return cameraPose() != last; })) << "the view kept its pose";
+    }
+    EXPECT_NE(cameraPose(), pose);
+
+    // The last keyframe moved by its seconds field: the digits land on its own time on the way
+    // (1 of 1.5) and past the trim end (5, 9), where it is held; no warning at any of them.
+    QDoubleSpinBox* seconds = panelField(dock, 0, 59.999);
+    ASSERT_TRUE(seconds);
+    ModalBoxResponder responder;
+    responder.arm("OK");
+    const struct {
+        const char* text;
+        int64_t time;
+    } moves[] = {{"1.5", 1500}, {"5", 2000}, {"9", 2000}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.text);
+        typeInto(seconds, move.text);
+        EXPECT_EQ(app()->currentProject()->timeline().recording().keyframe(name).keyFrame()->time, move.time);
+        EXPECT_DOUBLE_EQ(seconds->value(), move.time / 1000.0);
+    }
+    // The trim start then goes where the player stands, before the keyframe.
+    seek(500);
+    action("action_mark_as_trim_start")->trigger();
+    EXPECT_DOUBLE_EQ(tracks()->trimIn(), 0.5);
+    EXPECT_FALSE(responder.answered()) << responder.seen().text.toStdString();
 }
 
 }  // namespace

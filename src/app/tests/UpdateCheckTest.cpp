@@ -298,7 +298,7 @@ TEST_F(UpdateCheckTest, ASecondCheckDropsTheFirstAndStartUpAsksOnlyWhenOn) {
     EXPECT_EQ(quick.requests(), 2);
 }
 
-TEST_F(UpdateCheckTest, LinksOpenOnlyHttpsAddresses) {
+TEST_F(UpdateCheckTest, LinksOpenOnlyHttpsAddressesAndSayWhenTheyHaveNone) {
     struct Row {
         const char* site;
         const char* lang;
@@ -327,8 +327,18 @@ TEST_F(UpdateCheckTest, LinksOpenOnlyHttpsAddresses) {
         WorkspaceSettings::instance()->setTutorialSite(row.site);
         WorkspaceSettings::instance()->setWebsiteHomePage(row.site);
         OpenedUrls opened;
+        vel_testing::ModalBoxResponder responder;
+        responder.arm("OK");
         window.findChild<QAction*>(row.action)->trigger();
         EXPECT_EQ(opened.urls, row.opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(row.opened)});
+        // A link that opens nothing says so, naming the setting that holds its address.
+        EXPECT_EQ(responder.answered(), row.opened.isEmpty());
+        if (row.opened.isEmpty()) {
+            const QString setting = QString(row.action) == "action_recording_tutorial" ? "\"network/tutorial_site\""
+                                                                                       : "\"network/website\"";
+            EXPECT_TRUE(responder.seen().text.contains(setting)) << responder.seen().text.toStdString();
+            EXPECT_TRUE(responder.seen().text.contains("startup.ini")) << responder.seen().text.toStdString();
+        }
     }
     WorkspaceSettings::instance()->setLanguage("en");
 }

@@ -1423,7 +1423,7 @@ please make sure you have right to access!</source>
     </message>
     <message>
         <source>Use Steadylock</source>
-        <translation>使用 Steadylock</translation>
+        <translation>使用稳定锁定</translation>
     </message>
     <message>
         <source>Enable stabilization can improve 
@@ -1461,7 +1461,7 @@ visual quality for videos and images</source>
     </message>
     <message>
         <source>Use steadylock</source>
-        <translation>使用 steadylock</translation>
+        <translation>使用稳定锁定</translation>
     </message>
     <message>
         <source>Automatic horizontal correction</source>
@@ -1522,6 +1522,24 @@ visual quality for videos and images</source>
 </context>
 <context>
     <name>studio::VelmoraStudio</name>
+    <message>
+        <source>the calibration stopped with an error</source>
+        <translation>标定因错误而中止</translation>
+    </message>
+    <message>
+        <source>Lens calibration failed, the offset is unchanged.
+Reason: %1.</source>
+        <translation>镜头标定失败，偏移保持不变。
+原因：%1。</translation>
+    </message>
+    <message>
+        <source>Lens calibration applied.</source>
+        <translation>镜头标定已应用。</translation>
+    </message>
+    <message>
+        <source>This page has no web address yet. Set an https address as &quot;%1&quot; in the settings file &quot;%2&quot;.</source>
+        <translation>此页面尚未设置网址。请在设置文件“%2”中将 https 网址设为“%1”。</translation>
+    </message>
     <message>
         <source>Ready</source>
         <translation>就绪</translation>

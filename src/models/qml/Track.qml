@@ -68,6 +68,8 @@ Rectangle {
     Rectangle {
         id: trimCover
         objectName: 'trimCover'
+        // Nothing to trim without footage of some length (none open, or a still).
+        visible: trackRoot.width > 0
         x: trimInHandle.x + trimInHandle.width - 2
         width: trimOutHandle.x + 2 - x
         height: trackRoot.height
@@ -80,6 +82,7 @@ Rectangle {
     Rectangle {
         id: trimInHandle
         objectName: 'trimInHandle'
+        visible: trackRoot.width > 0
         width: 8
         height: 48
         y: (trackRoot.height - height) / 2
@@ -106,6 +109,7 @@ Rectangle {
     Rectangle {
         id: trimOutHandle
         objectName: 'trimOutHandle'
+        visible: trackRoot.width > 0
         width: 8
         height: 48
         y: (trackRoot.height - height) / 2

@@ -126,7 +126,16 @@ Rectangle {
                         drag.target: cursor
                         drag.axis: Drag.XAxis
                         drag.minimumX: -cursor.width / 2
-                        onPressed: TimelineWidget.draggingPlayHead = true
+                        onPressed: {
+                            // A keyframe under the playhead takes its own clicks and drags.
+                            var p = mapToItem(keyframeRow, mouse.x, mouse.y)
+                            var hit = keyframeRow.childAt(p.x, p.y)
+                            if (hit && hit.objectName === 'keyframeMarker') {
+                                mouse.accepted = false
+                                return
+                            }
+                            TimelineWidget.draggingPlayHead = true
+                        }
                         onPositionChanged: if (pressed) TimelineWidget.position = cursor.x + cursor.width / 2
                         onReleased: {
                             TimelineWidget.draggingPlayHead = false

@@ -331,4 +331,45 @@ TEST_F(TimelineWidgetTest, ClipSlotsAndModeSwitches) {
     EXPECT_NE(widget.quickWidget()->rootObject(), nullptr);
 }
 
+TEST_F(TimelineWidgetTest, ADotUnderThePlayheadTakesItsClickAndThePlayheadElsewhereStillDrags) {
+    addKeyframes();
+    // The playhead stands on the keyframe at 4 s, as it does right after adding it.
+    widget.onTimeCodeChanged(4000);
+    settle();
+    mouse(QEvent::MouseButtonPress, QPoint(xOf(4000), kKeyframeY));
+    EXPECT_FALSE(widget.draggingPlayHead());
+    mouse(QEvent::MouseButtonRelease, QPoint(xOf(4000), kKeyframeY));
+    EXPECT_EQ(env.app()->selectedKeyframe(), "point1");
+    // Below the dots the playhead's line is grabbed as before.
+    mouse(QEvent::MouseButtonPress, QPoint(xOf(4000), kTrackTop + 10));
+    EXPECT_TRUE(widget.draggingPlayHead());
+    mouse(QEvent::MouseButtonRelease, QPoint(xOf(4000), kTrackTop + 10));
+    EXPECT_FALSE(widget.draggingPlayHead());
+}
+
+TEST_F(TimelineWidgetTest, TheTrimBandShowsOnlyOverFootageWithALength) {
+    const auto bandShown = [&] {
+        bool shown = false;
+        for (const char* name : {"trimCover", "trimInHandle", "trimOutHandle"}) {
+            for (QQuickItem* item : items(widget, name)) shown = shown || item->isVisible();
+        }
+        return shown;
+    };
+    EXPECT_TRUE(bandShown());
+    // No footage: the last trim range stays in the model but is not drawn.
+    widget.removeAllClips();
+    EXPECT_DOUBLE_EQ(widget.tracksModel()->trimOut(), 10.5);
+    EXPECT_TRUE(waitFor([&] { return !bandShown(); }));
+    EXPECT_TRUE(sceneShows("no_footage", [&](const QImage& image) {
+        return !near(image.pixel(kPadding + 2, kTrackTop + 18), kYellow, 60) &&
+               !near(image.pixel(xOf(10500), kTrackTop + 18), kYellow, 60);
+    }));
+    // A still has no length either.
+    widget.addClip(0, vel_testing::footage("still"));
+    EXPECT_EQ(widget.tracksModel()->tracksAreaLength(), 0);
+    EXPECT_TRUE(waitFor([&] { return !bandShown(); }));
+    widget.addClip(0, clip);
+    EXPECT_TRUE(waitFor(bandShown));
+}
+
 }  // namespace

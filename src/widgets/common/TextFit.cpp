@@ -5,6 +5,7 @@
 #include <QStyleOptionComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -152,6 +153,16 @@ void TextFit::centreOn(QWidget* window, const QWidget* anchor) {
     QRect frame = window->frameGeometry();
     frame.moveCenter(area.center());
     window->move(frame.topLeft());
+}
+
+int TextFit::titleWidth(const QWidget* window, const QString& title) {
+    // Window managers draw titles a little larger and bolder than the application font; the room
+    // for the icon and the close, maximize and minimize buttons is that of common themes.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(title) * 5 / 4;
+    constexpr int kFrameRoom = 160;
+    return std::max(window ? window->minimumWidth() : 0, text + kFrameRoom);
 }
 
 }  // namespace studio

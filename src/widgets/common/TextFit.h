@@ -33,6 +33,9 @@ public:
     // From now on every dialog opens centred on its parent's window, or on the main window when it
     // has no parent, also where no window manager tells Qt's own placement the frame sizes.
     static void centreDialogs(QCoreApplication* application, std::function<QWidget*()> mainWindow);
+    // Width a small top-level window needs so that its frame can show its whole title: the
+    // title in the title-bar font, with room for the frame's icon and buttons.
+    static int titleWidth(const QWidget* window, const QString& title);
     // Moves a shown or about to be shown window so that it is centred on `anchor`'s window (or on its
     // screen while that window is hidden).
     static void centreOn(QWidget* window, const QWidget* anchor);

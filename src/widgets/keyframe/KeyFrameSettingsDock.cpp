@@ -290,6 +290,16 @@ void KeyFrameSettingsDock::moveTo(int minutes, double secondsValue, bool minuteE
     const auto n = int64_t((60 * m + s) * 1000);
     const auto project = currentProject();
     const int64_t t = copy.keyFrame()->time;
+    // A time that stays the keyframe's own (a value clamped back onto it) moves nothing and meets
+    // no other keyframe.
+    if (n == t) {
+        // Only a clamped value needs the fields put back; digits being typed stay as they are.
+        const int ownMinutes = int(t / 60000);
+        const double ownSeconds = t / 1000.0 - 60 * ownMinutes;
+        if (minuteField_->value() != ownMinutes || std::abs(secondField_->value() - ownSeconds) > 0.0005)
+            setTimeFields(ownMinutes, ownSeconds);
+        return;
+    }
     if (project && project->timeline().recording().hasKeyframeAt(n)) {
         CustomMessageBox::warning(
             this, QApplication::applicationName(),
@@ -303,7 +313,6 @@ void KeyFrameSettingsDock::moveTo(int minutes, double secondsValue, bool minuteE
         }
         return;
     }
-    if (n == t) return;
     {
         const QSignalBlocker minuteBlocker(minuteField_);
         const QSignalBlocker secondBlocker(secondField_);
@@ -385,7 +394,9 @@ void KeyFrameSettingsDock::onCameraTransformChanged(SphericalRenderInfo pose) {
     setBlocked(tiltField_, pose.tilt * kDegreesF);
     // The stored pan, fraction and all, turned into one round.
     setBlocked(panField_, std::fmod(pose.pan * kDegrees, 360.0));
+    reportingViewPose_ = true;
     emit keyframeParamsChanged(updated);
+    reportingViewPose_ = false;
 }
 
 bool KeyFrameSettingsDock::eventFilter(QObject* watched, QEvent* event) {

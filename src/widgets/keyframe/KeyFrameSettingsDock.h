@@ -36,6 +36,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // True while keyframeParamsChanged reports a pose the view already shows (the user moved the
+    // view on the keyframe): the preview need not take the keyframes again.
+    bool reportingViewPose() const { return reportingViewPose_; }
+
 signals:
     void keyframeParamsChanged(TransitionKeyFrame keyframe);
     void transitionParamsChanged(Transition tran);
@@ -67,6 +71,7 @@ private:
     QPushButton* deleteButton_;
     QListWidget* projectionList_;
     QLabel* colonLabel_;
+    bool reportingViewPose_ = false;
 };
 
 }  // namespace studio

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QTranslator>
 #include <functional>
 
@@ -99,6 +101,23 @@ TEST_F(CustomMessageBoxTest, WorksWithoutAParentAndWithADefaultButton) {
               QMessageBox::Cancel);
     ASSERT_TRUE(responder.answered()) << responder.error().toStdString();
     EXPECT_EQ(responder.seen().buttons, QStringList({"Okay then", "Cancel"}));
+}
+
+TEST_F(CustomMessageBoxTest, AShortTextStillLeavesRoomForTheWholeTitle) {
+    const QString title = QStringLiteral("Velmora Studio for ARC X");
+    int width = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<CustomMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        width = box->width();
+        box->buttons().first()->click();
+    });
+    watch.start(10);
+    CustomMessageBox::warning(nullptr, title, QStringLiteral("No."));
+    watch.stop();
+    // The title in the application's font, and room for a frame's icon and three buttons.
+    EXPECT_GE(width, QFontMetrics(QApplication::font()).horizontalAdvance(title) + 150);
 }
 
 TEST_F(CustomMessageBoxTest, ResponderReportsAButtonTheBoxDoesNotHave) {
