@@ -150,6 +150,8 @@ TEST_F(EditCommandsTest, CalibrationStoresTheFoundOffsetAndThePreviewStitchesWit
         EXPECT_EQ(app()->currentProject()->stitching().calibrateOffset(), QString::fromStdString(result));
         EXPECT_TRUE(window->isWindowModified());
         EXPECT_EQ(window->windowTitle(), markedTitle(clip.path));
+        EXPECT_EQ(status(), "Lens calibration applied.");
+        EXPECT_TRUE(toasts().contains("Lens calibration applied.")) << toasts().join(", ").toStdString();
 
         // The preview stitches anew, and shows the panorama the true offset gives.
         ASSERT_TRUE(PumpUntil([&] {
@@ -203,7 +205,14 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
         const studio::MediaMetadata before = studio::MetadataCache::instance()->resolveMetadata(path);
         window->setWindowModified(false);
 
+        ModalBoxResponder responder;
+        responder.arm("OK");
         emit window->findChild<studio::StitchingPreferencePanel*>()->offsetNeedUpdate(true);
+        // The warning gives the reason, not only the failure.
+        ASSERT_TRUE(responder.answered());
+        const QString said = responder.seen().text;
+        const QString lead = "Lens calibration failed, the offset is unchanged.\nReason: ";
+        EXPECT_TRUE(said.startsWith(lead) && said.size() > lead.size() + 5) << said.toStdString();
         const studio::MediaMetadata after = studio::MetadataCache::instance()->resolveMetadata(path);
         EXPECT_EQ(after.offset, before.offset);
         EXPECT_EQ(after.customOffset, "earlier");

@@ -5,10 +5,13 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QStandardPaths>
 
 #include "EditCommandsFixture.h"
 #include "extra_info/serializer/metadata_keys.h"
+#include "models/TimelineQuickWidget.h"
 #include "utilities/helpers.h"
 #include "utilities/metadata_cache.h"
 #include "widgets/common/CustomButton.h"
@@ -331,6 +334,93 @@ TEST_F(EditCommandsTest, FullScreenKeysLoopLogFolderAndPreferences) {
     action("action_preference_settings")->trigger();
     EXPECT_TRUE(responder.answered()) << responder.error().toStdString();
     EXPECT_EQ(responder.seen().className, "studio::CodecSettingDialog");
+}
+
+// The timeline's scene items of one name.
+QList<QQuickItem*> sceneItems(studio::TimelinePanel* panel, const QString& name) {
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item) return;
+        if (item->objectName() == name) found << item;
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(panel->timelineWidget()->quickWidget()->quickWindow()->contentItem());
+    return found;
+}
+
+TEST_F(EditCommandsTest, TheTimelineDrawsAClipBoxOnlyForFootageWithALength) {
+    const Made clip = make(folder.filePath("clip"), true);
+    const Made photo = make(folder.filePath("photo"), false);
+    const auto boxShown = [&] {
+        const QList<QQuickItem*> parts = sceneItems(timeline(), "trimCover") + sceneItems(timeline(), "trimInHandle") +
+                                         sceneItems(timeline(), "trimOutHandle");
+        bool shown = false;
+        for (QQuickItem* part : parts) shown = shown || part->isVisible();
+        return parts.size() == 3 && shown;
+    };
+    // Where the clip's box stands: yellow on the dark track.
+    const auto yellowInTrack = [&] {
+        const QImage scene = timeline()->timelineWidget()->quickWidget()->grabFramebuffer();
+        int yellow = 0;
+        for (int y = 0; y < scene.height(); ++y) {
+            for (int x = 0; x < scene.width(); ++x) {
+                const QColor c = scene.pixelColor(x, y);
+                yellow += c.red() > 180 && c.green() > 150 && c.blue() < 80 ? 1 : 0;
+            }
+        }
+        return yellow;
+    };
+    open(clip.path, true);
+    pause();
+    ASSERT_TRUE(PumpUntil([&] { return boxShown() && yellowInTrack() > 100; }));
+    open(photo.path, false);
+    EXPECT_TRUE(PumpUntil([&] { return !boxShown() && yellowInTrack() == 0; })) << "a still shows a clip box";
+    open(clip.path, true);
+    ASSERT_TRUE(PumpUntil([&] { return boxShown(); }));
+    // Closing every file leaves an empty timeline.
+    for (int i = 0; i < 2; ++i) action("action_close_file")->trigger();
+    ASSERT_TRUE(window->findChild<studio::FootageListPanel*>()->listWidget()->fileList().isEmpty());
+    EXPECT_TRUE(PumpUntil([&] { return !boxShown() && yellowInTrack() == 0; })) << "the closed file's box stays";
+}
+
+TEST_F(EditCommandsTest, APausedPreviewShowsWhereItJumpsAndWhatTheArrowKeysDo) {
+    const Made clip = make(folder.filePath("clip"), true);
+    open(clip.path, true);
+    pause();
+    // The trim end inside the clip, on a frame of its own.
+    setTrims(0, 1.5);
+    seek(0);
+    // Grabbed as they come: a paused view need not present the same picture again. The moving
+    // disc alone differs between the two times.
+    studio::RenderingWidget* view = canvas()->renderingWidget();
+    const auto differsFrom = [&](const QImage& earlier) {
+        return PumpUntil([&] {
+            const auto cells = vel_testing::RegionDifference::Compute(earlier, view->grabFramebuffer());
+            return !cells.empty() && vel_testing::RegionDifference::Max(cells) > 1.5;
+        });
+    };
+    QImage start;
+    ASSERT_TRUE(PumpUntil([&] {
+        start = view->grabFramebuffer();
+        return qGray(start.pixel(start.width() / 2, start.height() / 2)) > 0;
+    }));
+    {
+        QSignalSpy done(canvas(), &studio::PlayerCanvas::playerSeekCompleted);
+        QTest::mouseClick(player()->toolBar()->trimEndButton(), Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return done.count() > 0; }));
+    }
+    ASSERT_FALSE(canvas()->isPlaying());
+    EXPECT_TRUE(differsFrom(start)) << "the paused view did not show the jump";
+
+    // In capture mode Up and Down move the paused view nearer and farther.
+    QTest::mouseClick(window->findChild<QPushButton*>("captureMode"), Qt::LeftButton);
+    ASSERT_EQ(app()->previewerMode(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return view->interactive; }));
+    const kelrender::CameraTransform pose = cameraPose();
+    const QImage captured = view->grabFramebuffer();
+    for (int i = 0; i < 5; ++i) QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_TRUE(PumpUntil([&] { return cameraPose() != pose; }));
+    EXPECT_TRUE(differsFrom(captured)) << "the paused view did not follow the keys";
 }
 
 }  // namespace
