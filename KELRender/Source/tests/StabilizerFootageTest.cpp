@@ -156,8 +156,8 @@ TEST_F(StabiliserFootage, MapTimeAndSmoothing) {
     auto stabilizer = Source::BuildSequenceStabilizer(asset, options);
     ASSERT_TRUE(stabilizer);
     SequenceStabilizer& s = *stabilizer->AsSequence();
-    // Half the exposure back from the frame time (exposure 1/120 s).
-    EXPECT_NEAR(s.MapTime(100.0), 100.0 - 1000.0 / 240.0, 1e-9);
+    // The delay the file states on, half the exposure back from the frame time (exposure 1/120 s).
+    EXPECT_NEAR(s.MapTime(100.0), 100.0 + 34.0 - 1000.0 / 240.0, 1e-9);
     s.SetGyroDelay(3.0f);
     EXPECT_NEAR(s.MapTime(100.0), 103.0 - 1000.0 / 240.0, 1e-9);
     // Timelapse timing: the camera time of frame k (30 fps here) minus the first frame's time.
@@ -208,6 +208,8 @@ TEST_F(StabiliserFootage, GyroDelayNeedsASweepTime) {
     int n = 0;
     for (const Row& r : rows) {
         vel_testing::TrailerContent t = result_->trailers[0];
+        t.metadata.erase(key::kGyroDelayTime);
+        t.metadata.erase(key::kSweepTime);
         if (r.delay) t.metadata[key::kGyroDelayTime] = extra_info::MetadataValue(4.5);
         if (r.sweep) t.metadata[key::kSweepTime] = extra_info::MetadataValue(12.0);
         VideoAsset asset(WithTrailer("delay" + std::to_string(n++) + ".velv", t));

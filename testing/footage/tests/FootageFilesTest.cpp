@@ -205,6 +205,11 @@ TEST(FootageGeneratorConfig, RefusesBadSettings) {
     c.camera = "Velmora 4K";
     c.exposureSeconds = 0.5;
     EXPECT_THROW(FootageGenerator{c}, std::invalid_argument);
+    c.exposureSeconds = 1.0 / 120;
+    c.timing = CameraTiming{3, -1, false};
+    EXPECT_THROW(FootageGenerator{c}, std::invalid_argument);
+    c.timing = CameraTiming{600, 0, false};  // past the samples before the first frame
+    EXPECT_THROW(FootageGenerator{c}, std::invalid_argument);
 }
 
 }  // namespace

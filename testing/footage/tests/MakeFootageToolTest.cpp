@@ -1,4 +1,5 @@
 // The command-line entry writes a clip or photo into a folder and refuses bad arguments.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,30 @@ TEST(MakeFootageTool, WritesIntoTheFolder) {
     ASSERT_EQ(RunTool({"--out", out, "--photo", "--size", "320x160", "--names", "plain", "--camera", "Velmora Dot"}),
               0);
     EXPECT_TRUE(std::filesystem::exists(out + "/IMG_20260101_120000_00_001.jpg"));
+}
+
+// A raw DNG beside the camera's photo, each written file on a line of its own.
+TEST(MakeFootageTool, WritesARawDng) {
+    vel_testing::TempDir dir;
+    const std::string out = dir.File("raw");
+    const vel_testing::ProcessResult tool = vel_testing::RunProcess(
+        {VEL_MAKE_FOOTAGE, "--out", out, "--dng", "--camera", "Velmora Arc2", "--size", "320x160"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.describe();
+    const std::string photo = out + "/IMG_20260101_120000_00_001.velp";
+    const std::string dng = out + "/IMG_20260101_120000_00_001.dng";
+    EXPECT_EQ(tool.out.substr(0, tool.out.find("offset: ")), photo + "\n" + dng + "\n");
+    EXPECT_NE(tool.out.find("\ndng offset: "), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(photo));
+    ASSERT_TRUE(std::filesystem::exists(dng));
+    // A TIFF, little-endian.
+    EXPECT_EQ(vel_testing::RunProcess({"head", "-c", "4", dng}).out, std::string("II*\0", 4));
+
+    // Two lens files cannot make one raw photo: one line, nothing written.
+    const vel_testing::ProcessResult refused =
+        vel_testing::RunProcess({VEL_MAKE_FOOTAGE, "--out", dir.File("y"), "--dng", "--layout", "lenses"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("y")));
 }
 
 TEST(MakeFootageTool, RefusesBadArguments) {

@@ -5,17 +5,20 @@
 #include <string>
 
 #include "footage/FootageGenerator.h"
+#include "footage/RawDng.h"
 #include "llog/llog.h"
 
 namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: vel_make_footage --out FOLDER [--photo] [--camera NAME] [--size WxH]\n"
+                 "usage: vel_make_footage --out FOLDER [--photo | --dng] [--camera NAME] [--size WxH]\n"
                  "         [--layout merged|lenses] [--codec h264|hevc] [--fps N] [--duration SECONDS]\n"
                  "         [--trailer 2|3] [--names camera|plain] [--no-audio]\n"
                  "Writes a clip (or a photo) of the built-in scene; default: \"Velmora 4K\", 3840x1920,\n"
-                 "H.264, 30 fps, 5 seconds, one side-by-side .velv file with a version-3 trailer.\n");
+                 "H.264, 30 fps, 5 seconds, one side-by-side .velv file with a version-3 trailer.\n"
+                 "--dng writes the camera's photo and beside it a raw DNG of the same moment (lenses\n"
+                 "stacked, RGGB, with the camera trailer); it needs the merged layout.\n");
 }
 
 bool ParseInt(const char* text, int* value) {
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
     FootageConfig config;
     std::string out;
     bool photo = false;
+    bool dng = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
             out = need();
         } else if (arg == "--photo") {
             photo = true;
+        } else if (arg == "--dng") {
+            dng = true;
         } else if (arg == "--no-audio") {
             config.audio = false;
         } else if (arg == "--camera") {
@@ -96,12 +102,28 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
+    if (dng && config.layout != PictureLayout::kSideBySide) {
+        std::fprintf(stderr,
+                     "vel_make_footage: --dng needs --layout merged: a raw photo holds both lenses in one picture\n");
+        return 1;
+    }
     // The media layer's progress lines would bury the file names this tool prints.
     llog::LogConfig::Instance().SetOption(llog::LogConfig::OPTION_MIN_LEVEL, "ERROR");
     try {
         const FootageGenerator generator(config);
-        FootageResult result;
         std::string error;
+        if (dng) {
+            RawDngResult raw;
+            if (!MakeRawDngPhoto(generator, out, RawDngOptions(), &raw, &error)) {
+                std::fprintf(stderr, "vel_make_footage: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("%s\n%s\n", raw.photo.c_str(), raw.dng.c_str());
+            std::printf("offset: %s\n", generator.Rig().Offset().ToText().c_str());
+            std::printf("dng offset: %s\n", raw.offsetText.c_str());
+            return 0;
+        }
+        FootageResult result;
         const bool done = photo ? generator.MakePhoto(out, &result, &error) : generator.MakeVideo(out, &result, &error);
         if (!done) {
             std::fprintf(stderr, "vel_make_footage: %s\n", error.c_str());

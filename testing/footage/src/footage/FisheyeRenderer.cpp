@@ -54,15 +54,24 @@ FisheyeRenderer::FisheyeRenderer(const LensRig& rig, PictureLayout layout, int t
 
 void FisheyeRenderer::Render(const Scene& scene, const Eigen::Matrix3d& cameraRotation, double t,
                              std::vector<Image>* files) const {
+    Render(scene, std::vector<Eigen::Matrix3d>{cameraRotation}, t, files);
+}
+
+void FisheyeRenderer::Render(const Scene& scene, const std::vector<Eigen::Matrix3d>& rowRotations, double t,
+                             std::vector<Image>* files) const {
+    if (rowRotations.size() != 1 && rowRotations.size() != size_t(height_))
+        throw std::invalid_argument("one turn, or one per picture row");
     files->resize(FileCount());
     // scene direction = (R * O)^T * camera direction
-    const Eigen::Matrix3f toScene = (cameraRotation * rig_.Orientation()).transpose().cast<float>();
+    std::vector<Eigen::Matrix3f> toScene;
+    for (const Eigen::Matrix3d& r : rowRotations) toScene.push_back((r * rig_.Orientation()).transpose().cast<float>());
     for (int file = 0; file < FileCount(); ++file) {
         Image& out = (*files)[file];
         if (out.width != FileWidth() || out.height != height_) out = Image(FileWidth(), height_);
         const auto& dirs = directions_[file];
         ParallelRows(height_, threads_, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
+                const Eigen::Matrix3f& rowToScene = toScene[toScene.size() == 1 ? 0 : y];
                 for (int x = 0; x < FileWidth(); ++x) {
                     const Eigen::Vector3f& d = dirs[size_t(y) * FileWidth() + x];
                     uint8_t* p = out.Pixel(x, y);
@@ -71,7 +80,7 @@ void FisheyeRenderer::Render(const Scene& scene, const Eigen::Matrix3d& cameraRo
                         continue;
                     }
                     float c[3];
-                    scene.Sample((toScene * d).cast<double>(), t, c);
+                    scene.Sample((rowToScene * d).cast<double>(), t, c);
                     for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::clamp(std::lround(c[k]), 0L, 255L));
                 }
             }
@@ -82,19 +91,34 @@ void FisheyeRenderer::Render(const Scene& scene, const Eigen::Matrix3d& cameraRo
 Image ReprojectToEquirect(const LensRig& rig, PictureLayout layout, const std::vector<Image>& files,
                           const Eigen::Matrix3d& cameraRotation, int width, int height, double seamMargin,
                           std::vector<uint8_t>* mask, int threads) {
+    return ReprojectRowsToEquirect(
+        rig, layout, files, [&](double) { return cameraRotation; }, width, height, seamMargin, mask, threads);
+}
+
+Image ReprojectRowsToEquirect(const LensRig& rig, PictureLayout layout, const std::vector<Image>& files,
+                              const RowRotationOf& rotationAt, int width, int height, double seamMargin,
+                              std::vector<uint8_t>* mask, int threads) {
     const size_t expected = layout == PictureLayout::kSideBySide ? 1 : 2;
     if (files.size() != expected) throw std::invalid_argument("wrong number of pictures for the layout");
     Image out(width, height);
     if (mask != nullptr) mask->assign(size_t(width) * size_t(height), 0);
-    const Eigen::Matrix3d toCamera = cameraRotation * rig.Orientation();
+    const Eigen::Matrix3d middle = rotationAt(0.5) * rig.Orientation();
+    const double pictureHeight = rig.Offset().height;
     const double limit = rig.Camera().seamBlendAngle * 0.5 + seamMargin;
     ParallelRows(height, threads, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             for (int x = 0; x < width; ++x) {
-                const Eigen::Vector3d d = toCamera * Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
+                const Eigen::Vector3d scene = Scene::DirectionAt((x + 0.5) / width, (y + 0.5) / height);
+                const Eigen::Vector3d d = middle * scene;
                 const double seam = LensRig::SeamAngle(d);
                 const int lens = rig.SeamAlpha(d) >= 0.5 ? 0 : 1;
-                const Eigen::Vector2d m = rig.Lens(lens).Project(d);
+                // The row a direction lands on depends on the turn of the row's moment: a few
+                // rounds settle it.
+                Eigen::Vector2d m = rig.Lens(lens).Project(d);
+                for (int round = 0; round < 3; ++round) {
+                    const double v = std::clamp(m.y() / pictureHeight, 0.0, 1.0);
+                    m = rig.Lens(lens).Project(rotationAt(v) * rig.Orientation() * scene);
+                }
                 const StoredPosition s = ToStored(rig, layout, lens, m.x(), m.y());
                 float c[3];
                 SampleBilinear(files[s.file], s.x, s.y, false, c);

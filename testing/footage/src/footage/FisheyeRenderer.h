@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <Eigen/Core>
@@ -41,6 +42,10 @@ public:
     // cameraRotation: scene-to-camera turn of the moment (camera frame = cameraRotation *
     // Orientation * scene); t: scene time. Pixels outside the lens circles are black.
     void Render(const Scene& scene, const Eigen::Matrix3d& cameraRotation, double t, std::vector<Image>* files) const;
+    // A rolling shutter: stored row y of every file is filmed with rowRotations[y]; a single turn
+    // serves every row.
+    void Render(const Scene& scene, const std::vector<Eigen::Matrix3d>& rowRotations, double t,
+                std::vector<Image>* files) const;
 
 private:
     const LensRig& rig_;
@@ -59,5 +64,11 @@ private:
 Image ReprojectToEquirect(const LensRig& rig, PictureLayout layout, const std::vector<Image>& files,
                           const Eigen::Matrix3d& cameraRotation, int width, int height, double seamMargin,
                           std::vector<uint8_t>* mask, int threads = 0);
+// The same for pictures of a rolling shutter: the row at v (0 top edge, 1 bottom edge) of each lens
+// picture was filmed with rotationAt(v).
+using RowRotationOf = std::function<Eigen::Matrix3d(double v)>;
+Image ReprojectRowsToEquirect(const LensRig& rig, PictureLayout layout, const std::vector<Image>& files,
+                              const RowRotationOf& rotationAt, int width, int height, double seamMargin,
+                              std::vector<uint8_t>* mask, int threads = 0);
 
 }  // namespace vel_testing

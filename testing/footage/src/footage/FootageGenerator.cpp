@@ -73,6 +73,31 @@ std::string Stem(const std::string& name) {
 
 }  // namespace
 
+CameraTiming CameraTimingOf(const std::string& camera, double fps) {
+    CameraTiming t;
+    if (camera == "Velmora Arc2") {
+        // The camera's own numbers per frame rate, written into every file.
+        t.stated = true;
+        if (fps > 97) {
+            t.gyroDelayMs = 14;
+            t.sweepMs = 7.27;
+        } else if (fps > 57) {
+            t.gyroDelayMs = 7;
+            t.sweepMs = 16.33;
+        } else if (fps > 48) {
+            t.gyroDelayMs = 23;
+            t.sweepMs = 16.88;
+        } else {
+            t.gyroDelayMs = 34;
+            t.sweepMs = 23.51;
+        }
+    } else if (camera == "Velmora ARC") {
+        t.gyroDelayMs = 3;
+        t.sweepMs = fps > 40 ? 15.5 : 31;
+    }
+    return t;
+}
+
 NominalRig NominalRigOf(int offsetCode) {
     // The rigs of the two-lens offset codes: how a camera of the code mounts its lenses.
     switch (offsetCode) {
@@ -115,6 +140,7 @@ LensOffset MisstatedOffset(LensOffset truth) {
 
 FootageGenerator::FootageGenerator(const FootageConfig& config)
     : config_(config),
+      timing_(config.timing ? *config.timing : CameraTimingOf(config.camera, config.fps)),
       rig_(CameraByName(config.camera), ChooseOffset(config)),
       scene_(ChooseScene(config)),
       renderer_(rig_, config.layout, config.threads),
@@ -126,6 +152,11 @@ FootageGenerator::FootageGenerator(const FootageConfig& config)
     if (config.exposureSeconds <= 0 || config.exposureSeconds > 1.0 / config.fps) {
         throw std::invalid_argument("exposure must be positive and within one frame");
     }
+    if (!std::isfinite(timing_.gyroDelayMs) || !std::isfinite(timing_.sweepMs) || timing_.sweepMs < 0 ||
+        std::abs(timing_.gyroDelayMs) + timing_.sweepMs > 1000 * kLeadIn) {
+        throw std::invalid_argument(
+            "gyro delay and sweep must be finite, the sweep not negative, both within the lead-in");
+    }
 }
 
 int64_t FootageGenerator::FirstFrameTimestamp() const { return kGyroStartMs + int64_t(std::llround(kLeadIn * 1000)); }
@@ -133,11 +164,28 @@ int64_t FootageGenerator::FirstFrameTimestamp() const { return kGyroStartMs + in
 int FootageGenerator::FrameCount() const { return int(std::lround(config_.duration * config_.fps)); }
 
 double FootageGenerator::FrameMotionTime(int k) const {
-    return kLeadIn + double(k) / config_.fps - config_.exposureSeconds / 2;
+    return kLeadIn + double(k) / config_.fps - config_.exposureSeconds / 2 + timing_.gyroDelayMs / 1000.0;
 }
 
 Eigen::Matrix3d FootageGenerator::FrameRotation(int k) const {
     return CameraRotationFromAligned(motion_.TrueOrientation(FrameMotionTime(k)));
+}
+
+double FootageGenerator::RowMotionTime(int k, double v) const {
+    return FrameMotionTime(k) + (v - 0.5) * timing_.sweepMs / 1000.0;
+}
+
+Eigen::Matrix3d FootageGenerator::RowRotation(int k, double v) const {
+    return CameraRotationFromAligned(motion_.TrueOrientation(RowMotionTime(k, v)));
+}
+
+std::vector<Eigen::Matrix3d> FootageGenerator::FrameRowRotations(int k) const {
+    // Every lens picture spans the stored height, so a stored row is the same sensor row of each lens.
+    const int rows = renderer_.FileHeight();
+    if (timing_.sweepMs == 0) return {FrameRotation(k)};
+    std::vector<Eigen::Matrix3d> out(rows);
+    for (int y = 0; y < rows; ++y) out[y] = RowRotation(k, (y + 0.5) / rows);
+    return out;
 }
 
 Eigen::Matrix3d FootageGenerator::LevelledRotation(double motionTime) const {
@@ -148,7 +196,7 @@ Eigen::Matrix3d FootageGenerator::LevelledRotation(double motionTime) const {
 }
 
 void FootageGenerator::RenderFrame(int k, std::vector<Image>* files) const {
-    renderer_.Render(scene_, FrameRotation(k), FrameSceneTime(k), files);
+    renderer_.Render(scene_, FrameRowRotations(k), FrameSceneTime(k), files);
 }
 
 Eigen::Matrix3d FootageGenerator::PhotoRotation() const {
@@ -186,6 +234,10 @@ extra_info::MetadataMap FootageGenerator::BaseMetadata(FootageKind kind, int str
     if (video) {
         m[key::kFrameRate] = MetadataValue(int32_t(config_.fps));
         m[key::kTotalTime] = PodValue(uint32_t(std::lround(config_.duration * 1000)));
+        if (timing_.stated) {
+            m[key::kGyroDelayTime] = MetadataValue(timing_.gyroDelayMs);
+            m[key::kSweepTime] = MetadataValue(timing_.sweepMs);
+        }
     }
     for (const auto& extra : config_.extraMetadata) m[extra.first] = extra.second;
     for (const std::string& omitted : config_.omitMetadata) m.erase(omitted);

@@ -17,6 +17,22 @@
 
 namespace vel_testing {
 
+// How a camera's clocks and sensor relate. Its gyro clock runs `gyroDelayMs` ahead of its frames:
+// the picture of a frame shows the pose of the gyro time of that frame (the middle of its exposure)
+// plus the delay. Its sensor reads the rows of each lens picture from top to bottom over `sweepMs`,
+// centred on that time: row v (0 at the top edge, 1 at the bottom) at + (v - 1/2) * sweep.
+// `stated`: the files' metadata carry both as "gyro_delay_time" and "sweep_time".
+struct CameraTiming {
+    double gyroDelayMs = 0;
+    double sweepMs = 0;
+    bool stated = false;
+};
+
+// What a camera of the model records at the frame rate: "Velmora Arc2" states the delay and sweep
+// of its frame rate in its files; "Velmora ARC" reads over 31 ms (15.5 ms above 40 fps) 3 ms behind
+// its gyro and states nothing; the other cameras have a global shutter on the gyro's clock.
+CameraTiming CameraTimingOf(const std::string& camera, double fps);
+
 struct FootageConfig {
     std::string camera = "Velmora 4K";
     int width = 3840;  // the merged picture; per-lens files are half as wide
@@ -38,6 +54,8 @@ struct FootageConfig {
     std::string firmware = "v1.4.2";
     int64_t creationTimeMs = 1767268800000;  // 2026-01-01 12:00:00 UTC
     double exposureSeconds = 1.0 / 120.0;
+    // The camera's gyro delay and sweep; without one, CameraTimingOf the camera and frame rate.
+    std::optional<CameraTiming> timing;
     // The camera's true motion; without one, a hand-held shake covering the clip.
     std::optional<MotionConfig> motion;
     SceneOptions scene{0, 0, true, 40.0};  // a width of 0 picks the picture width
@@ -81,7 +99,9 @@ struct FootageResult {
 //
 // Clock: the gyroscope starts at camera time kGyroStartMs (milliseconds); the first video frame
 // starts kLeadIn seconds later (first_frame_timestamp). The picture of frame k is taken at the
-// middle of its exposure, camera time first_frame_timestamp + 1000 k / fps - exposure / 2.
+// middle of its exposure, camera time first_frame_timestamp + 1000 k / fps - exposure / 2, and
+// shows the pose the gyro records at that time plus the camera's delay; with a sweep, each row
+// the pose of its own reading time (CameraTiming).
 class FootageGenerator {
 public:
     static constexpr int64_t kGyroStartMs = 3600000;
@@ -97,9 +117,16 @@ public:
     int64_t FirstFrameTimestamp() const;
     int FrameCount() const;
 
+    const CameraTiming& Timing() const { return timing_; }
+
     // Truth of video frame k.
-    double FrameMotionTime(int k) const;         // motion generator time of the picture, seconds
-    Eigen::Matrix3d FrameRotation(int k) const;  // scene-to-camera turn of the picture
+    double FrameMotionTime(int k) const;         // motion generator time of the picture's middle row, seconds
+    Eigen::Matrix3d FrameRotation(int k) const;  // scene-to-camera turn of the picture's middle row
+    // The same for the row at v of each lens picture (0 its top edge, 1 its bottom edge).
+    double RowMotionTime(int k, double v) const;
+    Eigen::Matrix3d RowRotation(int k, double v) const;
+    // RowRotation of the centre of every stored pixel row, top to bottom.
+    std::vector<Eigen::Matrix3d> FrameRowRotations(int k) const;
     double FrameSceneTime(int k) const { return double(k) / config_.fps; }
     void RenderFrame(int k, std::vector<Image>* files) const;
 
@@ -127,6 +154,7 @@ private:
                                 uint64_t fileSize) const;
 
     FootageConfig config_;
+    CameraTiming timing_;
     LensRig rig_;
     Scene scene_;
     FisheyeRenderer renderer_;
