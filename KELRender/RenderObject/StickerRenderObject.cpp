@@ -85,7 +85,8 @@ StickerRenderObject::StickerRenderObject(float radius, const Sticker& sticker, b
 }
 
 StickerRenderObject::~StickerRenderObject() {
-    if (textureLabel_) gfx()->DestroyResources(*textureLabel_);
+    // As the object's own label: after the graphics module's discard the texture went with it.
+    if (textureLabel_) destroyResources(*textureLabel_);
 }
 
 int StickerRenderObject::Setup() {
@@ -118,7 +119,7 @@ void StickerRenderObject::SetImage(const std::shared_ptr<ImageAsset>& image) {
     sticker_.image = image;
     Oryol::Gfx* g = gfx();
     if (textureLabel_) {
-        g->DestroyResources(*textureLabel_);
+        destroyResources(*textureLabel_);
         textureLabel_.reset();
     }
     drawState_.FSTexture[0] = Oryol::Id::InvalidId();

@@ -365,6 +365,110 @@ TEST(Program, StartedOnAStillClipShowsWhatTheRenderCoreDrawsAndQuitsCleanlyOnCtr
     }
 }
 
+// The crash reports the handler wrote into the program's crash folder.
+QStringList crashReports(const ProgramHome& home) {
+    return QDir(home.dataFolder() + "/crashes").entryList({"*.txt"}, QDir::Files);
+}
+
+// Presses the keys until the window is gone: a key that reaches it before Qt made it active is dropped.
+void pressUntilGone(vel_testing::XServerWindow& window, const char* keys) {
+    for (int press = 0; press < 5 && window.exists(); ++press) {
+        EXPECT_TRUE(window.sendKeys(keys));
+        vel_testing::PumpUntil([&] { return !window.exists(); }, 5000);
+    }
+}
+
+// With the bottom logo on and a picture of the user's own, the preview draws the logo; quitting
+// with Ctrl+Q and the language switch's restart both end the program cleanly, and the restart
+// brings the window back.
+TEST(Program, WithTheBottomLogoOnCtrlQAndTheLanguageRestartEndCleanly) {
+    QTemporaryDir clipFolder;
+    const QString clip = stillClip(clipFolder.path());
+    ASSERT_FALSE(clip.isEmpty());
+    const QString logo = clipFolder.filePath("my_logo.png");
+    {
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(qRgb(255, 0, 255));
+        ASSERT_TRUE(picture.save(logo));
+    }
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "language restart" : "Ctrl+Q");
+        ProgramHome home;
+        home.setSetting("logo/default_logo_enabled", true);
+        home.setSetting("logo/default_logo_path", logo);
+        auto program = home.start({}, {clip});
+        vel_testing::XServerWindow window;
+        ASSERT_TRUE(window.connected());
+        ASSERT_TRUE(window.find(clip + " - " + kTitle, program->processId())) << program->readAll().toStdString();
+        // The logo's magenta at the nadir, the bottom rows of the flat panorama.
+        QImage grab;
+        QRect area;
+        ASSERT_TRUE(vel_testing::PumpUntil([&] {
+            grab = window.grab();
+            area = grab.isNull() ? QRect() : playerArea(grab);
+            if (area.isEmpty()) return false;
+            for (int y = area.bottom() - 8; y <= std::min(area.bottom(), grab.height() - 1); ++y) {
+                int magenta = 0;
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb p = grab.pixel(x, y);
+                    magenta += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) > 200 ? 1 : 0;
+                }
+                if (magenta * 2 >= area.width()) return true;
+            }
+            return false;
+        })) << "no logo at the nadir";
+        if (restart) {
+            int barHeight = 0;
+            std::vector<int> titles;
+            vel_testing::PumpUntil([&] {
+                titles = menuTitleCentres(firstFrame(window, &barHeight), barHeight, 700);
+                return titles.size() == 6u;
+            });
+            ASSERT_EQ(titles.size(), 6u);
+            ASSERT_TRUE(window.click(QPoint(titles[3], barHeight / 2)));
+            for (const char* key : {"Down", "Down", "Right", "Return"}) ASSERT_TRUE(window.sendKeys(key));
+            vel_testing::XServerWindow question;
+            ASSERT_TRUE(question.findBesides(kTitle, program->processId(), window));
+            for (int press = 0; press < 5 && question.exists(); ++press) {
+                ASSERT_TRUE(question.sendKeys("Return"));
+                vel_testing::PumpUntil([&] { return !question.exists(); }, 3000);
+            }
+        } else {
+            pressUntilGone(window, "ctrl+q");
+        }
+        ASSERT_TRUE(finishes(*program));
+        const QString output = QString::fromLocal8Bit(program->readAll());
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
+        EXPECT_FALSE(output.contains("after gfx discarded")) << output.toStdString();
+        EXPECT_TRUE(crashReports(home).isEmpty()) << crashReports(home).join(", ").toStdString();
+        EXPECT_TRUE(home.log().contains("Velmora Studio is shutting down..."));
+        if (!restart) continue;
+
+        // The new instance, no child of ours, comes back in Chinese with the logo still on.
+        vel_testing::XServerWindow restarted;
+        ASSERT_TRUE(restarted.find(kTitle, 0));
+        ASSERT_TRUE(vel_testing::PumpUntil([&] { return home.log().contains("lang: zh\n"); }));
+        int bar = 0;
+        QImage chinese;
+        EXPECT_TRUE(vel_testing::PumpUntil([&] {
+            chinese = firstFrame(restarted, &bar);
+            return menuTitleCentres(chinese, bar, 700).size() == 6u;
+        }));
+        QDir().mkpath(STUDIO_TEST_OUTPUT);
+        chinese.save(QString(STUDIO_TEST_OUTPUT) + "/restarted_with_logo.png");
+        pressUntilGone(restarted, "ctrl+q");
+        EXPECT_FALSE(restarted.exists());
+        EXPECT_TRUE(
+            vel_testing::PumpUntil([&] { return home.log().count("Velmora Studio is shutting down...") == 2; }));
+        EXPECT_TRUE(crashReports(home).isEmpty()) << crashReports(home).join(", ").toStdString();
+        EXPECT_EQ(QSettings(home.dataFolder() + "/startup.ini", QSettings::IniFormat)
+                      .value("logo/default_logo_enabled")
+                      .toBool(),
+                  true);
+    }
+}
+
 TEST(Program, RunCommandWithoutADisplaySaysSoInOneLineAndEndsWithOne) {
     vel_testing::ProcessOptions options;
     options.environment = {"DISPLAY"};

@@ -81,6 +81,12 @@ void ProjectPreviewer::CreateRender() {
     render = std::make_shared<kelrender::HybridRender>(Oryol::Create<Oryol::PlatformData>());
     render->SetNotifyCallback(
         [this](kelrender::HybridRender::NotifyType type, int, int, const kelrender::HybridRender::State&) {
+            // The delegate outlives the render thread: its models must go while the engine's graphics
+            // module can still free their render objects' resources.
+            if (type == kelrender::HybridRender::PRE_CLEANUP) {
+                if (delegate) delegate->ReleaseModels();
+                return;
+            }
             // Frames queued before the source is prepared are dropped: a still's only frame would be.
             if (type != kelrender::HybridRender::INITED && type != kelrender::HybridRender::SOURCE_PREPARED) return;
             std::lock_guard<std::mutex> lock(startMutex_);

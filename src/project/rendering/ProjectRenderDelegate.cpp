@@ -194,6 +194,11 @@ void ProjectRenderDelegate::SetRootModel(const std::shared_ptr<kelrender::Render
     SetSphereModel(std::dynamic_pointer_cast<kelrender::SphereRenderModel>(model));
 }
 
+void ProjectRenderDelegate::ReleaseModels() {
+    SetSphereModel(nullptr);
+    rootModel_.reset();
+}
+
 void ProjectRenderDelegate::SetSphereModel(const std::shared_ptr<kelrender::SphereRenderModel>& model) {
     sphereModel_ = model;
     std::lock_guard<std::mutex> lock(mutex_);

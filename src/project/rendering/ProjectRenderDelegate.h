@@ -86,6 +86,10 @@ public:
     // The sphere camera goes to the preset of panoMode on the next update.
     std::atomic<bool> viewModePending{false};
 
+    // Render thread, before the host discards its graphics: lets go of the models, so that their
+    // render objects free their resources while the graphics module is still set up.
+    void ReleaseModels();
+
     // Render thread: the models in use.
     std::shared_ptr<kelrender::RenderModel> GetRootModel() const { return rootModel_; }
     std::shared_ptr<kelrender::SphereRenderModel> GetSphereModel() const { return sphereModel_; }

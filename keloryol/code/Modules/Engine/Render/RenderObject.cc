@@ -27,9 +27,7 @@ RenderObject::RenderObject(const std::string& name, const glm::vec3& upAxis) : O
 //------------------------------------------------------------------------------
 RenderObject::~RenderObject() {
     if (this->inited_ && this->resourceLabel_.IsValid()) {
-        Gfx* g = this->appContext_->GetGfx();
-        if (g && g->IsValid()) {
-            g->DestroyResources(this->resourceLabel_);
+        if (this->destroyResources(this->resourceLabel_)) {
             this->resourceLabel_ = ResourceLabel();
             this->inited_ = false;
             this->destructed_ = true;
@@ -38,6 +36,17 @@ RenderObject::~RenderObject() {
                       this->name_.c_str());
         }
     }
+}
+
+//------------------------------------------------------------------------------
+bool
+RenderObject::destroyResources(const ResourceLabel& label) {
+    Gfx* g = this->appContext_ ? this->appContext_->GetGfx() : nullptr;
+    if (!g || !g->IsValid()) {
+        return false;
+    }
+    g->DestroyResources(label);
+    return true;
 }
 
 //------------------------------------------------------------------------------

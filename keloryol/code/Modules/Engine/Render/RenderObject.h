@@ -47,6 +47,10 @@ public:
 protected:
     /// the graphics module of the stored context (asserts a context is stored)
     Gfx* gfx() const;
+    /// destroys the resources of a label, also one the object made besides its own, while the
+    /// graphics module is set up; false without a context or once it was discarded, whose
+    /// teardown took them already
+    bool destroyResources(const ResourceLabel& label);
 
     AppContext* appContext_ = nullptr;
     bool inited_ = false;
