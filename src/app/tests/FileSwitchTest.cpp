@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -20,6 +22,9 @@
 #include "OpenInWindow.h"
 #include "QtTestEnvironment.h"
 #include "RegionDifference.h"
+#include "RenderModel/RenderModel.h"
+#include "RenderModel/RenderModelFeatures.h"
+#include "Renderer/HybridRender.h"
 #include "SettledPicture.h"
 #include "RunProcess.h"
 #include "StudioState.h"
@@ -36,6 +41,7 @@
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/metadata_cache.h"
 #include "utilities/path_resolver.h"
+#include "widgets/docks/LogoDock.h"
 #include "widgets/docks/StitchingPreferencePanel.h"
 #include "widgets/footage/FootageListPanel.h"
 #include "widgets/footage/FootageListWidget.h"
@@ -136,6 +142,18 @@ protected:
         return now;
     }
 
+    // Whether the preview's model draws the logo, read on the render thread.
+    bool previewedLogoEnabled() {
+        const std::shared_ptr<studio::ProjectPreviewer> previewer = canvas()->previewer();
+        if (!previewer || !previewer->render || !previewer->delegate) return false;
+        auto answer = std::make_shared<std::atomic<int>>(-1);
+        previewer->render->PostTask([answer, delegate = previewer->delegate] {
+            auto* logo = dynamic_cast<kelrender::LogoFeature*>(delegate->GetRootModel().get());
+            *answer = logo && logo->GetLogoSetting().enabled ? 1 : 0;
+        });
+        PumpUntil([&] { return *answer >= 0; });
+        return *answer == 1;
+    }
     // Opens the file and waits until a video plays or a still shows.
     void open(const QString& path, bool video) { openInWindow(*window, path, video); }
     QString make(const QString& name, const vel_testing::FootageConfig& config, bool video = true) {
@@ -370,6 +388,35 @@ TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
     }
     const QString missing = folder.filePath("bad/VID_missing.mp4");
 
+    // A user with the bottom logo on and a picture of their own: opening a file, damaged or not,
+    // leaves every setting as it was, byte for byte.
+    const QString logo = folder.filePath("my_logo.png");
+    {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(qRgb(250, 20, 200));
+        ASSERT_TRUE(picture.save(logo));
+    }
+    studio::WorkspaceSettings* settings = studio::WorkspaceSettings::instance();
+    struct LogoOn {
+        explicit LogoOn(studio::WorkspaceSettings* s) : settings(s), path(s->defaultLogoPath()) {}
+        ~LogoOn() {
+            settings->setDefaultLogoEnabled(false);
+            settings->setDefaultLogoPath(path);
+        }
+        studio::WorkspaceSettings* settings;
+        QString path;
+    } restoreLogo(settings);
+    settings->setDefaultLogoPath(logo);
+    settings->setDefaultLogoEnabled(true);
+    restart();
+    auto* logoSwitch = window->findChild<studio::StitchingPreferencePanel*>()->logoDock()->logoSwitch();
+    ASSERT_TRUE(logoSwitch->isChecked());
+    const auto startupIni = [settings] {
+        settings->sync();
+        QFile file(settings->appPath() + "/startup.ini");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
     struct Row {
         const char* what;
         QString path;
@@ -386,6 +433,8 @@ TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
         for (const Row& row : table) {
             SCOPED_TRACE(::testing::Message() << row.what << (withClip ? " after a clip" : " first"));
             const Shown before = shown();
+            const QByteArray settingsBefore = startupIni();
+            ASSERT_TRUE(settingsBefore.contains("default_logo_enabled=true")) << settingsBefore.toStdString();
             MessageResponder answer("OK");
             window->openFiles(row.path);
             ASSERT_TRUE(answer.responder.waitAnswered(20000)) << answer.responder.error().toStdString();
@@ -400,11 +449,16 @@ TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
             const Shown after = shown();
             EXPECT_EQ(after.listed, before.listed);
             EXPECT_EQ(after.title, before.title);
+            EXPECT_EQ(startupIni().toStdString(), settingsBefore.toStdString());
             if (withClip) {
                 EXPECT_EQ(after.current, good);
                 EXPECT_EQ(after.clipSeconds, before.clipSeconds);
                 EXPECT_TRUE(canvas()->currentAsset());
                 EXPECT_EQ(list()->selectedFiles(), QStringList{good});
+                // The clip previewed again carries the logo: the switch is on and so is the preview's.
+                EXPECT_TRUE(logoSwitch->isChecked());
+                EXPECT_TRUE(logoSwitch->isEnabled());
+                EXPECT_TRUE(PumpUntil([&] { return previewedLogoEnabled(); }));
             } else {
                 EXPECT_EQ(after.title, kApp);
                 EXPECT_TRUE(after.listed.isEmpty());

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -126,13 +127,15 @@ void LogoDock::showLogo(const QString& path) {
 void LogoDock::updateForFile(bool enabled, const QString& path) {
     if (enabled && !path.isEmpty()) {
         const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(path);
-        if (!meta.hasOffset || meta.isRawDng) {
-            logoSwitch_->setEnabled(false);
-            logoSwitch_->setChecked(false);
-            WorkspaceSettings::instance()->setDefaultLogoEnabled(false);
-        } else {
-            logoSwitch_->setEnabled(true);
+        const bool carriesLogo = meta.hasOffset && !meta.isRawDng;
+        // A file that cannot carry the logo shows the switch off, but the user's setting stays for
+        // the next file that can: the switch follows it again there.
+        {
+            const QSignalBlocker quiet(logoSwitch_);
+            logoSwitch_->setChecked(carriesLogo && WorkspaceSettings::instance()->defaultLogoEnabled());
         }
+        logoSwitch_->setEnabled(carriesLogo);
+        sizeSlider_->setEnabled(logoSwitch_->isChecked());
     } else {
         logoSwitch_->setEnabled(false);
     }

@@ -153,14 +153,12 @@ TEST_F(StitchingDocksTest, EachKindOfFileGetsItsControls) {
         EXPECT_EQ(dock->projectionGroup()->isVisibleTo(dock), c.projection);
         EXPECT_EQ(panel->calibDock()->startButton()->isEnabled(), c.calibrate);
         EXPECT_EQ(panel->logoDock()->logoSwitch()->isEnabled(), c.logo);
-        if (!c.logo) {
-            EXPECT_FALSE(panel->logoDock()->logoSwitch()->isChecked());
-            EXPECT_FALSE(WorkspaceSettings::instance()->defaultLogoEnabled());
-        }
+        // A file that cannot carry the logo shows the switch off and leaves the user's setting.
+        EXPECT_EQ(panel->logoDock()->logoSwitch()->isChecked(), c.logo);
+        EXPECT_TRUE(WorkspaceSettings::instance()->defaultLogoEnabled());
         // Changes made from code emit nothing of the dock's own.
         EXPECT_EQ(offsets.count() + stabilizations.count() + locks.count() + layouts.count(), 0);
-        // Only the logo switch, turned off for files that cannot carry the logo, reaches the preview.
-        EXPECT_EQ(options.count(), c.logo ? 0 : 1);
+        EXPECT_EQ(options.count(), 0);
         if (c.projection) KeepGrab(panel, "preference_panel_3d");
     }
     panel->updateForFile(false, Footage("mute"));
