@@ -82,7 +82,10 @@ std::shared_ptr<Error> SingleVideoReader::ReadSample(const std::shared_ptr<Media
     if (hasRange_ && firstPending) {
         // Drops the frames between the key frame the seek found and the start.
         firstPending = false;
-        const int64_t target = av_rescale_q(startMs_, kMs, output->GetTrack()->timeBase);
+        // The first sample whose time, in whole ms as the range and the end test count it, is at
+        // or after the start: a trim set on a frame's rounded time keeps that frame.
+        const int64_t target =
+            av_rescale_q_rnd(2 * startMs_ - 1, AVRational{1, 2000}, output->GetTrack()->timeBase, AV_ROUND_UP);
         return output->NextSampleToTime(sample, target, kNextOnly);
     }
     return output->NextSample(sample);

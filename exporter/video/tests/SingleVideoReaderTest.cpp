@@ -104,6 +104,26 @@ TEST(SingleVideoReaderTest, TrimIsTheHalfOpenSpanOfItsLengthInFramesFromTheFirst
     }
 }
 
+// A trim set on frames reads their times rounded to whole ms: 1967 and 4467 are frames 59 and 134
+// at 30 fps (1966.67 and 4466.67 ms), so the span is frames 59 to 133.
+TEST(SingleVideoReaderTest, ATrimOnTheRoundedTimesOfFramesStartsAtTheFirstAndStopsBeforeTheLast) {
+    for (TestMedia media : {TestMedia::kCoded30, TestMedia::kCoded120}) {
+        const int fps = media == TestMedia::kCoded30 ? 30 : 120;
+        SCOPED_TRACE(::testing::Message() << fps << " fps");
+        const Probed& probed = ProbeOnce(media);
+        SingleVideoReader reader(vel_testing::TestMediaPath(media), 1967, 4467, false);
+        ASSERT_EQ(reader.Init(true), nullptr);
+        const Pulled pulled = PullAll(reader);
+        ASSERT_EQ(pulled.videoTimes.size(), size_t(fps * 5 / 2));
+        const auto first = std::find(probed.video.begin(), probed.video.end(), pulled.videoTimes.front());
+        ASSERT_NE(first, probed.video.end());
+        EXPECT_EQ(first - probed.video.begin(), fps * 59 / 30);
+        EXPECT_EQ(FrameIndex(pulled.units.front()->samples[0]), fps * 59 / 30);
+        // The last frame before 4466.67 ms.
+        EXPECT_EQ(pulled.videoTimes.back(), fps == 30 ? 4433 : 4458);
+    }
+}
+
 TEST(SingleVideoReaderTest, AudioUpToTheEndStillComesOutAfterTheVideoHasEnded) {
     const TestMedia media = TestMedia::kCoded30;
     const Probed& probed = ProbeOnce(media);

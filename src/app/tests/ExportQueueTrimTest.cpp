@@ -115,7 +115,8 @@ TEST_F(ExportQueueTrimTest, ATrimExportsExactlyItsSpanOfFramesAndAsMuchSoundAtFi
 }
 
 TEST_F(ExportQueueTrimTest, ATrimExportsExactlyItsSpanOfFramesAndAsMuchSoundAtNtscAndDoubleRates) {
-    exportTrims({{30, 0, 2.0}, {30, 0.3, 1.7}, {60, 0.25, 2.0}});
+    // The last row's points are the times of frames 59 and 89, as the timeline sets them.
+    exportTrims({{30, 0, 2.0}, {30, 0.3, 1.7}, {60, 0.25, 2.0}, {30, 59 / 30.0, 89 / 30.0}});
 }
 
 }  // namespace
