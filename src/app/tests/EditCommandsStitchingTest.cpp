@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <cmath>
 
 #include <Eigen/Geometry>
@@ -95,6 +97,23 @@ struct BusyWatch {
             if (QWidget* w = QApplication::activeModalWidget()) modal = w->objectName();
         });
         timer.start(0);
+    }
+};
+
+// Answers the first message box with its first button; the busy indicator, modal too, is passed by.
+struct MessageBoxAnswer {
+    QTimer timer;
+    QString text;
+    bool answered = false;
+    MessageBoxAnswer() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (answered || !box || !box->isVisible() || box->buttons().isEmpty()) return;
+            text = box->text();
+            answered = true;
+            box->buttons().first()->click();
+        });
+        timer.start(10);
     }
 };
 
@@ -205,12 +224,11 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
         const studio::MediaMetadata before = studio::MetadataCache::instance()->resolveMetadata(path);
         window->setWindowModified(false);
 
-        ModalBoxResponder responder;
-        responder.arm("OK");
+        MessageBoxAnswer answer;
         emit window->findChild<studio::StitchingPreferencePanel*>()->offsetNeedUpdate(true);
         // The warning gives the reason, not only the failure.
-        ASSERT_TRUE(responder.answered());
-        const QString said = responder.seen().text;
+        ASSERT_TRUE(answer.answered);
+        const QString said = answer.text;
         const QString lead = "Lens calibration failed, the offset is unchanged.\nReason: ";
         EXPECT_TRUE(said.startsWith(lead) && said.size() > lead.size() + 5) << said.toStdString();
         const studio::MediaMetadata after = studio::MetadataCache::instance()->resolveMetadata(path);
