@@ -336,6 +336,24 @@ TEST_F(EditCommandsTest, FullScreenKeysLoopLogFolderAndPreferences) {
     EXPECT_EQ(responder.seen().className, "studio::CodecSettingDialog");
 }
 
+TEST_F(EditCommandsTest, LeavingFullScreenGivesBackAMaximizedWindow) {
+    const Made clip = make(folder.filePath("clip"), true);
+    open(clip.path, true);
+    pause();
+    // The tests run without a window manager, which would answer a state change by events: the
+    // states are read as the window sets them, with no events handled in between.
+    for (bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized);
+        window->setWindowState(maximized ? Qt::WindowMaximized : Qt::WindowNoState);
+        ASSERT_EQ(window->isMaximized(), maximized);
+        action("action_full_screen")->trigger();
+        ASSERT_TRUE(window->isFullScreen());
+        QTest::keyRelease(window.get(), Qt::Key_Escape);
+        EXPECT_FALSE(window->isFullScreen());
+        EXPECT_EQ(window->isMaximized(), maximized);
+    }
+}
+
 // The timeline's scene items of one name.
 QList<QQuickItem*> sceneItems(studio::TimelinePanel* panel, const QString& name) {
     QList<QQuickItem*> found;
