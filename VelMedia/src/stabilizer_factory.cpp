@@ -42,6 +42,25 @@ int64_t GyroFrameSize(const kelrender::Asset& asset) {
     return info.size;
 }
 
+// The camera's gyro delay and sensor sweep: what a "Velmora Arc2" file states, both together and
+// even 0, else the fixed values of the camera and frame rate, 0 for the other cameras.
+void SetVideoTiming(const std::shared_ptr<kelrender::Asset>& asset, kelrender::SequenceStabilizer& stabilizer) {
+    const bool arc2 = asset->GetCamera() == kelrender::VelmoCamera::CameraByName("Velmora Arc2");
+    if (arc2 && asset->HasMetadata("gyro_delay_time", kelrender::Asset::kMetadata) &&
+        asset->HasMetadata("sweep_time", kelrender::Asset::kMetadata)) {
+        stabilizer.SetGyroDelay(static_cast<float>(asset->GetMetadata("gyro_delay_time").As<double>()));
+        stabilizer.SetSweepTime(static_cast<float>(asset->GetMetadata("sweep_time").As<double>()));
+        return;
+    }
+    if (arc2) LLOG(INFO) << "Use fixed delay time";
+    float gyroDelay = 0.0f;
+    float sweepTime = 0.0f;
+    StabilizerFactory::GetStabilizerDelays(std::dynamic_pointer_cast<kelrender::VideoAsset>(asset), gyroDelay,
+                                           sweepTime);
+    stabilizer.SetGyroDelay(gyroDelay);
+    stabilizer.SetSweepTime(sweepTime);
+}
+
 }  // namespace
 
 StabilizerFactory::StabilizerFactory(int capacity) : capacity_(capacity) {}
@@ -91,9 +110,8 @@ std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(const std::sha
     }
     if (GyroFrameSize(*asset) == 0) return nullptr;
 
-    // The sequence stabiliser keeps the timing its file states ("gyro_delay_time" and "sweep_time"),
-    // or none, exactly as the studio's does: the same file gives the same stabilised picture in both.
     std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateSequenceStabilizer(*asset, false);
+    if (stabilizer && asset->IsVideo()) SetVideoTiming(asset, *stabilizer->AsSequence());
     if (!stabilizer) {
         kelrender::SingleGyroStabilizerOptions options;
         options.skipMode = true;

@@ -33,7 +33,7 @@ public:
     std::shared_ptr<kelrender::Stabilizer> Resolve(const std::shared_ptr<kelrender::Asset>& asset);
 
     // The fixed timing corrections (milliseconds) of the camera and frame rate; both untouched for
-    // a camera without fixed values. Stabilisers are not given them: a file's own timing holds.
+    // a camera without fixed values.
     static void GetStabilizerDelays(const std::shared_ptr<kelrender::VideoAsset>& asset, float& gyroDelay,
                                     float& sweepTime);
 

@@ -80,9 +80,9 @@ protected:
     static inline vel_testing::TempDir* dir_ = nullptr;
 };
 
-// The timing a file states, both entries together, or none: no camera gets fixed values, so the
-// library stabilises a file as the studio does.
-TEST_F(Factory, TimingCorrectionsComeFromTheFileAlone) {
+// What a "Velmora Arc2" file states, both entries together; else the fixed values of the camera
+// and frame rate, and 0 for a camera without them, whatever its file says.
+TEST_F(Factory, TimingCorrectionsOfEachCameraAndFrameRate) {
     const double delay = 12.5;
     const double sweep = 9.25;
     struct Case {
@@ -95,11 +95,11 @@ TEST_F(Factory, TimingCorrectionsComeFromTheFileAlone) {
         int fixedLogLines;
     };
     const std::vector<Case> cases = {
-        {"Velmora Arc2", "98", false, false, 0.0f, 0.0f, 0}, {"Velmora Arc2", "97", false, false, 0.0f, 0.0f, 0},
-        {"Velmora Arc2", "48", false, false, 0.0f, 0.0f, 0}, {"Velmora Arc2", "30", false, false, 0.0f, 0.0f, 0},
-        {"Velmora ARC", "40", false, false, 0.0f, 0.0f, 0},  {"Velmora ARC", "48", false, false, 0.0f, 0.0f, 0},
-        {"Velmora Arc2", "97", true, false, 0.0f, 0.0f, 0},  {"Velmora Arc2", "97", false, true, 0.0f, 0.0f, 0},
-        {"Velmora Arc2", "97", true, true, 12.5f, 9.25f, 0}, {"Velmora 4K", "97", true, true, 12.5f, 9.25f, 0},
+        {"Velmora Arc2", "98", false, false, 14.0f, 7.27f, 1},  {"Velmora Arc2", "97", false, false, 7.0f, 16.33f, 1},
+        {"Velmora Arc2", "48", false, false, 34.0f, 23.51f, 1}, {"Velmora Arc2", "30", false, false, 34.0f, 23.51f, 1},
+        {"Velmora ARC", "40", false, false, 3.0f, 31.0f, 0},    {"Velmora ARC", "48", true, true, 3.0f, 15.5f, 0},
+        {"Velmora Arc2", "97", true, false, 7.0f, 16.33f, 1},   {"Velmora Arc2", "97", false, true, 7.0f, 16.33f, 1},
+        {"Velmora Arc2", "97", true, true, 12.5f, 9.25f, 0},    {"Velmora 4K", "97", true, true, 0.0f, 0.0f, 0},
         {"Velmora Mica", "30", false, false, 0.0f, 0.0f, 0},
     };
     StabilizerFactory factory(5);

@@ -3,12 +3,58 @@
 #include <algorithm>
 #include <vector>
 
+#include "CameraModel/VelmoCamera.h"
 #include "Source/Asset.h"
 #include "Source/Source.h"
+#include "Source/VideoAsset.h"
 #include "Stabilization/SequenceStabilizer.h"
 #include "Stabilization/SingleGyroStabilizer.h"
+#include "extra_info/serializer/metadata_value.h"
+#include "llog/llog.h"
 
 namespace studio {
+namespace {
+
+constexpr int kTimingMetadata = 29;
+
+// The camera's gyro delay and sensor sweep (milliseconds): its frames lag its gyro clock by the
+// one, and its rows are read over the other.
+void SetVideoTiming(kelrender::Asset& asset, kelrender::SequenceStabilizer& stabilizer) {
+    const kelrender::VelmoCamera* camera = asset.GetCamera();
+    auto* video = dynamic_cast<kelrender::VideoAsset*>(&asset);
+    const double fps = video ? video->GetFrameRate() : 0.0;
+    float delay = 0.0f;
+    float sweep = 0.0f;
+    if (camera == kelrender::VelmoCamera::CameraByName("Velmora Arc2")) {
+        if (asset.HasMetadata("gyro_delay_time", kTimingMetadata) && asset.HasMetadata("sweep_time", kTimingMetadata)) {
+            // What the camera wrote holds, even 0.
+            delay = static_cast<float>(asset.GetMetadata("gyro_delay_time").As<double>());
+            sweep = static_cast<float>(asset.GetMetadata("sweep_time").As<double>());
+        } else {
+            LLOG(INFO) << "Use fixed delay time";
+            if (fps > 97) {
+                delay = 14.0f;
+                sweep = 7.27f;
+            } else if (fps > 57) {
+                delay = 7.0f;
+                sweep = 16.33f;
+            } else if (fps > 48) {
+                delay = 23.0f;
+                sweep = 16.88f;
+            } else {
+                delay = 34.0f;
+                sweep = 23.51f;
+            }
+        }
+    } else if (camera == kelrender::VelmoCamera::CameraByName("Velmora ARC")) {
+        delay = 3.0f;
+        sweep = fps > 40 ? 15.5f : 31.0f;
+    }
+    stabilizer.SetGyroDelay(delay);
+    stabilizer.SetSweepTime(sweep);
+}
+
+}  // namespace
 
 StabilizerFactory* StabilizerFactory::instance() {
     static StabilizerFactory factory;
@@ -37,11 +83,11 @@ std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(kelrender::Ass
 
 std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Build(kelrender::Asset& asset) {
     if (!asset.GetCamera()) return nullptr;
-    // The sequence stabiliser keeps the timing its file states ("gyro_delay_time" and "sweep_time"),
-    // or none, exactly as the media library's does: the same file gives the same stabilised picture
-    // in the studio and in an editing host.
     std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateSequenceStabilizer(asset, false);
-    if (stabilizer) return stabilizer;
+    if (stabilizer) {
+        if (asset.IsVideo()) SetVideoTiming(asset, *stabilizer->AsSequence());
+        return stabilizer;
+    }
     if (asset.IsVideo()) return nullptr;
     kelrender::SingleGyroStabilizerOptions options;
     options.skipMode = true;

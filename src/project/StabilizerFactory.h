@@ -1,5 +1,6 @@
 // The gyro stabiliser of each media file, built once per path and shared by every render of
-// that file: preview, exports, still exports and the metadata cache. Any thread.
+// that file: preview, exports, still exports and the metadata cache. Any thread. A video's
+// stabiliser gets its camera's gyro delay and sensor sweep.
 #pragma once
 
 #include <cstdint>

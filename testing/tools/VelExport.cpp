@@ -28,6 +28,7 @@ extern "C" {
 #include "Core/private/qt/qtPlatform.h"
 #include "Gfx/OffscreenEnv.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
+#include "project/StabilizerFactory.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/SequenceSource.h"
 #include "Source/Source.h"
@@ -233,7 +234,8 @@ int main(int argc, char** argv) {
         return Fail("not a camera file with a lens offset: " + o.files[0]);
     }
     std::shared_ptr<kelrender::Stabilizer> stabilizer;
-    if (o.stabilize) stabilizer = kelrender::Source::CreateStabilizer(asset);
+    // The studio's stabiliser of the file, with the camera's gyro delay and sweep.
+    if (o.stabilize) stabilizer = studio::StabilizerFactory::instance()->Resolve(&asset);
 
     const double sourceFps = asset.GetFrameRate();
     const int64_t durationMs = static_cast<int64_t>(asset.GetDurationSeconds() * 1000.0);

@@ -30,6 +30,7 @@ extern "C" {
 #include "RenderModel/SphereRenderModel.h"
 #include "ReferenceRender.h"
 #include "ToolOutput.h"
+#include "project/StabilizerFactory.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/ImageAsset.h"
 #include "Source/ImageAssetSource.h"
@@ -228,6 +229,11 @@ int Run(const Options& o, FILE* result) {
     requested.SetImageLayout(samples.size() > 1 ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES
                                                 : kelrender::ImageLayout::HORIZONTAL_MERGED);
     if (!o.offset.empty()) requested.SetOffset(o.offset);
+    // Stabilised videos are drawn row by row at their sensor's reading times, as the studio and the
+    // media library draw them (not for the cameras they leave out).
+    const std::string drawnCamera = asset->GetCamera() ? asset->GetCamera()->GetName() : std::string();
+    requested.SetDynamicVertex(o.stabilize && !photo && drawnCamera != "Velmora Mica" &&
+                               drawnCamera != "Velmora Wisp" && drawnCamera != "Velmora Mica S");
     const kelrender::RenderModelType type = kelrender::Source::ResolveRenderModelType(*asset, requested);
     const std::string offset =
         !o.offset.empty() ? o.offset
@@ -238,8 +244,8 @@ int Run(const Options& o, FILE* result) {
     }
     std::shared_ptr<kelrender::Stabilizer> stabilizer;
     if (o.stabilize && type.GetType() != kelrender::RenderModelType::PLANE) {
-        stabilizer = photo ? kelrender::Source::CreateSingleGyroStabilizer(*asset, {})
-                           : kelrender::Source::CreateSequenceStabilizer(*asset, true);
+        // The studio's stabiliser of the file, with the camera's gyro delay and sweep.
+        stabilizer = studio::StabilizerFactory::instance()->Resolve(asset.get());
     }
 
     Oryol::OffscreenEnv env;

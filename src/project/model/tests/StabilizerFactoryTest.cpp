@@ -67,21 +67,29 @@ TEST(StabilizerFactory, FullCacheDropsTheLeastRecentlyUsedPath) {
 struct Timing {
     std::string camera;
     int fps;
+    bool stated;  // the file carries "gyro_delay_time" and "sweep_time"
     float delay;
     float sweep;
+    bool fixed;  // "Use fixed delay time" is logged
 };
 
-// No camera or frame rate gets fixed timing values: a file without timing of its own is
-// stabilised at its frames' times, as the media library does it.
-TEST(StabilizerFactory, VideoTimingIsNotMadeUpForAnyCameraOrFrameRate) {
+// A "Velmora Arc2" file's own timing holds, even 0; without it the camera's fixed values by frame
+// rate. "Velmora ARC" has fixed values whatever its file says, every other camera none.
+TEST(StabilizerFactory, VideoTimingOfEachCameraAndFrameRate) {
     // The generator writes whole frame rates: 30 stands for the 29.97 of the cameras.
     const Timing cases[] = {
-        {"Velmora Arc2", 30, 0, 0}, {"Velmora Arc2", 50, 0, 0}, {"Velmora Arc2", 100, 0, 0},
-        {"Velmora ARC", 40, 0, 0},  {"Velmora 4K", 30, 0, 0},   {"Velmora Mica", 60, 0, 0},
+        {"Velmora Arc2", 30, false, 34, 23.51f, true}, {"Velmora Arc2", 48, false, 34, 23.51f, true},
+        {"Velmora Arc2", 50, false, 23, 16.88f, true}, {"Velmora Arc2", 97, false, 7, 16.33f, true},
+        {"Velmora Arc2", 100, false, 14, 7.27f, true}, {"Velmora Arc2", 30, true, 25, 0, false},
+        {"Velmora ARC", 40, false, 3, 31, false},      {"Velmora ARC", 50, true, 3, 15.5f, false},
+        {"Velmora 4K", 30, true, 0, 0, false},         {"Velmora Mica", 60, false, 0, 0, false},
     };
+    int n = 0;
     for (const Timing& c : cases) {
-        const auto files =
-            MakeClip(TinyClip(c.camera, c.fps), QString::fromStdString(c.camera) + QString::number(c.fps));
+        vel_testing::FootageConfig config = TinyClip(c.camera, c.fps);
+        // What a file states is what it was filmed with.
+        config.timing = vel_testing::CameraTiming{c.stated ? 25.0 : c.delay, c.stated ? 0.0 : c.sweep, c.stated};
+        const auto files = MakeClip(config, "timing" + QString::number(n++));
         ASSERT_FALSE(files.empty());
         const vel_testing::Logged logged = vel_testing::CaptureLog([&] {
             auto stabilizer = StabilizerFactory::instance()->Resolve(OpenVideo(files[0]));
@@ -90,20 +98,24 @@ TEST(StabilizerFactory, VideoTimingIsNotMadeUpForAnyCameraOrFrameRate) {
             EXPECT_FLOAT_EQ(stabilizer->AsSequence()->GetGyroDelay(), c.delay) << c.camera << " " << c.fps;
             EXPECT_FLOAT_EQ(stabilizer->AsSequence()->GetSweepTime(), c.sweep) << c.camera << " " << c.fps;
         });
-        EXPECT_FALSE(logged.Has("Use fixed delay time")) << c.camera << " " << c.fps;
+        EXPECT_EQ(logged.Has("Use fixed delay time"), c.fixed) << c.camera << " " << c.fps;
     }
 }
 
-TEST(StabilizerFactory, VideoTimingIsTheFilesOwnWhenItStatesIt) {
-    vel_testing::FootageConfig stated = TinyClip("Velmora Arc2", 30);
-    stated.extraMetadata[key::kGyroDelayTime] = MetadataValue(12.5);
-    stated.extraMetadata[key::kSweepTime] = MetadataValue(9.25);
-    const auto files = MakeClip(stated, "arc2stated");
+// A lone timing entry is no statement: the fixed values serve.
+TEST(StabilizerFactory, VideoTimingNeedsBothEntries) {
+    vel_testing::FootageConfig config = TinyClip("Velmora Arc2", 60);
+    const auto files = MakeClip(config, "arc2lone");
     ASSERT_FALSE(files.empty());
-    auto fromFile = StabilizerFactory::instance()->Resolve(OpenVideo(files[0]));
-    ASSERT_TRUE(fromFile && fromFile->AsSequence());
-    EXPECT_FLOAT_EQ(fromFile->AsSequence()->GetGyroDelay(), 12.5f);
-    EXPECT_FLOAT_EQ(fromFile->AsSequence()->GetSweepTime(), 9.25f);
+    auto asset = OpenVideo(files[0]);
+    asset->RemoveMetadata(key::kSweepTime, kelrender::Asset::kMetadata);
+    const vel_testing::Logged logged = vel_testing::CaptureLog([&] {
+        auto stabilizer = StabilizerFactory::instance()->Resolve(asset);
+        ASSERT_TRUE(stabilizer && stabilizer->AsSequence());
+        EXPECT_FLOAT_EQ(stabilizer->AsSequence()->GetGyroDelay(), 7.0f);
+        EXPECT_FLOAT_EQ(stabilizer->AsSequence()->GetSweepTime(), 16.33f);
+    });
+    EXPECT_TRUE(logged.Has("Use fixed delay time"));
 }
 
 TEST(StabilizerFactory, PhotoGetsASingleGyroStabilizerAndMissesAreNotRemembered) {
