@@ -1,0 +1,148 @@
+// One shaken clip of each camera that records with a gyro delay and a rolling shutter gives one
+// stabilised picture everywhere: the media library's stabiliser and the studio's on the render
+// core's stitch, vel_stitch_frame, and the importer plug-in in the editing host.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include "QtTestEnvironment.h"
+#include "ReferenceRender.h"
+#include "Source/VideoAsset.h"
+#include "Stabilization/SequenceStabilizer.h"
+#include "TempDir.h"
+#include "TestMedia.h"
+#include "footage/FootageGenerator.h"
+#include "project/StabilizerFactory.h"
+#include "stabilizer_factory.h"
+#include "velmedia_util.h"
+
+namespace {
+
+::testing::Environment* const qtEnvironment = vel_testing::AddQtTestEnvironment("stabilised_agreement_tests");
+
+namespace fs = std::filesystem;
+using vel_testing::RunProgram;
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 128;
+constexpr double kPi = 3.14159265358979323846;
+
+// PSNR of the colour channels of two RGBA pictures of kWidth x kHeight, top row first.
+double Psnr(const uint8_t* a, int strideA, const uint8_t* b, int strideB) {
+    double sum = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth * 4; ++x) {
+            if (x % 4 == 3) continue;
+            const double d = double(a[size_t(y) * strideA + x]) - b[size_t(y) * strideB + x];
+            sum += d * d;
+        }
+    }
+    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / (double(kWidth) * kHeight * 3)));
+}
+
+QImage Png(const std::string& path) {
+    QImage picture(QString::fromStdString(path));
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGBA8888);
+}
+
+TEST(StabilisedAgreement, LibraryStudioToolAndPlugInShowOnePicture) {
+    vel_testing::TempDir dir;
+    for (const char* camera : {"Velmora Arc2", "Velmora ARC"}) {
+        SCOPED_TRACE(camera);
+        vel_testing::FootageConfig config;
+        config.camera = camera;
+        // The plug-in hands out frames of the file's size.
+        config.width = kWidth;
+        config.height = kHeight;
+        config.duration = 1.0;
+        config.audio = false;
+        if (config.camera == "Velmora Arc2") config.timing = vel_testing::CameraTiming{34, 23.51, false};
+        vel_testing::MotionConfig motion = vel_testing::StillMotion(2.0, 500.0);
+        motion.panRate = 20 * kPi / 180;
+        motion.shake = {{0, 13 * kPi / 180, 0.9, 0.3}, {1, 11 * kPi / 180, 1.2, 1.1}};
+        config.motion = motion;
+        const fs::path folder = dir.path() / (config.camera == "Velmora ARC" ? "arc" : "arc2");
+        fs::create_directories(folder);
+        vel_testing::FootageResult clip;
+        std::string error;
+        ASSERT_TRUE(vel_testing::FootageGenerator(config).MakeVideo(folder.string(), &clip, &error)) << error;
+        const std::string path = clip.files[0];
+        const int64_t timeMs = 500;
+
+        auto asset = std::make_shared<kelrender::VideoAsset>(path);
+        ASSERT_TRUE(asset->Load(0x1021D));
+        const std::string offset = velmedia::ResolveRenderOffset(asset->GetOffset(), asset);
+        const auto library = velmedia::GetStabilizer(asset);
+        auto studioAsset = std::make_shared<kelrender::VideoAsset>(path);
+        ASSERT_TRUE(studioAsset->Load(0x1021D));
+        const auto studio = studio::StabilizerFactory::instance()->Resolve(studioAsset);
+        ASSERT_TRUE(library && library->AsSequence() && studio && studio->AsSequence());
+        // Both know the camera's timing.
+        EXPECT_GT(library->AsSequence()->GetSweepTime(), 0.0f);
+        EXPECT_EQ(studio->AsSequence()->GetGyroDelay(), library->AsSequence()->GetGyroDelay());
+        EXPECT_EQ(studio->AsSequence()->GetSweepTime(), library->AsSequence()->GetSweepTime());
+
+        vel_testing::ReferenceRender render(kWidth, kHeight);
+        ASSERT_TRUE(render.IsValid());
+        const auto type = vel_testing::StitchingModelType(*asset, offset, false);
+        render.SetModel(type, library, true);
+        const std::shared_ptr<AVFrame> reference =
+            render.Render(vel_testing::DecodeGroup({path}, timeMs), asset, AV_PIX_FMT_RGBA);
+        ASSERT_TRUE(reference);
+        render.SetModel(type, studio, true);
+        const std::shared_ptr<AVFrame> studioFrame =
+            render.Render(vel_testing::DecodeGroup({path}, timeMs), asset, AV_PIX_FMT_RGBA);
+        ASSERT_TRUE(studioFrame);
+        // Stabilisation moves the picture: without it the frame is another one.
+        render.SetModel(type, library, false);
+        const std::shared_ptr<AVFrame> unstabilised =
+            render.Render(vel_testing::DecodeGroup({path}, timeMs), asset, AV_PIX_FMT_RGBA);
+        ASSERT_TRUE(unstabilised);
+
+        int code = -1;
+        const std::string png = (folder / "stitched.png").string();
+        const std::string line = RunProgram({VEL_STITCH_FRAME_PATH, path, "--time", std::to_string(timeMs), "--size",
+                                             std::to_string(kWidth) + "x" + std::to_string(kHeight), "--out", png},
+                                            &code);
+        ASSERT_EQ(code, 0) << line;
+        const QImage stitched = Png(png);
+        ASSERT_EQ(stitched.width(), kWidth);
+
+        const fs::path host = folder / "host";
+        fs::create_directories(host / "in");
+        fs::copy_file(path, host / "in" / fs::path(path).filename());
+        std::string errors;
+        const std::string text =
+            RunProgram({VEL_IMPORT_HOST_PATH, VELMORA_IMPORTER_PATH, (host / "in").string(), "--frames",
+                        std::to_string(timeMs), "--format", "bgra", "--out", (host / "out").string()},
+                       &code, &errors);
+        ASSERT_EQ(code, 0) << text << errors;
+        const QImage hosted = Png((host / "out" / (fs::path(path).filename().string() + ".frame0.png")).string());
+        ASSERT_EQ(hosted.width(), kWidth) << text;
+
+        const uint8_t* ref = reference->data[0];
+        const int stride = reference->linesize[0];
+        const double studioPsnr = Psnr(studioFrame->data[0], studioFrame->linesize[0], ref, stride);
+        const double toolPsnr = Psnr(stitched.constBits(), int(stitched.bytesPerLine()), ref, stride);
+        const double hostPsnr = Psnr(hosted.constBits(), int(hosted.bytesPerLine()), ref, stride);
+        const double still = Psnr(unstabilised->data[0], unstabilised->linesize[0], ref, stride);
+        std::cout << "[ figures ] " << camera << ": studio " << studioPsnr << " dB, vel_stitch_frame " << toolPsnr
+                  << " dB, plug-in " << hostPsnr << " dB, unstabilised " << still << " dB" << std::endl;
+        EXPECT_GE(studioPsnr, 45.0);
+        EXPECT_GE(toolPsnr, 45.0);
+        EXPECT_GE(hostPsnr, 45.0);
+        EXPECT_LT(still, 30.0);
+    }
+}
+
+}  // namespace
