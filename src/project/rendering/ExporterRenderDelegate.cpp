@@ -125,7 +125,12 @@ void ExporterRenderDelegate::Update360Model(RenderModelType& type) {
     if (auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(model.get()); feature && stabilizer_) {
         feature->SetStabilizer(stabilizer_);
         feature->SetStabilizationEnabled(params_->stabilization);
-        if (stabilizer_->AsSequence() && !bulletTime && params_->directionLock) stabilizer_->SetMode(1);
+        // Every render of the file shares its stabiliser: this export's lock, or none, whatever an
+        // earlier one left.
+        if (stabilizer_->AsSequence() && !bulletTime) {
+            const int mode = params_->directionLock || asset_->IsKiteStatusMode() ? 1 : 0;
+            if (stabilizer_->GetMode() != mode) stabilizer_->SetMode(mode);
+        }
     }
     SetRootModel(model);
 }

@@ -199,6 +199,26 @@ TEST_F(ProjectExporterTest, ExportsAnMp4WhoseFramesAreTheCoreRendersOfTheirSourc
     }
 }
 
+// The file's stabiliser is shared with every render of it: an export without the direction lock
+// draws unlocked after one with it.
+TEST_F(ProjectExporterTest, DirectionLockIsEachExportsOwn) {
+    const std::vector<std::string> files = FootageFiles("video");
+    for (bool lock : {true, false, true}) {
+        SCOPED_TRACE(lock ? "locked" : "unlocked");
+        project = std::make_shared<studio::Project>();
+        editor = std::make_shared<studio::ProjectEditor>(project);
+        auto params = Task(files, lock ? "locked.mp4" : "unlocked.mp4", 128, 64);
+        params->directionLock = lock;
+        auto exporter = Exporter(params);
+        Record(*exporter);
+        exporter->Start();
+        exporter->Stop();
+        ASSERT_EQ(ended.state, vel::Exporter::kFinished) << ended.desc.toStdString();
+        ASSERT_TRUE(stabilizer && stabilizer->AsSequence());
+        EXPECT_EQ(stabilizer->GetMode(), lock ? 1 : 0);
+    }
+}
+
 TEST_F(ProjectExporterTest, SourceCreationTimeIsCopiedIntoTheOutput) {
     auto params = Task({Footage("dated").toStdString()}, "dated.mp4", 128, 64);
     auto exporter = Exporter(params);
