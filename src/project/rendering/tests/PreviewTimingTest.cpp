@@ -1,0 +1,166 @@
+// The preview of shaken clips of the cameras that record with a gyro delay and a rolling shutter:
+// it draws what the render core draws with the file's stabiliser, and that is the scene held
+// level.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <cmath>
+#include <iostream>
+
+#include "CameraModel/FisheyeModel.h"
+#include "Core/private/qt/OryolWidget.h"
+#include "Media/RenderFrameGroup.h"
+#include "ProjectFootage.h"
+#include "RenderingTestSupport.h"
+#include "Renderer/HybridRender.h"
+#include "Source/Source.h"
+#include "Source/VideoAsset.h"
+#include "Stabilization/SequenceStabilizer.h"
+#include "app/StudioApplication.h"
+#include "project/Project.h"
+#include "project/StabilizerFactory.h"
+#include "project/model/ProjectEditor.h"
+#include "project/rendering/ProjectPreviewer.h"
+#include "project/rendering/ProjectRenderDelegate.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+studio::StudioApplication* App() { return qobject_cast<studio::StudioApplication*>(qApp); }
+
+class PreviewTiming : public ::testing::Test {
+protected:
+    void SetUp() override {
+        widget = std::make_unique<Oryol::OryolWidget>();
+        widget->resize(384, 192);
+        widget->show();
+        project = std::make_shared<studio::Project>();
+        editor = std::make_shared<studio::ProjectEditor>(project);
+        App()->setCurrentFile(QString());
+        App()->setPreviewerMode(0);
+        App()->setSelectedKeyframe(QString());
+    }
+    void TearDown() override {
+        if (previewer) previewer->Release();
+        previewer.reset();
+        widget.reset();
+    }
+    double ShownTime() {
+        double time = -1;
+        std::atomic<bool> done{false};
+        previewer->render->PostTask([&] {
+            auto group =
+                previewer->render->GetSource() ? previewer->render->GetSource()->GetRenderFrameGroup() : nullptr;
+            time = group ? group->GetTimestamp() : -1;
+            done = true;
+        });
+        EXPECT_TRUE(vel_testing::WaitFor([&] { return done.load(); }));
+        return time;
+    }
+    QImage Screenshot(const QString& name) {
+        const QString path = vel_testing::TempFolder("timing-shots") + "/" + name;
+        QFile::remove(path);
+        QObject receiver;
+        bool finished = false;
+        QObject::connect(
+            previewer->delegate.get(), &studio::ProjectRenderDelegate::screenshotFinished, &receiver,
+            [&](const QString& shot, bool) { finished = finished || shot == path; }, Qt::QueuedConnection);
+        previewer->TakeScreenshot(path);
+        EXPECT_TRUE(vel_testing::WaitFor([&] { return finished; }));
+        QImage image;
+        EXPECT_TRUE(image.load(path));
+        return image;
+    }
+
+    std::unique_ptr<Oryol::OryolWidget> widget;
+    std::shared_ptr<studio::Project> project;
+    std::shared_ptr<studio::ProjectEditor> editor;
+    std::shared_ptr<studio::ProjectPreviewer> previewer;
+};
+
+TEST_F(PreviewTiming, ShakenArc2AndArcClipsShowTheLevelledSceneAsTheRenderCoreDraws) {
+    for (const char* camera : {"Velmora Arc2", "Velmora ARC"}) {
+        SCOPED_TRACE(camera);
+        vel_testing::FootageConfig config;
+        config.camera = camera;
+        config.width = 768;
+        config.height = 384;
+        config.duration = 1.0;
+        config.audio = false;
+        config.jpegQuality = 90;
+        // The Arc2 clip states no timing: the fixed values of its frame rate hold.
+        config.timing = vel_testing::CameraTimingOf(camera, config.fps);
+        config.timing->stated = false;
+        vel_testing::MotionConfig motion = vel_testing::StillMotion(2.0, 500.0);
+        motion.panRate = 20 * kPi / 180;
+        motion.shake = {{0, 13 * kPi / 180, 0.9, 0}, {1, 11 * kPi / 180, 1.2, 0}};
+        config.motion = motion;
+        const std::vector<std::string> files = vel_testing::MakeClip(config, QString("timing ") + camera);
+        ASSERT_FALSE(files.empty());
+        const vel_testing::FootageGenerator generator(config);
+
+        App()->setCurrentFile(QString::fromStdString(files.front()));
+        project = std::make_shared<studio::Project>();
+        editor = std::make_shared<studio::ProjectEditor>(project);
+        ASSERT_TRUE(editor->AddVideoClip(files, 0, 0, -1));
+        if (previewer) previewer->Release();
+        previewer = std::make_shared<studio::ProjectPreviewer>(project, widget.get());
+        QSignalSpy prepared(previewer.get(), &studio::ProjectPreviewer::prepared);
+        previewer->Prepare();
+        ASSERT_TRUE(vel_testing::WaitFor([&] { return prepared.count() == 1; }));
+        const int64_t time = 500;
+        QSignalSpy seeked(previewer.get(), &studio::ProjectPreviewer::seekCompleted);
+        previewer->SeekTo(time);
+        ASSERT_TRUE(vel_testing::WaitFor([&] { return seeked.count() >= 1; }));
+        ASSERT_TRUE(vel_testing::WaitFor([&] { return ShownTime() == double(time); }));
+        const QImage shot = Screenshot(QString(camera).replace(' ', '_') + ".png");
+        ASSERT_FALSE(shot.isNull());
+
+        auto asset = std::make_shared<kelrender::VideoAsset>(files.front());
+        ASSERT_TRUE(asset->Load(kelrender::Asset::kMetadata | kelrender::Asset::kGyroSample));
+        const auto stabilizer = studio::StabilizerFactory::instance()->Resolve(asset);
+        ASSERT_TRUE(stabilizer && stabilizer->AsSequence());
+        EXPECT_FLOAT_EQ(stabilizer->AsSequence()->GetGyroDelay(), float(config.timing->gyroDelayMs));
+        EXPECT_FLOAT_EQ(stabilizer->AsSequence()->GetSweepTime(), float(config.timing->sweepMs));
+        const auto lenses = kelrender::FisheyeModel::CreateFromOffset(generator.Rig().Offset().ToText());
+        ASSERT_TRUE(lenses);
+        const QImage reference = vel_testing::RenderReference(
+            files, time,
+            kelrender::RenderModelType::PlaneStitching(lenses, true, kelrender::ImageLayout::HORIZONTAL_MERGED, 0),
+            stabilizer, shot.width(), shot.height());
+        ASSERT_FALSE(reference.isNull());
+        const double agreement = vel_testing::Psnr(shot, reference);
+
+        const Eigen::Matrix3d orientation = generator.Rig().Orientation();
+        const Eigen::Matrix3d levelled =
+            orientation.transpose() * generator.LevelledRotation(generator.FirstSampleTime()) * orientation;
+        const QRect panorama(0, (shot.height() - shot.width() / 2) / 2, shot.width(), shot.width() / 2);
+        std::vector<uint8_t> mask;
+        const QImage truth =
+            vel_testing::PanoramaTruth(generator, levelled, generator.FrameSceneTime(15), panorama.width(),
+                                       panorama.height(), generator.Rig().Camera().seamBlendAngle * 0.5 + 3.0, &mask);
+        const double level = vel_testing::Psnr(shot.copy(panorama), truth, mask);
+        // The same without the camera's timing (the file states none): the scene no longer holds still.
+        kelrender::VideoAsset untimedAsset(files.front());
+        ASSERT_TRUE(untimedAsset.Load(kelrender::Asset::kMetadata | kelrender::Asset::kGyroSample));
+        const auto untimed = kelrender::Source::CreateSequenceStabilizer(untimedAsset, false);
+        ASSERT_TRUE(untimed && untimed->AsSequence());
+        ASSERT_EQ(untimed->AsSequence()->GetSweepTime(), 0.0f);
+        const QImage drifting = vel_testing::RenderReference(
+            files, time,
+            kelrender::RenderModelType::PlaneStitching(lenses, true, kelrender::ImageLayout::HORIZONTAL_MERGED, 0),
+            untimed, shot.width(), shot.height());
+        const double untimedLevel = vel_testing::Psnr(drifting.copy(panorama), truth, mask);
+        std::cout << "[ preview  ] " << camera << ": " << agreement << " dB against the render core, " << level
+                  << " dB against the levelled scene, " << untimedLevel << " dB without the timing\n";
+        EXPECT_GE(agreement, 45.0);
+        EXPECT_GE(level, 25.0);
+        EXPECT_LT(untimedLevel, level - 3.0);
+    }
+}
+
+}  // namespace
