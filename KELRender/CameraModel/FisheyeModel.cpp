@@ -112,11 +112,17 @@ FisheyeModel::FisheyeModel(std::vector<FisheyeImageModel> lenses_, int32_t seamB
     : lenses(std::move(lenses_)), lensId(lensCode & 0xff), cameraType(lensCode >> 8), seamBlendAngle(seamBlendAngle_) {}
 
 bool FisheyeModel::ParseOffset(const std::string& text) {
-    LLOG(VERBOSE) << "parse offset" << text;
+    // Renders parse the same text for every frame: its lines once, while the text stays the same.
+    thread_local std::string lastLogged;
+    const bool log = text != lastLogged;
+    if (log) {
+        lastLogged = text;
+        LLOG(VERBOSE) << "parse offset" << text;
+    }
     std::istringstream in(text);
     int count = 0;
     const bool countRead = static_cast<bool>(in >> count);
-    LLOG(INFO) << "lens count: " << count;
+    if (log) LLOG(INFO) << "lens count: " << count;
     if (!countRead || count < 1) return false;
 
     const int64_t n = count;

@@ -7,7 +7,10 @@
 #include "Core/GLTurn.h"
 #include "Gfx/Gfx.h"
 #include "Input/Input.h"
+#include "RenderModel/CompositeRenderModel.h"
 #include "RenderModel/RenderModel.h"
+#include "RenderModel/RenderModelGroup.h"
+#include "RenderModel/SphereRenderModel.h"
 #include "Source/Source.h"
 #include "llog/llog.h"
 
@@ -164,6 +167,8 @@ void HybridRender::StopRecording() {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     capturer_.reset();
+    // The window shows the view again, not the last captured picture.
+    redrawRequested_ = true;
 }
 
 glm::vec4 HybridRender::FramebufferRect() const {
@@ -184,7 +189,10 @@ Oryol::AppState::Code HybridRender::OnInit() {
         dispatcher_.DeActivate();
     }
     gfx()->Subscribe([this](const Oryol::GfxEvent& event) {
-        if (event.Type != Oryol::GfxEvent::DisplayModified || !rendererReady_ || !rootRenderModel_) return;
+        if (event.Type != Oryol::GfxEvent::DisplayModified) return;
+        // The framebuffers were made anew: draw into them.
+        redrawRequested_ = true;
+        if (!rendererReady_ || !rootRenderModel_) return;
         rootRenderModel_->AdjustInteraction(&dispatcher_,
                                             glm::vec4(0.0f, 0.0f, float(event.DisplayAttrs.FramebufferWidth),
                                                       float(event.DisplayAttrs.FramebufferHeight)),
@@ -200,8 +208,27 @@ void HybridRender::HandOverFrameGroup() {
     refeed_ = false;
 }
 
+void HybridRender::ViewSignature(const std::shared_ptr<RenderModel>& model, std::vector<float>* out) const {
+    if (!model) return;
+    if (auto* sphere = dynamic_cast<SphereRenderModel*>(model.get())) {
+        const std::shared_ptr<ICameraController>& controller = sphere->GetCameraController();
+        if (!controller) return;
+        controller->Lock();
+        const CameraOrientation orientation = controller->GetOrientation();
+        const CameraProjection projection = controller->GetProjection();
+        controller->Unlock();
+        out->insert(out->end(), {orientation.yaw, orientation.pitch, orientation.roll, orientation.distance,
+                                 projection.fov, projection.aspect, projection.near, projection.far, projection.zoom});
+    } else if (CompositeRenderModel* composite = model->GetComposite()) {
+        for (const CompositeRenderModel::Child& child : composite->GetSetup().children) ViewSignature(child.model, out);
+    } else if (RenderModelGroup* group = model->AsGroup()) {
+        for (const std::shared_ptr<RenderModel>& child : group->GetRenderModels()) ViewSignature(child, out);
+    }
+}
+
 Oryol::AppState::Code HybridRender::OnRunning() {
     if (!running_) return Oryol::AppState::Running;
+    ++ticks_;
 
     const bool interaction = interactionEnabled_;
     if (interaction && !dispatcher_.IsActive()) {
@@ -210,6 +237,8 @@ Oryol::AppState::Code HybridRender::OnRunning() {
         dispatcher_.DeActivate();
     }
 
+    // Taken before the callback, so a request made after a setting it applies is never lost.
+    bool changed = redrawRequested_.exchange(false);
     if (!rendererReady_) {
         renderer_ = std::make_unique<Renderer>();
         renderer_->Init(GetAppContext(), nullptr);
@@ -217,30 +246,56 @@ Oryol::AppState::Code HybridRender::OnRunning() {
         InitRootRenderModel();
         refeed_ = false;
         rendererReady_ = true;
+        drawnOnce_ = false;
     }
     if (!source_) return Oryol::AppState::Running;
 
     if (source_->CheckUpdate()) {
         source_->Update();
+        ++sourceFrames_;
         if (rootRenderModel_) HandOverFrameGroup();
+        changed = true;
     } else if (refeed_ && rootRenderModel_) {
         HandOverFrameGroup();
+        changed = true;
     }
     if (preRenderCallback_) preRenderCallback_();
-    if (rootRenderModel_ && refeed_) HandOverFrameGroup();
+    if (rootRenderModel_ && refeed_) {
+        HandOverFrameGroup();
+        changed = true;
+    }
 
     std::lock_guard<std::mutex> lock(mutex_);
-    if (capturer_ && !capturer_->IsInitialized()) capturer_->Init(GetAppContext());
     const glm::vec4 viewport = FramebufferRect();
+    view_.clear();
+    ViewSignature(rootRenderModel_, &view_);
+    // A tick with nothing new draws nothing: the shown frame stays as it is.
+    if (!changed && !capturer_ && drawnOnce_ && viewport == drawnViewport_ && view_ == drawnView_ &&
+        rootRenderModel_.get() == drawnModel_ && source_.get() == drawnSource_) {
+        return Oryol::AppState::Running;
+    }
+    if (capturer_ && !capturer_->IsInitialized()) capturer_->Init(GetAppContext());
     if (capturer_) {
         capturer_->OnRender(viewport, *renderer_, rootRenderModel_);
-        if (!capturer_->IsRunning()) capturer_.reset();
+        if (!capturer_->IsRunning()) {
+            capturer_.reset();
+            redrawRequested_ = true;
+        }
     } else if (rootRenderModel_) {
         renderer_->Render(viewport, rootRenderModel_);
     } else {
         renderer_->Clear(glm::vec4(0.1f, 0.1f, 0.1f, 1.0f));
     }
     gfx()->CommitFrame();
+    // Read again: the draw fits the camera's aspect to the viewport.
+    drawnView_.clear();
+    ViewSignature(rootRenderModel_, &drawnView_);
+    drawnViewport_ = viewport;
+    drawnModel_ = rootRenderModel_.get();
+    drawnSource_ = source_.get();
+    drawnOnce_ = true;
+    ++draws_;
+    if (rootRenderModel_ && source_->GetRenderFrameGroup()) ++pictures_;
     return Oryol::AppState::Running;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Core/App.h"
 #include "Engine/Control/InteractionDispatcher.h"
@@ -64,9 +65,21 @@ public:
     void SetInteractionEnabled(bool enabled) { interactionEnabled_ = enabled; }
     bool IsInteractionEnabled() const { return interactionEnabled_; }
 
+    // A closure that changes the picture asks for it with RequestRedraw.
     void PostTask(std::function<void()> task, int delayMs = 0);
     // Runs the closure on the render thread once the loop has been set up (at once when it has).
     void PostAfterInit(std::function<void()> task);
+
+    // Any thread: the next tick draws, for a change only the pre-render callback applies. A tick
+    // draws only when something changed: a new frame, another model or source, a request, the
+    // framebuffer size, the sphere camera's pose or a capture.
+    void RequestRedraw() { redrawRequested_ = true; }
+    // Since construction: ticks run while started, frames drawn and committed, new source frames
+    // taken up, and the draws that showed a source frame.
+    uint64_t GetTickCount() const { return ticks_; }
+    uint64_t GetDrawCount() const { return draws_; }
+    uint64_t GetSourceFrameCount() const { return sourceFrames_; }
+    uint64_t GetPictureCount() const { return pictures_; }
 
     // The capture happens on the next drawn frame; one capturer at a time.
     void SnapShot(const CaptureOptions& options);
@@ -87,6 +100,8 @@ private:
     void ReleaseRootRenderModel();
     void HandOverFrameGroup();
     glm::vec4 FramebufferRect() const;
+    // What of the picture the frame step cannot see change otherwise: the cameras' poses.
+    void ViewSignature(const std::shared_ptr<RenderModel>& model, std::vector<float>* out) const;
     std::string Address() const;
 
     NotifyCallback notifyCallback_;
@@ -105,6 +120,18 @@ private:
     Oryol::InteractionDispatcher dispatcher_;
     std::atomic<bool> interactionEnabled_{true};
     bool refeed_ = false;
+    std::atomic<bool> redrawRequested_{false};
+    bool drawnOnce_ = false;
+    glm::vec4 drawnViewport_{0.0f};
+    // Compared only, never used: what the last drawn frame drew.
+    const RenderModel* drawnModel_ = nullptr;
+    const Source* drawnSource_ = nullptr;
+    std::vector<float> drawnView_;
+    std::vector<float> view_;
+    std::atomic<uint64_t> ticks_{0};
+    std::atomic<uint64_t> draws_{0};
+    std::atomic<uint64_t> sourceFrames_{0};
+    std::atomic<uint64_t> pictures_{0};
 };
 
 }  // namespace kelrender

@@ -559,6 +559,50 @@ TEST_F(HybridRenderTest, InputReachesTheModelsAreaWhichFollowsAResize) {
     ASSERT_TRUE(WaitFor([&] { return model->Presses() == 2; }));
 }
 
+// A tick with nothing new draws nothing; a new group and a request each draw one frame, a new
+// framebuffer size draws into the new framebuffers, and a capture draws though nothing changed.
+TEST_F(HybridRenderTest, DrawsOnlyTheTicksThatBringSomethingNew) {
+    auto& model = NewModel();
+    Run(model);
+    Show(0);
+    const auto rested = [&] {
+        const uint64_t draws = host->GetDrawCount();
+        WaitFrames(10);
+        return host->GetDrawCount() == draws;
+    };
+    ASSERT_TRUE(WaitFor(rested));
+    uint64_t draws = host->GetDrawCount();
+    const uint64_t pictures = host->GetPictureCount();
+    const uint64_t frames = host->GetSourceFrameCount();
+    WaitFrames(20);
+    EXPECT_EQ(host->GetDrawCount(), draws);
+
+    Show(1);
+    ASSERT_TRUE(WaitFor(rested));
+    EXPECT_EQ(host->GetDrawCount(), draws + 1);
+    EXPECT_EQ(host->GetPictureCount(), pictures + 1);
+    EXPECT_EQ(host->GetSourceFrameCount(), frames + 1);
+
+    draws = host->GetDrawCount();
+    host->RequestRedraw();
+    ASSERT_TRUE(WaitFor([&] { return host->GetDrawCount() > draws; }));
+    ASSERT_TRUE(WaitFor(rested));
+    EXPECT_EQ(host->GetDrawCount(), draws + 1);
+
+    draws = host->GetDrawCount();
+    widget.resize(200, 100);
+    ASSERT_TRUE(WaitFor([&] { return model->Rect() == glm::vec4(0.0f, 0.0f, 200.0f, 100.0f); }));
+    ASSERT_TRUE(WaitFor(rested));
+    EXPECT_GT(host->GetDrawCount(), draws);
+    draws = host->GetDrawCount();
+    std::atomic<bool> captured{false};
+    host->SnapShot(CaptureOptions(64, 32, [&](const std::shared_ptr<AVFrame>& frame) { captured = frame != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return captured.load(); }));
+    // The capture, then the view again in place of the captured picture.
+    ASSERT_TRUE(WaitFor(rested));
+    EXPECT_EQ(host->GetDrawCount(), draws + 2);
+}
+
 TEST(HybridRenderNames, NotifyTypesHaveTheirNames) {
     const std::vector<std::pair<int, std::string>> names{
         {1, "INITED"},          {2, "PRE_CLEANUP"},          {10, "SOURCE_PREPARED"},       {11, "SOURCE_EOS"},

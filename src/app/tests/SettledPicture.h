@@ -6,31 +6,36 @@
 #include <QObject>
 
 #include "QtTestEnvironment.h"
-#include "RegionDifference.h"
+#include "Renderer/HybridRender.h"
 #include "widgets/player/RenderingWidget.h"
 
 namespace vel_testing {
 
-// Pumps events until the view shows one lit picture (its centre not black) over three frames the
-// render host presented, so that a slow render thread is not mistaken for a still picture; `grab`
-// is the last.
+// Pumps events until the view shows one lit picture (its centre not black) and its render host
+// has drawn nothing new for ten ticks of its loop, so that a slow render thread is not mistaken
+// for a still picture; `grab` is that picture. The host draws only what changed, so a settled
+// picture is presented once.
 inline bool settledPicture(studio::RenderingWidget* view, QImage& grab) {
-    int presents = 0;
-    QObject counter;
-    QObject::connect(
-        view, &Oryol::OryolWidget::contentUpdate, &counter, [&] { ++presents; }, Qt::QueuedConnection);
-    QImage last;
-    int same = 0;
-    int grabbedAt = -1;
+    auto* host = dynamic_cast<kelrender::HybridRender*>(view->GetRenderer());
+    uint64_t draws = 0;
+    uint64_t since = 0;
+    bool marked = false;
     return PumpUntil([&] {
-        if (presents == grabbedAt) return false;
-        grabbedAt = presents;
+        if (!host) host = dynamic_cast<kelrender::HybridRender*>(view->GetRenderer());
+        if (!host) return false;
+        const uint64_t drawn = host->GetDrawCount();
+        const uint64_t ticks = host->GetTickCount();
+        if (!marked || drawn != draws) {
+            marked = true;
+            draws = drawn;
+            since = ticks;
+            return false;
+        }
+        if (drawn == 0 || ticks < since + 10) return false;
         grab = view->grabFramebuffer();
         const bool lit = !grab.isNull() && qGray(grab.pixel(grab.width() / 2, grab.height() / 2)) > 0;
-        const auto cells = RegionDifference::Compute(grab, last);
-        same = lit && !cells.empty() && RegionDifference::Max(cells) < 0.5 ? same + 1 : 0;
-        last = grab;
-        return same >= 3;
+        if (!lit) since = ticks;
+        return lit;
     });
 }
 

@@ -60,8 +60,21 @@ ProjectRenderDelegate::ProjectState ProjectRenderDelegate::State() {
 }
 
 void ProjectRenderDelegate::SetProjectState(const ProjectState& state) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_ = state;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_ = state;
+    }
+    renderHost_->RequestRedraw();
+}
+
+void ProjectRenderDelegate::SetPreviewMode(bool on) {
+    previewMode = on;
+    renderHost_->RequestRedraw();
+}
+
+void ProjectRenderDelegate::RequestUpdate() {
+    updatePending = true;
+    renderHost_->RequestRedraw();
 }
 
 bool ProjectRenderDelegate::IsBulletTime() {
@@ -316,6 +329,8 @@ void ProjectRenderDelegate::OnFrame() {
     }
     if (options.fovChanged) SetFovDistance(options.fov, -1);
     if (options.distanceChanged) SetFovDistance(-1, options.distance);
+    // Left for the next frame, which has to be drawn then.
+    if (updatePending) renderHost_->RequestRedraw();
 }
 
 void ProjectRenderDelegate::SetFovDistance(float fov, float distance) {
@@ -351,6 +366,7 @@ void ProjectRenderDelegate::UpdateStitchingOptions(const QVariant& value) {
     if (options.logoEnabledChanged) logoEnabled_ = options.logoEnabled;
     if (options.stabilizationChanged) stabilizationEnabled_ = options.stabilization;
     if (options.directionLockChanged) directionLock_ = options.directionLock;
+    renderHost_->RequestRedraw();
 }
 
 void ProjectRenderDelegate::PreloadStabilizer() {
@@ -365,8 +381,11 @@ void ProjectRenderDelegate::ResetStabilizer() {
     // here could run after the new file's first frame and drop the stabiliser resolved for it.
     sourceSwitched_ = true;
     updatePending = true;
-    std::lock_guard<std::mutex> lock(mutex_);
-    shownFrameTime_ = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        shownFrameTime_ = -1;
+    }
+    renderHost_->RequestRedraw();
 }
 
 int64_t ProjectRenderDelegate::ShownFrameTime() {

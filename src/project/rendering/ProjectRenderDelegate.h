@@ -67,10 +67,11 @@ public:
 
     // GUI thread.
     void TakeScreenshot(const QString& path);
-    void SetPreviewMode(bool on) { previewMode = on; }
+    // Each setter asks the host for a frame: the view draws only when something changed.
+    void SetPreviewMode(bool on);
     void UpdateStitchingOptions(const QVariant& value);
     void PreloadStabilizer();
-    void RequestUpdate() { updatePending = true; }
+    void RequestUpdate();
     // The next frames come from another file: the stabiliser, the model and its type are built
     // anew for it, nothing is carried over from the last file.
     void ResetStabilizer();

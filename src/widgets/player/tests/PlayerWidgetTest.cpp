@@ -351,6 +351,67 @@ TEST_F(PlayerWidgetTest, ASeekWhilePausedKeepsInputFromTheCameraUntilItCompletes
     EXPECT_EQ(std::get<3>(dragged.pose), std::get<3>(before.pose));
 }
 
+// Paused, the preview draws when its picture changes and only then: a tick of the render loop
+// with nothing new draws nothing, a seek draws the frame it finds, a setting one new picture.
+TEST_F(PlayerWidgetTest, APausedPreviewDrawsOnlyWhenItsPictureChanges) {
+    const QString path = PanoramicClip();
+    const ProjectionKept keep;
+    studio::WorkspaceSettings::instance()->setLastPreviewPanoMode(4);
+    player->setControlsEnabled(true, path);
+    open(path);
+    toolBar()->playButton()->click();  // pause
+    ASSERT_FALSE(canvas->isPlaying());
+    const std::shared_ptr<studio::ProjectPreviewer> previewer = canvas->previewer();
+    kelrender::HybridRender& host = *previewer->render;
+    const auto waitTicks = [&](uint64_t ticks) {
+        const uint64_t until = host.GetTickCount() + ticks;
+        return WaitFor([&] { return host.GetTickCount() >= until; });
+    };
+    // The draws once 15 ticks in a row drew nothing (frames in flight at the pause come first).
+    const auto rest = [&] {
+        for (int tries = 0; tries < 40; ++tries) {
+            const uint64_t draws = host.GetDrawCount();
+            if (!waitTicks(15)) break;
+            if (host.GetDrawCount() == draws) return draws;
+        }
+        ADD_FAILURE() << "the preview never rested";
+        return host.GetDrawCount();
+    };
+
+    const uint64_t paused = rest();
+    ASSERT_GT(paused, 0u);
+    ASSERT_TRUE(waitTicks(30));
+    EXPECT_EQ(host.GetDrawCount(), paused) << "ticks with nothing new drew";
+    // A repaint of the window shows the kept frame and asks the render loop for nothing.
+    canvas->renderingWidget()->repaint();
+    ASSERT_TRUE(waitTicks(15));
+    EXPECT_EQ(host.GetDrawCount(), paused);
+
+    QSignalSpy seeked(canvas, &PlayerCanvas::playerSeekCompleted);
+    canvas->onSeekPlayer(3000);
+    ASSERT_TRUE(WaitFor([&] { return seeked.count() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return previewer->delegate->ShownFrameTime() >= 2900; }))
+        << previewer->delegate->ShownFrameTime();
+    const uint64_t seekDraws = rest();
+    EXPECT_GT(seekDraws, paused) << "the frame the seek found was not drawn";
+
+    canvas->notifyKeyframesChanged();
+    ASSERT_TRUE(WaitFor([&] { return host.GetDrawCount() > seekDraws; }));
+    EXPECT_EQ(rest(), seekDraws + 1) << "a setting drew other than one picture";
+
+    // Another projection: drawn through its transition, then still on the new view.
+    canvas->onPanoModeChanged(3);
+    SphereCamera view;
+    ASSERT_TRUE(WaitFor([&] {
+        view = camera();
+        return view.sphere && view.still;
+    }));
+    const uint64_t moved = rest();
+    EXPECT_GT(moved, seekDraws + 1);
+    ASSERT_TRUE(waitTicks(30));
+    EXPECT_EQ(host.GetDrawCount(), moved);
+}
+
 TEST_F(PlayerWidgetTest, AVolumeStepStopsAtTheEnds) {
     open(Footage("video"));
     auto previewer = player2();
