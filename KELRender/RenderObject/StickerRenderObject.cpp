@@ -98,7 +98,9 @@ int StickerRenderObject::Setup() {
     }
     Oryol::PipelineSetup ps = Oryol::PipelineSetup::FromLayoutAndShader(StickerLayout(), shader);
     ps.RasterizerState.SampleCount = 4;
-    ps.DepthStencilState.DepthCmpFunc = Oryol::CompareFunc::Less;
+    // The sticker lies on the very surface of the picture it is drawn after: tested against the
+    // depth that surface wrote it was lost in the sphere views. Culling keeps its far side away.
+    ps.DepthStencilState.DepthCmpFunc = Oryol::CompareFunc::Always;
     ps.DepthStencilState.DepthWriteEnabled = false;
     ps.BlendState.BlendEnabled = true;
     ps.BlendState.SrcFactorRGB = Oryol::BlendFactor::SrcAlpha;

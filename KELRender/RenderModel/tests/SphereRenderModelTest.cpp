@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include <QImage>
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -23,7 +24,9 @@
 #include "RenderObject/PanoramaRenderObject.h"
 #include "RenderObject/SingleFisheyeRenderObject.h"
 #include "RenderObject/StickerRenderObject.h"
+#include "Source/ImageAsset.h"
 #include "StitchTestSupport.h"
+#include "TempDir.h"
 #include "footage/FootageGenerator.h"
 
 namespace kelrender {
@@ -531,6 +534,46 @@ TEST_F(SphereModel, PerVertexSphereUpdatesItsMeshOncePerFrame) {
         EXPECT_EQ(drawTwice(), 1);
         model.SetStabilizer(std::make_shared<vel_testing::TurningStabilizer>(10.0f, 0.02, glm::quat(1, 0, 0, 0)));
         EXPECT_EQ(drawTwice(), 1);
+    }
+}
+
+// The logo lies on the sphere's own surface at the nadir: looking down from the centre and in the
+// asteroid view (from without) it covers the middle of the view.
+TEST_F(SphereModel, TheLogoShowsAtTheNadirFromWithinAndWithout) {
+    const Footage f = MakeFootage("Velmora 4K", PictureLayout::kSideBySide);
+    SphereRenderModel model(RenderModelType::SphereStitching(f.model, false, ImageLayout::HORIZONTAL_MERGED, 0),
+                            CameraControllerFactory::GetDefault());
+    model.Init(ctx);
+    model.UpdateFrame(Frames(f.files), 40.0);
+    const vel_testing::TempDir dir;
+    const std::string logo = dir.File("magenta.png");
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 0, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString(logo)));
+    model.SetLogoImage(std::make_shared<ImageAsset>(logo));
+    model.SetLogoSize(0.5f);
+    model.SetLogoPosition(glm::vec3(0, -1, 0));
+    model.SetLogoEnabled(true);
+    // From without the logo is twice as far and the view wider: a few pixels across.
+    const struct {
+        int mode;
+        int half;  // of the square at the view's centre that the logo covers
+    } views[] = {{1, 5}, {2, 1}};
+    for (const auto& view : views) {
+        SCOPED_TRACE("view mode " + std::to_string(view.mode));
+        ICameraController& c = *model.GetCameraController();
+        c.Lock();
+        c.SetViewMode(SphereViewMode::OfType(view.mode, false));
+        c.SetPitch(c.GetLimits().ClampPitch(glm::radians(-90.0f)));
+        c.Unlock();
+        const Image drawn = Draw(model, 160, 90);
+        int magenta = 0;
+        for (int y = 45 - view.half; y < 45 + view.half; ++y)
+            for (int x = 80 - view.half; x < 80 + view.half; ++x) {
+                const uint8_t* p = drawn.Pixel(x, y);
+                magenta += p[0] > 200 && p[1] < 60 && p[2] > 200 ? 1 : 0;
+            }
+        EXPECT_EQ(magenta, 4 * view.half * view.half);
     }
 }
 

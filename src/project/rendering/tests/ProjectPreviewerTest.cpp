@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 #include "CameraModel/CameraController.h"
@@ -30,14 +32,20 @@
 #include "project/Project.h"
 #include "project/StabilizerFactory.h"
 #include "project/model/ProjectEditor.h"
+#include "exporter/util/ExporterInfo.h"
+#include "project/rendering/ProjectExporter.h"
 #include "project/rendering/ProjectPreviewer.h"
 #include "project/rendering/ProjectRenderDelegate.h"
+#include "utilities/PersistentExportParam.h"
 #include "utilities/WorkspaceSettings.h"
+#include "utilities/metadata_cache.h"
 
 namespace {
 
 // A 768 x 384 JPEG-compressed clip against the scene sampled once per pixel: 30 to 32.5 dB.
 constexpr double kPreviewTruthPsnr = 28.0;
+// The sphere camera's tilt that looks straight down at the nadir.
+constexpr float kNadirTilt = -1.5707964f;
 
 using kelrender::CameraTransform;
 using kelrender::SphereRenderModel;
@@ -536,6 +544,119 @@ TEST_F(ProjectPreviewerTest, CaptureModeScreenshotTakesTheProjectsAspectRatio) {
     App()->setPreviewerMode(0);
     previewer->onPreviewerModeChanged();
     EXPECT_EQ(Screenshot("pano.png").size(), QSize(768, 384));
+}
+
+// A capture-mode export draws the bottom logo where its preview shows it, the keyframe looking
+// at the nadir: the same picture in the logo's region.
+TEST_F(ProjectPreviewerTest, CaptureModeExportShowsTheLogoItsPreviewShowsAtTheNadir) {
+    const std::vector<std::string> files = FootageFiles("video");
+    const QString logo = vel_testing::TempFolder("logo") + "/magenta.png";
+    {
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(qRgb(255, 0, 255));
+        ASSERT_TRUE(picture.save(logo));
+    }
+    studio::WorkspaceSettings* settings = studio::WorkspaceSettings::instance();
+    const bool wasEnabled = settings->defaultLogoEnabled();
+    const QString wasPath = settings->defaultLogoPath();
+    settings->setDefaultLogoEnabled(true);
+    settings->setDefaultLogoPath(logo);
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] {
+        settings->setDefaultLogoEnabled(wasEnabled);
+        settings->setDefaultLogoPath(wasPath);
+    }};
+    const auto keyFrame = [] {
+        auto key = std::make_shared<studio::KeyFrame>();
+        key->time = 0;
+        key->renderType = 1;
+        // From the centre, the logo a good part of the view.
+        key->info.fov = 1.2f;
+        key->info.distance = 0.0f;
+        key->info.tilt = kNadirTilt;
+        key->info.pan = 0.4f;
+        return key;
+    };
+
+    OpenVideo(files);
+    project->GetRender()->AddKeyFrame(keyFrame());
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_NO_FATAL_FAILURE(SeekAndShow(100));
+    previewer->delegate->panoMode = 0;
+    previewer->delegate->viewModePending = true;
+    previewer->delegate->RequestUpdate();
+    previewer->delegate->SetPreviewMode(true);
+    ASSERT_NO_FATAL_FAILURE(SeekAndShow(300));
+    const QImage preview = Screenshot("nadir_logo.png");
+    ASSERT_EQ(preview.size(), QSize(768, 384));
+    // The logo's region: the preview's magenta, two pixels in from its edge, where the export's
+    // halved chroma blends it with the scene.
+    const auto isLogo = [&](int x, int y) {
+        const QRgb p = preview.pixel(std::clamp(x, 0, preview.width() - 1), std::clamp(y, 0, preview.height() - 1));
+        return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) > 200;
+    };
+    std::vector<uint8_t> region(size_t(preview.width() * preview.height()), 0);
+    int logoPixels = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x) {
+            bool inside = true;
+            for (int dy = -2; dy <= 2 && inside; ++dy)
+                for (int dx = -2; dx <= 2 && inside; ++dx) inside = isLogo(x + dx, y + dy);
+            if (inside) {
+                region[size_t(y * preview.width() + x)] = 1;
+                ++logoPixels;
+            }
+        }
+    ASSERT_GT(logoPixels, preview.width() * preview.height() / 100) << "the preview shows no logo at the nadir";
+
+    // The export of that moment, as the export dialog hands over the logo settings.
+    auto exported = std::make_shared<studio::Project>();
+    ASSERT_TRUE(studio::ProjectEditor(exported).AddVideoClip(files, 300, 400, -1));
+    exported->GetRender()->AddKeyFrame(keyFrame());
+    auto params = std::make_shared<PersistentExportParam>();
+    params->sourceFile = QString::fromStdString(files.front());
+    params->offset =
+        QString::fromStdString(studio::MetadataCache::instance()->resolveMetadata(params->sourceFile).offset);
+    // Stabilised or not as the preview is, by the current project's settings.
+    const std::shared_ptr<studio::ProjectSettings> current = App()->currentProject();
+    params->stabilization = current && current->stitching().stabilization();
+    params->captureMode = true;
+    params->trimStart = 0.3f;
+    params->logoEnabled = true;
+    params->logoPath = logo;
+    params->logoSize = settings->defaultLogoSize() * 3.1415927f * 0.5f;
+    params->destFile = vel_testing::TempFolder("logo") + "/nadir_logo.mp4";
+    auto info = std::make_shared<vel::ExporterInfo>();
+    info->outputPath = params->destFile.toStdString();
+    info->width = preview.width();
+    info->height = preview.height();
+    info->videoBitrate = 40000000;
+    info->softwareDecoding = true;
+    info->softwareEncoding = true;
+    info->frameRate = std::make_shared<AVRational>(AVRational{30000, 1000});
+    params->exporterInfo = info;
+    std::atomic<bool> done{false};
+    int state = -1;
+    studio::ProjectExporter exporter(exported, params);
+    QObject::connect(
+        &exporter, &studio::ProjectExporter::exportFinished, &exporter,
+        [&](vel::Exporter::State end, int, QString) {
+            state = end;
+            done = true;
+        },
+        Qt::DirectConnection);
+    exporter.Start();
+    exporter.Stop();
+    ASSERT_EQ(state, vel::Exporter::kFinished);
+    const std::vector<QImage> frames =
+        vel_testing::DecodeFrames(params->destFile, vel_testing::TempFolder("logo/frames"));
+    ASSERT_FALSE(frames.empty());
+    frames.front().save(vel_testing::TempFolder("logo") + "/nadir_logo_export.png");
+    const double logoPsnr = vel_testing::Psnr(frames.front(), preview, region);
+    std::cout << "[ logo ] export against the preview in the logo's region: " << logoPsnr << " dB\n";
+    EXPECT_GE(logoPsnr, 30.0);
 }
 
 }  // namespace
