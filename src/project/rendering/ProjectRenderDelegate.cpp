@@ -210,6 +210,7 @@ void ProjectRenderDelegate::SetRootModel(const std::shared_ptr<kelrender::Render
 void ProjectRenderDelegate::ReleaseModels() {
     SetSphereModel(nullptr);
     rootModel_.reset();
+    logoModel_.reset();
 }
 
 void ProjectRenderDelegate::SetSphereModel(const std::shared_ptr<kelrender::SphereRenderModel>& model) {
@@ -227,12 +228,11 @@ void ProjectRenderDelegate::UpdatePlainModel(RenderModelType& type) {
 }
 
 void ProjectRenderDelegate::Update360Model(RenderModelType& type, const ProjectState& state) {
-    static std::atomic<bool> logoOnReuse{false};
     type.SetType(panoMode == 4 ? RenderModelType::PLANE_AUTO : RenderModelType::SPHERE_AUTO);
     const bool bulletTime = IsBulletTime();
     SetUp360Type(type, *asset_, bulletTime, twoFileSource_);
     if (!modelStale_ && CanReuseRenderModel(*factory_, rootModel_, type, asset_)) {
-        if (!logoOnReuse.exchange(true)) ApplyLogo(state);
+        if (logoModel_.lock() != rootModel_) ApplyLogo(state);
         ReuseModel(type);
         return;
     }
@@ -267,6 +267,7 @@ void ProjectRenderDelegate::ApplyLogo(const ProjectState& state) {
     }
     auto* logo = dynamic_cast<kelrender::LogoFeature*>(rootModel_.get());
     if (!logo) return;
+    logoModel_ = rootModel_;
     if (!enabled) {
         logo->SetLogoEnabled(false);
         return;

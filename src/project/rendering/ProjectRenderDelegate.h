@@ -134,6 +134,8 @@ private:
     int savedStabilizerMode_ = 0;
     // Render thread: the root model was built for an earlier file and is not reused.
     bool modelStale_ = false;
+    // The model the logo settings were last applied to: a model reused without them gets them once.
+    std::weak_ptr<kelrender::RenderModel> logoModel_;
     // Whether the 3D composite was built for one picture per lens file.
     bool composite2Files_ = false;
     // Set by the GUI thread when the source is switched, taken by the render thread.
