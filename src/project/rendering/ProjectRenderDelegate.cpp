@@ -134,9 +134,7 @@ void ProjectRenderDelegate::OnSourceUpdated(kelrender::Source*, const std::share
 
 void ProjectRenderDelegate::ApplyStabilizerToModel() {
     stabilizer_ = StabilizerFactory::instance()->Resolve(asset_);
-    if (stabilizer_ && asset_->IsVideo() && stabilizer_->AsSequence()) {
-        savedStabilizerMode_ = stabilizer_->AsSequence()->GetMode();
-    }
+    ApplyDirectionLock(State().directionLock);
     auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(rootModel_.get());
     if (!feature) return;
     if (stabilizer_) {
@@ -240,11 +238,19 @@ void ProjectRenderDelegate::Update360Model(RenderModelType& type, const ProjectS
     if (auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(model.get()); feature && stabilizer_) {
         feature->SetStabilizer(stabilizer_);
         feature->SetStabilizationEnabled(state.stabilization);
-        if (stabilizer_->AsSequence() && !bulletTime && state.directionLock) stabilizer_->SetMode(1);
+        ApplyDirectionLock(state.directionLock);
     }
     rootModel_ = model;
     ApplyLogo(state);
     SetRootModel(model);
+}
+
+void ProjectRenderDelegate::ApplyDirectionLock(bool lock) {
+    if (!stabilizer_ || !stabilizer_->AsSequence() || !asset_ || !asset_->IsVideo() || IsBulletTime()) return;
+    // Every render of the file shares its stabiliser: the lock, or none, whatever an earlier
+    // setting or render left in it.
+    const int mode = lock || asset_->IsKiteStatusMode() ? 1 : 0;
+    if (stabilizer_->GetMode() != mode) stabilizer_->SetMode(mode);
 }
 
 void ProjectRenderDelegate::Update3DModel(RenderModelType& type) {
@@ -319,15 +325,7 @@ void ProjectRenderDelegate::OnFrame() {
             updatePending = true;
         }
     }
-    if (options.directionLockChanged && state.hasProject && state.stabilization && stabilizer_ &&
-        stabilizer_->AsSequence() && asset_ && asset_->IsVideo() && !IsBulletTime()) {
-        if (directionLock) {
-            savedStabilizerMode_ = stabilizer_->GetMode();
-            stabilizer_->SetMode(1);
-        } else {
-            stabilizer_->SetMode(savedStabilizerMode_);
-        }
-    }
+    if (options.directionLockChanged && state.hasProject) ApplyDirectionLock(directionLock);
     if (options.fovChanged) SetFovDistance(options.fov, -1);
     if (options.distanceChanged) SetFovDistance(-1, options.distance);
     // Left for the next frame, which has to be drawn then.

@@ -103,6 +103,8 @@ signals:
 private:
     void OnFrame();
     void ApplyStabilizerToModel();
+    // Sets the file's shared stabiliser to the direction lock, or to none.
+    void ApplyDirectionLock(bool lock);
     void ApplyOffset(kelrender::RenderModelType& type, const std::string& offset, const ProjectState& state);
     // The type to build on: the root model's for the same file, a fresh one for a new file.
     kelrender::RenderModelType BaseType() const;
@@ -131,7 +133,6 @@ private:
     std::atomic<bool> previewMode{false};
     std::atomic<bool> updatePending{false};
     bool twoFileSource_ = false;
-    int savedStabilizerMode_ = 0;
     // Render thread: the root model was built for an earlier file and is not reused.
     bool modelStale_ = false;
     // The model the logo settings were last applied to: a model reused without them gets them once.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <atomic>
 #include <cmath>
 #include <iostream>
 
@@ -25,6 +26,7 @@
 #include "project/model/ProjectEditor.h"
 #include "project/rendering/ProjectPreviewer.h"
 #include "project/rendering/ProjectRenderDelegate.h"
+#include "utilities/StitchingOptions.h"
 
 namespace {
 
@@ -60,6 +62,23 @@ protected:
         });
         EXPECT_TRUE(vel_testing::WaitFor([&] { return done.load(); }));
         return time;
+    }
+    // The stabiliser's mode, read on the render thread that sets it.
+    int ModeOf(kelrender::Stabilizer& stabilizer) {
+        int mode = -1;
+        std::atomic<bool> done{false};
+        previewer->render->PostTask([&] {
+            mode = stabilizer.GetMode();
+            done = true;
+        });
+        EXPECT_TRUE(vel_testing::WaitFor([&] { return done.load(); }));
+        return mode;
+    }
+    void SetDirectionLock(bool on) {
+        StitchingOptions options;
+        options.directionLockChanged = true;
+        options.directionLock = on;
+        previewer->delegate->UpdateStitchingOptions(QVariant::fromValue(options));
     }
     QImage Screenshot(const QString& name) {
         const QString path = vel_testing::TempFolder("timing-shots") + "/" + name;
@@ -160,6 +179,31 @@ TEST_F(PreviewTiming, ShakenArc2AndArcClipsShowTheLevelledSceneAsTheRenderCoreDr
         EXPECT_GE(agreement, 45.0);
         EXPECT_GE(level, 25.0);
         EXPECT_LT(untimedLevel, level - 3.0);
+    }
+}
+
+// The file's stabiliser is shared with every render of it: the preview sets the direction lock
+// of the moment into it, on or off, whatever an earlier render or setting left there.
+TEST_F(PreviewTiming, DirectionLockIsTheSettingOfTheMoment) {
+    const std::vector<std::string> files = vel_testing::FootageFiles("video");
+    auto asset = std::make_shared<kelrender::VideoAsset>(files.front());
+    ASSERT_TRUE(asset->Load(kelrender::Asset::kMetadata | kelrender::Asset::kGyroSample));
+    const auto shared = studio::StabilizerFactory::instance()->Resolve(asset);
+    ASSERT_TRUE(shared && shared->AsSequence());
+    shared->SetMode(1);  // a locked render of the file before
+
+    App()->setCurrentFile(QString::fromStdString(files.front()));
+    ASSERT_TRUE(editor->AddVideoClip(files, 0, 0, -1));
+    previewer = std::make_shared<studio::ProjectPreviewer>(project, widget.get());
+    QSignalSpy prepared(previewer.get(), &studio::ProjectPreviewer::prepared);
+    previewer->Prepare();
+    ASSERT_TRUE(vel_testing::WaitFor([&] { return prepared.count() == 1; }));
+    ASSERT_TRUE(vel_testing::WaitFor([&] { return ShownTime() >= 0; }));
+    EXPECT_TRUE(vel_testing::WaitFor([&] { return ModeOf(*shared) == 0; })) << "mode " << ModeOf(*shared);
+    for (bool lock : {true, false, true, false}) {
+        SetDirectionLock(lock);
+        EXPECT_TRUE(vel_testing::WaitFor([&] { return ModeOf(*shared) == (lock ? 1 : 0); }))
+            << (lock ? "locked" : "unlocked") << ": mode " << ModeOf(*shared);
     }
 }
 
