@@ -1,0 +1,450 @@
+// The main window as a user gets it, each figure beside its reference in the same run:
+// - File > Export... > OK on a paused clip, from the click to the finished file, against
+//   `ffmpeg -vf v360=dfisheye:e -c:v libx264 -preset veryfast -b:v <the export's rate> -g 30` and
+//   vel_export on the same "Velmora Arc2" clip; speed ratios and whole-program peaks;
+// - the window's CPU over 10 s paused and playing, with the pictures it draws, against vel_play;
+// - from start to the first stitched picture in the preview, against an ffmpeg process that
+//   opens, decodes and stitches one frame.
+// Every window run is a process of its own (this program started again with --child), so that
+// its peak is the whole program's. Run under a display (xvfb-run -a), with
+// --benchmark_repetitions=3 for the minimum, median and maximum of interleaved runs.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QAbstractButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Core/private/qt/qtPlatform.h"
+#include "Renderer/HybridRender.h"
+#include "app/StudioApplication.h"
+#include "app/VelmoraStudio.h"
+#include "footage/CameraTable.h"
+#include "footage/FootageGenerator.h"
+#include "llog/llog.h"
+#include "utilities/PersistentExportParam.h"
+#include "project/rendering/ProjectPreviewer.h"
+#include "project/rendering/ProjectRenderDelegate.h"
+#include "utilities/WorkspaceSettings.h"
+#include "widgets/player/PlayerCanvas.h"
+#include "widgets/player/PlayerWidget.h"
+
+namespace {
+
+constexpr int kFps = 30;
+const char kCamera[] = "Velmora Arc2";
+using Clock = std::chrono::steady_clock;
+
+// ---- the window, in a child process ----------------------------------------------------------
+
+double Since(const Clock::time_point& start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double CpuSeconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto start = Clock::now();
+    while (!condition()) {
+        if (Since(start) * 1000 > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs the event loop for that long, as the program's own loop runs: asleep between events.
+void Pump(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Presses OK in each export dialog the command opens, as the user does.
+class PressOk : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || !dialog || !dialog->isWindow()) return false;
+        QTimer::singleShot(0, dialog, [dialog] {
+            for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+                if (button->isVisible() && button->text() == "OK") {
+                    button->click();
+                    return;
+                }
+            }
+            dialog->accept();
+        });
+        return false;
+    }
+};
+
+struct Window {
+    studio::VelmoraStudio window;
+    studio::PlayerCanvas* canvas = nullptr;
+
+    // Opens the clip and waits until it plays.
+    bool Open(const QString& clip) {
+        window.resize(1600, 900);
+        window.show();
+        canvas = window.findChild<studio::PlayerWidget*>()->canvas();
+        bool prepared = false;
+        QObject::connect(canvas, &studio::PlayerCanvas::playerPrepareFinished, [&] { prepared = true; });
+        window.openFiles(clip);
+        return PumpUntil([&] { return prepared; }, 120000);
+    }
+    kelrender::HybridRender& Host() { return *canvas->previewer()->render; }
+    void Pause() {
+        if (canvas->isPlaying()) canvas->onPlayClicked();
+        // Until 15 ticks in a row drew nothing: the frames in flight at the pause are shown.
+        for (int i = 0; i < 100; ++i) {
+            const uint64_t draws = Host().GetDrawCount();
+            const uint64_t ticks = Host().GetTickCount();
+            PumpUntil([&] { return Host().GetTickCount() >= ticks + 15; }, 5000);
+            if (Host().GetDrawCount() == draws) return;
+        }
+    }
+};
+
+// The figures are out: the tear-down is not measured and cannot fail the run.
+[[noreturn]] void Finish() {
+    std::fflush(stdout);
+    _exit(0);
+}
+
+int ChildExport(const QString& clip, const QString& outFolder) {
+    Window w;
+    if (!w.Open(clip)) return 2;
+    w.Pause();
+    studio::WorkspaceSettings::instance()->setLastVisitDir(outFolder);
+    QAction* exportAction = w.window.findChild<QAction*>("action_export");
+    if (!exportAction) return 3;
+    PressOk ok;
+    qApp->installEventFilter(&ok);
+    const uint64_t drawsBefore = w.Host().GetDrawCount();
+    const auto start = Clock::now();
+    exportAction->trigger();
+    qApp->removeEventFilter(&ok);
+    const auto pending = w.window.pendingExportTasks();
+    if (pending.empty()) return 4;
+    const std::shared_ptr<PersistentExportParam> task = pending.back();
+    const QString dest = task->destFile;
+    const bool done = PumpUntil(
+        [&] {
+            return w.window.pendingExportTasks().empty() && w.window.runningExportTasks().isEmpty() &&
+                   QFileInfo::exists(dest);
+        },
+        1800000);
+    const double seconds = Since(start);
+    if (!done) return 5;
+    std::printf("RESULT seconds %.3f bitrate %lld width %d height %d preview_draws %llu dest %s\n", seconds,
+                static_cast<long long>(task->bitRate), task->width, task->height,
+                static_cast<unsigned long long>(w.Host().GetDrawCount() - drawsBefore), dest.toLocal8Bit().constData());
+    Finish();
+}
+
+int ChildCpu(const QString& clip, bool paused, double seconds) {
+    Window w;
+    if (!w.Open(clip)) return 2;
+    if (paused) w.Pause();
+    kelrender::HybridRender& host = w.Host();
+    const uint64_t pictures = host.GetPictureCount();
+    const uint64_t frames = host.GetSourceFrameCount();
+    const uint64_t draws = host.GetDrawCount();
+    const double cpu = CpuSeconds();
+    const auto start = Clock::now();
+    Pump(seconds);
+    const double wall = Since(start);
+    std::printf("RESULT cores %.4f pictures_per_s %.2f frames_per_s %.2f draws %llu\n", (CpuSeconds() - cpu) / wall,
+                (host.GetPictureCount() - pictures) / wall, (host.GetSourceFrameCount() - frames) / wall,
+                static_cast<unsigned long long>(host.GetDrawCount() - draws));
+    Finish();
+}
+
+// Stage times from the program's start (its first line of main) to the first stitched picture.
+int ChildFirstPicture(const QString& clip, const Clock::time_point& mainStart) {
+    studio::VelmoraStudio window;
+    window.resize(1600, 900);
+    window.show();
+    const double shown = Since(mainStart);
+    window.openFiles(clip);
+    const double opened = Since(mainStart);
+    studio::PlayerCanvas* canvas = window.findChild<studio::PlayerWidget*>()->canvas();
+    const bool ok =
+        PumpUntil([&] { return canvas->previewer() && canvas->previewer()->render->GetPictureCount() > 0; }, 120000);
+    if (!ok) return 2;
+    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    std::printf("RESULT picture_at %.6f window %.4f open_call %.4f main %.4f\n", now, shown, opened,
+                std::chrono::duration<double>(mainStart.time_since_epoch()).count());
+    Finish();
+}
+
+// ---- the parent: runs and references ----------------------------------------------------------
+
+std::string MediaDir() { return std::string(VEL_BENCH_MEDIA_DIR); }
+
+struct RunResult {
+    bool ok = false;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakMb = 0;
+    std::string out;
+};
+
+RunResult Run(const std::vector<std::string>& argv, bool fresh = false) {
+    RunResult result;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return result;
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (fresh) {
+            // Default settings: a home of its own, emptied before each run.
+            const std::string home = MediaDir() + "/home";
+            std::filesystem::remove_all(home);
+            std::filesystem::create_directories(home);
+            setenv("HOME", home.c_str(), 1);
+            for (const char* dir : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) unsetenv(dir);
+        }
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDERR_FILENO);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    if (pid < 0) {
+        close(pipeFds[0]);
+        return result;
+    }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return result;
+    result.seconds = Since(start);
+    result.cpuSeconds =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    result.peakMb = usage.ru_maxrss / 1024.0;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
+}
+
+// "RESULT key value key value ..." of the child (its log shares the output).
+std::map<std::string, std::string> Fields(const std::string& out) {
+    std::map<std::string, std::string> fields;
+    std::string last;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("RESULT ", 0) == 0) last = line.substr(7);
+    }
+    std::istringstream in(last);
+    std::string key, value;
+    while (in >> key >> value) fields[key] = value;
+    return fields;
+}
+double Number(const std::map<std::string, std::string>& fields, const std::string& key) {
+    const auto found = fields.find(key);
+    return found == fields.end() ? -1.0 : std::atof(found->second.c_str());
+}
+
+std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+// The merged camera clip of that size and length, made once and kept in the build tree.
+std::string Footage(int width, int seconds) {
+    const std::string folder = MediaDir() + "/" + std::to_string(width) + "-" + std::to_string(seconds) + "s";
+    if (std::filesystem::exists(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".velv") return entry.path().string();
+        }
+    }
+    std::filesystem::create_directories(folder);
+    vel_testing::FootageConfig config;
+    config.camera = kCamera;
+    config.width = width;
+    config.height = width / 2;
+    config.fps = kFps;
+    config.duration = seconds;
+    vel_testing::FootageResult result;
+    std::string error;
+    if (!vel_testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty()) return "";
+    return result.files[0];
+}
+
+std::string V360(int width) {
+    const std::string fov = std::to_string(vel_testing::CameraByName(kCamera).fov);
+    return "v360=input=dfisheye:output=e:ih_fov=" + fov + ":iv_fov=" + fov + ":w=" + std::to_string(width) +
+           ":h=" + std::to_string(width / 2);
+}
+
+void AddMinMax(benchmark::internal::Benchmark* b) {
+    b->ComputeStatistics("min", [](const std::vector<double>& v) {
+         return *std::min_element(v.begin(), v.end());
+     })->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+// Arguments: picture width, clip seconds.
+void BM_WindowExportVersusFFmpegV360(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int seconds = int(state.range(1));
+    const std::string clip = Footage(width, seconds);
+    if (clip.empty()) return state.SkipWithError("footage could not be made");
+    const std::string outFolder = MediaDir() + "/out";
+    std::filesystem::remove_all(outFolder);
+    std::filesystem::create_directories(outFolder);
+    for (auto _ : state) {
+        const RunResult window = Run({Self(), "--child", "export", clip, outFolder}, true);
+        const auto fields = Fields(window.out);
+        if (!window.ok || fields.count("dest") == 0) return state.SkipWithError("the window's export failed");
+        std::filesystem::remove(fields.at("dest"));
+        const std::string kbps = std::to_string(static_cast<long long>(Number(fields, "bitrate")) / 1000);
+        // Right after each other, so that all three see the same load.
+        const RunResult ffmpeg = Run({"ffmpeg",  "-nostdin", "-v",       "error",     "-y",
+                                      "-i",      clip,       "-vf",      V360(width), "-c:v",
+                                      "libx264", "-preset",  "veryfast", "-b:v",      kbps + "k",
+                                      "-g",      "30",       "-c:a",     "aac",       outFolder + "/ffmpeg.mp4"});
+        const RunResult tool = Run({VEL_EXPORT_PATH, clip, "--out", outFolder + "/tool.mp4", "--bitrate", kbps});
+        if (!ffmpeg.ok || !tool.ok) return state.SkipWithError("a reference export failed");
+        const double windowSeconds = Number(fields, "seconds");
+        state.SetIterationTime(windowSeconds);
+        state.counters["window_s"] = windowSeconds;
+        state.counters["ffmpeg_s"] = ffmpeg.seconds;
+        state.counters["vel_export_s"] = tool.seconds;
+        state.counters["window_ratio"] = ffmpeg.seconds / windowSeconds;
+        state.counters["vel_export_ratio"] = ffmpeg.seconds / tool.seconds;
+        state.counters["window_peak_MB"] = window.peakMb;
+        state.counters["ffmpeg_peak_MB"] = ffmpeg.peakMb;
+        state.counters["vel_export_peak_MB"] = tool.peakMb;
+        state.counters["peak_ratio"] = window.peakMb / ffmpeg.peakMb;
+        state.counters["preview_draws"] = Number(fields, "preview_draws");
+    }
+    std::filesystem::remove_all(outFolder);
+}
+BENCHMARK(BM_WindowExportVersusFFmpegV360)
+    ->Args({3840, 4})
+    ->Args({5760, 4})
+    ->Args({3840, 16})
+    ->Args({5760, 16})
+    ->Iterations(1)
+    ->Apply(AddMinMax)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// Argument: 0 paused, 1 playing; a 3840x1920 30 fps clip long enough to play 10 s without a loop.
+void BM_WindowCpuVersusVelPlay(benchmark::State& state) {
+    const bool playing = state.range(0) == 1;
+    const std::string clip = Footage(3840, 16);
+    if (clip.empty()) return state.SkipWithError("footage could not be made");
+    for (auto _ : state) {
+        const RunResult window = Run({Self(), "--child", "cpu", clip, playing ? "playing" : "paused", "10"}, true);
+        const RunResult play = Run({VEL_PLAY_PATH, clip, "--seconds", "10"});
+        const auto fields = Fields(window.out);
+        if (!window.ok || fields.count("cores") == 0 || !play.ok) return state.SkipWithError("a run failed");
+        double fpsSum = 0;
+        int fpsLines = 0;
+        std::istringstream lines(play.out);
+        for (std::string line; std::getline(lines, line);) {
+            double fps = 0;
+            if (std::sscanf(line.c_str(), "fps %lf", &fps) == 1 && ++fpsLines > 1)
+                fpsSum += fps;  // the first is start-up
+        }
+        state.SetIterationTime(10.0);
+        state.counters["window_cores"] = Number(fields, "cores");
+        state.counters["window_pictures_per_s"] = Number(fields, "pictures_per_s");
+        state.counters["window_frames_taken_per_s"] = Number(fields, "frames_per_s");
+        state.counters["vel_play_cores"] = play.cpuSeconds / play.seconds;
+        state.counters["vel_play_fps"] = fpsLines > 1 ? fpsSum / (fpsLines - 1) : 0;
+    }
+    state.SetLabel(playing ? "playing" : "paused");
+}
+BENCHMARK(BM_WindowCpuVersusVelPlay)->Arg(0)->Arg(1)->Iterations(1)->Apply(AddMinMax)->UseManualTime();
+
+// Argument: picture width.
+void BM_StartToFirstStitchedPicture(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const std::string clip = Footage(width, 4);
+    if (clip.empty()) return state.SkipWithError("footage could not be made");
+    for (auto _ : state) {
+        // One steady clock for every process: from before the fork to the child's picture.
+        const double started = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+        const RunResult window = Run({Self(), "--child", "first", clip}, true);
+        const auto fields = Fields(window.out);
+        if (!window.ok || fields.count("picture_at") == 0) return state.SkipWithError("no stitched picture");
+        const RunResult ffmpeg = Run(
+            {"ffmpeg", "-nostdin", "-v", "error", "-i", clip, "-vf", V360(width), "-frames:v", "1", "-f", "null", "-"});
+        if (!ffmpeg.ok) return state.SkipWithError("ffmpeg failed");
+        const double picture = Number(fields, "picture_at") - started;
+        const double main = Number(fields, "main") - started;
+        state.SetIterationTime(picture);
+        // Stages from the start: main, the window shown, openFiles returned, the picture drawn.
+        state.counters["first_picture_ms"] = 1000 * picture;
+        state.counters["main_ms"] = 1000 * main;
+        state.counters["window_shown_ms"] = 1000 * (main + Number(fields, "window"));
+        state.counters["open_call_ms"] = 1000 * (main + Number(fields, "open_call"));
+        state.counters["ffmpeg_ms"] = 1000 * ffmpeg.seconds;
+        state.counters["ratio"] = picture / ffmpeg.seconds;
+    }
+}
+BENCHMARK(BM_StartToFirstStitchedPicture)
+    ->Arg(3840)
+    ->Arg(5760)
+    ->Iterations(1)
+    ->Apply(AddMinMax)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int Child(int argc, char** argv, const Clock::time_point& mainStart) {
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
+    Oryol::PlatformPreSetup();
+    studio::StudioApplication app(argc, argv);
+    Oryol::PlatformSetup();
+    QCoreApplication::setOrganizationName("Velmora");
+    QCoreApplication::setApplicationName("Velmora Studio for ARC X");
+    const std::string mode = argv[2];
+    const QString clip = QString::fromLocal8Bit(argv[3]);
+    int code = 1;
+    if (mode == "export" && argc >= 5) code = ChildExport(clip, QString::fromLocal8Bit(argv[4]));
+    if (mode == "cpu" && argc >= 6) code = ChildCpu(clip, std::strcmp(argv[4], "paused") == 0, std::atof(argv[5]));
+    if (mode == "first") code = ChildFirstPicture(clip, mainStart);
+    // The figures are out; the tear-down is not measured.
+    std::fflush(stdout);
+    _exit(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto mainStart = Clock::now();
+    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) return Child(argc, argv, mainStart);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
