@@ -65,13 +65,19 @@ double CpuSeconds() {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Runs the event loop, asleep between events as the program's own loop is, until the condition
+// holds (checked every 10 ms) or the time is up.
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+    if (condition()) return true;
     const auto start = Clock::now();
-    while (!condition()) {
-        if (Since(start) * 1000 > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition() || Since(start) * 1000 > timeoutMs) loop.quit();
+    });
+    check.start(10);
+    loop.exec();
+    return condition();
 }
 
 // Runs the event loop for that long, as the program's own loop runs: asleep between events.
