@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/CachedFootage.h"
 #include "footage/CameraTable.h"
-#include "footage/FootageGenerator.h"
 
 namespace {
 
@@ -57,24 +57,9 @@ RunResult Run(const std::vector<std::string>& argv) {
 
 // The merged camera file of the given length and size, made once and kept in the build tree.
 std::string Footage(int seconds, int width, int height) {
-    const std::string folder = std::string(VEL_BENCH_MEDIA_DIR) + "/" + std::to_string(width) + "x" +
-                               std::to_string(height) + "-" + std::to_string(seconds) + "s";
-    if (std::filesystem::exists(folder)) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().extension() == ".velv") return entry.path().string();
-        }
-    }
-    std::filesystem::create_directories(folder);
-    vel_testing::FootageConfig config;
-    config.camera = kCamera;
-    config.width = width;
-    config.height = height;
-    config.fps = kFps;
-    config.duration = seconds;
-    vel_testing::FootageResult result;
-    std::string error;
-    if (!vel_testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty()) return "";
-    return result.files[0];
+    return bench_footage::CachedClip(std::string(VEL_BENCH_MEDIA_DIR) + "/" + std::to_string(width) + "x" +
+                                         std::to_string(height) + "-" + std::to_string(seconds) + "s",
+                                     kCamera, width, height, kFps, seconds);
 }
 
 // Argument: the picture width (5760 or 3840); source and export are width x width / 2.

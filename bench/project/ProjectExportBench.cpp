@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../common/CachedFootage.h"
 #include "Core/private/qt/qtPlatform.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Media/RenderFrameGroup.h"
@@ -18,7 +19,6 @@
 #include "editor2/MediaSample.h"
 #include "exporter/util/ExporterInfo.h"
 #include "footage/CameraTable.h"
-#include "footage/FootageGenerator.h"
 #include "project/Project.h"
 #include "project/model/KeyFrameAnimation.h"
 #include "project/model/ProjectEditor.h"
@@ -35,23 +35,7 @@ constexpr int kFps = 30;
 const char kCamera[] = "Velmora 4K";
 
 std::string Footage() {
-    const std::string folder = std::string(VEL_BENCH_MEDIA_DIR) + "/3840";
-    if (std::filesystem::exists(folder)) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().extension() == ".velv") return entry.path().string();
-        }
-    }
-    std::filesystem::create_directories(folder);
-    vel_testing::FootageConfig config;
-    config.camera = kCamera;
-    config.width = kWidth;
-    config.height = kHeight;
-    config.fps = kFps;
-    config.duration = 1;
-    vel_testing::FootageResult result;
-    std::string error;
-    if (!vel_testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty()) return "";
-    return result.files[0];
+    return bench_footage::CachedClip(std::string(VEL_BENCH_MEDIA_DIR) + "/3840", kCamera, kWidth, kHeight, kFps, 1);
 }
 
 int BitrateKbps() { return static_cast<int>(0.1 * kWidth * kHeight * kFps / 1000); }

@@ -35,12 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "../common/CachedFootage.h"
 #include "Core/private/qt/qtPlatform.h"
 #include "Renderer/HybridRender.h"
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
 #include "footage/CameraTable.h"
-#include "footage/FootageGenerator.h"
 #include "llog/llog.h"
 #include "utilities/PersistentExportParam.h"
 #include "project/rendering/ProjectPreviewer.h"
@@ -284,23 +284,8 @@ std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").stri
 
 // The merged camera clip of that size and length, made once and kept in the build tree.
 std::string Footage(int width, int seconds) {
-    const std::string folder = MediaDir() + "/" + std::to_string(width) + "-" + std::to_string(seconds) + "s";
-    if (std::filesystem::exists(folder)) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().extension() == ".velv") return entry.path().string();
-        }
-    }
-    std::filesystem::create_directories(folder);
-    vel_testing::FootageConfig config;
-    config.camera = kCamera;
-    config.width = width;
-    config.height = width / 2;
-    config.fps = kFps;
-    config.duration = seconds;
-    vel_testing::FootageResult result;
-    std::string error;
-    if (!vel_testing::FootageGenerator(config).MakeVideo(folder, &result, &error) || result.files.empty()) return "";
-    return result.files[0];
+    return bench_footage::CachedClip(MediaDir() + "/" + std::to_string(width) + "-" + std::to_string(seconds) + "s",
+                                     kCamera, width, width / 2, kFps, seconds);
 }
 
 std::string V360(int width) {

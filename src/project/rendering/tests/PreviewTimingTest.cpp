@@ -14,6 +14,7 @@
 #include "CameraModel/FisheyeModel.h"
 #include "Core/private/qt/OryolWidget.h"
 #include "Media/RenderFrameGroup.h"
+#include "PreviewerFixture.h"
 #include "ProjectFootage.h"
 #include "RenderingTestSupport.h"
 #include "Renderer/HybridRender.h"
@@ -32,46 +33,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-studio::StudioApplication* App() { return qobject_cast<studio::StudioApplication*>(qApp); }
-
-class PreviewTiming : public ::testing::Test {
+class PreviewTiming : public PreviewerFixture {
 protected:
-    void SetUp() override {
-        widget = std::make_unique<Oryol::OryolWidget>();
-        widget->resize(384, 192);
-        widget->show();
-        project = std::make_shared<studio::Project>();
-        editor = std::make_shared<studio::ProjectEditor>(project);
-        App()->setCurrentFile(QString());
-        App()->setPreviewerMode(0);
-        App()->setSelectedKeyframe(QString());
-    }
-    void TearDown() override {
-        if (previewer) previewer->Release();
-        previewer.reset();
-        widget.reset();
-    }
-    double ShownTime() {
-        double time = -1;
-        std::atomic<bool> done{false};
-        previewer->render->PostTask([&] {
-            auto group =
-                previewer->render->GetSource() ? previewer->render->GetSource()->GetRenderFrameGroup() : nullptr;
-            time = group ? group->GetTimestamp() : -1;
-            done = true;
-        });
-        EXPECT_TRUE(vel_testing::WaitFor([&] { return done.load(); }));
-        return time;
-    }
     // The stabiliser's mode, read on the render thread that sets it.
     int ModeOf(kelrender::Stabilizer& stabilizer) {
         int mode = -1;
-        std::atomic<bool> done{false};
-        previewer->render->PostTask([&] {
-            mode = stabilizer.GetMode();
-            done = true;
-        });
-        EXPECT_TRUE(vel_testing::WaitFor([&] { return done.load(); }));
+        OnRenderThread([&] { mode = stabilizer.GetMode(); });
         return mode;
     }
     void SetDirectionLock(bool on) {
@@ -80,25 +47,6 @@ protected:
         options.directionLock = on;
         previewer->delegate->UpdateStitchingOptions(QVariant::fromValue(options));
     }
-    QImage Screenshot(const QString& name) {
-        const QString path = vel_testing::TempFolder("timing-shots") + "/" + name;
-        QFile::remove(path);
-        QObject receiver;
-        bool finished = false;
-        QObject::connect(
-            previewer->delegate.get(), &studio::ProjectRenderDelegate::screenshotFinished, &receiver,
-            [&](const QString& shot, bool) { finished = finished || shot == path; }, Qt::QueuedConnection);
-        previewer->TakeScreenshot(path);
-        EXPECT_TRUE(vel_testing::WaitFor([&] { return finished; }));
-        QImage image;
-        EXPECT_TRUE(image.load(path));
-        return image;
-    }
-
-    std::unique_ptr<Oryol::OryolWidget> widget;
-    std::shared_ptr<studio::Project> project;
-    std::shared_ptr<studio::ProjectEditor> editor;
-    std::shared_ptr<studio::ProjectPreviewer> previewer;
 };
 
 TEST_F(PreviewTiming, ShakenArc2AndArcClipsShowTheLevelledSceneAsTheRenderCoreDraws) {
@@ -122,20 +70,13 @@ TEST_F(PreviewTiming, ShakenArc2AndArcClipsShowTheLevelledSceneAsTheRenderCoreDr
         ASSERT_FALSE(files.empty());
         const vel_testing::FootageGenerator generator(config);
 
-        App()->setCurrentFile(QString::fromStdString(files.front()));
         project = std::make_shared<studio::Project>();
         editor = std::make_shared<studio::ProjectEditor>(project);
-        ASSERT_TRUE(editor->AddVideoClip(files, 0, 0, -1));
         if (previewer) previewer->Release();
-        previewer = std::make_shared<studio::ProjectPreviewer>(project, widget.get());
-        QSignalSpy prepared(previewer.get(), &studio::ProjectPreviewer::prepared);
-        previewer->Prepare();
-        ASSERT_TRUE(vel_testing::WaitFor([&] { return prepared.count() == 1; }));
+        ASSERT_NO_FATAL_FAILURE(OpenVideo(files));
+        ASSERT_NO_FATAL_FAILURE(Prepare());
         const int64_t time = 500;
-        QSignalSpy seeked(previewer.get(), &studio::ProjectPreviewer::seekCompleted);
-        previewer->SeekTo(time);
-        ASSERT_TRUE(vel_testing::WaitFor([&] { return seeked.count() >= 1; }));
-        ASSERT_TRUE(vel_testing::WaitFor([&] { return ShownTime() == double(time); }));
+        ASSERT_NO_FATAL_FAILURE(SeekAndShow(time));
         const QImage shot = Screenshot(QString(camera).replace(' ', '_') + ".png");
         ASSERT_FALSE(shot.isNull());
 
@@ -192,12 +133,8 @@ TEST_F(PreviewTiming, DirectionLockIsTheSettingOfTheMoment) {
     ASSERT_TRUE(shared && shared->AsSequence());
     shared->SetMode(1);  // a locked render of the file before
 
-    App()->setCurrentFile(QString::fromStdString(files.front()));
-    ASSERT_TRUE(editor->AddVideoClip(files, 0, 0, -1));
-    previewer = std::make_shared<studio::ProjectPreviewer>(project, widget.get());
-    QSignalSpy prepared(previewer.get(), &studio::ProjectPreviewer::prepared);
-    previewer->Prepare();
-    ASSERT_TRUE(vel_testing::WaitFor([&] { return prepared.count() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(OpenVideo(files));
+    ASSERT_NO_FATAL_FAILURE(Prepare());
     ASSERT_TRUE(vel_testing::WaitFor([&] { return ShownTime() >= 0; }));
     EXPECT_TRUE(vel_testing::WaitFor([&] { return ModeOf(*shared) == 0; })) << "mode " << ModeOf(*shared);
     for (bool lock : {true, false, true, false}) {

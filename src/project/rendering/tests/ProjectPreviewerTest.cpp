@@ -13,6 +13,7 @@
 #include "CameraModel/CameraController.h"
 #include "Core/private/qt/OryolWidget.h"
 #include "Media/RenderFrameGroup.h"
+#include "PreviewerFixture.h"
 #include "ProjectFootage.h"
 #include "RunProcess.h"
 #include "RenderModel/PlaneRenderModel.h"
@@ -54,8 +55,6 @@ using vel_testing::Footage;
 using vel_testing::FootageFiles;
 using vel_testing::WaitFor;
 
-studio::StudioApplication* App() { return qobject_cast<studio::StudioApplication*>(qApp); }
-
 // The sphere camera's pose (yaw, pitch, distance, field of view), under the controller's lock.
 CameraTransform PoseOf(SphereRenderModel& sphere) {
     kelrender::ICameraController& controller = *sphere.GetCameraController();
@@ -81,56 +80,8 @@ QString Ffmpeg(const QString& name, const QStringList& input) {
     return path;
 }
 
-class ProjectPreviewerTest : public ::testing::Test {
+class ProjectPreviewerTest : public PreviewerFixture {
 protected:
-    void SetUp() override {
-        widget = std::make_unique<Oryol::OryolWidget>();
-        widget->resize(384, 192);
-        widget->show();
-        project = std::make_shared<studio::Project>();
-        editor = std::make_shared<studio::ProjectEditor>(project);
-        App()->setCurrentFile(QString());
-        App()->setPreviewerMode(0);
-        App()->setSelectedKeyframe(QString());
-    }
-    void TearDown() override {
-        if (previewer) previewer->Release();
-        previewer.reset();
-        widget.reset();
-    }
-
-    void OpenVideo(const std::vector<std::string>& files) {
-        App()->setCurrentFile(QString::fromStdString(files.front()));
-        ASSERT_TRUE(editor->AddVideoClip(files, 0, 0, -1));
-        previewer = std::make_shared<ProjectPreviewer>(project, widget.get());
-    }
-    void OpenStill(const QString& path) {
-        App()->setCurrentFile(path);
-        ASSERT_TRUE(editor->AddImageSequence(path, 2000, 30.0f, -1));
-        previewer = std::make_shared<ProjectPreviewer>(project, widget.get());
-    }
-    void Prepare() {
-        QSignalSpy prepared(previewer.get(), &ProjectPreviewer::prepared);
-        previewer->Prepare();
-        ASSERT_TRUE(WaitFor([&] { return prepared.count() == 1; }));
-    }
-    // Runs the task on the render thread and waits for it.
-    void OnRenderThread(const std::function<void()>& task) {
-        std::atomic<bool> done{false};
-        previewer->render->PostTask([&] {
-            task();
-            done = true;
-        });
-        ASSERT_TRUE(WaitFor([&] { return done.load(); }));
-    }
-    // Waits until the condition, read on the render thread, holds.
-    bool WaitOnRender(const std::function<bool()>& condition) {
-        return WaitFor([&] {
-            bool holds = false;
-            OnRenderThread([&] { holds = condition(); });
-            return holds;
-        });
-    }
     // The root model's type and its enabled stabiliser (none: empty), read on the render thread.
     void ShownModel(kelrender::RenderModelType& type, std::shared_ptr<kelrender::Stabilizer>& stabilizer) {
         OnRenderThread([&] {
@@ -140,52 +91,7 @@ protected:
                 stabilizer = feature->GetStabilizerSetting().stabilizer;
         });
     }
-    double ShownTime() {
-        double time = -1;
-        OnRenderThread([&] {
-            auto group =
-                previewer->render->GetSource() ? previewer->render->GetSource()->GetRenderFrameGroup() : nullptr;
-            time = group ? group->GetTimestamp() : -1;
-        });
-        return time;
-    }
-    void SeekAndShow(int64_t ms) {
-        QSignalSpy seeked(previewer.get(), &ProjectPreviewer::seekCompleted);
-        previewer->SeekTo(ms);
-        ASSERT_TRUE(WaitFor([&] { return seeked.count() >= 1; }));
-        ASSERT_TRUE(WaitFor([&] { return ShownTime() == double(ms); })) << "shown " << ShownTime();
-    }
-    QImage Screenshot(const QString& name) {
-        const QString path = vel_testing::TempFolder("shots") + "/" + name;
-        QFile::remove(path);
-        // The picture is complete and tagged once the delegate says so, not when a file appears.
-        QObject receiver;
-        bool finished = false, saved = false;
-        QObject::connect(
-            previewer->delegate.get(), &studio::ProjectRenderDelegate::screenshotFinished, &receiver,
-            [&](const QString& shot, bool ok) {
-                if (shot != path) return;
-                finished = true;
-                saved = ok;
-            },
-            Qt::QueuedConnection);
-        previewer->TakeScreenshot(path);
-        QImage image;
-        EXPECT_TRUE(WaitFor([&] { return finished; })) << name.toStdString();
-        EXPECT_TRUE(saved) << name.toStdString();
-        EXPECT_TRUE(image.load(path)) << name.toStdString();
-        // Nothing is left beside it.
-        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({"." + name + "*"}, QDir::Hidden | QDir::Files),
-                  QStringList());
-        return image;
-    }
-
     void CheckSeekScreenshots(const QString& footage, kelrender::ImageLayout layout, QSize size);
-
-    std::unique_ptr<Oryol::OryolWidget> widget;
-    std::shared_ptr<studio::Project> project;
-    std::shared_ptr<studio::ProjectEditor> editor;
-    std::shared_ptr<ProjectPreviewer> previewer;
 };
 
 TEST_F(ProjectPreviewerTest, PlaysStitchedAndStabilisedWithAndWithoutLooping) {

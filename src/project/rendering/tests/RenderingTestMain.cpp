@@ -1,15 +1,15 @@
 // The application object of the studio for the project bridge's render tests, on Qt's xcb
-// platform, with its settings in Qt's test locations.
-#include <QDir>
-#include <QStandardPaths>
+// platform. Each process has a home of its own: a test that changes a stored setting (the logo)
+// must not reach the previews of tests running beside it.
 #include <gtest/gtest.h>
 
 #include "Core/private/qt/qtPlatform.h"
+#include "TestHome.h"
 #include "app/StudioApplication.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
+    vel_testing::TestHome home;
     QCoreApplication::setOrganizationName("Velmora");
     QCoreApplication::setApplicationName("Velmora Studio rendering tests");
     Oryol::PlatformPreSetup();
@@ -17,8 +17,6 @@ int main(int argc, char** argv) {
     {
         studio::StudioApplication app(argc, argv);
         Oryol::PlatformSetup();
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).removeRecursively();
         result = RUN_ALL_TESTS();
     }
     return result;
