@@ -760,6 +760,9 @@ int main(int argc, char** argv) {
                 if (!picture(state).save(out.filePath(file), "PNG")) return fail(file);
                 add(prefix, alias, file);
             }
+        } else if (kind == "file") {
+            // Left in the resource folder itself for the program to read from disk, not compiled in.
+            if (!picture(' ').save(out.filePath(name), "PNG")) return fail(name);
         } else if (kind == "ico") {
             const QString file = folder + "/" + name + ".ico";
             out.mkpath(folder);

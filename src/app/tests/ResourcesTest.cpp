@@ -25,6 +25,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "utilities/path_resolver.h"
 #include "widgets/footage/FootageListPanel.h"
 #include "widgets/player/PlayerSwitcher.h"
 #include "widgets/player/PlayerToolBar.h"
@@ -429,6 +430,24 @@ TEST(Resources, GrabsOfThePlayerBarsAndTheFootagePanelAreKept) {
     const QString boardPath = folder + "/all_pictures.png";
     EXPECT_TRUE(board.save(boardPath));
     std::cout << "saved " << boardPath.toStdString() << std::endl;
+}
+
+// "Use Bottom Logo" starts from the program's own logo of the language, read from beside the
+// program: it must be there, or the box shows nothing.
+TEST(Resources, TheDefaultBottomLogosLieBesideTheProgram) {
+    const QByteArray saved = qgetenv("VELMORA_INSTALL_LOCATION");
+    qputenv("VELMORA_INSTALL_LOCATION", STUDIO_PROGRAM_DIR);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        const QString path = studio::util::PathResolver::defaultLogoPath(language);
+        const QImage logo(path);
+        EXPECT_FALSE(logo.isNull()) << path.toStdString();
+        EXPECT_EQ(logo.width(), logo.height()) << path.toStdString();
+        EXPECT_GE(visibleShare(logo), 0.1) << path.toStdString();
+    }
+    if (saved.isEmpty())
+        qunsetenv("VELMORA_INSTALL_LOCATION");
+    else
+        qputenv("VELMORA_INSTALL_LOCATION", saved);
 }
 
 }  // namespace
