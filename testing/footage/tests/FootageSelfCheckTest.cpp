@@ -61,9 +61,10 @@ TEST_P(FootageSelfCheck, PicturesTraceBackToTheScene) {
         const double psnr = SelfCheckPsnr(g, pictures, rows, g.FrameSceneTime(k));
         EXPECT_GT(psnr, 30.0) << "frame " << k;
         // A truth off by one degree, or from another moment, no longer matches.
-        EXPECT_LT(SelfCheckPsnr(
-                      g, pictures, [&](double v) { return RotY(1.0) * rows(v); }, g.FrameSceneTime(k)),
-                  psnr - 6.0);
+        EXPECT_LT(
+            SelfCheckPsnr(
+                g, pictures, [&](double v) -> Eigen::Matrix3d { return RotY(1.0) * rows(v); }, g.FrameSceneTime(k)),
+            psnr - 6.0);
     }
 }
 
