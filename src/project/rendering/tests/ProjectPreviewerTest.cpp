@@ -91,6 +91,14 @@ protected:
                 stabilizer = feature->GetStabilizerSetting().stabilizer;
         });
     }
+    // Switches the preview to the Capture Mode's first view and shows the moment there.
+    void ShowInCaptureMode(int64_t ms) {
+        previewer->delegate->panoMode = 0;
+        previewer->delegate->viewModePending = true;
+        previewer->delegate->RequestUpdate();
+        previewer->delegate->SetPreviewMode(true);
+        ASSERT_NO_FATAL_FAILURE(SeekAndShow(ms));
+    }
     void CheckSeekScreenshots(const QString& footage, kelrender::ImageLayout layout, QSize size);
 };
 
@@ -254,11 +262,7 @@ TEST_F(ProjectPreviewerTest, KeyframeModePosesTheSphereCameraAsTheKeyframesSay) 
     project->GetRender()->AddKeyFrame(key);
     // A new asset sets the projection of its own: change it once the file is shown.
     ASSERT_NO_FATAL_FAILURE(SeekAndShow(100));
-    previewer->delegate->panoMode = 0;
-    previewer->delegate->viewModePending = true;
-    previewer->delegate->RequestUpdate();
-    previewer->delegate->SetPreviewMode(true);
-    ASSERT_NO_FATAL_FAILURE(SeekAndShow(300));
+    ASSERT_NO_FATAL_FAILURE(ShowInCaptureMode(300));
     const studio::RenderPose pose = project->GetRender()->PoseAt(300);
     const CameraTransform expected(pose.info.pan, pose.info.tilt, pose.info.distance, pose.info.fov);
     EXPECT_TRUE(WaitOnRender([&] {
@@ -490,11 +494,7 @@ TEST_F(ProjectPreviewerTest, CaptureModeExportShowsTheLogoItsPreviewShowsAtTheNa
     project->GetRender()->AddKeyFrame(keyFrame());
     ASSERT_NO_FATAL_FAILURE(Prepare());
     ASSERT_NO_FATAL_FAILURE(SeekAndShow(100));
-    previewer->delegate->panoMode = 0;
-    previewer->delegate->viewModePending = true;
-    previewer->delegate->RequestUpdate();
-    previewer->delegate->SetPreviewMode(true);
-    ASSERT_NO_FATAL_FAILURE(SeekAndShow(300));
+    ASSERT_NO_FATAL_FAILURE(ShowInCaptureMode(300));
     const QImage preview = Screenshot("nadir_logo.png");
     ASSERT_EQ(preview.size(), QSize(768, 384));
     // The logo's region: the preview's magenta, two pixels in from its edge, where the export's
