@@ -18,10 +18,10 @@ constexpr int kLevel50 = 50;
 const char kDefaultPreset[] = "veryfast";
 
 // From 3840x1920 on, x264's automatic threads (1.5 a core) each hold pictures of their own: over
-// 3 GB at 5.7K on 16 cores, and growing with the export until every thread is busy. Six threads
-// keep pace with the stitch on such a machine.
+// 3 GB at 5.7K on 16 cores, and growing with the export until every thread is busy. Eight threads,
+// with half as many on the look-ahead, keep pace with the stitch on such a machine.
 constexpr int64_t kBoundedEncodePixels = 3840 * 1920;
-constexpr int kBoundedEncodeThreads = 6;
+constexpr int kBoundedEncodeThreads = 8;
 
 struct LevelLimit {
     int level;

@@ -238,7 +238,7 @@ TEST(VideoWriterTest, VideoSettingsForEveryJobSetting) {
     }
 }
 
-// From 3840x1920 on the encoder runs six threads instead of x264's automatic count.
+// From 3840x1920 on the encoder runs eight threads instead of x264's automatic count.
 TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreads) {
     struct Case {
         int width, height;
@@ -253,7 +253,7 @@ TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreads) {
         writer.SetVideoInputSettingsCallback([&](InputSettings& settings) { seen = Entries(settings); });
         writer.SetupVideoInput(AV_PIX_FMT_NV12, false, &kVideoTimeBase, &kFrameRate);
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        EXPECT_EQ(seen.at(InputSettingKey::kVideoThreads), Typed<int>(c.bounded ? "6" : "0"));
+        EXPECT_EQ(seen.at(InputSettingKey::kVideoThreads), Typed<int>(c.bounded ? "8" : "0"));
     }
 }
 

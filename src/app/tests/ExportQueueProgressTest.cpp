@@ -11,6 +11,15 @@
 namespace vel_testing {
 namespace {
 
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 TEST_F(ExportQueueTest, QueuingOpensTheTaskListModallyAndTasksRunWhileItIsOpen) {
     window();
     ASSERT_FALSE(tasks()->isVisible());
@@ -87,6 +96,8 @@ TEST_F(ExportQueueTest, ProgressShowsOnTheCornerButtonAndTheTaskBarUntilAllEnded
         const studio::TaskbarProgress* progress = taskbar->progress();
         reports.push_back({percentage, button->text(), progress->value(), progress->isVisible()});
     });
+    // Each repaint of the button recomposes the whole main window, GL preview and all.
+    PaintCounter paints(button);
     const QStringList dests = queueBatch({shortClip(), shortClip(), shortClip()});
     ASSERT_TRUE(waitFinished(dests));
     QStringList texts;
@@ -96,6 +107,7 @@ TEST_F(ExportQueueTest, ProgressShowsOnTheCornerButtonAndTheTaskBarUntilAllEnded
         EXPECT_EQ(report.visible, report.percentage < 100) << report.percentage;
     }
     EXPECT_TRUE(texts.contains("1/3")) << texts.join(' ').toStdString();
+    EXPECT_LT(paints.count, int(reports.size()) / 2) << reports.size() << " progress reports";
     EXPECT_EQ(texts.last(), "3/3");
     EXPECT_EQ(button->text(), "3/3");
     EXPECT_EQ(taskbar->progress()->minimum(), 0);

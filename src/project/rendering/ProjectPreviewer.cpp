@@ -28,6 +28,8 @@ namespace studio {
 
 namespace {
 
+constexpr int kPreviewDecodeThreads = 6;
+
 StudioApplication* App() { return qobject_cast<StudioApplication*>(QCoreApplication::instance()); }
 
 std::shared_ptr<ProjectSettings> CurrentSettings() {
@@ -184,7 +186,9 @@ void ProjectPreviewer::CreatePreviwer() {
 vel::OutputSettings ProjectPreviewer::DecoderSettings() const {
     vel::OutputSettings settings;
     settings[vel::OutputSettingKey::kEnableVideoHwaccel] = WorkspaceSettings::instance()->hardwareDecodingPreview();
-    settings[vel::OutputSettingKey::kDecodeThreads] = 0;
+    // FFmpeg's automatic count (a thread a core) holds a picture per thread: 400 MB at 3840x1920 on
+    // 16 cores, for a paused picture. Six threads still decode 5.7K faster than it plays.
+    settings[vel::OutputSettingKey::kDecodeThreads] = kPreviewDecodeThreads;
     if (cudaContext && cudaContext->context() && WorkspaceSettings::instance()->cudaAccel()) {
         settings[vel::OutputSettingKey::kVideoHwaccelContext] = static_cast<void*>(cudaContext->context());
     }

@@ -14,6 +14,8 @@ ProgressButton::ProgressButton(unsigned total, unsigned current, QWidget* parent
 }
 
 void ProgressButton::setProgress(unsigned current, unsigned total) {
+    // Called for every exported frame: each repaint recomposes the whole main window.
+    if (current == current_ && total == total_) return;
     current_ = current;
     total_ = total;
     setText(QStringLiteral("%1/%2").arg(current_).arg(total_));

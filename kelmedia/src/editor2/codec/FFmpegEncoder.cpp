@@ -1,5 +1,7 @@
 #include "editor2/codec/FFmpegEncoder.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 extern "C" {
@@ -233,6 +235,13 @@ void FFmpegEncoder::ParseSetting(InputSettingKey key, const any& value) {
             break;
         case InputSettingKey::kVideoThreads:
             ctx->thread_count = any_cast<int>(value);
+            if (encoderKind_ == kLibx264 && ctx->thread_count > 0) {
+                // Left to itself x264 gives a sixth of a set count to its look-ahead, which then
+                // paces the whole encoder; half of them keeps the frame threads fed.
+                const std::string lookahead = "lookahead-threads=" + std::to_string(std::max(1, ctx->thread_count / 2));
+                SetPrivateOption(ctx, "x264opts", lookahead);
+                LLOG(VERBOSE) << "FFmpegEncoder set x264 encoder " << lookahead << ".";
+            }
             LLOG(VERBOSE) << "FFmpegEncoder set threads:" << ctx->thread_count;
             break;
         case InputSettingKey::kVideoPreset: SetTextOption(ctx, "preset", any_cast<std::string>(value)); break;

@@ -328,7 +328,8 @@ TEST_F(ProjectPreviewerTest, DecodersGetOnlyHardwareDecodingAndThreadsWithoutCud
         const auto settings = previewer->DecoderSettings();
         ASSERT_EQ(settings.size(), 2u) << cuda;
         EXPECT_EQ(settings.count(vel::OutputSettingKey::kEnableVideoHwaccel), 1u);
-        EXPECT_EQ(settings.count(vel::OutputSettingKey::kDecodeThreads), 1u);
+        // A bounded count: FFmpeg's automatic one holds a picture per core.
+        EXPECT_EQ(vel::any_cast<int>(settings.at(vel::OutputSettingKey::kDecodeThreads)), 6);
     }
     studio::WorkspaceSettings::instance()->setCudaAccel(true);
 }

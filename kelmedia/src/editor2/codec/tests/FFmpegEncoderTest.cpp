@@ -152,6 +152,45 @@ TEST(FFmpegEncoderTest, BitrateGivesX264ConstantFrameRateOnly) {
     }
 }
 
+// A set thread count gives half of it to x264's look-ahead, as the encoder's own option text in
+// the stream says; the automatic count stays x264's choice.
+TEST(FFmpegEncoderTest, SetX264ThreadsGiveHalfToTheLookAhead) {
+    struct Case {
+        int threads;
+        const char* expected;  // in x264's option text; null: no look-ahead count of ours
+    };
+    for (const Case& c : {Case{8, "threads=8 lookahead_threads=4"}, Case{1, "threads=1 lookahead_threads=1"},
+                          Case{0, nullptr}}) {
+        SCOPED_TRACE(c.threads);
+        // x264 gives the look-ahead at most a thread per 64 rows.
+        constexpr int w = 320, h = 256;
+        auto settings = vel_testing::VideoSettings(AV_CODEC_ID_H264, w, h, {30, 1}, {1, 30000});
+        settings[InputSettingKey::kVideoBitrate] = 400000;
+        settings[InputSettingKey::kVideoThreads] = c.threads;
+        FFmpegEncoder encoder;
+        ASSERT_EQ(encoder.Open(settings), nullptr);
+        uint8_t* value = nullptr;
+        ASSERT_GE(av_opt_get(encoder.GetCodecContext()->priv_data, "x264opts", 0, &value), 0);
+        const std::string set = value ? reinterpret_cast<char*>(value) : "";
+        av_free(value);
+        Packets packets;
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(encoder.EncodeFrame(vel_testing::MakeVideoFrame(w, h, i, i * 1000), packets), nullptr);
+        }
+        ASSERT_EQ(encoder.SendEOF(packets), nullptr);
+        std::string stream;
+        for (const auto& packet : packets) {
+            stream.append(reinterpret_cast<const char*>(packet->data), size_t(packet->size));
+        }
+        if (c.expected) {
+            EXPECT_NE(stream.find(c.expected), std::string::npos);
+        } else {
+            EXPECT_EQ(set, "");
+            EXPECT_NE(stream.find("lookahead_threads="), std::string::npos);
+        }
+    }
+}
+
 TEST(FFmpegEncoderTest, ColourSettingsAndTheHevcLevelReachTheCodec) {
     struct Case {
         AVCodecID codec;
