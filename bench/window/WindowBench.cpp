@@ -47,6 +47,7 @@
 #include "project/rendering/ProjectRenderDelegate.h"
 #include "utilities/WorkspaceSettings.h"
 #include "widgets/player/PlayerCanvas.h"
+#include "widgets/dialogs/VideoExportSettings.h"
 #include "widgets/player/PlayerWidget.h"
 
 namespace {
@@ -87,16 +88,23 @@ void Pump(double seconds) {
     loop.exec();
 }
 
-// Presses OK in each export dialog the command opens, as the user does.
+// Presses OK in each export dialog the command opens, as the user does, and keeps the task the
+// settings dialog made (the queue's pump may start it before the command returns).
 class PressOk : public QObject {
+public:
+    std::shared_ptr<PersistentExportParam> task;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (event->type() != QEvent::Show || !dialog || !dialog->isWindow()) return false;
-        QTimer::singleShot(0, dialog, [dialog] {
+        QTimer::singleShot(0, dialog, [this, dialog] {
             for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
                 if (button->isVisible() && button->text() == "OK") {
                     button->click();
+                    if (auto* settings = qobject_cast<studio::VideoExportSettings*>(dialog)) {
+                        task = settings->exportParam();
+                    }
                     return;
                 }
             }
@@ -152,9 +160,8 @@ int ChildExport(const QString& clip, const QString& outFolder) {
     const auto start = Clock::now();
     exportAction->trigger();
     qApp->removeEventFilter(&ok);
-    const auto pending = w.window.pendingExportTasks();
-    if (pending.empty()) return 4;
-    const std::shared_ptr<PersistentExportParam> task = pending.back();
+    const std::shared_ptr<PersistentExportParam> task = ok.task;
+    if (!task) return 4;
     const QString dest = task->destFile;
     const bool done = PumpUntil(
         [&] {
