@@ -1,6 +1,8 @@
 #include "ToolOutput.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +28,15 @@ void QuietProductLog() {
     dup2(null, STDERR_FILENO);
     close(null);
     KeepSanitizerReports(err);
+}
+
+const char* MissingDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    // Another platform the user chose speaks for itself.
+    if (platform != nullptr && *platform != 0 && std::strncmp(platform, "xcb", 3) != 0) return nullptr;
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == 0) return "no X display to draw with (run under one, e.g. xvfb-run -a)";
+    return nullptr;
 }
 
 void KeepSanitizerReports(int fd) {

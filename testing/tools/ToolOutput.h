@@ -14,6 +14,10 @@ extern FILE* g_err;
 // reports go to the kept stderr.
 void QuietProductLog();
 
+// Why Qt could not open its X display for the tool's GL, or null: without one Qt aborts with its
+// message on the quieted standard error.
+const char* MissingDisplay();
+
 // Sends the sanitizers' reports to `fd` (a kept standard error); nothing in a normal build.
 void KeepSanitizerReports(int fd);
 

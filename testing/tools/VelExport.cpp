@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
         if (!std::filesystem::is_regular_file(file)) return Fail("no such file: " + file);
     }
 
+    if (const char* why = vel_testing::MissingDisplay()) return Fail(why);
     // The engine's offscreen surfaces come from the GUI thread.
     Oryol::PlatformPreSetup();
     QGuiApplication app(argc, argv);

@@ -349,6 +349,7 @@ int main(int argc, char** argv) {
     }
     g_errors = errors;
     vel_testing::KeepSanitizerReports(fileno(errors));
+    if (const char* why = vel_testing::MissingDisplay()) return Fail(why);
     vel::InitFFmpeg();
     Oryol::PlatformPreSetup();
     QGuiApplication app(argc, argv);

@@ -173,6 +173,14 @@ TEST_F(VelExportTest, BadInputGivesOneLineAndExitCode1AndLeavesNothing) {
         EXPECT_EQ(err.rfind("vel_export: ", 0), 0u) << err;
         EXPECT_TRUE(FilesIn(folder).empty());
     }
+    // Without a display Qt would abort with its message on the quieted standard error.
+    vel_testing::ProcessOptions noDisplay;
+    noDisplay.environment = {"DISPLAY", "QT_QPA_PLATFORM"};
+    const vel_testing::ProcessResult headless =
+        vel_testing::RunProcess(vel_testing::CommandLine(VEL_EXPORT_PATH, media + " --out " + out), noDisplay);
+    EXPECT_EQ(headless.exitCode, 1) << headless.describe();
+    EXPECT_EQ(headless.err, "vel_export: no X display to draw with (run under one, e.g. xvfb-run -a)\n");
+    EXPECT_TRUE(FilesIn(folder).empty());
 }
 
 // Without stabilisation output frame k is the camera's view of source frame k: the generator's

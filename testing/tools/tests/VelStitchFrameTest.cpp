@@ -178,6 +178,12 @@ TEST_F(VelStitchFrameTest, BadInputGivesOneLineOnStandardErrorAndExitCode1) {
         EXPECT_EQ(CountOf(err, "\n"), 1u) << err;
         EXPECT_EQ(err.rfind("vel_stitch_frame: ", 0), 0u) << err;
     }
+    vel_testing::ProcessOptions noDisplay;
+    noDisplay.environment = {"DISPLAY", "QT_QPA_PLATFORM"};
+    const vel_testing::ProcessResult headless =
+        vel_testing::RunProcess({VEL_STITCH_FRAME_PATH, video, "--out", out}, noDisplay);
+    EXPECT_EQ(headless.exitCode, 1) << headless.describe();
+    EXPECT_EQ(headless.err, "vel_stitch_frame: no X display to draw with (run under one, e.g. xvfb-run -a)\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
