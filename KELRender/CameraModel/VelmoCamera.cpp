@@ -179,6 +179,31 @@ int VelmoCamera::ExtraLensGroupIndex(int32_t lensCode) {
     return static_cast<int>(group - TheTable().extraGroups.data());
 }
 
+bool VelmoCamera::FixedVideoTiming(double fps, float& gyroDelay, float& sweepTime) const {
+    if (name_ == "Velmora Arc2") {
+        if (fps > 97) {
+            gyroDelay = 14.0f;
+            sweepTime = 7.27f;
+        } else if (fps > 57) {
+            gyroDelay = 7.0f;
+            sweepTime = 16.33f;
+        } else if (fps > 48) {
+            gyroDelay = 23.0f;
+            sweepTime = 16.88f;
+        } else {
+            gyroDelay = 34.0f;
+            sweepTime = 23.51f;
+        }
+        return true;
+    }
+    if (name_ == "Velmora ARC") {
+        gyroDelay = 3.0f;
+        sweepTime = fps > 40 ? 15.5f : 31.0f;
+        return true;
+    }
+    return false;
+}
+
 const VelmoCamera* VelmoCamera::CameraByName(const std::string& name) {
     const Table& t = TheTable();
     for (const VelmoCamera& c : t.cameras) {

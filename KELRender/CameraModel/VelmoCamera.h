@@ -44,6 +44,10 @@ public:
     // Raw accelerometer vector (a, b, c) of a sample -> camera axes, as gyroMatrix * (a, b, c).
     const glm::mat3& GetGyroMatrix() const { return gyroMatrix_; }
     int32_t GetOrientationKind() const { return orientationKind_; }
+    // The gyro delay and sensor sweep (ms) this camera shows at that frame rate when its file
+    // states none: its frames lag its gyro clock by the one, and its rows are read over the other.
+    // False, the values left as they are, for a camera without fixed ones.
+    bool FixedVideoTiming(double fps, float& gyroDelay, float& sweepTime) const;
 
     // A lens code holds the lens id in its low byte and the camera type in the next one; a type
     // byte of 0 matches any camera type.

@@ -77,26 +77,7 @@ void StabilizerFactory::GetStabilizerDelays(const std::shared_ptr<kelrender::Vid
         return;
     }
     const kelrender::VelmoCamera* camera = asset->GetCamera();
-    if (camera == nullptr) return;
-    const double fps = asset->GetFrameRate();
-    if (camera == kelrender::VelmoCamera::CameraByName("Velmora Arc2")) {
-        if (fps > 97) {
-            gyroDelay = 14.0f;
-            sweepTime = 7.27f;
-        } else if (fps > 57) {
-            gyroDelay = 7.0f;
-            sweepTime = 16.33f;
-        } else if (fps > 48) {
-            gyroDelay = 23.0f;
-            sweepTime = 16.88f;
-        } else {
-            gyroDelay = 34.0f;
-            sweepTime = 23.51f;
-        }
-    } else if (camera == kelrender::VelmoCamera::CameraByName("Velmora ARC")) {
-        gyroDelay = 3.0f;
-        sweepTime = fps > 40 ? 15.5f : 31.0f;
-    }
+    if (camera != nullptr) camera->FixedVideoTiming(asset->GetFrameRate(), gyroDelay, sweepTime);
 }
 
 std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(const std::shared_ptr<kelrender::Asset>& asset) {

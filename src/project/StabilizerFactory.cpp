@@ -32,23 +32,10 @@ void SetVideoTiming(kelrender::Asset& asset, kelrender::SequenceStabilizer& stab
             sweep = static_cast<float>(asset.GetMetadata("sweep_time").As<double>());
         } else {
             LLOG(INFO) << "Use fixed delay time";
-            if (fps > 97) {
-                delay = 14.0f;
-                sweep = 7.27f;
-            } else if (fps > 57) {
-                delay = 7.0f;
-                sweep = 16.33f;
-            } else if (fps > 48) {
-                delay = 23.0f;
-                sweep = 16.88f;
-            } else {
-                delay = 34.0f;
-                sweep = 23.51f;
-            }
+            camera->FixedVideoTiming(fps, delay, sweep);
         }
-    } else if (camera == kelrender::VelmoCamera::CameraByName("Velmora ARC")) {
-        delay = 3.0f;
-        sweep = fps > 40 ? 15.5f : 31.0f;
+    } else if (camera != nullptr) {
+        camera->FixedVideoTiming(fps, delay, sweep);
     }
     stabilizer.SetGyroDelay(delay);
     stabilizer.SetSweepTime(sweep);
