@@ -40,8 +40,16 @@ public:
     virtual bool LoadFrame(const std::shared_ptr<vel::MediaSample>& sample,
                            const std::shared_ptr<TextureFrame>& frame) = 0;
 
+    // Frames loaded for another context (a loader thread's) are finished before LoadFrame returns,
+    // so that the drawing context sees their pixels. The drawing context's own uploads need not
+    // wait: GL orders them before its later draws, and waiting would also wait for the draws still
+    // running from the picture before.
+    void SetLoadsForOtherContext(bool other) { forOtherContext_ = other; }
+    bool LoadsForOtherContext() const { return forOtherContext_; }
+
 protected:
     Oryol::AppContext* appContext_;
+    bool forOtherContext_ = true;
 };
 
 }  // namespace kelrender

@@ -3,6 +3,7 @@
 #include "Core/AppContext.h"
 #include "Core/Assertion.h"
 #include "Gfx/Gfx.h"
+#include "Gfx/private/gl/glLoader.h"
 #include "RenderModel/RenderModel.h"
 #include "editor2/MediaSample.h"
 #include "llog/llog.h"
@@ -78,6 +79,7 @@ void OffscreenRender::Draw() {
     // A picture that covers each pixel once with one sample is its own resolve.
     SelectTarget(rootRenderModel_->FillsViewportOnce(viewport));
     renderer_->Render(viewport, rootRenderModel_);
+    glFlush();
 }
 
 bool OffscreenRender::ReadBack(const std::shared_ptr<vel::MediaSample>& sample) {

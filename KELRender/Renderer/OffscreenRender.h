@@ -29,8 +29,8 @@ public:
     // Draws the model and reads the picture into the sample's frame (one of the output size is made
     // when the sample has none). False when the read-back fails.
     bool RenderToSample(const std::shared_ptr<vel::MediaSample>& sample);
-    // RenderToSample's two halves, for timing each on its own: the draw into the target, then the
-    // read-back (and the frame commit).
+    // RenderToSample's two halves: the draw into the target, handed to the GPU at once so that it
+    // runs while the caller loads the next picture, then the read-back (and the frame commit).
     void Draw();
     bool ReadBack(const std::shared_ptr<vel::MediaSample>& sample);
     void SetRootRenderModel(const std::shared_ptr<RenderModel>& model);

@@ -22,6 +22,16 @@ public:
     virtual bool UpdateUnit(std::shared_ptr<MediaUnit>& unit) = 0;
     // Renders the unit last given to UpdateUnit into a new frame in the export's pixel format.
     virtual std::shared_ptr<Error> RenderUnit(int64_t timeMs, std::shared_ptr<MediaSample>& frame) = 0;
+    // A renderer that draws in two steps lets the next unit load while the GPU still draws this one:
+    // SubmitUnit starts drawing the unit last given to UpdateUnit, and TakeSubmitted, called after
+    // the next unit's UpdateUnit (or when the clip ends), reads it into a new frame. The export then
+    // hands its frames on one unit later, in the same order; others are called with RenderUnit.
+    virtual bool RendersInTwoSteps() const { return false; }
+    virtual std::shared_ptr<Error> SubmitUnit(int64_t /*timeMs*/) { return nullptr; }
+    virtual std::shared_ptr<Error> TakeSubmitted(std::shared_ptr<MediaSample>& frame) {
+        frame.reset();
+        return nullptr;
+    }
     // Frame insertion for stretched units; the export does not call these.
     virtual std::shared_ptr<Error> RenderInsertUnit(int64_t timeMs, std::shared_ptr<MediaSample>& frame) = 0;
     virtual std::shared_ptr<MediaSample> RenderInsertFrame(const std::shared_ptr<MediaSample>& entry) = 0;

@@ -102,17 +102,47 @@ std::shared_ptr<Error> RenderComponent::ActionVideoUnit(std::shared_ptr<MediaUni
             return NewError(kUpdateFailed, kRenderComponentErrorDomain, "update unit");
         }
     }
-
-    std::shared_ptr<MediaSample> rendered;
-    if (auto error = render_->RenderUnit(unit->time, rendered)) return error;
-    if (!rendered || !rendered->GetFrame()) return nullptr;
-    if (!unit->samples.empty() && unit->samples.front()->GetFrame()) {
-        av_frame_copy_props(rendered->GetFrame().get(), unit->samples.front()->GetFrame().get());
-    }
-    // A stretched unit shows its one rendered picture at every output time it spans; each output
-    // gets a frame record of its own (same pixels) because the writer stamps it on its thread.
+    // A stretched unit shows its one rendered picture at every output time it spans.
     std::vector<int64_t> timestamps{last};
     if (rebuilt->ratio > 1.0f) timestamps = rebuilt->timestamps;
+    const AVFrame* decoded =
+        !unit->samples.empty() && unit->samples.front()->GetFrame() ? unit->samples.front()->GetFrame().get() : nullptr;
+
+    if (!render_->RendersInTwoSteps()) {
+        std::shared_ptr<MediaSample> rendered;
+        if (auto error = render_->RenderUnit(unit->time, rendered)) return error;
+        AddVideoOutputs(rendered, decoded, timestamps, outputs);
+        return nullptr;
+    }
+    // The unit before this one has drawn while this one loaded.
+    if (auto error = Flush(outputs)) return error;
+    auto submitted = std::make_unique<Submitted>();
+    submitted->timestamps = std::move(timestamps);
+    if (decoded != nullptr) {
+        submitted->props.reset(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+        if (!submitted->props || av_frame_copy_props(submitted->props.get(), decoded) < 0) submitted->props.reset();
+    }
+    if (auto error = render_->SubmitUnit(unit->time)) return error;
+    submitted_ = std::move(submitted);
+    return nullptr;
+}
+
+std::shared_ptr<Error> RenderComponent::Flush(std::vector<std::shared_ptr<MediaUnit>>& outputs) {
+    if (!submitted_) return nullptr;
+    const std::unique_ptr<Submitted> submitted = std::move(submitted_);
+    std::shared_ptr<MediaSample> rendered;
+    if (auto error = render_->TakeSubmitted(rendered)) return error;
+    AddVideoOutputs(rendered, submitted->props.get(), submitted->timestamps, outputs);
+    outputs.insert(outputs.end(), submitted->sound.begin(), submitted->sound.end());
+    return nullptr;
+}
+
+void RenderComponent::AddVideoOutputs(const std::shared_ptr<MediaSample>& rendered, const AVFrame* props,
+                                      const std::vector<int64_t>& timestamps,
+                                      std::vector<std::shared_ptr<MediaUnit>>& outputs) {
+    if (!rendered || !rendered->GetFrame()) return;
+    if (props != nullptr) av_frame_copy_props(rendered->GetFrame().get(), props);
+    // Each output gets a frame record of its own (same pixels) because the writer stamps it on its thread.
     for (size_t i = 0; i < timestamps.size(); ++i) {
         std::shared_ptr<MediaSample> frame = rendered;
         if (i > 0) {
@@ -124,7 +154,6 @@ std::shared_ptr<Error> RenderComponent::ActionVideoUnit(std::shared_ptr<MediaUni
         out->samples.push_back(frame);
         outputs.push_back(out);
     }
-    return nullptr;
 }
 
 std::shared_ptr<Error> RenderComponent::ActionAudioUnit(std::shared_ptr<MediaUnit>& unit,
@@ -144,11 +173,13 @@ std::shared_ptr<Error> RenderComponent::ActionAudioUnit(std::shared_ptr<MediaUni
             samples.push_back(std::make_shared<MediaSample>(silent));
         }
     }
+    // Sound that comes after a picture still being drawn waits behind it, so that the order holds.
+    std::vector<std::shared_ptr<MediaUnit>>& to = submitted_ ? submitted_->sound : outputs;
     for (const auto& sample : samples) {
         auto out =
             std::make_shared<MediaUnit>(MediaUnit::kAudio, av_rescale_q(sample->GetFrame()->pts, audioTimeBase_, kMs));
         out->samples.push_back(sample);
-        outputs.push_back(out);
+        to.push_back(out);
     }
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/rational.h>
 }
 
@@ -46,8 +47,21 @@ public:
     // Appends zero or more output units for the unit; units of other types add nothing.
     virtual std::shared_ptr<Error> ActionUnit(std::shared_ptr<MediaUnit>& unit,
                                               std::vector<std::shared_ptr<MediaUnit>>& outputs);
+    // Appends what a two-step renderer's last unit still holds back (its frames and the sound
+    // after them); called when the clip ends.
+    virtual std::shared_ptr<Error> Flush(std::vector<std::shared_ptr<MediaUnit>>& outputs);
 
 private:
+    // A unit drawn by a two-step renderer and not read yet, with what its frames need then.
+    struct Submitted {
+        std::vector<int64_t> timestamps;     // output times of its frames
+        std::shared_ptr<AVFrame> props;      // the decoded frame's properties, without pixels
+        std::vector<std::shared_ptr<MediaUnit>> sound;  // audio that came after it
+    };
+
+    // The output units of one rendered picture, one per output time.
+    void AddVideoOutputs(const std::shared_ptr<MediaSample>& rendered, const AVFrame* props,
+                         const std::vector<int64_t>& timestamps, std::vector<std::shared_ptr<MediaUnit>>& outputs);
     std::shared_ptr<Error> ActionVideoUnit(std::shared_ptr<MediaUnit>& unit,
                                            std::vector<std::shared_ptr<MediaUnit>>& outputs);
     std::shared_ptr<Error> ActionAudioUnit(std::shared_ptr<MediaUnit>& unit,
@@ -63,6 +77,7 @@ private:
     std::shared_ptr<VideoPtsRebuild> videoRebuild_;
     std::shared_ptr<AudioPtsRebuild> audioRebuild_;
     std::shared_ptr<VideoFrameInsert> frameInsert_;
+    std::unique_ptr<Submitted> submitted_;
 };
 
 }  // namespace vel

@@ -368,9 +368,19 @@ void RenderExporter::PerformError() {
 }
 
 void RenderExporter::DispatchClipFinished() {
-    if (!clipFinishedCallback_) return;
     const int index = clipIndex;
-    renderQueue->Dispatch([this, index] { clipFinishedCallback_(index); });
+    renderQueue->Dispatch([this, index, component = renderComponent] {
+        // The clip's last picture may still be held by a renderer that draws in two steps.
+        if (component && !RenderError()) {
+            std::vector<std::shared_ptr<MediaUnit>> outputs;
+            if (auto error = component->Flush(outputs)) {
+                StoreRenderError(error);
+            } else {
+                DispatchOutputs(outputs);
+            }
+        }
+        if (clipFinishedCallback_) clipFinishedCallback_(index);
+    });
 }
 
 void RenderExporter::WaitQueuesEmpty() {
@@ -383,6 +393,10 @@ void RenderExporter::RenderTask(const std::shared_ptr<MediaUnit>& unit) {
     std::shared_ptr<MediaUnit> input = unit;
     std::vector<std::shared_ptr<MediaUnit>> outputs;
     if (auto error = renderComponent->ActionUnit(input, outputs)) return StoreRenderError(error);
+    DispatchOutputs(outputs);
+}
+
+void RenderExporter::DispatchOutputs(const std::vector<std::shared_ptr<MediaUnit>>& outputs) {
     for (const auto& output : outputs) {
         const bool video = output->type == MediaUnit::kVideo;
         writerBudget->Take(video);

@@ -105,6 +105,8 @@ private:
     std::shared_ptr<Error> InitNextFileClip(const std::shared_ptr<ExporterFileClip>& clip);
 
     void DispatchClipFinished();
+    // On the render thread: the output units go to the writer as its budget frees room.
+    void DispatchOutputs(const std::vector<std::shared_ptr<MediaUnit>>& outputs);
     // The cancel and error steps: the current clip's finished callback, then both queues run dry.
     void EndClipAndDrain();
     void RenderTask(const std::shared_ptr<MediaUnit>& unit);

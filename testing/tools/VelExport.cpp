@@ -137,10 +137,22 @@ public:
         return true;
     }
 
-    std::shared_ptr<vel::Error> RenderUnit(int64_t, std::shared_ptr<vel::MediaSample>& frame) override {
+    std::shared_ptr<vel::Error> RenderUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) override {
+        if (auto error = SubmitUnit(timeMs)) return error;
+        return TakeSubmitted(frame);
+    }
+    // As the studio's export draws: the read-back waits until the next unit has loaded.
+    bool RendersInTwoSteps() const override { return true; }
+    std::shared_ptr<vel::Error> SubmitUnit(int64_t) override {
         if (!EnsureGl()) return vel::NewError(-1, "vel_export", "no offscreen GL context");
+        offscreen_->Draw();
+        return nullptr;
+    }
+    std::shared_ptr<vel::Error> TakeSubmitted(std::shared_ptr<vel::MediaSample>& frame) override {
         auto sample = std::make_shared<vel::MediaSample>(vel::NewVideoAVFrame(width_, height_, AV_PIX_FMT_YUV420P, 32));
-        if (!offscreen_->RenderToSample(sample)) return vel::NewError(-2, "vel_export", "picture read-back failed");
+        if (!offscreen_ || !offscreen_->ReadBack(sample)) {
+            return vel::NewError(-2, "vel_export", "picture read-back failed");
+        }
         frame = sample;
         return nullptr;
     }

@@ -171,7 +171,7 @@ bool CudaNV12TextureLoader::LoadFrame(const std::shared_ptr<vel::MediaSample>& s
     }
     if (!mapped.UnmapAll()) return false;
     target->SetFullRange(IsFullRange(*picture));
-    FinishUploads();
+    if (LoadsForOtherContext()) FinishUploads();
     return true;
 }
 

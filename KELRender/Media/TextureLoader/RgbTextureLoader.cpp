@@ -46,7 +46,7 @@ bool RgbTextureLoader::LoadFrame(const std::shared_ptr<vel::MediaSample>& sample
     const bool alpha = picture->format == AV_PIX_FMT_RGBA;
     UploadPlane(target->GetGlTexture(), alpha ? GL_RGBA : GL_RGB, alpha ? 4 : 3, picture->width, picture->height,
                 picture->data[0], picture->linesize[0]);
-    FinishUploads();
+    if (LoadsForOtherContext()) FinishUploads();
     return true;
 }
 

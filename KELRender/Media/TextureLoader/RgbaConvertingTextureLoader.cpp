@@ -144,7 +144,7 @@ bool RgbaConvertingTextureLoader::LoadFrame(const std::shared_ptr<vel::MediaSamp
         UploadPlaneRows(target->GetGlTexture(), GL_RGBA, 4, w, band * bandRows, rowsOf(band), slot(band), stride);
         if (band + slots < bands) launch(band + slots);
     }
-    FinishUploads();
+    if (LoadsForOtherContext()) FinishUploads();
     return true;
 }
 

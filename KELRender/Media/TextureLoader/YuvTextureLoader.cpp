@@ -60,7 +60,7 @@ bool YuvTextureLoader::LoadFrame(const std::shared_ptr<vel::MediaSample>& sample
                     plane.chroma ? h / 2 : h, picture->data[i], picture->linesize[i]);
     }
     target->SetFullRange(IsFullRange(*picture));
-    FinishUploads();
+    if (LoadsForOtherContext()) FinishUploads();
     return true;
 }
 

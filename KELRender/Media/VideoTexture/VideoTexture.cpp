@@ -93,8 +93,11 @@ void VideoTexture::CreateLoaders(Oryol::AppContext* context) {
         converter_->SetEnabled(cpuConversion_);
         loaders_.insert(loaders_.begin() + 1, converter_);
     }
+    for (const auto& loader : loaders_) loader->SetLoadsForOtherContext(useLoaderThread_);
     framePool_.reset();
-    framePool_ = std::make_unique<TextureFramePool>(useLoaderThread_ ? capacity_ + 1 : 1, loaders_);
+    // Loading on the drawing thread, two slots take turns: the picture drawn last may still be
+    // read by the rasterizer while the next one loads into the other.
+    framePool_ = std::make_unique<TextureFramePool>(useLoaderThread_ ? capacity_ + 1 : 2, loaders_);
 }
 
 void VideoTexture::PushSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group) {

@@ -36,6 +36,22 @@ public:
         frame = std::make_shared<vel::MediaSample>(vel::NewVideoAVFrame(16, 16, AV_PIX_FMT_YUV420P, 32));
         return nullptr;
     }
+    // In two steps the n-th drawn picture is read as a frame 16 + 2n wide.
+    bool RendersInTwoSteps() const override { return twoSteps; }
+    std::shared_ptr<vel::Error> SubmitUnit(int64_t timeMs) override {
+        EXPECT_FALSE(drawn) << "a drawn picture is read before the next draw";
+        submitted.push_back(timeMs);
+        drawn = true;
+        return nullptr;
+    }
+    std::shared_ptr<vel::Error> TakeSubmitted(std::shared_ptr<vel::MediaSample>& frame) override {
+        EXPECT_TRUE(drawn);
+        drawn = false;
+        if (renderError) return renderError;
+        const int n = int(submitted.size()) - 1;
+        frame = std::make_shared<vel::MediaSample>(vel::NewVideoAVFrame(16 + 2 * n, 16, AV_PIX_FMT_YUV420P, 32));
+        return nullptr;
+    }
     std::shared_ptr<vel::Error> RenderInsertUnit(int64_t, std::shared_ptr<vel::MediaSample>&) override {
         ADD_FAILURE() << "stretched units render through RenderUnit";
         return nullptr;
@@ -49,7 +65,9 @@ public:
     bool discardAnswer = true;
     bool updateAnswer = true;
     std::shared_ptr<vel::Error> renderError;
-    std::vector<int64_t> discarded, updatedOutputMs, rendered;
+    std::vector<int64_t> discarded, updatedOutputMs, rendered, submitted;
+    bool twoSteps = false;
+    bool drawn = false;
 };
 
 constexpr AVRational kVideoTimeBase{1, 30000};
@@ -86,6 +104,12 @@ struct Fixture {
         frame->pts = timeMs * 48;
         unit->samples.push_back(std::make_shared<vel::MediaSample>(frame));
         return Action(unit);
+    }
+
+    std::vector<std::shared_ptr<vel::MediaUnit>> Flush() {
+        std::vector<std::shared_ptr<vel::MediaUnit>> out;
+        lastError = component->Flush(out);
+        return out;
     }
 
     std::vector<std::shared_ptr<vel::MediaUnit>> Action(std::shared_ptr<vel::MediaUnit>& unit) {
@@ -229,6 +253,56 @@ TEST(RenderComponentTest, AudioPassesThroughAtNormalSpeedAndBecomesSilenceOtherw
     {
         Fixture f({});  // no audio track: audio units give nothing
         EXPECT_TRUE(f.Audio(0).empty());
+    }
+}
+
+// A renderer that draws in two steps reads each picture after the next unit has loaded: its
+// frames, and the sound that came after them, come one video unit later in the same order, and
+// the clip's end hands on the last.
+TEST(RenderComponentTest, TwoStepPicturesComeOneUnitLateInTheSameOrder) {
+    const auto widths = [](const std::vector<std::shared_ptr<vel::MediaUnit>>& units) {
+        std::vector<std::string> seen;
+        for (const auto& unit : units) {
+            const AVFrame* frame = unit->samples.at(0)->GetFrame().get();
+            seen.push_back(unit->type == vel::MediaUnit::kVideo ? "v" + std::to_string(frame->width) + "@" +
+                                                                       std::to_string(frame->pts)
+                                                                 : "a" + std::to_string(unit->time));
+        }
+        return seen;
+    };
+    {
+        Fixture f({}, 1, true);
+        f.render->twoSteps = true;
+        EXPECT_TRUE(f.Video(0).empty());
+        EXPECT_TRUE(f.Audio(10).empty());
+        EXPECT_TRUE(f.Audio(31).empty());
+        const auto second = f.Video(33);
+        EXPECT_EQ(widths(second), (std::vector<std::string>{"v16@0", "a10", "a31"}));
+        EXPECT_EQ(second.at(0)->samples.at(0)->GetFrame()->sample_aspect_ratio.num, 4)
+            << "the source frame's properties travel along";
+        EXPECT_EQ(widths(f.Flush()), (std::vector<std::string>{"v18@1000"}));
+        EXPECT_EQ(f.lastError, nullptr);
+        EXPECT_TRUE(f.Flush().empty());
+        EXPECT_EQ(f.render->submitted, (std::vector<int64_t>{0, 33}));
+        EXPECT_TRUE(f.render->rendered.empty());
+    }
+    {
+        // A stretched unit's repeats share the picture read later.
+        Fixture f({{2.0, 1000, 2000}});
+        f.render->twoSteps = true;
+        for (int i = 0; i <= 33; ++i) f.Video(i * 100 / 3);
+        const auto out = f.Flush();
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[0]->samples[0]->GetFrame()->data[0], out[1]->samples[0]->GetFrame()->data[0]);
+        EXPECT_EQ(out[1]->samples[0]->GetFrame()->pts - out[0]->samples[0]->GetFrame()->pts, 1000);
+    }
+    {
+        Fixture f({});
+        f.render->twoSteps = true;
+        f.Video(0);
+        f.render->renderError = vel::NewError(5, "Somewhere", "gl lost");
+        EXPECT_TRUE(f.Flush().empty());
+        EXPECT_EQ(f.lastError, f.render->renderError);
     }
 }
 

@@ -76,6 +76,14 @@ std::shared_ptr<vel::Error> CodeRender::RenderUnit(int64_t timeMs, std::shared_p
     return nullptr;
 }
 
+std::shared_ptr<vel::Error> CodeRender::SubmitUnit(int64_t timeMs) { return RenderUnit(timeMs, submitted_); }
+
+std::shared_ptr<vel::Error> CodeRender::TakeSubmitted(std::shared_ptr<vel::MediaSample>& frame) {
+    Record();
+    frame = std::move(submitted_);
+    return nullptr;
+}
+
 std::shared_ptr<vel::Error> CodeRender::RenderInsertUnit(int64_t, std::shared_ptr<vel::MediaSample>&) {
     return nullptr;
 }

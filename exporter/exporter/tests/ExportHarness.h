@@ -59,8 +59,13 @@ public:
     std::shared_ptr<vel::Error> RenderUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) override;
     std::shared_ptr<vel::Error> RenderInsertUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) override;
     std::shared_ptr<vel::MediaSample> RenderInsertFrame(const std::shared_ptr<vel::MediaSample>& entry) override;
+    // With twoSteps, SubmitUnit makes the picture RenderUnit would and TakeSubmitted hands it on.
+    bool RendersInTwoSteps() const override { return twoSteps; }
+    std::shared_ptr<vel::Error> SubmitUnit(int64_t timeMs) override;
+    std::shared_ptr<vel::Error> TakeSubmitted(std::shared_ptr<vel::MediaSample>& frame) override;
 
     // Set before the job starts.
+    bool twoSteps = false;
     int failOnCall = 0;      // RenderUnit call N (from 1) returns `failure`
     int badFrameOnCall = 0;  // RenderUnit call N returns a frame the encoder refuses
     std::shared_ptr<vel::Error> failure = vel::NewError(-7, "TestRender", "render failed");
@@ -88,6 +93,7 @@ private:
     std::thread::id prepareThread_;
     int calls_ = 0;
     int64_t outputMs_ = 0;
+    std::shared_ptr<vel::MediaSample> submitted_;
 };
 
 // What one job reported.

@@ -155,6 +155,30 @@ TEST(RenderExporterTest, TwoClipsFollowEachOtherOnOneTimeline) {
     ExpectShowsSourceAtOutputTimes({codes.begin() + 30, codes.end()}, facts, 60, 2000, 30, 1000);
 }
 
+// A renderer that reads each picture after the next unit has loaded writes the same frames and
+// sound, the last picture of each clip included.
+TEST(RenderExporterTest, TwoStepRenderersWriteTheSameFramesAndSound) {
+    const std::string path = TestMediaPath(TestMedia::kCoded30);
+    std::vector<std::pair<int, int>> codes[2];
+    double audio[2] = {0, 0};
+    for (bool twoSteps : {false, true}) {
+        SCOPED_TRACE(twoSteps ? "two steps" : "one step");
+        vel_testing::TempDir dir;
+        Job job;
+        job.info = MakeInfo(dir.File("out.mp4"), 30);
+        job.clips = {Clip(path, 0, 1000), Clip(path, 2000, 2500)};
+        job.render->twoSteps = twoSteps;
+        const Outcome outcome = RunJob(job);
+        ExpectFinished(outcome);
+        EXPECT_EQ(outcome.clipsFinished, (std::vector<int>{0, 1}));
+        codes[twoSteps] = OutputCodes(job.info->outputPath);
+        audio[twoSteps] = StreamSeconds(job.info->outputPath, "a:0");
+    }
+    EXPECT_EQ(codes[1].size(), 45u);
+    EXPECT_EQ(codes[1], codes[0]);
+    EXPECT_EQ(audio[1], audio[0]);
+}
+
 TEST(RenderExporterTest, StretchedSegmentsShowEachKeptPictureOncePerOutputFrame) {
     struct Case {
         TestMedia media;
@@ -296,6 +320,15 @@ TEST(RenderExporterTest, EveryFailureEndsWithOneStateAfterTheClipFinishedCallbac
          0},
         {"render error",
          [](Job& job, Latch&) { job.render->failOnCall = 3; },
+         vel::Exporter::kError,
+         isRenderFailure,
+         {0},
+         -1},
+        {"render error in two steps",
+         [](Job& job, Latch&) {
+             job.render->twoSteps = true;
+             job.render->failOnCall = 3;
+         },
          vel::Exporter::kError,
          isRenderFailure,
          {0},

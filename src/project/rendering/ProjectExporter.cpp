@@ -98,6 +98,7 @@ void ProjectExportRender::Release() {
     offscreen_.reset();
     env_.reset();
     initialised_ = false;
+    submitted_ = false;
 }
 
 // A discarded unit is never drawn, so there is nothing to update for it.
@@ -124,12 +125,29 @@ bool ProjectExportRender::UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) {
     return true;
 }
 
-std::shared_ptr<vel::Error> ProjectExportRender::RenderUnit(int64_t, std::shared_ptr<vel::MediaSample>& frame) {
+std::shared_ptr<vel::Error> ProjectExportRender::RenderUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) {
+    if (auto error = SubmitUnit(timeMs)) return error;
+    return TakeSubmitted(frame);
+}
+
+std::shared_ptr<vel::Error> ProjectExportRender::SubmitUnit(int64_t) {
+    submitted_ = false;
     if (!initialised_) return vel::NewError(-1, kRenderDomain, "no render context");
     const Oryol::GLTurn turn;
     offscreen_->UpdateFrameGroup(source_->GetRenderFrameGroup());
     // The render core cannot draw without a model.
     if (!offscreen_->GetRootRenderModel()) return vel::NewError(-2, kRenderDomain, "no render model for the frame");
+    offscreen_->Draw();
+    submitted_ = true;
+    return nullptr;
+}
+
+std::shared_ptr<vel::Error> ProjectExportRender::TakeSubmitted(std::shared_ptr<vel::MediaSample>& frame) {
+    frame.reset();
+    if (!initialised_) return vel::NewError(-1, kRenderDomain, "no render context");
+    if (!submitted_) return vel::NewError(-4, kRenderDomain, "no picture drawn to read back");
+    submitted_ = false;
+    const Oryol::GLTurn turn;
     const vel::ExporterInfo& info = *params_->exporterInfo;
     const int format = info.softwareEncoding ? AV_PIX_FMT_YUV420P : pixelFormat_;
     std::shared_ptr<AVFrame> picture;
@@ -142,7 +160,7 @@ std::shared_ptr<vel::Error> ProjectExportRender::RenderUnit(int64_t, std::shared
         picture->format = pixelFormat_;
     }
     auto sample = std::make_shared<vel::MediaSample>(picture);
-    if (!offscreen_->RenderToSample(sample)) return vel::NewError(-3, kRenderDomain, "picture read-back failed");
+    if (!offscreen_->ReadBack(sample)) return vel::NewError(-3, kRenderDomain, "picture read-back failed");
     frame = sample;
     return nullptr;
 }

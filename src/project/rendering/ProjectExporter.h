@@ -54,6 +54,10 @@ public:
     bool UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) override;
     // An error, drawing nothing, when no model is set up or the picture cannot be read back.
     std::shared_ptr<vel::Error> RenderUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) override;
+    // RenderUnit's two steps: the draw, and the read-back after the next unit has loaded.
+    bool RendersInTwoSteps() const override { return true; }
+    std::shared_ptr<vel::Error> SubmitUnit(int64_t timeMs) override;
+    std::shared_ptr<vel::Error> TakeSubmitted(std::shared_ptr<vel::MediaSample>& frame) override;
     std::shared_ptr<vel::Error> RenderInsertUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) override;
     std::shared_ptr<vel::MediaSample> RenderInsertFrame(const std::shared_ptr<vel::MediaSample>& entry) override;
 
@@ -75,6 +79,7 @@ private:
     std::shared_ptr<Oryol::OffscreenEnv> env_;
     std::shared_ptr<CudaContext> cudaContext_;
     bool initialised_ = false;
+    bool submitted_ = false;  // a drawn picture waits for its read-back
     int pixelFormat_ = 0;
 };
 

@@ -253,7 +253,8 @@ TEST_P(VideoTextureTest, QueueCases) {
          }},
         {"a new resolution resets the pool once and loads normally",
          [&](LoggedVideoTexture& texture, LoadLog& log) {
-             const int slotCount = thread ? 3 : 1;
+             // On the drawing thread two slots take turns, so that the picture drawn last stays.
+             const int slotCount = thread ? 3 : 2;
              std::vector<std::shared_ptr<RenderFrameGroup>> shown;
              int pushed = 0;
              auto show = [&](int width) {
@@ -271,6 +272,7 @@ TEST_P(VideoTextureTest, QueueCases) {
              EXPECT_EQ(frameOf(shown[0])->GetWidth(), 16);
              for (size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(frameOf(shown[i])->GetWidth(), 32);
              // After every slot was used once, the first frame of the new size is loaded again.
+             EXPECT_NE(frameOf(shown[1]), frameOf(shown[2]));
              EXPECT_EQ(frameOf(shown[1]), frameOf(shown.back()));
          }},
         {"two lens samples and a transition sample give three frames in that order",
