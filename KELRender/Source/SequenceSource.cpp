@@ -36,6 +36,7 @@ void SequenceSource::Prepare() {
     auto texture = std::make_shared<VideoTexture>(appContext, useLoaderThread_ != 0, kQueueCapacity);
     texture->SetPushMode(pushMode_);
     texture->SetCpuConversion(cpuConversion_);
+    texture->SetKeepsDrawnPicture(keepsDrawnPicture_);
     texture->Init();
     std::lock_guard<std::mutex> lock(mutex_);
     videoTexture_ = texture;

@@ -189,6 +189,7 @@ private:
         source_ = std::make_unique<kelrender::SequenceSource>(0);
         source_->appContext = env_->appContext;
         source_->SetCpuConversion(true);
+        source_->SetKeepsDrawnPicture(true);
         source_->Prepare();
         return true;
     }

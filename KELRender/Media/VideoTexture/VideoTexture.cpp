@@ -95,9 +95,8 @@ void VideoTexture::CreateLoaders(Oryol::AppContext* context) {
     }
     for (const auto& loader : loaders_) loader->SetLoadsForOtherContext(useLoaderThread_);
     framePool_.reset();
-    // Loading on the drawing thread, two slots take turns: the picture drawn last may still be
-    // read by the rasterizer while the next one loads into the other.
-    framePool_ = std::make_unique<TextureFramePool>(useLoaderThread_ ? capacity_ + 1 : 2, loaders_);
+    framePool_ = std::make_unique<TextureFramePool>(useLoaderThread_ ? capacity_ + 1 : keepsDrawnPicture_ ? 2 : 1,
+                                                    loaders_);
 }
 
 void VideoTexture::PushSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group) {

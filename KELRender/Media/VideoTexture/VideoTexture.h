@@ -61,6 +61,10 @@ public:
     // pictures are converted to RGBA on the CPU, which costs a fraction of the rasterizer's conversion
     // pass. Render thread, before or after Init: pictures loaded from then on take the form asked.
     void SetCpuConversion(bool enabled);
+    // Without a loader thread, for a consumer that reads its drawn picture back only after the next
+    // one has loaded: two textures take turns, so that the one still being drawn from stays as it
+    // is. Before Init.
+    void SetKeepsDrawnPicture(bool keep) { keepsDrawnPicture_ = keep; }
     // Any thread.
     void PushSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group);
     // Render thread: without a loader thread, loads waiting groups until one is loaded. Whether
@@ -103,6 +107,7 @@ private:
     std::condition_variable condition_;
     const size_t capacity_;
     const bool useLoaderThread_;
+    bool keepsDrawnPicture_ = false;
     std::thread loaderThread_;
     TextureFramePool::Loaders loaders_;
     std::unique_ptr<TextureFramePool> framePool_;

@@ -82,6 +82,8 @@ bool ProjectExportRender::Init() {
     source_->appContext = env_->appContext;
     // The equirectangular picture samples the whole source; the views draw straight from its planes.
     source_->SetCpuConversion(delegate_->panoMode == 4);
+    // Each picture is read back after the next one has loaded.
+    source_->SetKeepsDrawnPicture(true);
     source_->Prepare();
     source_->SetUpdateListener(delegate_.get());
     initialised_ = true;

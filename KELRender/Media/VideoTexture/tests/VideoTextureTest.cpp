@@ -253,7 +253,7 @@ TEST_P(VideoTextureTest, QueueCases) {
          }},
         {"a new resolution resets the pool once and loads normally",
          [&](LoggedVideoTexture& texture, LoadLog& log) {
-             // On the drawing thread two slots take turns, so that the picture drawn last stays.
+             // On the drawing thread, kept drawn pictures make two slots take turns.
              const int slotCount = thread ? 3 : 2;
              std::vector<std::shared_ptr<RenderFrameGroup>> shown;
              int pushed = 0;
@@ -295,6 +295,8 @@ TEST_P(VideoTextureTest, QueueCases) {
         SCOPED_TRACE(c.name);
         LoadLog log;
         LoggedVideoTexture texture(ctx, thread, log);
+        // On the drawing thread as exports load: the picture drawn last is kept.
+        if (!thread) texture.SetKeepsDrawnPicture(true);
         texture.Init();
         c.run(texture, log);
         texture.Stop();
