@@ -5,8 +5,8 @@
 // - the window's CPU over 10 s paused and playing, with the pictures it draws, against vel_play;
 // - from start to the first stitched picture in the preview, against an ffmpeg process that
 //   opens, decodes and stitches one frame.
-// Every window run is a process of its own (this program started again with --child), so that
-// its peak is the whole program's. Run under a display (xvfb-run -a), with
+// Every window run is a process of window_bench_child, linked as the studio is, so that its start
+// and its peak are the whole program's. Run under a display (xvfb-run -a), with
 // --benchmark_repetitions=3 for the minimum, median and maximum of interleaved runs.
 #include <benchmark/benchmark.h>
 
@@ -14,41 +14,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QAbstractButton>
-#include <QTimer>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../common/CachedFootage.h"
-#include "Core/private/qt/qtPlatform.h"
-#include "Renderer/HybridRender.h"
-#include "app/StudioApplication.h"
-#include "app/VelmoraStudio.h"
 #include "footage/CameraTable.h"
-#include "llog/llog.h"
-#include "utilities/PersistentExportParam.h"
-#include "project/rendering/ProjectPreviewer.h"
-#include "project/rendering/ProjectRenderDelegate.h"
-#include "utilities/WorkspaceSettings.h"
-#include "widgets/player/PlayerCanvas.h"
-#include "widgets/dialogs/VideoExportSettings.h"
-#include "widgets/player/PlayerWidget.h"
 
 namespace {
 
@@ -56,164 +32,7 @@ constexpr int kFps = 30;
 const char kCamera[] = "Velmora Arc2";
 using Clock = std::chrono::steady_clock;
 
-// ---- the window, in a child process ----------------------------------------------------------
-
 double Since(const Clock::time_point& start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double CpuSeconds() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs the event loop, asleep between events as the program's own loop is, until the condition
-// holds (checked every 10 ms) or the time is up.
-bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    if (condition()) return true;
-    const auto start = Clock::now();
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition() || Since(start) * 1000 > timeoutMs) loop.quit();
-    });
-    check.start(10);
-    loop.exec();
-    return condition();
-}
-
-// Runs the event loop for that long, as the program's own loop runs: asleep between events.
-void Pump(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Presses OK in each export dialog the command opens, as the user does, and keeps the task the
-// settings dialog made (the queue's pump may start it before the command returns).
-class PressOk : public QObject {
-public:
-    std::shared_ptr<PersistentExportParam> task;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        if (event->type() != QEvent::Show || !dialog || !dialog->isWindow()) return false;
-        QTimer::singleShot(0, dialog, [this, dialog] {
-            for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-                if (button->isVisible() && button->text() == "OK") {
-                    button->click();
-                    if (auto* settings = qobject_cast<studio::VideoExportSettings*>(dialog)) {
-                        task = settings->exportParam();
-                    }
-                    return;
-                }
-            }
-            dialog->accept();
-        });
-        return false;
-    }
-};
-
-struct Window {
-    studio::VelmoraStudio window;
-    studio::PlayerCanvas* canvas = nullptr;
-
-    // Opens the clip and waits until it plays.
-    bool Open(const QString& clip) {
-        window.resize(1600, 900);
-        window.show();
-        canvas = window.findChild<studio::PlayerWidget*>()->canvas();
-        bool prepared = false;
-        QObject::connect(canvas, &studio::PlayerCanvas::playerPrepareFinished, [&] { prepared = true; });
-        window.openFiles(clip);
-        return PumpUntil([&] { return prepared; }, 120000);
-    }
-    kelrender::HybridRender& Host() { return *canvas->previewer()->render; }
-    void Pause() {
-        if (canvas->isPlaying()) canvas->onPlayClicked();
-        // Until 15 ticks in a row drew nothing: the frames in flight at the pause are shown.
-        for (int i = 0; i < 100; ++i) {
-            const uint64_t draws = Host().GetDrawCount();
-            const uint64_t ticks = Host().GetTickCount();
-            PumpUntil([&] { return Host().GetTickCount() >= ticks + 15; }, 5000);
-            if (Host().GetDrawCount() == draws) return;
-        }
-    }
-};
-
-// The figures are out: the tear-down is not measured and cannot fail the run.
-[[noreturn]] void Finish() {
-    std::fflush(stdout);
-    _exit(0);
-}
-
-int ChildExport(const QString& clip, const QString& outFolder) {
-    Window w;
-    if (!w.Open(clip)) return 2;
-    w.Pause();
-    studio::WorkspaceSettings::instance()->setLastVisitDir(outFolder);
-    QAction* exportAction = w.window.findChild<QAction*>("action_export");
-    if (!exportAction) return 3;
-    PressOk ok;
-    qApp->installEventFilter(&ok);
-    const uint64_t drawsBefore = w.Host().GetDrawCount();
-    const auto start = Clock::now();
-    exportAction->trigger();
-    qApp->removeEventFilter(&ok);
-    const std::shared_ptr<PersistentExportParam> task = ok.task;
-    if (!task) return 4;
-    const QString dest = task->destFile;
-    const bool done = PumpUntil(
-        [&] {
-            return w.window.pendingExportTasks().empty() && w.window.runningExportTasks().isEmpty() &&
-                   QFileInfo::exists(dest);
-        },
-        1800000);
-    const double seconds = Since(start);
-    if (!done) return 5;
-    std::printf("RESULT seconds %.3f bitrate %lld width %d height %d preview_draws %llu dest %s\n", seconds,
-                static_cast<long long>(task->bitRate), task->width, task->height,
-                static_cast<unsigned long long>(w.Host().GetDrawCount() - drawsBefore), dest.toLocal8Bit().constData());
-    Finish();
-}
-
-int ChildCpu(const QString& clip, bool paused, double seconds) {
-    Window w;
-    if (!w.Open(clip)) return 2;
-    if (paused) w.Pause();
-    kelrender::HybridRender& host = w.Host();
-    const uint64_t pictures = host.GetPictureCount();
-    const uint64_t frames = host.GetSourceFrameCount();
-    const uint64_t draws = host.GetDrawCount();
-    const double cpu = CpuSeconds();
-    const auto start = Clock::now();
-    Pump(seconds);
-    const double wall = Since(start);
-    std::printf("RESULT cores %.4f pictures_per_s %.2f frames_per_s %.2f draws %llu\n", (CpuSeconds() - cpu) / wall,
-                (host.GetPictureCount() - pictures) / wall, (host.GetSourceFrameCount() - frames) / wall,
-                static_cast<unsigned long long>(host.GetDrawCount() - draws));
-    Finish();
-}
-
-// Stage times from the program's start (its first line of main) to the first stitched picture.
-int ChildFirstPicture(const QString& clip, const Clock::time_point& mainStart) {
-    studio::VelmoraStudio window;
-    window.resize(1600, 900);
-    window.show();
-    const double shown = Since(mainStart);
-    window.openFiles(clip);
-    const double opened = Since(mainStart);
-    studio::PlayerCanvas* canvas = window.findChild<studio::PlayerWidget*>()->canvas();
-    const bool ok =
-        PumpUntil([&] { return canvas->previewer() && canvas->previewer()->render->GetPictureCount() > 0; }, 120000);
-    if (!ok) return 2;
-    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-    std::printf("RESULT picture_at %.6f window %.4f open_call %.4f main %.4f\n", now, shown, opened,
-                std::chrono::duration<double>(mainStart.time_since_epoch()).count());
-    Finish();
-}
-
-// ---- the parent: runs and references ----------------------------------------------------------
 
 std::string MediaDir() { return std::string(VEL_BENCH_MEDIA_DIR); }
 
@@ -287,8 +106,6 @@ double Number(const std::map<std::string, std::string>& fields, const std::strin
     return found == fields.end() ? -1.0 : std::atof(found->second.c_str());
 }
 
-std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
-
 // The merged camera clip of that size and length, made once and kept in the build tree.
 std::string Footage(int width, int seconds) {
     return bench_footage::CachedClip(MediaDir() + "/" + std::to_string(width) + "-" + std::to_string(seconds) + "s",
@@ -317,7 +134,7 @@ void BM_WindowExportVersusFFmpegV360(benchmark::State& state) {
     std::filesystem::remove_all(outFolder);
     std::filesystem::create_directories(outFolder);
     for (auto _ : state) {
-        const RunResult window = Run({Self(), "--child", "export", clip, outFolder}, true);
+        const RunResult window = Run({WINDOW_BENCH_CHILD_PATH, "export", clip, outFolder}, true);
         const auto fields = Fields(window.out);
         if (!window.ok || fields.count("dest") == 0) return state.SkipWithError("the window's export failed");
         std::filesystem::remove(fields.at("dest"));
@@ -360,7 +177,7 @@ void BM_WindowCpuVersusVelPlay(benchmark::State& state) {
     const std::string clip = Footage(3840, 16);
     if (clip.empty()) return state.SkipWithError("footage could not be made");
     for (auto _ : state) {
-        const RunResult window = Run({Self(), "--child", "cpu", clip, playing ? "playing" : "paused", "10"}, true);
+        const RunResult window = Run({WINDOW_BENCH_CHILD_PATH, "cpu", clip, playing ? "playing" : "paused", "10"}, true);
         const RunResult play = Run({VEL_PLAY_PATH, clip, "--seconds", "10"});
         const auto fields = Fields(window.out);
         if (!window.ok || fields.count("cores") == 0 || !play.ok) return state.SkipWithError("a run failed");
@@ -391,7 +208,7 @@ void BM_StartToFirstStitchedPicture(benchmark::State& state) {
     for (auto _ : state) {
         // One steady clock for every process: from before the fork to the child's picture.
         const double started = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-        const RunResult window = Run({Self(), "--child", "first", clip}, true);
+        const RunResult window = Run({WINDOW_BENCH_CHILD_PATH, "first", clip}, true);
         const auto fields = Fields(window.out);
         if (!window.ok || fields.count("picture_at") == 0) return state.SkipWithError("no stitched picture");
         const RunResult ffmpeg = Run(
@@ -417,30 +234,10 @@ BENCHMARK(BM_StartToFirstStitchedPicture)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-int Child(int argc, char** argv, const Clock::time_point& mainStart) {
-    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
-    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
-    Oryol::PlatformPreSetup();
-    studio::StudioApplication app(argc, argv);
-    Oryol::PlatformSetup();
-    QCoreApplication::setOrganizationName("Velmora");
-    QCoreApplication::setApplicationName("Velmora Studio for ARC X");
-    const std::string mode = argv[2];
-    const QString clip = QString::fromLocal8Bit(argv[3]);
-    int code = 1;
-    if (mode == "export" && argc >= 5) code = ChildExport(clip, QString::fromLocal8Bit(argv[4]));
-    if (mode == "cpu" && argc >= 6) code = ChildCpu(clip, std::strcmp(argv[4], "paused") == 0, std::atof(argv[5]));
-    if (mode == "first") code = ChildFirstPicture(clip, mainStart);
-    // The figures are out; the tear-down is not measured.
-    std::fflush(stdout);
-    _exit(code);
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto mainStart = Clock::now();
-    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) return Child(argc, argv, mainStart);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -22,6 +22,7 @@ extern "C" {
 
 #include "Source/VideoAsset.h"
 #include "av_toolbox/ffmpeg_util.h"
+#include "calibration/ImageFileReader.h"
 #include "av_toolbox/scaler.h"
 #include "av_toolbox/video_parser.h"
 #include "editor2/MediaAsset.h"
@@ -114,7 +115,7 @@ void videoSnapshot(const QString& path, cv::Mat& image, int64_t timeMs) {
 void pictureSnapshot(const QString& path, cv::Mat& image) {
     cv::Mat picture;
     try {
-        picture = cv::imread(path.toLocal8Bit().toStdString(), cv::IMREAD_COLOR);
+        picture = vel::ImageFileReader::Read(path.toLocal8Bit().toStdString(), cv::IMREAD_COLOR);
     } catch (const cv::Exception&) {
         LLOG(VERBOSE) << "Failed to load image: " << path.toLocal8Bit().toStdString();
         return;

@@ -1,5 +1,6 @@
 #include "widgets/footage/FootageListPanel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <algorithm>
@@ -115,10 +116,18 @@ void FootageListPanel::onCollapseClicked() {
 
 QSize FootageListPanel::minimumSizeHint() const {
     // Every camera names its files alike; a longer name of the user's own is elided with its tooltip.
-    int item = 0;
-    for (const char* name : {"VID_20260101_120000_00_001.velv", "IMG_20260101_120000_00_001.velp"})
-        item = std::max(item, list_->itemWidthFor(QString::fromLatin1(name)));
-    const int width = item + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
+    const QString key = QStringLiteral("%1 %2x%3 %4")
+                            .arg(list_->font().key())
+                            .arg(list_->iconSize().width())
+                            .arg(list_->iconSize().height())
+                            .arg(int(list_->viewMode()));
+    if (key != itemWidthKey_) {
+        itemWidth_ = 0;
+        for (const char* name : {"VID_20260101_120000_00_001.velv", "IMG_20260101_120000_00_001.velp"})
+            itemWidth_ = std::max(itemWidth_, list_->itemWidthFor(QString::fromLatin1(name)));
+        itemWidthKey_ = key;
+    }
+    const int width = itemWidth_ + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
     const QSize base = QWidget::minimumSizeHint();
     return QSize(std::max(base.width(), width), base.height());
 }
@@ -126,5 +135,11 @@ QSize FootageListPanel::minimumSizeHint() const {
 QSize FootageListPanel::sizeHint() const { return QSize(minimumSizeHint().width(), QWidget::sizeHint().height()); }
 
 void FootageListPanel::paintEvent(QPaintEvent*) { paintStyledBackground(this); }
+
+void FootageListPanel::changeEvent(QEvent* event) {
+    // A style sheet set on the window reaches the list's items too.
+    if (event->type() == QEvent::StyleChange) itemWidthKey_.clear();
+    QWidget::changeEvent(event);
+}
 
 }  // namespace studio

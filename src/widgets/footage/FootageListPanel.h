@@ -42,6 +42,7 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* labelsSection_ = nullptr;
@@ -52,6 +53,9 @@ private:
     CustomButton* listButton_ = nullptr;
     CustomButton* deleteButton_ = nullptr;
     CustomButton* collapseButton_ = nullptr;
+    // Layouts ask for the hint many times; the measure only changes with what the list draws with.
+    mutable QString itemWidthKey_;
+    mutable int itemWidth_ = 0;
 };
 
 }  // namespace studio

@@ -11,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "calibration/ImageFileReader.h"
 #include "llog/llog.h"
 
 namespace vel {
@@ -162,7 +163,7 @@ void CircleFinderImpl::findThread() {
             ++busy_;
             lock.unlock();
             try {
-                frame = cv::imread(path, cv::IMREAD_GRAYSCALE);
+                frame = ImageFileReader::Read(path, cv::IMREAD_GRAYSCALE);
             } catch (const std::exception&) {
                 frame.release();
             }
