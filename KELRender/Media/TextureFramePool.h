@@ -28,6 +28,9 @@ public:
     void ResetPool(const Samples& samples);
     std::vector<TextureFrameEntry>& GetCurrentSlot();
     void Advance();
+    // Lets go of every slot: frames still held elsewhere (the picture on screen) live on, the others
+    // are freed. The next group rebuilds the slots.
+    void Release() { ReleaseAll(); }
 
     size_t GetSlotCount() const { return slotCount_; }
     size_t GetCurrentIndex() const { return current_; }

@@ -233,15 +233,25 @@ void VideoTexture::LoaderLoop(std::promise<void>* started) {
     }
     started->set_value();
 
+    bool pooled = false;
     for (;;) {
         std::shared_ptr<SampleGroupLoadTask> task;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            condition_.wait(lock, [this] { return !loadingFrameQueue_.empty() || stopped_; });
+            const auto work = [this] { return !loadingFrameQueue_.empty() || stopped_; };
+            if (pooled && !condition_.wait_for(lock, idleRelease_, work)) {
+                lock.unlock();
+                const Oryol::GLTurn turn;
+                if (framePool_) framePool_->Release();
+                pooled = false;
+                continue;
+            }
+            condition_.wait(lock, work);
             if (stopped_) break;
             task = loadingFrameQueue_.front();
             task->state = SampleGroupLoadTask::LOADING;
         }
+        pooled = true;
         // The loaders finish their GL work before returning, so the textures are complete when the
         // render thread sees the task.
         std::vector<std::shared_ptr<TextureFrame>> frames;

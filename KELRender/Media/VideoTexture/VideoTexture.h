@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,10 @@ public:
     // one has loaded: two textures take turns, so that the one still being drawn from stays as it
     // is. Before Init.
     void SetKeepsDrawnPicture(bool keep) { keepsDrawnPicture_ = keep; }
+    // With a loader thread: after this long without a group to load (a paused player), the pooled
+    // textures that no frame on screen or in the queue holds are freed; the next group makes them
+    // again. Before Init.
+    void SetIdleRelease(std::chrono::milliseconds after) { idleRelease_ = after; }
     // Any thread.
     void PushSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group);
     // Render thread: without a loader thread, loads waiting groups until one is loaded. Whether
@@ -108,6 +113,7 @@ private:
     const size_t capacity_;
     const bool useLoaderThread_;
     bool keepsDrawnPicture_ = false;
+    std::chrono::milliseconds idleRelease_{2000};
     std::thread loaderThread_;
     TextureFramePool::Loaders loaders_;
     std::unique_ptr<TextureFramePool> framePool_;

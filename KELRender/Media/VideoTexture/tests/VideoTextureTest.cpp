@@ -323,6 +323,37 @@ TEST_P(VideoTextureTest, FramesLoadedOnEitherThreadHoldTheirPicturesOnTheRenderT
     texture.Stop();
 }
 
+// Only a loader thread pools more than the picture shown.
+class IdleVideoTextureTest : public VideoTextureTest {};
+INSTANTIATE_TEST_SUITE_P(LoaderThread, IdleVideoTextureTest, ::testing::Values(true));
+
+TEST_P(IdleVideoTextureTest, AnIdleLoaderFreesThePooledTexturesThatNothingShows) {
+    LoadLog log;
+    LoggedVideoTexture texture(ctx, true, log);
+    texture.SetIdleRelease(std::chrono::milliseconds(20));
+    texture.Init();
+    std::vector<std::weak_ptr<TextureFrame>> loaded;
+    std::shared_ptr<RenderFrameGroup> shown;
+    for (int i = 1; i <= 3; ++i) {
+        texture.PushSampleGroup(MakeGroup());
+        shown = Next(texture, log, i);
+        ASSERT_TRUE(shown);
+        loaded.push_back(shown->GetFrames().at(0)->GetTextureFrame());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!loaded[0].expired() || !loaded[1].expired()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(loaded[0].expired() && loaded[1].expired());
+    EXPECT_FALSE(loaded[2].expired());
+    // Playing on makes the pool anew, never into the texture on screen.
+    texture.PushSampleGroup(MakeGroup(40, 20));
+    const std::shared_ptr<RenderFrameGroup> next = Next(texture, log, 4);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->GetFrames().at(0)->GetTextureFrame(), loaded[2].lock());
+    texture.Stop();
+}
+
 // Records what the source hands its listener.
 struct Listener : SequenceSource::UpdateListener {
     void OnSourceUpdated(Source* source, const Group& previous,
