@@ -39,22 +39,43 @@ bool TextureFramePool::CanReuse(const Samples& samples) const {
     return true;
 }
 
+void TextureFramePool::FillSlot(std::vector<TextureFrameEntry>& slot, const Samples& samples) const {
+    slot.reserve(samples.size());
+    for (const auto& sample : samples) {
+        std::shared_ptr<TextureLoader> loader = FindLoader(sample);
+        if (loader) {
+            slot.push_back({loader->CreateTextureFrame(sample), loader});
+        } else {
+            const AVFrame* frame = sample ? sample->GetFrame().get() : nullptr;
+            LLOG(ERROR) << "Unsupported format " << (frame ? frame->format : -1);
+            slot.push_back({});
+        }
+    }
+}
+
 void TextureFramePool::ResetPool(const Samples& samples) {
     ReleaseAll();
     if (slotCount_ == 0) return;
     slots_.resize(slotCount_);
-    for (auto& slot : slots_) {
-        slot.reserve(samples.size());
-        for (const auto& sample : samples) {
-            std::shared_ptr<TextureLoader> loader = FindLoader(sample);
-            if (loader) {
-                slot.push_back({loader->CreateTextureFrame(sample), loader});
-            } else {
-                const AVFrame* frame = sample ? sample->GetFrame().get() : nullptr;
-                LLOG(ERROR) << "Unsupported format " << (frame ? frame->format : -1);
-                slot.push_back({});
-            }
+    for (auto& slot : slots_) FillSlot(slot, samples);
+}
+
+void TextureFramePool::ReleaseAllButLast() {
+    if (slotCount_ < 2 || slots_.size() != slotCount_) return;
+    const size_t last = (current_ + slotCount_ - 1) % slotCount_;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        if (i == last) continue;
+        for (auto& entry : slots_[i]) {
+            if (entry.loader) entry.loader->ReleaseTextureFrame(entry);
         }
+        slots_[i].clear();
+    }
+}
+
+void TextureFramePool::FillReleased(const Samples& samples) {
+    // A slot that was filled holds an entry per sample, loadable or not.
+    for (auto& slot : slots_) {
+        if (slot.empty()) FillSlot(slot, samples);
     }
 }
 

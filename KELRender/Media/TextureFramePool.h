@@ -28,15 +28,18 @@ public:
     void ResetPool(const Samples& samples);
     std::vector<TextureFrameEntry>& GetCurrentSlot();
     void Advance();
-    // Lets go of every slot: frames still held elsewhere (the picture on screen) live on, the others
-    // are freed. The next group rebuilds the slots.
-    void Release() { ReleaseAll(); }
+    // Lets go of every slot but the one loaded last, which the picture on screen may still be drawn
+    // from: their frames are freed unless held elsewhere.
+    void ReleaseAllButLast();
+    // Makes frames for the group in the slots let go of; the others stay as they are.
+    void FillReleased(const Samples& samples);
 
     size_t GetSlotCount() const { return slotCount_; }
     size_t GetCurrentIndex() const { return current_; }
 
 private:
     void ReleaseAll();
+    void FillSlot(std::vector<TextureFrameEntry>& slot, const Samples& samples) const;
     std::shared_ptr<TextureLoader> FindLoader(const std::shared_ptr<vel::MediaSample>& sample) const;
 
     const size_t slotCount_;

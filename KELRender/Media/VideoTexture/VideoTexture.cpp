@@ -1,5 +1,7 @@
 #include "Media/VideoTexture/VideoTexture.h"
 
+#include <malloc.h>
+
 #include <string>
 #include <utility>
 
@@ -203,6 +205,7 @@ std::vector<std::shared_ptr<TextureFrame>> VideoTexture::LoadSampleGroup(
         LLOG_CHECK(sample && sample->GetFrame()) << "a sample without a decoded frame";
         CHECK_NE(sample->GetFrame()->format, -1);
     }
+    framePool_->FillReleased(samples);
     if (!framePool_->CanReuse(samples)) framePool_->ResetPool(samples);
     std::vector<std::shared_ptr<TextureFrame>> frames = LoadTextureFrames(samples);
     if (!frames.empty()) framePool_->Advance();
@@ -241,8 +244,12 @@ void VideoTexture::LoaderLoop(std::promise<void>* started) {
             const auto work = [this] { return !loadingFrameQueue_.empty() || stopped_; };
             if (pooled && !condition_.wait_for(lock, idleRelease_, work)) {
                 lock.unlock();
-                const Oryol::GLTurn turn;
-                if (framePool_) framePool_->Release();
+                {
+                    const Oryol::GLTurn turn;
+                    if (framePool_) framePool_->ReleaseAllButLast();
+                }
+                // The rasterizer's texture stores come from the heap, which keeps them otherwise.
+                malloc_trim(0);
                 pooled = false;
                 continue;
             }

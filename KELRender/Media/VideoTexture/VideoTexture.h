@@ -67,8 +67,8 @@ public:
     // is. Before Init.
     void SetKeepsDrawnPicture(bool keep) { keepsDrawnPicture_ = keep; }
     // With a loader thread: after this long without a group to load (a paused player), the pooled
-    // textures that no frame on screen or in the queue holds are freed; the next group makes them
-    // again. Before Init.
+    // textures but those of the group loaded last are freed, unless a queued frame holds them; the
+    // next group makes them again. Before Init.
     void SetIdleRelease(std::chrono::milliseconds after) { idleRelease_ = after; }
     // Any thread.
     void PushSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group);

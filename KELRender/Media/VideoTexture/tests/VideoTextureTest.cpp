@@ -327,7 +327,7 @@ TEST_P(VideoTextureTest, FramesLoadedOnEitherThreadHoldTheirPicturesOnTheRenderT
 class IdleVideoTextureTest : public VideoTextureTest {};
 INSTANTIATE_TEST_SUITE_P(LoaderThread, IdleVideoTextureTest, ::testing::Values(true));
 
-TEST_P(IdleVideoTextureTest, AnIdleLoaderFreesThePooledTexturesThatNothingShows) {
+TEST_P(IdleVideoTextureTest, AnIdleLoaderFreesThePooledTexturesButThoseOnScreen) {
     LoadLog log;
     LoggedVideoTexture texture(ctx, true, log);
     texture.SetIdleRelease(std::chrono::milliseconds(20));
@@ -340,12 +340,14 @@ TEST_P(IdleVideoTextureTest, AnIdleLoaderFreesThePooledTexturesThatNothingShows)
         ASSERT_TRUE(shown);
         loaded.push_back(shown->GetFrames().at(0)->GetTextureFrame());
     }
+    // The host may keep no more of the picture on screen than its texture's name.
+    shown.reset();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while ((!loaded[0].expired() || !loaded[1].expired()) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(loaded[0].expired() && loaded[1].expired());
-    EXPECT_FALSE(loaded[2].expired());
+    EXPECT_FALSE(loaded[2].expired()) << "the texture on screen was freed";
     // Playing on makes the pool anew, never into the texture on screen.
     texture.PushSampleGroup(MakeGroup(40, 20));
     const std::shared_ptr<RenderFrameGroup> next = Next(texture, log, 4);
