@@ -1,6 +1,7 @@
 #include "project/rendering/ProjectPreviewer.h"
 
 #include <cmath>
+#include <future>
 
 #include "CameraModel/CameraController.h"
 #include "Core/GLTurn.h"
@@ -160,12 +161,16 @@ void ProjectPreviewer::CreatePreviwer() {
         }
     });
     if (!project) return;
-    std::shared_ptr<vel::RenderTrack> video = project->GetSource()->BuildVideoTrack();
+    // Each track opens the file for itself: the sound's open runs beside the picture's.
+    const std::shared_ptr<ProjectSource> source = project->GetSource();
+    std::future<std::shared_ptr<vel::RenderTrack>> audioBuild =
+        std::async(std::launch::async, [source] { return source->BuildAudioTrack(); });
+    std::shared_ptr<vel::RenderTrack> video = source->BuildVideoTrack();
+    std::shared_ptr<vel::RenderTrack> audio = audioBuild.get();
     if (!video) {
         emit preparedError(1);
         return;
     }
-    std::shared_ptr<vel::RenderTrack> audio = project->GetSource()->BuildAudioTrack();
     std::vector<std::shared_ptr<vel::RenderTrack>> tracks;
     if (video->GetClipCount() > 0) tracks.push_back(video);
     if (audio->GetClipCount() > 0) tracks.push_back(audio);
