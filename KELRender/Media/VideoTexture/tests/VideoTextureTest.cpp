@@ -344,7 +344,7 @@ TEST_P(IdleVideoTextureTest, AnIdleLoaderFreesThePooledTexturesButThoseOnScreen)
     shown.reset();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while ((!loaded[0].expired() || !loaded[1].expired()) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::yield();
     }
     EXPECT_TRUE(loaded[0].expired() && loaded[1].expired());
     EXPECT_FALSE(loaded[2].expired()) << "the texture on screen was freed";
