@@ -1,7 +1,7 @@
 // The main window as a user gets it, each figure beside its reference in the same run:
 // - File > Export... > OK on a paused clip, from the click to the finished file, against
 //   `ffmpeg -vf v360=dfisheye:e -c:v libx264 -preset veryfast -b:v <the export's rate> -g 30` and
-//   vel_export on the same "Velmora Arc2" clip; speed ratios and whole-program peaks;
+//   vel_export on the same "Velmora Arc2" clip; speed ratios, CPU seconds and whole-program peaks;
 // - the window's CPU over 10 s paused and playing, with the pictures it draws, against vel_play;
 // - from start to the first stitched picture in the preview, against an ffmpeg process that
 //   opens, decodes and stitches one frame.
@@ -158,6 +158,13 @@ void BM_WindowExportVersusFFmpegV360(benchmark::State& state) {
         state.counters["vel_export_peak_MB"] = tool.peakMb;
         state.counters["peak_ratio"] = window.peakMb / ffmpeg.peakMb;
         state.counters["preview_draws"] = Number(fields, "preview_draws");
+        // CPU seconds of each export (the window's from the click on): on a machine whose cores are
+        // all busy, the speed ratios follow the ratio of these.
+        const double windowCpu = Number(fields, "cpu_seconds");
+        state.counters["window_cpu_s"] = windowCpu;
+        state.counters["ffmpeg_cpu_s"] = ffmpeg.cpuSeconds;
+        state.counters["vel_export_cpu_s"] = tool.cpuSeconds;
+        state.counters["window_cpu_ratio"] = windowCpu > 0 ? ffmpeg.cpuSeconds / windowCpu : 0;
     }
     std::filesystem::remove_all(outFolder);
 }

@@ -135,6 +135,7 @@ int ChildExport(const QString& clip, const QString& outFolder) {
     qApp->installEventFilter(&ok);
     const uint64_t drawsBefore = w.Host().GetDrawCount();
     const auto start = Clock::now();
+    const double cpuBefore = CpuSeconds();
     exportAction->trigger();
     qApp->removeEventFilter(&ok);
     const std::shared_ptr<PersistentExportParam> task = ok.task;
@@ -147,9 +148,10 @@ int ChildExport(const QString& clip, const QString& outFolder) {
         },
         1800000);
     const double seconds = Since(start);
+    const double cpu = CpuSeconds() - cpuBefore;
     if (!done) return 5;
-    std::printf("RESULT seconds %.3f bitrate %lld width %d height %d preview_draws %llu dest %s\n", seconds,
-                static_cast<long long>(task->bitRate), task->width, task->height,
+    std::printf("RESULT seconds %.3f cpu_seconds %.3f bitrate %lld width %d height %d preview_draws %llu dest %s\n",
+                seconds, cpu, static_cast<long long>(task->bitRate), task->width, task->height,
                 static_cast<unsigned long long>(w.Host().GetDrawCount() - drawsBefore), dest.toLocal8Bit().constData());
     Finish();
 }
