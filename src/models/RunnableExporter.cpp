@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -126,6 +128,9 @@ void RunnableExporter::run() {
             default: break;
         }
     }
+    // The export's pictures were freed on the heaps of its threads, which keep them otherwise: a
+    // paused studio would hold the memory of its last export.
+    malloc_trim(0);
     LLOG(INFO) << "Exporter thread finished: " << (params_ ? params_->destFile.toStdString() : std::string());
 }
 

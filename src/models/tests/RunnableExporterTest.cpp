@@ -219,6 +219,33 @@ TEST_F(RunnableExporterVideo, TrimmedRecordingIsExportedOnceAtItsLength) {
     EXPECT_EQ(probe.width, 128);
 }
 
+// Resident anonymous memory of this process, in MB.
+double ResidentHeapMb() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+TEST_F(RunnableExporterVideo, AFinishedExportGivesTheMemoryOfItsPicturesBack) {
+    // The encoder's threads hold tens of pictures while it runs; once it is done they are freed,
+    // and a studio left paused must not keep them.
+    const double before = ResidentHeapMb();
+    ASSERT_GT(before, 0);
+    const auto report = RunToEnd(VideoTask(Footage("video"), "given_back.mp4", 1920, 960));
+    ASSERT_EQ(report->state, vel::Exporter::kFinished) << report->desc.toStdString();
+    const double after = ResidentHeapMb();
+#ifdef VEL_SANITIZED
+    // A sanitizer's allocator holds freed blocks back for a while: resident memory says nothing there.
+    (void)after;
+#else
+    // Kept, the freed pictures of this export come to about 90 MB.
+    EXPECT_LT(after - before, 50.0) << "before " << before << " MB, after " << after << " MB";
+#endif
+}
+
 TEST_F(RunnableExporterVideo, TwoStreamRecordingAddsBothFiles) {
     const std::vector<std::string> files = vel_testing::FootageFiles("pair");
     ASSERT_EQ(files.size(), 2u);
