@@ -2,6 +2,7 @@
 // dual-fisheye to equirectangular filter on the same photo, and a raw DNG stitched on the CPU.
 #include <QApplication>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Core/private/qt/qtPlatform.h"
+#include "ProcessStatus.h"
 #include "TempDir.h"
 #include "TestMedia.h"
 #include "footage/FootageGenerator.h"
@@ -22,20 +24,8 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The process's peak resident set in kB, and resetting it to the current one.
-long PeakKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-long CurrentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
+long PeakKb() { return long(std::max<int64_t>(0, vel_testing::ProcessStatusKb("VmHWM"))); }
+long CurrentKb() { return long(std::max<int64_t>(0, vel_testing::ProcessStatusKb("VmRSS"))); }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Runs one task on its thread and returns whether it finished.

@@ -8,13 +8,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "HostedLibrary.h"
 #include "ImporterHost.h"
 #include "PluginLoadedTest.h"
+#include "ProcessStatus.h"
 
 using namespace importer;
 using vel_testing::FixturePath;
@@ -23,14 +23,7 @@ using vel_testing::ImporterHost;
 namespace {
 
 // Resident memory of this process in kB.
-int64_t ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
-    }
-    return -1;
-}
+int64_t ResidentKb() { return vel_testing::ProcessStatusKb("VmRSS"); }
 
 int EntriesOf(const char* folder) {
     DIR* dir = opendir(folder);

@@ -17,6 +17,7 @@
 
 #include "LogCapture.h"
 #include "MetaObjectDescription.h"
+#include "ProcessStatus.h"
 #include "ProjectFootage.h"
 #include "RunProcess.h"
 #include "app/StudioApplication.h"
@@ -220,14 +221,7 @@ TEST_F(RunnableExporterVideo, TrimmedRecordingIsExportedOnceAtItsLength) {
 }
 
 // Resident anonymous memory of this process, in MB.
-double ResidentHeapMb() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').front().toDouble() / 1024.0;
-    }
-    return -1;
-}
+double ResidentHeapMb() { return double(vel_testing::ProcessStatusKb("RssAnon")) / 1024.0; }
 
 TEST_F(RunnableExporterVideo, AFinishedExportGivesTheMemoryOfItsPicturesBack) {
     // The encoder's threads hold tens of pictures while it runs; once it is done they are freed,
