@@ -44,6 +44,20 @@ bool PlaneStitchingRenderModel::FillsViewportOnce(const glm::vec4& viewport) {
     return DrawRect(viewport, mode != 0 ? mode : GetKind(), GetAspectRatio()) == viewport;
 }
 
+bool PlaneStitchingRenderModel::TakeCpuStitchGrid(const glm::vec4& viewport, CpuStitchGrid& grid) {
+    auto* stitch = dynamic_cast<DynamicVertexDoubleFisheyeStitchObject*>(object_.get());
+    if (stitch == nullptr || stitch->GetImageLayout() == uint8_t(ImageLayout::RESPECTIVE_2_IMAGES) ||
+        !FillsViewportOnce(viewport)) {
+        return false;
+    }
+    stitch->UpdateForFrame();
+    grid.columns = stitch->GetColumns();
+    grid.rows = stitch->GetRows();
+    grid.vertices = stitch->GetVertices();
+    grid.fsParams = stitch->GetFSParams();
+    return true;
+}
+
 std::shared_ptr<TextureRenderObject> PlaneStitchingRenderModel::CreateObject(const RenderModelType& type) {
     const bool dynamic = DynamicVertices(type);
     const std::shared_ptr<FisheyeModel> model = type.GetFisheyeModel();

@@ -24,6 +24,7 @@ public:
     float GetAspectRatio() override;
     // The picture's one grid, without logo or stickers over it, filling the viewport unletterboxed.
     bool FillsViewportOnce(const glm::vec4& viewport) override;
+    bool TakeCpuStitchGrid(const glm::vec4& viewport, CpuStitchGrid& grid) override;
     // The flat view has no picking.
     bool PickSticker(const glm::vec2& point, Sticker& out) override { return false; }
 

@@ -27,6 +27,7 @@ namespace kelrender {
 
 class CompositeRenderModel;
 class RenderModelGroup;
+struct CpuStitchGrid;
 
 class RenderModel : public std::enable_shared_from_this<RenderModel> {
 public:
@@ -63,6 +64,10 @@ public:
     // overlap itself: multisampling and depth cannot change such a picture, and nothing of what
     // was in the target before shows through.
     virtual bool FillsViewportOnce(const glm::vec4& viewport) { return false; }
+    // For a picture that the CPU can draw as the software rasterizer would, the flat two-lens
+    // stitch of one picture filling the viewport once: brings the grid up to the bound frame and
+    // copies it. False for any other picture.
+    virtual bool TakeCpuStitchGrid(const glm::vec4& viewport, CpuStitchGrid& grid) { return false; }
 
     // Once per Init with a new context: sets up the scene, then CreateObjects creates the render objects.
     void Init(Oryol::AppContext* context);

@@ -82,9 +82,13 @@ void DynamicVertexDoubleFisheyeStitchObject::UpdateDynamicVertices(SequenceStabi
     cells_.Invalidate();
 }
 
-int DynamicVertexDoubleFisheyeStitchObject::Render(Oryol::Camera* camera) {
+void DynamicVertexDoubleFisheyeStitchObject::UpdateForFrame() {
     SequenceStabilizer* q = ActiveSequence();
     if (TakeNewFrame() && q != nullptr) UpdateDynamicVertices(*q, frameTime_);
+}
+
+int DynamicVertexDoubleFisheyeStitchObject::Render(Oryol::Camera* camera) {
+    UpdateForFrame();
     // The weights are the vertices' own: exactly 1 or 0 where a lens shows alone.
     if (cells_.IsEnabled() && !cells_.IsSorted()) {
         cells_.Sort(gfx(), drawState_.Mesh[0], int(vertices_.size()), [this](int v) {

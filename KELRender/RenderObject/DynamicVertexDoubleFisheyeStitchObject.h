@@ -38,6 +38,10 @@ public:
     // Turns the base directions by the stabiliser at the frame's middle time and samples each lens
     // row at the rotation of its read-out time.
     void UpdateDynamicVertices(SequenceStabilizer& stabilizer, double time);
+    // Brings the vertices up to the bound frame as Render does, for a stitch drawn without GL.
+    void UpdateForFrame();
+    int GetColumns() const { return columns_; }
+    int GetRows() const { return rows_; }
     // False: every cell goes through the stitch program, the picture the one-lens cells must equal.
     void SetOneLensCells(bool enabled) { cells_.SetEnabled(enabled); }
     // Cells of the last draw: wholly lens 0, wholly lens 1, in the seam band.
@@ -57,5 +61,15 @@ private:
     SeamSideCells cells_;
 };
 static_assert(sizeof(DynamicVertexDoubleFisheyeStitchObject::Vertex) == 52, "13 floats per vertex");
+
+// What a stitch drawn without GL needs of the object at one frame.
+struct CpuStitchGrid {
+    int columns = 0;
+    int rows = 0;
+    // (columns + 1) x (rows + 1), row by row from the bottom of the picture.
+    std::vector<DynamicVertexDoubleFisheyeStitchObject::Vertex> vertices;
+    // Lens 0 mirrored, the seam's taper, the blend angle in degrees.
+    glm::vec4 fsParams{0.0f};
+};
 
 }  // namespace kelrender

@@ -1,9 +1,17 @@
 #include "Renderer/OffscreenRender.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "Core/AppContext.h"
 #include "Core/Assertion.h"
 #include "Gfx/Gfx.h"
 #include "Gfx/private/gl/glLoader.h"
+#include "Media/RenderFrameGroup.h"
+#include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
+#include "Media/TextureReader/OryolTextureReader.h"
+#include "Renderer/CpuFisheyeStitcher.h"
 #include "RenderModel/RenderModel.h"
 #include "editor2/MediaSample.h"
 #include "llog/llog.h"
@@ -48,7 +56,25 @@ int OffscreenRender::ResolvePixelFormat(const std::vector<int>& wanted) {
 
 void OffscreenRender::UpdateFrameGroup(const std::shared_ptr<RenderFrameGroup>& group) {
     o_assert(rootRenderModel_ != nullptr);
+    // Before the renderer wraps the group's frames in engine textures.
+    if (group != group_) {
+        deferred_.clear();
+        if (group && !group->IsConverted()) {
+            for (const std::shared_ptr<RenderFrame>& frame : group->GetFrames()) {
+                auto texture = frame ? std::dynamic_pointer_cast<OpenGLRgbTextureFrame>(frame->GetTextureFrame())
+                                     : nullptr;
+                if (texture && texture->GetPendingPicture()) deferred_.push_back(std::move(texture));
+            }
+        }
+        onlyFrameDeferred_ = group && group->GetFrames().size() == 1 && deferred_.size() == 1;
+        group_ = group;
+    }
     renderer_->UpdateFrameGroup(rootRenderModel_, group);
+}
+
+std::shared_ptr<AVFrame> OffscreenRender::DeferredPicture() const {
+    if (!onlyFrameDeferred_ || !deferred_.front()->GetPendingPicture()) return nullptr;
+    return deferred_.front()->GetPendingPicture()->GetFrame();
 }
 
 bool OffscreenRender::RenderToSample(const std::shared_ptr<vel::MediaSample>& sample) {
@@ -75,6 +101,30 @@ void OffscreenRender::SelectTarget(bool plain) {
 
 void OffscreenRender::Draw() {
     o_assert(rootRenderModel_ != nullptr);
+    cpuGrid_.reset();
+    cpuPicture_.reset();
+    const glm::vec4 viewport(0.0f, 0.0f, float(width_), float(height_));
+    if (std::shared_ptr<AVFrame> picture = DeferredPicture(); picture && CpuFisheyeStitcher::TakesSource(*picture)) {
+        auto grid = std::make_unique<CpuStitchGrid>();
+        if (rootRenderModel_->TakeCpuStitchGrid(viewport, *grid)) {
+            cpuGrid_ = std::move(grid);
+            cpuPicture_ = std::move(picture);
+            return;
+        }
+    }
+    DrawWithGl();
+}
+
+void OffscreenRender::DrawWithGl() {
+    if (!deferred_.empty()) {
+        for (const std::shared_ptr<OpenGLRgbTextureFrame>& texture : deferred_) {
+            if (!UploadPendingPicture(*texture)) LLOG(ERROR) << "a deferred picture did not load";
+        }
+        deferred_.clear();
+        onlyFrameDeferred_ = false;
+        // The upload bound textures behind the engine's back.
+        appContext_->GetGfx()->ResetStateCache();
+    }
     const glm::vec4 viewport(0.0f, 0.0f, float(width_), float(height_));
     // A picture that covers each pixel once with one sample is its own resolve.
     SelectTarget(rootRenderModel_->FillsViewportOnce(viewport));
@@ -83,6 +133,26 @@ void OffscreenRender::Draw() {
 }
 
 bool OffscreenRender::ReadBack(const std::shared_ptr<vel::MediaSample>& sample) {
+    if (cpuGrid_) {
+        const std::unique_ptr<CpuStitchGrid> grid = std::move(cpuGrid_);
+        const std::shared_ptr<AVFrame> picture = std::move(cpuPicture_);
+        std::shared_ptr<AVFrame> frame = sample ? sample->GetFrame() : nullptr;
+        if (sample && !frame) {
+            frame = AllocVideoFrame(AV_PIX_FMT_YUV420P, width_, height_, 0);
+            if (frame) sample->SetFrame(frame);
+        }
+        if (frame && CpuFisheyeStitcher::TakesOutput(frame->format) && EnsureFrameBuffer(frame.get(), width_, height_)) {
+            if (!cpuStitcher_) {
+                cpuStitcher_ = std::make_unique<CpuFisheyeStitcher>();
+                LLOG(INFO) << "the flat stitch of " << width_ << "x" << height_ << " is drawn on the CPU";
+            }
+            const bool stitched = cpuStitcher_->Stitch(*grid, *picture, *frame);
+            if (commit_) appContext_->GetGfx()->CommitFrame();
+            return stitched;
+        }
+        // A format only GL reads back (a hardware frame): the draw after all.
+        DrawWithGl();
+    }
     if (!targetHeld_) return false;  // nothing drawn yet
     const bool read = textureReader_->ReadFrame(sample, targetPass_->pass);
     // Also carries out the destructions queued during the frame.

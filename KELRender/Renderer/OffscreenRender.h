@@ -8,11 +8,17 @@
 
 #include "Renderer/Renderer.h"
 
+struct AVFrame;
+
 namespace vel {
 class MediaSample;
 }
 
 namespace kelrender {
+
+class CpuFisheyeStitcher;
+struct CpuStitchGrid;
+class OpenGLRgbTextureFrame;
 
 class OffscreenRender {
 public:
@@ -31,6 +37,8 @@ public:
     bool RenderToSample(const std::shared_ptr<vel::MediaSample>& sample);
     // RenderToSample's two halves: the draw into the target, handed to the GPU at once so that it
     // runs while the caller loads the next picture, then the read-back (and the frame commit).
+    // A picture whose upload the source deferred is stitched on the CPU at the read-back where its
+    // model allows (see RenderModel::TakeCpuStitchGrid), else uploaded and drawn.
     void Draw();
     bool ReadBack(const std::shared_ptr<vel::MediaSample>& sample);
     void SetRootRenderModel(const std::shared_ptr<RenderModel>& model);
@@ -43,6 +51,10 @@ public:
 private:
     // Holds a target pass of the kind: plain (no depth, one sample) or 4x multisampled with depth.
     void SelectTarget(bool plain);
+    // The draw through GL, with the deferred pictures of the group uploaded first.
+    void DrawWithGl();
+    // The picture of a group of one frame whose upload waits, or null.
+    std::shared_ptr<AVFrame> DeferredPicture() const;
 
     int width_;
     int height_;
@@ -56,6 +68,14 @@ private:
     std::unique_ptr<TextureReader> textureReader_;
     std::shared_ptr<RenderModel> rootRenderModel_;
     Oryol::AppContext* appContext_ = nullptr;
+    // The group last given and those of its frames whose pictures wait to be uploaded.
+    std::shared_ptr<RenderFrameGroup> group_;
+    std::vector<std::shared_ptr<OpenGLRgbTextureFrame>> deferred_;
+    bool onlyFrameDeferred_ = false;
+    // The picture and grid of a draw left to the CPU, stitched at the read-back.
+    std::unique_ptr<CpuStitchGrid> cpuGrid_;
+    std::shared_ptr<AVFrame> cpuPicture_;
+    std::unique_ptr<CpuFisheyeStitcher> cpuStitcher_;
 };
 
 }  // namespace kelrender

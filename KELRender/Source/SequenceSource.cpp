@@ -37,6 +37,7 @@ void SequenceSource::Prepare() {
     texture->SetPushMode(pushMode_);
     texture->SetCpuConversion(cpuConversion_);
     texture->SetKeepsDrawnPicture(keepsDrawnPicture_);
+    texture->SetDeferredUpload(deferredUpload_);
     texture->Init();
     std::lock_guard<std::mutex> lock(mutex_);
     videoTexture_ = texture;

@@ -41,6 +41,8 @@ public:
     void SetPushMode(int mode);
     // Render thread, before or after Prepare: see VideoTexture::SetCpuConversion.
     void SetCpuConversion(bool enabled);
+    // Before Prepare: see VideoTexture::SetDeferredUpload.
+    void SetDeferredUpload(bool defer) { deferredUpload_ = defer; }
     // Before Prepare: see VideoTexture::SetKeepsDrawnPicture.
     void SetKeepsDrawnPicture(bool keep) { keepsDrawnPicture_ = keep; }
 
@@ -58,6 +60,7 @@ private:
     int32_t pushMode_ = 0;
     bool cpuConversion_ = false;
     bool keepsDrawnPicture_ = false;
+    bool deferredUpload_ = false;
     std::shared_ptr<VideoTexture> videoTexture_;
     std::shared_ptr<RenderFrameGroup> frameGroup_;
 };

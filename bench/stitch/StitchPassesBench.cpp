@@ -7,8 +7,10 @@
 //   convert_ms  the renderer's frame-group preparation (YUV to RGB where the model needs it)
 //   draw_ms     the model drawn into the offscreen render's own target, resolve included
 //   read_ms     the read-back into the sample, conversion included
-// The flat stitch runs twice: converted by the GPU's pass, and as the exports load it, converted on
-// the CPU during the upload (software rasterizer only).
+// The flat stitch runs four times: converted by the GPU's pass; converted on the CPU during the
+// upload (software rasterizer only); with the stabiliser's per-frame grid, so converted and drawn
+// by GL; and that grid as the exports have it, drawn on the CPU from the decoded picture, whose
+// upload waits for a draw that never needs it (draw_ms 0, the stitch in read_ms).
 // Beside them, total_ms of the whole frame and, in the same run, ffmpeg's v360 on the same frames.
 // Run: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ./stitch_passes_bench
 #include <benchmark/benchmark.h>
@@ -30,6 +32,7 @@
 #include "RenderModel/SphereRenderModel.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/SequenceSource.h"
+#include "Stabilization/SequenceStabilizer.h"
 #include "StitchBenchSupport.h"
 #include "editor2/MediaSample.h"
 
@@ -43,6 +46,15 @@ constexpr int kFfmpegLoops = 2;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// A camera held at a slight tilt, so that the per-frame grid is the stabilised one.
+class TiltedStabilizer : public kelrender::SequenceStabilizer {
+public:
+    TiltedStabilizer() : kelrender::SequenceStabilizer(nullptr, nullptr, nullptr, 0, 8) {}
+    glm::quat GetRotation(double) override { return glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)); }
+    glm::mat4 GetRotationMatrix(double time) override { return glm::mat4_cast(GetRotation(time)); }
+    double MapTime(double frameTimeMs) override { return frameTimeMs; }
+};
+
 struct Stages {
     double upload = 0, convert = 0, draw = 0, read = 0, total = 0;
 };
@@ -50,7 +62,10 @@ struct Stages {
 void BM_StitchPasses(benchmark::State& state) {
     const bool sphere = state.range(0) != 0;
     const int width = int(state.range(1));
-    const bool cpuConversion = state.range(2) != 0;
+    // 0 GPU conversion, 1 CPU conversion, 2 the per-frame grid drawn by GL, 3 that grid drawn on the CPU.
+    const int variant = int(state.range(2));
+    const bool cpuConversion = variant != 0;
+    const bool perFrameGrid = variant >= 2;
     const int height = width / 2;
     const int outWidth = sphere ? 1280 : width;
     const int outHeight = sphere ? 720 : height;
@@ -79,12 +94,18 @@ void BM_StitchPasses(benchmark::State& state) {
         controller.Unlock();
         model = view;
     } else {
-        model = std::make_shared<kelrender::PlaneStitchingRenderModel>(
-            kelrender::RenderModelType::PlaneStitching(lenses, false, kelrender::ImageLayout::HORIZONTAL_MERGED, 0));
+        auto flat = std::make_shared<kelrender::PlaneStitchingRenderModel>(kelrender::RenderModelType::PlaneStitching(
+            lenses, perFrameGrid, kelrender::ImageLayout::HORIZONTAL_MERGED, 0));
+        if (perFrameGrid) {
+            flat->SetStabilizer(std::make_shared<TiltedStabilizer>());
+            flat->SetStabilizationEnabled(true);
+        }
+        model = flat;
     }
     kelrender::SequenceSource source(0);
     source.appContext = env.appContext;
     source.SetCpuConversion(cpuConversion);
+    source.SetDeferredUpload(variant == 3);
     source.Prepare();
     kelrender::OffscreenRender offscreen(outWidth, outHeight, true);
     offscreen.Init(env.appContext, nullptr);
@@ -148,12 +169,18 @@ void BM_StitchPasses(benchmark::State& state) {
         state.counters["ffmpeg_fps"] = ffmpegFps;
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    static const char* const kVariants[] = {"", ", converted on the CPU", ", per-frame grid drawn by GL",
+                                            ", per-frame grid drawn on the CPU"};
     state.SetLabel(sphere ? size + " to a sphere view 1280x720 RGBA"
-                          : "flat stitch " + size + " YUV420P" + (cpuConversion ? ", converted on the CPU" : ""));
+                          : "flat stitch " + size + " YUV420P" + kVariants[variant]);
 }
 BENCHMARK(BM_StitchPasses)
     ->Args({0, kWidth, 0})
     ->Args({0, kWidth, 1})
+    ->Args({0, kWidth, 2})
+    ->Args({0, kWidth, 3})
+    ->Args({0, 3840, 2})
+    ->Args({0, 3840, 3})
     ->Args({1, kWidth, 0})
     ->Args({1, 3840, 0})
     ->Unit(benchmark::kMillisecond)

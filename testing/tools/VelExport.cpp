@@ -190,6 +190,7 @@ private:
         source_->appContext = env_->appContext;
         source_->SetCpuConversion(true);
         source_->SetKeepsDrawnPicture(true);
+        source_->SetDeferredUpload(true);
         source_->Prepare();
         return true;
     }

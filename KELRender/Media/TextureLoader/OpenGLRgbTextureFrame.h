@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Media/TextureFrame.h"
+
+namespace vel {
+class MediaSample;
+}
 
 namespace kelrender {
 
@@ -18,7 +23,12 @@ public:
 
     uint32_t GetGlTexture() const { return texture_; }
 
+    // The decoded picture that the texture is to hold once a draw needs it; null once uploaded.
+    const std::shared_ptr<vel::MediaSample>& GetPendingPicture() const { return pending_; }
+    void SetPendingPicture(std::shared_ptr<vel::MediaSample> sample) { pending_ = std::move(sample); }
+
 private:
+    std::shared_ptr<vel::MediaSample> pending_;
     uint32_t texture_;
     bool ownsTexture_;
 };

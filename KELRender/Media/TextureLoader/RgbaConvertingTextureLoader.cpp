@@ -120,6 +120,29 @@ bool RgbaConvertingTextureLoader::LoadFrame(const std::shared_ptr<vel::MediaSamp
         target->GetHeight() != picture->height) {
         return false;
     }
+    if (defers_) {
+        target->SetPendingPicture(sample);
+        return true;
+    }
+    target->SetPendingPicture(nullptr);
+    if (!Upload(*picture, *target, ring_)) return false;
+    if (LoadsForOtherContext()) FinishUploads();
+    return true;
+}
+
+bool UploadPendingPicture(OpenGLRgbTextureFrame& frame) {
+    const std::shared_ptr<vel::MediaSample> sample = frame.GetPendingPicture();
+    if (!sample) return true;
+    frame.SetPendingPicture(nullptr);
+    const AVFrame* picture = sample->GetFrame().get();
+    std::vector<uint8_t> ring;
+    return picture != nullptr && Converts(*picture) && RgbaConvertingTextureLoader::Upload(*picture, frame, ring);
+}
+
+bool RgbaConvertingTextureLoader::Upload(const AVFrame& source, OpenGLRgbTextureFrame& target,
+                                         std::vector<uint8_t>& ring) {
+    if (target.GetWidth() != source.width || target.GetHeight() != source.height) return false;
+    const AVFrame* picture = &source;  // the bands' tasks copy the pointer
     const int w = picture->width;
     const int h = picture->height;
     const int wanted = int(std::max<int64_t>(1, std::min<int64_t>(kBands, int64_t(w) * h / kBandPixels)));
@@ -128,8 +151,8 @@ bool RgbaConvertingTextureLoader::LoadFrame(const std::shared_ptr<vel::MediaSamp
     const int bands = (h + bandRows - 1) / bandRows;
     const int slots = std::min(kRingBands, bands);
     const int stride = 4 * w;
-    ring_.resize(size_t(slots) * size_t(bandRows) * size_t(stride));
-    const auto slot = [&](int band) { return ring_.data() + size_t(band % slots) * size_t(bandRows) * size_t(stride); };
+    ring.resize(size_t(slots) * size_t(bandRows) * size_t(stride));
+    const auto slot = [&](int band) { return ring.data() + size_t(band % slots) * size_t(bandRows) * size_t(stride); };
     const auto rowsOf = [&](int band) { return std::min(h, (band + 1) * bandRows) - band * bandRows; };
     std::vector<std::future<void>> pending(static_cast<size_t>(bands));
     const auto launch = [&](int band) {
@@ -141,10 +164,9 @@ bool RgbaConvertingTextureLoader::LoadFrame(const std::shared_ptr<vel::MediaSamp
     for (int band = 0; band < bands; ++band) {
         pending[size_t(band)].get();
         // GL copies the rows before it returns, so the slot is free again.
-        UploadPlaneRows(target->GetGlTexture(), GL_RGBA, 4, w, band * bandRows, rowsOf(band), slot(band), stride);
+        UploadPlaneRows(target.GetGlTexture(), GL_RGBA, 4, w, band * bandRows, rowsOf(band), slot(band), stride);
         if (band + slots < bands) launch(band + slots);
     }
-    if (LoadsForOtherContext()) FinishUploads();
     return true;
 }
 

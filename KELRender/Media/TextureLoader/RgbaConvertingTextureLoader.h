@@ -24,6 +24,8 @@ public:
 
     // Any thread; a disabled loader takes no sample, so the ones after it load them.
     void SetEnabled(bool enabled) { enabled_ = enabled; }
+    // Loading only notes the sample in the frame; UploadPendingPicture converts and uploads it.
+    void SetDefersUpload(bool defer) { defers_ = defer; }
 
     bool CanLoad(const std::shared_ptr<vel::MediaSample>& sample) override;
     std::shared_ptr<TextureFrame> CreateTextureFrame(const std::shared_ptr<vel::MediaSample>& sample) override;
@@ -32,11 +34,18 @@ public:
 
     // Rows [row, row + rows) of the picture as RGBA into dst, rows dstStride bytes apart.
     static void ConvertRows(const AVFrame& picture, int row, int rows, uint8_t* dst, int dstStride);
+    // Converts the picture into the frame's texture, through a ring of a few bands of RGBA rows that
+    // the conversion threads fill while GL uploads the ones before. False when it does not fit.
+    static bool Upload(const AVFrame& picture, OpenGLRgbTextureFrame& target, std::vector<uint8_t>& ring);
 
 private:
-    // A few bands of RGBA rows that the conversion threads fill while GL uploads the ones before.
     std::vector<uint8_t> ring_;
     std::atomic<bool> enabled_{true};
+    bool defers_ = false;
 };
+
+// On the frame's GL context: uploads the picture a deferring loader left in the frame. True when
+// the texture holds its picture.
+bool UploadPendingPicture(OpenGLRgbTextureFrame& frame);
 
 }  // namespace kelrender

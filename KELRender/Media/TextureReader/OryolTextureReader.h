@@ -18,15 +18,16 @@ public:
     bool ReadFrame(const std::shared_ptr<vel::MediaSample>& sample,
                    const Oryol::Id& sourcePass = Oryol::Id::InvalidId()) override;
 
+    // Rows row .. row + rows of the frame from RGBA rows starting at src, srcStride apart (negative:
+    // bottom-up); row is even. planar: the scratch planes of a full-range NV12 frame, else null.
+    static void ConvertBand(const uint8_t* src, int srcStride, const AVFrame& frame, const AVFrame* planar, int row,
+                            int rows);
+
 private:
     // A scratch frame of this size, made on first use and kept: a 4K picture's worth of fresh pages
     // costs more than the conversion.
     static AVFrame* Scratch(std::shared_ptr<AVFrame>& frame, AVPixelFormat format, int width, int height,
                             int alignment);
-    // Rows row .. row + rows of the frame from RGBA rows starting at src, srcStride apart (negative:
-    // bottom-up); row is even. planar: the scratch planes of a full-range NV12 frame, else null.
-    static void ConvertBand(const uint8_t* src, int srcStride, const AVFrame& frame, const AVFrame* planar, int row,
-                            int rows);
     // The flipped copy of the default framebuffer, made on first use; false when it cannot be made.
     bool FlipTarget();
 

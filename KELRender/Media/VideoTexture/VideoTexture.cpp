@@ -93,6 +93,7 @@ void VideoTexture::CreateLoaders(Oryol::AppContext* context) {
     if (SoftwareRasterizer()) {
         converter_ = std::make_shared<RgbaConvertingTextureLoader>(context);
         converter_->SetEnabled(cpuConversion_);
+        converter_->SetDefersUpload(deferredUpload_);
         loaders_.insert(loaders_.begin() + 1, converter_);
     }
     for (const auto& loader : loaders_) loader->SetLoadsForOtherContext(useLoaderThread_);

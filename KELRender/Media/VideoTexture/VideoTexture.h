@@ -66,6 +66,10 @@ public:
     // one has loaded: two textures take turns, so that the one still being drawn from stays as it
     // is. Before Init.
     void SetKeepsDrawnPicture(bool keep) { keepsDrawnPicture_ = keep; }
+    // With CPU conversion, for a consumer that may stitch the decoded picture itself: a converted
+    // picture is only noted in its frame, and converted and uploaded when a draw asks for it
+    // (UploadPendingPicture). Before Init.
+    void SetDeferredUpload(bool defer) { deferredUpload_ = defer; }
     // With a loader thread: after this long without a group to load (a paused player), the pooled
     // textures but those of the group loaded last are freed, unless a queued frame holds them; the
     // next group makes them again. Before Init.
@@ -113,6 +117,7 @@ private:
     const size_t capacity_;
     const bool useLoaderThread_;
     bool keepsDrawnPicture_ = false;
+    bool deferredUpload_ = false;
     std::chrono::milliseconds idleRelease_{2000};
     std::thread loaderThread_;
     TextureFramePool::Loaders loaders_;

@@ -19,6 +19,7 @@
 #include "LoaderTestSupport.h"
 #include "Media/RenderFrameGroup.h"
 #include "Media/TextureLoader/Nv12TextureLoader.h"
+#include "Media/TextureLoader/OpenGLRgbTextureFrame.h"
 #include "Media/TextureLoader/Yuv420pTextureLoader.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
@@ -276,6 +277,116 @@ TEST_F(PlanesPicture, CpuConvertingSourcesStitchTheConvertedPictureExactly) {
             double sum = 0.0;
             for (uint8_t value : pictures[1].rgb) sum += value;
             EXPECT_GT(sum / double(pictures[1].rgb.size()), 20.0);
+        }
+    }
+}
+
+// The bytes of a read-back frame's planes, row by row without padding.
+std::vector<uint8_t> PlaneBytes(const AVFrame& frame) {
+    std::vector<uint8_t> bytes;
+    const bool rgba = frame.format == AV_PIX_FMT_RGBA;
+    const bool nv12 = frame.format == AV_PIX_FMT_NV12;
+    const int planes = rgba ? 1 : nv12 ? 2 : 3;
+    for (int p = 0; p < planes; ++p) {
+        const int width = rgba ? 4 * frame.width : p == 0 || nv12 ? frame.width : frame.width / 2;
+        const int height = p == 0 ? frame.height : frame.height / 2;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = frame.data[p] + ptrdiff_t(y) * frame.linesize[p];
+            bytes.insert(bytes.end(), row, row + width);
+        }
+    }
+    return bytes;
+}
+
+// An export's source defers the upload of its CPU-converted pictures: the per-vertex stabilised flat
+// stitch is then drawn on the CPU straight from the decoded picture, the picture GL draws to within
+// a level here and there, into each read-back format and at a size other than the source's; a model
+// the CPU cannot draw (the fixed grid) gets the picture uploaded and drawn by GL, byte for byte.
+TEST_F(PlanesPicture, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
+    const SmallFootage footage = MakeSmallFootage();
+    ASSERT_TRUE(footage.model && footage.picture.width == 512);
+    const auto stabilizer =
+        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
+    const struct {
+        const char* name;
+        AVPixelFormat format;
+        bool bt709;
+        bool fullRange;
+    } sources[] = {
+        {"NV12, BT.709 video range", AV_PIX_FMT_NV12, true, false},
+        {"YUV420P, BT.601 video range", AV_PIX_FMT_YUV420P, false, false},
+        {"YUV420P, BT.709 full range", AV_PIX_FMT_YUV420P, true, true},
+    };
+    const struct {
+        const char* name;
+        AVPixelFormat format;
+        int width;
+        int height;
+    } outputs[] = {
+        {"RGBA", AV_PIX_FMT_RGBA, 512, 256},
+        {"YUV420P", AV_PIX_FMT_YUV420P, 512, 256},
+        {"NV12, 384 x 192", AV_PIX_FMT_NV12, 384, 192},
+    };
+    for (const auto& f : sources) {
+        const std::shared_ptr<vel::MediaSample> sample =
+            vel_testing::SampleOf(ToYuv(footage.picture, f.format, f.bt709, f.fullRange));
+        for (const auto& o : outputs) {
+            for (const bool dynamic : {true, false}) {
+                SCOPED_TRACE(std::string(f.name) + " into " + o.name + (dynamic ? ", per-vertex stabilised" : ""));
+                std::vector<uint8_t> pictures[2];
+                bool left[2] = {false, false};
+                for (const bool defer : {false, true}) {
+                    SequenceSource source(0);
+                    source.appContext = ctx;
+                    source.SetCpuConversion(true);
+                    source.SetDeferredUpload(defer);
+                    source.Prepare();
+                    const std::shared_ptr<RenderFrameGroup> group = LoadOne(source, sample);
+                    ASSERT_TRUE(group);
+                    auto model = std::make_shared<PlaneStitchingRenderModel>(
+                        RenderModelType::PlaneStitching(footage.model, dynamic, ImageLayout::HORIZONTAL_MERGED, 0));
+                    model->SetStabilizer(stabilizer);
+                    model->SetStabilizationEnabled(true);
+                    model->Init(ctx);
+                    OffscreenRender offscreen(o.width, o.height, true);
+                    offscreen.Init(ctx, nullptr);
+                    offscreen.SetRootRenderModel(model);
+                    // The renderer wraps the group's frames in engine textures.
+                    const std::shared_ptr<OpenGLRgbTextureFrame> texture =
+                        std::dynamic_pointer_cast<OpenGLRgbTextureFrame>(group->GetFrames()[0]->GetTextureFrame());
+                    ASSERT_TRUE(texture);
+                    offscreen.UpdateFrameGroup(group);
+                    auto out = std::make_shared<vel::MediaSample>(AllocVideoFrame(o.format, o.width, o.height, 32));
+                    ASSERT_TRUE(offscreen.RenderToSample(out));
+                    pictures[defer ? 1 : 0] = PlaneBytes(*out->GetFrame());
+                    // A picture GL never needed is still waiting in its frame.
+                    left[defer ? 1 : 0] = texture->GetPendingPicture() != nullptr;
+                    source.ReleaseResources();
+                }
+                EXPECT_FALSE(left[0]);
+                EXPECT_EQ(left[1], dynamic);
+                ASSERT_EQ(pictures[0].size(), pictures[1].size());
+                size_t differing = 0;
+                int worst = 0;
+                for (size_t i = 0; i < pictures[0].size(); ++i) {
+                    const int d = std::abs(int(pictures[0][i]) - int(pictures[1][i]));
+                    differing += d != 0;
+                    worst = std::max(worst, d);
+                }
+                const double share = double(differing) / double(pictures[0].size());
+                std::cout << "[ cpu stitch ] " << f.name << " into " << o.name << (dynamic ? ", dynamic" : ", fixed")
+                          << ": " << differing << " bytes differ (" << share * 100.0 << " %), by at most " << worst
+                          << "\n";
+                if (dynamic) {
+                    EXPECT_LE(share, 0.001);
+                    EXPECT_LE(worst, 1);
+                } else {
+                    EXPECT_EQ(differing, 0u);
+                }
+                double sum = 0.0;
+                for (uint8_t value : pictures[1]) sum += value;
+                EXPECT_GT(sum / double(pictures[1].size()), 20.0);
+            }
         }
     }
 }

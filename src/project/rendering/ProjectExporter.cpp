@@ -84,6 +84,8 @@ bool ProjectExportRender::Init() {
     source_->SetCpuConversion(delegate_->panoMode == 4);
     // Each picture is read back after the next one has loaded.
     source_->SetKeepsDrawnPicture(true);
+    // On a software rasterizer the flat stitch is drawn on the CPU straight from the decoded picture.
+    source_->SetDeferredUpload(delegate_->panoMode == 4);
     source_->Prepare();
     source_->SetUpdateListener(delegate_.get());
     initialised_ = true;

@@ -1,0 +1,42 @@
+// The flat two-lens stitch of the per-frame vertex grid done on the CPU, pixel for pixel what the
+// software rasterizer draws from the same vertices: the grid's two triangles a cell, each lens
+// sampled bilinearly in 8-bit steps with its edges clamped, the seam blended in floats. Mesa's
+// general texture path costs several times this, and the picture goes straight from the decoded
+// planes to the output format without a GL texture, target or read-back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "RenderObject/DynamicVertexDoubleFisheyeStitchObject.h"
+
+struct AVFrame;
+
+namespace kelrender {
+
+class CpuFisheyeStitcher {
+public:
+    CpuFisheyeStitcher();
+    ~CpuFisheyeStitcher();
+
+    // 8-bit YUV420P or NV12, both lenses side by side in one picture.
+    static bool TakesSource(const AVFrame& source);
+    // RGBA, NV12, YUV420P or YUVJ420P: the formats of the software read-back.
+    static bool TakesOutput(int format);
+
+    // Stitches the source into the output frame, whose buffer has the output size. False when the
+    // grid, the source or the output does not fit.
+    bool Stitch(const CpuStitchGrid& grid, const AVFrame& source, AVFrame& out);
+
+private:
+    // The source converted to RGBA, kept from frame to frame.
+    std::vector<uint32_t> rgba_;
+    // The scratch planes of a full-range NV12 output.
+    std::shared_ptr<AVFrame> planar_;
+    // Each band's rows and points, kept so that a frame makes no fresh pages.
+    struct BandBuffers;
+    std::vector<std::unique_ptr<BandBuffers>> bands_;
+};
+
+}  // namespace kelrender
