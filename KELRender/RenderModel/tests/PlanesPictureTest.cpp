@@ -226,6 +226,18 @@ Image Paint(OffscreenRender& offscreen, const std::shared_ptr<RenderFrameGroup>&
     return FromRgba(*rgba->GetFrame());
 }
 
+// The decoded forms an export's CPU conversion takes.
+const struct {
+    const char* name;
+    AVPixelFormat format;
+    bool bt709;
+    bool fullRange;
+} kCpuConvertedFormats[] = {
+    {"NV12, BT.709 video range", AV_PIX_FMT_NV12, true, false},
+    {"YUV420P, BT.601 video range", AV_PIX_FMT_YUV420P, false, false},
+    {"YUV420P, BT.709 full range", AV_PIX_FMT_YUV420P, true, true},
+};
+
 // An export's source converts YUV pictures on the CPU (this machine's GL is a software renderer); the
 // flat stitch, with and without per-vertex stabilisation, paints the GPU-converted picture byte for
 // byte from them.
@@ -234,17 +246,7 @@ TEST_F(PlanesPicture, CpuConvertingSourcesStitchTheConvertedPictureExactly) {
     ASSERT_TRUE(footage.model && footage.picture.width == 512);
     const auto stabilizer =
         std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
-    const struct {
-        const char* name;
-        AVPixelFormat format;
-        bool bt709;
-        bool fullRange;
-    } formats[] = {
-        {"NV12, BT.709 video range", AV_PIX_FMT_NV12, true, false},
-        {"YUV420P, BT.601 video range", AV_PIX_FMT_YUV420P, false, false},
-        {"YUV420P, BT.709 full range", AV_PIX_FMT_YUV420P, true, true},
-    };
-    for (const auto& f : formats) {
+    for (const auto& f : kCpuConvertedFormats) {
         const std::shared_ptr<vel::MediaSample> sample =
             vel_testing::SampleOf(ToYuv(footage.picture, f.format, f.bt709, f.fullRange));
         for (const bool dynamic : {false, true}) {
@@ -310,16 +312,6 @@ TEST_F(PlanesPicture, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
     const struct {
         const char* name;
         AVPixelFormat format;
-        bool bt709;
-        bool fullRange;
-    } sources[] = {
-        {"NV12, BT.709 video range", AV_PIX_FMT_NV12, true, false},
-        {"YUV420P, BT.601 video range", AV_PIX_FMT_YUV420P, false, false},
-        {"YUV420P, BT.709 full range", AV_PIX_FMT_YUV420P, true, true},
-    };
-    const struct {
-        const char* name;
-        AVPixelFormat format;
         int width;
         int height;
     } outputs[] = {
@@ -327,7 +319,7 @@ TEST_F(PlanesPicture, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
         {"YUV420P", AV_PIX_FMT_YUV420P, 512, 256},
         {"NV12, 384 x 192", AV_PIX_FMT_NV12, 384, 192},
     };
-    for (const auto& f : sources) {
+    for (const auto& f : kCpuConvertedFormats) {
         const std::shared_ptr<vel::MediaSample> sample =
             vel_testing::SampleOf(ToYuv(footage.picture, f.format, f.bt709, f.fullRange));
         for (const auto& o : outputs) {
