@@ -1,8 +1,8 @@
 // The flat two-lens stitch of the per-frame vertex grid done on the CPU, pixel for pixel what the
 // software rasterizer draws from the same vertices: the grid's two triangles a cell, each lens
 // sampled bilinearly in 8-bit steps with its edges clamped, the seam blended in floats. Mesa's
-// general texture path costs several times this, and the picture goes straight from the decoded
-// planes to the output format without a GL texture, target or read-back.
+// rasterizer takes about 1.4 times as long for the same picture, and here the picture goes from the
+// decoded planes to the output format without a GL texture, target or read-back.
 #pragma once
 
 #include <cstdint>
