@@ -79,15 +79,15 @@ VEL_AVX2 inline __m256i Lerp8x8(__m256i a, __m256i b, __m256i w) {
     const __m256i rounding = _mm256_set1_epi32(0x00800080);
     const __m256i both = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
     const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(256), both);
-    const __m256i rb = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, pairs), rest),
-                                          _mm256_mullo_epi16(_mm256_and_si256(b, pairs), both)),
-                         rounding),
-        8);
-    const __m256i ga = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(a, 8), pairs), rest),
-                         _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), pairs), both)),
-        rounding);
+    const __m256i rb =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, pairs), rest),
+                                                            _mm256_mullo_epi16(_mm256_and_si256(b, pairs), both)),
+                                           rounding),
+                          8);
+    const __m256i ga =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(a, 8), pairs), rest),
+                                          _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), pairs), both)),
+                         rounding);
     return _mm256_or_si256(_mm256_and_si256(rb, pairs), _mm256_andnot_si256(pairs, ga));
 }
 
@@ -97,8 +97,7 @@ VEL_AVX2 inline __m256i ClampTo(__m256i v, __m256i last) {
 
 // Sample for n points, eight at a time with AVX2 gathers where the processor has them: the same
 // integer steps, so the same texels.
-VEL_AVX2 void SampleRunAvx2(const Picture& p, const float* s, const float* t, int n,
-                                                   uint32_t* out) {
+VEL_AVX2 void SampleRunAvx2(const Picture& p, const float* s, const float* t, int n, uint32_t* out) {
     const __m256 low = _mm256_set1_ps(-4.0f);
     const __m256 high = _mm256_set1_ps(5.0f);
     const __m256 fw = _mm256_set1_ps(p.fw);
@@ -118,7 +117,9 @@ VEL_AVX2 void SampleRunAvx2(const Picture& p, const float* s, const float* t, in
                 const int px = std::min(std::max(int(s[j] * p.fw), 0), p.width - 1);
                 const int py = std::min(std::max(int(t[j] * p.fh), 0), p.height - 1);
                 _mm_prefetch(reinterpret_cast<const char*>(p.texels + ptrdiff_t(py) * p.width + px), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(p.texels + ptrdiff_t(std::min(py + 1, p.height - 1)) * p.width + px), _MM_HINT_T0);
+                _mm_prefetch(
+                    reinterpret_cast<const char*>(p.texels + ptrdiff_t(std::min(py + 1, p.height - 1)) * p.width + px),
+                    _MM_HINT_T0);
             }
         }
         // max takes its second operand for a NaN, as the scalar clamp sends NaN to -4.
@@ -233,7 +234,8 @@ VEL_AVX2 inline __m256 Pow52Avx2(__m256 b) {
     const __m256 ln = _mm256_add_ps(_mm256_add_ps(x, y), _mm256_mul_ps(e, _mm256_set1_ps(0.693359375f)));
     // exp of 5.2 ln b, which is at most 0; far below, the power is 0 to a float's precision.
     const __m256 v = _mm256_max_ps(_mm256_mul_ps(ln, _mm256_set1_ps(5.2f)), _mm256_set1_ps(-87.0f));
-    const __m256 n = _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(1.44269504f)), _mm256_set1_ps(0.5f)));
+    const __m256 n =
+        _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(1.44269504f)), _mm256_set1_ps(0.5f)));
     __m256 r = _mm256_sub_ps(v, _mm256_mul_ps(n, _mm256_set1_ps(0.693359375f)));
     r = _mm256_sub_ps(r, _mm256_mul_ps(n, _mm256_set1_ps(-2.12194440e-4f)));
     __m256 q = _mm256_set1_ps(1.9875691500e-4f);
@@ -266,23 +268,29 @@ VEL_AVX2 void BlendWeightsAvx2(const SeamPoints& points, int n, const SeamBand& 
                 blend);
             beta = _mm256_blendv_ps(blend, tapered, _mm256_cmp_ps(py, zero, _CMP_LT_OQ));
         }
-        const __m256 psi = _mm256_mul_ps(Atan2Avx2(_mm256_sqrt_ps(r2), _mm256_sub_ps(zero, pz)), _mm256_set1_ps(57.2957795f));
-        const __m256 ramp = _mm256_div_ps(_mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(90.0f), psi), _mm256_mul_ps(beta, half)), beta);
+        const __m256 psi =
+            _mm256_mul_ps(Atan2Avx2(_mm256_sqrt_ps(r2), _mm256_sub_ps(zero, pz)), _mm256_set1_ps(57.2957795f));
+        const __m256 ramp =
+            _mm256_div_ps(_mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(90.0f), psi), _mm256_mul_ps(beta, half)), beta);
         const __m256 wl = _mm256_min_ps(_mm256_max_ps(ramp, zero), one);
         const __m256 lower = _mm256_cmp_ps(wl, half, _CMP_LE_OQ);
         const __m256 b = _mm256_blendv_ps(_mm256_mul_ps(_mm256_sub_ps(one, wl), _mm256_set1_ps(2.0f)),
                                           _mm256_mul_ps(wl, _mm256_set1_ps(2.0f)), lower);
         const __m256 pb = _mm256_and_ps(Pow52Avx2(b), _mm256_cmp_ps(b, zero, _CMP_GT_OQ));
-        const __m256 curve = _mm256_blendv_ps(_mm256_sub_ps(one, _mm256_mul_ps(half, pb)), _mm256_mul_ps(half, pb), lower);
+        const __m256 curve =
+            _mm256_blendv_ps(_mm256_sub_ps(one, _mm256_mul_ps(half, pb)), _mm256_mul_ps(half, pb), lower);
         const __m256 ends = _mm256_or_ps(_mm256_cmp_ps(wl, zero, _CMP_EQ_OQ), _mm256_cmp_ps(wl, one, _CMP_EQ_OQ));
         __m256 out = _mm256_blendv_ps(curve, wl, ends);
-        const __m256 saturated = _mm256_cmp_ps(r2, _mm256_mul_ps(_mm256_mul_ps(pz, pz), _mm256_set1_ps(band.saturatedTan2)), _CMP_LT_OQ);
+        const __m256 saturated =
+            _mm256_cmp_ps(r2, _mm256_mul_ps(_mm256_mul_ps(pz, pz), _mm256_set1_ps(band.saturatedTan2)), _CMP_LT_OQ);
         out = _mm256_blendv_ps(out, _mm256_and_ps(_mm256_cmp_ps(pz, zero, _CMP_LT_OQ), one), saturated);
-        const __m256 fixedAlpha = _mm256_or_ps(_mm256_cmp_ps(alpha, zero, _CMP_EQ_OQ), _mm256_cmp_ps(alpha, one, _CMP_EQ_OQ));
+        const __m256 fixedAlpha =
+            _mm256_or_ps(_mm256_cmp_ps(alpha, zero, _CMP_EQ_OQ), _mm256_cmp_ps(alpha, one, _CMP_EQ_OQ));
         _mm256_storeu_ps(w + i, _mm256_blendv_ps(out, alpha, fixedAlpha));
     }
     for (; i < n; ++i) {
-        w[i] = BlendWeight(points.dx[size_t(i)], points.dy[size_t(i)], points.dz[size_t(i)], points.alpha[size_t(i)], band);
+        w[i] = BlendWeight(points.dx[size_t(i)], points.dy[size_t(i)], points.dz[size_t(i)], points.alpha[size_t(i)],
+                           band);
     }
 }
 
@@ -293,7 +301,8 @@ void BlendWeights(const SeamPoints& points, int n, const SeamBand& band, float* 
         return;
     }
     for (int i = 0; i < n; ++i) {
-        w[i] = BlendWeight(points.dx[size_t(i)], points.dy[size_t(i)], points.dz[size_t(i)], points.alpha[size_t(i)], band);
+        w[i] = BlendWeight(points.dx[size_t(i)], points.dy[size_t(i)], points.dz[size_t(i)], points.alpha[size_t(i)],
+                           band);
     }
 }
 
@@ -325,9 +334,12 @@ VEL_AVX2 void MixRunAvx2(const uint32_t* lens1, uint32_t* lens0, const float* w,
         const __m256 weight = _mm256_loadu_ps(w + i);
         __m256i out = _mm256_set1_epi32(int32_t(0xFF000000u));
         for (int k = 0; k < 3; ++k) {
-            const __m256 ca = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(a, 8 * k), byte)), inv);
-            const __m256 cb = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(b, 8 * k), byte)), inv);
-            const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(ca, _mm256_mul_ps(weight, _mm256_sub_ps(cb, ca))), zero), one);
+            const __m256 ca =
+                _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(a, 8 * k), byte)), inv);
+            const __m256 cb =
+                _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(b, 8 * k), byte)), inv);
+            const __m256 v = _mm256_min_ps(
+                _mm256_max_ps(_mm256_add_ps(ca, _mm256_mul_ps(weight, _mm256_sub_ps(cb, ca))), zero), one);
             out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(v, levels)), 8 * k));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(lens0 + i), out);
@@ -513,22 +525,15 @@ struct CpuFisheyeStitcher::BandBuffers {
 CpuFisheyeStitcher::CpuFisheyeStitcher() = default;
 CpuFisheyeStitcher::~CpuFisheyeStitcher() = default;
 
-bool CpuFisheyeStitcher::TakesSource(const AVFrame& source) {
-    const bool format = source.format == AV_PIX_FMT_YUV420P || source.format == AV_PIX_FMT_YUVJ420P ||
-                        source.format == AV_PIX_FMT_NV12;
-    return format && source.width >= 2 && source.height >= 2 && source.data[0] != nullptr &&
-           source.data[1] != nullptr && (source.format == AV_PIX_FMT_NV12 || source.data[2] != nullptr);
-}
-
 bool CpuFisheyeStitcher::TakesOutput(int format) {
     return format == AV_PIX_FMT_RGBA || format == AV_PIX_FMT_NV12 || format == AV_PIX_FMT_YUV420P ||
            format == AV_PIX_FMT_YUVJ420P;
 }
 
 bool CpuFisheyeStitcher::Stitch(const CpuStitchGrid& grid, const AVFrame& source, AVFrame& out) {
-    if (grid.columns < 1 || grid.rows < 1 ||
-        grid.vertices.size() != size_t(grid.columns + 1) * size_t(grid.rows + 1) || !TakesSource(source) ||
-        !TakesOutput(out.format) || out.data[0] == nullptr || out.width < 1 || out.height < 1) {
+    if (grid.columns < 1 || grid.rows < 1 || grid.vertices.size() != size_t(grid.columns + 1) * size_t(grid.rows + 1) ||
+        !RgbaConvertingTextureLoader::Converts(source) || !TakesOutput(out.format) || out.data[0] == nullptr ||
+        out.width < 1 || out.height < 1) {
         return false;
     }
     const int sw = source.width;
@@ -551,7 +556,8 @@ bool CpuFisheyeStitcher::Stitch(const CpuStitchGrid& grid, const AVFrame& source
     const int h = out.height;
     const AVFrame* planar = nullptr;
     if (out.format == AV_PIX_FMT_NV12 && out.color_range == AVCOL_RANGE_JPEG) {
-        if (!planar_ || planar_->width != w || planar_->height != h) planar_ = AllocVideoFrame(AV_PIX_FMT_YUV420P, w, h, 32);
+        if (!planar_ || planar_->width != w || planar_->height != h)
+            planar_ = AllocVideoFrame(AV_PIX_FMT_YUV420P, w, h, 32);
         if (!planar_) return false;
         planar = planar_.get();
     }
@@ -575,8 +581,8 @@ bool CpuFisheyeStitcher::Stitch(const CpuStitchGrid& grid, const AVFrame& source
                         stitch.Row(r + j, x, x1, rows.data() + size_t(j) * size_t(w), scratch);
                     }
                 }
-                OryolTextureReader::ConvertBand(reinterpret_cast<const uint8_t*>(rows.data()), 4 * w, out, planar,
-                                                r, n);
+                OryolTextureReader::ConvertBand(reinterpret_cast<const uint8_t*>(rows.data()), 4 * w, out, planar, r,
+                                                n);
             }
         }));
     }

@@ -20,13 +20,12 @@ public:
     CpuFisheyeStitcher();
     ~CpuFisheyeStitcher();
 
-    // 8-bit YUV420P or NV12, both lenses side by side in one picture.
-    static bool TakesSource(const AVFrame& source);
     // RGBA, NV12, YUV420P or YUVJ420P: the formats of the software read-back.
     static bool TakesOutput(int format);
 
-    // Stitches the source into the output frame, whose buffer has the output size. False when the
-    // grid, the source or the output does not fit.
+    // Stitches the source (a picture the RGBA converting loader takes, both lenses side by side)
+    // into the output frame, whose buffer has the output size. False when the grid, the source or
+    // the output does not fit.
     bool Stitch(const CpuStitchGrid& grid, const AVFrame& source, AVFrame& out);
 
 private:

@@ -61,8 +61,8 @@ void OffscreenRender::UpdateFrameGroup(const std::shared_ptr<RenderFrameGroup>& 
         deferred_.clear();
         if (group && !group->IsConverted()) {
             for (const std::shared_ptr<RenderFrame>& frame : group->GetFrames()) {
-                auto texture = frame ? std::dynamic_pointer_cast<OpenGLRgbTextureFrame>(frame->GetTextureFrame())
-                                     : nullptr;
+                auto texture =
+                    frame ? std::dynamic_pointer_cast<OpenGLRgbTextureFrame>(frame->GetTextureFrame()) : nullptr;
                 if (texture && texture->GetPendingPicture()) deferred_.push_back(std::move(texture));
             }
         }
@@ -104,7 +104,8 @@ void OffscreenRender::Draw() {
     cpuGrid_.reset();
     cpuPicture_.reset();
     const glm::vec4 viewport(0.0f, 0.0f, float(width_), float(height_));
-    if (std::shared_ptr<AVFrame> picture = DeferredPicture(); picture && CpuFisheyeStitcher::TakesSource(*picture)) {
+    std::shared_ptr<AVFrame> picture = DeferredPicture();
+    if (picture && RgbaConvertingTextureLoader::Converts(*picture)) {
         auto grid = std::make_unique<CpuStitchGrid>();
         if (rootRenderModel_->TakeCpuStitchGrid(viewport, *grid)) {
             cpuGrid_ = std::move(grid);
@@ -141,7 +142,8 @@ bool OffscreenRender::ReadBack(const std::shared_ptr<vel::MediaSample>& sample) 
             frame = AllocVideoFrame(AV_PIX_FMT_YUV420P, width_, height_, 0);
             if (frame) sample->SetFrame(frame);
         }
-        if (frame && CpuFisheyeStitcher::TakesOutput(frame->format) && EnsureFrameBuffer(frame.get(), width_, height_)) {
+        if (frame && CpuFisheyeStitcher::TakesOutput(frame->format) &&
+            EnsureFrameBuffer(frame.get(), width_, height_)) {
             if (!cpuStitcher_) {
                 cpuStitcher_ = std::make_unique<CpuFisheyeStitcher>();
                 LLOG(INFO) << "the flat stitch of " << width_ << "x" << height_ << " is drawn on the CPU";

@@ -26,14 +26,6 @@ constexpr int kBands = 32;
 constexpr int kRingBands = 8;
 constexpr int kBandPixels = 1 << 18;
 
-bool Converts(const AVFrame& frame) {
-    const bool format =
-        frame.format == AV_PIX_FMT_YUV420P || frame.format == AV_PIX_FMT_YUVJ420P || frame.format == AV_PIX_FMT_NV12;
-    // Chroma planes of half the size rounded down must hold a texel.
-    return format && frame.width >= 2 && frame.height >= 2 && frame.data[0] != nullptr && frame.data[1] != nullptr &&
-           (frame.format == AV_PIX_FMT_NV12 || frame.data[2] != nullptr);
-}
-
 bool FullRange(const AVFrame& frame) {
     return frame.format == AV_PIX_FMT_YUVJ420P || frame.color_range == AVCOL_RANGE_JPEG;
 }
@@ -102,6 +94,14 @@ inline void ConvertEight(const glm::mat4& m, const uint8_t* luma, const uint8_t*
 
 }  // namespace
 
+bool RgbaConvertingTextureLoader::Converts(const AVFrame& frame) {
+    const bool format =
+        frame.format == AV_PIX_FMT_YUV420P || frame.format == AV_PIX_FMT_YUVJ420P || frame.format == AV_PIX_FMT_NV12;
+    // Chroma planes of half the size rounded down must hold a texel.
+    return format && frame.width >= 2 && frame.height >= 2 && frame.data[0] != nullptr && frame.data[1] != nullptr &&
+           (frame.format == AV_PIX_FMT_NV12 || frame.data[2] != nullptr);
+}
+
 bool RgbaConvertingTextureLoader::CanLoad(const std::shared_ptr<vel::MediaSample>& sample) {
     const AVFrame* frame = SampleFrame(sample);
     return enabled_ && frame != nullptr && Converts(*frame);
@@ -136,7 +136,8 @@ bool UploadPendingPicture(OpenGLRgbTextureFrame& frame) {
     frame.SetPendingPicture(nullptr);
     const AVFrame* picture = sample->GetFrame().get();
     std::vector<uint8_t> ring;
-    return picture != nullptr && Converts(*picture) && RgbaConvertingTextureLoader::Upload(*picture, frame, ring);
+    return picture != nullptr && RgbaConvertingTextureLoader::Converts(*picture) &&
+           RgbaConvertingTextureLoader::Upload(*picture, frame, ring);
 }
 
 bool RgbaConvertingTextureLoader::Upload(const AVFrame& source, OpenGLRgbTextureFrame& target,

@@ -32,6 +32,8 @@ public:
     bool LoadFrame(const std::shared_ptr<vel::MediaSample>& sample,
                    const std::shared_ptr<TextureFrame>& frame) override;
 
+    // An 8-bit YUV420P, YUVJ420P or NV12 picture that ConvertRows takes.
+    static bool Converts(const AVFrame& picture);
     // Rows [row, row + rows) of the picture as RGBA into dst, rows dstStride bytes apart.
     static void ConvertRows(const AVFrame& picture, int row, int rows, uint8_t* dst, int dstStride);
     // Converts the picture into the frame's texture, through a ring of a few bands of RGBA rows that
