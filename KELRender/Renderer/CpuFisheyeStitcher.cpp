@@ -1,9 +1,13 @@
 #include "Renderer/CpuFisheyeStitcher.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <future>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <immintrin.h>
 
@@ -91,12 +95,34 @@ VEL_AVX2 inline __m256i Lerp8x8(__m256i a, __m256i b, __m256i w) {
     return _mm256_or_si256(_mm256_and_si256(rb, pairs), _mm256_andnot_si256(pairs, ga));
 }
 
-VEL_AVX2 inline __m256i ClampTo(__m256i v, __m256i last) {
-    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), last);
+// The first texel of the pair a linear sample reads along one axis and the weight of the second,
+// with the edges clamped as Sample clamps them: before the first texel the pair (0, 1) at weight
+// 0, past the last one the pair (last - 1, last) at weight 256; the same lerps give the same bytes.
+VEL_AVX2 inline void PairAvx2(__m256i fixed, __m256i lastPair, __m256i& first, __m256i& weight) {
+    const __m256i index = _mm256_srai_epi32(fixed, 8);
+    first = _mm256_min_epi32(_mm256_max_epi32(index, _mm256_setzero_si256()), lastPair);
+    const __m256i below = _mm256_cmpgt_epi32(_mm256_setzero_si256(), index);
+    const __m256i beyond = _mm256_cmpgt_epi32(index, lastPair);
+    weight = _mm256_andnot_si256(below, _mm256_and_si256(fixed, _mm256_set1_epi32(255)));
+    weight = _mm256_blendv_epi8(weight, _mm256_set1_epi32(256), beyond);
 }
 
-// Sample for n points, eight at a time with AVX2 gathers where the processor has them: the same
-// integer steps, so the same texels.
+// Both texels of each point's pair in one row, as one 64-bit load a point (scalar loads beat the
+// gathers here), the pairs of pixels 0, 1, 4, 5 in one vector and of 2, 3, 6, 7 in the other, so
+// that their even and odd halves come out in the points' order.
+VEL_AVX2 inline void RowPairsAvx2(const uint32_t* texels, __m256i index, __m256i& first, __m256i& second) {
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    long long q[8];
+    for (int k = 0; k < 8; ++k) std::memcpy(&q[k], texels + at[k], sizeof q[k]);
+    const __m256 a = _mm256_castsi256_ps(_mm256_setr_epi64x(q[0], q[1], q[4], q[5]));
+    const __m256 b = _mm256_castsi256_ps(_mm256_setr_epi64x(q[2], q[3], q[6], q[7]));
+    first = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    second = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Sample for n points, eight at a time with AVX2 where the processor has it: the same integer
+// steps, so the same texels.
 VEL_AVX2 void SampleRunAvx2(const Picture& p, const float* s, const float* t, int n, uint32_t* out) {
     const __m256 low = _mm256_set1_ps(-4.0f);
     const __m256 high = _mm256_set1_ps(5.0f);
@@ -104,43 +130,28 @@ VEL_AVX2 void SampleRunAvx2(const Picture& p, const float* s, const float* t, in
     const __m256 fh = _mm256_set1_ps(p.fh);
     const __m256 steps = _mm256_set1_ps(256.0f);
     const __m256i half = _mm256_set1_epi32(128);
-    const __m256i lastX = _mm256_set1_epi32(p.width - 1);
-    const __m256i lastY = _mm256_set1_epi32(p.height - 1);
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i lastX = _mm256_set1_epi32(p.width - 2);
+    const __m256i lastY = _mm256_set1_epi32(p.height - 2);
     const __m256i width = _mm256_set1_epi32(p.width);
-    const auto* texels = reinterpret_cast<const int*>(p.texels);
+    const uint32_t* texels = p.texels;
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        if (i + 24 <= n) {
-            for (int j = i + 16; j < i + 24; j += 2) {
-                const int px = std::min(std::max(int(s[j] * p.fw), 0), p.width - 1);
-                const int py = std::min(std::max(int(t[j] * p.fh), 0), p.height - 1);
-                _mm_prefetch(reinterpret_cast<const char*>(p.texels + ptrdiff_t(py) * p.width + px), _MM_HINT_T0);
-                _mm_prefetch(
-                    reinterpret_cast<const char*>(p.texels + ptrdiff_t(std::min(py + 1, p.height - 1)) * p.width + px),
-                    _MM_HINT_T0);
-            }
+    if (p.width >= 2 && p.height >= 2) {
+        for (; i + 8 <= n; i += 8) {
+            // max takes its second operand for a NaN, as the scalar clamp sends NaN to -4.
+            const __m256 sc = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(s + i), low), high);
+            const __m256 tc = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(t + i), low), high);
+            const __m256i fs = _mm256_sub_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(_mm256_mul_ps(sc, fw), steps)), half);
+            const __m256i ft = _mm256_sub_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(_mm256_mul_ps(tc, fh), steps)), half);
+            __m256i x0, wx, y0, wy;
+            PairAvx2(fs, lastX, x0, wx);
+            PairAvx2(ft, lastY, y0, wy);
+            const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(y0, width), x0);
+            __m256i t00, t01, t10, t11;
+            RowPairsAvx2(texels, top, t00, t01);
+            RowPairsAvx2(texels, _mm256_add_epi32(top, width), t10, t11);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                Lerp8x8(Lerp8x8(t00, t01, wx), Lerp8x8(t10, t11, wx), wy));
         }
-        // max takes its second operand for a NaN, as the scalar clamp sends NaN to -4.
-        const __m256 sc = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(s + i), low), high);
-        const __m256 tc = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(t + i), low), high);
-        const __m256i fs = _mm256_sub_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(_mm256_mul_ps(sc, fw), steps)), half);
-        const __m256i ft = _mm256_sub_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(_mm256_mul_ps(tc, fh), steps)), half);
-        const __m256i ix = _mm256_srai_epi32(fs, 8);
-        const __m256i iy = _mm256_srai_epi32(ft, 8);
-        const __m256i x0 = ClampTo(ix, lastX);
-        const __m256i x1 = ClampTo(_mm256_add_epi32(ix, one), lastX);
-        const __m256i r0 = _mm256_mullo_epi32(ClampTo(iy, lastY), width);
-        const __m256i r1 = _mm256_mullo_epi32(ClampTo(_mm256_add_epi32(iy, one), lastY), width);
-        const __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x0), 4);
-        const __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x1), 4);
-        const __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x0), 4);
-        const __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x1), 4);
-        const __m256i wx = _mm256_and_si256(fs, byte);
-        const __m256i wy = _mm256_and_si256(ft, byte);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            Lerp8x8(Lerp8x8(t00, t01, wx), Lerp8x8(t10, t11, wx), wy));
     }
     for (; i < n; ++i) out[i] = Sample(p, s[i], t[i]);
 }
@@ -163,15 +174,12 @@ struct SeamBand {
     float saturatedTan2 = 0.0f;
 };
 
-// The interpolated attributes of seam pixels, one array each.
+// The interpolated attributes of some seam pixels, one array each.
 struct SeamPoints {
-    std::vector<float> dx, dy, dz, alpha;
-    void Clear() {
-        dx.clear();
-        dy.clear();
-        dz.clear();
-        alpha.clear();
-    }
+    const float* dx;
+    const float* dy;
+    const float* dz;
+    const float* alpha;
 };
 
 // The seam program's weight of lens 0 at the interpolated direction p and weight alpha.
@@ -248,18 +256,28 @@ VEL_AVX2 inline __m256 Pow52Avx2(__m256 b) {
 }
 
 // BlendWeight for n points, eight at a time.
-VEL_AVX2 void BlendWeightsAvx2(const SeamPoints& points, int n, const SeamBand& band, float* w) {
+VEL_AVX2 void BlendWeightsAvx2(SeamPoints points, int n, const SeamBand& band, float* w) {
     const __m256 zero = _mm256_setzero_ps();
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256 blend = _mm256_set1_ps(band.blend);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256 px = _mm256_loadu_ps(points.dx.data() + i);
-        const __m256 py = _mm256_loadu_ps(points.dy.data() + i);
-        const __m256 pz = _mm256_loadu_ps(points.dz.data() + i);
-        const __m256 alpha = _mm256_loadu_ps(points.alpha.data() + i);
+        const __m256 px = _mm256_loadu_ps(points.dx + i);
+        const __m256 py = _mm256_loadu_ps(points.dy + i);
+        const __m256 pz = _mm256_loadu_ps(points.dz + i);
+        const __m256 alpha = _mm256_loadu_ps(points.alpha + i);
         const __m256 r2 = _mm256_add_ps(_mm256_mul_ps(px, px), _mm256_mul_ps(py, py));
+        const __m256 saturated =
+            _mm256_cmp_ps(r2, _mm256_mul_ps(_mm256_mul_ps(pz, pz), _mm256_set1_ps(band.saturatedTan2)), _CMP_LT_OQ);
+        const __m256 fixedAlpha =
+            _mm256_or_ps(_mm256_cmp_ps(alpha, zero, _CMP_EQ_OQ), _mm256_cmp_ps(alpha, one, _CMP_EQ_OQ));
+        const __m256 sideOfBand = _mm256_and_ps(_mm256_cmp_ps(pz, zero, _CMP_LT_OQ), one);
+        // Beyond the band on both sides the weight is the side's; the curve is not needed.
+        if (_mm256_movemask_ps(_mm256_or_ps(saturated, fixedAlpha)) == 0xFF) {
+            _mm256_storeu_ps(w + i, _mm256_blendv_ps(sideOfBand, alpha, fixedAlpha));
+            continue;
+        }
         __m256 beta = blend;
         if (band.taper) {
             const __m256 y2 = _mm256_mul_ps(py, py);
@@ -281,28 +299,22 @@ VEL_AVX2 void BlendWeightsAvx2(const SeamPoints& points, int n, const SeamBand& 
             _mm256_blendv_ps(_mm256_sub_ps(one, _mm256_mul_ps(half, pb)), _mm256_mul_ps(half, pb), lower);
         const __m256 ends = _mm256_or_ps(_mm256_cmp_ps(wl, zero, _CMP_EQ_OQ), _mm256_cmp_ps(wl, one, _CMP_EQ_OQ));
         __m256 out = _mm256_blendv_ps(curve, wl, ends);
-        const __m256 saturated =
-            _mm256_cmp_ps(r2, _mm256_mul_ps(_mm256_mul_ps(pz, pz), _mm256_set1_ps(band.saturatedTan2)), _CMP_LT_OQ);
-        out = _mm256_blendv_ps(out, _mm256_and_ps(_mm256_cmp_ps(pz, zero, _CMP_LT_OQ), one), saturated);
-        const __m256 fixedAlpha =
-            _mm256_or_ps(_mm256_cmp_ps(alpha, zero, _CMP_EQ_OQ), _mm256_cmp_ps(alpha, one, _CMP_EQ_OQ));
+        out = _mm256_blendv_ps(out, sideOfBand, saturated);
         _mm256_storeu_ps(w + i, _mm256_blendv_ps(out, alpha, fixedAlpha));
     }
     for (; i < n; ++i) {
-        w[i] = BlendWeight(points.dx[size_t(i)], points.dy[size_t(i)], points.dz[size_t(i)], points.alpha[size_t(i)],
-                           band);
+        w[i] = BlendWeight(points.dx[i], points.dy[i], points.dz[i], points.alpha[i], band);
     }
 }
 
-void BlendWeights(const SeamPoints& points, int n, const SeamBand& band, float* w) {
+void BlendWeights(SeamPoints points, int n, const SeamBand& band, float* w) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) {
         BlendWeightsAvx2(points, n, band, w);
         return;
     }
     for (int i = 0; i < n; ++i) {
-        w[i] = BlendWeight(points.dx[size_t(i)], points.dy[size_t(i)], points.dz[size_t(i)], points.alpha[size_t(i)],
-                           band);
+        w[i] = BlendWeight(points.dx[i], points.dy[i], points.dz[i], points.alpha[i], band);
     }
 }
 
@@ -365,12 +377,12 @@ struct Varyings {
     float alpha;
 };
 
-Varyings Sub(const Vertex& a, const Vertex& b) {
+inline Varyings Sub(const Vertex& a, const Vertex& b) {
     return {a.texcoord0 - b.texcoord0, a.texcoord1 - b.texcoord1, glm::vec3(a.direction - b.direction),
             a.alpha - b.alpha};
 }
 
-Varyings Along(const Vertex& base, float f, const Varyings& d) {
+inline Varyings Along(const Vertex& base, float f, const Varyings& d) {
     return {base.texcoord0 + f * d.t0, base.texcoord1 + f * d.t1, glm::vec3(base.direction) + f * d.dir,
             base.alpha + f * d.alpha};
 }
@@ -379,19 +391,99 @@ inline Varyings At(const Varyings& base, float f, const Varyings& d) {
     return {base.t0 + f * d.t0, base.t1 + f * d.t1, base.dir + f * d.dir, base.alpha + f * d.alpha};
 }
 
-// A band's buffers for the points of one block row: each pixel's lens point (lens 0's in the seam
-// cells), and for the pixels of the seam cells their lens 1 point, attributes and weight.
-struct RowScratch {
-    std::vector<float> s;
-    std::vector<float> t;
-    std::vector<int> seamAt;
-    std::vector<float> seamS;
-    std::vector<float> seamT;
-    SeamPoints seam;
-    std::vector<float> weights;
-    std::vector<uint32_t> lens0;
-    std::vector<uint32_t> lens1;
+// One lens's points across a run of one cell's pixels, mirrored for lens 0 where it asks: the two
+// triangles' planes, A where the column fraction is at least the row's.
+struct RunPlanes {
+    glm::vec2 baseA;
+    glm::vec2 stepA;
+    glm::vec2 baseB;
+    glm::vec2 stepB;
 };
+
+void RunPoints(int x0, int x1, float fy, const float* fxOf, const RunPlanes& q, bool mirror, float* s, float* t) {
+    for (int p = x0; p < x1; ++p) {
+        const float fx = fxOf[p];
+        const bool upper = fx >= fy;
+        const float ps = upper ? q.baseA.x + fx * q.stepA.x : q.baseB.x + fx * q.stepB.x;
+        s[p] = mirror ? 0.5f - ps : ps;
+        t[p] = upper ? q.baseA.y + fx * q.stepA.y : q.baseB.y + fx * q.stepB.y;
+    }
+}
+
+// The same steps eight pixels at a time; it writes up to seven points past the run, which the next
+// run or the slack past the block's last column takes.
+VEL_AVX2 void RunPointsAvx2(int x0, int x1, float fy, const float* fxOf, const RunPlanes& q, bool mirror, float* s,
+                            float* t) {
+    const __m256 row = _mm256_set1_ps(fy);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 aBaseX = _mm256_set1_ps(q.baseA.x), aStepX = _mm256_set1_ps(q.stepA.x);
+    const __m256 aBaseY = _mm256_set1_ps(q.baseA.y), aStepY = _mm256_set1_ps(q.stepA.y);
+    const __m256 bBaseX = _mm256_set1_ps(q.baseB.x), bStepX = _mm256_set1_ps(q.stepB.x);
+    const __m256 bBaseY = _mm256_set1_ps(q.baseB.y), bStepY = _mm256_set1_ps(q.stepB.y);
+    for (int p = x0; p < x1; p += 8) {
+        const __m256 fx = _mm256_loadu_ps(fxOf + p);
+        const __m256 upper = _mm256_cmp_ps(fx, row, _CMP_GE_OQ);
+        __m256 ps = _mm256_blendv_ps(_mm256_add_ps(bBaseX, _mm256_mul_ps(fx, bStepX)),
+                                     _mm256_add_ps(aBaseX, _mm256_mul_ps(fx, aStepX)), upper);
+        if (mirror) ps = _mm256_sub_ps(half, ps);
+        _mm256_storeu_ps(s + p, ps);
+        _mm256_storeu_ps(t + p, _mm256_blendv_ps(_mm256_add_ps(bBaseY, _mm256_mul_ps(fx, bStepY)),
+                                                 _mm256_add_ps(aBaseY, _mm256_mul_ps(fx, aStepY)), upper));
+    }
+}
+
+// The points of one block of the output, a few rows by a few dozen columns: each pixel's lens
+// point (lens 0's in the seam cells), and for the pixels of the seam cells their column, lens 1
+// point and attributes; each row with a vector's slack.
+struct BlockPoints {
+    static constexpr int kStride = kBlockColumns + 8;
+    int r = 0;
+    int rows = 0;
+    int x0 = 0;
+    int x1 = 0;
+    float s[kBlockRows][kStride];
+    float t[kBlockRows][kStride];
+    int seamCount[kBlockRows];
+    int seamAt[kBlockRows][kStride];
+    float seamS[kBlockRows][kStride];
+    float seamT[kBlockRows][kStride];
+    float dx[kBlockRows][kStride];
+    float dy[kBlockRows][kStride];
+    float dz[kBlockRows][kStride];
+    float alpha[kBlockRows][kStride];
+};
+
+// The seam cell's points and attributes for pixels x0 .. x1 of row j, from the seam's n-th on: At
+// for each, eight at a time, writing up to seven past the run as RunPointsAvx2 does.
+VEL_AVX2 void SeamRunAvx2(int x0, int x1, float fy, const float* fxOf, const Varyings& baseA, const Varyings& stepA,
+                          const Varyings& baseB, const Varyings& stepB, bool mirror, float* s, float* t, BlockPoints& b,
+                          int j, int n) {
+    const auto flat = [](const Varyings& v) {
+        return std::array<float, 8>{v.t0.x, v.t0.y, v.t1.x, v.t1.y, v.dir.x, v.dir.y, v.dir.z, v.alpha};
+    };
+    const std::array<float, 8> aBase = flat(baseA), aStep = flat(stepA), bBase = flat(baseB), bStep = flat(stepB);
+    float* const outs[6] = {b.seamS[j], b.seamT[j], b.dx[j], b.dy[j], b.dz[j], b.alpha[j]};
+    const __m256 row = _mm256_set1_ps(fy);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int p = x0; p < x1; p += 8, n += 8) {
+        const __m256 fx = _mm256_loadu_ps(fxOf + p);
+        const __m256 upper = _mm256_cmp_ps(fx, row, _CMP_GE_OQ);
+        __m256 v[8];
+        for (int c = 0; c < 8; ++c) {
+            v[c] = _mm256_blendv_ps(
+                _mm256_add_ps(_mm256_set1_ps(bBase[size_t(c)]), _mm256_mul_ps(fx, _mm256_set1_ps(bStep[size_t(c)]))),
+                _mm256_add_ps(_mm256_set1_ps(aBase[size_t(c)]), _mm256_mul_ps(fx, _mm256_set1_ps(aStep[size_t(c)]))),
+                upper);
+        }
+        _mm256_storeu_ps(s + p, mirror ? _mm256_sub_ps(_mm256_set1_ps(0.5f), v[0]) : v[0]);
+        _mm256_storeu_ps(t + p, v[1]);
+        for (int c = 0; c < 6; ++c) _mm256_storeu_ps(outs[c] + n, v[c + 2]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.seamAt[j] + n), _mm256_add_epi32(_mm256_set1_epi32(p), lanes));
+    }
+}
+
+// Which lens a grid cell shows: lens 0 alone, lens 1 alone, or both mixed in the seam.
+enum CellKind : uint8_t { kLens0Cell, kLens1Cell, kSeamCell };
 
 class RowStitch {
 public:
@@ -403,107 +495,142 @@ public:
             const float edge = std::tan((90.0f - band_.blend / 2.0f) * 0.0174532925f);
             band_.saturatedTan2 = edge * edge * 0.999f;
         }
-        // The column of the grid and the fraction across it of every pixel centre, and where each
-        // column's pixels start.
+        // The column of the grid and the fraction across it of every pixel centre (with a vector's
+        // slack), and where each pixel's cell ends.
         const float scale = float(grid.columns) / float(width);
         cellOf_.resize(size_t(width));
-        fxOf_.resize(size_t(width));
+        fxOf_.assign(size_t(width) + 8, 0.0f);
+        runEnd_.resize(size_t(width));
         for (int x = 0; x < width; ++x) {
             const float gx = (float(x) + 0.5f) * scale;
             cellOf_[size_t(x)] = std::min(int(gx), grid.columns - 1);
             fxOf_[size_t(x)] = gx - float(cellOf_[size_t(x)]);
         }
+        for (int x = width - 1; x >= 0; --x) {
+            const bool last = x == width - 1 || cellOf_[size_t(x + 1)] != cellOf_[size_t(x)];
+            runEnd_[size_t(x)] = last ? x + 1 : runEnd_[size_t(x + 1)];
+        }
+        const int across = grid.columns + 1;
+        kinds_.resize(size_t(grid.columns) * size_t(grid.rows));
+        for (int i = 0; i < grid.rows; ++i) {
+            for (int k = 0; k < grid.columns; ++k) {
+                const float alphas[4] = {grid.vertices[size_t(i * across + k)].alpha,
+                                         grid.vertices[size_t(i * across + k + 1)].alpha,
+                                         grid.vertices[size_t((i + 1) * across + k)].alpha,
+                                         grid.vertices[size_t((i + 1) * across + k + 1)].alpha};
+                CellKind kind = kSeamCell;
+                if (std::all_of(alphas, alphas + 4, [](float a) { return a == 1.0f; })) kind = kLens0Cell;
+                if (std::all_of(alphas, alphas + 4, [](float a) { return a == 0.0f; })) kind = kLens1Cell;
+                kinds_[size_t(i * grid.columns + k)] = kind;
+            }
+        }
     }
 
-    // Columns x0 .. x1 of picture row r, top row first, as RGBA: the lens point of each pixel, then
-    // the texels of all of them, then the mixes of the seam's pixels.
-    void Row(int r, int x0, int x1, uint32_t* out, RowScratch& scratch) const {
-        scratch.s.resize(size_t(x1 - x0));
-        scratch.t.resize(size_t(x1 - x0));
-        scratch.seamAt.clear();
-        scratch.seamS.clear();
-        scratch.seamT.clear();
-        scratch.seam.Clear();
-        Points(r, x0, x1, scratch);
-        SampleRun(picture_, scratch.s.data(), scratch.t.data(), x1 - x0, out + x0);
-        const int n = int(scratch.seamAt.size());
-        if (n == 0) return;
-        // Where the weight is 1 or 0 the mix gives that lens's texel back unchanged.
-        scratch.weights.resize(size_t(n));
-        BlendWeights(scratch.seam, n, band_, scratch.weights.data());
-        scratch.lens1.resize(size_t(n));
-        SampleRun(picture_, scratch.seamS.data(), scratch.seamT.data(), n, scratch.lens1.data());
-        scratch.lens0.resize(size_t(n));
-        for (int i = 0; i < n; ++i) scratch.lens0[size_t(i)] = out[scratch.seamAt[size_t(i)]];
-        MixRun(scratch.lens1.data(), scratch.lens0.data(), scratch.weights.data(), n);
-        for (int i = 0; i < n; ++i) out[scratch.seamAt[size_t(i)]] = scratch.lens0[size_t(i)];
+    // The points of the block's rows, then the first texels they need on their way into the cache
+    // while the block before is sampled.
+    void Points(BlockPoints& b) const {
+        for (int j = 0; j < b.rows; ++j) Points(b, j);
+        Prefetch(b);
+    }
+
+    // The block's rows as RGBA into rows (one output row of width `stride` each): the texels of all
+    // points, then the mixes of the seam's pixels.
+    void Sample(const BlockPoints& b, uint32_t* rows, int stride) const {
+        for (int j = 0; j < b.rows; ++j) {
+            uint32_t* out = rows + size_t(j) * size_t(stride);
+            SampleRun(picture_, b.s[j], b.t[j], b.x1 - b.x0, out + b.x0);
+            const int n = b.seamCount[j];
+            if (n == 0) continue;
+            // Where the weight is 1 or 0 the mix gives that lens's texel back unchanged.
+            float weights[kBlockColumns];
+            uint32_t lens0[kBlockColumns];
+            uint32_t lens1[kBlockColumns];
+            BlendWeights({b.dx[j], b.dy[j], b.dz[j], b.alpha[j]}, n, band_, weights);
+            SampleRun(picture_, b.seamS[j], b.seamT[j], n, lens1);
+            for (int i = 0; i < n; ++i) lens0[i] = out[b.seamAt[j][i]];
+            MixRun(lens1, lens0, weights, n);
+            for (int i = 0; i < n; ++i) out[b.seamAt[j][i]] = lens0[i];
+        }
     }
 
 private:
-    void Points(int r, int x0, int x1, RowScratch& scratch) const {
+    void Points(BlockPoints& b, int j) const {
         // GL's rows count from the bottom; the grid's rows too.
+        const int r = b.r + j;
         const float gy = (float(height_ - 1 - r) + 0.5f) * float(grid_.rows) / float(height_);
         const int i = std::min(std::max(int(gy), 0), grid_.rows - 1);
         const float fy = gy - float(i);
         const int across = grid_.columns + 1;
-        float* s = scratch.s.data() - x0;
-        float* t = scratch.t.data() - x0;
+        float* s = b.s[j] - b.x0;
+        float* t = b.t[j] - b.x0;
         const float* fxOf = fxOf_.data();
-        for (int x = x0; x < x1;) {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        int n = 0;
+        for (int x = b.x0; x < b.x1;) {
             const int k = cellOf_[size_t(x)];
-            int end = x + 1;
-            while (end < x1 && cellOf_[size_t(end)] == k) ++end;
+            const int end = std::min(b.x1, runEnd_[size_t(x)]);
             const Vertex& v00 = grid_.vertices[size_t(i * across + k)];
             const Vertex& v10 = grid_.vertices[size_t(i * across + k + 1)];
             const Vertex& v01 = grid_.vertices[size_t((i + 1) * across + k)];
             const Vertex& v11 = grid_.vertices[size_t((i + 1) * across + k + 1)];
             // The cell's triangles share the diagonal from v00 to v11: A above it (fx >= fy), B below.
-            const Varyings baseA = Along(v00, fy, Sub(v11, v10));
-            const Varyings stepA = Sub(v10, v00);
-            const Varyings baseB = Along(v00, fy, Sub(v01, v00));
-            const Varyings stepB = Sub(v11, v01);
-            const float alphas[4] = {v00.alpha, v10.alpha, v01.alpha, v11.alpha};
-            if (std::all_of(alphas, alphas + 4, [](float a) { return a == 1.0f; })) {
-                Run(x, end, fy, fxOf, baseA.t0, stepA.t0, baseB.t0, stepB.t0, mirror_, s, t);
-            } else if (std::all_of(alphas, alphas + 4, [](float a) { return a == 0.0f; })) {
-                Run(x, end, fy, fxOf, baseA.t1, stepA.t1, baseB.t1, stepB.t1, false, s, t);
+            const CellKind kind = kinds_[size_t(i * grid_.columns + k)];
+            if (kind != kSeamCell) {
+                const bool lens0 = kind == kLens0Cell;
+                const glm::vec2 c00 = lens0 ? v00.texcoord0 : v00.texcoord1;
+                const glm::vec2 c10 = lens0 ? v10.texcoord0 : v10.texcoord1;
+                const glm::vec2 c01 = lens0 ? v01.texcoord0 : v01.texcoord1;
+                const glm::vec2 c11 = lens0 ? v11.texcoord0 : v11.texcoord1;
+                const RunPlanes q{c00 + fy * (c11 - c10), c10 - c00, c00 + fy * (c01 - c00), c11 - c01};
+                if (avx2) {
+                    RunPointsAvx2(x, end, fy, fxOf, q, lens0 && mirror_, s, t);
+                } else {
+                    RunPoints(x, end, fy, fxOf, q, lens0 && mirror_, s, t);
+                }
             } else {
-                SeamPoints& seam = scratch.seam;
-                for (int p = x; p < end; ++p) {
-                    const float fx = fxOf[p];
-                    const bool upper = fx >= fy;
-                    const Varyings v = At(upper ? baseA : baseB, fx, upper ? stepA : stepB);
-                    const glm::vec2 point = Lens0(v.t0);
-                    s[p] = point.x;
-                    t[p] = point.y;
-                    scratch.seamAt.push_back(p);
-                    scratch.seamS.push_back(v.t1.x);
-                    scratch.seamT.push_back(v.t1.y);
-                    seam.dx.push_back(v.dir.x);
-                    seam.dy.push_back(v.dir.y);
-                    seam.dz.push_back(v.dir.z);
-                    seam.alpha.push_back(v.alpha);
+                const Varyings baseA = Along(v00, fy, Sub(v11, v10));
+                const Varyings stepA = Sub(v10, v00);
+                const Varyings baseB = Along(v00, fy, Sub(v01, v00));
+                const Varyings stepB = Sub(v11, v01);
+                if (avx2) {
+                    SeamRunAvx2(x, end, fy, fxOf, baseA, stepA, baseB, stepB, mirror_, s, t, b, j, n);
+                    n += end - x;
+                } else {
+                    for (int p = x; p < end; ++p, ++n) {
+                        const float fx = fxOf[p];
+                        const bool upper = fx >= fy;
+                        const Varyings v = At(upper ? baseA : baseB, fx, upper ? stepA : stepB);
+                        s[p] = mirror_ ? 0.5f - v.t0.x : v.t0.x;
+                        t[p] = v.t0.y;
+                        b.seamAt[j][n] = p;
+                        b.seamS[j][n] = v.t1.x;
+                        b.seamT[j][n] = v.t1.y;
+                        b.dx[j][n] = v.dir.x;
+                        b.dy[j][n] = v.dir.y;
+                        b.dz[j][n] = v.dir.z;
+                        b.alpha[j][n] = v.alpha;
+                    }
                 }
             }
             x = end;
         }
+        b.seamCount[j] = n;
     }
 
-    // One lens's points across a run of one cell's pixels, mirrored for lens 0 where it asks.
-    static void Run(int x0, int x1, float fy, const float* fxOf, glm::vec2 baseA, glm::vec2 stepA, glm::vec2 baseB,
-                    glm::vec2 stepB, bool mirror, float* s, float* t) {
-        for (int p = x0; p < x1; ++p) {
-            const float fx = fxOf[p];
-            const bool upper = fx >= fy;
-            const float ps = upper ? baseA.x + fx * stepA.x : baseB.x + fx * stepB.x;
-            s[p] = mirror ? 0.5f - ps : ps;
-            t[p] = upper ? baseA.y + fx * stepA.y : baseB.y + fx * stepB.y;
+    // A prefetch for every eighth point of both texel rows it reads: about one a cache line.
+    void Prefetch(const BlockPoints& b) const {
+        const auto ahead = [this](float s, float t) {
+            const int x = std::min(std::max(int(s * picture_.fw), 0), picture_.width - 1);
+            const int y = std::min(std::max(int(t * picture_.fh), 0), picture_.height - 1);
+            const uint32_t* texel = picture_.texels + ptrdiff_t(y) * picture_.width + x;
+            _mm_prefetch(reinterpret_cast<const char*>(texel), _MM_HINT_T0);
+            if (y + 1 < picture_.height)
+                _mm_prefetch(reinterpret_cast<const char*>(texel + picture_.width), _MM_HINT_T0);
+        };
+        for (int j = 0; j < b.rows; ++j) {
+            for (int p = 0; p < b.x1 - b.x0; p += 8) ahead(b.s[j][p], b.t[j][p]);
+            for (int p = 0; p < b.seamCount[j]; p += 8) ahead(b.seamS[j][p], b.seamT[j][p]);
         }
-    }
-
-    glm::vec2 Lens0(glm::vec2 c) const {
-        if (mirror_) c.x = 0.5f - c.x;
-        return c;
     }
 
     const CpuStitchGrid& grid_;
@@ -513,13 +640,79 @@ private:
     SeamBand band_;
     std::vector<int> cellOf_;
     std::vector<float> fxOf_;
+    std::vector<int> runEnd_;
+    std::vector<CellKind> kinds_;
 };
 
 }  // namespace
 
+// Threads kept for the stitcher's life that run the bands of each picture: threads made afresh for
+// each picture cost their stacks' pages, and the flushes when they go interrupt every core.
+class CpuFisheyeStitcher::Workers {
+public:
+    explicit Workers(int threads) {
+        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    }
+    ~Workers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    // job(0) .. job(count - 1) on the workers and the calling thread; returns when all have run.
+    void Run(int count, const std::function<void(int)>& job) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        job_ = &job;
+        count_ = count;
+        next_ = 0;
+        finished_ = 0;
+        wake_.notify_all();
+        RunJobs(lock);
+        done_.wait(lock, [this] { return finished_ == count_; });
+        job_ = nullptr;
+        count_ = 0;
+        next_ = 0;
+    }
+
+private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || next_ < count_; });
+            if (stop_) return;
+            RunJobs(lock);
+        }
+    }
+
+    void RunJobs(std::unique_lock<std::mutex>& lock) {
+        while (next_ < count_) {
+            const int index = next_++;
+            const std::function<void(int)>& job = *job_;
+            lock.unlock();
+            job(index);
+            lock.lock();
+            if (++finished_ == count_) done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(int)>* job_ = nullptr;
+    int count_ = 0;
+    int next_ = 0;
+    int finished_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
 struct CpuFisheyeStitcher::BandBuffers {
     std::vector<uint32_t> rows;
-    RowScratch scratch;
+    // The block being sampled and the next one, whose texels are on their way.
+    BlockPoints points[2];
 };
 
 CpuFisheyeStitcher::CpuFisheyeStitcher() = default;
@@ -539,17 +732,15 @@ bool CpuFisheyeStitcher::Stitch(const CpuStitchGrid& grid, const AVFrame& source
     const int sw = source.width;
     const int sh = source.height;
     rgba_.resize(size_t(sw) * size_t(sh));
+    if (!workers_) workers_ = std::make_unique<Workers>(int(std::max(1u, std::thread::hardware_concurrency())) - 1);
     {
         const int bandRows = (sh + kConvertBands - 1) / kConvertBands;
-        std::vector<std::future<void>> conversions;
-        for (int r0 = 0; r0 < sh; r0 += bandRows) {
-            const int rows = std::min(bandRows, sh - r0);
-            uint8_t* dst = reinterpret_cast<uint8_t*>(rgba_.data() + size_t(r0) * size_t(sw));
-            conversions.push_back(std::async(std::launch::async, [&source, r0, rows, dst, sw] {
-                RgbaConvertingTextureLoader::ConvertRows(source, r0, rows, dst, 4 * sw);
-            }));
-        }
-        for (auto& c : conversions) c.get();
+        workers_->Run((sh + bandRows - 1) / bandRows, [&](int band) {
+            const int r0 = band * bandRows;
+            RgbaConvertingTextureLoader::ConvertRows(source, r0, std::min(bandRows, sh - r0),
+                                                     reinterpret_cast<uint8_t*>(rgba_.data() + size_t(r0) * size_t(sw)),
+                                                     4 * sw);
+        });
     }
     const Picture picture{rgba_.data(), sw, sh, float(sw), float(sh)};
     const int w = out.width;
@@ -564,29 +755,36 @@ bool CpuFisheyeStitcher::Stitch(const CpuStitchGrid& grid, const AVFrame& source
     const RowStitch stitch(grid, picture, w, h);
     // Bands of whole chroma rows, each converted a block's rows at a time while they are in the cache.
     const int bandRows = ((h + kStitchBands - 1) / kStitchBands + 1) & ~1;
-    std::vector<std::future<void>> bands;
-    for (int r0 = 0, band = 0; r0 < h; r0 += bandRows, ++band) {
+    const int bandCount = (h + bandRows - 1) / bandRows;
+    while (int(bands_.size()) < bandCount) bands_.push_back(std::make_unique<BandBuffers>());
+    workers_->Run(bandCount, [&](int band) {
+        const int r0 = band * bandRows;
         const int r1 = std::min(h, r0 + bandRows);
-        if (size_t(band) >= bands_.size()) bands_.push_back(std::make_unique<BandBuffers>());
         BandBuffers& buffers = *bands_[size_t(band)];
         buffers.rows.resize(size_t(kBlockRows) * size_t(w));
-        bands.push_back(std::async(std::launch::async, [&stitch, &out, &buffers, planar, r0, r1, w] {
-            std::vector<uint32_t>& rows = buffers.rows;
-            RowScratch& scratch = buffers.scratch;
-            for (int r = r0; r < r1; r += kBlockRows) {
-                const int n = std::min(kBlockRows, r1 - r);
-                for (int x = 0; x < w; x += kBlockColumns) {
-                    const int x1 = std::min(w, x + kBlockColumns);
-                    for (int j = 0; j < n; ++j) {
-                        stitch.Row(r + j, x, x1, rows.data() + size_t(j) * size_t(w), scratch);
-                    }
-                }
-                OryolTextureReader::ConvertBand(reinterpret_cast<const uint8_t*>(rows.data()), 4 * w, out, planar, r,
-                                                n);
+        const int across = (w + kBlockColumns - 1) / kBlockColumns;
+        const int count = across * ((r1 - r0 + kBlockRows - 1) / kBlockRows);
+        const auto place = [&](int index, BlockPoints& b) {
+            b.r = r0 + index / across * kBlockRows;
+            b.rows = std::min(kBlockRows, r1 - b.r);
+            b.x0 = index % across * kBlockColumns;
+            b.x1 = std::min(w, b.x0 + kBlockColumns);
+            stitch.Points(b);
+        };
+        BlockPoints* current = &buffers.points[0];
+        BlockPoints* next = &buffers.points[1];
+        place(0, *current);
+        for (int index = 0; index < count; ++index) {
+            if (index + 1 < count) place(index + 1, *next);
+            stitch.Sample(*current, buffers.rows.data(), w);
+            // A whole row of blocks goes into the output while its rows are in the cache.
+            if (current->x1 == w) {
+                OryolTextureReader::ConvertBand(reinterpret_cast<const uint8_t*>(buffers.rows.data()), 4 * w, out,
+                                                planar, current->r, current->rows);
             }
-        }));
-    }
-    for (auto& b : bands) b.get();
+            std::swap(current, next);
+        }
+    });
     return true;
 }
 

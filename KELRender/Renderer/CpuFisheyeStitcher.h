@@ -36,6 +36,9 @@ private:
     // Each band's rows and points, kept so that a frame makes no fresh pages.
     struct BandBuffers;
     std::vector<std::unique_ptr<BandBuffers>> bands_;
+    // The threads that stitch the bands, made at the first picture.
+    class Workers;
+    std::unique_ptr<Workers> workers_;
 };
 
 }  // namespace kelrender

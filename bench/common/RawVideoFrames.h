@@ -2,6 +2,8 @@
 // ffmpeg command's own frame rate on the same file as the reference.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -40,15 +42,26 @@ inline std::vector<std::shared_ptr<AVFrame>> ReadRawFrames(const std::string& pa
     return frames;
 }
 
-// Frames per second of `ffmpeg` running the filter over the raw file `loops` times (0 on failure).
+// CPU milliseconds of this process's threads (RUSAGE_SELF) or of its finished children.
+inline double CpuMs(int who) {
+    struct rusage usage {};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Frames per second of `ffmpeg` running the filter over the raw file `loops` times (0 on failure);
+// with cpuMsPerFrame, also the CPU milliseconds it spent per frame.
 inline double FfmpegFps(const std::string& path, AVPixelFormat format, int width, int height, int count, int loops,
-                        const std::string& filter) {
+                        const std::string& filter, double* cpuMsPerFrame = nullptr) {
     const std::string command = "ffmpeg -v error -nostdin -stream_loop " + std::to_string(loops - 1) +
                                 " -f rawvideo -pix_fmt " + av_get_pix_fmt_name(format) + " -s " +
                                 std::to_string(width) + "x" + std::to_string(height) + " -i '" + path + "' -vf " +
                                 filter + " -f null -";
     const auto start = std::chrono::steady_clock::now();
+    const double cpuBefore = CpuMs(RUSAGE_CHILDREN);
     if (std::system(command.c_str()) != 0) return 0;
+    if (cpuMsPerFrame) *cpuMsPerFrame = (CpuMs(RUSAGE_CHILDREN) - cpuBefore) / double(count * loops);
     return double(count * loops) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -115,6 +115,7 @@ void BM_StitchPasses(benchmark::State& state) {
 
     Stages sum;
     size_t next = 0;
+    const double cpuBefore = bench_raw::CpuMs(RUSAGE_SELF);
     for (auto _ : state) {
         auto group = std::make_shared<vel::VideoSampleGroup>(
             std::vector<std::shared_ptr<vel::MediaSample>>{std::make_shared<vel::MediaSample>(frames[next])});
@@ -147,6 +148,7 @@ void BM_StitchPasses(benchmark::State& state) {
         sum.total += Ms(t4 - t0);
         state.SetIterationTime(Ms(t4 - t0) / 1000.0);
     }
+    const double cpuMs = bench_raw::CpuMs(RUSAGE_SELF) - cpuBefore;
     source.ReleaseResources();
     std::string filter;
     if (sphere) {
@@ -156,7 +158,9 @@ void BM_StitchPasses(benchmark::State& state) {
     } else {
         filter = "v360=dfisheye:e:ih_fov=190:iv_fov=190,format=yuv420p";
     }
-    const double ffmpegFps = bench_raw::FfmpegFps(raw, format, width, height, kFrames, kFfmpegLoops, filter);
+    double ffmpegCpuMs = 0;
+    const double ffmpegFps =
+        bench_raw::FfmpegFps(raw, format, width, height, kFrames, kFfmpegLoops, filter, &ffmpegCpuMs);
     std::filesystem::remove(raw);
     const double n = double(state.iterations());
     if (n > 0) {
@@ -167,6 +171,9 @@ void BM_StitchPasses(benchmark::State& state) {
         state.counters["total_ms"] = sum.total / n;
         state.counters["fps"] = 1000.0 * n / sum.total;
         state.counters["ffmpeg_fps"] = ffmpegFps;
+        // CPU per frame of all threads, the rasterizer's too: what the stitch takes from an export's encoder.
+        state.counters["cpu_ms"] = cpuMs / n;
+        state.counters["ffmpeg_cpu_ms"] = ffmpegCpuMs;
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     static const char* const kVariants[] = {"", ", converted on the CPU", ", per-frame grid drawn by GL",
