@@ -19,9 +19,12 @@ const char kDefaultPreset[] = "veryfast";
 
 // From 3840x1920 on, x264's automatic threads (1.5 a core) each hold pictures of their own: over
 // 3 GB at 5.7K on 16 cores, and growing with the export until every thread is busy. Eight threads,
-// with half as many on the look-ahead, keep pace with the stitch on such a machine.
+// with half as many on the look-ahead, keep pace with the stitch on such a machine; from 5760x2880
+// on eight encode slower than the stitch (13-14 pictures a second on 16 cores), ten keep up.
 constexpr int64_t kBoundedEncodePixels = 3840 * 1920;
 constexpr int kBoundedEncodeThreads = 8;
+constexpr int64_t kLargeEncodePixels = 5760 * 2880;
+constexpr int kLargeEncodeThreads = 10;
 
 struct LevelLimit {
     int level;
@@ -91,8 +94,10 @@ void VideoWriter::SetupVideoInput(AVPixelFormat pixelFormat, bool hwaccel, const
     // About one key frame per second.
     settings[InputSettingKey::kVideoGopSize] = info_->fps;
     settings[InputSettingKey::kEnableVideoHwaccel] = hwaccel;
-    const bool bounded = int64_t(info_->width) * info_->height >= kBoundedEncodePixels;
-    settings[InputSettingKey::kVideoThreads] = bounded ? kBoundedEncodeThreads : 0;
+    const int64_t pixels = int64_t(info_->width) * info_->height;
+    settings[InputSettingKey::kVideoThreads] = pixels >= kLargeEncodePixels     ? kLargeEncodeThreads
+                                               : pixels >= kBoundedEncodePixels ? kBoundedEncodeThreads
+                                                                                : 0;
     settings[InputSettingKey::kTimebase] = *timeBase;
     settings[InputSettingKey::kVideoFramerate] = *frameRate;
     settings[InputSettingKey::kVideoPixelFormat] = pixelFormat;

@@ -238,13 +238,15 @@ TEST(VideoWriterTest, VideoSettingsForEveryJobSetting) {
     }
 }
 
-// From 3840x1920 on the encoder runs eight threads instead of x264's automatic count.
+// From 3840x1920 on the encoder runs eight threads instead of x264's automatic count, from
+// 5760x2880 on ten.
 TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreads) {
     struct Case {
         int width, height;
-        bool bounded;
+        const char* threads;
     };
-    for (const Case& c : {Case{3840, 1918, false}, Case{3840, 1920, true}, Case{5760, 2880, true}}) {
+    for (const Case& c : {Case{3840, 1918, "0"}, Case{3840, 1920, "8"}, Case{5760, 2878, "8"}, Case{5760, 2880, "10"},
+                          Case{7680, 3840, "10"}}) {
         auto info = SoftwareJob("unused.mp4");
         info->width = c.width;
         info->height = c.height;
@@ -253,7 +255,7 @@ TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreads) {
         writer.SetVideoInputSettingsCallback([&](InputSettings& settings) { seen = Entries(settings); });
         writer.SetupVideoInput(AV_PIX_FMT_NV12, false, &kVideoTimeBase, &kFrameRate);
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        EXPECT_EQ(seen.at(InputSettingKey::kVideoThreads), Typed<int>(c.bounded ? "8" : "0"));
+        EXPECT_EQ(seen.at(InputSettingKey::kVideoThreads), Typed<int>(c.threads));
     }
 }
 
