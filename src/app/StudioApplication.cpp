@@ -1,5 +1,7 @@
 #include "app/StudioApplication.h"
 
+#include <malloc.h>
+
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -49,6 +51,10 @@ bool drawsWithGL(QObject* receiver, const QEvent* event) {
 
 StudioApplication::StudioApplication(int& argc, char** argv)
     : QApplication(argc, argv), projectManager_(std::make_shared<ProjectManager>()) {
+    // glibc's sliding threshold keeps a freed picture in its thread's arena, where the other
+    // threads never reuse it: a decoder let go would keep its hundreds of megabytes. Buffers from
+    // a megabyte up are mapped and go back to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     TextFit::centreDialogs(this, [this] { return mainWindow_; });
 }
 

@@ -24,6 +24,8 @@
 #include "widgets/dialogs/ImageExportDialog.h"
 #include "widgets/dialogs/VideoExportSettings.h"
 #include "widgets/footage/FootageListPanel.h"
+#include "widgets/player/PlayerCanvas.h"
+#include "widgets/player/PlayerWidget.h"
 #include "models/RunnableExporter.h"
 #include "models/TimelinePanel.h"
 #include "models/TimelineTracksModel.h"
@@ -54,6 +56,8 @@ void VelmoraStudio::startQueuedExports() {
         }
     }
     if (!finishedReports.empty()) handleExportEnd();
+    // The last export is over: the preview gets its player back for the user's return.
+    if (runningExporters.empty() && pendingTasks.empty()) playerWidget->canvas()->resumePlayer();
 }
 
 void VelmoraStudio::onViewTaskLists() {
@@ -322,6 +326,8 @@ void VelmoraStudio::startExportTask(const std::shared_ptr<PersistentExportParam>
         },
         Qt::QueuedConnection);
     runningExporters[task->destFile] = exporter;
+    // A paused preview's decoder is memory the export needs; playing goes on as it was.
+    playerWidget->canvas()->suspendPlayer();
     exporter->start(QThread::InheritPriority);
 }
 
@@ -339,6 +345,7 @@ void VelmoraStudio::handleExportEnd() {
         runningExporters.erase(running);
         cancelledRuns.erase(report.destFile);
     }
+
     if (isListedForPendingTask(report.destFile)) return;
     exportTasksList->onExportFinished(report.destFile, vel::Exporter::State(report.state), report.errorCode,
                                       report.desc);

@@ -185,8 +185,10 @@ void RunnableExporter::renderVideo() {
     info->videoBitrate = static_cast<int>(params_->bitRate);
     info->width = params_->width;
     info->height = params_->height;
-    info->renderQueueLength = 5;
-    info->writerQueueLength = 5;
+    // Two pictures waiting at each stage keep the pipeline as fast as five do; each more one is
+    // a decoded and an encoded picture held, 25 MB at 3840x1920.
+    info->renderQueueLength = 2;
+    info->writerQueueLength = 2;
     info->frameRate = outputFrameRate(params_->frameRate);
     WorkspaceSettings* settings = WorkspaceSettings::instance();
     info->softwareDecoding = !settings->hardwareDecodingExport();

@@ -35,6 +35,7 @@ extern "C" {
 #include "Source/VideoAsset.h"
 #include "ToolOutput.h"
 #include "av_toolbox/frame_util.h"
+#include "av_toolbox/video_frame_pool.h"
 #include "editor2/MediaSample.h"
 #include "exporter/exporter/RenderExporter.h"
 
@@ -118,7 +119,11 @@ class StitchRender : public vel::FrameRender {
 public:
     StitchRender(kelrender::RenderModelType type, std::shared_ptr<kelrender::Stabilizer> stabilizer, int width,
                  int height)
-        : type_(std::move(type)), stabilizer_(std::move(stabilizer)), width_(width), height_(height) {}
+        : type_(std::move(type)),
+          stabilizer_(std::move(stabilizer)),
+          width_(width),
+          height_(height),
+          framePool_(width, height, AV_PIX_FMT_YUV420P, 32) {}
 
     int Prepare() override { return 0; }
     bool UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>&, double, double) override { return true; }
@@ -149,7 +154,9 @@ public:
         return nullptr;
     }
     std::shared_ptr<vel::Error> TakeSubmitted(std::shared_ptr<vel::MediaSample>& frame) override {
-        auto sample = std::make_shared<vel::MediaSample>(vel::NewVideoAVFrame(width_, height_, AV_PIX_FMT_YUV420P, 32));
+        std::shared_ptr<AVFrame> picture = framePool_.Get();
+        if (!picture) picture = vel::NewVideoAVFrame(width_, height_, AV_PIX_FMT_YUV420P, 32);
+        auto sample = std::make_shared<vel::MediaSample>(picture);
         if (!offscreen_ || !offscreen_->ReadBack(sample)) {
             return vel::NewError(-2, "vel_export", "picture read-back failed");
         }
@@ -199,6 +206,7 @@ private:
     std::shared_ptr<kelrender::Stabilizer> stabilizer_;
     int width_;
     int height_;
+    vel::VideoFramePool framePool_;
     std::unique_ptr<Oryol::OffscreenEnv> env_;
     std::shared_ptr<kelrender::PlaneStitchingRenderModel> model_;
     std::unique_ptr<kelrender::OffscreenRender> offscreen_;

@@ -2,11 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QSignalSpy>
 #include <QtTest/QTest>
+#include <algorithm>
 
 #include "ExportQueueFixture.h"
+#include "OpenInWindow.h"
+#include "SettledPicture.h"
 #include "app/TaskbarButton.h"
+#include "project/rendering/ProjectPreviewer.h"
+#include "project/rendering/ProjectRenderDelegate.h"
 #include "widgets/common/ProgressButton.h"
+#include "widgets/player/PlayerCanvas.h"
+#include "widgets/player/PlayerWidget.h"
 
 namespace vel_testing {
 namespace {
@@ -75,6 +83,57 @@ TEST_F(ExportQueueTest, CtrlQInTheOpenTaskListQuitsTheProgram) {
     EXPECT_TRUE(sent);
     EXPECT_FALSE(tasks()->isVisible());
     EXPECT_FALSE(window().isVisible());
+}
+
+// Paused, the preview lets its player go while an export runs and keeps showing its picture; the
+// player is back where it was once nothing is left to export, or at once when the user plays.
+TEST_F(ExportQueueTest, APausedPreviewLetsItsPlayerGoWhileAnExportRunsAndComesBackWhereItWas) {
+    openInWindow(window(), longClip(), true);
+    studio::PlayerCanvas* canvas = window().findChild<studio::PlayerWidget*>()->canvas();
+    const std::shared_ptr<studio::ProjectPreviewer> previewer = canvas->previewer();
+    ASSERT_TRUE(previewer);
+    if (canvas->isPlaying()) canvas->onPlayClicked();
+    QSignalSpy seeked(canvas, &studio::PlayerCanvas::playerSeekCompleted);
+    canvas->onSeekPlayer(2000);
+    ASSERT_TRUE(PumpUntil([&] { return seeked.count() > 0 && previewer->delegate->ShownFrameTime() == 2000; }));
+    QImage paused;
+    ASSERT_TRUE(settledPicture(canvas->renderingWidget(), paused));
+    showTaskList();
+    auto hasPlayer = [&] { return bool(std::atomic_load(&previewer->player)); };
+    auto ended = [](const QString& status) { return status == "Cancel" || status == "Finished"; };
+
+    const QStringList first = queueBatch({longClip()});
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return previewer->IsPlayerSuspended(); }));
+    EXPECT_FALSE(hasPlayer());
+    EXPECT_EQ(canvas->currentTimeMs(), 2000);
+    QImage during;
+    ASSERT_TRUE(settledPicture(canvas->renderingWidget(), during));
+    EXPECT_TRUE(during == paused);
+    emit tasks()->taskDeleted(first);
+    ASSERT_TRUE(waitStatus(first[0], ended));
+    ASSERT_TRUE(PumpUntil([&] { return !previewer->IsPlayerSuspended() && hasPlayer(); }));
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_EQ(canvas->currentTimeMs(), 2000);
+    QImage after;
+    ASSERT_TRUE(settledPicture(canvas->renderingWidget(), after));
+    EXPECT_TRUE(after == paused);
+
+    const QStringList second = queueBatch({longClip()});
+    ASSERT_EQ(second.size(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return previewer->IsPlayerSuspended(); }));
+    canvas->onPlayClicked();
+    EXPECT_TRUE(hasPlayer());
+    EXPECT_TRUE(canvas->isPlaying());
+    int64_t lowest = canvas->currentTimeMs();
+    ASSERT_TRUE(PumpUntil([&] {
+        lowest = std::min(lowest, canvas->currentTimeMs());
+        return canvas->currentTimeMs() > 2300;
+    }));
+    EXPECT_GE(lowest, 2000);
+    canvas->onPlayClicked();
+    emit tasks()->taskDeleted(second);
+    ASSERT_TRUE(waitStatus(second[0], ended));
 }
 
 TEST_F(ExportQueueTest, ProgressShowsOnTheCornerButtonAndTheTaskBarUntilAllEnded) {

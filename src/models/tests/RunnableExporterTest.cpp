@@ -210,8 +210,8 @@ TEST_F(RunnableExporterVideo, TrimmedRecordingIsExportedOnceAtItsLength) {
     EXPECT_FALSE(report.progress.empty());
     EXPECT_FALSE(report.progressOffGuiThread);
     ASSERT_TRUE(params->exporterInfo);
-    EXPECT_EQ(params->exporterInfo->renderQueueLength, 5);
-    EXPECT_EQ(params->exporterInfo->writerQueueLength, 5);
+    EXPECT_EQ(params->exporterInfo->renderQueueLength, 2);
+    EXPECT_EQ(params->exporterInfo->writerQueueLength, 2);
     EXPECT_TRUE(params->exporterInfo->softwareEncoding);
     EXPECT_FALSE(QFileInfo::exists(RunnableExporter::temporaryPath(params->destFile)));
     const VideoProbe probe = Probe(params->destFile);

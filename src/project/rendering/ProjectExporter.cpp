@@ -16,6 +16,7 @@ extern "C" {
 #include "Source/SequenceSource.h"
 #include "av_toolbox/demuxer.h"
 #include "av_toolbox/frame_util.h"
+#include "av_toolbox/video_frame_pool.h"
 #include "editor2/MediaSample.h"
 #include "exporter/exporter/RenderExporter.h"
 #include "exporter/util/ExporterInfo.h"
@@ -101,6 +102,7 @@ void ProjectExportRender::Release() {
     delegate_.reset();
     offscreen_.reset();
     env_.reset();
+    framePool_.reset();
     initialised_ = false;
     submitted_ = false;
 }
@@ -158,7 +160,11 @@ std::shared_ptr<vel::Error> ProjectExportRender::TakeSubmitted(std::shared_ptr<v
     if (frameAllocator) {
         picture = frameAllocator(info.width, info.height, format);
     } else if (info.softwareEncoding) {
-        picture = vel::NewVideoAVFrame(info.width, info.height, AV_PIX_FMT_YUV420P, 32);
+        if (!framePool_ || !framePool_->Matches(info.width, info.height, AV_PIX_FMT_YUV420P)) {
+            framePool_ = std::make_unique<vel::VideoFramePool>(info.width, info.height, AV_PIX_FMT_YUV420P, 32);
+        }
+        picture = framePool_->Get();
+        if (!picture) picture = vel::NewVideoAVFrame(info.width, info.height, AV_PIX_FMT_YUV420P, 32);
     } else {
         picture = vel::NewAVFrame();
         picture->format = pixelFormat_;

@@ -32,7 +32,8 @@ class SequenceSource;
 }  // namespace kelrender
 namespace vel {
 class RenderExporter;
-}
+class VideoFramePool;
+}  // namespace vel
 
 namespace studio {
 
@@ -78,6 +79,8 @@ private:
     std::shared_ptr<PersistentExportParam> params_;
     std::shared_ptr<Oryol::OffscreenEnv> env_;
     std::shared_ptr<CudaContext> cudaContext_;
+    // The encoder's pictures, taken again once it has them copied.
+    std::unique_ptr<vel::VideoFramePool> framePool_;
     bool initialised_ = false;
     bool submitted_ = false;  // a drawn picture waits for its read-back
     int pixelFormat_ = 0;

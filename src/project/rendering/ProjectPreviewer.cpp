@@ -1,5 +1,7 @@
 #include "project/rendering/ProjectPreviewer.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <future>
 
@@ -124,13 +126,19 @@ void ProjectPreviewer::CreateRender() {
     startCondition_.wait(lock, [this] { return started_ && sourcePrepared_; });
 }
 
-void ProjectPreviewer::CreatePreviwer() {
+void ProjectPreviewer::CreatePreviwer(int64_t startMs, bool resume) {
     if (std::atomic_load(&player)) return;
+    resuming_ = resume;
     std::atomic_store(&player, std::make_shared<vel::Previewer2>());
     player->SetNotifier([this](vel::Previewer2*, vel::PreviewerNotifyType type, int value, int, const std::string&,
                                const std::string& desc, const vel::any&) {
         switch (type) {
             case vel::PREPARE:
+                // Back where it was let go: the canvas already has the file, its range and its state.
+                if (resuming_.exchange(false) && value == 0) {
+                    LLOG(INFO) << "player resumed";
+                    break;
+                }
                 if (value == 0) {
                     if (delegate) delegate->PreloadStabilizer();
                     emit prepared();
@@ -182,10 +190,37 @@ void ProjectPreviewer::CreatePreviwer() {
     player->SetVideoRender([this](const std::shared_ptr<vel::VideoSampleGroup>& group) { OnVideoSampleGroup(group); });
 
     player->SetOutputSettings(DecoderSettings());
-    player->SetVolume(0.4);
+    player->SetVolume(resume ? suspendedVolume_ : 0.4);
     player->SetPlayRate(1.0);
-    player->PrepareAsync(0);
-    emit prepareStarted();
+    player->PrepareAsync(startMs);
+    if (!resume) emit prepareStarted();
+}
+
+void ProjectPreviewer::SuspendPlayer() {
+    const std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player);
+    if (!current || playing || suspended_) return;
+    suspendedAtMs_ = current->GetPlayPosition().position;
+    suspendedVolume_ = current->GetVolume();
+    suspended_ = true;
+    std::atomic_store(&player, std::shared_ptr<vel::Previewer2>());
+    current->Release();
+    // The decoder's smaller buffers stay in its threads' arenas, where no other thread takes them.
+    malloc_trim(0);
+    LLOG(INFO) << "player suspended at " << suspendedAtMs_ << " ms";
+}
+
+std::shared_ptr<vel::Previewer2> ProjectPreviewer::ActivePlayer() {
+    if (suspended_.exchange(false)) {
+        holdPosition_ = true;
+        CreatePreviwer(suspendedAtMs_, true);
+    }
+    return std::atomic_load(&player);
+}
+
+int64_t ProjectPreviewer::PlayPositionMs() {
+    if (suspended_ || holdPosition_) return suspendedAtMs_;
+    const std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player);
+    return current ? current->GetPlayPosition().position : 0;
 }
 
 vel::OutputSettings ProjectPreviewer::DecoderSettings() const {
@@ -204,6 +239,7 @@ void ProjectPreviewer::OnVideoSampleGroup(const std::shared_ptr<vel::VideoSample
     const std::vector<std::shared_ptr<vel::MediaSample>> samples =
         group ? group->GetSamples() : std::vector<std::shared_ptr<vel::MediaSample>>{};
     if (samples.empty() || !samples.front()) return;
+    holdPosition_ = false;
     std::shared_ptr<vel::MediaSampleMeta> meta = samples.front()->GetMeta();
     if (!meta) return;
     const std::shared_ptr<kelrender::Asset> asset = project->GetSource()->GetItemAssetAt(meta->mediaTimeMs);
@@ -213,6 +249,7 @@ void ProjectPreviewer::OnVideoSampleGroup(const std::shared_ptr<vel::VideoSample
 }
 
 void ProjectPreviewer::SeekTo(int64_t ms) {
+    holdPosition_ = false;
     std::shared_ptr<vel::RenderTrack> track;
     {
         std::lock_guard<std::mutex> lock(trackMutex_);
@@ -229,6 +266,7 @@ void ProjectPreviewer::SeekTo(int64_t ms) {
 }
 
 void ProjectPreviewer::RecreatePreviewer() {
+    suspended_ = false;
     if (std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) {
         current->Pause();
         current->Release();
@@ -246,6 +284,7 @@ void ProjectPreviewer::RecreatePreviewer() {
 }
 
 void ProjectPreviewer::Release() {
+    suspended_ = false;
     if (std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) {
         current->Release();
         std::atomic_store(&player, std::shared_ptr<vel::Previewer2>());

@@ -46,9 +46,18 @@ public:
     // Builds the render host and waits until it runs, then builds and prepares the player.
     void Prepare();
     void CreateRender();
-    void CreatePreviwer();
+    // resume: the player comes back paused at startMs, without the signals of a first preparation.
+    void CreatePreviwer(int64_t startMs = 0, bool resume = false);
     // A new player over the current items; the render host, delegate and source stay.
     void RecreatePreviewer();
+    // Lets a paused player go while the picture stays shown: its decoder holds hundreds of
+    // megabytes that an export needs more. ActivePlayer() brings it back at the same place.
+    void SuspendPlayer();
+    // The player, brought back first if it was let go; empty without one.
+    std::shared_ptr<vel::Previewer2> ActivePlayer();
+    bool IsPlayerSuspended() const { return suspended_.load(); }
+    // The player's media time, or where it was let go.
+    int64_t PlayPositionMs();
     // Ends the preview; the owner calls it before letting the previewer go.
     void Release();
     void SeekTo(int64_t ms);
@@ -95,6 +104,12 @@ private:
     std::condition_variable startCondition_;
     bool started_ = false;
     bool sourcePrepared_ = false;
+    std::atomic<bool> suspended_{false};
+    std::atomic<bool> resuming_{false};
+    // From a resume until the player shows its first picture, its position reads 0.
+    std::atomic<bool> holdPosition_{false};
+    std::atomic<int64_t> suspendedAtMs_{0};
+    double suspendedVolume_ = 0.4;
     // The track the loop and seeks map through, shared with the player's threads.
     std::mutex trackMutex_;
 };

@@ -51,6 +51,7 @@ void PlayerCanvas::setPreviewPath(const QStringList& files, bool isVideo) {
     // Nothing to open: the current project and player stay as they are.
     if (files.isEmpty()) return;
     isVideo_ = isVideo;
+    prepared_ = false;
     editor_->Clear();
     if (isVideo) {
         std::vector<std::string> local;
@@ -79,6 +80,7 @@ void PlayerCanvas::setPreviewPath(const QStringList& files, bool isVideo) {
 }
 
 void PlayerCanvas::clear() {
+    prepared_ = false;
     editor_->Clear();
     if (previewer_) {
         previewer_->Release();
@@ -89,9 +91,8 @@ void PlayerCanvas::clear() {
 
 int64_t PlayerCanvas::currentTimeMs() {
     if (!previewer_ || !previewer_->videoTrack) return 0;
-    std::shared_ptr<vel::Previewer2> player = std::atomic_load(&previewer_->player);
-    if (!player) return 0;
-    const int64_t mediaMs = player->GetPlayPosition().position;
+    if (!previewer_->IsPlayerSuspended() && !std::atomic_load(&previewer_->player)) return 0;
+    const int64_t mediaMs = previewer_->PlayPositionMs();
     int32_t index = 0;
     int64_t offset = 0;
     if (!previewer_->videoTrack->MapMediaTimeToSrcTimeMs(mediaMs, &index, &offset)) return 0;
@@ -128,6 +129,14 @@ std::shared_ptr<kelrender::Asset> PlayerCanvas::currentAsset() {
     return source && source->ItemCount() > 0 ? source->GetAssetByIndex(0) : nullptr;
 }
 
+void PlayerCanvas::suspendPlayer() {
+    if (previewer_ && isVideo_ && prepared_) previewer_->SuspendPlayer();
+}
+
+void PlayerCanvas::resumePlayer() {
+    if (previewer_) previewer_->ActivePlayer();
+}
+
 void PlayerCanvas::pause() {
     if (std::shared_ptr<vel::Previewer2> player = std::atomic_load(&previewer_->player)) {
         player->Pause();
@@ -142,7 +151,7 @@ void PlayerCanvas::onPlayClicked() {
         pause();
         return;
     }
-    if (std::shared_ptr<vel::Previewer2> player = std::atomic_load(&previewer_->player)) {
+    if (std::shared_ptr<vel::Previewer2> player = previewer_->ActivePlayer()) {
         player->Play();
         previewer_->playing = true;
     }
@@ -151,13 +160,13 @@ void PlayerCanvas::onPlayClicked() {
 
 void PlayerCanvas::onVolumeLevelUp() {
     if (!previewer_) return;
-    if (std::shared_ptr<vel::Previewer2> player = std::atomic_load(&previewer_->player))
+    if (std::shared_ptr<vel::Previewer2> player = previewer_->ActivePlayer())
         player->SetVolume(std::min(player->GetVolume() + 0.01, 1.0));
 }
 
 void PlayerCanvas::onVolumeLevelDown() {
     if (!previewer_) return;
-    if (std::shared_ptr<vel::Previewer2> player = std::atomic_load(&previewer_->player))
+    if (std::shared_ptr<vel::Previewer2> player = previewer_->ActivePlayer())
         player->SetVolume(std::max(player->GetVolume() - 0.01, 0.0));
 }
 
@@ -165,12 +174,13 @@ void PlayerCanvas::onVolumeMute() { onVolumeChanged(0); }
 
 void PlayerCanvas::onVolumeChanged(int vol) {
     if (!previewer_) return;
-    if (std::shared_ptr<vel::Previewer2> player = std::atomic_load(&previewer_->player)) player->SetVolume(vol / 100.0);
+    if (std::shared_ptr<vel::Previewer2> player = previewer_->ActivePlayer()) player->SetVolume(vol / 100.0);
 }
 
 void PlayerCanvas::onSeekPlayer(int64_t posInMs) {
     if (!previewer_) return;
     renderingWidget_->interactive = false;
+    previewer_->ActivePlayer();
     previewer_->SeekTo(posInMs);
     if (previewer_->playing) pause();
 }
@@ -228,6 +238,7 @@ void PlayerCanvas::hideLoading() {
 void PlayerCanvas::onPrepared() {
     hideLoading();
     if (!isVideo_ || !previewer_) return;
+    prepared_ = true;
     if (std::shared_ptr<vel::Previewer2> player = std::atomic_load(&previewer_->player)) {
         player->Play();
         previewer_->playing = true;

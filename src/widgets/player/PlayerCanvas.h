@@ -45,6 +45,10 @@ public:
     void notifyKeyframesChanged();
     void takeSnapshot(const QString& path);
     sp<KeyFrame> currentCameraPose(int64_t timeMs);
+    // A paused, prepared video lets its player go while an export runs; the picture stays, and
+    // playing, seeking or resumePlayer() brings the player back where it was.
+    void suspendPlayer();
+    void resumePlayer();
     // The asset of the project's first item; empty without a previewer or an item.
     std::shared_ptr<kelrender::Asset> currentAsset();
 
@@ -91,6 +95,7 @@ private:
     std::shared_ptr<ProjectEditor> editor_;
     std::shared_ptr<ProjectPreviewer> previewer_;
     bool isVideo_ = true;
+    bool prepared_ = false;
     QPointer<LoadingWidget> loadingWidget_;
 };
 

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "av_toolbox/frame_util.h"
+#include "av_toolbox/video_frame_pool.h"
 
 namespace {
 
@@ -79,3 +80,37 @@ TEST(FrameUtilTest, FactoriesAndValidity) {
 }
 
 }  // namespace
+
+// A pooled frame is laid out as a new one, takes again the memory of a frame let go, and stays
+// whole after its pool is gone.
+TEST(FrameUtilTest, PooledFramesHaveTheNewFramesLayoutAndReuseReleasedMemory) {
+    for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12, AV_PIX_FMT_RGBA}) {
+        SCOPED_TRACE(format);
+        const auto expected = vel::NewVideoAVFrame(100, 50, format, 32);
+        auto pool = std::make_unique<vel::VideoFramePool>(100, 50, format, 32);
+        EXPECT_TRUE(pool->Matches(100, 50, format));
+        EXPECT_FALSE(pool->Matches(100, 52, format));
+        auto frame = pool->Get();
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(vel::IsValidVideoFrame(frame));
+        EXPECT_EQ(frame->format, format);
+        EXPECT_EQ(frame->width, 100);
+        EXPECT_EQ(frame->height, 50);
+        for (int p = 0; p < AV_NUM_DATA_POINTERS; ++p) {
+            EXPECT_EQ(frame->linesize[p], expected->linesize[p]) << p;
+            EXPECT_EQ(frame->data[p] == nullptr, expected->data[p] == nullptr) << p;
+            if (!expected->data[p]) continue;
+            EXPECT_EQ(frame->data[p] - frame->buf[0]->data, expected->data[p] - expected->buf[0]->data) << p;
+        }
+        std::memset(frame->buf[0]->data, 0x5a, frame->buf[0]->size);
+        const uint8_t* memory = frame->buf[0]->data;
+        frame.reset();
+        auto again = pool->Get();
+        EXPECT_EQ(again->buf[0]->data, memory);
+        auto other = pool->Get();
+        EXPECT_NE(other->buf[0]->data, memory);
+        pool.reset();
+        std::memset(again->buf[0]->data, 0xa5, again->buf[0]->size);
+        EXPECT_EQ(again->data[0][0], 0xa5);
+    }
+}
