@@ -186,7 +186,7 @@ void RunnableExporter::renderVideo() {
     info->width = params_->width;
     info->height = params_->height;
     // Two pictures waiting at each stage keep the pipeline as fast as five do; each more one is
-    // a decoded and an encoded picture held, 25 MB at 3840x1920.
+    // a decoded and an encoded picture held, 22 MB at 3840x1920.
     info->renderQueueLength = 2;
     info->writerQueueLength = 2;
     info->frameRate = outputFrameRate(params_->frameRate);
