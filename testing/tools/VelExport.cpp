@@ -34,7 +34,6 @@ extern "C" {
 #include "Source/Source.h"
 #include "Source/VideoAsset.h"
 #include "ToolOutput.h"
-#include "av_toolbox/frame_util.h"
 #include "av_toolbox/video_frame_pool.h"
 #include "editor2/MediaSample.h"
 #include "exporter/exporter/RenderExporter.h"
@@ -154,9 +153,7 @@ public:
         return nullptr;
     }
     std::shared_ptr<vel::Error> TakeSubmitted(std::shared_ptr<vel::MediaSample>& frame) override {
-        std::shared_ptr<AVFrame> picture = framePool_.Get();
-        if (!picture) picture = vel::NewVideoAVFrame(width_, height_, AV_PIX_FMT_YUV420P, 32);
-        auto sample = std::make_shared<vel::MediaSample>(picture);
+        auto sample = std::make_shared<vel::MediaSample>(framePool_.Get());
         if (!offscreen_ || !offscreen_->ReadBack(sample)) {
             return vel::NewError(-2, "vel_export", "picture read-back failed");
         }

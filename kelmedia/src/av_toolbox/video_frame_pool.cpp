@@ -4,7 +4,8 @@
 
 namespace vel {
 
-VideoFramePool::VideoFramePool(int width, int height, int pixelFormat, int align) {
+VideoFramePool::VideoFramePool(int width, int height, int pixelFormat, int align)
+    : width_(width), height_(height), pixelFormat_(pixelFormat), align_(align) {
     // One frame allocated the usual way gives the planes' strides and offsets in a single buffer.
     std::shared_ptr<AVFrame> layout = NewVideoAVFrame(width, height, pixelFormat, align);
     if (!layout->buf[0] || layout->buf[1]) return;
@@ -15,14 +16,14 @@ VideoFramePool::VideoFramePool(int width, int height, int pixelFormat, int align
 VideoFramePool::~VideoFramePool() { av_buffer_pool_uninit(&pool_); }
 
 bool VideoFramePool::Matches(int width, int height, int pixelFormat) const {
-    return layout_ && layout_->width == width && layout_->height == height && layout_->format == pixelFormat;
+    return width_ == width && height_ == height && pixelFormat_ == pixelFormat;
 }
 
 std::shared_ptr<AVFrame> VideoFramePool::Get() {
-    if (!pool_) return nullptr;
+    if (!pool_) return NewVideoAVFrame(width_, height_, pixelFormat_, align_);
     std::shared_ptr<AVFrame> frame = NewAVFrame();
     frame->buf[0] = av_buffer_pool_get(pool_);
-    if (!frame->buf[0]) return nullptr;
+    if (!frame->buf[0]) return NewVideoAVFrame(width_, height_, pixelFormat_, align_);
     frame->width = layout_->width;
     frame->height = layout_->height;
     frame->format = layout_->format;

@@ -19,12 +19,16 @@ public:
     VideoFramePool(const VideoFramePool&) = delete;
     VideoFramePool& operator=(const VideoFramePool&) = delete;
 
-    // A frame laid out as NewVideoAVFrame lays it out, its contents left from an earlier use;
-    // empty when the size or format cannot be allocated. Frames may outlive the pool.
+    // A frame laid out as NewVideoAVFrame lays it out, its contents left from an earlier use; a
+    // new frame of its own when the layout is not one buffer. Frames may outlive the pool.
     std::shared_ptr<AVFrame> Get();
     bool Matches(int width, int height, int pixelFormat) const;
 
 private:
+    const int width_;
+    const int height_;
+    const int pixelFormat_;
+    const int align_;
     std::shared_ptr<AVFrame> layout_;
     AVBufferPool* pool_ = nullptr;
 };

@@ -164,7 +164,6 @@ std::shared_ptr<vel::Error> ProjectExportRender::TakeSubmitted(std::shared_ptr<v
             framePool_ = std::make_unique<vel::VideoFramePool>(info.width, info.height, AV_PIX_FMT_YUV420P, 32);
         }
         picture = framePool_->Get();
-        if (!picture) picture = vel::NewVideoAVFrame(info.width, info.height, AV_PIX_FMT_YUV420P, 32);
     } else {
         picture = vel::NewAVFrame();
         picture->format = pixelFormat_;
