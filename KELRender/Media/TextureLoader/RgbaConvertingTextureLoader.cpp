@@ -6,7 +6,7 @@
 #include <cstring>
 #include <future>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <glm/glm.hpp>
 
@@ -92,6 +92,53 @@ inline void ConvertEight(const glm::mat4& m, const uint8_t* luma, const uint8_t*
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), packed1);
 }
 
+#define VEL_AVX2 __attribute__((target("avx2")))
+
+// ConvertEight with the eight pixels in one vector: the same products and sums in the same order,
+// so the same levels.
+VEL_AVX2 inline void ConvertEightAvx2(const glm::mat4& m, const uint8_t* luma, const uint8_t* u, const uint8_t* v,
+                                      int step, uint32_t* out) {
+    const __m256 inv = _mm256_set1_ps(1.0f / 255.0f);
+    const __m256 y = _mm256_mul_ps(
+        _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma)))), inv);
+    __m128i ub;
+    __m128i vb;
+    if (step == 1) {
+        int32_t u4;
+        int32_t v4;
+        std::memcpy(&u4, u, 4);
+        std::memcpy(&v4, v, 4);
+        // Each chroma texel twice, for the two pixels it covers.
+        ub = _mm_unpacklo_epi8(_mm_cvtsi32_si128(u4), _mm_cvtsi32_si128(u4));
+        vb = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v4), _mm_cvtsi32_si128(v4));
+    } else {
+        const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u));
+        ub = _mm_shuffle_epi8(uv, _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, -1, -1, -1, -1, -1, -1, -1, -1));
+        vb = _mm_shuffle_epi8(uv, _mm_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, -1, -1, -1, -1, -1, -1, -1, -1));
+    }
+    const __m256 centre = _mm256_set1_ps(0.50196f);
+    const __m256 cu = _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(ub)), inv), centre);
+    const __m256 cv = _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(vb)), inv), centre);
+    const __m256 low = _mm256_setzero_ps();
+    const __m256 high = _mm256_set1_ps(1.0f);
+    const __m256 levels = _mm256_set1_ps(255.0f);
+    __m256i packed = _mm256_set1_epi32(int32_t(0xFF000000u));
+    for (int k = 0; k < 3; ++k) {
+        __m256 sum =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[0][k]), y), _mm256_mul_ps(_mm256_set1_ps(m[1][k]), cu));
+        sum = _mm256_add_ps(_mm256_add_ps(sum, _mm256_mul_ps(_mm256_set1_ps(m[2][k]), cv)), _mm256_set1_ps(m[3][k]));
+        const __m256i level = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(sum, low), high), levels));
+        packed = _mm256_or_si256(packed, _mm256_slli_epi32(level, 8 * k));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+}
+
+VEL_AVX2 void ConvertRunAvx2(const glm::mat4& m, const uint8_t* luma, const uint8_t* u, const uint8_t* v, int step,
+                             int count, uint32_t* out) {
+    for (int x = 0; x < count; x += 8)
+        ConvertEightAvx2(m, luma + x, u + (x / 2) * step, v + (x / 2) * step, step, out + x);
+}
+
 }  // namespace
 
 bool RgbaConvertingTextureLoader::Converts(const AVFrame& frame) {
@@ -172,6 +219,7 @@ bool RgbaConvertingTextureLoader::Upload(const AVFrame& source, OpenGLRgbTexture
 }
 
 void RgbaConvertingTextureLoader::ConvertRows(const AVFrame& picture, int row, int rows, uint8_t* dst, int dstStride) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
     const glm::mat4 m = YuvToRgbMatrix(ColorSpaceCode(picture), !FullRange(picture));
     const bool nv12 = picture.format == AV_PIX_FMT_NV12;
     const int w = picture.width;
@@ -188,8 +236,12 @@ void RgbaConvertingTextureLoader::ConvertRows(const AVFrame& picture, int row, i
         const uint8_t* u = picture.data[1] + ptrdiff_t(cy) * picture.linesize[1];
         const uint8_t* v = nv12 ? u + 1 : picture.data[2] + ptrdiff_t(cy) * picture.linesize[2];
         uint32_t* out = reinterpret_cast<uint32_t*>(dst + ptrdiff_t(r) * dstStride);
-        for (int x = 0; x < wide; x += 8)
-            ConvertEight(m, luma + x, u + (x / 2) * step, v + (x / 2) * step, step, out + x);
+        if (avx2) {
+            ConvertRunAvx2(m, luma, u, v, step, wide, out);
+        } else {
+            for (int x = 0; x < wide; x += 8)
+                ConvertEight(m, luma + x, u + (x / 2) * step, v + (x / 2) * step, step, out + x);
+        }
         for (int x = wide; x < w; ++x) {
             const int cx = std::min(x / 2, chromaWidth - 1) * step;
             const float cu = Centred(u[cx]);
