@@ -158,6 +158,8 @@ void BM_WindowExportVersusFFmpegV360(benchmark::State& state) {
         state.counters["vel_export_peak_MB"] = tool.peakMb;
         state.counters["peak_ratio"] = window.peakMb / ffmpeg.peakMb;
         state.counters["preview_draws"] = Number(fields, "preview_draws");
+        // From the click to the queue's tick that started the export (the tick comes every 500 ms).
+        state.counters["window_start_wait_s"] = Number(fields, "start_wait");
         // CPU seconds of each export (the window's from the click on): on a machine whose cores are
         // all busy, the speed ratios follow the ratio of these.
         const double windowCpu = Number(fields, "cpu_seconds");
@@ -184,7 +186,8 @@ void BM_WindowCpuVersusVelPlay(benchmark::State& state) {
     const std::string clip = Footage(3840, 16);
     if (clip.empty()) return state.SkipWithError("footage could not be made");
     for (auto _ : state) {
-        const RunResult window = Run({WINDOW_BENCH_CHILD_PATH, "cpu", clip, playing ? "playing" : "paused", "10"}, true);
+        const RunResult window =
+            Run({WINDOW_BENCH_CHILD_PATH, "cpu", clip, playing ? "playing" : "paused", "10"}, true);
         const RunResult play = Run({VEL_PLAY_PATH, clip, "--seconds", "10"});
         const auto fields = Fields(window.out);
         if (!window.ok || fields.count("cores") == 0 || !play.ok) return state.SkipWithError("a run failed");

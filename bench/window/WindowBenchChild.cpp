@@ -141,8 +141,11 @@ int ChildExport(const QString& clip, const QString& outFolder) {
     const std::shared_ptr<PersistentExportParam> task = ok.task;
     if (!task) return 4;
     const QString dest = task->destFile;
+    // The queue starts a task at its next tick, and hands its end on at the tick after it.
+    double startWait = -1;
     const bool done = PumpUntil(
         [&] {
+            if (startWait < 0 && !w.window.runningExportTasks().isEmpty()) startWait = Since(start);
             return w.window.pendingExportTasks().empty() && w.window.runningExportTasks().isEmpty() &&
                    QFileInfo::exists(dest);
         },
@@ -150,9 +153,11 @@ int ChildExport(const QString& clip, const QString& outFolder) {
     const double seconds = Since(start);
     const double cpu = CpuSeconds() - cpuBefore;
     if (!done) return 5;
-    std::printf("RESULT seconds %.3f cpu_seconds %.3f bitrate %lld width %d height %d preview_draws %llu dest %s\n",
-                seconds, cpu, static_cast<long long>(task->bitRate), task->width, task->height,
-                static_cast<unsigned long long>(w.Host().GetDrawCount() - drawsBefore), dest.toLocal8Bit().constData());
+    std::printf(
+        "RESULT seconds %.3f cpu_seconds %.3f start_wait %.3f bitrate %lld width %d height %d preview_draws %llu dest "
+        "%s\n",
+        seconds, cpu, startWait, static_cast<long long>(task->bitRate), task->width, task->height,
+        static_cast<unsigned long long>(w.Host().GetDrawCount() - drawsBefore), dest.toLocal8Bit().constData());
     Finish();
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -65,8 +66,11 @@ TEST_F(ExportQueueTest, CtrlQInTheOpenTaskListQuitsTheProgram) {
     window();
     bool sent = false;
     DialogScript script({{"", [&](QDialog* list) {
-                              list->activateWindow();
-                              if (!QTest::qWaitForWindowActive(list)) {
+                              // The key goes to the active window. Tests beside this one share the
+                              // display and take its focus when they like, so the list is made
+                              // the application's active window without asking the X server.
+                              QApplication::setActiveWindow(list);
+                              if (!list->isActiveWindow()) {
                                   ADD_FAILURE() << "the task list did not become active";
                                   list->reject();
                                   return;
