@@ -118,6 +118,14 @@ std::string V360(int width) {
            ":h=" + std::to_string(width / 2);
 }
 
+// This machine runs the first heavy job after some seconds of rest up to twice as slowly (the
+// same CPU seconds, fewer cores at work). Two seconds of the reference's own work first, so that
+// whichever command is measured first meets the machine as the others do.
+void WarmUp(const std::string& clip, int width) {
+    Run({"ffmpeg", "-nostdin", "-v", "error", "-t", "2", "-i", clip, "-vf", V360(width), "-c:v", "libx264", "-preset",
+         "veryfast", "-f", "null", "-"});
+}
+
 void AddMinMax(benchmark::internal::Benchmark* b) {
     b->ComputeStatistics("min", [](const std::vector<double>& v) {
          return *std::min_element(v.begin(), v.end());
@@ -133,6 +141,7 @@ void BM_WindowExportVersusFFmpegV360(benchmark::State& state) {
     const std::string outFolder = MediaDir() + "/out";
     std::filesystem::remove_all(outFolder);
     std::filesystem::create_directories(outFolder);
+    WarmUp(clip, width);
     for (auto _ : state) {
         const RunResult window = Run({WINDOW_BENCH_CHILD_PATH, "export", clip, outFolder}, true);
         const auto fields = Fields(window.out);
@@ -215,6 +224,7 @@ void BM_StartToFirstStitchedPicture(benchmark::State& state) {
     const int width = int(state.range(0));
     const std::string clip = Footage(width, 4);
     if (clip.empty()) return state.SkipWithError("footage could not be made");
+    WarmUp(clip, width);
     for (auto _ : state) {
         // One steady clock for every process: from before the fork to the child's picture.
         const double started = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();

@@ -15,6 +15,9 @@ class FrameRender {
 public:
     // Called once when the clip is set up; the result is not looked at.
     virtual int Prepare() = 0;
+    // Called on the render thread after Prepare, before the clip's first unit: a renderer may set
+    // up its drawing there while the first picture is still being decoded.
+    virtual void PrepareOnRenderThread() {}
     // A unit that the frame step or the speed drops: the renderer may keep its state up to date.
     virtual bool UpdateDiscardUnit(std::shared_ptr<MediaUnit>& unit, double speed, double ratio) = 0;
     // A unit that will be rendered; its samples' metadata carries the clip index, the sample count,

@@ -271,6 +271,7 @@ std::shared_ptr<Error> RenderExporter::InitNextFileClip(const std::shared_ptr<Ex
     if (startMs != 0) startMs += ptsManager->VideoStepMs();
     component->SetStartTime(startMs);
     renderComponent = component;
+    renderQueue->Dispatch([render] { render->PrepareOnRenderThread(); });
     return nullptr;
 }
 

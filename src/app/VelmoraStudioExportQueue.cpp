@@ -326,9 +326,10 @@ void VelmoraStudio::startExportTask(const std::shared_ptr<PersistentExportParam>
         },
         Qt::QueuedConnection);
     runningExporters[task->destFile] = exporter;
-    // A paused preview's decoder is memory the export needs; playing goes on as it was.
-    playerWidget->canvas()->suspendPlayer();
     exporter->start(QThread::InheritPriority);
+    // A paused preview's decoder is memory the export needs; it goes while the export sets up.
+    // Playing goes on as it was.
+    playerWidget->canvas()->suspendPlayer();
 }
 
 void VelmoraStudio::onExportTaskEnded(const QString& destFile, int state, int errorCode, const QString& desc) {

@@ -38,6 +38,12 @@ int CodeRender::Prepare() {
     return 0;
 }
 
+void CodeRender::PrepareOnRenderThread() {
+    Record();
+    std::lock_guard<std::mutex> lock(mutex_);
+    setUpAndUpdates_.push_back(-1);
+}
+
 bool CodeRender::UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>&, double, double) {
     Record();
     return true;
@@ -47,6 +53,7 @@ bool CodeRender::UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) {
     Record();
     auto meta = unit->samples.front()->GetMeta();
     std::lock_guard<std::mutex> lock(mutex_);
+    setUpAndUpdates_.push_back(meta ? meta->clipIndex : -2);
     outputMs_ = meta ? meta->mediaTimeMs : -1;
     return meta && meta->sourceTimeMs == unit->time;
 }

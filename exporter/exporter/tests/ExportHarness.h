@@ -54,6 +54,7 @@ std::pair<int, int> ReadCodes(const uint8_t* gray);
 class CodeRender : public vel::FrameRender {
 public:
     int Prepare() override;
+    void PrepareOnRenderThread() override;
     bool UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>& unit, double speed, double ratio) override;
     bool UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) override;
     std::shared_ptr<vel::Error> RenderUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) override;
@@ -84,6 +85,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return calls_;
     }
+    // In call order: -1 for PrepareOnRenderThread, the clip index for UpdateUnit.
+    std::vector<int> setUpAndUpdates() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return setUpAndUpdates_;
+    }
 
 private:
     void Record();
@@ -92,6 +98,7 @@ private:
     std::set<std::thread::id> renderThreads_;
     std::thread::id prepareThread_;
     int calls_ = 0;
+    std::vector<int> setUpAndUpdates_;
     int64_t outputMs_ = 0;
     std::shared_ptr<vel::MediaSample> submitted_;
 };

@@ -511,6 +511,10 @@ TEST(RenderExporterTest, CallbacksRunOnTheirDocumentedThreads) {
     EXPECT_EQ(outcome.clipFinishedThreads, renderThreads);
     EXPECT_NE(*renderThreads.begin(), eventThread);
     EXPECT_NE(*renderThreads.begin(), std::this_thread::get_id());
+    // Each clip's renderer is set up on the render thread before the clip's first unit.
+    std::vector<int> order = job.render->setUpAndUpdates();
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    EXPECT_EQ(order, (std::vector<int>{-1, 0, -1, 1}));
 }
 
 TEST(RenderExporterTest, EstimateSizeCountsAudioAndTenPercentOverTheVideoRate) {

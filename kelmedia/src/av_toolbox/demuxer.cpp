@@ -41,6 +41,13 @@ Demuxer::~Demuxer() { Close(); }
 int Demuxer::InterruptCallback(void* opaque) { return static_cast<Demuxer*>(opaque)->interrupted_.load() ? 1 : 0; }
 
 int Demuxer::Open(const std::map<std::string, std::string>* options, const std::shared_ptr<AVIOSource>& source) {
+    return OpenInput(options, source, true);
+}
+
+int Demuxer::OpenHeader() { return OpenInput(nullptr, nullptr, false); }
+
+int Demuxer::OpenInput(const std::map<std::string, std::string>* options, const std::shared_ptr<AVIOSource>& source,
+                       bool probeStreams) {
     AVDictionary* dict = nullptr;
     if (options) {
         for (const auto& [key, value] : *options) av_dict_set(&dict, key.c_str(), value.c_str(), 0);
@@ -65,8 +72,10 @@ int Demuxer::Open(const std::map<std::string, std::string>* options, const std::
         STLOGE(kTag, "avformat open input error:%s", AVErrorString(ret).c_str());
         return ret;
     }
-    formatContext_->max_analyze_duration = 1000000;
-    avformat_find_stream_info(formatContext_, nullptr);
+    if (probeStreams) {
+        formatContext_->max_analyze_duration = 1000000;
+        avformat_find_stream_info(formatContext_, nullptr);
+    }
 
     videoIndex_ = av_find_best_stream(formatContext_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     audioIndex_ = av_find_best_stream(formatContext_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

@@ -45,6 +45,10 @@ public:
     // for a local path, http/https/tcp/tls for an http(s) URL.
     int Open(const std::map<std::string, std::string>* options = nullptr,
              const std::shared_ptr<AVIOSource>& source = nullptr);
+    // As Open, but without decoding the first packets to learn what the header leaves out (the
+    // picture format, colours only the bitstream gives): enough for the container's tags, and
+    // no picture is decoded for them.
+    int OpenHeader();
     // 0 with a packet, AVERROR_EOF at the end, another negative code on failure. A video packet
     // that the Annex-B filter refuses as damaged is dropped with a warning and reading goes on.
     int NextPacket(std::shared_ptr<AVPacket>& packet);
@@ -73,6 +77,8 @@ public:
 
 private:
     static int InterruptCallback(void* opaque);
+    int OpenInput(const std::map<std::string, std::string>* options, const std::shared_ptr<AVIOSource>& source,
+                  bool probeStreams);
     int ReadPacket(std::shared_ptr<AVPacket>& packet);
     AVStream* StreamAt(int index) const;
 

@@ -107,6 +107,12 @@ void ProjectExportRender::Release() {
     submitted_ = false;
 }
 
+void ProjectExportRender::PrepareOnRenderThread() {
+    const Oryol::GLTurn turn;
+    // A failure here is met again, and reported, by the first unit.
+    if (!initialised_) Init();
+}
+
 // A discarded unit is never drawn, so there is nothing to update for it.
 bool ProjectExportRender::UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>&, double, double) { return true; }
 
@@ -261,7 +267,8 @@ void ProjectExporter::OnContainerSettings(vel::InputSettings& settings) {
     const std::shared_ptr<kelrender::Asset> asset = project_->GetSource()->GetItemAssetAt(0);
     if (!asset) return;
     vel::Demuxer demuxer(asset->GetUri());
-    if (demuxer.Open() != 0) return;
+    // The creation time is a tag of the container's header.
+    if (demuxer.OpenHeader() != 0) return;
     std::string value;
     if (!demuxer.GetMetadata("creation_time", value) || value.empty()) {
         const std::time_t now = std::time(nullptr);

@@ -51,6 +51,8 @@ public:
 
     // The engine does not call it.
     int Prepare() override { return 0; }
+    // The GL context and the drawing are made while the reader decodes the first picture.
+    void PrepareOnRenderThread() override;
     bool UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>& unit, double speed, double ratio) override;
     bool UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) override;
     // An error, drawing nothing, when no model is set up or the picture cannot be read back.
