@@ -23,6 +23,14 @@ constexpr int kMicaPayloadSize = 192;
 
 double Ratio(AVRational r) { return r.den == 0 ? 0.0 : static_cast<double>(r.num) / static_cast<double>(r.den); }
 
+// Everything the asset reads of the video stream, as the header gives it (an MP4 always does).
+bool HeaderAnswers(const vel::Demuxer& demuxer) {
+    const AVStream* video = demuxer.GetVideoStream();
+    return video && video->codecpar->width > 0 && video->codecpar->height > 0 && video->avg_frame_rate.num > 0 &&
+           video->avg_frame_rate.den > 0 && video->r_frame_rate.num > 0 && video->r_frame_rate.den > 0 &&
+           video->duration != AV_NOPTS_VALUE;
+}
+
 }  // namespace
 
 VideoAsset::VideoAsset(const std::string& pathOrUri) : Asset(pathOrUri) {}
@@ -30,8 +38,13 @@ VideoAsset::VideoAsset(const std::vector<uint8_t>& bytes) : Asset(bytes) {}
 VideoAsset::~VideoAsset() = default;
 
 bool VideoAsset::Load(int flags) {
+    // Probing the streams decodes pictures (about 50 ms at 3840x1920) for what the header gives;
+    // only a header that leaves something out is probed.
     demuxer_ = std::make_unique<vel::Demuxer>(GetUri());
-    if (demuxer_->Open() != 0) return false;
+    if (demuxer_->OpenHeader() != 0 || !HeaderAnswers(*demuxer_)) {
+        demuxer_ = std::make_unique<vel::Demuxer>(GetUri());
+        if (demuxer_->Open() != 0) return false;
+    }
     Asset::Load(flags);
     if (!HasStore()) {
         ParseDescriptionOffset();

@@ -443,6 +443,12 @@ TEST_F(SmallClip, ContainerFacts) {
     EXPECT_EQ(plain.GetHeight(), 240);
     EXPECT_DOUBLE_EQ(plain.GetFrameRate(), 30.0);
     EXPECT_NEAR(plain.GetDurationSeconds(), 4.0, 0.05);
+    // A stream without a container's header still answers, from its first pictures.
+    VideoAsset annexB(vel_testing::TestMediaPath(vel_testing::TestMedia::kAnnexB));
+    ASSERT_TRUE(annexB.Load(0x11d));
+    EXPECT_EQ(annexB.GetWidth(), 320);
+    EXPECT_EQ(annexB.GetHeight(), 240);
+    EXPECT_GT(annexB.GetFrameRate(), 0.0);
 
     VideoAsset audio(vel_testing::TestMediaPath(vel_testing::TestMedia::kMonoAudio));
     ASSERT_TRUE(audio.Load(0x11d));
