@@ -98,7 +98,9 @@ void VideoTexture::CreateLoaders(Oryol::AppContext* context) {
     }
     for (const auto& loader : loaders_) loader->SetLoadsForOtherContext(useLoaderThread_);
     framePool_.reset();
-    framePool_ = std::make_unique<TextureFramePool>(useLoaderThread_ ? capacity_ + 1 : keepsDrawnPicture_ ? 2 : 1,
+    framePool_ = std::make_unique<TextureFramePool>(useLoaderThread_     ? capacity_ + 1
+                                                    : keepsDrawnPicture_ ? 2
+                                                                         : 1,
                                                     loaders_);
 }
 
@@ -157,6 +159,9 @@ void VideoTexture::QueueHeldBack() {
 }
 
 bool VideoTexture::PrepareAndCheckUpdate() {
+    // The rasterizer keeps the store of a texture deleted on the loader's context while this context
+    // still holds a view of it from a draw, and lets such views go when this context flushes.
+    if (releasedOnLoader_.exchange(false)) glFlush();
     if (!useLoaderThread_) {
         for (;;) {
             std::shared_ptr<SampleGroupLoadTask> task;
@@ -249,6 +254,7 @@ void VideoTexture::LoaderLoop(std::promise<void>* started) {
                     const Oryol::GLTurn turn;
                     if (framePool_) framePool_->ReleaseAllButLast();
                 }
+                releasedOnLoader_ = true;
                 // The rasterizer's texture stores come from the heap, which keeps them otherwise.
                 malloc_trim(0);
                 pooled = false;

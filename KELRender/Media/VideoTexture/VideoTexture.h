@@ -77,7 +77,8 @@ public:
     // Any thread.
     void PushSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group);
     // Render thread: without a loader thread, loads waiting groups until one is loaded. Whether
-    // Update has a group to give.
+    // Update has a group to give. Called every tick, it also lets the render context drop what it
+    // held of textures the loader freed.
     bool PrepareAndCheckUpdate();
     // Render thread, after PrepareAndCheckUpdate returned true.
     std::shared_ptr<RenderFrameGroup> Update();
@@ -103,6 +104,8 @@ private:
     size_t QueuedCount() const { return loadedFrameQueue_.size() + loadingFrameQueue_.size(); }
 
     std::atomic<bool> stopped_{false};
+    // Set by the loader thread when it freed pooled textures.
+    std::atomic<bool> releasedOnLoader_{false};
     std::list<std::shared_ptr<SampleGroupLoadTask>> loadedFrameQueue_;
     std::list<std::shared_ptr<SampleGroupLoadTask>> loadingFrameQueue_;
     // Mode 0's newest group, when every queued task was loading or loaded; loading it earlier

@@ -1,6 +1,7 @@
 #include "Renderer/HybridRender.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QImage>
 #include <QTest>
@@ -601,6 +602,37 @@ TEST_F(HybridRenderTest, DrawsOnlyTheTicksThatBringSomethingNew) {
     // The capture, then the view again in place of the captured picture.
     ASSERT_TRUE(WaitFor(rested));
     EXPECT_EQ(host->GetDrawCount(), draws + 2);
+}
+
+// A paused host gives back the pooled textures its loader freed, though the render context drew
+// from them: the rasterizer keeps a store while a context holds a view of it.
+TEST_F(HybridRenderTest, APausedHostGivesBackTheTexturesItsLoaderFreed) {
+    // Each picture plane then has a mapping of its own, which the count of mapped bytes follows.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    auto& model = NewModel();
+    Run(model);
+    const int width = 2048, height = 1024;
+    for (int i = 0; i < 3; ++i) {
+        std::shared_ptr<AVFrame> frame = vel_testing::AllocFrame(AV_PIX_FMT_YUV420P, width, height);
+        for (int p = 0; p < 3; ++p)
+            std::memset(frame->data[p], 40 * (i + 1), size_t(frame->linesize[p]) * (p ? height / 2 : height));
+        source->QueueSampleGroup(GroupOf(frame, i));
+        ASSERT_TRUE(WaitFor([&] { return LastGroupTime() == TimeOf(i); }));
+    }
+    const size_t loaded = mallinfo2().hblkhd;
+    const QImage shown = widget.grabFramebuffer();
+    // Three pooled pictures, of which the loader keeps the one on screen once it has been idle; a
+    // picture's luma plane is mapped on its own.
+    const size_t twoPictures = size_t(2) * width * height;
+    EXPECT_TRUE(WaitFor([&] { return mallinfo2().hblkhd + twoPictures <= loaded; }))
+        << "mapped: " << mallinfo2().hblkhd << " of " << loaded;
+    // The picture kept still draws.
+    const uint64_t draws = host->GetDrawCount();
+    host->RequestRedraw();
+    ASSERT_TRUE(WaitFor([&] { return host->GetDrawCount() > draws; }));
+    const QImage redrawn = widget.grabFramebuffer();
+    EXPECT_FALSE(IsGrey(redrawn.pixel(width / 32, height / 32)));
+    EXPECT_LT(MeanDifference(ImagePixels(redrawn), ImagePixels(shown)), 1.0);
 }
 
 TEST(HybridRenderNames, NotifyTypesHaveTheirNames) {
