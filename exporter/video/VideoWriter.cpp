@@ -18,11 +18,12 @@ constexpr int kLevel50 = 50;
 const char kDefaultPreset[] = "veryfast";
 
 // From 3840x1920 on, x264's automatic threads (1.5 a core) each hold pictures of their own: over
-// 3 GB at 5.7K on 16 cores, and growing with the export until every thread is busy. Eight threads,
-// with half as many on the look-ahead, keep pace with the stitch on such a machine; from 5760x2880
-// on eight encode slower than the stitch (13-14 pictures a second on 16 cores), ten keep up.
+// 3 GB at 5.7K on 16 cores, and growing with the export until every thread is busy. With half as
+// many on the look-ahead, each thread more at 3840x1920 encodes about 3 % faster and holds about
+// 70 MB more; nine keep the studio's whole export within 0.6 of ffmpeg's memory. From 5760x2880
+// on fewer than ten encode slower than the stitch (13-14 pictures a second on 16 cores).
 constexpr int64_t kBoundedEncodePixels = 3840 * 1920;
-constexpr int kBoundedEncodeThreads = 8;
+constexpr int kBoundedEncodeThreads = 9;
 constexpr int64_t kLargeEncodePixels = 5760 * 2880;
 constexpr int kLargeEncodeThreads = 10;
 

@@ -238,14 +238,14 @@ TEST(VideoWriterTest, VideoSettingsForEveryJobSetting) {
     }
 }
 
-// From 3840x1920 on the encoder runs eight threads instead of x264's automatic count, from
+// From 3840x1920 on the encoder runs nine threads instead of x264's automatic count, from
 // 5760x2880 on ten.
 TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreads) {
     struct Case {
         int width, height;
         const char* threads;
     };
-    for (const Case& c : {Case{3840, 1918, "0"}, Case{3840, 1920, "8"}, Case{5760, 2878, "8"}, Case{5760, 2880, "10"},
+    for (const Case& c : {Case{3840, 1918, "0"}, Case{3840, 1920, "9"}, Case{5760, 2878, "9"}, Case{5760, 2880, "10"},
                           Case{7680, 3840, "10"}}) {
         auto info = SoftwareJob("unused.mp4");
         info->width = c.width;
