@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -364,14 +365,16 @@ TEST(MediaAssetWriterTest, UnknownWriterKeysAreLoggedAndIgnored) {
 
 TEST(MediaAssetWriterDeathTest, DestroyingAWriterThatIsWritingEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const vel_testing::TempDir dir;
     EXPECT_DEATH(
         {
+            // The dying child cannot clean up after itself: its folder goes before the end.
+            const vel_testing::TempDir dir;
             auto writer = std::make_shared<MediaAssetWriter>(dir.File("cut.mp4"), "mp4", InputSettings{});
             auto input = std::make_shared<MediaAssetWriterFrameInput>(VideoInputSettings(AV_CODEC_ID_H264, {30, 1}));
             writer->AddInput(input);
             if (writer->StartWriting() != nullptr) return;
             input->AppendFrame(VideoSample(0, 1000));
+            std::filesystem::remove_all(dir.path());
             writer.reset();
         },
         vel_testing::RegexLiteral(
