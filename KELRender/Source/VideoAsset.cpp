@@ -23,7 +23,7 @@ constexpr int kMicaPayloadSize = 192;
 
 double Ratio(AVRational r) { return r.den == 0 ? 0.0 : static_cast<double>(r.num) / static_cast<double>(r.den); }
 
-// Everything the asset reads of the video stream, as the header gives it (an MP4 always does).
+// Everything the asset reads of the video stream, where the header gives it (an MP4's does).
 bool HeaderAnswers(const vel::Demuxer& demuxer) {
     const AVStream* video = demuxer.GetVideoStream();
     return video && video->codecpar->width > 0 && video->codecpar->height > 0 && video->avg_frame_rate.num > 0 &&

@@ -98,9 +98,7 @@ void VideoTexture::CreateLoaders(Oryol::AppContext* context) {
     }
     for (const auto& loader : loaders_) loader->SetLoadsForOtherContext(useLoaderThread_);
     framePool_.reset();
-    framePool_ = std::make_unique<TextureFramePool>(useLoaderThread_     ? capacity_ + 1
-                                                    : keepsDrawnPicture_ ? 2
-                                                                         : 1,
+    framePool_ = std::make_unique<TextureFramePool>(useLoaderThread_ ? capacity_ + 1 : keepsDrawnPicture_ ? 2 : 1,
                                                     loaders_);
 }
 
