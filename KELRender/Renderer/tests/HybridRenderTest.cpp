@@ -621,11 +621,18 @@ TEST_F(HybridRenderTest, APausedHostGivesBackTheTexturesItsLoaderFreed) {
     }
     const size_t loaded = mallinfo2().hblkhd;
     const QImage shown = widget.grabFramebuffer();
+#ifdef VEL_SANITIZED
+    // A sanitizer's allocator keeps its own books: the count of mapped bytes says nothing there.
+    (void)loaded;
+    const uint64_t ticks = host->GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return host->GetTickCount() > ticks + 90; }));  // past the loader's idle release
+#else
     // Three pooled pictures, of which the loader keeps the one on screen once it has been idle; a
     // picture's luma plane is mapped on its own.
     const size_t twoPictures = size_t(2) * width * height;
     EXPECT_TRUE(WaitFor([&] { return mallinfo2().hblkhd + twoPictures <= loaded; }))
         << "mapped: " << mallinfo2().hblkhd << " of " << loaded;
+#endif
     // The picture kept still draws.
     const uint64_t draws = host->GetDrawCount();
     host->RequestRedraw();
