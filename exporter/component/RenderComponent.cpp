@@ -1,6 +1,7 @@
 #include "exporter/component/RenderComponent.h"
 
 #include <algorithm>
+#include <cmath>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -38,11 +39,16 @@ RenderComponent::RenderComponent(const std::shared_ptr<ExporterFileClip>& clip,
 
 RenderComponent::~RenderComponent() = default;
 
-void RenderComponent::InitVideoRebuild(const AVRational* timeBase, double frameStep) {
+void RenderComponent::InitVideoRebuild(const AVRational* timeBase, double frameStep, AVRational frameRate) {
     videoTimeBase_ = *timeBase;
     videoRebuild_ = std::make_shared<VideoPtsRebuild>();
     videoRebuild_->SetTimeBase(timeBase);
-    videoRebuild_->SetFps(static_cast<float>(info_->fps));
+    // On the writer's own grid (60000/1001, not 60) the clip's frames keep pace with its sound.
+    if (frameRate.num > 0 && frameRate.den > 0) {
+        videoRebuild_->SetFrameRate(frameRate);
+    } else {
+        videoRebuild_->SetFps(static_cast<float>(info_->fps));
+    }
     videoRebuild_->SetRate(frameStep);
 }
 
@@ -105,6 +111,7 @@ std::shared_ptr<Error> RenderComponent::ActionVideoUnit(std::shared_ptr<MediaUni
     // A stretched unit shows its one rendered picture at every output time it spans.
     std::vector<int64_t> timestamps{last};
     if (rebuilt->ratio > 1.0f) timestamps = rebuilt->timestamps;
+    lastRatio_ = rebuilt->ratio;
     const AVFrame* decoded =
         !unit->samples.empty() && unit->samples.front()->GetFrame() ? unit->samples.front()->GetFrame().get() : nullptr;
 
@@ -142,6 +149,12 @@ void RenderComponent::AddVideoOutputs(const std::shared_ptr<MediaSample>& render
                                       std::vector<std::shared_ptr<MediaUnit>>& outputs) {
     if (!rendered || !rendered->GetFrame()) return;
     if (props != nullptr) av_frame_copy_props(rendered->GetFrame().get(), props);
+    // Kept only while pictures are repeated, taken before the writer's thread stamps the records.
+    lastPicture_.reset();
+    if (lastRatio_ > 1.0f) {
+        lastPicture_ = std::make_shared<MediaSample>(CloneAVFrame(rendered->GetFrame()));
+        lastPicture_->SetMeta(rendered->GetMeta());
+    }
     // Each output gets a frame record of its own (same pixels) because the writer stamps it on its thread.
     for (size_t i = 0; i < timestamps.size(); ++i) {
         std::shared_ptr<MediaSample> frame = rendered;
@@ -154,6 +167,24 @@ void RenderComponent::AddVideoOutputs(const std::shared_ptr<MediaSample>& render
         out->samples.push_back(frame);
         outputs.push_back(out);
     }
+}
+
+std::shared_ptr<Error> RenderComponent::EndClip(std::vector<std::shared_ptr<MediaUnit>>& outputs) {
+    if (auto error = Flush(outputs)) return error;
+    if (!lastPicture_ || lastRatio_ <= 1.0f || !videoRebuild_) return nullptr;
+    // A stretched unit gets the output times up to its own time; the last one also owes those
+    // up to where its source frame ends, about one ratio's worth, or the clip ends short.
+    const int64_t spanMs = clip_->getDuration();
+    const int owed = static_cast<int>(std::ceil(lastRatio_)) - 1;
+    std::vector<int64_t> timestamps;
+    for (int i = 0; i < owed; ++i) {
+        const int64_t pts = videoRebuild_->NextPts();
+        if (pts * videoTimeBase_.num * 1000 >= spanMs * videoTimeBase_.den) break;
+        timestamps.push_back(pts);
+    }
+    const std::shared_ptr<MediaSample> picture = std::move(lastPicture_);
+    AddVideoOutputs(picture, nullptr, timestamps, outputs);
+    return nullptr;
 }
 
 std::shared_ptr<Error> RenderComponent::ActionAudioUnit(std::shared_ptr<MediaUnit>& unit,

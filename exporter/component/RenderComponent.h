@@ -36,8 +36,9 @@ public:
                     const std::shared_ptr<ExporterInfo>& info);
     virtual ~RenderComponent();
 
-    // frameStep: source frames per output frame, at least 1.
-    void InitVideoRebuild(const AVRational* timeBase, double frameStep);
+    // frameStep: source frames per output frame (below 1 repeats frames). frameRate: the exact
+    // output rate the writer stamps; without one the settings' integer fps is taken.
+    void InitVideoRebuild(const AVRational* timeBase, double frameStep, AVRational frameRate = AVRational{0, 1});
     // Only for a clip with audio; silence replaces all of its sound.
     void InitAudioRebuild(int samplesPerFrame, int sampleRate, const AVRational* timeBase, bool silence);
     // Where the clip begins on the output timeline, in ms.
@@ -50,6 +51,9 @@ public:
     // Appends what a two-step renderer's last unit still holds back (its frames and the sound
     // after them); called when the clip ends.
     virtual std::shared_ptr<Error> Flush(std::vector<std::shared_ptr<MediaUnit>>& outputs);
+    // At the clip's end: Flush, then, when the last picture was repeated (an export faster than
+    // its source), the repeats it still owes up to the end of its source frame within the clip.
+    std::shared_ptr<Error> EndClip(std::vector<std::shared_ptr<MediaUnit>>& outputs);
 
 private:
     // A unit drawn by a two-step renderer and not read yet, with what its frames need then.
@@ -78,6 +82,9 @@ private:
     std::shared_ptr<AudioPtsRebuild> audioRebuild_;
     std::shared_ptr<VideoFrameInsert> frameInsert_;
     std::unique_ptr<Submitted> submitted_;
+    // The last picture handed out (a record of its own) and the ratio of its unit.
+    std::shared_ptr<MediaSample> lastPicture_;
+    float lastRatio_ = 0;
 };
 
 }  // namespace vel

@@ -55,6 +55,18 @@ void ReadSourceColors(const ExporterFileClip& clip, ExporterInfo& info) {
     demuxer.Close();
 }
 
+// Whether the clip's reader will hand out sound: the first file's audio, as the readers take it.
+// A file that does not open counts as sounding; its reader reports the failure.
+bool ClipHasSound(const ExporterFileClip& clip) {
+    const std::vector<std::string> files = clip.getFiles();
+    if (files.empty()) return false;
+    Demuxer demuxer(files[0]);
+    if (demuxer.OpenHeader() != 0) return true;
+    const bool sound = demuxer.GetAudioStream() != nullptr;
+    demuxer.Close();
+    return sound;
+}
+
 }  // namespace
 
 std::shared_ptr<Error> ResolveExportVideoRate(const ExporterInfo& info, ExportVideoRate& rate) {
@@ -76,10 +88,10 @@ std::shared_ptr<Error> ResolveExportVideoRate(const ExporterInfo& info, ExportVi
     return nullptr;
 }
 
-int ExportFrameStep(AVRational sourceRate, int fps) {
-    if (sourceRate.den == 0 || fps <= 0) return 1;
-    const double source = static_cast<double>(sourceRate.num) / sourceRate.den;
-    return std::max(1, static_cast<int>(source / fps + 0.5));
+double ExportFrameStep(AVRational sourceRate, AVRational exportRate) {
+    if (sourceRate.num <= 0 || sourceRate.den <= 0 || exportRate.num <= 0 || exportRate.den <= 0) return 1.0;
+    return (static_cast<double>(sourceRate.num) * exportRate.den) /
+           (static_cast<double>(sourceRate.den) * exportRate.num);
 }
 
 std::vector<std::shared_ptr<ExporterFileClip>> ExpandMusicClips(
@@ -188,6 +200,7 @@ void RenderExporter::PerformPrepare() {
     info->fps = rate.fps;
     videoTimeBase = rate.timeBase;
     AVRational frameRate = rate.frameRate;
+    videoFrameRate_ = rate.frameRate;
 
     AVPixelFormat pixelFormat = info->softwareEncoding ? AV_PIX_FMT_NV12 : AV_PIX_FMT_VIDEOTOOLBOX;
     if (pixelFormatCallback_) pixelFormatCallback_(pixelFormat);
@@ -203,7 +216,12 @@ void RenderExporter::PerformPrepare() {
     audioFrameSamples = 1024;
     audioSampleRate = 48000;
     audioTimeBase = AVRational{1, 48000};
-    writer->SetupAudioInput(AV_SAMPLE_FMT_FLTP, audioSampleRate, AV_CH_LAYOUT_STEREO, audioBitrate, &audioTimeBase);
+    // Once one clip or the music sounds, the silent clips keep the track as long as the video.
+    outputHasAudio_ = info->silentAudioTrack || !musicClips.empty() ||
+                      std::any_of(clips.begin(), clips.end(), [](const auto& clip) { return ClipHasSound(*clip); });
+    if (outputHasAudio_) {
+        writer->SetupAudioInput(AV_SAMPLE_FMT_FLTP, audioSampleRate, AV_CH_LAYOUT_STEREO, audioBitrate, &audioTimeBase);
+    }
 
     writerBudget = std::make_unique<UnitBudget>(info->writerQueueLength,
                                                 kSoundUnitsPerPicture * std::max(1, info->writerQueueLength));
@@ -256,12 +274,12 @@ std::shared_ptr<Error> RenderExporter::InitNextFileClip(const std::shared_ptr<Ex
 
     const auto track = reader->GetVideoTrack();
     const AVRational sourceRate = track ? track->frameRate : AVRational{0, 0};
-    const int frameStep = ExportFrameStep(sourceRate, info->fps);
+    const double frameStep = ExportFrameStep(sourceRate, videoFrameRate_);
     const double source = sourceRate.den != 0 ? static_cast<double>(sourceRate.num) / sourceRate.den : 0.0;
     LLOG(INFO) << "exporter fps :" << source << "    to new fps:" << info->fps;
 
     auto component = std::make_shared<RenderComponent>(clip, render, info);
-    component->InitVideoRebuild(&videoTimeBase, frameStep);
+    component->InitVideoRebuild(&videoTimeBase, frameStep, videoFrameRate_);
     if (reader->GetAudioTrack()) {
         component->InitAudioRebuild(audioFrameSamples, audioSampleRate, &audioTimeBase, clip->muteAudio);
     }
@@ -374,7 +392,7 @@ void RenderExporter::DispatchClipFinished() {
         // The clip's last picture may still be held by a renderer that draws in two steps.
         if (component && !RenderError()) {
             std::vector<std::shared_ptr<MediaUnit>> outputs;
-            if (auto error = component->Flush(outputs)) {
+            if (auto error = component->EndClip(outputs)) {
                 StoreRenderError(error);
             } else {
                 DispatchOutputs(outputs);
@@ -430,7 +448,7 @@ std::shared_ptr<Error> RenderExporter::WriteUnit(const std::shared_ptr<MediaUnit
             sample->GetFrame()->pts = ptsManager->NextVideoPts();
             if (auto error = writer->AppendVideo(sample)) return error;
             // A clip without sound still needs an audio track as long as its video.
-            while (!clipHasAudio && ptsManager->AudioTimeMs() < ptsManager->VideoTimeMs()) {
+            while (outputHasAudio_ && !clipHasAudio && ptsManager->AudioTimeMs() < ptsManager->VideoTimeMs()) {
                 ptsManager->NextAudioPts();
                 if (auto error = musicMixer->MixSilence(ptsManager->AudioTimeMs())) return error;
                 if (auto error = AppendMixedAudio()) return error;
@@ -451,6 +469,7 @@ std::shared_ptr<Error> RenderExporter::WriteUnit(const std::shared_ptr<MediaUnit
 }
 
 std::shared_ptr<Error> RenderExporter::WriteAudioTail() {
+    if (!outputHasAudio_) return nullptr;
     if (auto error = musicMixer->Mix(ptsManager->AudioTimeMs(), nullptr)) return error;
     return AppendMixedAudio();
 }

@@ -47,8 +47,9 @@ struct ExportVideoRate {
 };
 // Error 223 "invalid frame rate" when neither fps nor frameRate gives a rate above 0.
 std::shared_ptr<Error> ResolveExportVideoRate(const ExporterInfo& info, ExportVideoRate& rate);
-// Source frames per output frame: the rate ratio to the nearest integer, at least 1.
-int ExportFrameStep(AVRational sourceRate, int fps);
+// Source frames per output frame, exactly: below 1 when the export runs faster than the source,
+// so that its frames are repeated by time and the clip keeps its length. 1 for an unknown rate.
+double ExportFrameStep(AVRational sourceRate, AVRational exportRate);
 // The music clips in play order: a looping clip is repeated to cover the export and ends the list.
 std::vector<std::shared_ptr<ExporterFileClip>> ExpandMusicClips(
     const std::vector<std::shared_ptr<ExporterFileClip>>& music, int64_t totalDuration);
@@ -130,6 +131,7 @@ private:
     int audioSampleRate = 48000;
     int audioFrameSamples = 1024;
     AVRational videoTimeBase{0, 1};
+    AVRational videoFrameRate_{0, 1};  // the exact output rate, set by prepare
     AVRational audioTimeBase{0, 1};
     std::shared_ptr<Error> lastError;
     std::shared_ptr<FPSLogger> fpsLogger;
@@ -156,6 +158,7 @@ private:
     InputSettingsCallback writerSettingsCallback_;
     int clipIndex = 0;
     bool clipHasAudio = false;
+    bool outputHasAudio_ = true;  // the output has a sound track; settled by prepare
 
     std::mutex errorMutex_;  // guards renderError and writerError
 };

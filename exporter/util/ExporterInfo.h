@@ -30,6 +30,9 @@ struct ExporterInfo {
     std::shared_ptr<std::string> comment;
     std::shared_ptr<AVRational> frameRate;  // exact output rate; decides time base and fps when set
     bool forceCompatibleProfile = false;
+    // An export none of whose clips (nor music) has sound still gets a silent sound track as long
+    // as its video; false leaves the track out then.
+    bool silentAudioTrack = true;
     // The source's colours, which the rendered pictures keep; unspecified ones are written as BT.709.
     AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
     AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;

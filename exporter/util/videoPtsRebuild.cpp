@@ -1,5 +1,9 @@
 #include "exporter/util/videoPtsRebuild.h"
 
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
 namespace vel {
 
 VideoPtsRebuild::VideoPtsRebuild() : PtsRebuildBase("videopts", 1000, AVRational{1, 30000}) {}
@@ -12,6 +16,11 @@ void VideoPtsRebuild::SetTimeBase(const AVRational* timeBase) {
 void VideoPtsRebuild::SetFps(float fps) {
     frameRate_ = fps;
     UpdateFrameDuration();
+}
+
+void VideoPtsRebuild::SetFrameRate(AVRational rate) {
+    frameRate_ = static_cast<float>(av_q2d(rate));
+    frameDuration_ = static_cast<int32_t>(av_rescale_q(1, av_inv_q(rate), timeBase_));
 }
 
 void VideoPtsRebuild::SetRate(double frameStep) { frameStep_ = frameStep; }

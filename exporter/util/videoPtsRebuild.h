@@ -13,6 +13,8 @@ public:
 
     void SetTimeBase(const AVRational* timeBase);
     void SetFps(float fps);
+    // An exact rate: the frame duration is the rate's period in the time base, rounded.
+    void SetFrameRate(AVRational rate);
     // Source frame rate over export frame rate.
     void SetRate(double frameStep);
     int32_t UpdateFrameDuration();

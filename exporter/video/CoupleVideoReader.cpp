@@ -52,7 +52,11 @@ std::shared_ptr<Error> CoupleVideoReader::ReadFrame(SingleVideoReader& reader, s
     if (auto error = reader.ReadVideoSample(sample)) return error;
     if (!sample) {
         clock_.EndVideo();
-        return nullptr;
+        // The pair holds as many frames as its shorter file promises.
+        int64_t expected = reader1_->ExpectedFrames();
+        const int64_t second = reader2_->ExpectedFrames();
+        if (expected < 0 || (second >= 0 && second < expected)) expected = second;
+        return reader.CheckEnded(pairs_, expected);
     }
     // Each file in its own time base: lens files of other recorders need not share one.
     timeMs = FrameTimeMs(*sample, reader.GetVideoTrack()->timeBase);

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include <algorithm>
 #include <cmath>
 
 #include "av_toolbox/ffmpeg_util.h"
@@ -16,6 +17,21 @@ const char kSingleVideoReaderErrorDomain[] = "SingleVideoReader";
 
 namespace {
 constexpr AVRational kMs{1, 1000};
+constexpr int kSourceEndedEarly = 226;
+
+// The frames the track's index lists from `startMs` on; -1 when it lists neither a count nor a
+// duration.
+int64_t IndexedFramesFrom(const MediaAssetTrack& track, int64_t startMs) {
+    const AVRational rate = track.frameRate;
+    if (rate.num <= 0 || rate.den <= 0) return -1;
+    int64_t frames = track.frameCount;
+    if (frames <= 0 && track.duration > 0 && track.timeBase.num > 0 && track.timeBase.den > 0) {
+        frames = av_rescale_q(track.duration, track.timeBase, av_inv_q(rate));
+    }
+    if (frames <= 0) return -1;
+    const int64_t before = std::max<int64_t>(0, std::llround(double(startMs) * rate.num / (1000.0 * rate.den)));
+    return std::max<int64_t>(0, frames - before);
+}
 }  // namespace
 
 SingleVideoReader::SingleVideoReader(const std::string& path, bool withAudio)
@@ -45,6 +61,8 @@ std::shared_ptr<Error> SingleVideoReader::Init(bool softwareDecoding) {
         frameLimit_ = std::llround(double(endMs_ - startMs_) * rate.num / (1000.0 * rate.den));
         rangeEndMs_ = startMs_ + std::llround(double(frameLimit_) * 1000.0 * rate.den / rate.num);
     }
+    expectedFrames_ = IndexedFramesFrom(*videoTrack_, hasRange_ ? startMs_ : 0);
+    if (expectedFrames_ >= 0 && frameLimit_ >= 0) expectedFrames_ = std::min(expectedFrames_, frameLimit_);
     if (withAudio_) {
         auto audioTracks = asset_->GetTracksOfType(AVMEDIA_TYPE_AUDIO);
         if (audioTracks.empty()) {
@@ -109,13 +127,22 @@ std::shared_ptr<Error> SingleVideoReader::TrackStep(const std::shared_ptr<MediaA
     const bool beyond = hasRange && (time >= endMs || (video && frameLimit_ >= 0 && videoFrames_ >= frameLimit_));
     if (!sample || beyond) {
         video ? clock.EndVideo() : clock.EndAudio();
-        return nullptr;
+        return video && !beyond ? CheckEnded(videoFrames_, expectedFrames_) : nullptr;
     }
     if (video) ++videoFrames_;
     (video ? clock.lastVideoMs : clock.lastAudioMs) = time;
     unit = std::make_shared<MediaUnit>(type, time);
     unit->samples.push_back(sample);
     return nullptr;
+}
+
+std::shared_ptr<Error> SingleVideoReader::CheckEnded(int64_t framesRead, int64_t expectedFrames) const {
+    // One frame of slack: an index's count and a rounded start may differ by one.
+    if (expectedFrames < 0 || framesRead + 1 >= expectedFrames) return nullptr;
+    LLOG(ERROR) << "video ended after " << framesRead << " of " << expectedFrames << " frames: " << path_;
+    return NewError(kSourceEndedEarly, kSingleVideoReaderErrorDomain,
+                    "The source file ended early (" + std::to_string(framesRead) + " of " +
+                        std::to_string(expectedFrames) + " frames): " + path_);
 }
 
 std::shared_ptr<Error> SingleVideoReader::AudioStep(UnitClock& clock, bool hasRange, int64_t endMs,

@@ -39,6 +39,11 @@ public:
     // rate, when the end time alone limits), and where the range's frames end in ms.
     int64_t FrameLimit() const { return frameLimit_; }
     int64_t RangeEndMs() const { return rangeEndMs_; }
+    // After Init: the frames the file's index promises for the span (-1 when it tells nothing).
+    int64_t ExpectedFrames() const { return expectedFrames_; }
+    // At the video's end: an error when `framesRead` falls short of what the index promised
+    // (the file was cut or damaged), so that a short source never passes for a whole one.
+    std::shared_ptr<Error> CheckEnded(int64_t framesRead, int64_t expectedFrames) const;
 
 private:
     std::shared_ptr<Error> ReadSample(const std::shared_ptr<MediaAssetReaderFrameOutput>& output, bool& firstPending,
@@ -54,6 +59,7 @@ private:
     int64_t startMs_ = 0;
     int64_t endMs_ = 0;
     int64_t frameLimit_ = -1;
+    int64_t expectedFrames_ = -1;
     int64_t rangeEndMs_ = 0;
     int64_t videoFrames_ = 0;
     UnitClock clock_;

@@ -279,6 +279,8 @@ int main(int argc, char** argv) {
     info->sphericalMetadata = true;
     info->softwareDecoding = true;
     info->softwareEncoding = true;
+    // No sound in, no sound track out.
+    info->silentAudioTrack = false;
     if (asset.GetCamera()) info->model = std::make_shared<std::string>(asset.GetCamera()->GetName());
 
     const std::filesystem::path outPath(o.out);

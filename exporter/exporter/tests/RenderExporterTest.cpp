@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "CutOffHttpServer.h"
@@ -570,17 +571,142 @@ TEST(RenderExporterTest, FrameRateTableFollowsFpsOrTheExactRate) {
     }
 }
 
-TEST(RenderExporterTest, FrameStepIsTheRoundedRateRatioAtLeastOne) {
+TEST(RenderExporterTest, FrameStepIsTheExactRateRatio) {
     struct Case {
         AVRational source;
-        int fps;
-        int step;
+        AVRational exportRate;
+        double step;
     };
-    const Case cases[] = {{{30000, 1001}, 30, 1}, {{60000, 1001}, 30, 2}, {{120000, 1001}, 30, 4}, {{100, 1}, 30, 3},
-                          {{25, 1}, 30, 1},       {{10, 1}, 30, 1},       {{30, 0}, 30, 1},        {{120, 1}, 60, 2}};
+    const Case cases[] = {
+        {{30000, 1001}, {30000, 1000}, 1000.0 / 1001},
+        {{60000, 1001}, {30000, 1000}, 2000.0 / 1001},
+        {{120000, 1001}, {30000, 1000}, 4000.0 / 1001},
+        {{100, 1}, {30000, 1000}, 10.0 / 3},
+        {{25, 1}, {30000, 1000}, 25.0 / 30},
+        {{25, 1}, {60000, 1001}, 25.0 * 1001 / 60000},
+        {{30, 0}, {30000, 1000}, 1.0},
+        {{120, 1}, {60, 1}, 2.0},
+        {{30, 1}, {0, 1}, 1.0},
+    };
     for (const Case& c : cases) {
-        EXPECT_EQ(vel::ExportFrameStep(c.source, c.fps), c.step)
-            << c.source.num << "/" << c.source.den << " to " << c.fps;
+        EXPECT_DOUBLE_EQ(vel::ExportFrameStep(c.source, c.exportRate), c.step)
+            << c.source.num << "/" << c.source.den << " to " << c.exportRate.num << "/" << c.exportRate.den;
+    }
+}
+
+// An export at a rate other than the source's keeps the clip's length: source frames are repeated
+// (or dropped) by time, each output frame shows the source frame of its moment, and the sound
+// stays as long as the pictures.
+TEST(RenderExporterTest, AnotherRateKeepsTheClipsLengthAndItsSound) {
+    struct Case {
+        TestMedia media;
+        int fps;
+        double frameMs;  // of the written rate
+        int frames;
+    };
+    const Case cases[] = {
+        {TestMedia::kCoded25, 30, 1000.0 / 30, 150},
+        {TestMedia::kCoded25, 60, 1001.0 / 60, 300},  // written at 60000/1001
+        {TestMedia::kCoded30, 25, 1000.0 / 25, 125},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "source " << static_cast<int>(c.media) << " at " << c.fps);
+        vel_testing::TempDir dir;
+        Job job;
+        job.info = MakeInfo(dir.File("out.mp4"), c.fps);
+        job.clips = {Clip(TestMediaPath(c.media), 0, 5000)};
+        ExpectFinished(RunJob(job));
+        const auto codes = OutputCodes(job.info->outputPath);
+        EXPECT_EQ(static_cast<int>(codes.size()), c.frames);
+        const double video = StreamSeconds(job.info->outputPath, "v:0");
+        const double audio = StreamSeconds(job.info->outputPath, "a:0");
+        EXPECT_NEAR(video, 5.0, c.frameMs / 1000.0);
+        EXPECT_NEAR(audio, video, c.frameMs / 1000.0);
+        const CodedFacts facts = CodedFactsOf(c.media);
+        const double sourceFrameMs = 1000.0 * facts.fpsDen / facts.fpsNum;
+        std::set<int> shown;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const double at = static_cast<double>(i) * c.frameMs;
+            // A repeated picture is drawn once, for the last output time it stands at.
+            EXPECT_NEAR(codes[i].second, at, sourceFrameMs) << "output frame " << i;
+            EXPECT_NEAR(codes[i].first, at, sourceFrameMs) << "output frame " << i;
+            if (i > 0) {
+                EXPECT_GE(codes[i].first, codes[i - 1].first) << "output frame " << i;
+            }
+            shown.insert(SourceIndex(codes[i].first, facts));
+        }
+        // Going faster every source frame is shown; going slower none is shown twice.
+        const int sourceFrames = static_cast<int>(std::lround(5.0 * facts.fpsNum / facts.fpsDen));
+        if (c.frames >= sourceFrames) {
+            EXPECT_EQ(static_cast<int>(shown.size()), sourceFrames);
+        } else {
+            EXPECT_EQ(shown.size(), codes.size());
+        }
+    }
+}
+
+// A source that gives fewer frames than its index promised (cut before the export, or cut while
+// it runs) ends the job with an error, never as finished.
+TEST(RenderExporterTest, ASourceThatEndsEarlyEndsTheJobWithAnError) {
+    for (bool whileRunning : {false, true}) {
+        SCOPED_TRACE(whileRunning ? "cut while exporting" : "cut before");
+        vel_testing::TempDir dir;
+        Job job;
+        job.info = MakeInfo(dir.File("out.mp4"), 30);
+        std::string source = TestMediaPath(TestMedia::kTruncated);
+        int64_t end = 4000;
+        if (whileRunning) {
+            source = dir.File("source.mp4");
+            std::filesystem::copy_file(TestMediaPath(TestMedia::kCoded30), source);
+            end = 6000;
+            const auto size = std::filesystem::file_size(source);
+            // Cut at a third, once the tenth picture is drawn: well ahead of what was read.
+            job.render->onRender = [source, size](int call) {
+                if (call == 10) std::filesystem::resize_file(source, size / 3);
+            };
+        }
+        job.clips = {Clip(source, 0, end)};
+        const Outcome outcome = RunJob(job);
+        ExpectEndedOnce(outcome);
+        EXPECT_EQ(outcome.state, vel::Exporter::kError);
+        ASSERT_NE(outcome.error, nullptr);
+        EXPECT_EQ(outcome.error->code, 226) << *outcome.error;
+        EXPECT_STREQ(outcome.error->domain, "SingleVideoReader");
+        EXPECT_NE(outcome.error->desc.find(source), std::string::npos) << outcome.error->desc;
+        EXPECT_LT(job.render->calls(), end * 30 / 1000 - 1);
+    }
+}
+
+// Without any sound in the clips or the music the track is silent, or left out when asked; a
+// clip without sound after one with it is filled with silence either way.
+TEST(RenderExporterTest, SoundTrackOfClipsWithoutSound) {
+    struct Case {
+        std::vector<TestMedia> clips;
+        bool silentAudioTrack;
+        bool track;
+    };
+    const Case cases[] = {
+        {{TestMedia::kCoded100}, true, true},
+        {{TestMedia::kCoded100}, false, false},
+        {{TestMedia::kCoded30, TestMedia::kCoded100}, false, true},
+        {{TestMedia::kCoded100, TestMedia::kCoded30}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.clips.size() << " clips, silent track " << c.silentAudioTrack);
+        vel_testing::TempDir dir;
+        Job job;
+        job.info = MakeInfo(dir.File("out.mp4"), 30);
+        job.info->silentAudioTrack = c.silentAudioTrack;
+        for (TestMedia media : c.clips) job.clips.push_back(Clip(TestMediaPath(media), 0, 1000));
+        ExpectFinished(RunJob(job));
+        const double video = StreamSeconds(job.info->outputPath, "v:0");
+        EXPECT_NEAR(video, static_cast<double>(c.clips.size()), 0.1);
+        const double audio = StreamSeconds(job.info->outputPath, "a:0");
+        if (c.track) {
+            EXPECT_NEAR(audio, video, 1.0 / 30);
+        } else {
+            EXPECT_EQ(audio, -1);
+        }
     }
 }
 

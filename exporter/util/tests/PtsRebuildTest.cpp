@@ -44,6 +44,51 @@ TEST(PtsRebuildTest, FrameDurationsFollowTimeBaseAndRate) {
     EXPECT_EQ(audio.UpdateFrameDuration(), 1881);  // 2048 / 48000 s in 1/44100, truncated
 }
 
+// An exact rate gives the writer's own frame period, also where the float rate would truncate it.
+TEST(PtsRebuildTest, ExactRatesGiveTheWritersFramePeriod) {
+    struct Case {
+        AVRational timeBase, rate;
+        int32_t duration;
+    };
+    const Case cases[] = {{{1, 60000}, {60000, 1001}, 1001},
+                          {{1, 30000}, {30000, 1001}, 1001},
+                          {{1, 24000}, {24000, 1001}, 1001},
+                          {{1, 25000}, {25000, 1000}, 1000},
+                          {{1, 90000}, {25, 1}, 3600}};
+    for (const Case& c : cases) {
+        VideoPtsRebuild video;
+        video.SetTimeBase(&c.timeBase);
+        video.SetFrameRate(c.rate);
+        EXPECT_EQ(video.NextPts(), 0);
+        EXPECT_EQ(video.NextPts(), c.duration) << c.rate.num << "/" << c.rate.den;
+    }
+}
+
+// 25 fps footage at 60000/1001 (frame step below 1): every unit covers the output frames of its
+// own time, so 5 s of footage keeps about 5 s of output frames.
+TEST(PtsRebuildTest, AFasterExportRepeatsUnitsByTime) {
+    VideoPtsRebuild rebuild;
+    const AVRational tb{1, 60000};
+    rebuild.SetTimeBase(&tb);
+    rebuild.SetFrameRate(AVRational{60000, 1001});
+    rebuild.SetRate(25.0 * 1001 / 60000);
+    rebuild.AddSegment(1.0f, 0, 10000);
+    int64_t frames = 0;
+    for (int n = 0; n < 125; ++n) {
+        const int64_t at = FrameTimeMs(n, 25.0);
+        auto result = rebuild.RebuildPtsTime(at);
+        ASSERT_NE(result, nullptr) << n;
+        ASSERT_FALSE(result->timestamps.empty()) << n;
+        frames += static_cast<int64_t>(result->timestamps.size());
+        // The unit's last output frame starts within one output frame of its own time.
+        EXPECT_NEAR(static_cast<double>(result->timestamps.back()) * 1000.0 / 60000, static_cast<double>(at),
+                    1001.0 / 60)
+            << n;
+    }
+    // Up to the last unit's time: 4960 ms of output frames.
+    EXPECT_NEAR(static_cast<double>(frames), 4960.0 * 60 / 1001, 1.0);
+}
+
 TEST(PtsRebuildTest, FrameStepFourKeepsTheFirstUnitThenEveryFourth) {
     // 120 fps footage exported at 30 fps.
     VideoPtsRebuild rebuild = MakeVideo(4.0);

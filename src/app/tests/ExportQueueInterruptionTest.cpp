@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "ExportQueueFixture.h"
@@ -81,6 +82,25 @@ TEST_F(ExportQueueTest, AnExportThatFailsWhileWritingLeavesNoFile) {
     setrlimit(RLIMIT_FSIZE, &before);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(statusOf(dests[0]).startsWith("Error")) << statusOf(dests[0]).toStdString();
+    EXPECT_EQ(filesIn(out_), QStringList());
+}
+
+// A source cut while it exports (a quarter of the file past where its row stands) gives fewer
+// frames than its span: the row ends with an error, not "Finished", and no file is left.
+TEST_F(ExportQueueTest, AnExportWhoseSourceIsCutWhileItRunsEndsWithAnErrorAndLeavesNoFile) {
+    showTaskList();
+    const QString source = folder_->filePath("cut/" + QFileInfo(longClip()).fileName());
+    QDir().mkpath(QFileInfo(source).path());
+    QFile::remove(source);
+    ASSERT_TRUE(QFile::copy(longClip(), source));
+    const QStringList dests = queueBatch({source});
+    ASSERT_EQ(dests.size(), 1);
+    ASSERT_TRUE(waitStatus(dests[0], [](const QString& s) { return s.endsWith('%'); }));
+    const int done = statusOf(dests[0]).chopped(1).toDouble();
+    QFile file(source);
+    ASSERT_TRUE(file.resize(file.size() / 100 * std::min(90, done + 25)));
+    ASSERT_TRUE(waitStatus(dests[0], [](const QString& s) { return !s.endsWith('%'); }));
+    EXPECT_TRUE(statusOf(dests[0]).startsWith("Error")) << statusOf(dests[0]).toStdString() << " after " << done << "%";
     EXPECT_EQ(filesIn(out_), QStringList());
 }
 

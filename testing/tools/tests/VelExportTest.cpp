@@ -309,6 +309,112 @@ TEST_F(VelExportTest, ExportsSayWhichColoursTheyHold) {
     }
 }
 
+// --fps other than the clip's keeps its length: frames repeated or dropped by time, the sound as
+// long as the pictures, the rate written as the exporter maps it.
+TEST_F(VelExportTest, AnotherFrameRateKeepsTheClipsLengthAndItsSound) {
+    FootageConfig config;
+    config.width = 512;
+    config.height = 256;
+    config.fps = 25;
+    config.duration = 5.0;
+    const std::string folder = dir->File("pal");
+    std::filesystem::create_directories(folder);
+    FootageResult result;
+    std::string error;
+    ASSERT_TRUE(FootageGenerator(config).MakeVideo(folder, &result, &error)) << error;
+    struct Case {
+        const char* fps;
+        const char* rate;
+        double frameSeconds;
+        int frames;
+    };
+    const Case cases[] = {
+        {"60", "60000/1001", 1001.0 / 60000, 300}, {"30", "30/1", 1.0 / 30, 150}, {"25", "25/1", 1.0 / 25, 125}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("--fps ") + c.fps);
+        const std::string out = folder + "/at" + c.fps + ".mp4";
+        int code = -1;
+        const std::string printed = Run({result.files[0], "--out", out, "--fps", c.fps}, &code);
+        ASSERT_EQ(code, 0) << printed;
+        const auto video = Probe(out, "stream", "nb_frames,duration,r_frame_rate", "v:0");
+        const auto audio = Probe(out, "stream", "duration", "a:0");
+        ASSERT_EQ(video.size(), 1u);
+        ASSERT_EQ(audio.size(), 1u);
+        EXPECT_EQ(video[0].at("r_frame_rate"), c.rate);
+        EXPECT_NEAR(std::stoi(video[0].at("nb_frames")), c.frames, 1);
+        EXPECT_NEAR(std::stod(video[0].at("duration")), 5.0, c.frameSeconds);
+        EXPECT_NEAR(std::stod(video[0].at("duration")), std::stod(audio[0].at("duration")), c.frameSeconds);
+    }
+}
+
+// No sound in, no sound track out.
+TEST_F(VelExportTest, AClipWithoutSoundGetsNoSoundTrack) {
+    FootageConfig config;
+    config.width = 512;
+    config.height = 256;
+    config.duration = 1.0;
+    config.audio = false;
+    const std::string folder = dir->File("mute");
+    std::filesystem::create_directories(folder);
+    FootageResult result;
+    std::string error;
+    ASSERT_TRUE(FootageGenerator(config).MakeVideo(folder, &result, &error)) << error;
+    ASSERT_TRUE(Probe(result.files[0], "stream", "codec_type", "a").empty());
+    const std::string out = folder + "/out.mp4";
+    int code = -1;
+    const std::string printed = Run({result.files[0], "--out", out}, &code);
+    ASSERT_EQ(code, 0) << printed;
+    EXPECT_EQ(Probe(out, "stream", "codec_type", "v").size(), 1u);
+    EXPECT_TRUE(Probe(out, "stream", "codec_type", "a").empty());
+}
+
+// A source cut while it is exported (a quarter of the file past where the first progress line
+// says the export stands): the export fails in one line with exit code 1 and leaves nothing.
+TEST_F(VelExportTest, ASourceCutWhileExportingFailsAndLeavesNothing) {
+    FootageConfig config;
+    config.width = 512;
+    config.height = 256;
+    config.duration = 20.0;
+    const std::string folder = dir->File("cut");
+    std::filesystem::create_directories(folder);
+    FootageResult result;
+    std::string error;
+    ASSERT_TRUE(FootageGenerator(config).MakeVideo(folder, &result, &error)) << error;
+    const std::string source = result.files[0];
+    const std::string outFolder = dir->File("cut_out");
+    std::filesystem::create_directories(outFolder);
+    const std::string script = std::string(VEL_EXPORT_PATH) + " " + source + " --out " + outFolder + "/out.mp4 > " +
+                               folder + "/log 2> " + folder +
+                               "/err &\n"
+                               "pid=$!\n"
+                               "n=0\n"
+                               "until grep -q progress " +
+                               folder +
+                               "/log; do\n"
+                               "  n=$((n+1)); [ $n -gt 600 ] && break; sleep 0.05\n"
+                               "done\n"
+                               "done=$(sed -n 's/^progress \\([0-9]*\\).*/\\1/p' " +
+                               folder +
+                               "/log | head -n 1)\n"
+                               "size=$(stat -c %s " +
+                               source +
+                               ")\n"
+                               "truncate -s $((size / 100 * (done + 25))) " +
+                               source +
+                               "\n"
+                               "wait $pid\n"
+                               "echo \"exit $? at $done\"\n"
+                               "cat " +
+                               folder + "/err\n";
+    int code = -1;
+    const std::string printed = RunProgram({"/bin/sh", "-c", script}, &code);
+    EXPECT_NE(printed.find("exit 1 at"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("vel_export: export failed: SingleVideoReader 226 The source file ended early"),
+              std::string::npos)
+        << printed;
+    EXPECT_TRUE(FilesIn(outFolder).empty());
+}
+
 // Ctrl-C once the first progress line is out: the job ends cancelled and nothing is left.
 TEST_F(VelExportTest, InterruptCancelsAndLeavesNothing) {
     FootageConfig config;
