@@ -119,5 +119,26 @@ TEST_F(ExportQueueTrimTest, ATrimExportsExactlyItsSpanOfFramesAndAsMuchSoundAtNt
     exportTrims({{30, 0, 2.0}, {30, 0.3, 1.7}, {60, 0.25, 2.0}, {30, 59 / 30.0, 89 / 30.0}});
 }
 
+// Clips at rates the export does not write (it writes them at 29.97) keep their length and their
+// sound: frames are repeated or dropped by time.
+TEST_F(ExportQueueTest, ClipsAtRatesTheExportDoesNotWriteKeepTheirLengthAndSound) {
+    showTaskList();
+    for (int fps : {15, 48}) {
+        SCOPED_TRACE(::testing::Message() << fps << " fps");
+        auto config = clipConfig("Velmora 4K", 320, 2.0, fps);
+        config.audio = true;
+        const QString clip = makeClip(config, folder_->filePath(QString("rate_%1").arg(fps)));
+        ASSERT_FALSE(clip.isEmpty());
+        const QStringList dests = queueBatch({clip});
+        ASSERT_EQ(dests.size(), 1);
+        ASSERT_TRUE(waitFinished(dests)) << statusOf(dests[0]).toStdString();
+        const double frame = 1001.0 / 30000;
+        EXPECT_EQ(probeValue(dests[0], "stream", "r_frame_rate"), "30000/1001");
+        const double video = probeValue(dests[0], "stream", "duration").toDouble();
+        EXPECT_NEAR(video, 2.0, frame);
+        EXPECT_NEAR(probeValue(dests[0], "stream", "duration", "a:0").toDouble(), video, frame);
+    }
+}
+
 }  // namespace
 }  // namespace vel_testing
