@@ -648,31 +648,39 @@ TEST(RenderExporterTest, AnotherRateKeepsTheClipsLengthAndItsSound) {
 // A source that gives fewer frames than its index promised (cut before the export, or cut while
 // it runs) ends the job with an error, never as finished.
 TEST(RenderExporterTest, ASourceThatEndsEarlyEndsTheJobWithAnError) {
-    for (bool whileRunning : {false, true}) {
-        SCOPED_TRACE(whileRunning ? "cut while exporting" : "cut before");
+    enum Cut { kBefore, kWhileRunning, kLensWhileRunning };
+    for (Cut cut : {kBefore, kWhileRunning, kLensWhileRunning}) {
+        SCOPED_TRACE(cut == kBefore ? "cut before" : cut == kWhileRunning ? "cut while exporting" : "lens cut");
         vel_testing::TempDir dir;
         Job job;
         job.info = MakeInfo(dir.File("out.mp4"), 30);
-        std::string source = TestMediaPath(TestMedia::kTruncated);
+        std::vector<std::string> files{TestMediaPath(TestMedia::kTruncated)};
         int64_t end = 4000;
-        if (whileRunning) {
-            source = dir.File("source.mp4");
-            std::filesystem::copy_file(TestMediaPath(TestMedia::kCoded30), source);
-            end = 6000;
-            const auto size = std::filesystem::file_size(source);
-            // Cut at a third, once the tenth picture is drawn: well ahead of what was read.
-            job.render->onRender = [source, size](int call) {
-                if (call == 10) std::filesystem::resize_file(source, size / 3);
+        if (cut != kBefore) {
+            const bool pair = cut == kLensWhileRunning;
+            files = {dir.File("source.mp4")};
+            std::filesystem::copy_file(TestMediaPath(pair ? TestMedia::kCodedLens0 : TestMedia::kCoded30), files[0]);
+            if (pair) {
+                files.push_back(dir.File("lens1.mp4"));
+                std::filesystem::copy_file(TestMediaPath(TestMedia::kCodedLens1), files[1]);
+            }
+            end = pair ? 5000 : 6000;
+            // The first lens, the one with sound: its partner is small enough to be read at once.
+            const std::string victim = files.front();
+            const auto size = std::filesystem::file_size(victim);
+            // Cut at half, once the tenth picture is drawn: well ahead of what was read.
+            job.render->onRender = [victim, size](int call) {
+                if (call == 10) std::filesystem::resize_file(victim, size / 2);
             };
         }
-        job.clips = {Clip(source, 0, end)};
+        job.clips = {std::make_shared<vel::ExporterFileClip>(files, 0, end, std::vector<vel::SpeedSegment>{})};
         const Outcome outcome = RunJob(job);
         ExpectEndedOnce(outcome);
         EXPECT_EQ(outcome.state, vel::Exporter::kError);
         ASSERT_NE(outcome.error, nullptr);
         EXPECT_EQ(outcome.error->code, 226) << *outcome.error;
         EXPECT_STREQ(outcome.error->domain, "SingleVideoReader");
-        EXPECT_NE(outcome.error->desc.find(source), std::string::npos) << outcome.error->desc;
+        EXPECT_NE(outcome.error->desc.find(files.front()), std::string::npos) << outcome.error->desc;
         EXPECT_LT(job.render->calls(), end * 30 / 1000 - 1);
     }
 }
