@@ -200,7 +200,7 @@ std::vector<float> OutputAudio(const std::string& path) {
         &exitCode);
     EXPECT_EQ(exitCode, 0) << path;
     std::vector<float> samples(raw.size() / sizeof(float));
-    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
     return samples;
 }
 
