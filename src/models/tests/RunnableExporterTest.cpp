@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QThread>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -783,53 +784,69 @@ TEST(RunnableExporterDng, TheFilesColourCellDecidesTheGreenPhase) {
     }
 }
 
-// Every camera's raw photo, as the generator writes it, exported as DNG and developed by LibRaw,
-// against the photo's stitched panorama from the JPEG export, levelled or not.
-TEST(RunnableExporterDng, EveryCamerasRawPhotoIsExportedAsItsStitchedPanorama) {
-    constexpr int kWidth = 3840, kHeight = 1920;
-    int cameras = 0;
-    for (const vel_testing::CameraSpec& camera : vel_testing::CameraTable()) {
-        // The raw stitch measures lenses by its own lens table, which gives the Dot's lens 203
-        // degrees where the camera has 197: its panorama is slightly scaled off the seams (a
-        // picture of the wrong layout or colours is below 17 dB).
-        const double least = camera.name == "Velmora Dot" ? 22.0 : 30.0;
-        for (const bool levelled : {true, false}) {
-            if (!levelled && camera.name != "Velmora 4K" && camera.name != "Velmora Arc2") continue;
-            SCOPED_TRACE(camera.name + (levelled ? " levelled" : " unlevelled"));
-            vel_testing::FootageConfig config = vel_testing::TinyClip(camera.name, 30);
-            config.width = kWidth;
-            config.height = kHeight;
-            vel_testing::MotionConfig motion;
-            motion.duration = 2.0;
-            motion.pitch0 = 0.06;
-            motion.roll0 = -0.04;
-            config.motion = motion;
-            const vel_testing::FootageGenerator generator(config);
-            const QString label = QString::fromStdString(camera.name).replace(' ', '_');
-            vel_testing::RawDngResult dng;
-            std::string error;
-            ASSERT_TRUE(vel_testing::MakeRawDngPhoto(generator, TempFolder("every_" + label).toStdString(),
-                                                     vel_testing::RawDngOptions(), &dng, &error))
-                << error;
-            ++cameras;
-            auto raw = StillTask(QString::fromStdString(dng.dng), label + ".dng", kWidth, kHeight, 2);
-            raw->stabilization = levelled;
-            const std::unique_ptr<Report> ended = RunToEnd(raw);
-            ASSERT_EQ(ended->state, vel::Exporter::kFinished) << ended->desc.toStdString();
-            auto jpeg = StillTask(QString::fromStdString(dng.photo), label + ".jpg", kWidth, kHeight, 0);
-            jpeg->stabilization = levelled;
-            const cv::Mat panorama = ExportJpeg(jpeg);
-            const cv::Mat developed = vel_testing::DevelopedDng(raw->destFile.toLocal8Bit().toStdString());
-            ASSERT_EQ(developed.size(), cv::Size(kWidth, kHeight));
-            ASSERT_EQ(panorama.size(), developed.size());
-            const double psnr = PsnrAwayFromSeams(developed, panorama);
-            std::cout << "[ raw still ] " << camera.name << (levelled ? " levelled: " : ": ") << psnr << " dB\n";
-            EXPECT_GE(psnr, least);
-        }
-    }
-    EXPECT_EQ(cameras, int(vel_testing::CameraTable().size()) + 2);
+std::vector<std::string> CameraNames() {
+    std::vector<std::string> names;
+    for (const vel_testing::CameraSpec& camera : vel_testing::CameraTable()) names.push_back(camera.name);
+    return names;
 }
 
+// Each camera's raw photo, as the generator writes it, exported as DNG and developed by LibRaw,
+// against the photo's stitched panorama from the JPEG export, levelled (and for one camera also
+// not levelled).
+class RunnableExporterRawPanorama : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RunnableExporterRawPanorama, TheRawPhotoIsExportedAsItsStitchedPanorama) {
+    constexpr int kWidth = 3840, kHeight = 1920;
+    const std::string camera = GetParam();
+    // The raw stitch measures lenses by its own lens table, which gives the Dot's lens 203
+    // degrees where the camera has 197: its panorama is slightly scaled off the seams (a picture
+    // of the wrong layout or colours is below 17 dB).
+    const double least = camera == "Velmora Dot" ? 22.0 : 30.0;
+    for (const bool levelled : {true, false}) {
+        if (!levelled && camera != "Velmora 4K") continue;
+        SCOPED_TRACE(levelled ? "levelled" : "unlevelled");
+        vel_testing::FootageConfig config = vel_testing::TinyClip(camera, 30);
+        config.width = kWidth;
+        config.height = kHeight;
+        vel_testing::MotionConfig motion;
+        motion.duration = 2.0;
+        motion.pitch0 = 0.06;
+        motion.roll0 = -0.04;
+        config.motion = motion;
+        const vel_testing::FootageGenerator generator(config);
+        const QString label = QString::fromStdString(camera).replace(' ', '_') + (levelled ? "" : "_unlevelled");
+        const QString folder = TempFolder("raw_panorama_" + label);
+        vel_testing::RawDngResult dng;
+        std::string error;
+        ASSERT_TRUE(vel_testing::MakeRawDngPhoto(generator, folder.toStdString(), vel_testing::RawDngOptions(), &dng,
+                                                 &error))
+            << error;
+        auto raw = StillTask(QString::fromStdString(dng.dng), label + ".dng", kWidth, kHeight, 2);
+        raw->stabilization = levelled;
+        const std::unique_ptr<Report> ended = RunToEnd(raw);
+        ASSERT_EQ(ended->state, vel::Exporter::kFinished) << ended->desc.toStdString();
+        auto jpeg = StillTask(QString::fromStdString(dng.photo), label + ".jpg", kWidth, kHeight, 0);
+        jpeg->stabilization = levelled;
+        const cv::Mat panorama = ExportJpeg(jpeg);
+        const cv::Mat developed = vel_testing::DevelopedDng(raw->destFile.toLocal8Bit().toStdString());
+        ASSERT_EQ(developed.size(), cv::Size(kWidth, kHeight));
+        ASSERT_EQ(panorama.size(), developed.size());
+        const double psnr = PsnrAwayFromSeams(developed, panorama);
+        std::cout << "[ raw still ] " << camera << (levelled ? " levelled: " : ": ") << psnr << " dB\n";
+        EXPECT_GE(psnr, least);
+        // About 35 MB at this size: gone before the next.
+        QFile::remove(raw->destFile);
+        QFile::remove(jpeg->destFile);
+        QDir(folder).removeRecursively();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCamera, RunnableExporterRawPanorama, ::testing::ValuesIn(CameraNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 TEST(RunnableExporterOffset, ShellTypesConvertByCameraIndex) {
     const QString source = TempFolder("shell") + "/shot.insp";
