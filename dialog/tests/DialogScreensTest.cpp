@@ -3,9 +3,16 @@
 // translated. The grabs go to the test output's "screens" folder.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
+#include <QImage>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTranslator>
+#include <algorithm>
 
 #include "QtTestEnvironment.h"
 #include "TextFitInspector.h"
@@ -22,6 +29,24 @@ importer_dialog::DialogArguments Parse(std::vector<std::string> args) {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     return importer_dialog::parseDialogArguments(int(argv.size()), argv.data());
+}
+
+// How far the brightest or darkest pixel of a button's indicator, as grabbed from the screen,
+// stands from the dialog's background grey.
+int IndicatorContrast(QAbstractButton* button, const QImage& grab, QWidget* dialog) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    const QRect local =
+        button->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
+                                        &option, button);
+    const QRect area(button->mapTo(dialog, local.topLeft()), local.size());
+    int most = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) most = std::max(most, std::abs(qGray(grab.pixel(x, y)) - 35));
+    }
+    return most;
 }
 
 TEST(DialogScreensTest, EveryLabelFitsAndIsTranslatedInBothLanguages) {
@@ -52,7 +77,17 @@ TEST(DialogScreensTest, EveryLabelFitsAndIsTranslatedInBothLanguages) {
             dialog.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             QCoreApplication::processEvents();
-            dialog.grab().save(output + "/" + name + ".png");
+            const QImage grab = dialog.grab().toImage();
+            grab.save(output + "/" + name + ".png");
+            // An unselected choice shows its ring against the dark background, enabled or not.
+            int unselected = 0;
+            for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+                if (!button->isCheckable() || button->isChecked() || !button->isVisible()) continue;
+                ++unselected;
+                EXPECT_GE(IndicatorContrast(button, grab, &dialog), button->isEnabled() ? 100 : 45)
+                    << button->text().toStdString();
+            }
+            EXPECT_GT(unselected, 0);
             const auto problems = TextFitInspector::inspect(&dialog);
             EXPECT_TRUE(problems.isEmpty()) << TextFitInspector::describe(problems).toStdString();
             if (QString(lang) == "zh") {

@@ -56,6 +56,17 @@ namespace {
 // Camera, gyro, image and metadata parts of a photo.
 constexpr int kStillLoadFlags = 285;
 
+// The raw blender's colour-filter pattern when none is set.
+constexpr int kDefaultMosaicPattern = 1;
+
+// Lens 1 below lens 0: a picture taller than wide.
+bool isStackedOffset(const std::string& offset) {
+    vel::LensOffset lens;
+    lens.setOffset(offset);
+    int width = 0, height = 0;
+    return lens.getImageSize(width, height, 0) == 1 && height > width && width > 0;
+}
+
 std::shared_ptr<ProjectSettings> sourceSettings(const QString& path) {
     auto* app = qobject_cast<StudioApplication*>(qApp);
     if (!app || !app->projectManager()) return nullptr;
@@ -265,8 +276,26 @@ int RunnableExporter::rawLayout(int cameraIndex, std::string& offset) {
         case 5: offset = detail::convertedOffset(offset, 13); return 3;
         case 4: offset = detail::convertedOffset(offset, 3); return 2;
         case 3: offset = detail::convertedOffset(offset, 15); return 2;
-        default: return -1;
+        default:
+            // The blender lays the lenses side by side; an offset of the stored mosaic, lenses
+            // one above the other, would put lens 1 below the picture.
+            if (isStackedOffset(offset)) offset = detail::convertedOffset(offset, 21);
+            return -1;
     }
+}
+
+int RunnableExporter::mosaicPattern(const std::vector<uint8_t>& cell, int pattern) {
+    // Green on one diagonal of the 2 x 2 cell, red and blue on the other, as in every Bayer
+    // mosaic; anything else is left to the camera's code.
+    const auto redAndBlue = [](uint8_t a, uint8_t b) { return (a == 0 && b == 2) || (a == 2 && b == 0); };
+    const bool bayer = cell.size() == 4 && ((cell[0] == 1 && cell[3] == 1 && redAndBlue(cell[1], cell[2])) ||
+                                            (cell[1] == 1 && cell[2] == 1 && redAndBlue(cell[0], cell[3])));
+    if (!bayer) return pattern;
+    // Codes 0 and 3 put green at even columns of even rows, 1 and 2 at odd ones; 0 ^ 1 and 2 ^ 3
+    // are the same split with the other green phase.
+    const bool greenFirst = cell[0] == 1;
+    const bool codeGreenFirst = pattern == 0 || pattern == 3;
+    return greenFirst == codeGreenFirst ? pattern : pattern ^ 1;
 }
 
 bool RunnableExporter::computeRawRotation(const QString& path, cv::Mat& rotation) {
@@ -418,7 +447,11 @@ void RunnableExporter::renderDng() {
     }
     offset = convertOffset(offset, meta.cameraType);
     const int lensMode = rawLayout(meta.cameraType, offset);
-    if (lensMode >= 0) blender->setBayerPattern(lensMode);
+    // The file's own colour-filter cell decides: split with the wrong green phase, red and blue
+    // would be stitched as green.
+    const int pattern = mosaicPattern(negative ? negative->cfaPattern() : std::vector<uint8_t>(),
+                                      lensMode >= 0 ? lensMode : kDefaultMosaicPattern);
+    if (lensMode >= 0 || pattern != kDefaultMosaicPattern) blender->setBayerPattern(pattern);
     blender->init(offset);
 
     if (params_->stabilization) {

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QThread>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -52,7 +54,12 @@ public:
     std::string convertOffset(const std::string& offset, int cameraIndex) const;
     // Converts the offset into the raw mosaic's layout of the camera and gives the blender's lens
     // mode for it; -1 leaves the offset and the blender's mode as they are.
+    // Other cameras keep a side-by-side offset as it is and turn a stacked one side by side.
     static int rawLayout(int cameraIndex, std::string& offset);
+    // The blender's pattern code for a mosaic of the DNG's 2 x 2 colour cell (0 red, 1 green,
+    // 2 blue, row by row): the camera's code, or its twin of the other green phase when the cell
+    // has green where the code has red and blue. An empty or odd cell keeps the code.
+    static int mosaicPattern(const std::vector<uint8_t>& cell, int pattern);
     // The blender's 3 x 3 levelling rotation (CV_32F) from a photo's gyro orientation; false
     // without one.
     static bool computeRawRotation(const QString& path, cv::Mat& rotation);

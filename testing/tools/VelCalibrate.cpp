@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "ToolOutput.h"
+#include "calibration/LensOffset.h"
 #include "utilities/metadata_cache.h"
 #include "utilities/offset_utils.h"
 #include "utilities/path_resolver.h"
@@ -52,6 +53,15 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
     if (o->inputs.empty()) return "no input file";
     if (o->inputs.size() > 2) return "at most two inputs (lens 0 first)";
     return std::string();
+}
+
+// The lenses whose raw layout the calibration converts back: ARC, Mica S and Arc2.
+bool RawCalibrated(const std::string& offset) {
+    vel::LensOffset lenses;
+    lenses.setOffset(offset);
+    int type = 0;
+    lenses.getLensType(type, 0);
+    return type == 13 || type == 16 || type == 19;
 }
 
 std::string Number(float v) {
@@ -96,8 +106,19 @@ int main(int argc, char** argv) {
     if (inForce.empty()) inForce = meta.offset;
     if (inForce.empty()) return Fail("no lens offset in " + o.inputs[0] + " (give one with --offset)");
 
+    const bool raw = studio::util::PathResolver::isDngFile(path);
+    if (raw && !RawCalibrated(inForce)) {
+        // The calibration keeps no result for other cameras' raw photos.
+        const std::string camera = meta.cameraName.empty() ? "this camera" : "the " + meta.cameraName;
+        std::fprintf(vel_testing::g_err,
+                     "vel_calibrate: calibration failed: raw photos of %s cannot be calibrated (those of the Velmora "
+                     "ARC, Velmora Mica S and Velmora Arc2 can)\n",
+                     camera.c_str());
+        std::fflush(vel_testing::g_err);
+        return 2;
+    }
     studio::OffsetHelper helper(inForce);
-    const bool prepared = studio::util::PathResolver::isDngFile(path) ? helper.prepareDng(path)
+    const bool prepared = raw ? helper.prepareDng(path)
                                                                       : helper.prepareSnapshot(double(o.timeMs), path);
     std::string result;
     if (!prepared || !helper.run(result)) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@
 
 #include <QGuiApplication>
 #include <QImage>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -40,10 +44,14 @@ extern "C" {
 #include "CameraModel/FisheyeModel.h"
 #include "CameraModel/VelmoCamera.h"
 #include "av_toolbox/ffmpeg_util.h"
+#include "calibration/LensOffset.h"
+#include "calibration/OffsetConversion.h"
 #include "editor2/MediaSample.h"
 #include "extra_info/file_source.h"
 #include "extra_info/io_tool.h"
 #include "extra_info/trailer_info.h"
+#include "utilities/offset_utils.h"
+#include "utilities/raw_dng_utils.h"
 
 namespace {
 
@@ -166,6 +174,39 @@ std::string TrailerFault(const std::string& path) {
     return "damaged trailer in " + path + " (code " + std::to_string(rc) + ")";
 }
 
+bool IsDng(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "dng";
+}
+
+// A raw photo as the studio shows it: the camera's photo of the same shot beside it stands for
+// it; without one, the developed DNG with its lenses side by side, written to `developed`.
+// The input to draw, empty with the reason in `error`.
+std::string DngPicture(const std::string& path, const std::string& developed, std::string* error) {
+    const std::string companion = std::filesystem::path(path).replace_extension(".velp").string();
+    if (std::filesystem::is_regular_file(companion)) return companion;
+    std::unique_ptr<vel::DngNegative> negative;
+    cv::Mat bgr;
+    int width = 0, height = 0;
+    if (vel::ReadDngImage(negative, path, bgr, 1, width, height) != vel::kDngOk || bgr.type() != CV_8UC3 ||
+        bgr.empty()) {
+        *error = "cannot develop the raw photo " + path;
+        return {};
+    }
+    cv::Mat picture = bgr;
+    if (bgr.rows == 2 * bgr.cols) cv::hconcat(bgr.rowRange(0, bgr.cols), bgr.rowRange(bgr.cols, bgr.rows), picture);
+    cv::Mat rgb;
+    cv::cvtColor(picture, rgb, cv::COLOR_BGR2RGB);
+    if (!QImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step), QImage::Format_RGB888)
+             .save(QString::fromStdString(developed), "PNG")) {
+        *error = "cannot write " + developed;
+        return {};
+    }
+    return developed;
+}
+
 bool IsPhoto(const std::string& path) {
     const auto dot = path.find_last_of('.');
     if (dot == std::string::npos) return false;
@@ -194,9 +235,26 @@ int Run(const Options& o, FILE* result) {
         if (!fault.empty()) return Fail(fault);
     }
     const bool photo = IsPhoto(o.inputs[0]);
+    // What is drawn: a raw photo's stand-in picture; the metadata stay the DNG's own without one.
+    std::vector<std::string> pictures = o.inputs;
+    std::string developed;
+    if (photo && IsDng(o.inputs[0]) && o.inputs.size() == 1) {
+        developed = std::filesystem::path(o.out).replace_extension(".developed.png").string();
+        std::string error;
+        pictures[0] = DngPicture(o.inputs[0], developed, &error);
+        if (pictures[0].empty()) return Fail(error);
+        if (pictures[0] != developed) developed.clear();
+    }
+    // The developed picture is the tool's own: gone with the run.
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            if (!path.empty()) std::remove(path.c_str());
+        }
+    } removeDeveloped{developed};
     std::shared_ptr<kelrender::Asset> asset;
     if (photo) {
-        asset = std::make_shared<kelrender::ImageAsset>(o.inputs[0]);
+        asset = std::make_shared<kelrender::ImageAsset>(developed.empty() ? pictures[0] : o.inputs[0]);
     } else {
         asset = std::make_shared<kelrender::VideoAsset>(o.inputs[0]);
     }
@@ -213,7 +271,7 @@ int Run(const Options& o, FILE* result) {
 
     // Every input decoded at the time, checked before any GL work.
     std::vector<std::shared_ptr<vel::MediaSample>> samples;
-    for (const std::string& path : o.inputs) {
+    for (const std::string& path : pictures) {
         std::string error;
         auto sample = vel_testing::DecodeFrameAt(path, photo ? 0 : o.timeMs, &error);
         if (!sample) return Fail(error);
@@ -228,7 +286,17 @@ int Run(const Options& o, FILE* result) {
                                                   : kelrender::RenderModelType::PLANE_AUTO);
     requested.SetImageLayout(samples.size() > 1 ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES
                                                 : kelrender::ImageLayout::HORIZONTAL_MERGED);
-    if (!o.offset.empty()) requested.SetOffset(o.offset);
+    std::string given = o.offset;
+    if (given.empty() && !developed.empty() && asset->GetOffset().size()) {
+        // The DNG's offset describes its stored picture, lenses one above the other, as the
+        // studio converts it for the cameras it knows.
+        given = studio::OffsetHelper::convertAssetOffset(asset->GetOffset(), asset);
+        vel::LensOffset lenses;
+        lenses.setOffset(given);
+        int w = 0, h = 0;
+        if (lenses.getImageSize(w, h, 0) == 1 && h > w) vel::offsetStackedToSideBySide(given, given);
+    }
+    if (!given.empty()) requested.SetOffset(given);
     // Stabilised videos are drawn row by row at their sensor's reading times, as the studio and the
     // media library draw them (not for the cameras they leave out).
     const std::string drawnCamera = asset->GetCamera() ? asset->GetCamera()->GetName() : std::string();
@@ -236,9 +304,9 @@ int Run(const Options& o, FILE* result) {
                                drawnCamera != "Velmora Wisp" && drawnCamera != "Velmora Mica S");
     const kelrender::RenderModelType type = kelrender::Source::ResolveRenderModelType(*asset, requested);
     const std::string offset =
-        !o.offset.empty() ? o.offset
-                          : kelrender::Source::ResolveRenderOffset(*asset, kelrender::BasicOffsetConverter::Default(),
-                                                                   kelrender::AccessoryOptions{});
+        !given.empty() ? given
+                       : kelrender::Source::ResolveRenderOffset(*asset, kelrender::BasicOffsetConverter::Default(),
+                                                                kelrender::AccessoryOptions{});
     if (o.sphere && type.GetType() == kelrender::RenderModelType::PLANE) {
         return Fail("no 360 picture in " + o.inputs[0] + " for the sphere view");
     }
@@ -286,7 +354,7 @@ int Run(const Options& o, FILE* result) {
 
     std::unique_ptr<kelrender::Source> source;
     if (photo && samples.size() == 1) {
-        source = std::make_unique<kelrender::ImageAssetSource>(o.inputs[0]);
+        source = std::make_unique<kelrender::ImageAssetSource>(pictures[0]);
     } else {
         source = std::make_unique<kelrender::SequenceSource>(0);
     }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QThread>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include <libraw/libraw.h>
 #include <opencv2/imgproc.hpp>
 
+#include "DevelopedDng.h"
 #include "LogCapture.h"
 #include "MetaObjectDescription.h"
 #include "ProcessStatus.h"
@@ -22,6 +24,7 @@
 #include "RunProcess.h"
 #include "app/StudioApplication.h"
 #include "exporter/util/ExporterInfo.h"
+#include "footage/CameraTable.h"
 #include "footage/PanoramaTruth.h"
 #include "footage/PictureCompare.h"
 #include "footage/RawDng.h"
@@ -745,16 +748,105 @@ TEST(RunnableExporterDng, TiltedShotIsLevelledFromItsOwnGyroWithoutCompanion) {
 
 TEST(RunnableExporterDng, RawLayoutsConvertTheOffsetAndSetTheLensMode) {
     const std::string offset = studio::MetadataCache::instance()->resolveMetadata(Footage("photo")).offset;
+    const std::string stacked = studio::detail::convertedOffset(offset, 2);
     struct Row {
-        int camera, code, lensMode;
+        int camera;
+        const std::string& in;
+        int code, lensMode;
     };
-    for (const Row& row : {Row{5, 13, 3}, Row{4, 3, 2}, Row{3, 15, 2}, Row{0, -1, -1}, Row{6, -1, -1}}) {
-        std::string text = offset;
-        EXPECT_EQ(RunnableExporter::rawLayout(row.camera, text), row.lensMode) << row.camera;
-        EXPECT_EQ(text, row.code < 0 ? offset : studio::detail::convertedOffset(offset, unsigned(row.code)))
-            << row.camera;
+    const Row rows[] = {{5, offset, 13, 3},  {4, offset, 3, 2},   {3, offset, 15, 2}, {0, offset, -1, -1},
+                        {6, offset, -1, -1}, {0, stacked, 3, -1}, {2, stacked, 3, -1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "camera " << row.camera << " " << row.in);
+        std::string text = row.in;
+        EXPECT_EQ(RunnableExporter::rawLayout(row.camera, text), row.lensMode);
+        EXPECT_EQ(text, row.code < 0 ? row.in : studio::detail::convertedOffset(row.in, unsigned(row.code)));
+    }
+    EXPECT_EQ(studio::detail::convertedOffset(stacked, 3), offset);
+}
+
+TEST(RunnableExporterDng, TheFilesColourCellDecidesTheGreenPhase) {
+    using Cell = std::vector<uint8_t>;
+    struct Row {
+        Cell cell;
+        int camera, pattern;
+    };
+    const Row rows[] = {
+        {{0, 1, 1, 2}, 1, 1}, {{2, 1, 1, 0}, 2, 2}, {{0, 1, 1, 2}, 3, 2}, {{0, 1, 1, 2}, 0, 1},
+        {{1, 0, 2, 1}, 3, 3}, {{1, 2, 0, 1}, 0, 0}, {{1, 0, 2, 1}, 1, 0}, {{1, 2, 0, 1}, 2, 3},
+        // No cell, or none of a Bayer mosaic: the camera's code.
+        {{}, 3, 3},           {{0, 1, 2}, 1, 1},    {{0, 0, 0, 0}, 2, 2}, {{1, 1, 1, 1}, 3, 3},
+        {{0, 2, 1, 1}, 1, 1}, {{1, 0, 0, 1}, 0, 0}, {{0, 1, 1, 0}, 3, 3},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(RunnableExporter::mosaicPattern(row.cell, row.camera), row.pattern)
+            << ::testing::PrintToString(row.cell) << " camera code " << row.camera;
     }
 }
+
+std::vector<std::string> CameraNames() {
+    std::vector<std::string> names;
+    for (const vel_testing::CameraSpec& camera : vel_testing::CameraTable()) names.push_back(camera.name);
+    return names;
+}
+
+// Each camera's raw photo, as the generator writes it, exported as DNG and developed by LibRaw,
+// against the photo's stitched panorama from the JPEG export, levelled (and for one camera also
+// not levelled).
+class RunnableExporterRawPanorama : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RunnableExporterRawPanorama, TheRawPhotoIsExportedAsItsStitchedPanorama) {
+    constexpr int kWidth = 3840, kHeight = 1920;
+    const std::string camera = GetParam();
+    // The raw stitch measures lenses by its own lens table, which gives the Dot's lens 203
+    // degrees where the camera has 197: its panorama is slightly scaled off the seams (a picture
+    // of the wrong layout or colours is below 17 dB).
+    const double least = camera == "Velmora Dot" ? 22.0 : 30.0;
+    for (const bool levelled : {true, false}) {
+        if (!levelled && camera != "Velmora 4K") continue;
+        SCOPED_TRACE(levelled ? "levelled" : "unlevelled");
+        vel_testing::FootageConfig config = vel_testing::TinyClip(camera, 30);
+        config.width = kWidth;
+        config.height = kHeight;
+        vel_testing::MotionConfig motion;
+        motion.duration = 2.0;
+        motion.pitch0 = 0.06;
+        motion.roll0 = -0.04;
+        config.motion = motion;
+        const vel_testing::FootageGenerator generator(config);
+        const QString label = QString::fromStdString(camera).replace(' ', '_') + (levelled ? "" : "_unlevelled");
+        const QString folder = TempFolder("raw_panorama_" + label);
+        vel_testing::RawDngResult dng;
+        std::string error;
+        ASSERT_TRUE(vel_testing::MakeRawDngPhoto(generator, folder.toStdString(), vel_testing::RawDngOptions(), &dng,
+                                                 &error))
+            << error;
+        auto raw = StillTask(QString::fromStdString(dng.dng), label + ".dng", kWidth, kHeight, 2);
+        raw->stabilization = levelled;
+        const std::unique_ptr<Report> ended = RunToEnd(raw);
+        ASSERT_EQ(ended->state, vel::Exporter::kFinished) << ended->desc.toStdString();
+        auto jpeg = StillTask(QString::fromStdString(dng.photo), label + ".jpg", kWidth, kHeight, 0);
+        jpeg->stabilization = levelled;
+        const cv::Mat panorama = ExportJpeg(jpeg);
+        const cv::Mat developed = vel_testing::DevelopedDng(raw->destFile.toLocal8Bit().toStdString());
+        ASSERT_EQ(developed.size(), cv::Size(kWidth, kHeight));
+        ASSERT_EQ(panorama.size(), developed.size());
+        const double psnr = PsnrAwayFromSeams(developed, panorama);
+        std::cout << "[ raw still ] " << camera << (levelled ? " levelled: " : ": ") << psnr << " dB\n";
+        EXPECT_GE(psnr, least);
+        // About 35 MB at this size: gone before the next.
+        QFile::remove(raw->destFile);
+        QFile::remove(jpeg->destFile);
+        QDir(folder).removeRecursively();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCamera, RunnableExporterRawPanorama, ::testing::ValuesIn(CameraNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 TEST(RunnableExporterOffset, ShellTypesConvertByCameraIndex) {
     const QString source = TempFolder("shell") + "/shot.insp";

@@ -133,6 +133,12 @@ TEST(VelCalibrateTest, FailuresExitTwoWithTheReasonAndBadInputOne) {
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_EQ(said.rfind("vel_calibrate: ", 0), 0u) << said;
     }
+    // The raw photo's refusal names the camera, not its lens code.
+    int exit = -1;
+    EXPECT_EQ(kTool.ErrorsOf({dng.dng}, &exit),
+              "vel_calibrate: calibration failed: raw photos of the Velmora 4K cannot be calibrated (those of the "
+              "Velmora ARC, Velmora Mica S and Velmora Arc2 can)\n");
+    EXPECT_EQ(exit, 2);
 }
 
 }  // namespace

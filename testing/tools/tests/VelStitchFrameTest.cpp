@@ -7,9 +7,14 @@
 
 #include <QImage>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "TempDir.h"
 #include "TestMedia.h"
 #include "footage/FootageGenerator.h"
+#include "footage/PictureCompare.h"
+#include "footage/RawDng.h"
 
 namespace {
 
@@ -129,6 +134,52 @@ TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) 
             for (int x = 0; x < image.width(); x += 8) dark += qGray(image.pixel(x, y)) < 8 ? 1 : 0;
         EXPECT_LT(dark, (image.width() / 8) * (image.height() / 8) / 10);
     }
+}
+
+cv::Mat Rgb(const std::string& path) {
+    QImage image(QString::fromStdString(path));
+    if (image.isNull()) return cv::Mat();
+    image = image.convertToFormat(QImage::Format_RGB888);
+    return cv::Mat(image.height(), image.width(), CV_8UC3, image.bits(), image.bytesPerLine()).clone();
+}
+
+// A camera's raw photo is drawn as the studio shows it: by the camera's photo of the shot beside
+// it, or, alone, developed with its lenses side by side and its offset laid out to match.
+TEST_F(VelStitchFrameTest, ARawPhotoIsStitchedAsTheStudioShowsIt) {
+    vel_testing::FootageConfig config;
+    config.width = 512;
+    config.height = 256;
+    config.audio = false;
+    const vel_testing::FootageGenerator generator(config);
+    vel_testing::RawDngResult dng;
+    std::string error;
+    std::filesystem::create_directories(dir->File("raw"));
+    ASSERT_TRUE(vel_testing::MakeRawDngPhoto(generator, dir->File("raw"), {}, &dng, &error)) << error;
+    const std::string alone = dir->File("alone.dng");
+    std::filesystem::copy_file(dng.dng, alone, std::filesystem::copy_options::overwrite_existing);
+
+    const std::string photoLine = RunOnce({dng.photo}, dir->File("photo.png"), 512, 256);
+    const std::string rawLine = RunOnce({dng.dng}, dir->File("raw.png"), 512, 256);
+    EXPECT_EQ(rawLine, photoLine);
+    const cv::Mat photo = Rgb(dir->File("photo.png"));
+    ASSERT_FALSE(photo.empty());
+    EXPECT_EQ(cv::norm(Rgb(dir->File("raw.png")), photo, cv::NORM_INF), 0.0);
+
+    const std::string aloneLine = RunOnce({alone}, dir->File("alone.png"), 512, 256);
+    EXPECT_EQ(aloneLine.rfind("camera=Velmora 4K offset=" + generator.Rig().Offset().ToText() + " ", 0), 0u)
+        << aloneLine;
+    EXPECT_FALSE(std::filesystem::exists(dir->File("alone.developed.png")));
+    // LibRaw's development is brighter than the photo; its stitched picture is the same scene.
+    const cv::Mat developed = Rgb(dir->File("alone.png"));
+    ASSERT_EQ(developed.size(), photo.size());
+    cv::Mat a, b;
+    cv::cvtColor(developed, a, cv::COLOR_RGB2GRAY);
+    cv::cvtColor(photo, b, cv::COLOR_RGB2GRAY);
+    cv::Mat fa, fb, corr;
+    a.convertTo(fa, CV_32F);
+    b.convertTo(fb, CV_32F);
+    cv::matchTemplate(fa, fb, corr, cv::TM_CCOEFF_NORMED);
+    EXPECT_GT(corr.at<float>(0, 0), 0.9f);
 }
 
 TEST_F(VelStitchFrameTest, BadInputGivesOneLineOnStandardErrorAndExitCode1) {
