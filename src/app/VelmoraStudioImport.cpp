@@ -239,12 +239,12 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
     }
     progress->setValue(count);
 
+    // The render core has logged the reason; the user learns why the clip is not stabilised.
     QStringList damaged;
     for (const QString& file : imported) {
         if (!util::PathResolver::isVideoFile(file)) continue;
         const QString fault = motionDataFault(file);
         if (fault.isEmpty()) continue;
-        LLOG(WARNING) << "Motion data of " << file.toStdString() << " is damaged: " << fault.toStdString();
         damaged << tr("The motion data of %1 is damaged; it is shown without stabilization.")
                        .arg(QFileInfo(file).fileName());
     }
