@@ -123,6 +123,8 @@ void Asset::LoadGyroSample() {
         }
         RawGyroItem first{};
         if (trailer_->ReadFrame(kGyroFrame, &first, sizeof(first), 0) != 0) return;
+        if (!AcceptGyroSamples(extra_info::GyroSampleFault(reinterpret_cast<const uint8_t*>(&first), sizeof(first))))
+            return;
         SetMetadata("gyro", extra_info::MetadataValue(&first, sizeof(first)));
         return;
     }
@@ -134,6 +136,7 @@ void Asset::LoadGyroSample() {
     if (!parser->Parse(payload)) return;
     const std::vector<uint8_t>& samples = parser->Samples();
     if (samples.size() < sizeof(RawGyroItem)) return;
+    if (!AcceptGyroSamples(extra_info::GyroSampleFault(samples.data(), sizeof(RawGyroItem)))) return;
     SetMetadata("gyro", extra_info::MetadataValue(samples.data(), sizeof(RawGyroItem)));
 }
 
@@ -221,6 +224,21 @@ std::shared_ptr<RawDataBuffer<T>> Asset::FrameBuffer(uint8_t type, bool fileBack
 }
 template std::shared_ptr<RawDataBuffer<RawTimelapseItem>> Asset::FrameBuffer<RawTimelapseItem>(uint8_t, bool);
 
+std::string Asset::GyroDataFault() const {
+    std::lock_guard<std::mutex> lock(faultMutex_);
+    return gyroFault_;
+}
+
+bool Asset::AcceptGyroSamples(const std::string& fault) {
+    {
+        std::lock_guard<std::mutex> lock(faultMutex_);
+        gyroFault_ = fault;
+    }
+    if (fault.empty()) return true;
+    LLOG(WARNING) << "motion data of " << uri_.text << " is damaged (" << fault << "), not stabilised";
+    return false;
+}
+
 std::shared_ptr<GyroRawData> Asset::GetGyroRawData(bool fileBacked) {
     const int version = trailer_->GetVersion();
     if (version <= 1) return nullptr;
@@ -229,13 +247,17 @@ std::shared_ptr<GyroRawData> Asset::GetGyroRawData(bool fileBacked) {
     int kind = camera_ ? camera_->GetGyroCode() : 0;
     extra_info::FrameInfo info;
     if (trailer_->ReadFrameInfo(kGyroFrame, info) != 0 || info.size < 1) return nullptr;
-    if (fileBacked && version != 2 && IsLocalFile()) {
-        return std::make_shared<FixedGyroRawData>(kind, timeOffset, FrameBuffer<RawGyroItem>(kGyroFrame, true));
-    }
     std::vector<uint8_t> payload;
     if (!ReadFramePayload(kGyroFrame, payload, nullptr, nullptr)) return nullptr;
     auto parser = GyroParserFor(version, timeOffset);
     if (!parser->Parse(payload)) return nullptr;
+    if (!AcceptGyroSamples(parser->Fault())) return nullptr;
+    if (fileBacked && version != 2 && IsLocalFile()) {
+        // Checked once above; the stabiliser then reads the records from the file in chunks.
+        payload.clear();
+        parser.reset();
+        return std::make_shared<FixedGyroRawData>(kind, timeOffset, FrameBuffer<RawGyroItem>(kGyroFrame, true));
+    }
     if (!camera_) {
         const int type = parser->DataType();
         kind = type == 1 ? 0 : type == 2 ? 2 : 1;

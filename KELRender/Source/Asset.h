@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,11 @@ public:
 
     // Empty when the file has no usable frame. File-backed buffers serve only assets read from a
     // local file; others hold the frame in memory.
+    // Gyroscope samples that cannot be a camera's are refused (empty, with a log line) and the
+    // reason kept for GyroDataFault.
     std::shared_ptr<GyroRawData> GetGyroRawData(bool fileBacked);
+    // Why GetGyroRawData last refused the samples; empty when it did not.
+    std::string GyroDataFault() const;
     std::shared_ptr<ExposureRawData> GetExposureRawData(bool fileBacked);
 
 protected:
@@ -88,6 +93,8 @@ protected:
     void ReplaceStore(std::unique_ptr<extra_info::MetadataContainer> store);
     extra_info::MetadataContainer* Store() { return metadata_.get(); }
     void SetCamera(const VelmoCamera* camera) { camera_ = camera; }
+    // Keeps the fault (empty: sound) and logs a refusal; true when the samples are sound.
+    bool AcceptGyroSamples(const std::string& fault);
 
     int loaded_ = 0;
 
@@ -100,6 +107,8 @@ private:
     Uri uri_;
     std::vector<uint8_t> content_;
     bool inMemory_ = false;
+    mutable std::mutex faultMutex_;
+    std::string gyroFault_;
 };
 
 }  // namespace kelrender

@@ -85,7 +85,13 @@ void SequenceStabilizer::FeedChunk(const RawGyroItem* records, size_t count, int
             for (const GyroSample& s : samples) gyroStabilizer_->PushCentredSample(s, false);
             gyroStabilizer_->FlushCentredSamples();
         } else {
-            gyroStabilizer_->FeedSamples(samples, backwardPass_, false);
+            // The reverse pass refuses a record it cannot pair with a forward one; whatever it
+            // blended by then stays.
+            try {
+                gyroStabilizer_->FeedSamples(samples, backwardPass_, false);
+            } catch (const std::exception& e) {
+                LLOG(ERROR) << "gyro reverse pass stopped: " << e.what();
+            }
         }
     } else {
         for (const GyroSample& s : samples) gyroStabilizer_->InputGyroData(s);

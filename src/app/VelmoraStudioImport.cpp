@@ -3,6 +3,7 @@
 #include "app/VelmoraStudio.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "Source/VideoAsset.h"
 #include "app/VelmoraStudioClass.h"
 #include "app/VelmoraStudioInternal.h"
 #include "llog/llog.h"
@@ -34,6 +36,31 @@ namespace studio {
 
 namespace {
 constexpr int kElidedTitleWidth = 220;
+
+// The other lens's file of a per-lens recording ("…_00_…" and "…_10_…"), empty for other names.
+QString otherLensFile(const QString& path) {
+    const QFileInfo info(path);
+    QStringList pieces = info.fileName().split('_');
+    if (pieces.size() < 5) return {};
+    const int marker = pieces.size() - 2;
+    if (pieces[marker] == "00") {
+        pieces[marker] = "10";
+    } else if (pieces[marker] == "10") {
+        pieces[marker] = "00";
+    } else {
+        return {};
+    }
+    return info.dir().filePath(pieces.join('_'));
+}
+
+// Why the clip's motion samples are refused; empty when they are sound or there are none.
+QString motionDataFault(const QString& path) {
+    kelrender::VideoAsset asset(path.toStdString());
+    // The trailer alone: the samples are checked as the stabiliser would take them.
+    asset.Asset::Load(kelrender::Asset::kMetadata);
+    asset.GetGyroRawData(false);
+    return QString::fromStdString(asset.GyroDataFault());
+}
 }  // namespace
 
 void VelmoraStudio::setupFootageWiring() {
@@ -115,7 +142,13 @@ void VelmoraStudio::dropEvent(QDropEvent* event) {
 QStringList VelmoraStudio::filterImportable(const QStringList& paths) {
     if (paths.isEmpty()) return paths;
     QStringList result;
+    QStringList refusals;
     for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile() && !info.isReadable()) {
+            refusals << tr("%1 cannot be read: permission denied.").arg(info.fileName());
+            continue;
+        }
         const int type = util::PathResolver::fileType(path);
         if (type == 2) {
             result << path;
@@ -123,9 +156,23 @@ QStringList VelmoraStudio::filterImportable(const QStringList& paths) {
             const std::vector<QString> streams = util::PathResolver::resolveInputFileNames(path);
             if (streams.empty()) continue;
             const QString first = streams.front();
-            if (!result.contains(first, Qt::CaseSensitive) && util::PathResolver::inputFilesExist(first))
+            if (!result.contains(first, Qt::CaseSensitive) && util::PathResolver::inputFilesExist(first)) {
                 result << first;
+            } else if (info.isFile() && !result.contains(first, Qt::CaseSensitive)) {
+                // One lens of a per-lens recording: name its partner that is missing.
+                QString other = streams.size() < 2 ? otherLensFile(path) : QString();
+                for (const QString& stream : streams) {
+                    if (!QFileInfo::exists(stream)) other = stream;
+                }
+                if (!other.isEmpty() && !QFileInfo::exists(other)) {
+                    refusals << tr("%1 is one lens of a recording; the other lens's file %2 is missing.")
+                                    .arg(info.fileName(), QFileInfo(other).fileName());
+                }
+            }
         }
+    }
+    if (!refusals.isEmpty()) {
+        CustomMessageBox::warning(this, QCoreApplication::applicationName(), refusals.join('\n'), QMessageBox::Ok);
     }
     showStatus(
         tr("%1 footage(s) imported, %2 footage(s) ignored").arg(result.size()).arg(paths.size() - result.size()));
@@ -191,6 +238,20 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
         progress->setLabelText(tr("Loading file...(%1/%2)").arg(i).arg(count));
     }
     progress->setValue(count);
+
+    // The render core has logged the reason; the user learns why the clip is not stabilised.
+    QStringList damaged;
+    for (const QString& file : imported) {
+        if (!util::PathResolver::isVideoFile(file)) continue;
+        const QString fault = motionDataFault(file);
+        if (fault.isEmpty()) continue;
+        damaged << tr("The motion data of %1 is damaged; it is shown without stabilization.")
+                       .arg(QFileInfo(file).fileName());
+    }
+    if (!damaged.isEmpty()) {
+        CustomMessageBox::warning(progress, QCoreApplication::applicationName(), damaged.join('\n'),
+                                  QMessageBox::Ok);
+    }
 
     if (imported.isEmpty()) {
         showStatus(tr("Invalid projects or media files are ignored."));

@@ -33,6 +33,7 @@ extern "C" {
 #include "Source/SequenceSource.h"
 #include "Source/Source.h"
 #include "Source/VideoAsset.h"
+#include "InputCheck.h"
 #include "ToolOutput.h"
 #include "av_toolbox/video_frame_pool.h"
 #include "editor2/MediaSample.h"
@@ -230,6 +231,8 @@ int main(int argc, char** argv) {
     if (!bad.empty()) return Fail(bad);
     for (const std::string& file : o.files) {
         if (!std::filesystem::is_regular_file(file)) return Fail("no such file: " + file);
+        const std::string unreadable = vel_testing::UnreadableFile(file);
+        if (!unreadable.empty()) return Fail(unreadable);
     }
 
     if (const char* why = vel_testing::MissingDisplay()) return Fail(why);
@@ -253,9 +256,22 @@ int main(int argc, char** argv) {
     if (type.GetType() != kelrender::RenderModelType::PLANE_STITCHING) {
         return Fail("not a camera file with a lens offset: " + o.files[0]);
     }
+    if (o.files.size() == 1) {
+        const std::string missing =
+            vel_testing::MissingOtherLens(o.files[0], asset.GetWidth(), asset.GetHeight(), !asset.GetOffset().empty());
+        if (!missing.empty()) return Fail(missing);
+    }
     std::shared_ptr<kelrender::Stabilizer> stabilizer;
     // The studio's stabiliser of the file, with the camera's gyro delay and sweep.
-    if (o.stabilize) stabilizer = studio::StabilizerFactory::instance()->Resolve(&asset);
+    if (o.stabilize) {
+        stabilizer = studio::StabilizerFactory::instance()->Resolve(&asset);
+        const std::string fault = asset.GyroDataFault();
+        if (!stabilizer && !fault.empty()) {
+            std::fprintf(vel_testing::g_err, "vel_export: motion data of %s is damaged (%s): not stabilised\n",
+                         o.files[0].c_str(), fault.c_str());
+            std::fflush(vel_testing::g_err);
+        }
+    }
 
     const double sourceFps = asset.GetFrameRate();
     const int64_t durationMs = static_cast<int64_t>(asset.GetDurationSeconds() * 1000.0);

@@ -32,6 +32,7 @@ extern "C" {
 #include "RenderModel/PlaneRenderModel.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/SphereRenderModel.h"
+#include "InputCheck.h"
 #include "ReferenceRender.h"
 #include "ToolOutput.h"
 #include "project/StabilizerFactory.h"
@@ -226,11 +227,8 @@ int Run(const Options& o, FILE* result) {
     // Parsed once the library's log lines go nowhere.
     if (!o.offset.empty() && !kelrender::FisheyeModel().ParseOffset(o.offset)) return Fail("bad --offset: " + o.offset);
     for (const std::string& path : o.inputs) {
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            std::fclose(f);
-        } else {
-            return Fail("cannot read " + path);
-        }
+        const std::string unreadable = vel_testing::UnreadableFile(path);
+        if (!unreadable.empty()) return Fail(unreadable);
         const std::string fault = TrailerFault(path);
         if (!fault.empty()) return Fail(fault);
     }
@@ -310,10 +308,25 @@ int Run(const Options& o, FILE* result) {
     if (o.sphere && type.GetType() == kelrender::RenderModelType::PLANE) {
         return Fail("no 360 picture in " + o.inputs[0] + " for the sphere view");
     }
+    // A file without lens data (a plain video, a cut-off trailer) has nothing to stitch.
+    if (type.GetType() == kelrender::RenderModelType::PLANE) {
+        return Fail("not a camera file with a lens offset: " + o.inputs[0]);
+    }
+    if (samples.size() == 1) {
+        const std::string missing =
+            vel_testing::MissingOtherLens(o.inputs[0], first.width, first.height, !offset.empty());
+        if (!missing.empty()) return Fail(missing);
+    }
     std::shared_ptr<kelrender::Stabilizer> stabilizer;
-    if (o.stabilize && type.GetType() != kelrender::RenderModelType::PLANE) {
+    if (o.stabilize) {
         // The studio's stabiliser of the file, with the camera's gyro delay and sweep.
         stabilizer = studio::StabilizerFactory::instance()->Resolve(asset.get());
+        const std::string fault = asset->GyroDataFault();
+        if (!stabilizer && !fault.empty()) {
+            std::fprintf(g_errors, "vel_stitch_frame: motion data of %s is damaged (%s): not stabilised\n",
+                         o.inputs[0].c_str(), fault.c_str());
+            std::fflush(g_errors);
+        }
     }
 
     Oryol::OffscreenEnv env;

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "Source/Source.h"
 #include "Source/VideoAsset.h"
 #include "SourceTestFiles.h"
+#include "LogCapture.h"
 #include "TempDir.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "extra_info/serializer/metadata_value.h"
@@ -146,6 +149,52 @@ TEST_F(StabiliserFootage, SequenceFollowsTheCameraFileBackedAndInMemory) {
     ASSERT_TRUE(chunked);
     EXPECT_EQ(chunked->AsSequence()->GetLastFeedCount(), static_cast<int64_t>(result_->trailers[0].gyro.size() % 300));
     EXPECT_LT(WorstPairError(*chunked), 0.5);
+}
+
+// Samples no camera records are refused on every way to them (packed samples read from the file or
+// from memory, the protobuf samples of version 2): no stabiliser, a log line and the reason kept.
+TEST_F(StabiliserFootage, DamagedSamplesGiveNoStabiliserAndTheirReason) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::function<void(std::vector<vel_testing::TrailerGyroRecord>&)> damage;
+        const char* fault;
+    } cases[] = {
+        {"sound", [](auto&) {}, ""},
+        {"nan", [&](auto& g) { g[100].gyro[1] = nan; }, "sample 100: rotation rate"},
+        {"back", [](auto& g) { g[200].time = g[150].time; }, "sample 200: time goes back"},
+        {"jump", [](auto& g) { g[300].time = 0x2065687420657265; }, "sample 300: time jumps"},
+        {"rate", [](auto& g) { g[400].gyro[0] = 3.5e121; }, "sample 400: rotation rate"},
+    };
+    for (const auto& c : cases) {
+        for (int version : {3, 2}) {
+            vel_testing::TrailerContent trailer = result_->trailers[0];
+            c.damage(trailer.gyro);
+            const std::string path = dir_->File(std::string(c.name) + std::to_string(version) + ".velv");
+            std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(result_->files[0]);
+            bytes.resize(trailer.metadata.at(key::kFileSize).As<uint64_t>());
+            vel_testing::WriteFileBytes(path, bytes);
+            std::string error;
+            ASSERT_TRUE(vel_testing::AppendTrailer(path, trailer, version, &error)) << error;
+            for (bool fileBacked : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + " version " + std::to_string(version) +
+                             (fileBacked ? " file-backed" : " in memory"));
+                VideoAsset asset(path);
+                ASSERT_TRUE(asset.Load(0x11d));
+                const std::string log = vel_testing::CaptureAll(
+                    [&] { EXPECT_EQ(Source::CreateSequenceStabilizer(asset, fileBacked) != nullptr, *c.fault == 0); });
+                if (*c.fault == 0) {
+                    EXPECT_EQ(asset.GyroDataFault(), "");
+                } else {
+                    EXPECT_NE(asset.GyroDataFault().find(c.fault), std::string::npos) << asset.GyroDataFault();
+                    EXPECT_NE(log.find("motion data of " + path + " is damaged (" + asset.GyroDataFault() +
+                                       "), not stabilised"),
+                              std::string::npos)
+                        << log;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(StabiliserFootage, MapTimeAndSmoothing) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -170,6 +171,42 @@ TEST(GyroStabilizerImpl, LookupMatchesTheRecordAtAnyRate) {
                 ASSERT_EQ(impl.GetOrientationAt(t, q), 0);
                 ASSERT_LT(AngleBetween(q, ExpectedAt(impl, t)), 1e-9)
                     << "rate " << rateHz << " mode " << mode << " t " << t;
+            }
+        }
+    }
+}
+
+// Times a damaged file can hold (not numbers, going back, jumping by ages, all equal): every look-up
+// from every visit index, in both modes and at any time, stays inside the queues and answers a
+// recorded orientation or a blend of two.
+TEST(GyroStabilizerImpl, LookupStaysInsideTheQueuesWhateverTheTimes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> records = {
+        {0.0, 0.002, 0.004, 7.2e15, 0.008, 0.010},
+        {1.0, 1.002, nan, 1.006, 1.008},
+        {5.0, 4.0, 3.0, 2.0, 1.0, 0.0},
+        {2.0, 2.0, 2.0, 2.0},
+        {0.0, 1e300, -1e300, 0.5, inf, -inf, 1.0},
+        {3.0},
+    };
+    for (size_t k = 0; k < records.size(); ++k) {
+        for (int mode : {0, 1}) {
+            GyroStabilizerImpl impl(kNoAlignment, 6, 1);
+            impl.lookupMode = mode;
+            for (size_t i = 0; i < records[k].size(); ++i) {
+                impl.PushOrientation(Eigen::Quaterniond(Eigen::AngleAxisd(0.1 * double(i), Eigen::Vector3d::UnitZ())),
+                                     records[k][i]);
+            }
+            const int n = static_cast<int>(records[k].size());
+            for (int start = -1; start <= n + 1; ++start) {
+                for (double t : {nan, -inf, inf, -1e300, 1e300, -1.0, 0.0, 0.003, 1.5, 2.0, 3.0, 4.5, 7.2e15}) {
+                    impl.visitIndex = start;
+                    Eigen::Quaterniond q;
+                    ASSERT_EQ(impl.GetOrientationAt(t, q), 0) << "record " << k << " t " << t;
+                    ASSERT_GE(impl.visitIndex, 0);
+                    ASSERT_LT(impl.visitIndex, n);
+                }
             }
         }
     }

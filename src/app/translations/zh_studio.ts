@@ -1569,6 +1569,18 @@ Reason: %1.</source>
         <translation>已导入 %1 个素材，忽略 %2 个素材</translation>
     </message>
     <message>
+        <source>%1 cannot be read: permission denied.</source>
+        <translation>无法读取 %1：没有权限。</translation>
+    </message>
+    <message>
+        <source>%1 is one lens of a recording; the other lens&apos;s file %2 is missing.</source>
+        <translation>%1 是一段录像的一个镜头文件；另一个镜头的文件 %2 缺失。</translation>
+    </message>
+    <message>
+        <source>The motion data of %1 is damaged; it is shown without stabilization.</source>
+        <translation>%1 的运动数据已损坏，将以不防抖的方式显示。</translation>
+    </message>
+    <message>
         <source>Loading files...(1/%1)</source>
         <translation>正在加载文件...(1/%1)</translation>
     </message>

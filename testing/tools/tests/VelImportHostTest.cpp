@@ -20,6 +20,7 @@ extern "C" {
 #include "QtTestEnvironment.h"
 #include "ReferenceRender.h"
 #include "Source/VideoAsset.h"
+#include "GyroBlockDamage.h"
 #include "TempDir.h"
 #include "TestMedia.h"
 #include "footage/FootageGenerator.h"
@@ -219,6 +220,60 @@ TEST_F(VelImportHostTest, FramesMatchTheRenderCoresPictureOfTheSameMoment) {
         // BGRA is the same render; YUV went through 4:2:0 and back.
         EXPECT_GT(psnr, std::string(format) == "bgra" ? 45.0 : 30.0);
         EXPECT_TRUE(fs::exists(out.File(format) + "/a_ntsc.velv.wav"));
+    }
+}
+
+// Text over 3000 bytes of a clip's gyroscope block at seeded places: the media library, through the
+// plug-in, logs that the motion data is damaged and serves the frames unstabilised.
+TEST_F(VelImportHostTest, DamagedGyroBlockGivesALogLineAndUnstabilisedFrames) {
+    vel_testing::TempDir work;
+    vel_testing::FootageConfig config;
+    config.width = 256;
+    config.height = 128;
+    config.duration = 0.5;
+    config.audio = false;
+    const std::string clip = Make(config, false, work.path() / "made");
+    vel_testing::ByteRange block;
+    ASSERT_TRUE(vel_testing::GyroBlockOf(clip, &block));
+    const auto ranges = vel_testing::SeededDamageRanges(block, 3000, 4, 112);
+    for (size_t k = 0; k < ranges.size(); ++k) {
+        SCOPED_TRACE("bytes " + std::to_string(ranges[k].begin) + "-" + std::to_string(ranges[k].end));
+        const fs::path folder = work.path() / ("damaged" + std::to_string(k));
+        fs::create_directories(folder);
+        const std::string damaged = (folder / "clip.velv").string();
+        ASSERT_TRUE(vel_testing::WriteWithTextOver(clip, ranges[k], damaged));
+        auto asset = std::make_shared<kelrender::VideoAsset>(damaged);
+        asset->Load(0x1021D);
+        const std::string offset = velmedia::ResolveRenderOffset(asset->GetOffset(), asset);
+        vel_testing::ReferenceRender render(256, 128);
+        ASSERT_TRUE(render.IsValid());
+        render.SetModel(vel_testing::StitchingModelType(*asset, offset, false), nullptr, true);
+        const std::shared_ptr<AVFrame> unstabilised =
+            render.Render(vel_testing::DecodeGroup({damaged}, 200), asset, AV_PIX_FMT_RGBA);
+        ASSERT_TRUE(unstabilised);
+
+        int code = -1;
+        std::string errors;
+        const fs::path out = folder / "out";
+        const std::string text = kTool.OutputOf(
+            {VELMORA_IMPORTER_PATH, folder.string(), "--frames", "200", "--format", "bgra", "--out", out.string()},
+            &code, &errors);
+        ASSERT_EQ(code, 0) << text << errors;
+        EXPECT_TRUE(Has(ResultLines(text), "47 frame ms=200 result=0 size=256x128")) << text;
+        EXPECT_NE((text + errors).find("motion data of " + damaged + " is damaged"), std::string::npos)
+            << text << errors;
+        QImage picture(QString::fromStdString((out / "clip.velv.frame0.png").string()));
+        ASSERT_FALSE(picture.isNull());
+        picture = picture.convertToFormat(QImage::Format_RGBA8888);
+        double sum = 0;
+        for (int y = 0; y < 128; ++y) {
+            const uint8_t* a = picture.constScanLine(y);
+            const uint8_t* b = unstabilised->data[0] + size_t(y) * unstabilised->linesize[0];
+            for (int x = 0; x < 256 * 4; ++x) {
+                if (x % 4 != 3) sum += std::abs(double(a[x]) - b[x]);
+            }
+        }
+        EXPECT_LT(sum / (256.0 * 128 * 3), 1.0);
     }
 }
 

@@ -88,8 +88,7 @@ vel_testing::TempDir* VelStitchFrameTest::dir = nullptr;
 std::vector<std::vector<std::string>>* VelStitchFrameTest::clips = nullptr;
 
 // Videos merged and per lens, and a photo: one line naming the camera, offset, size, stitching
-// model and the stabiliser the kind of file gets, and a panorama of the asked or default size. A
-// plain video is written as its picture.
+// model and the stabiliser the kind of file gets, and a panorama of the asked or default size.
 TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) {
     const struct {
         int clip;
@@ -110,7 +109,6 @@ TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) 
         // The clip's last moment: its last frame.
         {1, {"--time", "299"}, 256, 128, "stabilizer=sequence", "camera=Velmora", " model=PLANE_STITCHING"},
         {2, {}, 256, 128, "stabilizer=single-gyro", "camera=Velmora", " model=PLANE_STITCHING"},
-        {3, {"--size", "200x100"}, 200, 100, "stabilizer=none", "camera=unknown offset=none", " model=PLANE"},
     };
     for (const auto& c : cases) {
         const std::string out = dir->File("out.png");
@@ -121,9 +119,7 @@ TEST_F(VelStitchFrameTest, StitchesEachKindOfCameraFileAndDescribesItInOneLine) 
         EXPECT_EQ(line.rfind(c.camera, 0), 0u) << line;
         EXPECT_NE(line.find(c.model), std::string::npos) << line;
         EXPECT_NE(line.find(c.stabilizer), std::string::npos) << line;
-        if (c.clip != 3) {
-            EXPECT_NE(line.find(" offset=2_"), std::string::npos) << line;
-        }
+        EXPECT_NE(line.find(" offset=2_"), std::string::npos) << line;
         const QImage image(QString::fromStdString(out));
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.width(), c.width);
@@ -220,6 +216,8 @@ TEST_F(VelStitchFrameTest, BadInputGivesOneLineOnStandardErrorAndExitCode1) {
         {dir->File("missing.velv"), "--out", out},
         {notMedia, "--out", out},
         {damaged, "--out", out},
+        // Nothing to stitch: a plain video has no lens data.
+        {(*clips)[3][0], "--out", out},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(kTool.Quoted(args));

@@ -1,5 +1,6 @@
 #include "extra_info/serializer/gyro_data_parser.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
@@ -10,6 +11,48 @@ namespace extra_info {
 std::ostream& operator<<(std::ostream& out, const GyroSample& sample) {
     return out << sample.timestamp << "_" << sample.ax << "_" << sample.ay << "_" << sample.az << "_" << sample.gx
                << "_" << sample.gy << "_" << sample.gz;
+}
+
+namespace {
+
+// MEMS gyroscopes end at a few thousand degrees a second, accelerometers at a few dozen g.
+constexpr double kMostRate = 100.0;    // rad/s
+constexpr double kMostAccel = 1000.0;  // g, or m/s^2 for cameras that log so
+// Cameras log at hundreds of samples a second; a second without one is a broken record.
+constexpr int64_t kMostGapMs = 1000;
+
+bool Within(double v, double most) { return std::isfinite(v) && std::fabs(v) <= most; }
+
+}  // namespace
+
+std::string GyroSampleFault(const uint8_t* bytes, size_t size) {
+    if (size % kGyroSampleSize != 0) {
+        return std::to_string(size) + " bytes are not a whole number of " + std::to_string(kGyroSampleSize) +
+               "-byte samples";
+    }
+    const size_t n = size / kGyroSampleSize;
+    GyroSample previous{};
+    for (size_t i = 0; i < n; ++i) {
+        GyroSample s;
+        std::memcpy(&s, bytes + i * kGyroSampleSize, kGyroSampleSize);
+        const std::string at = "sample " + std::to_string(i);
+        if (!Within(s.ax, kMostAccel) || !Within(s.ay, kMostAccel) || !Within(s.az, kMostAccel)) {
+            return at + ": acceleration no sensor reads";
+        }
+        if (!Within(s.gx, kMostRate) || !Within(s.gy, kMostRate) || !Within(s.gz, kMostRate)) {
+            return at + ": rotation rate no gyroscope reaches";
+        }
+        if (i > 0) {
+            if (s.timestamp < previous.timestamp) return at + ": time goes back";
+            // Unsigned: the difference of two far-apart times does not overflow.
+            if (static_cast<uint64_t>(s.timestamp) - static_cast<uint64_t>(previous.timestamp) >
+                static_cast<uint64_t>(kMostGapMs)) {
+                return at + ": time jumps";
+            }
+        }
+        previous = s;
+    }
+    return {};
 }
 
 GyroDataParser::GyroDataParser(int64_t start_timestamp) : start_timestamp_(start_timestamp) {}
@@ -29,6 +72,8 @@ bool GyroDataParser::Parse(const std::vector<uint8_t>& payload) {
     if (start_timestamp_ == 0 && count_ > 0) start_timestamp_ = SampleAt(0).timestamp;
     return true;
 }
+
+std::string GyroDataParser::Fault() const { return GyroSampleFault(samples_.data(), samples_.size()); }
 
 GyroSample GyroDataParser::SampleAt(int64_t index) const {
     GyroSample sample;

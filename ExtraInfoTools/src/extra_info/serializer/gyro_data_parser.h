@@ -20,6 +20,10 @@ struct GyroSample {
 constexpr size_t kGyroSampleSize = 56;
 static_assert(sizeof(GyroSample) == kGyroSampleSize, "gyro sample layout");
 
+// Why packed samples cannot be a camera's: bytes that do not make whole samples, a reading that is
+// not finite or beyond any sensor's range, a time that goes back or jumps. Empty when they can be.
+std::string GyroSampleFault(const uint8_t* bytes, size_t size);
+
 // Absolute timestamp, then "_" and each of the six readings in field order, in the stream's
 // number format.
 std::ostream& operator<<(std::ostream& out, const GyroSample& sample);
@@ -37,6 +41,8 @@ public:
     std::vector<uint8_t>& Samples() { return samples_; }
     const std::vector<uint8_t>& Samples() const { return samples_; }
     int64_t Count() const { return count_; }
+    // GyroSampleFault of the samples as stored.
+    std::string Fault() const;
     // The time origin: given to the raw form, else the decoder's time offset; 0 is unset.
     int64_t StartTimestamp() const { return start_timestamp_; }
     // The decoder's gyroscope data type code; -1 until one was delivered.

@@ -1,6 +1,7 @@
 #include "gyrostab/FootageFilterBase_FIR.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "gyrostab/FootageMotionFilter_FIR.h"
 #include "gyrostab/FootageMotionOrientFilter_FIR.h"
@@ -17,8 +18,10 @@ std::shared_ptr<FootageFilterBase_FIR> FootageFilterBase_FIR::Create(int kind) {
 
 int FootageFilterBase_FIR::FindStoredSegment(const std::vector<double>& times, double rate, double time) {
     const int n = static_cast<int>(times.size());
-    const int c = static_cast<int>(std::ceil((time - times.front()) * rate));
-    const int d = static_cast<int>(std::ceil((times.back() - time) * rate));
+    // Estimates as indexes within [0, n]: far-off or unordered times must not leave the vector.
+    const auto estimate = [n](double v) { return !(v > 0) ? 0 : v >= n ? n : static_cast<int>(v); };
+    const int c = estimate(std::ceil((time - times.front()) * rate));
+    const int d = estimate(std::ceil((times.back() - time) * rate));
     int hi = std::min(n - 1, c);
     int lo = std::max(0, n - 1 - d);
     if (lo < hi) {

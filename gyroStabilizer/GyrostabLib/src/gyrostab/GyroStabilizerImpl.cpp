@@ -14,6 +14,13 @@ namespace Stabilizer {
 
 namespace {
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
+
+// An index estimate within [lo, hi]: times far apart (or not numbers) must not leave the queue.
+int ClampedIndex(double estimate, int lo, int hi) {
+    if (!(estimate > lo)) return lo;
+    if (estimate >= hi) return hi;
+    return static_cast<int>(estimate);
+}
 }
 
 GyroStabilizerImpl::GyroStabilizerImpl(int axis, int type, int mode)
@@ -199,39 +206,40 @@ int GyroStabilizerImpl::EstimateSegment(double time, int a) const {
     if (n == 0) return -1;
     if (time < timestamps.front()) return -1;
     if (time > timestamps.back()) return n;
+    if (n < 2) return 0;
     // The rate estimate converges in a few steps on regular data; irregular data ends in a bisection.
     for (int attempt = 0; attempt < 16; ++attempt) {
         a = std::max(0, std::min(a, n - 2));
-        if (n < 2) return 0;
         if (timestamps[a] <= time && time < timestamps[a + 1]) return a;
-        a = static_cast<int>(std::floor((time - timestamps[a]) * sampleRate + a));
+        a = ClampedIndex(std::floor((time - timestamps[a]) * sampleRate + a), 0, n - 2);
     }
     return std::max(0, FindSegment(time, 0, n));
 }
 
 int GyroStabilizerImpl::LookupSegment(double time, int i, double ti, int n) const {
+    if (n <= 0) return -1;
     // After the last sample: the last orientation, in both modes (no extrapolation).
     if (time > timestamps[n - 1]) return n - 1;
     if (time < ti) {
-        int lo = std::max(0, static_cast<int>(std::floor(i - (ti - time) * sampleRate) - 1));
+        int lo = ClampedIndex(std::floor(i - (ti - time) * sampleRate) - 1, 0, i);
         const int hi = std::min(i + 1, n);  // the timestamp at i is later than time
         // The nominal rate underestimates the step back for data logged faster: widen until the
         // start of the range is not after the time.
         int span = std::max(1, hi - lo);
         while (lo > 0 && timestamps[lo] > time) {
             lo = std::max(0, lo - span);
-            span *= 2;
+            span = std::min(span, n) * 2;
         }
         return FindSegment(time, lo, hi);
     }
     if (lookupMode == 1) {
         int lo = i;
-        int hi = std::min(n, static_cast<int>(std::ceil(i + (time - ti) * sampleRate) + 1));
+        int hi = ClampedIndex(std::ceil(i + (time - ti) * sampleRate) + 1, i + 1, n);
         int span = std::max(1, hi - lo);
         while (hi < n && timestamps[hi - 1] <= time) {
             lo = hi - 1;
             hi = std::min(n, hi + span);
-            span *= 2;
+            span = std::min(span, n) * 2;
         }
         return FindSegment(time, lo, hi);
     }
@@ -243,10 +251,11 @@ int GyroStabilizerImpl::GetOrientationAt(double time, Eigen::Quaterniond& out) {
         out = Eigen::Quaterniond::Identity();
         return -1;
     }
-    const int n = static_cast<int>(timestamps.size());
+    // The two queues are pushed together; the shorter one bounds every index all the same.
+    const int n = static_cast<int>(std::min(timestamps.size(), orientations.size()));
     const int i = std::min(std::max(visitIndex.load(std::memory_order_relaxed), 0), n - 1);
     const int e = LookupSegment(time, i, timestamps[i], n);
-    const int m = static_cast<int>(orientations.size());
+    const int m = n;
     if (e >= m - 1) {
         out = orientations.back();
         visitIndex.store(0, std::memory_order_relaxed);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -42,6 +44,55 @@ TEST(GyroSampleTest, LayoutIsTimestampThenAccelerationsThenRates) {
     std::ostringstream out;
     out << s;
     EXPECT_EQ(out.str(), "72623859790382856_1_2_3_4_5_6");
+}
+
+// A camera's run of samples: 2 ms apart, gravity along z, a slow turn.
+std::vector<GyroSample> CameraRun(size_t n) {
+    std::vector<GyroSample> run;
+    for (size_t i = 0; i < n; ++i) run.push_back(GyroSample{3600000 + int64_t(i) * 2, 0.01, -0.02, 0.99, 0.3, -0.1, 0.05});
+    return run;
+}
+
+// Samples no camera records are named; a camera's own pass, whatever their number.
+TEST(GyroDataParserTest, SampleFaultNamesWhatNoCameraRecords) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        std::function<void(std::vector<GyroSample>&)> damage;
+        size_t extra;
+        const char* fault;  // empty: sound
+    } cases[] = {
+        {"sound", [](std::vector<GyroSample>&) {}, 0, ""},
+        {"equal times", [](std::vector<GyroSample>& s) { s[5].timestamp = s[4].timestamp; }, 0, ""},
+        {"fast but real turn", [](std::vector<GyroSample>& s) { s[3].gz = 35.0; }, 0, ""},
+        {"rate not a number", [&](std::vector<GyroSample>& s) { s[7].gy = nan; }, 0, "sample 7: rotation rate"},
+        {"acceleration infinite", [&](std::vector<GyroSample>& s) { s[2].ax = -inf; }, 0, "sample 2: acceleration"},
+        {"rate no gyroscope reaches", [](std::vector<GyroSample>& s) { s[9].gx = 1e190; }, 0, "sample 9: rotation rate"},
+        {"acceleration no sensor reads", [](std::vector<GyroSample>& s) { s[1].az = 4e6; }, 0, "sample 1: acceleration"},
+        {"time goes back", [](std::vector<GyroSample>& s) { s[6].timestamp -= 20; }, 0, "sample 6: time goes back"},
+        {"time jumps", [](std::vector<GyroSample>& s) { s[8].timestamp = 0x6F6C20776F726220; }, 0,
+         "sample 8: time jumps"},
+        {"time jumps by a second", [](std::vector<GyroSample>& s) { for (size_t i = 4; i < s.size(); ++i) s[i].timestamp += 1001; },
+         0, "sample 4: time jumps"},
+        {"bytes past the last sample", [](std::vector<GyroSample>&) {}, 13, "not a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GyroSample> run = CameraRun(12);
+        c.damage(run);
+        const std::vector<uint8_t> bytes = Pack(run, c.extra);
+        const std::string fault = GyroSampleFault(bytes.data(), bytes.size());
+        if (*c.fault == 0) {
+            EXPECT_EQ(fault, "");
+        } else {
+            EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+        }
+        GyroDataParser parser(0);
+        ASSERT_TRUE(parser.Parse(bytes));
+        EXPECT_EQ(parser.Fault(), fault);
+    }
+    EXPECT_EQ(GyroSampleFault(nullptr, 0), "");
 }
 
 TEST(GyroDataParserTest, RawPayloadCountsWholeSamplesOnly) {

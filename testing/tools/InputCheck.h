@@ -1,0 +1,20 @@
+// The tools' checks of their input files that the product's readers would not name: a file that
+// cannot be read, one lens of a per-lens recording without the other.
+#pragma once
+
+#include <string>
+
+namespace vel_testing {
+
+// "cannot read PATH: REASON" when the file does not open for reading, else empty.
+std::string UnreadableFile(const std::string& path);
+
+// The other lens's file of a per-lens recording's file ("…_00_…" and "…_10_…"), empty for other
+// names.
+std::string OtherLensFile(const std::string& path);
+
+// What to say when a lone file is one lens of a recording (a square picture with a lens offset)
+// whose other file is missing; empty otherwise.
+std::string MissingOtherLens(const std::string& path, int width, int height, bool hasOffset);
+
+}  // namespace vel_testing

@@ -1,0 +1,197 @@
+// Both tools over camera files damaged as they are in the field: text over the gyroscope block,
+// one lens of a per-lens recording without the other, a cut-off trailer, a file that may not be
+// read. No crash, one clear line, and a picture only where there is one to draw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QImage>
+
+#include "GyroBlockDamage.h"
+#include "RunProcess.h"
+#include "TempDir.h"
+#include "footage/FootageGenerator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStitch = VEL_STITCH_FRAME_PATH;
+const std::string kExport = VEL_EXPORT_PATH;
+
+std::vector<std::string> Made(const vel_testing::FootageConfig& config, const fs::path& folder) {
+    fs::create_directories(folder);
+    vel_testing::FootageGenerator generator(config);
+    vel_testing::FootageResult result;
+    std::string error;
+    EXPECT_TRUE(generator.MakeVideo(folder.string(), &result, &error)) << error;
+    return result.files;
+}
+
+vel_testing::FootageConfig SmallClip() {
+    vel_testing::FootageConfig config;
+    config.width = 256;
+    config.height = 128;
+    config.duration = 0.3;
+    config.audio = false;
+    return config;
+}
+
+vel_testing::ProcessResult RunTool(std::vector<std::string> argv) { return vel_testing::RunProcess(argv); }
+
+// Mean difference of two pictures of one size, per channel value.
+double MeanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i) sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum / (double(x.width()) * x.height() * 3);
+}
+
+class DamagedInputTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new vel_testing::TempDir();
+        merged = new std::string(Made(SmallClip(), dir->path() / "merged").front());
+        vel_testing::FootageConfig lenses = SmallClip();
+        lenses.layout = vel_testing::PictureLayout::kPerLens;
+        perLens = new std::vector<std::string>(Made(lenses, dir->path() / "lenses"));
+    }
+    static void TearDownTestSuite() {
+        delete perLens;
+        delete merged;
+        delete dir;
+    }
+    static vel_testing::TempDir* dir;
+    static std::string* merged;
+    static std::vector<std::string>* perLens;
+};
+vel_testing::TempDir* DamagedInputTest::dir = nullptr;
+std::string* DamagedInputTest::merged = nullptr;
+std::vector<std::string>* DamagedInputTest::perLens = nullptr;
+
+// Text over 3000 bytes of the gyroscope block at seeded places: samples no camera records. Both
+// tools finish (exit 0), say in one line that the motion data is damaged and draw the frame as
+// without stabilisation; the export leaves its file and nothing else.
+TEST_F(DamagedInputTest, TextOverTheGyroBlockIsRefusedAndTheFrameDrawnUnstabilised) {
+    vel_testing::ByteRange block;
+    ASSERT_TRUE(vel_testing::GyroBlockOf(*merged, &block));
+    ASSERT_GT(block.end - block.begin, 6000);
+    const fs::path plainOut = dir->path() / "plain.png";
+    const auto plain = RunTool({kStitch, *merged, "--time", "100", "--no-stabilize", "--out", plainOut.string()});
+    ASSERT_TRUE(plain.ok()) << plain.describe();
+    const QImage unstabilised(QString::fromStdString(plainOut.string()));
+
+    const auto ranges = vel_testing::SeededDamageRanges(block, 3000, 12, 112);
+    for (size_t k = 0; k < ranges.size(); ++k) {
+        const auto& range = ranges[k];
+        SCOPED_TRACE("bytes " + std::to_string(range.begin) + "-" + std::to_string(range.end));
+        const fs::path folder = dir->path() / ("damaged" + std::to_string(k));
+        fs::create_directories(folder);
+        const fs::path clip = folder / fs::path(*merged).filename();
+        ASSERT_TRUE(vel_testing::WriteWithTextOver(*merged, range, clip.string()));
+
+        const fs::path png = folder / "frame.png";
+        const auto stitched = RunTool({kStitch, clip.string(), "--time", "100", "--out", png.string()});
+        EXPECT_TRUE(stitched.ok()) << stitched.describe();
+        EXPECT_NE(stitched.out.find("stabilizer=none"), std::string::npos) << stitched.out;
+        EXPECT_NE(stitched.err.find("motion data of " + clip.string() + " is damaged"), std::string::npos)
+            << stitched.err;
+        EXPECT_EQ(std::count(stitched.err.begin(), stitched.err.end(), '\n'), 1) << stitched.err;
+        EXPECT_LT(MeanDifference(QImage(QString::fromStdString(png.string())), unstabilised), 1.0);
+
+        const fs::path mp4 = folder / "out.mp4";
+        const auto exported = RunTool({kExport, clip.string(), "--out", mp4.string()});
+        EXPECT_TRUE(exported.ok()) << exported.describe();
+        EXPECT_NE(exported.err.find("vel_export: motion data of " + clip.string() + " is damaged"),
+                  std::string::npos)
+            << exported.err;
+        EXPECT_TRUE(fs::exists(mp4));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{clip.filename().string(), "frame.png", "out.mp4"}));
+    }
+}
+
+// The first lens's file of a per-lens recording alone: both tools refuse it, naming the other file.
+TEST_F(DamagedInputTest, ALoneLensFileIsRefusedNamingTheOtherLenssFile) {
+    ASSERT_EQ(perLens->size(), 2u);
+    const fs::path folder = dir->path() / "lone";
+    fs::create_directories(folder);
+    const fs::path lone = folder / fs::path((*perLens)[0]).filename();
+    fs::copy_file((*perLens)[0], lone);
+    const std::string other = (folder / fs::path((*perLens)[1]).filename()).string();
+    ASSERT_NE(lone.string().find("_00_"), std::string::npos);
+    for (const std::string& tool : {kStitch, kExport}) {
+        SCOPED_TRACE(tool);
+        const fs::path out = folder / (tool == kStitch ? "out.png" : "out.mp4");
+        const auto run = RunTool({tool, lone.string(), "--out", out.string()});
+        EXPECT_EQ(run.exitCode, 1) << run.describe();
+        EXPECT_NE(run.err.find("the other lens's file of the recording is missing: " + other), std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // Both files together still stitch.
+    const auto both = RunTool({kStitch, (*perLens)[0], (*perLens)[1], "--out", (folder / "both.png").string()});
+    EXPECT_TRUE(both.ok()) << both.describe();
+}
+
+// A clip whose trailer was cut off: not a camera file, to both tools alike.
+TEST_F(DamagedInputTest, ACutOffTrailerIsNotACameraFileToBothTools) {
+    vel_testing::ByteRange block;
+    ASSERT_TRUE(vel_testing::GyroBlockOf(*merged, &block));
+    std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(*merged);
+    const fs::path cut = dir->path() / "cut" / fs::path(*merged).filename();
+    fs::create_directories(cut.parent_path());
+    bytes.resize(size_t(block.begin + (block.end - block.begin) / 2));
+    vel_testing::WriteFileBytes(cut.string(), bytes);
+    for (const std::string& tool : {kStitch, kExport}) {
+        SCOPED_TRACE(tool);
+        const fs::path out = cut.parent_path() / (tool == kStitch ? "out.png" : "out.mp4");
+        const auto run = RunTool({tool, cut.string(), "--out", out.string()});
+        EXPECT_EQ(run.exitCode, 1) << run.describe();
+        EXPECT_NE(run.err.find("not a camera file with a lens offset: " + cut.string()), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// A file the user may not read: both tools say so (as root, without the capabilities that let root
+// read it).
+TEST_F(DamagedInputTest, AFileWithoutReadPermissionCannotBeRead) {
+    const fs::path locked = dir->path() / "locked" / fs::path(*merged).filename();
+    fs::create_directories(locked.parent_path());
+    fs::copy_file(*merged, locked);
+    fs::permissions(locked, fs::perms::none);
+    for (const std::string& tool : {kStitch, kExport}) {
+        SCOPED_TRACE(tool);
+        const fs::path out = locked.parent_path() / (tool == kStitch ? "out.png" : "out.mp4");
+        std::vector<std::string> argv;
+        if (geteuid() == 0) {
+            argv = {"setpriv", "--inh-caps=-dac_override,-dac_read_search",
+                    "--bounding-set=-dac_override,-dac_read_search", "--"};
+        }
+        argv.insert(argv.end(), {tool, locked.string(), "--out", out.string()});
+        const auto run = RunTool(argv);
+        EXPECT_EQ(run.exitCode, 1) << run.describe();
+        EXPECT_NE(run.err.find("cannot read " + locked.string() + ": Permission denied"), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+}  // namespace
