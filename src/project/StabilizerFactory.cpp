@@ -82,6 +82,17 @@ std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Build(kelrender::Asset
     return kelrender::Source::CreateSingleGyroStabilizer(asset, options);
 }
 
+std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::ForRender(
+    const std::shared_ptr<kelrender::Stabilizer>& file) {
+    kelrender::SequenceStabilizer* sequence = file ? file->AsSequence() : nullptr;
+    if (!sequence) return file;
+    return sequence->WithMode(sequence->GetMode());
+}
+
+int StabilizerFactory::DirectionLockMode(kelrender::Asset& asset, bool lock) {
+    return lock || asset.IsKiteStatusMode() ? 1 : 0;
+}
+
 void StabilizerFactory::Evict() {
     std::vector<std::pair<int64_t, std::string>> byUse;
     for (const auto& entry : cache_) byUse.emplace_back(entry.second.lastUse, entry.first);

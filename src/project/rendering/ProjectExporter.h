@@ -67,6 +67,12 @@ public:
     bool Init();
     void Release();
 
+    // Called on each export's render queue once a unit is set up to be drawn, with the task and
+    // the unit's time; the call may hold the export there. One for the process; set it while no
+    // export runs.
+    using UnitObserver = std::function<void(const PersistentExportParam& task, int64_t timeMs)>;
+    static void SetUnitObserver(UnitObserver observer);
+
     // Makes the frame a picture is read into, from (width, height, pixel format); null for the
     // standard frame.
     std::function<std::shared_ptr<AVFrame>(int, int, int)> frameAllocator;
