@@ -159,11 +159,6 @@ bool ProjectExportRender::UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) {
     return true;
 }
 
-std::shared_ptr<vel::Error> ProjectExportRender::RenderUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) {
-    if (auto error = SubmitUnit(timeMs)) return error;
-    return TakeSubmitted(frame);
-}
-
 std::shared_ptr<vel::Error> ProjectExportRender::SubmitUnit(int64_t) {
     submitted_ = false;
     if (!initialised_) return vel::NewError(-1, kRenderDomain, "no render context");

@@ -55,9 +55,8 @@ public:
     void PrepareOnRenderThread() override;
     bool UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>& unit, double speed, double ratio) override;
     bool UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) override;
-    // An error, drawing nothing, when no model is set up or the picture cannot be read back.
-    std::shared_ptr<vel::Error> RenderUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) override;
-    // RenderUnit's two steps: the draw, and the read-back after the next unit has loaded.
+    // Draws in two steps: the draw, and the read-back after the next unit has loaded. Each is an
+    // error, drawing nothing, when no model is set up or the picture cannot be read back.
     bool RendersInTwoSteps() const override { return true; }
     std::shared_ptr<vel::Error> SubmitUnit(int64_t timeMs) override;
     std::shared_ptr<vel::Error> TakeSubmitted(std::shared_ptr<vel::MediaSample>& frame) override;
