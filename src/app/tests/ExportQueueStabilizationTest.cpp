@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -31,51 +32,55 @@ constexpr int kOutWidth = 256;
 constexpr int kOutHeight = 128;
 constexpr double kPi = 3.14159265358979323846;
 
-// Holds chosen exports on their render queue at a chosen frame until it is opened.
+// Holds chosen exports on their render queue at a chosen frame until it is opened. The state
+// lives as long as the last export that looked at it.
 class ExportGate {
 public:
-    ExportGate() {
+    ExportGate() : state_(std::make_shared<State>()) {
         studio::ProjectExportRender::SetUnitObserver(
-            [this](const PersistentExportParam& task, int64_t) { Pass(task.destFile); });
+            [state = state_](const PersistentExportParam& task, int64_t) { state->Pass(task.destFile); });
     }
     ~ExportGate() {
-        Open();
         studio::ProjectExportRender::SetUnitObserver(nullptr);
+        Open();
     }
     // The export to `dest` waits after setting up its frame `frame` (from 0).
     void HoldAt(const QString& dest, int frame) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        holds_[dest] = frame;
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->holds[dest] = frame;
     }
     // Pumps events until the export to `dest` waits at its frame.
     bool WaitHeld(const QString& dest) {
         return PumpUntil([&] {
-            std::lock_guard<std::mutex> lock(mutex_);
-            return held_.count(dest) != 0;
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            return state_->held.count(dest) != 0;
         });
     }
     void Open() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        opened_.notify_all();
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->open = true;
+        state_->opened.notify_all();
     }
 
 private:
-    void Pass(const QString& dest) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        const int frame = frames_[dest]++;
-        const auto hold = holds_.find(dest);
-        if (hold == holds_.end() || hold->second != frame) return;
-        held_.insert(dest);
-        opened_.wait(lock, [this] { return open_; });
-    }
+    struct State {
+        void Pass(const QString& dest) {
+            std::unique_lock<std::mutex> lock(mutex);
+            const int frame = frames[dest]++;
+            const auto hold = holds.find(dest);
+            if (hold == holds.end() || hold->second != frame) return;
+            held.insert(dest);
+            opened.wait(lock, [this] { return open; });
+        }
 
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    std::map<QString, int> holds_;
-    std::map<QString, int> frames_;
-    std::set<QString> held_;
-    bool open_ = false;
+        std::mutex mutex;
+        std::condition_variable opened;
+        std::map<QString, int> holds;
+        std::map<QString, int> frames;
+        std::set<QString> held;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_;
 };
 
 class ExportQueueStabilizationTest : public ExportQueueTest {
