@@ -204,6 +204,24 @@ bool VelmoCamera::FixedVideoTiming(double fps, float& gyroDelay, float& sweepTim
     return false;
 }
 
+bool VelmoCamera::StatesVideoTiming() const { return name_ == "Velmora Arc2"; }
+
+VelmoCamera::VideoTiming VelmoCamera::VideoTimingOf(double fps, const std::optional<VideoTiming>& stated) const {
+    if (StatesVideoTiming()) {
+        if (stated) return *stated;
+        LLOG(INFO) << "Use fixed delay time";
+    }
+    VideoTiming timing;
+    FixedVideoTiming(fps, timing.gyroDelay, timing.sweepTime);
+    return timing;
+}
+
+bool VelmoCamera::DrawnRowByRow(const VelmoCamera* camera) {
+    if (camera == nullptr) return true;
+    const std::string& name = camera->GetName();
+    return name != "Velmora Mica" && name != "Velmora Wisp" && name != "Velmora Mica S";
+}
+
 const VelmoCamera* VelmoCamera::CameraByName(const std::string& name) {
     const Table& t = TheTable();
     for (const VelmoCamera& c : t.cameras) {

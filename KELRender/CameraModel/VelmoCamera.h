@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,21 @@ public:
     // states none: its frames lag its gyro clock by the one, and its rows are read over the other.
     // False, the values left as they are, for a camera without fixed ones.
     bool FixedVideoTiming(double fps, float& gyroDelay, float& sweepTime) const;
+
+    // A video's gyro delay and sensor sweep, in milliseconds.
+    struct VideoTiming {
+        float gyroDelay = 0.0f;
+        float sweepTime = 0.0f;
+    };
+    // Whether this camera's files state their timing ("gyro_delay_time" and "sweep_time").
+    bool StatesVideoTiming() const;
+    // The timing every stabilised render of this camera's video uses: what the file states (both
+    // values, even 0) for a camera that states it, else the fixed values of the frame rate (with
+    // an INFO line "Use fixed delay time" for a stating camera), else 0 and 0.
+    VideoTiming VideoTimingOf(double fps, const std::optional<VideoTiming>& stated) const;
+    // Whether stabilised video of the camera is drawn row by row at its sensor's reading times; a
+    // camera outside the table is.
+    static bool DrawnRowByRow(const VelmoCamera* camera);
 
     // A lens code holds the lens id in its low byte and the camera type in the next one; a type
     // byte of 0 matches any camera type.

@@ -23,49 +23,61 @@ glm::dquat EulerYXZ(double yaw, double pitch, double roll) {
 
 SequenceStabilizer::SequenceStabilizer(std::shared_ptr<GyroRawData> gyro, std::shared_ptr<ExposureRawData> exposure,
                                        std::shared_ptr<TimelapseRawData> timelapse, int32_t mode, int32_t type)
-    : gyro_(std::move(gyro)),
-      exposure_(std::move(exposure)),
-      timelapse_(std::move(timelapse)),
-      mode_(mode),
-      type_(type) {
-    gyroKind_ = gyro_ ? gyro_->GetType() : 0;
-    timeOffset_ = gyro_ ? gyro_->GetTimeOffset() : 0;
-    gyroStabilizer_ = std::make_unique<vel::Stabilizer::GyroStabilizer>(gyroKind_, type_, 1);
-    smoother_ = std::make_unique<FootageSmoother>(gyroKind_, static_cast<uint32_t>(mode_), SmoothingStep());
+    : shared_(std::make_shared<Shared>()), mode_(mode) {
+    Shared& s = *shared_;
+    s.gyro = std::move(gyro);
+    s.exposure = std::move(exposure);
+    s.timelapse = std::move(timelapse);
+    s.type = type;
+    s.gyroKind = s.gyro ? s.gyro->GetType() : 0;
+    s.timeOffset = s.gyro ? s.gyro->GetTimeOffset() : 0;
+    s.gyroStabilizer = std::make_unique<vel::Stabilizer::GyroStabilizer>(s.gyroKind, s.type, 1);
+    s.smoothers[mode] = std::make_shared<FootageSmoother>(s.gyroKind, static_cast<uint32_t>(mode), SmoothingStep(mode));
 }
+
+SequenceStabilizer::SequenceStabilizer(std::shared_ptr<Shared> shared, int32_t mode, float gyroDelay, float sweepTime)
+    : shared_(std::move(shared)), mode_(mode), gyroDelay_(gyroDelay), sweepTime_(sweepTime) {}
 
 SequenceStabilizer::~SequenceStabilizer() = default;
 
-double SequenceStabilizer::SmoothingStep() const {
-    double step = FootageSmoother::DefaultStep(static_cast<uint32_t>(mode_));
-    if (timelapse_) step *= timelapse_->GetSecondValue() * timelapse_->GetFirstValue();
+std::shared_ptr<SequenceStabilizer> SequenceStabilizer::WithMode(int mode) {
+    std::shared_ptr<SequenceStabilizer> other(new SequenceStabilizer(shared_, mode, gyroDelay_, sweepTime_));
+    other->Smoother();
+    return other;
+}
+
+double SequenceStabilizer::SmoothingStep(int32_t mode) const {
+    double step = FootageSmoother::DefaultStep(static_cast<uint32_t>(mode));
+    if (shared_->timelapse) step *= shared_->timelapse->GetSecondValue() * shared_->timelapse->GetFirstValue();
     return step;
 }
 
 void SequenceStabilizer::SetWindowSize(int n) {
-    windowOverride_ = n;
-    if (n > 0) gyroStabilizer_->SetWindowSize(n);
+    shared_->windowOverride = n;
+    if (n > 0) shared_->gyroStabilizer->SetWindowSize(n);
 }
 
 void SequenceStabilizer::LoadData() {
-    const uint64_t n = gyro_ ? gyro_->Size() : 0;
+    Shared& s = *shared_;
+    const uint64_t n = s.gyro ? s.gyro->Size() : 0;
     if (n == 0) return;
-    if (windowOverride_ < 1) gyroStabilizer_->SetWindowSize(static_cast<int>(n));
+    if (s.windowOverride < 1) s.gyroStabilizer->SetWindowSize(static_cast<int>(n));
     LLOG(INFO) << "gyro data count:" << n;
     vel::PerformanceTrackingObj timer("Load Gyro Data Time");
-    gyro_->ReadAll(
-        static_cast<uint64_t>(std::max<int64_t>(batchSize_, 0)),
+    s.gyro->ReadAll(
+        static_cast<uint64_t>(std::max<int64_t>(s.batchSize, 0)),
         [this](RawGyroItem* records, size_t count, int chunkIndex, bool&) { FeedChunk(records, count, chunkIndex); });
 }
 
 void SequenceStabilizer::FeedChunk(const RawGyroItem* records, size_t count, int chunkIndex) {
     if (count == 0) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    const double a = chunkIndex != 0 ? loadedEnd_ : static_cast<double>(records[0].time) / 1000.0;
+    Shared& sh = *shared_;
+    std::lock_guard<std::mutex> lock(sh.mutex);
+    const double a = chunkIndex != 0 ? sh.loadedEnd : static_cast<double>(records[0].time) / 1000.0;
     const double b = static_cast<double>(records[count - 1].time) / 1000.0;
-    loadedEnd_ = b;
-    if (!fed_) loadedStart_ = a;
-    fed_ = true;
+    sh.loadedEnd = b;
+    if (!sh.fed) sh.loadedStart = a;
+    sh.fed = true;
 
     std::vector<GyroSample> samples(count);
     for (size_t i = 0; i < count; ++i) {
@@ -79,45 +91,67 @@ void SequenceStabilizer::FeedChunk(const RawGyroItem* records, size_t count, int
         s.values[5] = r.gyro[2];
         s.values[9] = static_cast<double>(r.time) / 1000.0;
     }
-    lastFeedCount_ = static_cast<int64_t>(count);
-    if (type_ == 8) {
-        if (batchSize_ != 0) {
-            for (const GyroSample& s : samples) gyroStabilizer_->PushCentredSample(s, false);
-            gyroStabilizer_->FlushCentredSamples();
+    sh.lastFeedCount = static_cast<int64_t>(count);
+    vel::Stabilizer::GyroStabilizer& gyroStabilizer = *sh.gyroStabilizer;
+    if (sh.type == 8) {
+        if (sh.batchSize != 0) {
+            for (const GyroSample& s : samples) gyroStabilizer.PushCentredSample(s, false);
+            gyroStabilizer.FlushCentredSamples();
         } else {
             // The reverse pass refuses a record it cannot pair with a forward one; whatever it
             // blended by then stays.
             try {
-                gyroStabilizer_->FeedSamples(samples, backwardPass_, false);
+                gyroStabilizer.FeedSamples(samples, sh.backwardPass, false);
             } catch (const std::exception& e) {
                 LLOG(ERROR) << "gyro reverse pass stopped: " << e.what();
             }
         }
     } else {
-        for (const GyroSample& s : samples) gyroStabilizer_->InputGyroData(s);
-        if (backwardPass_) {
+        for (const GyroSample& s : samples) gyroStabilizer.InputGyroData(s);
+        if (sh.backwardPass) {
             // A window smaller than the chunk cannot take the reverse pass past its oldest
             // orientation: the forward record stands for the rest.
             try {
-                for (auto it = samples.rbegin(); it != samples.rend(); ++it)
-                    gyroStabilizer_->InputGyroDataBackWard(*it);
+                for (auto it = samples.rbegin(); it != samples.rend(); ++it) gyroStabilizer.InputGyroDataBackWard(*it);
             } catch (const std::exception& e) {
                 LLOG(ERROR) << "gyro reverse pass stopped: " << e.what();
             }
         }
     }
-    smoother_->Run(*gyroStabilizer_, a, b);
+    for (auto& entry : sh.smoothers) entry.second->Run(gyroStabilizer, a, b);
+}
+
+std::shared_ptr<FootageSmoother> SequenceStabilizer::Smoother() {
+    Shared& s = *shared_;
+    const int32_t mode = mode_;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    auto found = s.smoothers.find(mode);
+    if (found != s.smoothers.end()) return found->second;
+    const bool fed = s.fed;
+    const double start = s.loadedStart;
+    const double end = s.loadedEnd;
+    lock.unlock();
+    // Smoothed without the lock: the renders of the other modes keep drawing meanwhile.
+    auto smoother = std::make_shared<FootageSmoother>(s.gyroKind, static_cast<uint32_t>(mode), SmoothingStep(mode));
+    if (fed) smoother->Run(*s.gyroStabilizer, start, end);
+    lock.lock();
+    const auto placed = s.smoothers.emplace(mode, smoother);
+    if (!placed.second) return placed.first->second;  // another render smoothed it first
+    // Chunks fed meanwhile have run the smoothers in the map only.
+    if (s.fed && (!fed || s.loadedEnd != end)) smoother->Run(*s.gyroStabilizer, fed ? end : s.loadedStart, s.loadedEnd);
+    return smoother;
 }
 
 glm::quat SequenceStabilizer::GetRotation(double timeMs) {
     LoadData();
     const double t = timeMs / 1000.0;
     Eigen::Quaterniond e;
-    gyroStabilizer_->GetOrientation(e, t);
+    shared_->gyroStabilizer->GetOrientation(e, t);
+    const std::shared_ptr<FootageSmoother> smoother = Smoother();
     glm::dquat smooth;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        smooth = smoother_->Get(t);
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        smooth = smoother->Get(t);
     }
     const glm::dquat q = glm::dquat(e.w(), e.x(), e.y(), e.z()) * smooth;
     static const glm::dquat qa = EulerYXZ(kHalfPi, -kHalfPi, 0.0);
@@ -128,19 +162,17 @@ glm::quat SequenceStabilizer::GetRotation(double timeMs) {
 glm::mat4 SequenceStabilizer::GetRotationMatrix(double timeMs) { return glm::mat4_cast(GetRotation(timeMs)); }
 
 double SequenceStabilizer::MapTime(double frameTimeMs) {
+    const Shared& s = *shared_;
     double c = frameTimeMs;
-    if (timelapse_) c = timelapse_->MediaTimeToCameraTime(frameTimeMs) - static_cast<double>(timeOffset_);
+    if (s.timelapse) c = s.timelapse->MediaTimeToCameraTime(frameTimeMs) - static_cast<double>(s.timeOffset);
     double d = gyroDelay_;
-    if (exposure_) d -= exposure_->ValueAt(static_cast<int64_t>(d + frameTimeMs)) * 0.5 * 1000.0;
+    if (s.exposure) d -= s.exposure->ValueAt(static_cast<int64_t>(d + frameTimeMs)) * 0.5 * 1000.0;
     return d + c;
 }
 
 void SequenceStabilizer::SetMode(int mode) {
-    std::lock_guard<std::mutex> lock(mutex_);
     mode_ = mode;
-    smoother_ = std::make_unique<FootageSmoother>(gyroKind_, static_cast<uint32_t>(mode_), SmoothingStep());
-    // Before any sample was fed there is no path to smooth.
-    if (fed_) smoother_->Run(*gyroStabilizer_, loadedStart_, loadedEnd_);
+    Smoother();
 }
 
 }  // namespace kelrender

@@ -1,10 +1,16 @@
 // The stabiliser of a video: feeds the file's gyroscope samples into the gyro stabiliser, smooths
 // the camera path with a footage filter and answers rotations for frame times, with the gyroscope
 // delay, the exposure time and timelapse timing taken into account.
+//
+// The smoothing mode belongs to each render: WithMode hands out stabilisers that share one file's
+// samples, gyro stabiliser and smoothed paths, each with a mode of its own, so that one render's
+// mode never reaches another's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -39,55 +45,71 @@ public:
     glm::mat4 GetRotationMatrix(double timeMs) override;
     glm::quat GetRotation(double timeMs) override;
     double MapTime(double frameTimeMs) override;
+    // Changes this stabiliser's mode only; a mode the file was not smoothed for yet is smoothed
+    // over the loaded span without holding up the queries of the other modes.
     void SetMode(int mode) override;
     int GetMode() const override { return mode_; }
     SequenceStabilizer* AsSequence() override { return this; }
 
-    // Seconds between the camera-path samples the smoother takes.
-    double SmoothingStep() const;
+    // A stabiliser of the same file with its own mode, and this one's gyro delay and sweep.
+    std::shared_ptr<SequenceStabilizer> WithMode(int mode);
 
-    void SetBatchSize(int64_t size) { batchSize_ = size; }
-    void SetBackwardPass(int on) { backwardPass_ = on != 0; }
+    // Seconds between the camera-path samples the smoother takes.
+    double SmoothingStep() const { return SmoothingStep(mode_); }
+
+    void SetBatchSize(int64_t size) { shared_->batchSize = size; }
+    void SetBackwardPass(int on) { shared_->backwardPass = on != 0; }
     void SetGyroDelay(float ms) { gyroDelay_ = ms; }
     void SetSweepTime(float ms) { sweepTime_ = ms; }
     void SetWindowSize(int n);
 
-    int64_t GetTimeOffset() const { return timeOffset_; }
-    const std::shared_ptr<ExposureRawData>& GetExposure() const { return exposure_; }
-    const std::shared_ptr<TimelapseRawData>& GetTimelapse() const { return timelapse_; }
-    int32_t GetType() const { return type_; }
-    int64_t GetBatchSize() const { return batchSize_; }
-    bool GetBackwardPass() const { return backwardPass_; }
+    int64_t GetTimeOffset() const { return shared_->timeOffset; }
+    const std::shared_ptr<ExposureRawData>& GetExposure() const { return shared_->exposure; }
+    const std::shared_ptr<TimelapseRawData>& GetTimelapse() const { return shared_->timelapse; }
+    int32_t GetType() const { return shared_->type; }
+    int64_t GetBatchSize() const { return shared_->batchSize; }
+    bool GetBackwardPass() const { return shared_->backwardPass; }
     float GetGyroDelay() const { return gyroDelay_; }
     // The rolling-shutter sweep (milliseconds), read by the dynamic-vertex render objects.
     float GetSweepTime() const { return sweepTime_; }
     // How many samples the gyro stabiliser last received in one call.
-    int64_t GetLastFeedCount() const { return lastFeedCount_; }
-    double GetLoadedStart() const { return loadedStart_; }
-    double GetLoadedEnd() const { return loadedEnd_; }
+    int64_t GetLastFeedCount() const { return shared_->lastFeedCount; }
+    double GetLoadedStart() const { return shared_->loadedStart; }
+    double GetLoadedEnd() const { return shared_->loadedEnd; }
 
 private:
-    void FeedChunk(const RawGyroItem* records, size_t count, int chunkIndex);
+    // What the stabilisers of one file share.
+    struct Shared {
+        std::shared_ptr<GyroRawData> gyro;
+        std::shared_ptr<ExposureRawData> exposure;
+        std::shared_ptr<TimelapseRawData> timelapse;
+        int32_t type = 8;
+        int gyroKind = 0;
+        int64_t timeOffset = 0;
+        std::unique_ptr<vel::Stabilizer::GyroStabilizer> gyroStabilizer;
+        // Guards the smoothers and the feeding of samples.
+        std::mutex mutex;
+        // The smoothed path of every mode asked for so far.
+        std::map<int32_t, std::shared_ptr<FootageSmoother>> smoothers;
+        double loadedStart = std::numeric_limits<double>::min();
+        double loadedEnd = std::numeric_limits<double>::max();
+        bool fed = false;
+        int32_t windowOverride = -1;
+        bool backwardPass = true;
+        int64_t batchSize = 0;
+        int64_t lastFeedCount = 0;
+    };
 
-    std::shared_ptr<GyroRawData> gyro_;
-    std::shared_ptr<ExposureRawData> exposure_;
-    std::shared_ptr<TimelapseRawData> timelapse_;
-    int32_t mode_ = 0;
-    int32_t type_ = 8;
-    int gyroKind_ = 0;
-    int64_t timeOffset_ = 0;
-    std::unique_ptr<vel::Stabilizer::GyroStabilizer> gyroStabilizer_;
-    std::unique_ptr<FootageSmoother> smoother_;
-    std::mutex mutex_;
-    double loadedStart_ = std::numeric_limits<double>::min();
-    double loadedEnd_ = std::numeric_limits<double>::max();
-    bool fed_ = false;
-    float sweepTime_ = 0;
-    int32_t windowOverride_ = -1;
-    bool backwardPass_ = true;
-    int64_t batchSize_ = 0;
+    SequenceStabilizer(std::shared_ptr<Shared> shared, int32_t mode, float gyroDelay, float sweepTime);
+    void FeedChunk(const RawGyroItem* records, size_t count, int chunkIndex);
+    double SmoothingStep(int32_t mode) const;
+    // The smoother of this stabiliser's mode, made and run over the loaded span when new.
+    std::shared_ptr<FootageSmoother> Smoother();
+
+    std::shared_ptr<Shared> shared_;
+    std::atomic<int32_t> mode_{0};
     float gyroDelay_ = 0;
-    int64_t lastFeedCount_ = 0;
+    float sweepTime_ = 0;
 };
 
 }  // namespace kelrender

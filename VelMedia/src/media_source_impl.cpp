@@ -101,10 +101,7 @@ kelrender::RenderModelType StitchingType(kelrender::Asset& asset, const std::str
     type.SetOffset(offset);
     type.SetImageLayout(twoFiles ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES
                                  : kelrender::ImageLayout::HORIZONTAL_MERGED);
-    const kelrender::VelmoCamera* camera = asset.GetCamera();
-    const bool fixedVertices =
-        camera == Camera("Velmora Mica") || camera == Camera("Velmora Wisp") || camera == Camera("Velmora Mica S");
-    type.SetDynamicVertex(!fixedVertices && asset.IsVideo());
+    type.SetDynamicVertex(kelrender::VelmoCamera::DrawnRowByRow(asset.GetCamera()) && asset.IsVideo());
     if (!type.GetFisheyeModel()) {
         // No lens model: the render core would take the asset's own; an unusable text is drawn flat.
         type.SetType(kelrender::RenderModelType::PLANE);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "CameraModel/VelmoCamera.h"
@@ -42,23 +43,23 @@ int64_t GyroFrameSize(const kelrender::Asset& asset) {
     return info.size;
 }
 
-// The camera's gyro delay and sensor sweep: what a "Velmora Arc2" file states, both together and
-// even 0, else the fixed values of the camera and frame rate, 0 for the other cameras.
+// The camera's gyro delay and sensor sweep, as the camera table's rule gives them.
 void SetVideoTiming(const std::shared_ptr<kelrender::Asset>& asset, kelrender::SequenceStabilizer& stabilizer) {
-    const bool arc2 = asset->GetCamera() == kelrender::VelmoCamera::CameraByName("Velmora Arc2");
-    if (arc2 && asset->HasMetadata("gyro_delay_time", kelrender::Asset::kMetadata) &&
-        asset->HasMetadata("sweep_time", kelrender::Asset::kMetadata)) {
-        stabilizer.SetGyroDelay(static_cast<float>(asset->GetMetadata("gyro_delay_time").As<double>()));
-        stabilizer.SetSweepTime(static_cast<float>(asset->GetMetadata("sweep_time").As<double>()));
-        return;
+    const kelrender::VelmoCamera* camera = asset->GetCamera();
+    kelrender::VelmoCamera::VideoTiming timing;
+    if (camera != nullptr) {
+        std::optional<kelrender::VelmoCamera::VideoTiming> stated;
+        if (camera->StatesVideoTiming() && asset->HasMetadata("gyro_delay_time", kelrender::Asset::kMetadata) &&
+            asset->HasMetadata("sweep_time", kelrender::Asset::kMetadata)) {
+            stated = kelrender::VelmoCamera::VideoTiming{
+                static_cast<float>(asset->GetMetadata("gyro_delay_time").As<double>()),
+                static_cast<float>(asset->GetMetadata("sweep_time").As<double>())};
+        }
+        const auto video = std::dynamic_pointer_cast<kelrender::VideoAsset>(asset);
+        timing = camera->VideoTimingOf(video ? video->GetFrameRate() : 0.0, stated);
     }
-    if (arc2) LLOG(INFO) << "Use fixed delay time";
-    float gyroDelay = 0.0f;
-    float sweepTime = 0.0f;
-    StabilizerFactory::GetStabilizerDelays(std::dynamic_pointer_cast<kelrender::VideoAsset>(asset), gyroDelay,
-                                           sweepTime);
-    stabilizer.SetGyroDelay(gyroDelay);
-    stabilizer.SetSweepTime(sweepTime);
+    stabilizer.SetGyroDelay(timing.gyroDelay);
+    stabilizer.SetSweepTime(timing.sweepTime);
 }
 
 }  // namespace

@@ -23,8 +23,12 @@ public:
     // A unit that will be rendered; its samples' metadata carries the clip index, the sample count,
     // the source time and the output time.
     virtual bool UpdateUnit(std::shared_ptr<MediaUnit>& unit) = 0;
-    // Renders the unit last given to UpdateUnit into a new frame in the export's pixel format.
-    virtual std::shared_ptr<Error> RenderUnit(int64_t timeMs, std::shared_ptr<MediaSample>& frame) = 0;
+    // Renders the unit last given to UpdateUnit into a new frame in the export's pixel format. A
+    // renderer that draws in two steps is never asked: by default an error, drawing nothing.
+    virtual std::shared_ptr<Error> RenderUnit(int64_t /*timeMs*/, std::shared_ptr<MediaSample>& frame) {
+        frame.reset();
+        return NewError(-1, "FrameRender", "renders in two steps");
+    }
     // A renderer that draws in two steps lets the next unit load while the GPU still draws this one:
     // SubmitUnit starts drawing the unit last given to UpdateUnit, and TakeSubmitted, called after
     // the next unit's UpdateUnit (or when the clip ends), reads it into a new frame. The export then

@@ -1,6 +1,7 @@
 #include "project/StabilizerFactory.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "CameraModel/VelmoCamera.h"
@@ -21,24 +22,20 @@ constexpr int kTimingMetadata = 29;
 // one, and its rows are read over the other.
 void SetVideoTiming(kelrender::Asset& asset, kelrender::SequenceStabilizer& stabilizer) {
     const kelrender::VelmoCamera* camera = asset.GetCamera();
-    auto* video = dynamic_cast<kelrender::VideoAsset*>(&asset);
-    const double fps = video ? video->GetFrameRate() : 0.0;
-    float delay = 0.0f;
-    float sweep = 0.0f;
-    if (camera == kelrender::VelmoCamera::CameraByName("Velmora Arc2")) {
-        if (asset.HasMetadata("gyro_delay_time", kTimingMetadata) && asset.HasMetadata("sweep_time", kTimingMetadata)) {
-            // What the camera wrote holds, even 0.
-            delay = static_cast<float>(asset.GetMetadata("gyro_delay_time").As<double>());
-            sweep = static_cast<float>(asset.GetMetadata("sweep_time").As<double>());
-        } else {
-            LLOG(INFO) << "Use fixed delay time";
-            camera->FixedVideoTiming(fps, delay, sweep);
+    kelrender::VelmoCamera::VideoTiming timing;
+    if (camera != nullptr) {
+        auto* video = dynamic_cast<kelrender::VideoAsset*>(&asset);
+        std::optional<kelrender::VelmoCamera::VideoTiming> stated;
+        if (camera->StatesVideoTiming() && asset.HasMetadata("gyro_delay_time", kTimingMetadata) &&
+            asset.HasMetadata("sweep_time", kTimingMetadata)) {
+            stated = kelrender::VelmoCamera::VideoTiming{
+                static_cast<float>(asset.GetMetadata("gyro_delay_time").As<double>()),
+                static_cast<float>(asset.GetMetadata("sweep_time").As<double>())};
         }
-    } else if (camera != nullptr) {
-        camera->FixedVideoTiming(fps, delay, sweep);
+        timing = camera->VideoTimingOf(video ? video->GetFrameRate() : 0.0, stated);
     }
-    stabilizer.SetGyroDelay(delay);
-    stabilizer.SetSweepTime(sweep);
+    stabilizer.SetGyroDelay(timing.gyroDelay);
+    stabilizer.SetSweepTime(timing.sweepTime);
 }
 
 }  // namespace
@@ -80,6 +77,17 @@ std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Build(kelrender::Asset
     options.skipMode = true;
     options.mode = 0;
     return kelrender::Source::CreateSingleGyroStabilizer(asset, options);
+}
+
+std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::ForRender(
+    const std::shared_ptr<kelrender::Stabilizer>& file) {
+    kelrender::SequenceStabilizer* sequence = file ? file->AsSequence() : nullptr;
+    if (!sequence) return file;
+    return sequence->WithMode(sequence->GetMode());
+}
+
+int StabilizerFactory::DirectionLockMode(kelrender::Asset& asset, bool lock) {
+    return lock || asset.IsKiteStatusMode() ? 1 : 0;
 }
 
 void StabilizerFactory::Evict() {

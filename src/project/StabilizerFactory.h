@@ -1,6 +1,7 @@
 // The gyro stabiliser of each media file, built once per path and shared by every render of
 // that file: preview, exports, still exports and the metadata cache. Any thread. A video's
-// stabiliser gets its camera's gyro delay and sensor sweep.
+// stabiliser gets its camera's gyro delay and sensor sweep. A render that sets a mode draws with
+// its own stabiliser of the file's (ForRender), so that its setting reaches no other render.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,13 @@ public:
     // Empty, and not remembered, when the asset has no camera record or no usable gyro data.
     std::shared_ptr<kelrender::Stabilizer> Resolve(const std::shared_ptr<kelrender::Asset>& asset);
     std::shared_ptr<kelrender::Stabilizer> Resolve(kelrender::Asset* asset);
+
+    // One render's own stabiliser of the file's: a video's with a mode of its own over the file's
+    // loaded samples, a photo's as it is; empty for none.
+    static std::shared_ptr<kelrender::Stabilizer> ForRender(const std::shared_ptr<kelrender::Stabilizer>& file);
+    // The smoothing mode of a video render with or without the direction lock: kite-mode footage
+    // always takes the lock's.
+    static int DirectionLockMode(kelrender::Asset& asset, bool lock);
 
     size_t CachedCount();
     bool IsCached(const std::string& path);

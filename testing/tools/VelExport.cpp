@@ -142,10 +142,6 @@ public:
         return true;
     }
 
-    std::shared_ptr<vel::Error> RenderUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) override {
-        if (auto error = SubmitUnit(timeMs)) return error;
-        return TakeSubmitted(frame);
-    }
     // As the studio's export draws: the read-back waits until the next unit has loaded.
     bool RendersInTwoSteps() const override { return true; }
     std::shared_ptr<vel::Error> SubmitUnit(int64_t) override {

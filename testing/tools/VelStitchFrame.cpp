@@ -44,6 +44,7 @@ extern "C" {
 #include "Source/VideoAsset.h"
 #include "CameraModel/FisheyeModel.h"
 #include "CameraModel/VelmoCamera.h"
+#include "CameraModel/VelmoCamera.h"
 #include "av_toolbox/ffmpeg_util.h"
 #include "calibration/LensOffset.h"
 #include "calibration/OffsetConversion.h"
@@ -297,9 +298,7 @@ int Run(const Options& o, FILE* result) {
     if (!given.empty()) requested.SetOffset(given);
     // Stabilised videos are drawn row by row at their sensor's reading times, as the studio and the
     // media library draw them (not for the cameras they leave out).
-    const std::string drawnCamera = asset->GetCamera() ? asset->GetCamera()->GetName() : std::string();
-    requested.SetDynamicVertex(o.stabilize && !photo && drawnCamera != "Velmora Mica" &&
-                               drawnCamera != "Velmora Wisp" && drawnCamera != "Velmora Mica S");
+    requested.SetDynamicVertex(o.stabilize && !photo && kelrender::VelmoCamera::DrawnRowByRow(asset->GetCamera()));
     const kelrender::RenderModelType type = kelrender::Source::ResolveRenderModelType(*asset, requested);
     const std::string offset =
         !given.empty() ? given

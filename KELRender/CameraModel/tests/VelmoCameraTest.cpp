@@ -5,6 +5,7 @@
 
 #include "CameraModel/VelmoCamera.h"
 #include "footage/CameraTable.h"
+#include "footage/FootageGenerator.h"
 
 namespace {
 
@@ -12,6 +13,31 @@ using kelrender::LensGroup;
 using kelrender::VelmoCamera;
 
 const char kDeprecatedKite[] = "THIS VERSION OF KITE OFFSET IS DEPRECATED!!! UPDATE YOUR FIRMWARE RIGHT NOW!!!";
+
+// The timing and the row-by-row drawing every stabilising path takes from the table: what the
+// generator's cameras record, a stated timing only where the camera states one.
+TEST(VelmoCameraTest, VideoTimingAndRowByRowDrawingFollowTheCamera) {
+    for (const vel_testing::CameraSpec& record : vel_testing::CameraTable()) {
+        const VelmoCamera* camera = VelmoCamera::CameraByName(record.name);
+        ASSERT_NE(camera, nullptr) << record.name;
+        for (double fps : {24.0, 30.0, 48.0, 50.0, 57.0, 60.0, 97.0, 120.0}) {
+            SCOPED_TRACE(record.name + " at " + std::to_string(fps));
+            const vel_testing::CameraTiming truth = vel_testing::CameraTimingOf(record.name, fps);
+            const VelmoCamera::VideoTiming fixed = camera->VideoTimingOf(fps, std::nullopt);
+            EXPECT_FLOAT_EQ(fixed.gyroDelay, float(truth.gyroDelayMs));
+            EXPECT_FLOAT_EQ(fixed.sweepTime, float(truth.sweepMs));
+            EXPECT_EQ(camera->StatesVideoTiming(), truth.stated);
+            // A stated 0 holds for a camera that states its timing; the others keep their own.
+            const VelmoCamera::VideoTiming zero = camera->VideoTimingOf(fps, VelmoCamera::VideoTiming{0.0f, 0.0f});
+            EXPECT_FLOAT_EQ(zero.gyroDelay, truth.stated ? 0.0f : fixed.gyroDelay);
+            EXPECT_FLOAT_EQ(zero.sweepTime, truth.stated ? 0.0f : fixed.sweepTime);
+        }
+        const bool wholePicture =
+            record.name == "Velmora Mica" || record.name == "Velmora Wisp" || record.name == "Velmora Mica S";
+        EXPECT_EQ(VelmoCamera::DrawnRowByRow(camera), !wholePicture) << record.name;
+    }
+    EXPECT_TRUE(VelmoCamera::DrawnRowByRow(nullptr));
+}
 
 TEST(VelmoCameraTest, CameraRecordsHoldTheGeneratorsNumbers) {
     for (const vel_testing::CameraSpec& record : vel_testing::CameraTable()) {

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <glm/gtx/euler_angles.hpp>
@@ -114,6 +116,58 @@ TEST(SequenceStabilizer, BatchesWindowAndBulletTimeFeeding) {
     empty.LoadData();
     EXPECT_EQ(empty.GetLastFeedCount(), 0);
     EXPECT_NEAR(glm::length(empty.GetRotation(10.0)), 1.0f, 1e-6f);
+}
+
+// Renders of one file hold stabilisers of their own modes over one load of its samples: a mode
+// set on one, on any thread, reaches none of the others.
+TEST(SequenceStabilizer, EachRenderKeepsItsOwnMode) {
+    SequenceStabilizer file(Turning(), nullptr, nullptr, 0, 8);
+    file.SetGyroDelay(2.5f);
+    file.SetSweepTime(7.0f);
+    file.LoadData();
+    SequenceStabilizer unlockedAlone(Turning(), nullptr, nullptr, 0, 8);
+    SequenceStabilizer lockedAlone(Turning(), nullptr, nullptr, 1, 8);
+    const std::vector<double> times = {150.0, 777.0, 1500.0};
+    auto same = [&](SequenceStabilizer& s, SequenceStabilizer& alone) {
+        for (double t : times) {
+            if (std::abs(glm::dot(s.GetRotation(t), alone.GetRotation(t))) < 1.0f - 1e-6f) return false;
+        }
+        return true;
+    };
+    ASSERT_FALSE(same(unlockedAlone, lockedAlone)) << "the modes must draw differently";
+
+    const std::shared_ptr<SequenceStabilizer> locked = file.WithMode(1);
+    const std::shared_ptr<SequenceStabilizer> other = file.WithMode(0);
+    EXPECT_EQ(locked->GetMode(), 1);
+    EXPECT_EQ(locked->MapTime(40.0), 42.5);
+    EXPECT_EQ(locked->GetSweepTime(), 7.0f);
+    EXPECT_EQ(locked->GetLastFeedCount(), 1000);  // the file's samples, loaded once
+    EXPECT_TRUE(same(*locked, lockedAlone));
+    EXPECT_TRUE(same(*other, unlockedAlone));
+
+    // Another render switches its mode back and forth while the locked one draws.
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> drawn{0};
+    const glm::quat expected = lockedAlone.GetRotation(777.0);
+    std::thread render([&] {
+        while (!stop || drawn == 0) {
+            if (std::abs(glm::dot(locked->GetRotation(777.0), expected)) < 1.0f - 1e-6f) ++wrong;
+            ++drawn;
+        }
+    });
+    for (int k = 0; k < 20; ++k) {
+        other->SetMode(k % 2 == 0 ? 1 : 3);
+        file.SetMode(k % 2 == 0 ? 3 : 0);
+    }
+    stop = true;
+    render.join();
+    EXPECT_EQ(wrong, 0) << "of " << drawn;
+    other->SetMode(0);
+    file.SetMode(0);
+    EXPECT_TRUE(same(*locked, lockedAlone));
+    EXPECT_TRUE(same(*other, unlockedAlone));
+    EXPECT_TRUE(same(file, unlockedAlone));
 }
 
 TEST(SingleGyroStabilizer, LevelsTheAccelerometerReading) {

@@ -63,7 +63,11 @@ void ExporterRenderDelegate::OnSourceUpdated(kelrender::Source*, const std::shar
         // Frames without the key keep the previous asset.
         if (frameAsset) asset_ = frameAsset;
     }
-    if (asset_) stabilizer_ = StabilizerFactory::instance()->Resolve(asset_);
+    if (asset_ != stabilizerAsset_) {
+        // This export's own, drawn with its lock whatever the other renders of the file set.
+        stabilizer_ = StabilizerFactory::ForRender(StabilizerFactory::instance()->Resolve(asset_));
+        stabilizerAsset_ = asset_;
+    }
     if (MetadataCache::instance()->resolveMetadata(params_->sourceFile).isBulletTime) panoMode = 0;
     if (updateEachFrame_) updatePending_ = true;
     if (updatePending_) UpdateRenderModel();
@@ -125,10 +129,8 @@ void ExporterRenderDelegate::Update360Model(RenderModelType& type) {
     if (auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(model.get()); feature && stabilizer_) {
         feature->SetStabilizer(stabilizer_);
         feature->SetStabilizationEnabled(params_->stabilization);
-        // Every render of the file shares its stabiliser: this export's lock, or none, whatever an
-        // earlier one left.
         if (stabilizer_->AsSequence() && !bulletTime) {
-            const int mode = params_->directionLock || asset_->IsKiteStatusMode() ? 1 : 0;
+            const int mode = StabilizerFactory::DirectionLockMode(*asset_, params_->directionLock);
             if (stabilizer_->GetMode() != mode) stabilizer_->SetMode(mode);
         }
     }

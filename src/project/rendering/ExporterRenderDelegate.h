@@ -64,6 +64,8 @@ private:
     std::shared_ptr<kelrender::RenderModel> rootModel_;
     std::shared_ptr<OffscreenRenderModelFactory> factory_;
     std::shared_ptr<kelrender::Stabilizer> stabilizer_;
+    // The asset stabilizer_ was made for.
+    std::shared_ptr<kelrender::Asset> stabilizerAsset_;
     int64_t frameTime_ = 0;
     bool updateEachFrame_ = false;
     bool updatePending_ = false;

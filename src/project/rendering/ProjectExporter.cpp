@@ -116,6 +116,23 @@ void ProjectExportRender::PrepareOnRenderThread() {
 // A discarded unit is never drawn, so there is nothing to update for it.
 bool ProjectExportRender::UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>&, double, double) { return true; }
 
+namespace {
+
+std::mutex unitObserverMutex;
+std::shared_ptr<const ProjectExportRender::UnitObserver> unitObserver;
+
+std::shared_ptr<const ProjectExportRender::UnitObserver> CurrentUnitObserver() {
+    std::lock_guard<std::mutex> lock(unitObserverMutex);
+    return unitObserver;
+}
+
+}  // namespace
+
+void ProjectExportRender::SetUnitObserver(UnitObserver observer) {
+    std::lock_guard<std::mutex> lock(unitObserverMutex);
+    unitObserver = observer ? std::make_shared<const UnitObserver>(std::move(observer)) : nullptr;
+}
+
 bool ProjectExportRender::UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) {
     const Oryol::GLTurn turn;
     if (!initialised_ && !Init()) return false;
@@ -134,12 +151,12 @@ bool ProjectExportRender::UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) {
         std::this_thread::yield();
     }
     source_->Update();
+    if (const auto observer = CurrentUnitObserver()) {
+        // Other renders keep drawing while the observer holds this one.
+        const Oryol::GLTurn::Suspended away;
+        (*observer)(*params_, unit->time);
+    }
     return true;
-}
-
-std::shared_ptr<vel::Error> ProjectExportRender::RenderUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) {
-    if (auto error = SubmitUnit(timeMs)) return error;
-    return TakeSubmitted(frame);
 }
 
 std::shared_ptr<vel::Error> ProjectExportRender::SubmitUnit(int64_t) {

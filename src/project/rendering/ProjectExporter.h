@@ -55,9 +55,8 @@ public:
     void PrepareOnRenderThread() override;
     bool UpdateDiscardUnit(std::shared_ptr<vel::MediaUnit>& unit, double speed, double ratio) override;
     bool UpdateUnit(std::shared_ptr<vel::MediaUnit>& unit) override;
-    // An error, drawing nothing, when no model is set up or the picture cannot be read back.
-    std::shared_ptr<vel::Error> RenderUnit(int64_t timeMs, std::shared_ptr<vel::MediaSample>& frame) override;
-    // RenderUnit's two steps: the draw, and the read-back after the next unit has loaded.
+    // Draws in two steps: the draw, and the read-back after the next unit has loaded. Each is an
+    // error, drawing nothing, when no model is set up or the picture cannot be read back.
     bool RendersInTwoSteps() const override { return true; }
     std::shared_ptr<vel::Error> SubmitUnit(int64_t timeMs) override;
     std::shared_ptr<vel::Error> TakeSubmitted(std::shared_ptr<vel::MediaSample>& frame) override;
@@ -66,6 +65,12 @@ public:
 
     bool Init();
     void Release();
+
+    // Called on each export's render queue once a unit is set up to be drawn, with the task and
+    // the unit's time; the call may hold the export there. One for the process; set it while no
+    // export runs.
+    using UnitObserver = std::function<void(const PersistentExportParam& task, int64_t timeMs)>;
+    static void SetUnitObserver(UnitObserver observer);
 
     // Makes the frame a picture is read into, from (width, height, pixel format); null for the
     // standard frame.

@@ -133,7 +133,7 @@ void ProjectRenderDelegate::OnSourceUpdated(kelrender::Source*, const std::share
 }
 
 void ProjectRenderDelegate::ApplyStabilizerToModel() {
-    stabilizer_ = StabilizerFactory::instance()->Resolve(asset_);
+    stabilizer_ = StabilizerFactory::ForRender(StabilizerFactory::instance()->Resolve(asset_));
     ApplyDirectionLock(State().directionLock);
     auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(rootModel_.get());
     if (!feature) return;
@@ -247,9 +247,8 @@ void ProjectRenderDelegate::Update360Model(RenderModelType& type, const ProjectS
 
 void ProjectRenderDelegate::ApplyDirectionLock(bool lock) {
     if (!stabilizer_ || !stabilizer_->AsSequence() || !asset_ || !asset_->IsVideo() || IsBulletTime()) return;
-    // Every render of the file shares its stabiliser: the lock, or none, whatever an earlier
-    // setting or render left in it.
-    const int mode = lock || asset_->IsKiteStatusMode() ? 1 : 0;
+    // The preview's own stabiliser: the exports of the file keep theirs.
+    const int mode = StabilizerFactory::DirectionLockMode(*asset_, lock);
     if (stabilizer_->GetMode() != mode) stabilizer_->SetMode(mode);
 }
 

@@ -103,7 +103,7 @@ signals:
 private:
     void OnFrame();
     void ApplyStabilizerToModel();
-    // Sets the file's shared stabiliser to the direction lock, or to none.
+    // Sets the preview's stabiliser to the direction lock, or to none.
     void ApplyDirectionLock(bool lock);
     void ApplyOffset(kelrender::RenderModelType& type, const std::string& offset, const ProjectState& state);
     // The type to build on: the root model's for the same file, a fresh one for a new file.

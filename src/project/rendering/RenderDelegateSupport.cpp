@@ -25,12 +25,9 @@ glm::vec3 LogoDirection(kelrender::Asset& asset) {
 }
 
 void SetUp360Type(kelrender::RenderModelType& type, kelrender::Asset& asset, bool bulletTime, bool twoFileSource) {
-    static const VelmoCamera* wisp = VelmoCamera::CameraByName("Velmora Wisp");
-    static const VelmoCamera* mica = VelmoCamera::CameraByName("Velmora Mica");
-    static const VelmoCamera* micaS = VelmoCamera::CameraByName("Velmora Mica S");
     static const VelmoCamera* arc = VelmoCamera::CameraByName("Velmora ARC");
     const VelmoCamera* camera = asset.GetCamera();
-    type.SetDynamicVertex(camera != wisp && camera != mica && camera != micaS && asset.IsVideo());
+    type.SetDynamicVertex(VelmoCamera::DrawnRowByRow(camera) && asset.IsVideo());
     if (camera && camera == arc && bulletTime) {
         // The ARC's bullet-time picture has a layout of its own.
         type.SetImageLayout(static_cast<ImageLayout>(1));

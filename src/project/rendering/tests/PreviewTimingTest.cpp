@@ -14,6 +14,8 @@
 #include "CameraModel/FisheyeModel.h"
 #include "Core/private/qt/OryolWidget.h"
 #include "Media/RenderFrameGroup.h"
+#include "RenderModel/RenderModel.h"
+#include "RenderModel/RenderModelFeatures.h"
 #include "PreviewerFixture.h"
 #include "ProjectFootage.h"
 #include "RenderingTestSupport.h"
@@ -123,24 +125,37 @@ TEST_F(PreviewTiming, ShakenArc2AndArcClipsShowTheLevelledSceneAsTheRenderCoreDr
     }
 }
 
-// The file's stabiliser is shared with every render of it: the preview sets the direction lock
-// of the moment into it, on or off, whatever an earlier render or setting left there.
-TEST_F(PreviewTiming, DirectionLockIsTheSettingOfTheMoment) {
+// The preview draws with a stabiliser of its own: the direction lock of the moment, on or off,
+// whatever another render of the file set in its own; and that one keeps its setting.
+TEST_F(PreviewTiming, DirectionLockIsTheSettingOfTheMomentAndThePreviewsOwn) {
     const std::vector<std::string> files = vel_testing::FootageFiles("video");
     auto asset = std::make_shared<kelrender::VideoAsset>(files.front());
     ASSERT_TRUE(asset->Load(kelrender::Asset::kMetadata | kelrender::Asset::kGyroSample));
     const auto shared = studio::StabilizerFactory::instance()->Resolve(asset);
     ASSERT_TRUE(shared && shared->AsSequence());
-    shared->SetMode(1);  // a locked render of the file before
+    const auto export_ = studio::StabilizerFactory::ForRender(shared);
+    export_->SetMode(1);  // a locked export of the file
 
     ASSERT_NO_FATAL_FAILURE(OpenVideo(files));
     ASSERT_NO_FATAL_FAILURE(Prepare());
     ASSERT_TRUE(vel_testing::WaitFor([&] { return ShownTime() >= 0; }));
-    EXPECT_TRUE(vel_testing::WaitFor([&] { return ModeOf(*shared) == 0; })) << "mode " << ModeOf(*shared);
+    // The stabiliser the preview's model draws with, and its mode; -1 without one.
+    auto previewMode = [&] {
+        int mode = -1;
+        OnRenderThread([&] {
+            auto* feature = dynamic_cast<kelrender::StabilizerFeature*>(previewer->delegate->GetRootModel().get());
+            const auto own = feature ? feature->GetStabilizerSetting().stabilizer : nullptr;
+            if (own && own != shared && own != export_) mode = own->GetMode();
+        });
+        return mode;
+    };
+    EXPECT_TRUE(vel_testing::WaitFor([&] { return previewMode() == 0; })) << "mode " << previewMode();
     for (bool lock : {true, false, true, false}) {
         SetDirectionLock(lock);
-        EXPECT_TRUE(vel_testing::WaitFor([&] { return ModeOf(*shared) == (lock ? 1 : 0); }))
-            << (lock ? "locked" : "unlocked") << ": mode " << ModeOf(*shared);
+        EXPECT_TRUE(vel_testing::WaitFor([&] { return previewMode() == (lock ? 1 : 0); }))
+            << (lock ? "locked" : "unlocked") << ": mode " << previewMode();
+        EXPECT_EQ(ModeOf(*export_), 1);
+        EXPECT_EQ(ModeOf(*shared), 0);
     }
 }
 

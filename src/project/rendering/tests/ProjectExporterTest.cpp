@@ -18,9 +18,11 @@ extern "C" {
 #include "RenderModel/RenderModelFeatures.h"
 #include "RenderModel/SphereRenderModel.h"
 #include "RenderingTestSupport.h"
+#include "Source/VideoAsset.h"
 #include "av_toolbox/frame_util.h"
 #include "exporter/util/ExporterInfo.h"
 #include "project/Project.h"
+#include "project/StabilizerFactory.h"
 #include "project/model/ProjectEditor.h"
 #include "project/model/KeyFrameAnimation.h"
 #include "project/rendering/ExporterRenderDelegate.h"
@@ -199,8 +201,8 @@ TEST_F(ProjectExporterTest, ExportsAnMp4WhoseFramesAreTheCoreRendersOfTheirSourc
     }
 }
 
-// The file's stabiliser is shared with every render of it: an export without the direction lock
-// draws unlocked after one with it.
+// Each export draws with a stabiliser of its own, with its own lock: one without the direction
+// lock draws unlocked after one with it, and the file's stabiliser keeps its mode.
 TEST_F(ProjectExporterTest, DirectionLockIsEachExportsOwn) {
     const std::vector<std::string> files = FootageFiles("video");
     for (bool lock : {true, false, true}) {
@@ -216,6 +218,12 @@ TEST_F(ProjectExporterTest, DirectionLockIsEachExportsOwn) {
         ASSERT_EQ(ended.state, vel::Exporter::kFinished) << ended.desc.toStdString();
         ASSERT_TRUE(stabilizer && stabilizer->AsSequence());
         EXPECT_EQ(stabilizer->GetMode(), lock ? 1 : 0);
+        auto asset = std::make_shared<kelrender::VideoAsset>(files.front());
+        ASSERT_TRUE(asset->Load(kelrender::Asset::kMetadata | kelrender::Asset::kGyroSample));
+        const auto file = studio::StabilizerFactory::instance()->Resolve(asset);
+        ASSERT_TRUE(file);
+        EXPECT_NE(file, stabilizer);
+        EXPECT_EQ(file->GetMode(), 0);
     }
 }
 
