@@ -15,7 +15,9 @@
 #include <thread>
 
 #include "Core/private/qt/OryolWidget.h"
+#include "Core/AppContext.h"
 #include "Engine/Control/InteractionArea.h"
+#include "Gfx/Gfx.h"
 #include "LoaderTestSupport.h"
 #include "PixelCompare.h"
 #include "QtTestEnvironment.h"
@@ -602,6 +604,40 @@ TEST_F(HybridRenderTest, DrawsOnlyTheTicksThatBringSomethingNew) {
     // The capture, then the view again in place of the captured picture.
     ASSERT_TRUE(WaitFor(rested));
     EXPECT_EQ(host->GetDrawCount(), draws + 2);
+}
+
+// Resting draws and presents nothing, yet what the engine was told to destroy goes within a few ticks.
+TEST_F(HybridRenderTest, ARestingHostStillDestroysWhatWasDropped) {
+    auto& model = NewModel();
+    Run(model);
+    Show(0);
+    const auto rested = [&] {
+        const uint64_t draws = host->GetDrawCount();
+        WaitFrames(10);
+        return host->GetDrawCount() == draws;
+    };
+    ASSERT_TRUE(WaitFor(rested));
+    const uint64_t draws = host->GetDrawCount();
+    const auto freeTextureSlots = [&] {
+        int count = -1;
+        OnRenderThread([&] { count = host->GetAppContext()->GetGfx()->QueryFreeSlots(Oryol::GfxResourceType::Texture); });
+        return count;
+    };
+    const int spare = freeTextureSlots();
+    int held = -1;
+    OnRenderThread([&] {
+        Oryol::Gfx* gfx = host->GetAppContext()->GetGfx();
+        const Oryol::ResourceLabel label = gfx->PushResourceLabel();
+        gfx->CreateTexture(Oryol::TextureSetup::RenderTarget2D(64, 64));
+        gfx->PopResourceLabel();
+        held = gfx->QueryFreeSlots(Oryol::GfxResourceType::Texture);
+        gfx->DestroyResources(label);
+    });
+    EXPECT_EQ(held, spare - 1);
+    const uint64_t ticks = host->GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return host->GetTickCount() > ticks + 5; }));
+    EXPECT_EQ(freeTextureSlots(), spare);
+    EXPECT_EQ(host->GetDrawCount(), draws);
 }
 
 // A paused host gives back the pooled textures its loader freed, though the render context drew
