@@ -209,6 +209,20 @@ void ProjectPreviewer::SuspendPlayer() {
     LLOG(INFO) << "player suspended at " << suspendedAtMs_ << " ms";
 }
 
+double ProjectPreviewer::Volume() const {
+    if (suspended_) return suspendedVolume_;
+    const std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player);
+    return current ? current->GetVolume() : suspendedVolume_;
+}
+
+void ProjectPreviewer::SetVolume(double volume) {
+    if (suspended_) {
+        suspendedVolume_ = volume;
+        return;
+    }
+    if (const std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) current->SetVolume(volume);
+}
+
 std::shared_ptr<vel::Previewer2> ProjectPreviewer::ActivePlayer() {
     if (suspended_.exchange(false)) {
         holdPosition_ = true;
