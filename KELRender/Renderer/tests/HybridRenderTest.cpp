@@ -1,7 +1,6 @@
 #include "Renderer/HybridRender.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <QImage>
 #include <QTest>
@@ -19,6 +18,7 @@
 #include "Engine/Control/InteractionArea.h"
 #include "Gfx/Gfx.h"
 #include "LoaderTestSupport.h"
+#include "MallocSetting.h"
 #include "PixelCompare.h"
 #include "QtTestEnvironment.h"
 #include "RenderModel/PlaneRenderModel.h"
@@ -643,8 +643,9 @@ TEST_F(HybridRenderTest, ARestingHostStillDestroysWhatWasDropped) {
 // A paused host gives back the pooled textures its loader freed, though the render context drew
 // from them: the rasterizer keeps a store while a context holds a view of it.
 TEST_F(HybridRenderTest, APausedHostGivesBackTheTexturesItsLoaderFreed) {
-    // Each picture plane then has a mapping of its own, which the count of mapped bytes follows.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Each picture plane then has a mapping of its own, which the count of mapped bytes follows:
+    // the program's own setting.
+    const vel_testing::MallocSetting mapped(M_MMAP_THRESHOLD, 1 << 20);
     auto& model = NewModel();
     Run(model);
     const int width = 2048, height = 1024;

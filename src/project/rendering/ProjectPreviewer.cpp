@@ -1,7 +1,5 @@
 #include "project/rendering/ProjectPreviewer.h"
 
-#include <malloc.h>
-
 #include <cmath>
 #include <future>
 
@@ -205,7 +203,7 @@ void ProjectPreviewer::SuspendPlayer() {
     std::atomic_store(&player, std::shared_ptr<vel::Previewer2>());
     current->Release();
     // The decoder's smaller buffers stay in its threads' arenas, where no other thread takes them.
-    malloc_trim(0);
+    StudioApplication::giveBackFreedMemory();
     LLOG(INFO) << "player suspended at " << suspendedAtMs_ << " ms";
 }
 
