@@ -104,6 +104,7 @@ void OffscreenRender::Draw() {
     o_assert(rootRenderModel_ != nullptr);
     cpuGrid_.reset();
     cpuPicture_.reset();
+    cpuTexture_.reset();
     drawFailed_ = false;
     if (pictureLetGo_) {
         // The CPU drew the group's picture, which never reached the texture.
@@ -118,6 +119,7 @@ void OffscreenRender::Draw() {
         if (rootRenderModel_->TakeCpuStitchGrid(viewport, *grid)) {
             cpuGrid_ = std::move(grid);
             cpuPicture_ = std::move(picture);
+            cpuTexture_ = deferred_.front();
             return;
         }
     }
@@ -152,6 +154,7 @@ bool OffscreenRender::ReadBack(const std::shared_ptr<vel::MediaSample>& sample) 
     if (cpuGrid_) {
         const std::unique_ptr<CpuStitchGrid> grid = std::move(cpuGrid_);
         const std::shared_ptr<AVFrame> picture = std::move(cpuPicture_);
+        const std::shared_ptr<OpenGLRgbTextureFrame> texture = std::move(cpuTexture_);
         std::shared_ptr<AVFrame> frame = sample ? sample->GetFrame() : nullptr;
         if (sample && !frame) {
             frame = AllocVideoFrame(AV_PIX_FMT_YUV420P, width_, height_, 0);
@@ -165,10 +168,12 @@ bool OffscreenRender::ReadBack(const std::shared_ptr<vel::MediaSample>& sample) 
             }
             const bool stitched = cpuStitcher_->Stitch(*grid, *picture, *frame);
             // The decoded picture goes with its unit, not with the pool's frame.
-            deferred_.front()->SetPendingPicture(nullptr);
-            deferred_.clear();
-            onlyFrameDeferred_ = false;
-            pictureLetGo_ = true;
+            texture->SetPendingPicture(nullptr);
+            if (!deferred_.empty() && deferred_.front() == texture) {
+                deferred_.clear();
+                onlyFrameDeferred_ = false;
+                pictureLetGo_ = true;
+            }
             if (commit_) appContext_->GetGfx()->CommitFrame();
             return stitched;
         }

@@ -84,6 +84,7 @@ private:
     // The picture and grid of a draw left to the CPU, stitched at the read-back.
     std::unique_ptr<CpuStitchGrid> cpuGrid_;
     std::shared_ptr<AVFrame> cpuPicture_;
+    std::shared_ptr<OpenGLRgbTextureFrame> cpuTexture_;
     std::unique_ptr<CpuFisheyeStitcher> cpuStitcher_;
 };
 
