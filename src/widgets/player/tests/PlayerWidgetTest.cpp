@@ -2,8 +2,6 @@
 // pausing, errors, stills, seeks, volume and snapshots.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
