@@ -248,7 +248,10 @@ Oryol::AppState::Code HybridRender::OnRunning() {
         rendererReady_ = true;
         drawnOnce_ = false;
     }
-    if (!source_) return Oryol::AppState::Running;
+    if (!source_) {
+        gfx()->CommitFrameWithoutPresent();
+        return Oryol::AppState::Running;
+    }
 
     if (source_->CheckUpdate()) {
         source_->Update();
@@ -269,9 +272,11 @@ Oryol::AppState::Code HybridRender::OnRunning() {
     const glm::vec4 viewport = FramebufferRect();
     view_.clear();
     ViewSignature(rootRenderModel_, &view_);
-    // A tick with nothing new draws nothing: the shown frame stays as it is.
+    // A tick with nothing new draws nothing: the shown frame stays as it is. What was dropped
+    // meanwhile is still destroyed.
     if (!changed && !capturer_ && drawnOnce_ && viewport == drawnViewport_ && view_ == drawnView_ &&
         rootRenderModel_.get() == drawnModel_ && source_.get() == drawnSource_) {
+        gfx()->CommitFrameWithoutPresent();
         return Oryol::AppState::Running;
     }
     if (capturer_ && !capturer_->IsInitialized()) capturer_->Init(GetAppContext());

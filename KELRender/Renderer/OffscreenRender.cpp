@@ -67,6 +67,7 @@ void OffscreenRender::UpdateFrameGroup(const std::shared_ptr<RenderFrameGroup>& 
             }
         }
         onlyFrameDeferred_ = group && group->GetFrames().size() == 1 && deferred_.size() == 1;
+        pictureLetGo_ = false;
         group_ = group;
     }
     renderer_->UpdateFrameGroup(rootRenderModel_, group);
@@ -103,6 +104,14 @@ void OffscreenRender::Draw() {
     o_assert(rootRenderModel_ != nullptr);
     cpuGrid_.reset();
     cpuPicture_.reset();
+    cpuTexture_.reset();
+    drawFailed_ = false;
+    if (pictureLetGo_) {
+        // The CPU drew the group's picture, which never reached the texture.
+        LLOG(ERROR) << "the picture of the group was let go after its draw";
+        drawFailed_ = true;
+        return;
+    }
     const glm::vec4 viewport(0.0f, 0.0f, float(width_), float(height_));
     std::shared_ptr<AVFrame> picture = DeferredPicture();
     if (picture && RgbaConvertingTextureLoader::Converts(*picture)) {
@@ -110,6 +119,7 @@ void OffscreenRender::Draw() {
         if (rootRenderModel_->TakeCpuStitchGrid(viewport, *grid)) {
             cpuGrid_ = std::move(grid);
             cpuPicture_ = std::move(picture);
+            cpuTexture_ = deferred_.front();
             return;
         }
     }
@@ -118,13 +128,20 @@ void OffscreenRender::Draw() {
 
 void OffscreenRender::DrawWithGl() {
     if (!deferred_.empty()) {
+        bool loaded = true;
         for (const std::shared_ptr<OpenGLRgbTextureFrame>& texture : deferred_) {
-            if (!UploadPendingPicture(*texture)) LLOG(ERROR) << "a deferred picture did not load";
+            if (!UploadPendingPicture(*texture, uploadRing_)) loaded = false;
         }
         deferred_.clear();
         onlyFrameDeferred_ = false;
         // The upload bound textures behind the engine's back.
         appContext_->GetGfx()->ResetStateCache();
+        if (!loaded) {
+            // A texture still holds an earlier picture: the frame would be a wrong one.
+            LLOG(ERROR) << "a deferred picture did not load";
+            drawFailed_ = true;
+            return;
+        }
     }
     const glm::vec4 viewport(0.0f, 0.0f, float(width_), float(height_));
     // A picture that covers each pixel once with one sample is its own resolve.
@@ -137,6 +154,7 @@ bool OffscreenRender::ReadBack(const std::shared_ptr<vel::MediaSample>& sample) 
     if (cpuGrid_) {
         const std::unique_ptr<CpuStitchGrid> grid = std::move(cpuGrid_);
         const std::shared_ptr<AVFrame> picture = std::move(cpuPicture_);
+        const std::shared_ptr<OpenGLRgbTextureFrame> texture = std::move(cpuTexture_);
         std::shared_ptr<AVFrame> frame = sample ? sample->GetFrame() : nullptr;
         if (sample && !frame) {
             frame = AllocVideoFrame(AV_PIX_FMT_YUV420P, width_, height_, 0);
@@ -149,11 +167,23 @@ bool OffscreenRender::ReadBack(const std::shared_ptr<vel::MediaSample>& sample) 
                 LLOG(INFO) << "the flat stitch of " << width_ << "x" << height_ << " is drawn on the CPU";
             }
             const bool stitched = cpuStitcher_->Stitch(*grid, *picture, *frame);
+            // The decoded picture goes with its unit, not with the pool's frame.
+            texture->SetPendingPicture(nullptr);
+            if (!deferred_.empty() && deferred_.front() == texture) {
+                deferred_.clear();
+                onlyFrameDeferred_ = false;
+                pictureLetGo_ = true;
+            }
             if (commit_) appContext_->GetGfx()->CommitFrame();
             return stitched;
         }
         // A format only GL reads back (a hardware frame): the draw after all.
         DrawWithGl();
+    }
+    if (drawFailed_) {
+        drawFailed_ = false;
+        if (commit_) appContext_->GetGfx()->CommitFrame();
+        return false;
     }
     if (!targetHeld_) return false;  // nothing drawn yet
     const bool read = textureReader_->ReadFrame(sample, targetPass_->pass);

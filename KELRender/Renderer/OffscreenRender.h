@@ -3,6 +3,7 @@
 // engine context; no thread or lock of its own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -33,12 +34,14 @@ public:
     int ResolvePixelFormat(const std::vector<int>& wanted);
     void UpdateFrameGroup(const std::shared_ptr<RenderFrameGroup>& group);
     // Draws the model and reads the picture into the sample's frame (one of the output size is made
-    // when the sample has none). False when the read-back fails.
+    // when the sample has none). False when the draw or the read-back fails.
     bool RenderToSample(const std::shared_ptr<vel::MediaSample>& sample);
     // RenderToSample's two halves: the draw into the target, handed to the GPU at once so that it
     // runs while the caller loads the next picture, then the read-back (and the frame commit).
     // A picture whose upload the source deferred is stitched on the CPU at the read-back where its
-    // model allows (see RenderModel::TakeCpuStitchGrid), else uploaded and drawn.
+    // model allows (see RenderModel::TakeCpuStitchGrid), else uploaded and drawn; a picture that
+    // fails to upload fails the read-back. The CPU's picture is let go at its read-back, so the
+    // group is not drawn again.
     void Draw();
     bool ReadBack(const std::shared_ptr<vel::MediaSample>& sample);
     void SetRootRenderModel(const std::shared_ptr<RenderModel>& model);
@@ -72,9 +75,16 @@ private:
     std::shared_ptr<RenderFrameGroup> group_;
     std::vector<std::shared_ptr<OpenGLRgbTextureFrame>> deferred_;
     bool onlyFrameDeferred_ = false;
+    // The CPU drew the group's picture and let it go.
+    bool pictureLetGo_ = false;
+    // The last draw did not happen; its read-back fails.
+    bool drawFailed_ = false;
+    // The conversion rows of the deferred uploads, kept from one picture to the next.
+    std::vector<uint8_t> uploadRing_;
     // The picture and grid of a draw left to the CPU, stitched at the read-back.
     std::unique_ptr<CpuStitchGrid> cpuGrid_;
     std::shared_ptr<AVFrame> cpuPicture_;
+    std::shared_ptr<OpenGLRgbTextureFrame> cpuTexture_;
     std::unique_ptr<CpuFisheyeStitcher> cpuStitcher_;
 };
 

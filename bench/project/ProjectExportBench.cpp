@@ -1,13 +1,18 @@
 // The project exporter against `ffmpeg -vf v360=dfisheye:e -c:v libx264` on the same 3840x1920
-// camera file, same preset ("veryfast", the export's default) and bit rate; and the export render
-// delegate's per-frame model update and camera pose in keyframe mode.
+// camera file, same preset ("veryfast", the export's default) and bit rate; the same export with
+// the bottom logo on beside it without; and the export render delegate's per-frame model update and
+// camera pose in keyframe mode.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QProcess>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "../common/CachedFootage.h"
@@ -26,6 +31,33 @@
 #include "project/rendering/ProjectExporter.h"
 #include "utilities/PersistentExportParam.h"
 #include "utilities/metadata_cache.h"
+
+// Allocations of four megabytes or more, on any thread: a picture's worth of rows.
+namespace {
+std::atomic<long> largeAllocations{0};
+}  // namespace
+
+// Every plain form, so that no allocation pairs with another allocator's release.
+void* operator new(size_t size) {
+    if (size >= (size_t(4) << 20)) ++largeAllocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -59,11 +91,12 @@ std::shared_ptr<PersistentExportParam> Task(const std::string& file, const std::
     return params;
 }
 
-double ExportSeconds(const std::string& file, const std::string& out, bool* ok) {
+double ExportSeconds(const std::string& file, const std::string& out, bool* ok,
+                     const std::shared_ptr<PersistentExportParam>& task = nullptr) {
     auto project = std::make_shared<studio::Project>();
     studio::ProjectEditor editor(project);
     editor.AddVideoClip({file}, 0, 0, -1);
-    studio::ProjectExporter exporter(project, Task(file, out));
+    studio::ProjectExporter exporter(project, task ? task : Task(file, out));
     int state = -1;
     QObject::connect(
         &exporter, &studio::ProjectExporter::exportFinished, &exporter,
@@ -114,6 +147,43 @@ void BM_ProjectExportVersusFFmpegV360(benchmark::State& state) {
     state.counters["fps_ratio"] = ffmpegSeconds / exportSeconds;
 }
 BENCHMARK(BM_ProjectExportVersusFFmpegV360)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The export with the bottom logo on (arg 1) beside the same export without it (arg 0): the logo
+// makes the flat stitch a GL draw of the uploaded picture instead of the CPU's stitch. Counts the
+// allocations of four megabytes or more a frame.
+void BM_ProjectExportBottomLogo(benchmark::State& state) {
+    const std::string file = Footage();
+    if (file.empty()) {
+        state.SkipWithError("footage could not be made");
+        return;
+    }
+    const std::string out = std::string(VEL_BENCH_MEDIA_DIR) + "/logo.mp4";
+    const std::string logo = std::string(VEL_BENCH_MEDIA_DIR) + "/logo.png";
+    QImage picture(256, 256, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 40, 40, 255));
+    picture.save(QString::fromStdString(logo));
+    double seconds = 0;
+    long allocations = 0;
+    for (auto _ : state) {
+        auto task = Task(file, out);
+        task->logoEnabled = state.range(0) == 1;
+        task->logoPath = QString::fromStdString(logo);
+        task->logoSize = 0.25f * 1.5707964f;
+        bool exported = false;
+        const long before = largeAllocations;
+        seconds += ExportSeconds(file, out, &exported, task);
+        allocations += largeAllocations - before;
+        if (!exported) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+    }
+    std::filesystem::remove(out);
+    const double frames = double(kFps) * double(state.iterations());
+    state.counters["export_fps"] = frames / seconds;
+    state.counters["large_allocs_per_frame"] = double(allocations) / frames;
+}
+BENCHMARK(BM_ProjectExportBottomLogo)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 // One frame's update of the export delegate following keyframes: model check and update, pose.
 void BM_KeyframeDelegateUpdate(benchmark::State& state) {

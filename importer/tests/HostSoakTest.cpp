@@ -13,6 +13,7 @@
 
 #include "HostedLibrary.h"
 #include "ImporterHost.h"
+#include "MallocSetting.h"
 #include "PluginLoadedTest.h"
 #include "ProcessStatus.h"
 
@@ -54,13 +55,11 @@ Usage Now() {
 
 class HostSoakTest : public PluginLoadedTest {
 protected:
-    void SetUp() override {
-        // Every clip's threads take the allocator's per-thread arenas in turn, and each arena keeps
-        // freed pieces that malloc_trim cannot give back: that grows resident memory for a while
-        // without anything being kept. One arena leaves what the code keeps.
-        mallopt(M_ARENA_MAX, 1);
-        PluginLoadedTest::SetUp();
-    }
+    // Every clip's threads take the allocator's per-thread arenas in turn, and each arena keeps
+    // freed pieces that malloc_trim cannot give back: that grows resident memory for a while
+    // without anything being kept. One arena leaves what the code keeps; the tests after these
+    // get the allocator back as glibc starts it.
+    const vel_testing::MallocSetting oneArena_{M_ARENA_MAX, 1};
 
     // One file's life through the plug-in: open, describe, a frame when asked, some sound, close.
     void PlugInCycle(const std::string& path, int round, bool frame) {

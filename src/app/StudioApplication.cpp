@@ -1,6 +1,8 @@
 #include "app/StudioApplication.h"
 
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 #include <QWidget>
 #include <QWindow>
@@ -51,14 +53,23 @@ bool drawsWithGL(QObject* receiver, const QEvent* event) {
 
 StudioApplication::StudioApplication(int& argc, char** argv)
     : QApplication(argc, argv), projectManager_(std::make_shared<ProjectManager>()) {
+#ifdef __GLIBC__
     // glibc's sliding threshold keeps a freed picture in its thread's arena, where the other
     // threads never reuse it: a decoder let go would keep its hundreds of megabytes. Buffers from
     // a megabyte up are mapped and go back to the system when freed.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     TextFit::centreDialogs(this, [this] { return mainWindow_; });
 }
 
 StudioApplication::~StudioApplication() = default;
+
+void StudioApplication::giveBackFreedMemory() {
+#ifdef __GLIBC__
+    // Walks every arena under its lock: only at the program's own quiet moments.
+    malloc_trim(0);
+#endif
+}
 
 void StudioApplication::setCurrentFile(const QString& path) {
     if (path == currentFile_) return;

@@ -35,6 +35,11 @@ public:
     // Qt paints and composes windows with GL widgets through GL: those events take the process's GL turn.
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The allocator's policy is the program's alone: set when the application starts, and the
+    // memory freed on every thread's heap given back to the system here, at the moments the program
+    // chooses (its player let go, its last export ended). Any thread.
+    static void giveBackFreedMemory();
+
 private:
     QWidget* mainWindow_ = nullptr;
     QString currentFile_;

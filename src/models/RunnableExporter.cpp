@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <malloc.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -130,7 +130,13 @@ RunnableExporter::~RunnableExporter() {
     project_.reset();
 }
 
+namespace {
+// Export threads between their start and their end.
+std::atomic<int> runningExports{0};
+}  // namespace
+
 void RunnableExporter::run() {
+    ++runningExports;
     if (params_) {
         switch (params_->kind) {
             case 3: renderVideo(); break;
@@ -140,8 +146,9 @@ void RunnableExporter::run() {
         }
     }
     // The export's pictures were freed on the heaps of its threads, which keep them otherwise: a
-    // paused studio would hold the memory of its last export.
-    malloc_trim(0);
+    // paused studio would hold the memory of its last export. An export still running has its
+    // pictures on those heaps.
+    if (--runningExports == 0) StudioApplication::giveBackFreedMemory();
     LLOG(INFO) << "Exporter thread finished: " << (params_ ? params_->destFile.toStdString() : std::string());
 }
 

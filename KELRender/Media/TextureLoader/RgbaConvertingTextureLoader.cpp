@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <future>
+#include <mutex>
 
 #include <immintrin.h>
 
@@ -25,6 +26,14 @@ namespace {
 constexpr int kBands = 32;
 constexpr int kRingBands = 8;
 constexpr int kBandPixels = 1 << 18;
+
+std::mutex failureMutex;
+std::function<bool(const AVFrame&)> failureForTesting;
+
+bool FailsForTesting(const AVFrame& picture) {
+    const std::lock_guard<std::mutex> lock(failureMutex);
+    return failureForTesting && failureForTesting(picture);
+}
 
 bool FullRange(const AVFrame& frame) {
     return frame.format == AV_PIX_FMT_YUVJ420P || frame.color_range == AVCOL_RANGE_JPEG;
@@ -177,14 +186,18 @@ bool RgbaConvertingTextureLoader::LoadFrame(const std::shared_ptr<vel::MediaSamp
     return true;
 }
 
-bool UploadPendingPicture(OpenGLRgbTextureFrame& frame) {
+bool UploadPendingPicture(OpenGLRgbTextureFrame& frame, std::vector<uint8_t>& ring) {
     const std::shared_ptr<vel::MediaSample> sample = frame.GetPendingPicture();
     if (!sample) return true;
     frame.SetPendingPicture(nullptr);
     const AVFrame* picture = sample->GetFrame().get();
-    std::vector<uint8_t> ring;
-    return picture != nullptr && RgbaConvertingTextureLoader::Converts(*picture) &&
+    return picture != nullptr && RgbaConvertingTextureLoader::Converts(*picture) && !FailsForTesting(*picture) &&
            RgbaConvertingTextureLoader::Upload(*picture, frame, ring);
+}
+
+void SetDeferredUploadFailureForTesting(std::function<bool(const AVFrame&)> fails) {
+    const std::lock_guard<std::mutex> lock(failureMutex);
+    failureForTesting = std::move(fails);
 }
 
 bool RgbaConvertingTextureLoader::Upload(const AVFrame& source, OpenGLRgbTextureFrame& target,

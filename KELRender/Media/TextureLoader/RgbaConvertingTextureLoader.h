@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "Media/TextureLoader/RgbTextureLoader.h"
@@ -46,8 +47,12 @@ private:
     bool defers_ = false;
 };
 
-// On the frame's GL context: uploads the picture a deferring loader left in the frame. True when
-// the texture holds its picture.
-bool UploadPendingPicture(OpenGLRgbTextureFrame& frame);
+// On the frame's GL context: uploads the picture a deferring loader left in the frame, through the
+// caller's ring (kept from one picture to the next), and lets the picture go. True when the texture
+// holds its picture.
+bool UploadPendingPicture(OpenGLRgbTextureFrame& frame, std::vector<uint8_t>& ring);
+
+// For tests: the deferred uploads of the pictures it answers true for fail; empty clears it.
+void SetDeferredUploadFailureForTesting(std::function<bool(const AVFrame&)> fails);
 
 }  // namespace kelrender

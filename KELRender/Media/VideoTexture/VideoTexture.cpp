@@ -1,7 +1,5 @@
 #include "Media/VideoTexture/VideoTexture.h"
 
-#include <malloc.h>
-
 #include <string>
 #include <utility>
 
@@ -253,8 +251,6 @@ void VideoTexture::LoaderLoop(std::promise<void>* started) {
                     if (framePool_) framePool_->ReleaseAllButLast();
                 }
                 releasedOnLoader_ = true;
-                // The rasterizer's texture stores come from the heap, which keeps them otherwise.
-                malloc_trim(0);
                 pooled = false;
                 continue;
             }

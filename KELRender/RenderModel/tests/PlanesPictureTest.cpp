@@ -351,12 +351,17 @@ TEST_F(PlanesPicture, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
                     auto out = std::make_shared<vel::MediaSample>(AllocVideoFrame(o.format, o.width, o.height, 32));
                     ASSERT_TRUE(offscreen.RenderToSample(out));
                     pictures[defer ? 1 : 0] = PlaneBytes(*out->GetFrame());
-                    // A picture GL never needed is still waiting in its frame.
+                    // Drawn, the picture is let go by its frame, whether GL or the CPU drew it.
                     left[defer ? 1 : 0] = texture->GetPendingPicture() != nullptr;
+                    // A picture the CPU drew never reached the texture: drawing the group again
+                    // fails instead of showing what the texture held.
+                    if (defer && dynamic) {
+                        EXPECT_FALSE(offscreen.RenderToSample(out));
+                    }
                     source.ReleaseResources();
                 }
                 EXPECT_FALSE(left[0]);
-                EXPECT_EQ(left[1], dynamic);
+                EXPECT_FALSE(left[1]);
                 ASSERT_EQ(pictures[0].size(), pictures[1].size());
                 size_t differing = 0;
                 int worst = 0;

@@ -1,7 +1,6 @@
 #include "Renderer/HybridRender.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <QImage>
 #include <QTest>
@@ -15,8 +14,11 @@
 #include <thread>
 
 #include "Core/private/qt/OryolWidget.h"
+#include "Core/AppContext.h"
 #include "Engine/Control/InteractionArea.h"
+#include "Gfx/Gfx.h"
 #include "LoaderTestSupport.h"
+#include "MallocSetting.h"
 #include "PixelCompare.h"
 #include "QtTestEnvironment.h"
 #include "RenderModel/PlaneRenderModel.h"
@@ -604,11 +606,46 @@ TEST_F(HybridRenderTest, DrawsOnlyTheTicksThatBringSomethingNew) {
     EXPECT_EQ(host->GetDrawCount(), draws + 2);
 }
 
+// Resting draws and presents nothing, yet what the engine was told to destroy goes within a few ticks.
+TEST_F(HybridRenderTest, ARestingHostStillDestroysWhatWasDropped) {
+    auto& model = NewModel();
+    Run(model);
+    Show(0);
+    const auto rested = [&] {
+        const uint64_t draws = host->GetDrawCount();
+        WaitFrames(10);
+        return host->GetDrawCount() == draws;
+    };
+    ASSERT_TRUE(WaitFor(rested));
+    const uint64_t draws = host->GetDrawCount();
+    const auto freeTextureSlots = [&] {
+        int count = -1;
+        OnRenderThread([&] { count = host->GetAppContext()->GetGfx()->QueryFreeSlots(Oryol::GfxResourceType::Texture); });
+        return count;
+    };
+    const int spare = freeTextureSlots();
+    int held = -1;
+    OnRenderThread([&] {
+        Oryol::Gfx* gfx = host->GetAppContext()->GetGfx();
+        const Oryol::ResourceLabel label = gfx->PushResourceLabel();
+        gfx->CreateTexture(Oryol::TextureSetup::RenderTarget2D(64, 64));
+        gfx->PopResourceLabel();
+        held = gfx->QueryFreeSlots(Oryol::GfxResourceType::Texture);
+        gfx->DestroyResources(label);
+    });
+    EXPECT_EQ(held, spare - 1);
+    const uint64_t ticks = host->GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return host->GetTickCount() > ticks + 5; }));
+    EXPECT_EQ(freeTextureSlots(), spare);
+    EXPECT_EQ(host->GetDrawCount(), draws);
+}
+
 // A paused host gives back the pooled textures its loader freed, though the render context drew
 // from them: the rasterizer keeps a store while a context holds a view of it.
 TEST_F(HybridRenderTest, APausedHostGivesBackTheTexturesItsLoaderFreed) {
-    // Each picture plane then has a mapping of its own, which the count of mapped bytes follows.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Each picture plane then has a mapping of its own, which the count of mapped bytes follows:
+    // the program's own setting.
+    const vel_testing::MallocSetting mapped(M_MMAP_THRESHOLD, 1 << 20);
     auto& model = NewModel();
     Run(model);
     const int width = 2048, height = 1024;

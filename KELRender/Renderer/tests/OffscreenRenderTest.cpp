@@ -4,11 +4,15 @@
 
 #include <QOpenGLContext>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <thread>
 
 #include "ColorConvert/ColorConvertConstants.h"
+#include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
 #include "Core/AppContext.h"
 #include "GlTestSupport.h"
 #include "LoaderTestSupport.h"
@@ -23,6 +27,35 @@
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
+
+// Allocations of a megabyte or more made on the thread that counts them.
+namespace {
+constexpr size_t kLargeAllocation = size_t(1) << 20;
+thread_local bool countsLargeAllocations = false;
+std::atomic<int> largeAllocations{0};
+}  // namespace
+
+// Every plain form, so that no allocation pairs with another allocator's release.
+void* operator new(size_t size) {
+    if (size >= kLargeAllocation && countsLargeAllocations) ++largeAllocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace kelrender {
 namespace {
@@ -191,6 +224,101 @@ TEST_F(OffscreenRenderTest, ConvertedPictureIsTheConverterMatrixOnEachTexel) {
         EXPECT_LE(worst, 1);
         EXPECT_GE(psnr, 50.0);
     }
+}
+
+// An export's source: CPU-converted pictures whose upload waits for the draw, each read back after
+// the next one has loaded.
+class DeferringSource {
+public:
+    explicit DeferringSource(Oryol::AppContext* context) {
+        source.appContext = context;
+        source.SetCpuConversion(true);
+        source.SetKeepsDrawnPicture(true);
+        source.SetDeferredUpload(true);
+        source.Prepare();
+    }
+    ~DeferringSource() { source.ReleaseResources(); }
+    bool Load(const std::shared_ptr<AVFrame>& frame) {
+        source.QueueSampleGroup(std::make_shared<vel::VideoSampleGroup>(
+            std::vector<std::shared_ptr<vel::MediaSample>>{vel_testing::SampleOf(frame)}));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!source.CheckUpdate()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        source.Update();
+        return source.GetRenderFrameGroup() != nullptr;
+    }
+
+    SequenceSource source{0};
+};
+
+// A picture whose deferred upload fails is not drawn from what the texture held before: its
+// read-back fails, and the pictures after it draw again.
+TEST_F(OffscreenRenderTest, ADeferredPictureThatFailsToUploadFailsItsReadBack) {
+    const Frames& frames = footage->front().files[0];
+    ASSERT_GE(frames.size(), 2u);
+    const AVFrame* failing = frames[1].get();
+    SetDeferredUploadFailureForTesting([failing](const AVFrame& picture) { return &picture == failing; });
+    DeferringSource deferring(ctx);
+    OffscreenRender offscreen(frames[0]->width, frames[0]->height, true);
+    offscreen.Init(ctx, nullptr);
+    offscreen.SetRootRenderModel(std::make_shared<PlaneRenderModel>(RenderModelType(RenderModelType::PLANE)));
+    for (const size_t k : {0, 1, 0}) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        ASSERT_TRUE(deferring.Load(frames[k]));
+        offscreen.UpdateFrameGroup(deferring.source.GetRenderFrameGroup());
+        offscreen.Draw();
+        auto rgba = vel_testing::AllocFrame(AV_PIX_FMT_RGBA, frames[k]->width, frames[k]->height);
+        const bool read = offscreen.ReadBack(vel_testing::SampleOf(rgba));
+        EXPECT_EQ(read, k != 1);
+        if (!read) continue;
+        const AVFrame& decoded = *frames[k];
+        const vel_testing::Pixels reference = vel_testing::SwscaleRgba(
+            decoded, decoded.colorspace == AVCOL_SPC_BT709, decoded.color_range == AVCOL_RANGE_JPEG);
+        EXPECT_LT(MeanDifference(RgbaPixels(*rgba), reference), 2.0);
+    }
+    SetDeferredUploadFailureForTesting(nullptr);
+}
+
+// A draw that uploads a deferred picture converts it through rows the renderer keeps: a picture
+// of a few megabytes allocates no ring of its own, and each one still reads back as converted.
+TEST_F(OffscreenRenderTest, DeferredUploadsAllocateNoRingPerPicture) {
+    const int width = 1024, height = 512;
+    Frames pictures;
+    for (int i = 0; i < 2; ++i) {
+        std::shared_ptr<AVFrame> frame = vel_testing::AllocFrame(AV_PIX_FMT_YUV420P, width, height);
+        for (int p = 0; p < 3; ++p) {
+            const int rows = p == 0 ? height : height / 2;
+            const int columns = p == 0 ? width : width / 2;
+            for (int y = 0; y < rows; ++y) {
+                for (int x = 0; x < columns; ++x)
+                    frame->data[p][y * frame->linesize[p] + x] = uint8_t((x * (p + 1) + y * (i + 2) + 60 * p) & 0xFF);
+            }
+        }
+        pictures.push_back(frame);
+    }
+    DeferringSource deferring(ctx);
+    OffscreenRender offscreen(width, height, true);
+    offscreen.Init(ctx, nullptr);
+    offscreen.SetRootRenderModel(std::make_shared<PlaneRenderModel>(RenderModelType(RenderModelType::PLANE)));
+    int counted = 0;
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        const AVFrame& decoded = *pictures[size_t(k % 2)];
+        ASSERT_TRUE(deferring.Load(pictures[size_t(k % 2)]));
+        offscreen.UpdateFrameGroup(deferring.source.GetRenderFrameGroup());
+        // The first draw makes what the later ones keep.
+        const int before = largeAllocations;
+        countsLargeAllocations = k > 0;
+        offscreen.Draw();
+        countsLargeAllocations = false;
+        counted += largeAllocations - before;
+        auto rgba = vel_testing::AllocFrame(AV_PIX_FMT_RGBA, width, height);
+        ASSERT_TRUE(offscreen.ReadBack(vel_testing::SampleOf(rgba)));
+        EXPECT_LT(MeanDifference(RgbaPixels(*rgba), vel_testing::SwscaleRgba(decoded, false, false)), 2.0);
+    }
+    EXPECT_EQ(counted, 0);
 }
 
 }  // namespace

@@ -13,6 +13,11 @@
 #include <csignal>
 
 #include "ExportQueueFixture.h"
+#include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 namespace vel_testing {
 namespace {
@@ -102,6 +107,23 @@ TEST_F(ExportQueueTest, AnExportWhoseSourceIsCutWhileItRunsEndsWithAnErrorAndLea
     ASSERT_TRUE(waitStatus(dests[0], [](const QString& s) { return !s.endsWith('%'); }));
     EXPECT_TRUE(statusOf(dests[0]).startsWith("Error")) << statusOf(dests[0]).toStdString() << " after " << done << "%";
     EXPECT_EQ(filesIn(out_), QStringList());
+}
+
+// A picture that fails to reach its texture is never written from what the texture held before:
+// its export ends with an error and leaves no file, and the next one of the queue runs.
+TEST_F(ExportQueueTest, APictureThatFailsToUploadEndsItsExportWithAnErrorAndNoFile) {
+    const QString failing = makeClip(clipConfig("Velmora 4K", 384, 0.5, 30), folder_->filePath("failing"));
+    studio::WorkspaceSettings::instance()->setBatchVideoLogoEnabled(true);
+    kelrender::SetDeferredUploadFailureForTesting([](const AVFrame& picture) { return picture.width == 384; });
+    showTaskList();
+    const QStringList dests = queueBatch({failing, shortClip()});
+    ASSERT_EQ(dests.size(), 2);
+    const bool ended = waitStatus(dests[1], [](const QString& s) { return s == "Finished" || s.startsWith("Error"); });
+    kelrender::SetDeferredUploadFailureForTesting(nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(statusOf(dests[0]).startsWith("Error")) << statusOf(dests[0]).toStdString();
+    EXPECT_EQ(statusOf(dests[1]), "Finished");
+    EXPECT_EQ(filesIn(out_), QStringList{QFileInfo(dests[1]).fileName()});
 }
 
 TEST_F(ExportQueueTest, AWindowDestroyedWhileAnExportRunsStopsTheThreadFirst) {

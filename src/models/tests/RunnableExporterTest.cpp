@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -40,6 +42,17 @@
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/asset_facts.h"
 #include "utilities/metadata_cache.h"
+
+namespace {
+std::atomic<int> heapTrims{0};
+}  // namespace
+
+// Counts the trims of the allocator's heaps, which walk every arena under its lock.
+extern "C" int malloc_trim(size_t pad) noexcept {
+    ++heapTrims;
+    static const auto trim = reinterpret_cast<int (*)(size_t)>(dlsym(RTLD_NEXT, "malloc_trim"));
+    return trim != nullptr ? trim(pad) : 0;
+}
 
 namespace {
 
@@ -241,6 +254,31 @@ TEST_F(RunnableExporterVideo, AFinishedExportGivesTheMemoryOfItsPicturesBack) {
     // Kept, the freed pictures of this export come to about 90 MB.
     EXPECT_LT(after - before, 50.0) << "before " << before << " MB, after " << after << " MB";
 #endif
+}
+
+// The heaps are trimmed once the last running export has ended, never under an export that runs.
+TEST_F(RunnableExporterVideo, OnlyTheLastExportToEndTrimsTheHeaps) {
+    RunnableExporter running(VideoTask(Footage("video"), "still_running.mp4", 5760, 2880));
+    Report runningReport;
+    runningReport.Watch(running);
+    std::atomic<bool> started{false};
+    QObject::connect(
+        &running, &RunnableExporter::progressChanged, &running, [&](QString, double) { started = true; },
+        Qt::DirectConnection);
+    running.start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!started && running.isRunning() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_TRUE(started.load());
+    const int trims = heapTrims;
+    const auto report = RunToEnd(VideoTask(Footage("video"), "ended_first.mp4", 128, 64));
+    EXPECT_EQ(report->state, vel::Exporter::kFinished) << report->desc.toStdString();
+    EXPECT_EQ(heapTrims, trims);
+    ASSERT_TRUE(running.isRunning()) << "the long export ended before the short one";
+    running.cancel();
+    ASSERT_TRUE(running.wait(60000));
+    EXPECT_EQ(heapTrims, trims + 1);
 }
 
 TEST_F(RunnableExporterVideo, TwoStreamRecordingAddsBothFiles) {

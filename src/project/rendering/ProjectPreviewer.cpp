@@ -1,7 +1,5 @@
 #include "project/rendering/ProjectPreviewer.h"
 
-#include <malloc.h>
-
 #include <cmath>
 #include <future>
 
@@ -205,8 +203,22 @@ void ProjectPreviewer::SuspendPlayer() {
     std::atomic_store(&player, std::shared_ptr<vel::Previewer2>());
     current->Release();
     // The decoder's smaller buffers stay in its threads' arenas, where no other thread takes them.
-    malloc_trim(0);
+    StudioApplication::giveBackFreedMemory();
     LLOG(INFO) << "player suspended at " << suspendedAtMs_ << " ms";
+}
+
+double ProjectPreviewer::Volume() const {
+    if (suspended_) return suspendedVolume_;
+    const std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player);
+    return current ? current->GetVolume() : suspendedVolume_;
+}
+
+void ProjectPreviewer::SetVolume(double volume) {
+    if (suspended_) {
+        suspendedVolume_ = volume;
+        return;
+    }
+    if (const std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) current->SetVolume(volume);
 }
 
 std::shared_ptr<vel::Previewer2> ProjectPreviewer::ActivePlayer() {

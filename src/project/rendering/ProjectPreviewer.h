@@ -56,6 +56,9 @@ public:
     // The player, brought back first if it was let go; empty without one.
     std::shared_ptr<vel::Previewer2> ActivePlayer();
     bool IsPlayerSuspended() const { return suspended_.load(); }
+    // The player's volume; while it is let go, the one it comes back with. Neither brings it back.
+    double Volume() const;
+    void SetVolume(double volume);
     // The player's media time, or where it was let go.
     int64_t PlayPositionMs();
     // Ends the preview; the owner calls it before letting the previewer go.

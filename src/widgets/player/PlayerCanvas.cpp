@@ -158,23 +158,19 @@ void PlayerCanvas::onPlayClicked() {
     emit playerStatusChanged(true);
 }
 
+// A player let go for an export stays gone: the volume waits for its return.
 void PlayerCanvas::onVolumeLevelUp() {
-    if (!previewer_) return;
-    if (std::shared_ptr<vel::Previewer2> player = previewer_->ActivePlayer())
-        player->SetVolume(std::min(player->GetVolume() + 0.01, 1.0));
+    if (previewer_) previewer_->SetVolume(std::min(previewer_->Volume() + 0.01, 1.0));
 }
 
 void PlayerCanvas::onVolumeLevelDown() {
-    if (!previewer_) return;
-    if (std::shared_ptr<vel::Previewer2> player = previewer_->ActivePlayer())
-        player->SetVolume(std::max(player->GetVolume() - 0.01, 0.0));
+    if (previewer_) previewer_->SetVolume(std::max(previewer_->Volume() - 0.01, 0.0));
 }
 
 void PlayerCanvas::onVolumeMute() { onVolumeChanged(0); }
 
 void PlayerCanvas::onVolumeChanged(int vol) {
-    if (!previewer_) return;
-    if (std::shared_ptr<vel::Previewer2> player = previewer_->ActivePlayer()) player->SetVolume(vol / 100.0);
+    if (previewer_) previewer_->SetVolume(vol / 100.0);
 }
 
 void PlayerCanvas::onSeekPlayer(int64_t posInMs) {

@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <atomic>
+#include <functional>
 #include <tuple>
 
 #include "CameraModel/CameraController.h"
@@ -427,6 +428,36 @@ TEST_F(PlayerWidgetTest, AVolumeStepStopsAtTheEnds) {
     player->onVolumeMute();
     EXPECT_NEAR(previewer->GetVolume(), 0.0, 1e-6);
     EXPECT_EQ(toolBar()->volumeButton()->iconBasePath(), ":/player/mute");
+}
+
+// A player let go during an export stays gone through volume keys: the volume waits for its return.
+TEST_F(PlayerWidgetTest, AVolumeKeyWhileThePlayerIsLetGoIsKeptForItsReturn) {
+    const struct {
+        const char* name;
+        std::function<void()> key;
+        double volume;
+    } cases[] = {
+        {"up", [&] { canvas->onVolumeLevelUp(); }, 0.51},
+        {"down", [&] { canvas->onVolumeLevelDown(); }, 0.49},
+        {"set", [&] { canvas->onVolumeChanged(70); }, 0.70},
+        {"mute", [&] { canvas->onVolumeMute(); }, 0.0},
+    };
+    open(Footage("video"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (canvas->isPlaying()) canvas->onPlayClicked();
+        ASSERT_TRUE(player2());
+        player2()->SetVolume(0.5);
+        const std::shared_ptr<studio::ProjectPreviewer> previewer = canvas->previewer();
+        canvas->suspendPlayer();
+        ASSERT_TRUE(previewer->IsPlayerSuspended());
+        c.key();
+        EXPECT_TRUE(previewer->IsPlayerSuspended());
+        EXPECT_FALSE(player2());
+        canvas->resumePlayer();
+        ASSERT_TRUE(player2());
+        EXPECT_NEAR(player2()->GetVolume(), c.volume, 1e-6);
+    }
 }
 
 TEST_F(PlayerWidgetTest, TheSnapshotButtonWritesTheShownFrame) {
