@@ -1,6 +1,7 @@
 // A camera's raw photo exported from the window as the user does it: opened, Ctrl+B, OK.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QTest>
 #include <iostream>
@@ -30,9 +31,11 @@ protected:
     QString exportAsOffered(const QString& file, const QString& suffix) {
         openInWindow(window(), file, false);
         if (::testing::Test::HasFatalFailure()) return QString();
-        // The task list beside it must not hold the keys: the shortcut is the window's.
-        window().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
+        // The task list beside it must not hold the keys: the shortcut is the window's. Tests
+        // beside this one share the display and take its focus when they like, so the window is
+        // made the application's active window without asking the X server.
+        QApplication::setActiveWindow(&window());
+        EXPECT_TRUE(window().isActiveWindow());
         DialogScript script({click("OK")});
         QTest::keyClick(&window(), Qt::Key_B, Qt::ControlModifier);
         EXPECT_EQ(script.failure(), "");
