@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileInfo>
 
 #include "app/VelmoraStudioInternal.h"
 #include "llog/llog.h"
@@ -72,7 +71,8 @@ void VelmoraStudio::reportProjectProblems() {
                                ? tr("The project file %1 could not be read; the file opens without its edits.")
                                : tr("Some values of the project file %1 could not be read and were reset.");
             text = text.arg(damage.projectPath);
-            if (!damage.setAsidePath.isEmpty()) text += "\n" + tr("The damaged file was kept as %1.").arg(damage.setAsidePath);
+            if (!damage.setAsidePath.isEmpty())
+                text += "\n" + tr("The damaged file was kept as %1.").arg(damage.setAsidePath);
             projectProblems << text;
         }
     }

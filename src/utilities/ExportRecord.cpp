@@ -68,8 +68,8 @@ ExportRecord::ExportRecord(const QString& temporaryPath) {
     const QString path =
         dir + "/" + QString::number(::getpid()) + "-" + QString::number(serial++) + QString::fromLatin1(kSuffix);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QFileInfo(temporaryPath).absoluteFilePath().toUtf8()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(QFileInfo(temporaryPath).absoluteFilePath().toUtf8()) < 0 ||
+        !file.commit()) {
         LLOG(WARNING) << "Could not note the export temporary " << temporaryPath.toStdString();
         return;
     }
@@ -114,12 +114,14 @@ QStringList ExportRecord::removeStale() {
             const QFileInfo info(note.temporary);
             const QString prefix = info.fileName() + ".part-" + QString::number(note.pid) + "-";
             for (const QString& part : info.dir().entryList(QDir::Files | QDir::Hidden)) {
-                if (part.startsWith(prefix) && removeFile(info.dir().filePath(part))) removed << info.dir().filePath(part);
+                if (part.startsWith(prefix) && removeFile(info.dir().filePath(part)))
+                    removed << info.dir().filePath(part);
             }
         }
         QFile::remove(note.path);
     }
-    for (const QString& path : removed) LLOG(INFO) << "Removed the temporary of an ended export: " << path.toStdString();
+    for (const QString& path : removed)
+        LLOG(INFO) << "Removed the temporary of an ended export: " << path.toStdString();
     return removed;
 }
 

@@ -185,7 +185,8 @@ void WorkspaceSettings::setTutorialSite(const QString& address) { write("network
 bool WorkspaceSettings::sync() {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_->sync();
-    if (settings_->status() == QSettings::NoError) return true;
+    // A format error is the old file's, which the write has replaced.
+    if (settings_->status() != QSettings::AccessError) return true;
     LLOG(ERROR) << "Settings could not be written to " << settings_->fileName().toStdString();
     return false;
 }

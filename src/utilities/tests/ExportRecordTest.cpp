@@ -98,11 +98,13 @@ TEST(ExportRecordTest, TheTemporariesOfAKilledExportGoAtTheNextStartAndNothingEl
         expected.sort();
         EXPECT_EQ(removed.join('\n'), expected.join('\n'));
         EXPECT_TRUE(QFileInfo::exists(running));
-        EXPECT_EQ(QDir(ExportRecord::folder()).entryList(QDir::Files), QStringList{QFileInfo(record.recordPath()).fileName()});
+        EXPECT_EQ(QDir(ExportRecord::folder()).entryList(QDir::Files),
+                  QStringList{QFileInfo(record.recordPath()).fileName()});
     }
     killAndReap(other);
     EXPECT_TRUE(QDir(ExportRecord::folder()).entryList(QDir::Files).isEmpty()) << "an ended export's note goes with it";
-    for (const char* name : {"clip.mp4", ".holiday.mp4.part", ".killed.mp4.part.part-1-0", "notes.txt", ".running.mp4.part"})
+    for (const char* name :
+         {"clip.mp4", ".holiday.mp4.part", ".killed.mp4.part.part-1-0", "notes.txt", ".running.mp4.part"})
         EXPECT_TRUE(QFileInfo::exists(out + "/" + name)) << name;
     EXPECT_TRUE(ExportRecord::removeStale().isEmpty());
     QFile::remove(running);

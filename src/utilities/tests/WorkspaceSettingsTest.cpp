@@ -216,12 +216,21 @@ TEST(WorkspaceSettingsTest, ASettingsFileThatCannotBeWrittenIsReportedOnceAndAWr
         EXPECT_FALSE(s.takeFirstWriteFailure()) << "warned once";
     }
 
-    const QString folder = freshFolder("writable");
-    WorkspaceSettings s(folder);
-    s.setMaxExporterThread(3);
-    EXPECT_TRUE(s.sync());
-    EXPECT_FALSE(s.takeFirstWriteFailure());
-    EXPECT_EQ(QSettings(folder + "/startup.ini", QSettings::IniFormat).value("preference/max_exporter_thread"), 3);
+    // A writable file, also one whose old text is damaged, is written without a word.
+    for (const QByteArray& old : {QByteArray(), QByteArray("[pre\xff\x00ference\nmax_exporter_thread=\"1\n\x01", 30)}) {
+        const QString folder = freshFolder("writable_" + std::to_string(old.size()));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (!old.isEmpty()) {
+            QFile file(folder + "/startup.ini");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        WorkspaceSettings s(folder);
+        s.setMaxExporterThread(3);
+        EXPECT_TRUE(s.sync());
+        EXPECT_FALSE(s.takeFirstWriteFailure());
+        EXPECT_EQ(QSettings(folder + "/startup.ini", QSettings::IniFormat).value("preference/max_exporter_thread"), 3);
+    }
 }
 
 TEST(WorkspaceSettingsTest, TheSingletonLivesInTheApplicationDataFolder) {
