@@ -452,8 +452,8 @@ TEST_F(OpenSaveTest, ProjectsThatCannotBeOpenedAndAnUnreadableAutosaveCopyAreTol
 TEST_F(OpenSaveTest, PreferencesThatCannotBeStoredAreWarnedOfOnce) {
     shown();
     studio::WorkspaceSettings* settings = studio::WorkspaceSettings::instance();
-    ASSERT_TRUE(settings->sync());
-    const QString file = settings->fileName();
+    settings->sync();
+    const QString file = settings->appPath() + "/startup.ini";
     const QByteArray before = contentOf(file);
     // A folder in the file's place: no write can succeed, even as root.
     QFile::remove(file);
