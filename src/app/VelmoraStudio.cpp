@@ -227,6 +227,7 @@ void VelmoraStudio::onOpenLogDirectory() {
 void VelmoraStudio::onPreferenceSetting() {
     CodecSettingDialog dialog(0, this);
     dialog.exec();
+    syncSettings();
 }
 
 }  // namespace studio

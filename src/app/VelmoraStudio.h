@@ -66,6 +66,12 @@ public:
     // Replaces a file's project settings by its autosave copy.
     void restoreTemporaryProject(const QString& media);
     void removeTemporaryProject(const QString& media);
+    // Project files an import could not use, told in one message once it ends.
+    void noteUnreadableProject(const QString& projectPath);
+    void noteMissingMedia(const QString& projectPath, const QString& media);
+    void reportProjectProblems();
+    // Flushes the settings and warns, once per run, when they cannot be written.
+    void syncSettings();
 
     // MainWindowOperations
     void setProjectModified(const QString& filePath) override;
@@ -176,6 +182,7 @@ private:
     // an event loop) is handled once that preview has been set up.
     bool settingUpPreview = false;
     bool previewFailedMeanwhile = false;
+    QStringList projectProblems;
 
     // Editing and view commands, and the lens-offset commands.
 public:

@@ -204,9 +204,11 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
             ProjectSettings project;
             if (project.load(path) != 0) {
                 showStatus(tr("Invalid project file: %1").arg(path));
+                noteUnreadableProject(path);
                 continue;
             }
             media = project.source();
+            if (!QFileInfo(media).isFile()) noteMissingMedia(path, media);
         } else {
             media = path;
         }
@@ -218,8 +220,8 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
                 CustomMessageBox::question(progress, QCoreApplication::applicationName(),
                                            tr("Detected temporary project file.\nDo you want to restore?"),
                                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
+                // The copy stays until the edits are saved or discarded: another crash keeps them.
                 restoreTemporaryProject(media);
-                QFile::remove(temporary);
                 restored = true;
             }
             if (!restored && !manager->loadProject(media))
@@ -262,6 +264,7 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
         setWindowModified(restoredFirst && currentFile() == imported.first());
     }
     delete progress;
+    reportProjectProblems();
 }
 
 void VelmoraStudio::onPreviewFile(QString url) {

@@ -10,6 +10,7 @@
 #include "llog/llog.h"
 #include "utilities/WorkspaceSettings.h"
 #include "widgets/common/CustomMessageBox.h"
+#include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
 
 namespace studio {
@@ -33,12 +34,62 @@ void VelmoraStudio::restoreTemporaryProject(const QString& media) {
     if (media.isEmpty() || !manager) return;
     const QString temporary = temporaryProjectOf(media);
     std::shared_ptr<ProjectSettings> settings;
-    if (QFile::exists(temporary)) settings = manager->createProject(media, temporary);
+    if (QFile::exists(temporary)) {
+        settings = manager->createProject(media, temporary);
+        if (!settings) {
+            // Moved out of the way, or every later start would offer it again.
+            const QString aside = ProjectManager::setAside(temporary, false);
+            LLOG(ERROR) << "Unreadable autosave copy " << temporary.toStdString() << " set aside as "
+                        << aside.toStdString();
+            projectProblems << (aside.isEmpty() ? tr("The autosave copy %1 could not be read. The saved project is "
+                                                     "used instead.")
+                                                      .arg(temporary)
+                                                : tr("The autosave copy %1 could not be read and was kept as %2. "
+                                                     "The saved project is used instead.")
+                                                      .arg(temporary, aside));
+        }
+    }
     if (settings) {
         manager->setProject(media, settings);
     } else {
         manager->loadProject(media);
     }
+}
+
+void VelmoraStudio::noteUnreadableProject(const QString& projectPath) {
+    projectProblems << tr("The project file %1 could not be read.").arg(projectPath);
+}
+
+void VelmoraStudio::noteMissingMedia(const QString& projectPath, const QString& media) {
+    projectProblems << tr("The media file %1 of the project %2 doesn't exist.").arg(media, projectPath);
+}
+
+void VelmoraStudio::reportProjectProblems() {
+    if (const auto manager = projects()) {
+        for (const ProjectManager::DamagedProject& damage : manager->takeDamagedProjects()) {
+            QString text = damage.unreadable
+                               ? tr("The project file %1 could not be read; the file opens without its edits.")
+                               : tr("Some values of the project file %1 could not be read and were reset.");
+            text = text.arg(damage.projectPath);
+            if (!damage.setAsidePath.isEmpty())
+                text += "\n" + tr("The damaged file was kept as %1.").arg(damage.setAsidePath);
+            projectProblems << text;
+        }
+    }
+    if (projectProblems.isEmpty()) return;
+    const QString text = projectProblems.join("\n\n");
+    projectProblems.clear();
+    CustomMessageBox::warning(this, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+}
+
+void VelmoraStudio::syncSettings() {
+    WorkspaceSettings* settings = WorkspaceSettings::instance();
+    if (!settings->takeFirstWriteFailure()) return;
+    CustomMessageBox::warning(this, QCoreApplication::applicationName(),
+                              tr("The settings could not be saved to %1.\nChanges will be lost when the program "
+                                 "closes.")
+                                  .arg(settings->fileName()),
+                              QMessageBox::Ok);
 }
 
 void VelmoraStudio::removeTemporaryProject(const QString& media) {

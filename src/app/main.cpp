@@ -11,6 +11,7 @@
 #include "app/VelmoraStudio.h"
 #include "llog/llog.h"
 #include "utilities/AppVersion.h"
+#include "utilities/ExportRecord.h"
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/helpers.h"
 #include "utilities/path_resolver.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
     llog::LogSink::Instance().OpenFile(studio::util::PathResolver::logFilePath().toLocal8Bit().toStdString());
     studio::util::Helpers::logSystemInfo();
     studio::util::Helpers::installCrashHandler();
+    // Temporaries of exports that a crash or kill ended; the record names each one.
+    studio::ExportRecord::removeStale();
 
     QTranslator appTranslator;
     QTranslator qtTranslator;

@@ -11,6 +11,8 @@ namespace projectfile {
 
 namespace {
 
+thread_local ValueFaults* currentFaults = nullptr;
+
 template <typename T, typename Parse>
 bool readWith(const QDomElement& element, const QString& name, T& value, Parse parse) {
     if (!element.hasAttribute(name)) return false;
@@ -22,6 +24,7 @@ bool readWith(const QDomElement& element, const QString& name, T& value, Parse p
         LLOG(WARNING) << "Unreadable number in attribute " << name.toStdString() << " of element "
                       << element.tagName().toStdString() << ", read as 0";
         value = T(0);
+        ValueFaults::note();
     }
     return true;
 }
@@ -83,6 +86,14 @@ QString text(const QDomElement& element, const QString& name) {
 }
 
 QString floatText(float value) { return QString::number(double(value), 'g', 6); }
+
+ValueFaults::ValueFaults() : outer_(currentFaults) { currentFaults = this; }
+
+ValueFaults::~ValueFaults() { currentFaults = outer_; }
+
+void ValueFaults::note() {
+    if (currentFaults) ++currentFaults->count_;
+}
 
 }  // namespace projectfile
 }  // namespace studio

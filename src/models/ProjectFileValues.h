@@ -26,5 +26,23 @@ QString text(const QDomElement& element, const QString& name);
 // %g with six significant digits, whatever the locale.
 QString floatText(float value);
 
+// Counts, while it lives, the values of the calling thread's reads that were unreadable or out of
+// range and so replaced: the reader of a whole file learns that the file was damaged.
+class ValueFaults {
+public:
+    ValueFaults();
+    ~ValueFaults();
+    ValueFaults(const ValueFaults&) = delete;
+    ValueFaults& operator=(const ValueFaults&) = delete;
+
+    int count() const { return count_; }
+    // One more replaced value for the innermost counter of this thread, if any.
+    static void note();
+
+private:
+    int count_ = 0;
+    ValueFaults* outer_;
+};
+
 }  // namespace projectfile
 }  // namespace studio

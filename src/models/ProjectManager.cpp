@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "llog/llog.h"
@@ -14,6 +15,11 @@ using util::PathResolver;
 namespace {
 
 QString absolutePath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 }  // namespace
 
@@ -47,7 +53,8 @@ bool ProjectManager::loadLocked(const QString& mediaPath) {
     const QString found = QFileInfo::exists(projectPath) ? projectPath
                           : QFileInfo::exists(namedOnly) ? namedOnly
                                                          : QString();
-    if (!found.isEmpty() && settings->load(found) != ProjectSettings::Read) {
+    const int result = found.isEmpty() ? int(ProjectSettings::Read) : settings->load(found);
+    if (result != ProjectSettings::Read) {
         LLOG(ERROR) << "Failed to deserialize projct: " << found.toStdString();
     }
     if (found == namedOnly && !settings->source().isEmpty() &&
@@ -56,6 +63,20 @@ bool ProjectManager::loadLocked(const QString& mediaPath) {
                    << ", not applied to " << mediaPath.toStdString();
         settings = std::make_shared<ProjectSettings>();
         settings->setSource(mediaPath);
+        projects_.insert(mediaPath, settings);
+        return true;
+    }
+    // Files of another version are whole; what cannot be read, or read only with replaced
+    // values, would be lost at the next save.
+    const bool unreadable = result == ProjectSettings::Unreadable || result == ProjectSettings::BadPart;
+    if (!found.isEmpty() && (unreadable || (result == ProjectSettings::Read && settings->replacedValues() > 0))) {
+        DamagedProject damage;
+        damage.projectPath = found;
+        damage.unreadable = unreadable;
+        damage.setAsidePath = setAside(found, !unreadable);
+        LLOG(ERROR) << "Damaged project " << found.toStdString() << " set aside as "
+                    << damage.setAsidePath.toStdString();
+        damaged_.append(damage);
     }
     projects_.insert(mediaPath, settings);
     return true;
@@ -113,6 +134,28 @@ void ProjectManager::removeProject(const QString& mediaPath) {
 void ProjectManager::removeAllProjects() {
     std::lock_guard<std::mutex> lock(mutex_);
     projects_.clear();
+}
+
+QList<ProjectManager::DamagedProject> ProjectManager::takeDamagedProjects() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    QList<DamagedProject> taken;
+    taken.swap(damaged_);
+    return taken;
+}
+
+QString ProjectManager::setAside(const QString& path, bool keep) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return QString();
+    const QByteArray content = keep ? contentOf(path) : QByteArray();
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate = path + ".damaged" + (n == 1 ? QString() : "." + QString::number(n));
+        if (QFileInfo::exists(candidate)) {
+            if (keep && contentOf(candidate) == content) return candidate;
+            continue;
+        }
+        if (keep ? QFile::copy(path, candidate) : QFile::rename(path, candidate)) return candidate;
+        return QString();
+    }
+    return QString();
 }
 
 }  // namespace studio

@@ -143,6 +143,7 @@ bool TimelineModel::deserialize(const QDomElement& element) {
             // the player's resizer and the capture snapshot.
             if (width < 1 || height < 1 || width > kMaxAspectSide || height > kMaxAspectSide) {
                 LLOG(WARNING) << "Invalid aspect ratio " << width << ":" << height << ", read as 16:9";
+                projectfile::ValueFaults::note();
                 width = 16;
                 height = 9;
             }
@@ -192,6 +193,7 @@ void ProjectSettings::serialize(QIODevice* device) const {
 }
 
 int ProjectSettings::deserialize(QIODevice* device) {
+    replacedValues_ = 0;
     if (!device) return Unreadable;
     QDomDocument document;
     if (!document.setContent(device) || document.documentElement().isNull()) {
@@ -207,6 +209,13 @@ int ProjectSettings::deserialize(QIODevice* device) {
     if (number < current) return OlderVersion;
     if (number > current) return NewerVersion;
 
+    const projectfile::ValueFaults faults;
+    const int result = readParts(root);
+    replacedValues_ = faults.count();
+    return result;
+}
+
+int ProjectSettings::readParts(const QDomElement& root) {
     for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == "meta") {

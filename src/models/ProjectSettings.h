@@ -9,6 +9,7 @@
 #include "models/RecordingModel.h"
 #include "models/Serializable.h"
 
+class QDomElement;
 class QIODevice;
 
 namespace studio {
@@ -104,9 +105,13 @@ public:
     // stays as it was on any failure.
     bool save(const QString& path) const;
     int load(const QString& path);
+    // How many values the last read found unreadable or out of range and replaced; such a file
+    // reads, but not as it was written.
+    int replacedValues() const { return replacedValues_; }
 
 private:
     bool write(QIODevice* device) const;
+    int readParts(const QDomElement& root);
 
     StitchingPrefs stitching_;
     TimelineModel timeline_;
@@ -115,6 +120,7 @@ private:
     QString metaApp_;
     QString metaCreationTime_;
     QString source_;
+    int replacedValues_ = 0;
 };
 
 }  // namespace studio

@@ -41,6 +41,7 @@ extern "C" {
 #include "project/rendering/ProjectExporter.h"
 #include "project/rendering/RenderDelegateSupport.h"
 #include "utilities/PersistentExportParam.h"
+#include "utilities/ExportRecord.h"
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/asset_facts.h"
 #include "utilities/helpers.h"
@@ -138,6 +139,8 @@ std::atomic<int> runningExports{0};
 void RunnableExporter::run() {
     ++runningExports;
     if (params_) {
+        // Outlives the temporary, so that a start after a crash knows which file to remove.
+        const ExportRecord record(temporaryPath(params_->destFile));
         switch (params_->kind) {
             case 3: renderVideo(); break;
             case 0: renderJpg(); break;

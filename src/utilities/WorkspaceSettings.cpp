@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "llog/llog.h"
 #include "utilities/path_resolver.h"
 
 namespace studio {
@@ -181,9 +182,26 @@ QString WorkspaceSettings::tutorialSite() const {
 }
 void WorkspaceSettings::setTutorialSite(const QString& address) { write("network/tutorial_site", address); }
 
-void WorkspaceSettings::sync() {
+bool WorkspaceSettings::sync() {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_->sync();
+    // A format error is the old file's, which the write has replaced.
+    if (settings_->status() != QSettings::AccessError) return true;
+    LLOG(ERROR) << "Settings could not be written to " << settings_->fileName().toStdString();
+    return false;
+}
+
+bool WorkspaceSettings::takeFirstWriteFailure() {
+    if (sync()) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writeFailureTaken_) return false;
+    writeFailureTaken_ = true;
+    return true;
+}
+
+QString WorkspaceSettings::fileName() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_->fileName();
 }
 
 }  // namespace studio

@@ -111,8 +111,12 @@ public:
     QString tutorialSite() const;
     void setTutorialSite(const QString& address);
 
-    // Writes what is held back to the file now.
-    void sync();
+    // Writes pending changes out; false when the file cannot take them (read-only, immutable, a
+    // folder in its place), which the store reports until the program ends.
+    bool sync();
+    // Syncs; true only for the first failure of the run, so that the user is warned once.
+    bool takeFirstWriteFailure();
+    QString fileName() const;
 
 private:
     QVariant read(const QString& key, const QVariant& fallback) const;
@@ -122,6 +126,7 @@ private:
 
     std::unique_ptr<QSettings> settings_;
     QString folder_;
+    bool writeFailureTaken_ = false;
     mutable std::mutex mutex_;
 };
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -81,6 +83,70 @@ protected:
 private:
     QString caption;
     bool armed = false;
+};
+
+// Answers the modal dialogs that show, one caption each in turn, and keeps the text of each message
+// box; a dialog beyond the list is rejected by the responder, so no test hangs.
+class AnswerEach : public QObject {
+public:
+    explicit AnswerEach(QStringList captions) : captions(std::move(captions)) { qApp->installEventFilter(this); }
+    ~AnswerEach() override { qApp->removeEventFilter(this); }
+    ModalBoxResponder responder;  // installed first, so it filters after this one
+    QStringList texts;
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        // Progress and the player's loading spinner are not asked.
+        if (event->type() != QEvent::Show || !dialog || !dialog->isWindow() || !dialog->isModal() ||
+            qobject_cast<QProgressDialog*>(watched) || dialog->findChildren<QAbstractButton*>().isEmpty())
+            return false;
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) texts << box->text();
+        else texts << QString("a %1").arg(dialog->metaObject()->className());
+        responder.arm(shown < captions.size() ? captions[shown] : QString("no such button"));
+        ++shown;
+        return false;
+    }
+
+private:
+    QStringList captions;
+};
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeContent(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A saved project damaged as a disk, a crash or an editor would.
+struct ProjectDamage {
+    const char* name;
+    QByteArray (*damage)(const QByteArray& whole);
+};
+
+const ProjectDamage kDamages[] = {
+    {"cut in half", [](const QByteArray& whole) { return whole.left(whole.size() / 2); }},
+    {"random bytes",
+     [](const QByteArray& whole) {
+         QByteArray bytes(whole.size(), '\0');
+         uint32_t state = 88172645u;
+         for (char& c : bytes) {
+             state = state * 1664525u + 1013904223u;
+             c = char(state >> 24);
+         }
+         return bytes;
+     }},
+    {"empty", [](const QByteArray&) { return QByteArray(); }},
+    {"nonsense values",
+     [](const QByteArray& whole) {
+         QByteArray bytes = whole;
+         return bytes.replace("start=\"300\"", "start=\"banana\"").replace("width=\"16\"", "width=\"0\"");
+     }},
 };
 
 // Clicks the import dialog's Cancel once the dialog shows that `after` files were taken.
@@ -215,17 +281,199 @@ TEST_F(OpenSaveTest, OpenedClipIsPreviewedTitledSavedAndItsAutosaveCopyOfferedBa
         app()->projectManager()->removeAllProjects();
     }
     {
-        // Ok: the autosaved trim, the copy gone, and the window still marked unsaved.
+        // Ok: the autosaved trim, the copy kept until the edits are saved, and the window still
+        // marked unsaved.
         ImportQuestionResponder question("OK");
         ModalBoxResponder& responder = question.responder;
         VelmoraStudio& again = open(clip);
         ASSERT_TRUE(responder.answered()) << responder.error().toStdString();
         EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 200);
-        EXPECT_FALSE(QFile::exists(copy));
+        EXPECT_TRUE(QFile::exists(copy));
         EXPECT_TRUE(again.isWindowModified());
         EXPECT_EQ(again.windowTitle(), clip + "[*] - " + kApp);
         again.setWindowModified(false);
     }
+}
+
+TEST_F(OpenSaveTest, RestoredEditsOutliveTheNextCrashUntilTheyAreSavedOrDiscarded) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString project = studio::ProjectManager::projectFileOf(clip);
+    const QString copy = temporaryOf(clip);
+    // A never saved clip: its edits live only in the autosave copy.
+    VelmoraStudio& first = open(clip);
+    trim(200);
+    autoSaveTick(first);
+    ASSERT_TRUE(QFile::exists(copy));
+    // Each crash: the window gone without closing, the settings in memory with it.
+    const auto crash = [&] {
+        window->setWindowModified(false);
+        window.reset();
+        app()->projectManager()->removeAllProjects();
+    };
+    crash();
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ImportQuestionResponder question("OK");
+        VelmoraStudio& again = open(clip);
+        ASSERT_TRUE(question.responder.answered()) << "the restore question comes back";
+        EXPECT_EQ(question.responder.seen().text, "Detected temporary project file.\nDo you want to restore?");
+        EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 200);
+        EXPECT_TRUE(again.isWindowModified());
+        EXPECT_TRUE(QFile::exists(copy));
+        EXPECT_FALSE(QFile::exists(project));
+        crash();
+    }
+
+    {
+        // Restored and saved: the project holds the edits and the copy goes.
+        ImportQuestionResponder question("OK");
+        VelmoraStudio& again = open(clip);
+        ASSERT_TRUE(question.responder.answered());
+        action(again, "action_save_file")->trigger();
+        EXPECT_FALSE(QFile::exists(copy));
+        crash();
+        ModalBoxResponder none;
+        none.arm("OK");
+        open(clip);
+        EXPECT_FALSE(none.answered()) << "nothing left to restore";
+        EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 200);
+        crash();
+    }
+    {
+        // Restored and discarded: the copy goes, the saved project stays.
+        ASSERT_TRUE(app()->projectManager()->getProject(clip));
+        app()->projectManager()->getProject(clip)->timeline().setTrimStart(400);
+        ASSERT_TRUE(app()->projectManager()->saveTemporaryProject(clip, copy));
+        app()->projectManager()->removeAllProjects();
+        ImportQuestionResponder question("OK");
+        VelmoraStudio& again = open(clip);
+        ASSERT_TRUE(question.responder.answered());
+        EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 400);
+        ModalBoxResponder discard;
+        discard.arm("Discard");
+        EXPECT_TRUE(again.maybeSave());
+        EXPECT_TRUE(discard.answered());
+        EXPECT_FALSE(QFile::exists(copy));
+        EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 200);
+    }
+}
+
+TEST_F(OpenSaveTest, ADamagedProjectIsToldAndKeptAsideBeforeTheNextSaveWritesOverIt) {
+    for (const ProjectDamage& row : kDamages) {
+        SCOPED_TRACE(row.name);
+        const QString clip = generated(folder.filePath(row.name), true);
+        ASSERT_FALSE(clip.isEmpty());
+        const QString project = studio::ProjectManager::projectFileOf(clip);
+        {
+            studio::ProjectSettings saved;
+            saved.setSource(clip);
+            saved.timeline().setTrimStart(300);
+            ASSERT_TRUE(saved.save(project));
+        }
+        const QByteArray damaged = row.damage(contentOf(project));
+        ASSERT_TRUE(writeContent(project, damaged));
+
+        AnswerEach answers({"OK"});
+        VelmoraStudio& w = open(clip);
+        ASSERT_EQ(answers.shown, 1) << answers.texts.join(" / ").toStdString();
+        ASSERT_TRUE(answers.responder.answered()) << answers.responder.error().toStdString();
+        EXPECT_EQ(answers.responder.seen().title, kApp);
+        EXPECT_EQ(answers.responder.seen().icon, int(QMessageBox::Warning));
+        const QString text = answers.texts.value(0);
+        EXPECT_TRUE(text.contains(project)) << text.toStdString();
+        EXPECT_TRUE(text.contains("could not be read")) << text.toStdString();
+        EXPECT_TRUE(text.contains(project + ".damaged")) << text.toStdString();
+        EXPECT_EQ(app()->currentFile(), clip);
+        EXPECT_EQ(contentOf(project + ".damaged"), damaged);
+
+        trim(450);
+        action(w, "action_save_file")->trigger();
+        EXPECT_EQ(status(w), clip + " saved");
+        EXPECT_EQ(contentOf(project + ".damaged"), damaged) << "the save wrote over the project only";
+        studio::ProjectSettings reread;
+        EXPECT_EQ(reread.load(project), studio::ProjectSettings::Read);
+        EXPECT_EQ(reread.timeline().trimStart(), 450);
+        window.reset();
+        resetStudioState();
+    }
+}
+
+TEST_F(OpenSaveTest, ProjectsThatCannotBeOpenedAndAnUnreadableAutosaveCopyAreTold) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    shown();
+
+    // A damaged project given to open, and one whose media file is gone.
+    const QString damaged = folder.filePath("damaged.velprj");
+    ASSERT_TRUE(writeContent(damaged, "<?xml version=\"1.0\"?><project version=\"1.0.0\"><stitch"));
+    studio::ProjectSettings orphanSettings;
+    orphanSettings.setSource(folder.filePath("gone.mp4"));
+    const QString orphan = folder.filePath("orphan.velprj");
+    ASSERT_TRUE(orphanSettings.save(orphan));
+    const struct {
+        QString path;
+        QString text;
+    } rows[] = {
+        {damaged, "The project file " + damaged + " could not be read."},
+        {orphan, "The media file " + folder.filePath("gone.mp4") + " of the project " + orphan + " doesn't exist."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        AnswerEach answers({"OK"});
+        window->openFiles(row.path);
+        ASSERT_EQ(answers.shown, 1);
+        EXPECT_TRUE(answers.responder.answered()) << answers.responder.error().toStdString();
+        EXPECT_EQ(answers.texts.value(0), row.text);
+        EXPECT_TRUE(listed(*window).isEmpty());
+        EXPECT_TRUE(QFile::exists(row.path)) << "the user's own file stays where it is";
+    }
+
+    // An autosave copy that cannot be read: said, set aside, and the saved project opens.
+    studio::ProjectSettings saved;
+    saved.setSource(clip);
+    saved.timeline().setTrimStart(300);
+    ASSERT_TRUE(saved.save(studio::ProjectManager::projectFileOf(clip)));
+    const QString copy = temporaryOf(clip);
+    ASSERT_TRUE(writeContent(copy, "<project version=\"1.0.0\"><timel"));
+    AnswerEach answers({"OK", "OK"});
+    window->openFiles(clip);
+    ASSERT_EQ(answers.shown, 2) << "the restore question, then the message";
+    EXPECT_TRUE(answers.responder.answered()) << answers.responder.error().toStdString();
+    EXPECT_EQ(answers.texts.value(1), "The autosave copy " + copy + " could not be read and was kept as " + copy +
+                                          ".damaged. The saved project is used instead.");
+    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 300);
+    EXPECT_FALSE(QFile::exists(copy)) << "not offered again";
+    EXPECT_EQ(contentOf(copy + ".damaged"), "<project version=\"1.0.0\"><timel");
+    window->setWindowModified(false);
+}
+
+TEST_F(OpenSaveTest, PreferencesThatCannotBeStoredAreWarnedOfOnce) {
+    shown();
+    studio::WorkspaceSettings* settings = studio::WorkspaceSettings::instance();
+    settings->sync();
+    const QString file = settings->appPath() + "/startup.ini";
+    const QByteArray before = contentOf(file);
+    // A folder in the file's place: no write can succeed, even as root.
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        settings->setMaxExporterThread(2 + time);
+        AnswerEach answers({"OK", "OK"});
+        action(*window, "action_preference_settings")->trigger();
+        EXPECT_TRUE(answers.responder.answered()) << answers.responder.error().toStdString();
+        if (time == 0) {
+            ASSERT_EQ(answers.shown, 2) << "the preferences, then the warning";
+            EXPECT_EQ(answers.texts.value(1), "The settings could not be saved to " + file +
+                                                  ".\nChanges will be lost when the program closes.");
+        } else {
+            EXPECT_EQ(answers.shown, 1) << "warned once";
+        }
+    }
+    QDir(file).removeRecursively();
+    ASSERT_TRUE(writeContent(file, before));
 }
 
 TEST_F(OpenSaveTest, FailedSaveKeepsTheEditsAndClosingAsksAgain) {
@@ -332,7 +580,11 @@ TEST_F(OpenSaveTest, ImportAcceptsMediaAndProjectsAndReportsWhatItSkips) {
     settings.setSource(folder.filePath("gone.mp4"));
     const QString orphan = folder.filePath("orphan.velprj");
     ASSERT_TRUE(settings.save(orphan));
-    window->openFiles(orphan);
+    {
+        AnswerEach answers({"OK"});
+        window->openFiles(orphan);
+        EXPECT_EQ(answers.shown, 1) << "the missing media is told";
+    }
     EXPECT_EQ(status(*window), "Invalid projects or media files are ignored.");
     const QString foreign = folder.filePath("foreign.velprj");
     {
@@ -344,7 +596,11 @@ TEST_F(OpenSaveTest, ImportAcceptsMediaAndProjectsAndReportsWhatItSkips) {
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(body);
     }
-    window->openFiles(foreign);
+    {
+        AnswerEach answers({"OK"});
+        window->openFiles(foreign);
+        EXPECT_EQ(answers.shown, 1) << "the unreadable project is told";
+    }
     EXPECT_EQ(status(*window), "Invalid projects or media files are ignored.");
     EXPECT_EQ(app()->currentFile(), clip) << "nothing imported, the current file stays";
 

@@ -469,6 +469,43 @@ TEST(Program, WithTheBottomLogoOnCtrlQAndTheLanguageRestartEndCleanly) {
     }
 }
 
+TEST(Program, AStartRemovesTheTemporaryOfAnExportKilledWithItsProcessAndNoFileOfTheUsers) {
+    ProgramHome home;
+    QTemporaryDir output;
+    ASSERT_TRUE(output.isValid());
+    // A process gone as a kill -9 leaves it: its id names no running process any more.
+    QProcess gone;
+    gone.start("sleep", {"300"});
+    ASSERT_TRUE(gone.waitForStarted(20000));
+    const qint64 deadPid = gone.processId();
+    gone.kill();
+    ASSERT_TRUE(gone.waitForFinished(20000));
+
+    // What the killed export left: its note in the program's data and its hidden temporary.
+    const QString temporary = output.filePath(".clip.mp4.part");
+    const QString notes = home.dataFolder() + "/exports";
+    ASSERT_TRUE(QDir().mkpath(notes));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(notes + "/" + QString::number(deadPid) + "-0.export", temporary.toUtf8()));
+    const QStringList kept{"clip.mp4", ".other.mp4.part", "notes.txt"};
+    for (const QString& name : kept) ASSERT_TRUE(write(output.filePath(name), "bytes"));
+    ASSERT_TRUE(write(temporary, "partial"));
+
+    auto program = home.start();
+    vel_testing::XServerWindow window;
+    ASSERT_TRUE(window.connected());
+    ASSERT_TRUE(window.find(kTitle, program->processId())) << program->readAll().toStdString();
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_TRUE(QDir(notes).entryList(QDir::Files).isEmpty());
+    for (const QString& name : kept) EXPECT_TRUE(QFile::exists(output.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(window.sendKeys("ctrl+q"));
+    ASSERT_TRUE(finishes(*program));
+    EXPECT_TRUE(home.log().contains("Removed the temporary of an ended export: " + temporary));
+}
+
 TEST(Program, RunCommandWithoutADisplaySaysSoInOneLineAndEndsWithOne) {
     vel_testing::ProcessOptions options;
     options.environment = {"DISPLAY"};

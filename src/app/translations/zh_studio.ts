@@ -1766,6 +1766,40 @@ Do you want to abort?</source>
         <source>NO</source>
         <translation>否</translation>
     </message>
+    <message>
+        <source>The autosave copy %1 could not be read. The saved project is used instead.</source>
+        <translation>无法读取自动保存副本 %1，将使用已保存的项目。</translation>
+    </message>
+    <message>
+        <source>The autosave copy %1 could not be read and was kept as %2. The saved project is used instead.</source>
+        <translation>无法读取自动保存副本 %1，已另存为 %2，将使用已保存的项目。</translation>
+    </message>
+    <message>
+        <source>The project file %1 could not be read.</source>
+        <translation>无法读取项目文件 %1。</translation>
+    </message>
+    <message>
+        <source>The media file %1 of the project %2 doesn&apos;t exist.</source>
+        <translation>项目 %2 的媒体文件 %1 不存在。</translation>
+    </message>
+    <message>
+        <source>The project file %1 could not be read; the file opens without its edits.</source>
+        <translation>无法读取项目文件 %1，文件将不带编辑内容打开。</translation>
+    </message>
+    <message>
+        <source>Some values of the project file %1 could not be read and were reset.</source>
+        <translation>项目文件 %1 中的部分数值无法读取，已被重置。</translation>
+    </message>
+    <message>
+        <source>The damaged file was kept as %1.</source>
+        <translation>损坏的文件已另存为 %1。</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1.
+Changes will be lost when the program closes.</source>
+        <translation>无法将设置保存到 %1。
+程序关闭后更改将丢失。</translation>
+    </message>
 </context>
 <context>
     <name>studio::VideoExportSettings</name>

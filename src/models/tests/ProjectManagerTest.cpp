@@ -195,6 +195,106 @@ TEST_F(ProjectManagerTest, AutosaveRestoresTheEditAndADamagedCopyFallsBackToTheS
     EXPECT_EQ(damaged.createProject(clip, QString()), nullptr);
 }
 
+// A saved project damaged as a disk, a crash or an editor would; `readable` for damages the reader
+// gets through with some values replaced.
+struct ProjectDamage {
+    const char* name;
+    bool readable;
+    QByteArray (*damage)(const QByteArray& whole);
+};
+
+const ProjectDamage kProjectDamages[] = {
+    {"cut in half", false, [](const QByteArray& whole) { return whole.left(whole.size() / 2); }},
+    {"random bytes", false,
+     [](const QByteArray& whole) {
+         QByteArray bytes(whole.size(), '\0');
+         uint32_t state = 2463534242u;
+         for (char& c : bytes) {
+             state ^= state << 13;
+             state ^= state >> 17;
+             state ^= state << 5;
+             c = char(state & 0xff);
+         }
+         return bytes;
+     }},
+    {"empty", false, [](const QByteArray&) { return QByteArray(); }},
+    {"nonsense values", true,
+     [](const QByteArray& whole) {
+         QByteArray bytes = whole;
+         return bytes.replace("scale_factor=\"4\"", "scale_factor=\"four\"")
+             .replace("width=\"4\"", "width=\"-4\"")
+             .replace("tilt=\"-0.5\"", "tilt=\"nan\"");
+     }},
+};
+
+TEST_F(ProjectManagerTest, ADamagedProjectIsReportedAndSetAsideBeforeASaveOverwritesIt) {
+    const QByteArray whole = readFile(PROJECT_FILES_DIR "/full.velprj");
+    for (const ProjectDamage& row : kProjectDamages) {
+        SCOPED_TRACE(row.name);
+        const QString clip = media(QString("clip %1.mp4").arg(row.name));
+        const QString project = projectFile(clip);
+        const QByteArray damaged = row.damage(whole);
+        ASSERT_NE(damaged, whole);
+        writeFile(project, damaged);
+
+        ProjectManager manager;
+        ASSERT_TRUE(manager.loadProject(clip));
+        const auto taken = manager.takeDamagedProjects();
+        ASSERT_EQ(taken.size(), 1);
+        EXPECT_EQ(taken[0].projectPath, project);
+        EXPECT_EQ(taken[0].unreadable, !row.readable);
+        EXPECT_EQ(taken[0].setAsidePath, project + ".damaged");
+        EXPECT_EQ(readFile(project + ".damaged"), damaged);
+        EXPECT_TRUE(manager.takeDamagedProjects().isEmpty()) << "told once";
+        // What could be read is kept; an unreadable file is out of the way, so it is not met again.
+        const auto settings = manager.getProject(clip);
+        ASSERT_NE(settings, nullptr);
+        if (row.readable) {
+            EXPECT_EQ(settings->timeline().recording().keyframes().size(), 2);
+            EXPECT_EQ(readFile(project), damaged);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(project));
+        }
+
+        // Read again before a save: the copy is not made twice.
+        ProjectManager again;
+        ASSERT_TRUE(again.loadProject(clip));
+        EXPECT_EQ(again.takeDamagedProjects().size(), row.readable ? 1 : 0);
+        EXPECT_FALSE(QFileInfo::exists(project + ".damaged.2"));
+
+        settings->timeline().setTrimStart(250);
+        ASSERT_TRUE(manager.saveProject(clip));
+        EXPECT_EQ(readFile(project + ".damaged"), damaged) << "the save leaves the damaged file's copy alone";
+        ProjectManager reread;
+        EXPECT_EQ(reread.getProject(clip)->timeline().trimStart(), 250);
+        EXPECT_TRUE(reread.takeDamagedProjects().isEmpty());
+    }
+
+    // A whole file and one of another version are not damaged: nothing is set aside.
+    for (const QByteArray& bytes : {whole, withVersion("9.0.0")}) {
+        const QString clip = media(QString("whole %1.mp4").arg(bytes.size()));
+        writeFile(projectFile(clip), bytes);
+        ProjectManager manager;
+        ASSERT_TRUE(manager.loadProject(clip));
+        EXPECT_TRUE(manager.takeDamagedProjects().isEmpty());
+        EXPECT_EQ(readFile(projectFile(clip)), bytes);
+        EXPECT_FALSE(QFileInfo::exists(projectFile(clip) + ".damaged"));
+    }
+
+    // A second damage of a file already set aside gets a name of its own.
+    const QString clip = media("twice.mp4");
+    const QString project = projectFile(clip);
+    writeFile(project + ".damaged", "an earlier damage");
+    writeFile(project, "<project");
+    ProjectManager manager;
+    ASSERT_TRUE(manager.loadProject(clip));
+    const auto taken = manager.takeDamagedProjects();
+    ASSERT_EQ(taken.size(), 1);
+    EXPECT_EQ(taken[0].setAsidePath, project + ".damaged.2");
+    EXPECT_EQ(readFile(project + ".damaged"), "an earlier damage");
+    EXPECT_EQ(readFile(project + ".damaged.2"), "<project");
+}
+
 TEST_F(ProjectManagerTest, SameNamedClipsInTwoFoldersKeepTheirOwnProjects) {
     QDir().mkpath(folder_.filePath("cardA"));
     QDir().mkpath(folder_.filePath("cardB"));

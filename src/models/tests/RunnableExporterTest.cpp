@@ -38,6 +38,7 @@
 #include "project/Project.h"
 #include "project/model/ProjectRender.h"
 #include "project/model/ProjectSource.h"
+#include "utilities/ExportRecord.h"
 #include "utilities/PersistentExportParam.h"
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/asset_facts.h"
@@ -311,6 +312,37 @@ TEST_F(RunnableExporterVideo, CancelWhileRunningEndsCancelledAndWideOutputEncode
     EXPECT_EQ(QString::fromStdString(params->exporterInfo->outputPath),
               RunnableExporter::temporaryPath(params->destFile));
     task.cancel();  // after the end: nothing
+}
+
+// Read on the GUI thread at the first progress report, while the export writes its temporary.
+QStringList NotedTemporaries() {
+    QStringList noted;
+    const QDir notes(studio::ExportRecord::folder());
+    for (const QString& name : notes.entryList(QDir::Files)) {
+        QFile file(notes.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) noted << QString::fromUtf8(file.readAll());
+    }
+    return noted;
+}
+
+TEST_F(RunnableExporterVideo, ARunningExportNotesItsTemporaryForTheNextStartAndDropsTheNoteAtItsEnd) {
+    auto params = VideoTask(Footage("video"), "noted.mp4", 256, 128);
+    RunnableExporter task(params);
+    Report report;
+    report.Watch(task);
+    QStringList whileRunning;
+    bool temporaryExisted = false;
+    QObject::connect(&task, &RunnableExporter::progressChanged, &report, [&](QString, double) {
+        if (!whileRunning.isEmpty()) return;
+        whileRunning = NotedTemporaries();
+        temporaryExisted = QFileInfo::exists(RunnableExporter::temporaryPath(params->destFile));
+        task.cancel();
+    });
+    RunTask(task, report);
+    EXPECT_EQ(report.state, vel::Exporter::kCancelled);
+    EXPECT_TRUE(temporaryExisted);
+    EXPECT_EQ(whileRunning, QStringList{QFileInfo(RunnableExporter::temporaryPath(params->destFile)).absoluteFilePath()});
+    EXPECT_TRUE(NotedTemporaries().isEmpty());
 }
 
 TEST_F(RunnableExporterVideo, CaptureModeTaskKeepsThePosesItStartedWith) {

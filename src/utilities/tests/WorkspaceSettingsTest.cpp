@@ -190,6 +190,49 @@ TEST(WorkspaceSettingsTest, TheAppKeyRedirectsOnlyToAFolderWithItsOwnFile) {
     EXPECT_EQ(WorkspaceSettings(plain).language(), "de");
 }
 
+TEST(WorkspaceSettingsTest, ASettingsFileThatCannotBeWrittenIsReportedOnceAndAWritableOneNever) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString& file)> block;
+    };
+    const Row rows[] = {
+        {"a folder in its place", [](const QString& file) { ASSERT_TRUE(QDir().mkpath(file)); }},
+        // Not writable whoever runs the test, root included, as an immutable file is not.
+        {"a link to a file no one may write",
+         [](const QString& file) { ASSERT_TRUE(QFile::link("/proc/version", file)); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = freshFolder("unwritable_" + std::to_string(&row - rows));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        row.block(folder + "/startup.ini");
+        WorkspaceSettings s(folder);
+        EXPECT_EQ(s.fileName(), folder + "/startup.ini");
+        s.setMaxExporterThread(3);
+        EXPECT_FALSE(s.sync());
+        EXPECT_TRUE(s.takeFirstWriteFailure());
+        s.setMaxExporterThread(4);
+        EXPECT_FALSE(s.sync()) << "still failing";
+        EXPECT_FALSE(s.takeFirstWriteFailure()) << "warned once";
+    }
+
+    // A writable file, also one whose old text is damaged, is written without a word.
+    for (const QByteArray& old : {QByteArray(), QByteArray("[pre\xff\x00ference\nmax_exporter_thread=\"1\n\x01", 30)}) {
+        const QString folder = freshFolder("writable_" + std::to_string(old.size()));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (!old.isEmpty()) {
+            QFile file(folder + "/startup.ini");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        WorkspaceSettings s(folder);
+        s.setMaxExporterThread(3);
+        EXPECT_TRUE(s.sync());
+        EXPECT_FALSE(s.takeFirstWriteFailure());
+        EXPECT_EQ(QSettings(folder + "/startup.ini", QSettings::IniFormat).value("preference/max_exporter_thread"), 3);
+    }
+}
+
 TEST(WorkspaceSettingsTest, TheSingletonLivesInTheApplicationDataFolder) {
     WorkspaceSettings* s = WorkspaceSettings::instance();
     EXPECT_EQ(s, WorkspaceSettings::instance());

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ShellTestSupport.h"
+#include "utilities/ExportRecord.h"
+
+namespace {
+
+using studio::ExportRecord;
+
+void touch(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("partial");
+}
+
+// A process that notes an export's temporary, writes it and its still-image sibling and then either
+// waits to be killed or turns into another program (`sleep`) under the same id.
+pid_t exportingChild(const QString& temporary, bool becomeAnotherProgram) {
+    int ready[2];
+    // Closed by the exec, which so tells the parent that the other program runs.
+    if (pipe2(ready, O_CLOEXEC) != 0) return -1;
+    const QByteArray sibling = (temporary + ".part-").toLocal8Bit();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        {
+            ExportRecord record(temporary);
+            QFile(temporary).open(QIODevice::WriteOnly);
+            QFile(QString::fromLocal8Bit(sibling) + QString::number(getpid()) + "-0").open(QIODevice::WriteOnly);
+            if (write(ready[1], "x", 1) != 1) _exit(1);
+            if (becomeAnotherProgram) {
+                execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+                _exit(1);
+            }
+            for (;;) pause();
+        }
+    }
+    close(ready[1]);
+    pollfd waiting{ready[0], POLLIN, 0};
+    char byte = 0;
+    bool started = pid > 0 && poll(&waiting, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1;
+    if (started && becomeAnotherProgram) started = poll(&waiting, 1, 20000) == 1 && read(ready[0], &byte, 1) == 0;
+    close(ready[0]);
+    if (!started && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+void killAndReap(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+TEST(ExportRecordTest, TheTemporariesOfAKilledExportGoAtTheNextStartAndNothingElseDoes) {
+    const QString out = QString::fromStdString(vel_testing::scratch("export_out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    QDir(ExportRecord::folder()).removeRecursively();
+    // The user's files, among them one named like a temporary, that no export of ours wrote.
+    for (const char* name : {"clip.mp4", ".holiday.mp4.part", ".killed.mp4.part.part-1-0", "notes.txt"})
+        touch(out + "/" + name);
+
+    const QString killed = out + "/.killed.mp4.part";
+    const pid_t victim = exportingChild(killed, false);
+    ASSERT_GT(victim, 0);
+    const QString killedSibling = killed + ".part-" + QString::number(victim) + "-0";
+    ASSERT_TRUE(QFileInfo::exists(killed));
+    ASSERT_TRUE(QFileInfo::exists(killedSibling));
+    killAndReap(victim);
+
+    // An id reused by another program does not keep an export of ours alive.
+    const QString reused = out + "/.reused.mp4.part";
+    const pid_t other = exportingChild(reused, true);
+    ASSERT_GT(other, 0);
+
+    // This process is a running instance: its export's file stays.
+    const QString running = out + "/.running.mp4.part";
+    {
+        ExportRecord record(running);
+        ASSERT_FALSE(record.recordPath().isEmpty());
+        touch(running);
+        EXPECT_EQ(QDir(ExportRecord::folder()).entryList(QDir::Files).size(), 3);
+
+        QStringList removed = ExportRecord::removeStale();
+        removed.sort();
+        QStringList expected{killed, killedSibling, reused, reused + ".part-" + QString::number(other) + "-0"};
+        expected.sort();
+        EXPECT_EQ(removed.join('\n'), expected.join('\n'));
+        EXPECT_TRUE(QFileInfo::exists(running));
+        EXPECT_EQ(QDir(ExportRecord::folder()).entryList(QDir::Files),
+                  QStringList{QFileInfo(record.recordPath()).fileName()});
+    }
+    killAndReap(other);
+    EXPECT_TRUE(QDir(ExportRecord::folder()).entryList(QDir::Files).isEmpty()) << "an ended export's note goes with it";
+    for (const char* name :
+         {"clip.mp4", ".holiday.mp4.part", ".killed.mp4.part.part-1-0", "notes.txt", ".running.mp4.part"})
+        EXPECT_TRUE(QFileInfo::exists(out + "/" + name)) << name;
+    EXPECT_TRUE(ExportRecord::removeStale().isEmpty());
+    QFile::remove(running);
+
+    // A killed export whose output another running export now writes: the file is the live one's.
+    const QString shared = out + "/.shared.mp4.part";
+    const pid_t dead = exportingChild(shared, false);
+    ASSERT_GT(dead, 0);
+    killAndReap(dead);
+    {
+        ExportRecord record(shared);
+        EXPECT_EQ(ExportRecord::removeStale(), QStringList{shared + ".part-" + QString::number(dead) + "-0"});
+        EXPECT_TRUE(QFileInfo::exists(shared));
+    }
+    EXPECT_TRUE(QDir(ExportRecord::folder()).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace
