@@ -12,7 +12,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <QFileInfo>
+#include <QTimer>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "DialogsTestSupport.h"
 #include "ModalBoxResponder.h"
@@ -217,6 +221,50 @@ TEST_F(ExportTasksListTest, TheTotalCountsEachExportOnceAfterItEnds) {
     ASSERT_TRUE(responder.waitAnswered()) << responder.error().toStdString();
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(label("totalFileSize"), "4.0MB");
+}
+
+// Runs a step inside the nested event loop of the next modal box, before any answer to it.
+class WhileTheQuestionIsOpen : public QObject {
+public:
+    explicit WhileTheQuestionIsOpen(std::function<void()> step) : step(std::move(step)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (step && event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
+            QTimer::singleShot(0, this, std::exchange(step, nullptr));
+        }
+        return false;
+    }
+    std::function<void()> step;
+};
+
+// The export runs on while "cancel?" is asked; when it ends meanwhile, the answer finds nothing to
+// cancel: the row stays with its end, the counter matches the rows, the file is kept.
+TEST_F(ExportTasksListTest, AnExportThatEndsWhileTheCancelQuestionIsOpenStaysReported) {
+    const QString dest = output("meanwhile.mp4", 2 * 1048576);
+    const QString other = folder.path() + "/other.mp4";
+    for (const QString& path : {dest, other}) ASSERT_TRUE(list->addTask(task(path)));
+    list->onSingleTaskProgressChanged(dest, 0.9);
+    ASSERT_TRUE(showAndWait(list.get()));
+    vel_testing::ModalBoxResponder responder;
+    responder.arm("OK");
+    WhileTheQuestionIsOpen meanwhile([this, dest] { finish(dest); });
+    clickButton(0, 1);
+    ASSERT_TRUE(responder.waitAnswered()) << responder.error().toStdString();
+    EXPECT_EQ(responder.seen().text, "The task is not finished yet, are you sure you want to cancel?");
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(0, 0), dest);
+    EXPECT_EQ(cell(0, 2), "Finished");
+    EXPECT_EQ(cell(0, 1), "2.00MB");
+    EXPECT_EQ(label("taskCounter"), "1/2");
+    EXPECT_EQ(deleted->count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(dest));
+
+    // Deleted now, as any ended row: no question, and the counter follows.
+    clickButton(0, 1);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(label("taskCounter"), "0/1");
+    EXPECT_EQ(lastProgress(), (QList<QVariant>{0, 1, 0}));
 }
 
 // Rows beyond the table's height: each new one is scrolled into view as it is added.
