@@ -23,6 +23,7 @@
 #include "widgets/common/CustomMessageBox.h"
 #include "widgets/dialogs/ImportProgressDialog.h"
 #include "widgets/dialogs/PropertiesDialog.h"
+#include "widgets/docks/StitchingPreferencePanel.h"
 #include "widgets/footage/FootageListPanel.h"
 #include "widgets/footage/FootageListWidget.h"
 #include "widgets/player/PlayerCanvas.h"
@@ -223,6 +224,7 @@ void VelmoraStudio::showPreview(const QString& url) {
     updateWindowTitle(url);
     setFileActionsEnabled(true, url);
     playerWidget->onPreviewFile(url);
+    stitchingPreferencePanel->showLogoAsSwitched();
     // A two-lens picture without lens data (a cut-off trailer) would look like a stitch failure.
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(url);
     if (!meta.hasOffset && meta.height > 0 && meta.width == 2 * meta.height) {
