@@ -372,7 +372,10 @@ class RecordingLauncher : public studio::util::DesktopLauncher {
 public:
     bool hasFileManager() override { return true; }
     void callFileManager(const QString& method, const QUrl& url) override { shown << method + " " + url.toLocalFile(); }
-    void openUrl(const QUrl& url) override { shown << "open " + url.toLocalFile(); }
+    bool openUrl(const QUrl& url) override {
+        shown << "open " + url.toLocalFile();
+        return true;
+    }
     QStringList shown;
 };
 
