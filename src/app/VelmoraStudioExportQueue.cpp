@@ -145,7 +145,8 @@ void VelmoraStudio::onExportClicked() {
 void VelmoraStudio::exportSingleFile(const QString& file) {
     const QString title = QCoreApplication::applicationName();
     if (!QFileInfo::exists(file)) {
-        CustomMessageBox::critical(this, title, tr("The file doesn't exist in file system!"), QMessageBox::Ok);
+        CustomMessageBox::aboutFile(QMessageBox::Critical, this, title, tr("The file doesn't exist in file system!"),
+                                    file);
         return;
     }
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(file);

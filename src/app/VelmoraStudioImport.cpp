@@ -60,8 +60,8 @@ void VelmoraStudio::setupFootageWiring() {
 void VelmoraStudio::openFiles(const QString& path) {
     if (!path.isEmpty() && !QFileInfo::exists(path)) {
         LLOG(ERROR) << "File to open does not exist: " << path.toStdString();
-        CustomMessageBox::critical(this, QCoreApplication::applicationName(),
-                                   tr("The file doesn't exist in file system!"), QMessageBox::Ok);
+        CustomMessageBox::aboutFile(QMessageBox::Critical, this, QCoreApplication::applicationName(),
+                                    tr("The file doesn't exist in file system!"), path);
         return;
     }
     footageImported(filterImportable(QStringList{path}));

@@ -49,6 +49,7 @@ public:
         int icon = -1;
         QString title;
         QString text;
+        QString informativeText;
         QStringList buttons;
         bool windowModal = false;
     };
@@ -74,6 +75,7 @@ protected:
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             seen.icon = box->icon();
             seen.text = box->text();
+            seen.informativeText = box->informativeText();
         }
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
             if (button->isVisibleTo(dialog) && !button->text().isEmpty()) seen.buttons << button->text();

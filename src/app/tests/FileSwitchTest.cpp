@@ -440,6 +440,8 @@ TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
             window->openFiles(row.path);
             ASSERT_TRUE(answer.responder.waitAnswered(20000)) << answer.responder.error().toStdString();
             EXPECT_EQ(answer.responder.seen().text, row.message);
+            // A missing file is named below the message.
+            EXPECT_EQ(answer.responder.seen().informativeText, row.path == missing ? missing : QString());
             EXPECT_EQ(answer.responder.seen().title, kApp);
             ASSERT_TRUE(PumpUntil([&] { return !list()->fileList().contains(row.path); }));
             ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
