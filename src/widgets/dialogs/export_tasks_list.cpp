@@ -155,6 +155,8 @@ ExportTasksList::ExportTasksList(QWidget* parent)
     table->setItemDelegate(delegate);
     table->setSortingEnabled(false);
     table->setWordWrap(false);
+    // A long destination keeps its file name and suffix in view: a .jpg and a .dng of one photo differ.
+    table->setTextElideMode(Qt::ElideLeft);
     table->setMouseTracking(true);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -265,6 +267,21 @@ TEST_F(ExportTasksListTest, AnExportThatEndsWhileTheCancelQuestionIsOpenStaysRep
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(label("taskCounter"), "0/1");
     EXPECT_EQ(lastProgress(), (QList<QVariant>{0, 1, 0}));
+}
+
+// Long destinations that differ only in their suffix still read differently in the name column.
+TEST_F(ExportTasksListTest, NamesThatDifferOnlyAtTheEndLookDifferent) {
+    const QString stem = "/home/someone/Pictures/Velmora exports of the summer holidays/IMG_20260101_120000_00_001";
+    for (const QString& suffix : {QString(".jpg"), QString(".dng")}) ASSERT_TRUE(list->addTask(task(stem + suffix)));
+    ASSERT_TRUE(showAndWait(list.get()));
+    auto* table = list->findChild<QTableView*>("exportTasksTable");
+    const QImage shown = table->viewport()->grab().toImage();
+    const QRect first = table->visualRect(model()->index(0, 0));
+    const QRect second = table->visualRect(model()->index(1, 0));
+    ASSERT_LT(first.width(), QFontMetrics(table->font()).horizontalAdvance(stem)) << "the names are not elided";
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_NE(shown.copy(first), shown.copy(second));
+    saveGrab(list.get(), "tasks_jpg_and_dng");
 }
 
 // Rows beyond the table's height: each new one is scrolled into view as it is added.
