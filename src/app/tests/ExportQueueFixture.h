@@ -52,6 +52,7 @@ public:
         QString informativeText;
         QStringList buttons;
         bool windowModal = false;
+        int width = 0;  // as shown
     };
 
     explicit DialogScript(std::vector<Step> steps) : steps_(std::move(steps)) { qApp->installEventFilter(this); }
@@ -72,6 +73,7 @@ protected:
         seen.className = QString::fromLatin1(dialog->metaObject()->className());
         seen.title = dialog->windowTitle();
         seen.windowModal = dialog->windowModality() == Qt::WindowModal;
+        seen.width = dialog->width();
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             seen.icon = box->icon();
             seen.text = box->text();

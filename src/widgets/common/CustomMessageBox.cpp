@@ -86,10 +86,7 @@ QMessageBox::StandardButton CustomMessageBox::showMessage(QWidget* parent, const
     }
     box.setDefaultButton(defaultButton);
     // A short text would leave the box too narrow for its frame to show the whole title.
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(TextFit::titleWidth(&box, title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    TextFit::keepTitleWhole(&box);
     box.exec();
     return box.standardButton(box.clickedButton());
 }
