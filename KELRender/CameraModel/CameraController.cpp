@@ -147,11 +147,22 @@ void CameraController::HandleEvent(const Oryol::InputEvent& event) {
         case Type::MouseScroll: {
             const CameraRange& f = limits_.fov;
             const CameraRange& d = limits_.distance;
+            const float fovBefore = fov;
             fov = limits_.ClampFov(fov - event.Scrolling.y * kWheelFovStep);
             if (d.maximum - d.minimum > 1e-6f) {
                 const float t = f.maximum - f.minimum > 1e-6f ? (fov - f.minimum) / (f.maximum - f.minimum)
                                                               : (distance - d.minimum) / (d.maximum - d.minimum) + 0.2f;
-                distance = limits_.ClampDistance(d.minimum + t * (d.maximum - d.minimum));
+                const float along = limits_.ClampDistance(d.minimum + t * (d.maximum - d.minimum));
+                // A mode's own distance need not lie on the line that ties it to the field of view
+                // (the top-down view stands nearer than its field of view says): the distance only
+                // follows in the direction the field of view moved, so a step never zooms both ways.
+                if (fov < fovBefore) {
+                    distance = std::min(distance, along);
+                } else if (fov > fovBefore) {
+                    distance = std::max(distance, along);
+                } else if (f.maximum - f.minimum <= 1e-6f) {
+                    distance = along;
+                }
             }
             Report(code, now(), false);
             return;

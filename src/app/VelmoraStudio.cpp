@@ -20,6 +20,7 @@
 #include "utilities/helpers.h"
 #include "utilities/metadata_cache.h"
 #include "utilities/path_resolver.h"
+#include "widgets/common/CustomMessageBox.h"
 #include "widgets/common/CustomButton.h"
 #include "widgets/common/ProgressButton.h"
 #include "widgets/dialogs/AboutStudio.h"
@@ -221,7 +222,13 @@ void VelmoraStudio::onAboutStudio() {
 
 void VelmoraStudio::onOpenLogDirectory() {
     const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation);
-    if (!locations.isEmpty()) util::Helpers::revealInExplorer(locations.first());
+    if (locations.isEmpty()) return;
+    // Where no file manager or browser is installed nothing would show: say where the logs are.
+    if (!util::Helpers::revealInExplorer(locations.first())) {
+        CustomMessageBox::warning(this, QCoreApplication::applicationName(),
+                                  tr("The log folder could not be opened, it is at:\n%1").arg(locations.first()),
+                                  QMessageBox::Ok);
+    }
 }
 
 void VelmoraStudio::onPreferenceSetting() {

@@ -478,6 +478,8 @@ void VelmoraStudio::onOffsetReset() {
     if (const auto project = app ? app->currentProject() : nullptr) project->stitching().setCalibrateOffset(QString());
     markModified();
     sendOffsetChanged();
+    showStatus(tr("Lens calibration reset."));
+    (new ToastWidget(this))->showMessage(tr("Lens calibration reset."), kToastMs);
 }
 
 }  // namespace studio

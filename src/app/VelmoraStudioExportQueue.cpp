@@ -19,6 +19,7 @@
 #include "widgets/common/CustomButton.h"
 #include "widgets/common/CustomMessageBox.h"
 #include "widgets/common/ProgressButton.h"
+#include "widgets/common/TextFit.h"
 #include "widgets/dialogs/BatchExportDialog.h"
 #include "widgets/dialogs/ExportTasksList.h"
 #include "widgets/dialogs/ImageExportDialog.h"
@@ -122,6 +123,7 @@ void VelmoraStudio::showNoActiveFootage(const QString& text) {
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
     box.setWindowModality(Qt::WindowModal);
     box.setDefaultButton(QMessageBox::Ok);
+    TextFit::keepTitleWhole(&box);
     box.exec();
 }
 
@@ -145,7 +147,8 @@ void VelmoraStudio::onExportClicked() {
 void VelmoraStudio::exportSingleFile(const QString& file) {
     const QString title = QCoreApplication::applicationName();
     if (!QFileInfo::exists(file)) {
-        CustomMessageBox::critical(this, title, tr("The file doesn't exist in file system!"), QMessageBox::Ok);
+        CustomMessageBox::aboutFile(QMessageBox::Critical, this, title, tr("The file doesn't exist in file system!"),
+                                    file);
         return;
     }
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(file);
@@ -182,6 +185,7 @@ void VelmoraStudio::exportSingleFile(const QString& file) {
         box.setWindowModality(Qt::WindowModal);
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Cancel);
+        TextFit::keepTitleWhole(&box);
         if (box.exec() != QMessageBox::Ok) return;
         listUnderFreeName(task);
     }
@@ -394,6 +398,8 @@ bool VelmoraStudio::askAbortRunningTasks() {
     box.setWindowModality(Qt::WindowModal);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
+    // The Chinese question is short: the box would cut the title.
+    TextFit::keepTitleWhole(&box);
     if (box.exec() != QMessageBox::Yes) return false;
     for (const auto& entry : runningExporters) cancelAndWait(*entry.second);
     return true;

@@ -25,6 +25,7 @@
 #include "widgets/common/CustomMessageBox.h"
 #include "widgets/dialogs/ImportProgressDialog.h"
 #include "widgets/dialogs/PropertiesDialog.h"
+#include "widgets/docks/StitchingPreferencePanel.h"
 #include "widgets/footage/FootageListPanel.h"
 #include "widgets/footage/FootageListWidget.h"
 #include "widgets/player/PlayerCanvas.h"
@@ -86,8 +87,8 @@ void VelmoraStudio::setupFootageWiring() {
 void VelmoraStudio::openFiles(const QString& path) {
     if (!path.isEmpty() && !QFileInfo::exists(path)) {
         LLOG(ERROR) << "File to open does not exist: " << path.toStdString();
-        CustomMessageBox::critical(this, QCoreApplication::applicationName(),
-                                   tr("The file doesn't exist in file system!"), QMessageBox::Ok);
+        CustomMessageBox::aboutFile(QMessageBox::Critical, this, QCoreApplication::applicationName(),
+                                    tr("The file doesn't exist in file system!"), path);
         return;
     }
     footageImported(filterImportable(QStringList{path}));
@@ -287,6 +288,7 @@ void VelmoraStudio::showPreview(const QString& url) {
     updateWindowTitle(url);
     setFileActionsEnabled(true, url);
     playerWidget->onPreviewFile(url);
+    stitchingPreferencePanel->showLogoAsSwitched();
     // A two-lens picture without lens data (a cut-off trailer) would look like a stitch failure.
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(url);
     if (!meta.hasOffset && meta.height > 0 && meta.width == 2 * meta.height) {

@@ -16,6 +16,7 @@
 #include "utilities/helpers.h"
 #include "utilities/path_resolver.h"
 #include "widgets/common/CustomMessageBox.h"
+#include "widgets/common/TextFit.h"
 #include "widgets/dialogs/UpdateDialog.h"
 
 namespace studio {
@@ -152,6 +153,7 @@ void VelmoraStudio::onLanguageTriggered(QAction* action) {
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     box.setWindowModality(Qt::ApplicationModal);
+    TextFit::keepTitleWhole(&box);
     if (box.exec() != QMessageBox::Yes) {
         for (QAction* language : languageGroup->actions()) {
             if (language->data().toString() == current) language->setChecked(true);

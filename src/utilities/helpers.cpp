@@ -150,7 +150,7 @@ void DesktopLauncher::callFileManager(const QString& method, const QUrl& url) {
     QDBusConnection::sessionBus().asyncCall(call);
 }
 
-void DesktopLauncher::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool DesktopLauncher::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 std::shared_ptr<DesktopLauncher> Helpers::setDesktopLauncher(std::shared_ptr<DesktopLauncher> launcher) {
     std::lock_guard<std::mutex> lock(launcherMutex);
@@ -219,15 +219,15 @@ void Helpers::applyRecording(const std::shared_ptr<Project>& project,
     }
 }
 
-void Helpers::revealInExplorer(const QString& path) {
+bool Helpers::revealInExplorer(const QString& path) {
     const QFileInfo info(path);
     const std::shared_ptr<DesktopLauncher> launcher = currentLauncher();
     const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     if (launcher->hasFileManager()) {
         launcher->callFileManager(info.isDir() ? "ShowFolders" : "ShowItems", url);
-        return;
+        return true;
     }
-    launcher->openUrl(info.isDir() ? url : QUrl::fromLocalFile(info.absolutePath()));
+    return launcher->openUrl(info.isDir() ? url : QUrl::fromLocalFile(info.absolutePath()));
 }
 
 void Helpers::loadStyleSheet(const QString& path) {

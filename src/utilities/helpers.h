@@ -26,7 +26,8 @@ public:
     virtual bool hasFileManager();
     // org.freedesktop.FileManager1 ShowItems or ShowFolders with one URL.
     virtual void callFileManager(const QString& method, const QUrl& url);
-    virtual void openUrl(const QUrl& url);
+    // False when the desktop found nothing to open the address with.
+    virtual bool openUrl(const QUrl& url);
 };
 
 class Helpers {
@@ -39,7 +40,8 @@ public:
     static void getSnapshot(const QString& path, cv::Mat& image, int64_t timeMs);
     static void applyRecording(const std::shared_ptr<Project>& project,
                                const std::shared_ptr<RecordingModel>& recording);
-    static void revealInExplorer(const QString& path);
+    // False when nothing could be asked to show the path.
+    static bool revealInExplorer(const QString& path);
     static void loadStyleSheet(const QString& path);
     static QString elidedText(const QString& text, const QFont& font, int maxWidth);
     // "a.b.c" as a << 24 | b << 16 | c; 0 for an empty text or fewer than three parts.

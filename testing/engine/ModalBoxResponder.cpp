@@ -66,6 +66,7 @@ void ModalBoxResponder::answer(QDialog* dialog) {
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         this->record.icon = box->icon();
         this->record.text = box->text();
+        this->record.informativeText = box->informativeText();
     }
     QAbstractButton* chosen = nullptr;
     for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {

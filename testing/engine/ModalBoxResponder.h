@@ -21,6 +21,7 @@ public:
         int icon = -1;      ///< QMessageBox::Icon of a message box, -1 for other dialogs
         QString title;
         QString text;         ///< a message box's text, empty for other dialogs
+        QString informativeText;  ///< a message box's informative text
         QStringList buttons;  ///< captions of the visible buttons in creation order
         Qt::WindowFlags flags;
     };

@@ -126,6 +126,34 @@ TEST_F(CameraControllerTest, WheelZoomsTheFieldOfViewAndMovesTheDistanceAlong) {
     EXPECT_EQ(center->GetOrientation().distance, 0.0f);
 }
 
+// The top-down (asteroid) view stands at 1.0 although its field of view alone would put it at
+// about 1.57: every wheel step zooms one way, the first as much as the later ones.
+TEST_F(CameraControllerTest, EveryWheelStepZoomsTheWayTheWheelTurns) {
+    for (const int type : {0, 2, 3}) {
+        SCOPED_TRACE(type);
+        auto in = Make(SphereViewMode::OfType(type, false));
+        for (int step = 0; step < 25; ++step) {
+            const float fov = in->GetProjection().fov;
+            const float distance = in->GetOrientation().distance;
+            in->OnInputEvent(Wheel(1.0f));
+            EXPECT_LE(in->GetProjection().fov, fov) << "step " << step;
+            EXPECT_LE(in->GetOrientation().distance, distance) << "step " << step;
+        }
+        auto out = Make(SphereViewMode::OfType(type, false));
+        for (int step = 0; step < 25; ++step) {
+            const float fov = out->GetProjection().fov;
+            const float distance = out->GetOrientation().distance;
+            out->OnInputEvent(Wheel(-1.0f));
+            EXPECT_GE(out->GetProjection().fov, fov) << "step " << step;
+            EXPECT_GE(out->GetOrientation().distance, distance) << "step " << step;
+        }
+    }
+    auto topDown = Make(SphereViewMode::TopDown(false));
+    topDown->OnInputEvent(Wheel(1.0f));
+    EXPECT_FLOAT_EQ(topDown->GetProjection().fov, 2.3911011f - 0.1f);
+    EXPECT_FLOAT_EQ(topDown->GetOrientation().distance, 1.0f);
+}
+
 TEST_F(CameraControllerTest, ArrowKeysStepTheDistanceWithinItsPairAndOtherKeysDoNothing) {
     auto c = Make(SphereViewMode::Inside(false));
     c->OnInputEvent(Key(Oryol::Key::Down));

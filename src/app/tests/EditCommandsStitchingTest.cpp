@@ -295,6 +295,9 @@ TEST_F(EditCommandsTest, ResetGivesBackTheOffsetTheFileCameWith) {
         EXPECT_TRUE(app()->currentProject()->stitching().calibrateOffset().isEmpty());
         EXPECT_TRUE(window->isWindowModified());
         EXPECT_EQ(window->windowTitle(), markedTitle(row.path));
+        // Said as a calibration is.
+        EXPECT_EQ(status(), "Lens calibration reset.");
+        EXPECT_TRUE(toasts().contains("Lens calibration reset.")) << toasts().join(", ").toStdString();
     }
 }
 

@@ -240,10 +240,16 @@ TEST_F(EditCommandsTest, SnapshotsAreReportedOnlyOnceTheirNewPictureStands) {
 // Records what revealing a folder would open.
 class RevealCapture : public studio::util::DesktopLauncher {
 public:
-    bool hasFileManager() override { return true; }
+    explicit RevealCapture(bool fileManager = true, bool opens = true) : fileManager(fileManager), opens(opens) {}
+    bool hasFileManager() override { return fileManager; }
     void callFileManager(const QString& method, const QUrl& url) override { calls << method + " " + url.toLocalFile(); }
-    void openUrl(const QUrl& url) override { calls << "open " + url.toLocalFile(); }
+    bool openUrl(const QUrl& url) override {
+        calls << "open " + url.toLocalFile();
+        return opens;
+    }
     QStringList calls;
+    bool fileManager;
+    bool opens;
 };
 
 TEST_F(EditCommandsTest, FullScreenKeysLoopLogFolderAndPreferences) {
@@ -327,6 +333,22 @@ TEST_F(EditCommandsTest, FullScreenKeysLoopLogFolderAndPreferences) {
     action("action_log_directory")->trigger();
     studio::util::Helpers::setDesktopLauncher(previous);
     EXPECT_EQ(capture->calls, QStringList{"ShowFolders " + logs});
+    // Without a file manager or anything else that opens folders, the user is told where the logs are.
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opened" : "nothing opens folders");
+        auto plain = std::make_shared<RevealCapture>(false, opens);
+        const auto before = studio::util::Helpers::setDesktopLauncher(plain);
+        ModalBoxResponder told;
+        told.arm("OK");
+        action("action_log_directory")->trigger();
+        studio::util::Helpers::setDesktopLauncher(before);
+        EXPECT_EQ(plain->calls, QStringList{"open " + logs});
+        EXPECT_EQ(told.answered(), !opens);
+        if (!opens) {
+            EXPECT_EQ(told.seen().text, "The log folder could not be opened, it is at:\n" + logs);
+            EXPECT_EQ(told.seen().icon, QMessageBox::Warning);
+        }
+    }
 
     // The preferences open on the codec settings.
     ModalBoxResponder responder;

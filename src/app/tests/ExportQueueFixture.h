@@ -49,8 +49,10 @@ public:
         int icon = -1;
         QString title;
         QString text;
+        QString informativeText;
         QStringList buttons;
         bool windowModal = false;
+        int width = 0;  // as shown
     };
 
     explicit DialogScript(std::vector<Step> steps) : steps_(std::move(steps)) { qApp->installEventFilter(this); }
@@ -71,9 +73,11 @@ protected:
         seen.className = QString::fromLatin1(dialog->metaObject()->className());
         seen.title = dialog->windowTitle();
         seen.windowModal = dialog->windowModality() == Qt::WindowModal;
+        seen.width = dialog->width();
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             seen.icon = box->icon();
             seen.text = box->text();
+            seen.informativeText = box->informativeText();
         }
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
             if (button->isVisibleTo(dialog) && !button->text().isEmpty()) seen.buttons << button->text();

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "ExportQueueFixture.h"
 #include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
+#include "widgets/common/TextFit.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -158,6 +161,26 @@ TEST_F(ExportQueueTest, ClosingWithTwoRunningExportsAsksAndYesCancelsBothBeforeC
         EXPECT_EQ(seen.icon, QMessageBox::Warning);
         EXPECT_EQ(seen.buttons, (QStringList{"Yes", "NO"}));
         EXPECT_TRUE(seen.windowModal);
+        EXPECT_GE(seen.width, studio::TextFit::titleWidth(nullptr, kApp));
+    }
+    {
+        // In Chinese the question is short; the box still shows its whole title.
+        QTranslator chinese;
+        ASSERT_TRUE(chinese.load(QString(STUDIO_TRANSLATIONS) + "/zh_studio.qm"));
+        QCoreApplication::installTranslator(&chinese);
+        DialogScript script({{QString(), [](QDialog* dialog) {
+                                  qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::No)->click();
+                              }}});
+        window().close();
+        QCoreApplication::removeTranslator(&chinese);
+        // The language change reaches every widget now, not the next box, whose captions it would reset.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        ASSERT_EQ(script.failure(), "");
+        ASSERT_EQ(script.seen().size(), 1u);
+        const auto& seen = script.seen().front();
+        EXPECT_NE(seen.text, "The project has incomplete running task.\nDo you want to abort?");
+        EXPECT_EQ(seen.title, kApp);
+        EXPECT_GE(seen.width, studio::TextFit::titleWidth(nullptr, kApp));
     }
     EXPECT_TRUE(window().isVisible());
     QStringList sorted = dests;

@@ -133,6 +133,8 @@ TEST_F(ExportQueueTest, RefusedExportsShowTheirMessageAndQueueNothing) {
         EXPECT_EQ(seen.icon, row.icon);
         EXPECT_EQ(seen.title, kApp);
         EXPECT_EQ(seen.text, row.text);
+        // A missing file is named below the message.
+        EXPECT_EQ(seen.informativeText, row.icon == QMessageBox::Critical ? out_ + "/gone.mp4" : QString());
         EXPECT_EQ(seen.buttons, QStringList{"OK"});
         EXPECT_EQ(seen.windowModal, row.windowModal);
         EXPECT_TRUE(window().pendingExportTasks().empty());

@@ -26,6 +26,7 @@
 #include "RenderModel/RenderModelFeatures.h"
 #include "Renderer/HybridRender.h"
 #include "SettledPicture.h"
+#include "footage/RawDng.h"
 #include "RunProcess.h"
 #include "StudioState.h"
 #include "app/StudioApplication.h"
@@ -439,6 +440,8 @@ TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
             window->openFiles(row.path);
             ASSERT_TRUE(answer.responder.waitAnswered(20000)) << answer.responder.error().toStdString();
             EXPECT_EQ(answer.responder.seen().text, row.message);
+            // A missing file is named below the message.
+            EXPECT_EQ(answer.responder.seen().informativeText, row.path == missing ? missing : QString());
             EXPECT_EQ(answer.responder.seen().title, kApp);
             ASSERT_TRUE(PumpUntil([&] { return !list()->fileList().contains(row.path); }));
             ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
@@ -466,6 +469,47 @@ TEST_F(FileSwitchTest, AFileThatFailsToOpenLeavesTheWindowAsItWas) {
             }
             EXPECT_FALSE(window->isWindowModified());
         }
+    }
+}
+
+// A raw photo cannot carry the bottom logo: its switch shows off, and so does its preview, whether
+// it is the first file of the window or follows a clip with the logo on.
+TEST_F(FileSwitchTest, ARawPhotosPreviewDrawsNoLogoWhileItsSwitchIsOff) {
+    const QString clip = make("clip", smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 1.0));
+    vel_testing::FootageConfig dngConfig = smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 1.0);
+    dngConfig.width = 640;
+    dngConfig.height = 320;
+    const vel_testing::FootageGenerator dngSource(dngConfig);
+    vel_testing::RawDngResult dng;
+    std::string error;
+    ASSERT_TRUE(vel_testing::MakeRawDngPhoto(dngSource, folder.filePath("dng").toStdString(), {}, &dng, &error))
+        << error;
+    const QString raw = QString::fromStdString(dng.dng);
+
+    studio::WorkspaceSettings* settings = studio::WorkspaceSettings::instance();
+    struct LogoOff {
+        ~LogoOff() { studio::WorkspaceSettings::instance()->setDefaultLogoEnabled(false); }
+    } restoreLogo;
+    settings->setDefaultLogoEnabled(true);
+    restart();
+    auto* logoSwitch = window->findChild<studio::StitchingPreferencePanel*>()->logoDock()->logoSwitch();
+    const struct {
+        const char* what;
+        QString path;
+        bool video;
+        bool logo;
+    } steps[] = {
+        {"the raw photo first", raw, false, false},
+        {"a clip", clip, true, true},
+        {"the raw photo after the clip", raw, false, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        open(step.path, step.video);
+        EXPECT_EQ(logoSwitch->isChecked(), step.logo);
+        EXPECT_EQ(logoSwitch->isEnabled(), step.logo);
+        EXPECT_TRUE(PumpUntil([&] { return previewedLogoEnabled() == step.logo; }));
+        EXPECT_TRUE(settings->defaultLogoEnabled());
     }
 }
 

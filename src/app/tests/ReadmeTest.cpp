@@ -67,6 +67,11 @@ public:
         return paths;
     }
 
+    // How the first session says a file of the footage list is shown: "click" or "double-click".
+    QString showsAFootageRowBy() const {
+        return captures(QStringLiteral("([\\w-]+) one to show it"), section(QStringLiteral("A first session"))).value(0);
+    }
+
     // Camera names in backquotes.
     QStringList cameras() const {
         QStringList names = captures(QStringLiteral("`(Velmora [^`/]+)`"), text_);
@@ -143,6 +148,12 @@ TEST(Readme, ListsOnlyKeysThatAreShortcutsOfTheWindowsActions) {
                                << actions.values(portable).join(", ").toStdString();
         }
     }
+}
+
+// The footage list previews a file on a double-click, a click only selects it (both are tested
+// with the list): the first session says so.
+TEST(Readme, ShowsAListedFileTheWayTheFootageListDoes) {
+    EXPECT_EQ(readme().showsAFootageRowBy(), "double-click");
 }
 
 TEST(Readme, NamesOnlyFilesThatTheBuildMakes) {

@@ -1537,6 +1537,16 @@ Reason: %1.</source>
         <translation>镜头标定已应用。</translation>
     </message>
     <message>
+        <source>Lens calibration reset.</source>
+        <translation>镜头标定已重置。</translation>
+    </message>
+    <message>
+        <source>The log folder could not be opened, it is at:
+%1</source>
+        <translation>无法打开日志文件夹，它位于：
+%1</translation>
+    </message>
+    <message>
         <source>This page has no web address yet. Set an https address as &quot;%1&quot; in the settings file &quot;%2&quot;.</source>
         <translation>此页面尚未设置网址。请在设置文件“%2”中将 https 网址设为“%1”。</translation>
     </message>

@@ -181,7 +181,10 @@ public:
     explicit CapturingLauncher(bool fileManager) : fileManager_(fileManager) {}
     bool hasFileManager() override { return fileManager_; }
     void callFileManager(const QString& method, const QUrl& url) override { calls << method + " " + url.toString(); }
-    void openUrl(const QUrl& url) override { calls << "open " + url.toString(); }
+    bool openUrl(const QUrl& url) override {
+        calls << "open " + url.toString();
+        return true;
+    }
     QStringList calls;
 
 private:

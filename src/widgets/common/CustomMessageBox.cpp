@@ -1,5 +1,6 @@
 #include "widgets/common/CustomMessageBox.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -28,6 +29,12 @@ QMessageBox::StandardButton CustomMessageBox::critical(QWidget* parent, const QS
 QMessageBox::StandardButton CustomMessageBox::question(QWidget* parent, const QString& title, const QString& text,
                                                        StandardButtons buttons, StandardButton defaultButton) {
     return showMessage(parent, title, text, buttons, defaultButton, Question);
+}
+
+QMessageBox::StandardButton CustomMessageBox::aboutFile(Icon icon, QWidget* parent, const QString& title,
+                                                        const QString& text, const QString& file,
+                                                        StandardButtons buttons) {
+    return showMessage(parent, title, text, buttons, NoButton, icon, QDir::toNativeSeparators(file));
 }
 
 QString CustomMessageBox::standardButtonText(StandardButton button) {
@@ -62,7 +69,7 @@ void CustomMessageBox::resizeEvent(QResizeEvent* event) {
 
 QMessageBox::StandardButton CustomMessageBox::showMessage(QWidget* parent, const QString& title, const QString& text,
                                                           StandardButtons buttons, StandardButton defaultButton,
-                                                          Icon icon) {
+                                                          Icon icon, const QString& informativeText) {
     // The order in which the buttons are added.
     static const StandardButton order[] = {Ok,   Open,    Save, Cancel,   Close, Discard, Apply, Reset, RestoreDefaults,
                                            Help, SaveAll, Yes,  YesToAll, No,    NoToAll, Abort, Retry, Ignore};
@@ -70,6 +77,7 @@ QMessageBox::StandardButton CustomMessageBox::showMessage(QWidget* parent, const
     box.setIcon(icon);
     box.setWindowTitle(title);
     box.setText(text);
+    if (!informativeText.isEmpty()) box.setInformativeText(informativeText);
     box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);
     for (StandardButton button : order) {
         if (buttons.testFlag(button)) {
@@ -78,10 +86,7 @@ QMessageBox::StandardButton CustomMessageBox::showMessage(QWidget* parent, const
     }
     box.setDefaultButton(defaultButton);
     // A short text would leave the box too narrow for its frame to show the whole title.
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(TextFit::titleWidth(&box, title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    TextFit::keepTitleWhole(&box);
     box.exec();
     return box.standardButton(box.clickedButton());
 }

@@ -18,6 +18,10 @@ public:
     static StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                    StandardButtons buttons = Ok, StandardButton defaultButton = NoButton);
 
+    // A message about one file, which is named below the text.
+    static StandardButton aboutFile(Icon icon, QWidget* parent, const QString& title, const QString& text,
+                                    const QString& file, StandardButtons buttons = Ok);
+
     // The translated caption of a standard button.
     static QString standardButtonText(StandardButton button);
 
@@ -31,7 +35,8 @@ private:
     explicit CustomMessageBox(QWidget* parent);
 
     static StandardButton showMessage(QWidget* parent, const QString& title, const QString& text,
-                                      StandardButtons buttons, StandardButton defaultButton, Icon icon);
+                                      StandardButtons buttons, StandardButton defaultButton, Icon icon,
+                                      const QString& informativeText = QString());
 };
 
 }  // namespace studio

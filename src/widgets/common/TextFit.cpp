@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QSpacerItem>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -153,6 +156,13 @@ void TextFit::centreOn(QWidget* window, const QWidget* anchor) {
     QRect frame = window->frameGeometry();
     frame.moveCenter(area.center());
     window->move(frame.topLeft());
+}
+
+void TextFit::keepTitleWhole(QMessageBox* box) {
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(titleWidth(box, box->windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
 }
 
 int TextFit::titleWidth(const QWidget* window, const QString& title) {

@@ -10,6 +10,7 @@
 class QComboBox;
 class QCoreApplication;
 class QLineEdit;
+class QMessageBox;
 class QWidget;
 
 namespace studio {
@@ -36,6 +37,8 @@ public:
     // Width a small top-level window needs so that its frame can show its whole title: the
     // title in the title-bar font, with room for the frame's icon and buttons.
     static int titleWidth(const QWidget* window, const QString& title);
+    // Makes a message box wide enough for its frame to show its whole title, however short its text.
+    static void keepTitleWhole(QMessageBox* box);
     // Moves a shown or about to be shown window so that it is centred on `anchor`'s window (or on its
     // screen while that window is hidden).
     static void centreOn(QWidget* window, const QWidget* anchor);

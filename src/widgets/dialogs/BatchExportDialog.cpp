@@ -1,5 +1,6 @@
 #include "widgets/dialogs/BatchExportDialog.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -411,6 +412,17 @@ BatchExportDialog::BatchExportDialog(bool hasImages, bool hasVideos, QWidget* pa
     for (int i = 0; i < 4; ++i) ui->videoResCombobox->addItem(tr(sizes[i]), i);
     ui->videoResCombobox->setCurrentIndex(0);
     ui->customResContainer->hide();
+    // Every entry reads whole in the closed box and in its list, in any language.
+    for (QComboBox* combo : {ui->videoResCombobox, ui->targetBitrate}) {
+        QStringList texts;
+        int widest = 0;
+        for (int i = 0; i < combo->count(); ++i) {
+            texts << combo->itemText(i);
+            widest = std::max(widest, combo->fontMetrics().horizontalAdvance(texts.last()));
+        }
+        combo->setMinimumWidth(std::max(combo->minimumWidth(), TextFit::comboWidthFor(combo, texts) + 8));
+        combo->view()->setMinimumWidth(widest + 32);
+    }
 
     const QString lastDir = settings->lastVisitDir();
     for (QLineEdit* field : {ui->videoDestDir, ui->imageDestDir}) {

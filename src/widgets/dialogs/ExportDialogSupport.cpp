@@ -9,6 +9,7 @@
 #include "app/StudioApplication.h"
 #include "models/ProjectManager.h"
 #include "utilities/WorkspaceSettings.h"
+#include "utilities/path_resolver.h"
 #include "widgets/common/CustomMessageBox.h"
 
 namespace studio {
@@ -50,6 +51,16 @@ void chooseFolder(QWidget* parent, QLineEdit* field, const char* context) {
     if (folder.isEmpty()) return;
     WorkspaceSettings::instance()->setLastVisitDir(folder);
     field->setText(folder);
+}
+
+void proposeFreeName(QLineEdit* pathField, QLineEdit* nameField, const QString& wanted) {
+    auto proposal = std::make_shared<QString>(util::PathResolver::uniqueFileName(pathField->text(), wanted));
+    nameField->setText(*proposal);
+    QObject::connect(pathField, &QLineEdit::textChanged, nameField, [nameField, wanted, proposal](const QString& folder) {
+        if (nameField->text() != *proposal) return;
+        *proposal = util::PathResolver::uniqueFileName(folder, wanted);
+        nameField->setText(*proposal);
+    });
 }
 
 QString destinationPath(const QString& folder, const QString& outputName) {

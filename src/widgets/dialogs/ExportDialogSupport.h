@@ -30,6 +30,10 @@ int previewerMode();
 // field's text. Cancelling changes nothing.
 void chooseFolder(QWidget* parent, QLineEdit* field, const char* context);
 
+// Proposes `wanted` under a name that is free in the folder shown in `pathField`, and proposes it
+// again whenever that folder changes, as long as the user has not typed a name of their own.
+void proposeFreeName(QLineEdit* pathField, QLineEdit* nameField, const QString& wanted);
+
 // The destination path of a name in a folder, with "/" separators throughout.
 QString destinationPath(const QString& folder, const QString& outputName);
 

@@ -228,8 +228,7 @@ ImageExportDialog::ImageExportDialog(const QString& file, QWidget* parent)
     ui->filePath->setText(lastDir);
     ui->filePath->setValidator(new FilePathValidator(lastDir, this));
     param->kind = util::PathResolver::isDngFile(file) ? 2 : 0;
-    ui->fileName->setText(
-        util::PathResolver::uniqueFileName(ui->filePath->text(), QFileInfo(file).completeBaseName() + suffix()));
+    export_dialog::proposeFreeName(ui->filePath, ui->fileName, QFileInfo(file).completeBaseName() + suffix());
     // A camera's file names are all of one length: show the proposed one whole.
     ui->fileName->setMinimumWidth(
         std::max(ui->fileName->minimumWidth(), TextFit::lineEditWidthFor(ui->fileName, ui->fileName->text())));

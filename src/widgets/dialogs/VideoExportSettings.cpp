@@ -295,8 +295,7 @@ VideoExportSettings::VideoExportSettings(const QString& file, float start, float
     const QString lastDir = WorkspaceSettings::instance()->lastVisitDir();
     ui->filePath->setText(lastDir);
     ui->filePath->setValidator(new FilePathValidator(lastDir, this));
-    ui->fileName->setText(
-        util::PathResolver::uniqueFileName(ui->filePath->text(), QFileInfo(file).completeBaseName() + ".mp4"));
+    export_dialog::proposeFreeName(ui->filePath, ui->fileName, QFileInfo(file).completeBaseName() + ".mp4");
     // A camera's file names are all of one length: show the proposed one whole.
     ui->fileName->setMinimumWidth(
         std::max(ui->fileName->minimumWidth(), TextFit::lineEditWidthFor(ui->fileName, ui->fileName->text())));

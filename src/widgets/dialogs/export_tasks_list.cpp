@@ -155,6 +155,8 @@ ExportTasksList::ExportTasksList(QWidget* parent)
     table->setItemDelegate(delegate);
     table->setSortingEnabled(false);
     table->setWordWrap(false);
+    // A long destination keeps its file name and suffix in view: a .jpg and a .dng of one photo differ.
+    table->setTextElideMode(Qt::ElideLeft);
     table->setMouseTracking(true);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -321,8 +323,12 @@ void ExportTasksList::onDeleteTaskClicked(QModelIndex index) {
                 CustomMessageBox::question(this, QCoreApplication::applicationName(),
                                            tr("The task is not finished yet, are you sure you want to cancel?"),
                                            QMessageBox::Ok | QMessageBox::Cancel);
-            if (answer == QMessageBox::Ok) {
-                removeTask(row);
+            // The export runs on while the question is open: the task may have ended meanwhile,
+            // and then there is nothing left to cancel and its row reports how it ended.
+            const int now = findTaskRow(path);
+            const bool stillRunning = now >= 0 && taskModel->item(now, kStatusColumn)->data(TaskStateRole).toInt() != Ended;
+            if (answer == QMessageBox::Ok && stillRunning) {
+                removeTask(now);
                 // Its growing file no longer counts in the total.
                 updateTotalFileSize();
                 emit taskDeleted({path});

@@ -1,5 +1,6 @@
 #include "widgets/docks/StitchingPreferencePanel.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -121,6 +122,14 @@ void StitchingPreferencePanel::updateForFile(bool enabled, const QString& path) 
     logoDock_->updateForFile(enabled, path);
     stitchingDock_->updateForFile(enabled, path);
     calibDock_->updateForFile(enabled, path);
+}
+
+void StitchingPreferencePanel::showLogoAsSwitched() {
+    // Only the logo: the other options belong to the new file's project.
+    StitchingOptions logo;
+    logo.logoEnabledChanged = true;
+    logo.logoEnabled = logoDock_->logoSwitch()->isChecked();
+    emit stitchingOptionsChanged(QVariant::fromValue(logo));
 }
 
 // Kept for the meta-object table; nothing connects or calls it.

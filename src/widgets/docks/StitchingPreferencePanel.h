@@ -26,6 +26,9 @@ public:
     explicit StitchingPreferencePanel(QWidget* parent = nullptr);
 
     void updateForFile(bool enabled, const QString& path);
+    // Tells the preview of a newly opened file whether to draw the logo: what the logo switch shows,
+    // not the user's setting, which a file that cannot carry the logo keeps for the next one.
+    void showLogoAsSwitched();
 
     StitchingDock* stitchingDock() const { return stitchingDock_; }
     CalibDock* calibDock() const { return calibDock_; }

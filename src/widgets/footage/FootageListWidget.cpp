@@ -221,8 +221,8 @@ void FootageListWidget::onItemDoubleClicked(QListWidgetItem* item) {
     const QString path = item ? item->data(kPathRole).toString() : QString();
     if (path.isEmpty()) return;
     if (!QFileInfo::exists(path)) {
-        CustomMessageBox::warning(this, QApplication::applicationName(), tr("The file doesn't exist in file system!"),
-                                  CustomMessageBox::Ok);
+        CustomMessageBox::aboutFile(CustomMessageBox::Warning, this, QApplication::applicationName(),
+                                    tr("The file doesn't exist in file system!"), path);
         return;
     }
     StudioApplication* app = studioApp();

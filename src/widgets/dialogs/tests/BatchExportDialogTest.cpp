@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QtTest/QTest>
 #include <functional>
 
@@ -17,6 +20,7 @@
 #include "ExportDialogsFixture.h"
 #include "ModalBoxResponder.h"
 #include "utilities/WorkspaceSettings.h"
+#include "widgets/common/TextFit.h"
 #include "widgets/dialogs/BatchExportDialog.h"
 
 namespace vel_testing {
@@ -214,6 +218,39 @@ TEST_F(ExportDialogsTest, BatchExportDialogFillsTheRecordOrRefuses) {
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
         }
         if (row.check) row.check(d);
+    }
+}
+
+// Every entry of the two combo boxes reads whole, in the closed box and in its open list.
+TEST_F(ExportDialogsTest, BatchExportCombosShowTheirEntriesWhole) {
+    BatchExportDialog dialog(true, true, nullptr);
+    ASSERT_TRUE(showAndWait(&dialog));
+    for (const char* name : {"videoResCombobox", "targetBitrate"}) {
+        SCOPED_TRACE(name);
+        auto* combo = child<QComboBox>(dialog, name);
+        for (int i = combo->count() - 1; i >= 0; --i) {
+            const QString text = combo->itemText(i);
+            combo->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.currentText = text;
+            const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            // The label keeps a few pixels from the field's edges.
+            EXPECT_GE(field.width(), combo->fontMetrics().horizontalAdvance(text) + 8) << text.toStdString();
+        }
+        saveGrab(&dialog, QString("batch_chosen_last_%1").arg(name));
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        ASSERT_TRUE(vel_testing::PumpUntil([view] { return view->isVisible(); }, 5000));
+        saveGrab(view->window(), QString("batch_popup_%1").arg(name));
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString text = combo->itemText(i);
+            // The text and the item's margins of about 8 pixels on both sides, as the lists draw them.
+            EXPECT_LE(view->fontMetrics().horizontalAdvance(text) + 24, view->viewport()->width())
+                << text.toStdString();
+        }
+        combo->hidePopup();
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -12,7 +14,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <QFileInfo>
+#include <QTimer>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "DialogsTestSupport.h"
 #include "ModalBoxResponder.h"
@@ -219,6 +225,65 @@ TEST_F(ExportTasksListTest, TheTotalCountsEachExportOnceAfterItEnds) {
     EXPECT_EQ(label("totalFileSize"), "4.0MB");
 }
 
+// Runs a step inside the nested event loop of the next modal box, before any answer to it.
+class WhileTheQuestionIsOpen : public QObject {
+public:
+    explicit WhileTheQuestionIsOpen(std::function<void()> step) : step(std::move(step)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (step && event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
+            QTimer::singleShot(0, this, std::exchange(step, nullptr));
+        }
+        return false;
+    }
+    std::function<void()> step;
+};
+
+// The export runs on while "cancel?" is asked; when it ends meanwhile, the answer finds nothing to
+// cancel: the row stays with its end, the counter matches the rows, the file is kept.
+TEST_F(ExportTasksListTest, AnExportThatEndsWhileTheCancelQuestionIsOpenStaysReported) {
+    const QString dest = output("meanwhile.mp4", 2 * 1048576);
+    const QString other = folder.path() + "/other.mp4";
+    for (const QString& path : {dest, other}) ASSERT_TRUE(list->addTask(task(path)));
+    list->onSingleTaskProgressChanged(dest, 0.9);
+    ASSERT_TRUE(showAndWait(list.get()));
+    vel_testing::ModalBoxResponder responder;
+    responder.arm("OK");
+    WhileTheQuestionIsOpen meanwhile([this, dest] { finish(dest); });
+    clickButton(0, 1);
+    ASSERT_TRUE(responder.waitAnswered()) << responder.error().toStdString();
+    EXPECT_EQ(responder.seen().text, "The task is not finished yet, are you sure you want to cancel?");
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(0, 0), dest);
+    EXPECT_EQ(cell(0, 2), "Finished");
+    EXPECT_EQ(cell(0, 1), "2.00MB");
+    EXPECT_EQ(label("taskCounter"), "1/2");
+    EXPECT_EQ(deleted->count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(dest));
+
+    // Deleted now, as any ended row: no question, and the counter follows.
+    clickButton(0, 1);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(label("taskCounter"), "0/1");
+    EXPECT_EQ(lastProgress(), (QList<QVariant>{0, 1, 0}));
+}
+
+// Long destinations that differ only in their suffix still read differently in the name column.
+TEST_F(ExportTasksListTest, NamesThatDifferOnlyAtTheEndLookDifferent) {
+    const QString stem = "/home/someone/Pictures/Velmora exports of the summer holidays/IMG_20260101_120000_00_001";
+    for (const QString& suffix : {QString(".jpg"), QString(".dng")}) ASSERT_TRUE(list->addTask(task(stem + suffix)));
+    ASSERT_TRUE(showAndWait(list.get()));
+    auto* table = list->findChild<QTableView*>("exportTasksTable");
+    const QImage shown = table->viewport()->grab().toImage();
+    const QRect first = table->visualRect(model()->index(0, 0));
+    const QRect second = table->visualRect(model()->index(1, 0));
+    ASSERT_LT(first.width(), QFontMetrics(table->font()).horizontalAdvance(stem)) << "the names are not elided";
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_NE(shown.copy(first), shown.copy(second));
+    saveGrab(list.get(), "tasks_jpg_and_dng");
+}
+
 // Rows beyond the table's height: each new one is scrolled into view as it is added.
 TEST_F(ExportTasksListTest, ANewTaskIsScrolledIntoView) {
     ASSERT_TRUE(showAndWait(list.get()));
@@ -324,7 +389,10 @@ class RecordingLauncher : public studio::util::DesktopLauncher {
 public:
     bool hasFileManager() override { return true; }
     void callFileManager(const QString& method, const QUrl& url) override { shown << method + " " + url.toLocalFile(); }
-    void openUrl(const QUrl& url) override { shown << "open " + url.toLocalFile(); }
+    bool openUrl(const QUrl& url) override {
+        shown << "open " + url.toLocalFile();
+        return true;
+    }
     QStringList shown;
 };
 

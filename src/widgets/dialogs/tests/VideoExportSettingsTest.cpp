@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,12 +12,15 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "DialogsTestSupport.h"
 #include "ExportDialogsFixture.h"
 #include "ModalBoxResponder.h"
 #include "utilities/helpers.h"
+#include "widgets/dialogs/ImageExportDialog.h"
 #include "widgets/dialogs/VideoExportSettings.h"
 
 namespace vel_testing {
@@ -249,6 +256,69 @@ TEST_F(ExportDialogsTest, VideoExportDialogFillsTheRecordOrRefuses) {
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
         }
         if (row.check) row.check(d);
+    }
+}
+
+// Picks `folder` in the next folder dialog, inside its own event loop, as a user would.
+class FolderDialogAnswer : public QObject {
+public:
+    explicit FolderDialogAnswer(QString folder) : folder(std::move(folder)) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        if (!shown && dialog && event->type() == QEvent::Show) {
+            shown = true;
+            QPointer<QFileDialog> target(dialog);
+            QTimer::singleShot(0, this, [this, target] {
+                if (!target) return;
+                target->setDirectory(folder);
+                QMetaObject::invokeMethod(target, "accept");
+            });
+        }
+        return false;
+    }
+    QString folder;
+    bool shown = false;
+};
+
+// The proposed name is free in the folder shown: a folder chosen later gets a name of its own,
+// unless the user typed one.
+TEST_F(ExportDialogsTest, TheProposedNameFollowsTheChosenFolder) {
+    const QString fresh = outDir_ + "/fresh";
+    ASSERT_TRUE(QDir().mkpath(fresh));
+    struct Case {
+        const char* label;
+        QString source;
+        QString suffix;
+        bool typed;  // the user typed a name before choosing the folder
+    };
+    const Case cases[] = {
+        {"video", mergedClip_, ".mp4", false},
+        {"video, typed name", mergedClip_, ".mp4", true},
+        {"photo", photo_, ".jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString base = QFileInfo(c.source).completeBaseName();
+        QFile taken(outDir_ + "/" + base + c.suffix);
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        taken.close();
+        std::unique_ptr<QDialog> dialog;
+        if (c.suffix == ".mp4") {
+            dialog = std::make_unique<VideoExportSettings>(c.source, 0, 10, nullptr);
+        } else {
+            dialog = std::make_unique<studio::ImageExportDialog>(c.source, nullptr);
+        }
+        ASSERT_TRUE(showAndWait(dialog.get()));
+        auto* name = child<QLineEdit>(*dialog, "fileName");
+        EXPECT_EQ(name->text(), base + "(1)" + c.suffix);
+        if (c.typed) typeInto(name, "mine" + c.suffix);
+        FolderDialogAnswer answer(fresh);
+        const char* browse = c.suffix == ".mp4" ? "changeVideoDirectory" : "changeImageDirectory";
+        child<QPushButton>(*dialog, browse)->click();
+        EXPECT_TRUE(answer.shown);
+        EXPECT_EQ(child<QLineEdit>(*dialog, "filePath")->text(), fresh);
+        EXPECT_EQ(name->text(), c.typed ? "mine" + c.suffix : base + c.suffix);
+        studio::WorkspaceSettings::instance()->setLastVisitDir(outDir_);
     }
 }
 

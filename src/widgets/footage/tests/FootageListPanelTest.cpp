@@ -42,7 +42,10 @@ class RecordingLauncher : public studio::util::DesktopLauncher {
 public:
     bool hasFileManager() override { return true; }
     void callFileManager(const QString& method, const QUrl& url) override { calls << method + " " + url.toLocalFile(); }
-    void openUrl(const QUrl& url) override { calls << "open " + url.toLocalFile(); }
+    bool openUrl(const QUrl& url) override {
+        calls << "open " + url.toLocalFile();
+        return true;
+    }
     QStringList calls;
 };
 
@@ -255,6 +258,21 @@ TEST_F(FootageListPanelTest, RowActionsReportTheirFiles) {
     EXPECT_TRUE(launcher->calls.front().endsWith(files[1])) << launcher->calls.front().toStdString();
 }
 
+// A click selects a row; a double-click previews it.
+TEST_F(FootageListPanelTest, AClickSelectsARowAndADoubleClickPreviewsIt) {
+    panel->addFootages({vel_testing::Footage("video"), vel_testing::Footage("long")});
+    MakeCurrent(vel_testing::Footage("video"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window()));
+    QSignalSpy previews(panel, &FootageListPanel::previewFile);
+    const QPoint at = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(list->selectedFiles(), QStringList{vel_testing::Footage("long")});
+    EXPECT_EQ(App()->currentFile(), vel_testing::Footage("video"));
+    EXPECT_EQ(previews.count(), 0);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(App()->currentFile(), vel_testing::Footage("long"));
+}
+
 TEST_F(FootageListPanelTest, AVanishedFileIsReportedOnDoubleClick) {
     const QString path = vel_testing::TempFolder("vanished") + "/gone.mp4";
     QFile::copy(vel_testing::Footage("long"), path);
@@ -267,6 +285,7 @@ TEST_F(FootageListPanelTest, AVanishedFileIsReportedOnDoubleClick) {
     list->onItemDoubleClicked(list->item(1));
     ASSERT_TRUE(responder.waitAnswered()) << responder.error().toStdString();
     EXPECT_EQ(responder.seen().text, "The file doesn't exist in file system!");
+    EXPECT_EQ(responder.seen().informativeText, path);
     EXPECT_EQ(previews.count(), 0);
     EXPECT_EQ(list->count(), 2);
     // An existing file becomes the current one.
