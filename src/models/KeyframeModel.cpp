@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "app/StudioApplication.h"
@@ -10,6 +12,7 @@
 #include "models/MainWindowAccessor.h"
 #include "models/ProjectSettings.h"
 #include "models/RecordingModel.h"
+#include "utilities/metadata_cache.h"
 
 namespace studio {
 
@@ -212,6 +215,32 @@ void KeyframeModel::moveRows(int at, int64_t timeMs) {
     emitTimesChanged();
 }
 
+int64_t KeyframeModel::movableTime(int at, int64_t timeMs) const {
+    const int64_t own = rows_[at].inTime;
+    const auto project = currentProject();
+    if (!project) return own;
+    // A frame apart from either neighbour: each keyframe keeps a picture of its own, and the
+    // keyframes stay in time order, which the transitions and the render state rely on.
+    auto* app = application();
+    const float rate = app ? MetadataCache::instance()->resolveMetadata(app->currentFile()).frameRate : 0.f;
+    const int64_t gap = rate > 0 ? std::max<int64_t>(1, int64_t(std::ceil(1000.0 / double(rate)))) : 1;
+    int64_t lo = std::max<int64_t>(0, project->timeline().trimStart());
+    const int64_t trimEnd = project->timeline().trimEnd();
+    int64_t hi = trimEnd > 0 ? trimEnd : std::numeric_limits<int64_t>::max();
+    for (int i = at - 1; i >= 0; --i) {
+        if (rows_[i].type != 0) continue;
+        lo = std::max(lo, rows_[i].inTime + gap);
+        break;
+    }
+    for (int i = at + 1; i < rows_.size(); ++i) {
+        if (rows_[i].type != 0) continue;
+        hi = std::min(hi, rows_[i].inTime - gap);
+        break;
+    }
+    if (lo > hi) return own;
+    return std::clamp(timeMs, lo, hi);
+}
+
 void KeyframeModel::onKeyframeMoved(const QString& keyframeName, int64_t newTimeMs) {
     if (keyframeName.isEmpty()) return;
     const int at = indexOfRow(keyframeName);
@@ -229,6 +258,7 @@ void KeyframeModel::onKeyframeDraged(const QString& keyframeName, unsigned int n
     RecordingModel& recording = project->timeline().recording();
     TransitionKeyFrame stored = recording.keyframe(keyframeName);
     if (stored.name().isEmpty()) return;
+    newTimeMs = static_cast<unsigned int>(movableTime(at, newTimeMs));
     if (static_cast<uint32_t>(stored.keyFrame()->time) == newTimeMs) {
         setSelectedKeyframe(keyframeName);
         return;

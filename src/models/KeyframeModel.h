@@ -74,6 +74,9 @@ private:
     void removeRowAt(int at);
     Row transitionRow(const Row& earlier, const Row& later) const;
     void moveRows(int at, int64_t timeMs);
+    // The time nearest `timeMs` that the keyframe row at `at` may move to, or its own time when
+    // its neighbours leave no room.
+    int64_t movableTime(int at, int64_t timeMs) const;
     void emitTimesChanged();
     void selectAndAnnounce(const QString& name, int64_t timeMs);
 

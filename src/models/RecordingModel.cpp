@@ -3,6 +3,8 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QSet>
+#include <algorithm>
+#include <numeric>
 
 #include "llog/llog.h"
 #include "models/ProjectFileValues.h"
@@ -201,7 +203,48 @@ bool RecordingModel::deserialize(const QDomElement& element) {
         }
     }
     warnAboutNames();
+    putInTimeOrder();
     return ok;
+}
+
+void RecordingModel::putInTimeOrder() {
+    if (keyframes_.size() < 2) return;
+    QVector<int> order(keyframes_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return keyframes_[a].keyFrame()->time < keyframes_[b].keyFrame()->time; });
+    const bool reordered = !std::is_sorted(order.begin(), order.end());
+    int moved = 0;
+    {
+        // Equal times would leave two keyframes on one picture, neither reachable by a drag.
+        std::lock_guard<std::mutex> lock(KeyFrame::valuesMutex());
+        for (int i = 1; i < order.size(); ++i) {
+            KeyFrame& frame = *keyframes_[order[i]].keyFrame();
+            const int64_t before = keyframes_[order[i - 1]].keyFrame()->time;
+            if (frame.time <= before) {
+                frame.time = before + 1;
+                ++moved;
+            }
+        }
+    }
+    if (moved) LLOG(WARNING) << moved << " keyframes shared a time with the one before: moved 1 ms later";
+    if (!reordered) return;
+    LLOG(WARNING) << "Keyframes out of time order: sorted, transitions rebuilt between neighbours";
+    QVector<TransitionKeyFrame> sorted;
+    sorted.reserve(order.size());
+    // Copied by construction: each keeps its shared pose.
+    for (int i : order) sorted.append(TransitionKeyFrame(keyframes_[i]));
+    // A neighbour pair keeps the easing of a stored transition between the two, in either order.
+    QVector<Transition> transitions;
+    for (int i = 0; i + 1 < sorted.size(); ++i) {
+        const QString earlier = sorted[i].name();
+        const QString later = sorted[i + 1].name();
+        int found = indexOfTransition(earlier + "-" + later);
+        if (found < 0) found = indexOfTransition(later + "-" + earlier);
+        transitions.append(Transition(earlier + "-" + later, found < 0 ? 0 : transitions_[found].easing()));
+    }
+    keyframes_ = sorted;
+    transitions_ = transitions;
 }
 
 void RecordingModel::warnAboutNames() const {

@@ -92,6 +92,9 @@ private:
     int indexOfTransition(const QString& connection) const;
     // Names a file may carry that the program never writes, logged once per reading.
     void warnAboutNames() const;
+    // A file may list its keyframes out of time order or on one time: sorted, times made
+    // distinct, and the transitions joined between the new neighbours.
+    void putInTimeOrder();
 
     QVector<Transition> transitions_;
     QVector<TransitionKeyFrame> keyframes_;

@@ -26,6 +26,8 @@ Item {
     }
 
     height: isKeyframe ? 8 : 4
+    // The selected keyframe, the one just dragged too, shows above a neighbour it nearly meets.
+    z: KeyframeModel.selectedKeyframe === keyName ? 1 : 0
     y: 45 - height / 2
     Component.onCompleted: place()
     onInTimeChanged: place()
@@ -62,11 +64,14 @@ Item {
         property bool moved: false
         property real target: 0
 
+        // Clamped as a time: a pixel stands for many milliseconds, and the neighbour's pixel
+        // turned back into a time may lie beyond the neighbour. The model keeps the keyframe a
+        // frame inside its neighbours.
         function clamped(mouseX) {
             var name = marker.keyName
-            var lo = TimelineModel.timeMs2Position(KeyframeModel.getPrecedingTimeForKeyframe(name))
-            var hi = TimelineModel.timeMs2Position(KeyframeModel.getSuccessorTimeForKeyframe(name))
-            return Math.min(Math.max(marker.x + mouseX, lo), hi)
+            var lo = KeyframeModel.getPrecedingTimeForKeyframe(name)
+            var hi = KeyframeModel.getSuccessorTimeForKeyframe(name)
+            return Math.min(Math.max(TimelineModel.position2TimeMs(marker.x + mouseX), lo), hi)
         }
 
         onPressed: {
@@ -81,7 +86,7 @@ Item {
             if (!marker.isKeyframe || !(pressedButtons & Qt.LeftButton)) return
             moved = true
             target = clamped(mouse.x)
-            timeTip.text = "Time: %1 ".arg((TimelineModel.position2TimeMs(target) / 1000).toFixed(1))
+            timeTip.text = "Time: %1 ".arg((target / 1000).toFixed(1))
             timeTip.visible = true
         }
         onReleased: {
@@ -89,7 +94,7 @@ Item {
             var name = marker.keyName
             if (moved) {
                 timeTip.visible = false
-                var time = TimelineModel.position2TimeMs(target)
+                var time = target
                 // The move rebuilds every marker, this one too: leave its handler first.
                 Qt.callLater(function() { KeyframeModel.onKeyframeDraged(name, time) })
             } else {

@@ -49,6 +49,14 @@ Rectangle {
         trimOutArea.drag.maximumX = trackRoot.width
     }
     function placeBoth() { placeTrimOut(); placeTrimIn(); placeTrimOut() }
+    function handleAt(px, py) {
+        var handles = [trimInHandle, trimOutHandle]
+        for (var i = 0; i < handles.length; ++i) {
+            var h = handles[i]
+            if (h.visible && px >= h.x && px < h.x + h.width && py >= h.y && py < h.y + h.height) return true
+        }
+        return false
+    }
 
     Component.onCompleted: placeBoth()
     onWidthChanged: placeTrimOut()

@@ -127,12 +127,24 @@ Rectangle {
                         drag.axis: Drag.XAxis
                         drag.minimumX: -cursor.width / 2
                         onPressed: {
-                            // A keyframe under the playhead takes its own clicks and drags.
+                            // A keyframe or a trim handle under the playhead takes its own
+                            // clicks and drags: at the trim points the playhead covers most of
+                            // a handle.
                             var p = mapToItem(keyframeRow, mouse.x, mouse.y)
                             var hit = keyframeRow.childAt(p.x, p.y)
                             if (hit && hit.objectName === 'keyframeMarker') {
                                 mouse.accepted = false
                                 return
+                            }
+                            // The trim-in handle stands left of its track, outside its bounds.
+                            for (var i = 0; i < tracksColumn.children.length; ++i) {
+                                var track = tracksColumn.children[i]
+                                if (track.objectName !== 'track') continue
+                                var r = mapToItem(track, mouse.x, mouse.y)
+                                if (track.handleAt(r.x, r.y)) {
+                                    mouse.accepted = false
+                                    return
+                                }
                             }
                             TimelineWidget.draggingPlayHead = true
                         }

@@ -201,8 +201,9 @@ TEST_F(TimelineWidgetTest, DraggingADotStopsAtItsNeighbourAndAStillReleaseSelect
     QSignalSpy changed(widget.keyframeModel(), &studio::KeyframeModel::keyframesChanged);
     drag(QPoint(xOf(4000), kKeyframeY), QPoint(xOf(9000), kKeyframeY));
     ASSERT_TRUE(waitFor([&] { return widget.keyframeModel()->rows().value(2).inTime != 4000; }));
-    EXPECT_EQ(widget.keyframeModel()->rows()[2].inTime, 7000);
-    EXPECT_EQ(env.recording().keyframe("point1").keyFrame()->time, 7000);
+    // A frame of the 10 fps clip before the neighbour, not on it.
+    EXPECT_EQ(widget.keyframeModel()->rows()[2].inTime, 6900);
+    EXPECT_EQ(env.recording().keyframe("point1").keyFrame()->time, 6900);
     EXPECT_EQ(env.app()->selectedKeyframe(), "point1");
 
     widget.keyframeModel()->setSelectedKeyframe(QString());

@@ -1,0 +1,176 @@
+// Keyframes stay in time order with times of their own: dragged ones stop a frame before their
+// neighbours, and recordings read from a file are put in order.
+#include <gtest/gtest.h>
+
+#include <QDomDocument>
+#include <QStringList>
+
+#include "ModelsFootage.h"
+#include "TimelineFixture.h"
+#include "models/KeyframeModel.h"
+#include "models/RecordingModel.h"
+#include "project/Project.h"
+#include "project/model/ProjectRender.h"
+#include "utilities/helpers.h"
+
+// Readable texts in the failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using studio::KeyframeModel;
+using vel_testing::TimelineEnvironment;
+
+QString stored(const studio::RecordingModel& recording) {
+    QStringList parts;
+    for (const auto& k : recording.keyframes()) parts << QString("%1@%2").arg(k.name()).arg(k.keyFrame()->time);
+    for (const auto& t : recording.transitions()) parts << QString("%1=%2").arg(t.connection()).arg(t.easing());
+    return parts.join(',');
+}
+
+QString rowTimes(const KeyframeModel& model) {
+    QStringList parts;
+    for (const auto& row : model.rows()) {
+        if (row.type == 0) parts << QString("%1@%2").arg(row.name).arg(row.inTime);
+    }
+    return parts.join(',');
+}
+
+// Rows and recording alike: ascending and distinct.
+void expectInOrder(const KeyframeModel& model, const studio::RecordingModel& recording) {
+    int64_t last = -1;
+    for (const auto& row : model.rows()) {
+        if (row.type != 0) continue;
+        EXPECT_GT(row.inTime, last) << rowTimes(model).toStdString();
+        last = row.inTime;
+    }
+    last = -1;
+    for (const auto& k : recording.keyframes()) {
+        EXPECT_GT(k.keyFrame()->time, last) << stored(recording).toStdString();
+        last = k.keyFrame()->time;
+    }
+}
+
+TEST(KeyframeOrder, ADraggedKeyframeStopsAFrameInsideItsNeighboursAndAtTheTrims) {
+    // A 10 fps clip: a frame is 100 ms. A file the cache knows nothing of counts 1 ms.
+    const struct {
+        const char* what;
+        bool tenFps;
+        const char* keyframe;
+        unsigned int to;
+        const char* after;
+    } cases[] = {
+        {"past the later neighbour", true, "point1", 6000, "point0@1000,point1@4900,point2@5000"},
+        {"onto the later neighbour", true, "point1", 5000, "point0@1000,point1@4900,point2@5000"},
+        {"past the earlier neighbour", true, "point1", 200, "point0@1000,point1@1100,point2@5000"},
+        {"within a frame of the earlier one", true, "point1", 1050, "point0@1000,point1@1100,point2@5000"},
+        {"between the neighbours", true, "point1", 2345, "point0@1000,point1@2345,point2@5000"},
+        {"the first onto the trim start", true, "point0", 0, "point0@0,point1@3000,point2@5000"},
+        {"the last past the trim end", true, "point2", 20000, "point0@1000,point1@3000,point2@10500"},
+        {"past the later neighbour, no frame rate", false, "point1", 5000, "point0@1000,point1@4999,point2@5000"},
+        {"past the earlier neighbour, no frame rate", false, "point1", 999, "point0@1000,point1@1001,point2@5000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimelineEnvironment env(c.tenFps ? vel_testing::footage("long") : QString("/footage/timeline.mp4"));
+        env.project->timeline().setTrimEnd(10500);
+        KeyframeModel model;
+        for (int64_t t : {1000, 3000, 5000}) model.addKeyframe(t);
+        const auto shared = env.recording().keyframe(c.keyframe).keyFrame();
+        model.onKeyframeDraged(c.keyframe, c.to);
+        EXPECT_EQ(rowTimes(model), c.after);
+        EXPECT_EQ(stored(env.recording()).section(',', 0, 2), c.after);
+        // The render state holds the same pose: it sees the clamped time.
+        EXPECT_TRUE(QString(c.after).split(',').contains(QString("%1@%2").arg(c.keyframe).arg(shared->time)));
+        expectInOrder(model, env.recording());
+        EXPECT_EQ(env.app()->selectedKeyframe(), c.keyframe);
+    }
+}
+
+TEST(KeyframeOrder, NeighboursAFrameApartLeaveTheKeyframeBetweenThemWhereItIs) {
+    TimelineEnvironment env(vel_testing::footage("long"));
+    env.project->timeline().setTrimEnd(10500);
+    KeyframeModel model;
+    for (int64_t t : {1000, 1150, 1180}) model.addKeyframe(t);
+    const int marks = env.window.modifiedMarks;
+    model.onKeyframeDraged("point1", 3000);
+    EXPECT_EQ(rowTimes(model), "point0@1000,point1@1150,point2@1180");
+    EXPECT_EQ(env.recording().keyframe("point1").keyFrame()->time, 1150);
+    EXPECT_EQ(env.window.modifiedMarks, marks);
+    EXPECT_EQ(env.app()->selectedKeyframe(), "point1");
+}
+
+// A recording element with the keyframes (name, time) and transitions (connection, easing) given.
+studio::RecordingModel read(const QStringList& keyframes, const QStringList& transitions) {
+    QString xml = "<recording><keyframes>";
+    for (const QString& k : keyframes) {
+        xml += QString("<keyframe id=\"%1\" time=\"%2\" pan=\"%3\" render_type=\"1\"/>")
+                   .arg(k.section('@', 0, 0), k.section('@', 1), QString::number(k.section('@', 1).toDouble() / 1000));
+    }
+    xml += "</keyframes><transitions>";
+    for (const QString& t : transitions) {
+        xml +=
+            QString("<transition easing_func=\"%1\" connection=\"%2\"/>").arg(t.section('=', 1), t.section('=', 0, 0));
+    }
+    xml += "</transitions></recording>";
+    QDomDocument document;
+    EXPECT_TRUE(document.setContent(xml));
+    studio::RecordingModel recording;
+    EXPECT_TRUE(recording.deserialize(document.documentElement()));
+    return recording;
+}
+
+TEST(KeyframeOrder, ARecordingReadOutOfOrderOrOnOneTimeIsSortedWithDistinctTimes) {
+    const struct {
+        const char* what;
+        QStringList keyframes, transitions;
+        const char* after;
+    } cases[] = {
+        {"in order: as written",
+         {"point0@1000", "point1@2000", "point2@3000"},
+         {"point0-point1=2", "point1-point2=4"},
+         "point0@1000,point1@2000,point2@3000,point0-point1=2,point1-point2=4"},
+        {"a keyframe dragged just past its neighbour",
+         {"point0@967", "point1@2967", "point3@2960"},
+         {"point0-point1=2", "point1-point3=4"},
+         "point0@967,point3@2960,point1@2967,point0-point3=0,point3-point1=4"},
+        {"the first written last",
+         {"point1@2000", "point2@3000", "point0@1000"},
+         {"point1-point2=3", "point0-point1=1"},
+         "point0@1000,point1@2000,point2@3000,point0-point1=1,point1-point2=3"},
+        {"two on one time, in order",
+         {"point0@1000", "point1@1000", "point2@2000"},
+         {"point0-point1=1", "point1-point2=3"},
+         "point0@1000,point1@1001,point2@2000,point0-point1=1,point1-point2=3"},
+        {"three on one time after a later one",
+         {"point0@3000", "point1@1000", "point2@1000", "point3@1000"},
+         {"point0-point1=5"},
+         "point1@1000,point2@1001,point3@1002,point0@3000,point1-point2=0,point2-point3=0,point3-point0=0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const studio::RecordingModel recording = read(c.keyframes, c.transitions);
+        EXPECT_EQ(stored(recording), c.after);
+    }
+}
+
+TEST(KeyframeOrder, AFileWithAKeyframePastItsNeighbourExportsThePosesTheTimelineShows) {
+    // The file a drag past a neighbour wrote: the render gets every transition of the rebuilt
+    // timeline, so the view moves between all three keyframes.
+    auto recording = std::make_shared<studio::RecordingModel>(
+        read({"point0@967", "point1@2967", "point3@2960"}, {"point0-point1=0", "point1-point3=0"}));
+    auto project = std::make_shared<studio::Project>();
+    studio::util::Helpers::applyRecording(project, recording);
+    const std::shared_ptr<studio::ProjectRender> render = project->GetRender();
+    EXPECT_EQ(render->animations().size(), 2);
+    const struct {
+        int64_t at;
+        float pan;
+    } poses[] = {{967, 0.967f}, {1963, (0.967f + 2.960f) / 2}, {2960, 2.960f}, {2967, 2.967f}, {4000, 2.967f}};
+    for (const auto& p : poses) {
+        SCOPED_TRACE(p.at);
+        EXPECT_NEAR(render->PoseAt(p.at).info.pan, p.pan, 1e-3);
+    }
+}
+
+}  // namespace
