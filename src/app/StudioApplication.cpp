@@ -74,8 +74,13 @@ void StudioApplication::giveBackFreedMemory() {
 void StudioApplication::setCurrentFile(const QString& path) {
     if (path == currentFile_) return;
     currentFile_ = path;
-    copiedKeyframe_.clear();
+    setCopiedKeyframe(QString());
     selectedKeyframe_.clear();
+}
+
+void StudioApplication::setCopiedKeyframe(const QString& name) {
+    copiedKeyframe_ = name;
+    if (copiedKeyframeObserver_) copiedKeyframeObserver_();
 }
 
 bool StudioApplication::notify(QObject* receiver, QEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace studio {
@@ -23,7 +24,10 @@ public:
     QString selectedKeyframe() const { return selectedKeyframe_; }
     void setSelectedKeyframe(const QString& name) { selectedKeyframe_ = name; }
     QString copiedKeyframe() const { return copiedKeyframe_; }
-    void setCopiedKeyframe(const QString& name) { copiedKeyframe_ = name; }
+    void setCopiedKeyframe(const QString& name);
+    // Told after every change of the copied keyframe name (the window keeps its paste command in
+    // step: a disabled action takes no shortcut). Empty to stop.
+    void setCopiedKeyframeObserver(std::function<void()> observer) { copiedKeyframeObserver_ = std::move(observer); }
     int previewerMode() const { return previewerMode_; }
     void setPreviewerMode(int mode) { previewerMode_ = mode; }
     QWidget* mainWindow() const { return mainWindow_; }
@@ -45,6 +49,7 @@ private:
     QString currentFile_;
     QString selectedKeyframe_;
     QString copiedKeyframe_;
+    std::function<void()> copiedKeyframeObserver_;
     int previewerMode_ = 0;
     std::shared_ptr<ProjectManager> projectManager_;
 };

@@ -64,6 +64,7 @@ VelmoraStudio::~VelmoraStudio() {
     // Models outlive the window in tests and at exit: leave them no dangling window.
     if (MainWindowAccessor::instance().window() == this) MainWindowAccessor::instance().setWindow(nullptr);
     delete ui;
+    ui = nullptr;
     LLOG(INFO) << "Velmora Studio is shutting down...";
 }
 

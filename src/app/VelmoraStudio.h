@@ -196,6 +196,8 @@ protected:
 private:
     void setupEditWiring();
     void markModified();
+    // Paste is on in the Capture Mode with a copied keyframe.
+    void refreshPasteKeyframe();
     // Adds a keyframe of that name at t inside the trims where none stands yet, or says why not.
     void placeKeyframe(int64_t t, const QString& name, const QString& outsideTrims);
     void warn(const QString& text);

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -100,6 +101,13 @@ void VelmoraStudio::setupEditWiring() {
     connect(ui->action_take_snapshot, &QAction::triggered, this, &VelmoraStudio::onTakeSnapshot);
     connect(ui->action_clear_all, &QAction::triggered, this, &VelmoraStudio::onClearAllKeyframes);
     connect(ui->editMenu, &QMenu::aboutToShow, this, &VelmoraStudio::onEditAboutToShow);
+    // A keyframe copied from the timeline's own menu, after the Edit menu last opened, is pasted
+    // with Ctrl+V too.
+    if (StudioApplication* app = studioApp()) {
+        app->setCopiedKeyframeObserver([window = QPointer<VelmoraStudio>(this)] {
+            if (window) window->refreshPasteKeyframe();
+        });
+    }
     connect(ui->fileMenu, &QMenu::aboutToShow, this, &VelmoraStudio::onFileAboutToShow);
     connect(ui->audioMenu, &QMenu::aboutToShow, this, &VelmoraStudio::onPlayAboutToShow);
 
@@ -414,6 +422,12 @@ void VelmoraStudio::onEditAboutToShow() {
         ui->action_delete_keyframe->setEnabled(true);
         ui->action_copy_keyframe->setEnabled(true);
     }
+}
+
+void VelmoraStudio::refreshPasteKeyframe() {
+    if (!ui) return;
+    StudioApplication* app = studioApp();
+    ui->action_paste_keyframe->setEnabled(app && app->previewerMode() != 0 && !app->copiedKeyframe().isEmpty());
 }
 
 void VelmoraStudio::onPlayAboutToShow() {

@@ -357,6 +357,7 @@ void VelmoraStudio::onPreviewerModeChanged() {
     } else {
         ui->action_add_keyframe->setEnabled(meta.hasOffset);
     }
+    refreshPasteKeyframe();
 }
 
 void VelmoraStudio::onInvalidFilesOpened(QStringList filesList) {

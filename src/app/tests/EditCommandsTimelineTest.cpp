@@ -1,6 +1,9 @@
 // The keyframe and trim commands, and the timeline and keyframe panels as they follow the player.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -291,6 +294,29 @@ QDoubleSpinBox* panelField(studio::KeyFrameSettingsDock* dock, double minimum, d
         if (field->minimum() == minimum && field->maximum() == maximum) return field;
     }
     return nullptr;
+}
+
+// Ctrl+V pastes a keyframe copied from the timeline's own menu after the Edit menu last opened:
+// the shortcut of a disabled command does nothing.
+TEST_F(EditCommandsTest, CtrlVPastesAKeyframeCopiedWhileTheEditMenuWasClosed) {
+    const Made clip = make(folder.filePath("clip"), true);
+    open(clip.path, true);
+    pause();
+    QTest::mouseClick(window->findChild<QPushButton*>("captureMode"), Qt::LeftButton);
+    ASSERT_EQ(app()->previewerMode(), 1);
+    keyframes()->addKeyframe(500);
+    // The menu opened with nothing copied turns paste off.
+    emit window->findChild<QMenu*>("editMenu")->aboutToShow();
+    ASSERT_FALSE(action("action_paste_keyframe")->isEnabled());
+    keyframes()->copyKeyframe(keyframes()->rows().first().name);
+    seek(1500);
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(keyframeCount(), 2);
+    // Back in the Pano Mode paste is off again.
+    QTest::mouseClick(window->findChild<QPushButton*>("panoMode"), Qt::LeftButton);
+    ASSERT_EQ(app()->previewerMode(), 0);
+    EXPECT_FALSE(action("action_paste_keyframe")->isEnabled());
 }
 
 // Types a value into a panel field as a user does: all selected, the digits, Enter.
