@@ -30,7 +30,9 @@
 #include "TranslationTable.h"
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
+#include "models/KeyframeModel.h"
 #include "models/TimelinePanel.h"
+#include "models/TimelineWidget.h"
 #include "utilities/WorkspaceSettings.h"
 #include "widgets/dialogs/AboutStudio.h"
 #include "widgets/dialogs/BatchExportDialog.h"
@@ -327,6 +329,26 @@ TEST_P(ScreensTest, EveryScreenOfTheStudioShowsItsTextsWhole) {
     action("action_add_keyframe")->trigger();
     settle();
     look(window.get(), "main_keyframe");
+    // A transition between two keyframes: its list shows every easing whole, without scrolling.
+    studio::KeyframeModel* keyframes = window->findChild<studio::TimelinePanel*>()->timelineWidget()->keyframeModel();
+    ASSERT_EQ(keyframes->rows().size(), 1);
+    keyframes->addKeyframe(keyframes->rows().first().inTime + 1000);
+    settle();
+    QString transition;
+    for (const auto& row : keyframes->rows())
+        if (row.type == 1) transition = row.name;
+    ASSERT_FALSE(transition.isEmpty());
+    keyframes->setSelectedKeyframe(transition);
+    settle();
+    auto* easings = window->findChild<QListWidget*>("transitionList");
+    ASSERT_TRUE(easings && easings->isVisible());
+    for (int row = 0; row < easings->count(); ++row) {
+        const QRect rect = easings->visualItemRect(easings->item(row));
+        EXPECT_TRUE(easings->viewport()->rect().contains(rect))
+            << easings->item(row)->text().toStdString() << " at " << rect.top() << "-" << rect.bottom() << " of "
+            << easings->viewport()->height();
+    }
+    look(window.get(), "main_transition");
     EXPECT_GT(screens, 10);
 }
 
