@@ -22,7 +22,7 @@ TEST(MachineBudgetTest, CountsFollowTheCoresAndTheMemory) {
         int encode4k, encode6k, encodeSmall, stitchThreads, stitchBands, previewDecode, queue4k, queue6k;
     };
     const Case cases[] = {
-        {{4, 16 * kGiB}, 2, 3, 0, 4, 12, 2, 2, 2},
+        {{4, 16 * kGiB}, 3, 3, 0, 4, 12, 2, 2, 2},
         {{8, 16 * kGiB}, 5, 5, 0, 8, 24, 4, 2, 2},
         {{16, 16 * kGiB}, 9, 10, 0, 16, 48, 6, 2, 2},
         {{32, 16 * kGiB}, 18, 20, 0, 32, 96, 6, 2, 2},

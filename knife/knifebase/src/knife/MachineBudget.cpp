@@ -84,8 +84,9 @@ int MachineBudget::EncoderThreads(int width, int height) const {
     const int64_t pixels = Pixels(width, height);
     if (pixels < kBoundedEncodePixels) return 0;
     const int reference = pixels >= kLargeEncodePixels ? kLargeEncodeThreads : kBoundedEncodeThreads;
-    // The reference count's share of the cores, rounded.
-    int threads = int((int64_t(reference) * cores_ + kReferenceCores / 2) / kReferenceCores);
+    // The reference count's share of the cores, rounded up: on 4 cores two threads at 3840x1920
+    // encode slower than the stitch, three keep up.
+    int threads = int((int64_t(reference) * cores_ + kReferenceCores - 1) / kReferenceCores);
     threads = std::min(std::max(threads, 1), kMaxEncodeThreads);
     if (availableBytes_ > 0) {
         const int64_t fit = availableBytes_ / kEncodeMemoryShare / (pixels * kEncodeThreadBytesPerPixel);
