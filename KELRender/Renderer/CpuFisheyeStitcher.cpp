@@ -18,16 +18,16 @@ extern "C" {
 
 #include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
 #include "Media/TextureReader/OryolTextureReader.h"
+#include "knife/MachineBudget.h"
 
 namespace kelrender {
 namespace {
 
 using Vertex = DynamicVertexDoubleFisheyeStitchObject::Vertex;
 
-// Bands of output rows stitched on threads of their own; more bands than cores, since the seam's
-// bands cost more than the others. A band goes in blocks of a few rows by a few dozen columns,
-// whose texels of the source stay in the cache from row to row.
-constexpr int kStitchBands = 48;
+// Bands of output rows (as many as the machine's budget says) are stitched on threads of their
+// own. A band goes in blocks of a few rows by a few dozen columns, whose texels of the source stay
+// in the cache from row to row.
 constexpr int kBlockRows = 8;
 constexpr int kBlockColumns = 64;
 constexpr int kConvertBands = 16;
@@ -650,8 +650,9 @@ private:
 // each picture cost their stacks' pages, and the flushes when they go interrupt every core.
 class CpuFisheyeStitcher::Workers {
 public:
-    explicit Workers(int threads) {
-        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    // The calling thread runs jobs too.
+    explicit Workers(const knife::MachineBudget& machine) : bands(machine.StitchBands()) {
+        for (int i = 1; i < machine.StitchThreads(); ++i) threads_.emplace_back([this] { Work(); });
     }
     ~Workers() {
         {
@@ -661,6 +662,8 @@ public:
         wake_.notify_all();
         for (std::thread& t : threads_) t.join();
     }
+
+    const int bands;
 
     // job(0) .. job(count - 1) on the workers and the calling thread; returns when all have run.
     void Run(int count, const std::function<void(int)>& job) {
@@ -732,7 +735,7 @@ bool CpuFisheyeStitcher::Stitch(const CpuStitchGrid& grid, const AVFrame& source
     const int sw = source.width;
     const int sh = source.height;
     rgba_.resize(size_t(sw) * size_t(sh));
-    if (!workers_) workers_ = std::make_unique<Workers>(int(std::max(1u, std::thread::hardware_concurrency())) - 1);
+    if (!workers_) workers_ = std::make_unique<Workers>(knife::MachineBudget::Current());
     {
         const int bandRows = (sh + kConvertBands - 1) / kConvertBands;
         workers_->Run((sh + bandRows - 1) / bandRows, [&](int band) {
@@ -754,7 +757,7 @@ bool CpuFisheyeStitcher::Stitch(const CpuStitchGrid& grid, const AVFrame& source
     }
     const RowStitch stitch(grid, picture, w, h);
     // Bands of whole chroma rows, each converted a block's rows at a time while they are in the cache.
-    const int bandRows = ((h + kStitchBands - 1) / kStitchBands + 1) & ~1;
+    const int bandRows = ((h + workers_->bands - 1) / workers_->bands + 1) & ~1;
     const int bandCount = (h + bandRows - 1) / bandRows;
     while (int(bands_.size()) < bandCount) bands_.push_back(std::make_unique<BandBuffers>());
     workers_->Run(bandCount, [&](int band) {

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavcodec/codec_id.h>
 }
 
+#include "knife/MachineBudget.h"
 #include "llog/llog.h"
 
 namespace vel {
@@ -16,16 +17,6 @@ namespace vel {
 namespace {
 constexpr int kLevel50 = 50;
 const char kDefaultPreset[] = "veryfast";
-
-// From 3840x1920 on, x264's automatic threads (1.5 a core) each hold pictures of their own: over
-// 3 GB at 5.7K on 16 cores, and growing with the export until every thread is busy. With half as
-// many on the look-ahead, each thread more at 3840x1920 encodes about 3 % faster and holds about
-// 70 MB more; nine keep the studio's whole export within 0.6 of ffmpeg's memory. From 5760x2880
-// on fewer than ten encode slower than the stitch (13-14 pictures a second on 16 cores).
-constexpr int64_t kBoundedEncodePixels = 3840 * 1920;
-constexpr int kBoundedEncodeThreads = 9;
-constexpr int64_t kLargeEncodePixels = 5760 * 2880;
-constexpr int kLargeEncodeThreads = 10;
 
 struct LevelLimit {
     int level;
@@ -95,10 +86,9 @@ void VideoWriter::SetupVideoInput(AVPixelFormat pixelFormat, bool hwaccel, const
     // About one key frame per second.
     settings[InputSettingKey::kVideoGopSize] = info_->fps;
     settings[InputSettingKey::kEnableVideoHwaccel] = hwaccel;
-    const int64_t pixels = int64_t(info_->width) * info_->height;
-    settings[InputSettingKey::kVideoThreads] = pixels >= kLargeEncodePixels     ? kLargeEncodeThreads
-                                               : pixels >= kBoundedEncodePixels ? kBoundedEncodeThreads
-                                                                                : 0;
+    // Large pictures bound x264's threads: its automatic count holds pictures for every thread.
+    settings[InputSettingKey::kVideoThreads] =
+        knife::MachineBudget::Current().EncoderThreads(info_->width, info_->height);
     settings[InputSettingKey::kTimebase] = *timeBase;
     settings[InputSettingKey::kVideoFramerate] = *frameRate;
     settings[InputSettingKey::kVideoPixelFormat] = pixelFormat;

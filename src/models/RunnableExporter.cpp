@@ -33,6 +33,7 @@ extern "C" {
 #include "av_toolbox/frame_util.h"
 #include "editor2/MediaSample.h"
 #include "exporter/util/ExporterInfo.h"
+#include "knife/MachineBudget.h"
 #include "llog/llog.h"
 #include "models/ProjectManager.h"
 #include "project/Project.h"
@@ -206,10 +207,10 @@ void RunnableExporter::renderVideo() {
     info->videoBitrate = static_cast<int>(params_->bitRate);
     info->width = params_->width;
     info->height = params_->height;
-    // Two pictures waiting at each stage keep the pipeline as fast as five do; each more one is
-    // a decoded and an encoded picture held, 22 MB at 3840x1920.
-    info->renderQueueLength = 2;
-    info->writerQueueLength = 2;
+    // Each unit waiting is a decoded and an encoded picture held: the free memory bounds them.
+    const int queueLength = knife::MachineBudget::Current().ExportQueueLength(params_->width, params_->height);
+    info->renderQueueLength = queueLength;
+    info->writerQueueLength = queueLength;
     info->frameRate = outputFrameRate(params_->frameRate);
     WorkspaceSettings* settings = WorkspaceSettings::instance();
     info->softwareDecoding = !settings->hardwareDecodingExport();

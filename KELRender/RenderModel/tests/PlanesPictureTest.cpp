@@ -29,6 +29,7 @@
 #include "StitchTestSupport.h"
 #include "editor2/MediaSample.h"
 #include "footage/FootageGenerator.h"
+#include "knife/MachineBudget.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -384,6 +385,56 @@ TEST_F(PlanesPicture, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
                 for (uint8_t value : pictures[1]) sum += value;
                 EXPECT_GT(sum / double(pictures[1].size()), 20.0);
             }
+        }
+    }
+}
+
+// The CPU stitch splits the picture into bands by the cores it may use (taskset limits them): the
+// picture is the same byte for byte however many there are.
+TEST_F(PlanesPicture, TheCpuStitchPaintsTheSamePictureOnAnyNumberOfCores) {
+    const SmallFootage footage = MakeSmallFootage();
+    ASSERT_TRUE(footage.model && footage.picture.width == 512);
+    const auto stabilizer =
+        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
+    const std::shared_ptr<vel::MediaSample> sample =
+        vel_testing::SampleOf(ToYuv(footage.picture, AV_PIX_FMT_NV12, true, false));
+    for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12}) {
+        SCOPED_TRACE(format == AV_PIX_FMT_NV12 ? "NV12" : "YUV420P");
+        std::vector<uint8_t> first;
+        for (const int cores : {16, 1, 7, 32}) {
+            knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(cores, 0));
+            SequenceSource source(0);
+            source.appContext = ctx;
+            source.SetCpuConversion(true);
+            source.SetDeferredUpload(true);
+            source.Prepare();
+            const std::shared_ptr<RenderFrameGroup> group = LoadOne(source, sample);
+            ASSERT_TRUE(group);
+            auto model = std::make_shared<PlaneStitchingRenderModel>(
+                RenderModelType::PlaneStitching(footage.model, true, ImageLayout::HORIZONTAL_MERGED, 0));
+            model->SetStabilizer(stabilizer);
+            model->SetStabilizationEnabled(true);
+            model->Init(ctx);
+            OffscreenRender offscreen(512, 256, true);
+            offscreen.Init(ctx, nullptr);
+            offscreen.SetRootRenderModel(model);
+            offscreen.UpdateFrameGroup(group);
+            auto out = std::make_shared<vel::MediaSample>(AllocVideoFrame(format, 512, 256, 32));
+            const bool drawn = offscreen.RenderToSample(out);
+            knife::MachineBudget::SetCurrentForTesting(std::nullopt);
+            ASSERT_TRUE(drawn) << cores;
+            // Drawn on the CPU: the picture never reached the texture.
+            EXPECT_FALSE(offscreen.RenderToSample(out)) << cores;
+            const std::vector<uint8_t> picture = PlaneBytes(*out->GetFrame());
+            source.ReleaseResources();
+            if (first.empty()) {
+                first = picture;
+                continue;
+            }
+            ASSERT_EQ(picture.size(), first.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < picture.size(); ++i) differing += picture[i] != first[i];
+            EXPECT_EQ(differing, 0u) << cores << " cores";
         }
     }
 }

@@ -26,6 +26,7 @@ extern "C" {
 #include "TestMedia.h"
 #include "av_toolbox/ffmpeg_util.h"
 #include "av_toolbox/frame_util.h"
+#include "knife/MachineBudget.h"
 
 namespace {
 
@@ -238,15 +239,19 @@ TEST(VideoWriterTest, VideoSettingsForEveryJobSetting) {
     }
 }
 
-// From 3840x1920 on the encoder runs nine threads instead of x264's automatic count, from
-// 5760x2880 on ten.
-TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreads) {
+// From 3840x1920 on the encoder runs fewer threads than x264's automatic count: on 16 cores nine,
+// from 5760x2880 on ten; a share of that on fewer cores, more on more.
+TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreadsByTheMachine) {
     struct Case {
+        int cores;
         int width, height;
         const char* threads;
     };
-    for (const Case& c : {Case{3840, 1918, "0"}, Case{3840, 1920, "9"}, Case{5760, 2878, "9"}, Case{5760, 2880, "10"},
-                          Case{7680, 3840, "10"}}) {
+    for (const Case& c : {Case{16, 3840, 1918, "0"}, Case{16, 3840, 1920, "9"}, Case{16, 5760, 2878, "9"},
+                          Case{16, 5760, 2880, "10"}, Case{16, 7680, 3840, "10"}, Case{4, 3840, 1920, "3"},
+                          Case{4, 5760, 2880, "3"}, Case{8, 3840, 1920, "5"}, Case{8, 1920, 960, "0"},
+                          Case{32, 3840, 1920, "18"}, Case{32, 5760, 2880, "20"}}) {
+        knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(c.cores, int64_t(16) << 30));
         auto info = SoftwareJob("unused.mp4");
         info->width = c.width;
         info->height = c.height;
@@ -254,9 +259,10 @@ TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreads) {
         EntryMap seen;
         writer.SetVideoInputSettingsCallback([&](InputSettings& settings) { seen = Entries(settings); });
         writer.SetupVideoInput(AV_PIX_FMT_NV12, false, &kVideoTimeBase, &kFrameRate);
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        SCOPED_TRACE(testing::Message() << c.cores << " cores, " << c.width << "x" << c.height);
         EXPECT_EQ(seen.at(InputSettingKey::kVideoThreads), Typed<int>(c.threads));
     }
+    knife::MachineBudget::SetCurrentForTesting(std::nullopt);
 }
 
 TEST(VideoWriterTest, ContainerSettingsForEveryFragmentModeAndTagSet) {

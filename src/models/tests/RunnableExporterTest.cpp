@@ -32,6 +32,7 @@
 #include "footage/RawDng.h"
 #include "footage/RawDngStructure.h"
 #include "extra_info/serializer/metadata_keys.h"
+#include "knife/MachineBudget.h"
 #include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
 #include "models/RunnableExporter.h"
@@ -255,6 +256,20 @@ TEST_F(RunnableExporterVideo, AFinishedExportGivesTheMemoryOfItsPicturesBack) {
     // Kept, the freed pictures of this export come to about 90 MB.
     EXPECT_LT(after - before, 50.0) << "before " << before << " MB, after " << after << " MB";
 #endif
+}
+
+// Each queued unit holds pictures: with little free memory the queues hold one each, and the
+// export still runs to its end.
+TEST_F(RunnableExporterVideo, LittleFreeMemoryShortensTheQueues) {
+    knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(16, int64_t(1) << 20));
+    auto params = VideoTask(Footage("video"), "short_queues.mp4", 128, 64);
+    const auto report = RunToEnd(params);
+    knife::MachineBudget::SetCurrentForTesting(std::nullopt);
+    ASSERT_EQ(report->state, vel::Exporter::kFinished) << report->desc.toStdString();
+    ASSERT_TRUE(params->exporterInfo);
+    EXPECT_EQ(params->exporterInfo->renderQueueLength, 1);
+    EXPECT_EQ(params->exporterInfo->writerQueueLength, 1);
+    EXPECT_GT(QFileInfo(params->destFile).size(), 0);
 }
 
 // The heaps are trimmed once the last running export has ended, never under an export that runs.

@@ -15,6 +15,7 @@
 #include "editor2/preview2/Previewer2.h"
 #include "editor2/preview2/RenderTrack.h"
 #include "editor2/utils/SettingKeys.h"
+#include "knife/MachineBudget.h"
 #include "llog/llog.h"
 #include "models/ProjectSettings.h"
 #include "models/RecordingModel.h"
@@ -28,8 +29,6 @@
 namespace studio {
 
 namespace {
-
-constexpr int kPreviewDecodeThreads = 6;
 
 StudioApplication* App() { return qobject_cast<StudioApplication*>(QCoreApplication::instance()); }
 
@@ -238,9 +237,8 @@ int64_t ProjectPreviewer::PlayPositionMs() {
 vel::OutputSettings ProjectPreviewer::DecoderSettings() const {
     vel::OutputSettings settings;
     settings[vel::OutputSettingKey::kEnableVideoHwaccel] = WorkspaceSettings::instance()->hardwareDecodingPreview();
-    // FFmpeg's automatic count (a thread a core) holds a picture per thread: 400 MB at 3840x1920 on
-    // 16 cores, for a paused picture. Six threads still decode 5.7K faster than it plays.
-    settings[vel::OutputSettingKey::kDecodeThreads] = kPreviewDecodeThreads;
+    // FFmpeg's automatic count (a thread a core) holds a picture per thread, for a paused picture.
+    settings[vel::OutputSettingKey::kDecodeThreads] = knife::MachineBudget::Current().PreviewDecodeThreads();
     if (cudaContext && cudaContext->context() && WorkspaceSettings::instance()->cudaAccel()) {
         settings[vel::OutputSettingKey::kVideoHwaccelContext] = static_cast<void*>(cudaContext->context());
     }

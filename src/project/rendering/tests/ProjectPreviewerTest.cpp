@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <utility>
 
 #include "CameraModel/CameraController.h"
 #include "Core/private/qt/OryolWidget.h"
@@ -28,6 +29,7 @@
 #include "app/StudioApplication.h"
 #include "editor2/preview2/Previewer2.h"
 #include "editor2/preview2/RenderTrack.h"
+#include "knife/MachineBudget.h"
 #include "models/ProjectSettings.h"
 #include "models/RecordingModel.h"
 #include "project/Project.h"
@@ -332,6 +334,13 @@ TEST_F(ProjectPreviewerTest, DecodersGetOnlyHardwareDecodingAndThreadsWithoutCud
         EXPECT_EQ(vel::any_cast<int>(settings.at(vel::OutputSettingKey::kDecodeThreads)), 6);
     }
     studio::WorkspaceSettings::instance()->setCudaAccel(true);
+    // Fewer cores, fewer threads: half of them, so that the renderer keeps the rest.
+    for (const auto& [cores, threads] : {std::pair{4, 2}, std::pair{8, 4}, std::pair{16, 6}, std::pair{32, 6}}) {
+        knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(cores, int64_t(16) << 30));
+        const auto settings = previewer->DecoderSettings();
+        knife::MachineBudget::SetCurrentForTesting(std::nullopt);
+        EXPECT_EQ(vel::any_cast<int>(settings.at(vel::OutputSettingKey::kDecodeThreads)), threads) << cores;
+    }
 }
 
 TEST_F(ProjectPreviewerTest, UnopenableFileFailsThePrepareWithoutStartingIt) {
