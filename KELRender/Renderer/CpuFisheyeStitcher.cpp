@@ -9,16 +9,19 @@
 #include <mutex>
 #include <thread>
 
-#include <immintrin.h>
-
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
 
 #include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
+#include "Media/SimdDispatch.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "knife/MachineBudget.h"
+
+#if VEL_SIMD_X86
+#include <immintrin.h>
+#endif
 
 namespace kelrender {
 namespace {
@@ -32,8 +35,15 @@ constexpr int kBlockRows = 8;
 constexpr int kBlockColumns = 64;
 constexpr int kConvertBands = 16;
 
-// To the nearest integer, ties to even, as lrint does in the default rounding mode.
-inline int32_t Nearest(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+// To the nearest integer, ties to even, as lrint does in the default rounding mode; the x86 bodies
+// take the one instruction that does it, which the portable lrint is a call for.
+template <SimdBody B>
+inline int32_t Nearest(float v) {
+#if VEL_SIMD_X86
+    if constexpr (B != SimdBody::kPortable) return _mm_cvtss_si32(_mm_set_ss(v));
+#endif
+    return int32_t(std::lrint(v));
+}
 
 // a + (((b - a) * w + 128) >> 8) for each byte of two RGBA texels, w in 0 .. 255, two channels at
 // a time: the rasterizer's 8-bit filter step, rounded back to 8 bits after each lerp.
@@ -46,9 +56,10 @@ inline uint32_t Lerp8(uint32_t a, uint32_t b, uint32_t w) {
 
 // A texture coordinate in 1/256 texel steps from the first texel's centre, rounded as the
 // rasterizer rounds it; far outside the picture every point clamps to its edge alike.
+template <SimdBody B>
 inline int32_t Fixed(float coord, float size) {
     const float c = coord > -4.0f ? (coord < 5.0f ? coord : 5.0f) : -4.0f;  // NaN goes to -4 too
-    return Nearest(c * size * 256.0f) - 128;
+    return Nearest<B>(c * size * 256.0f) - 128;
 }
 
 inline uint32_t Weight(int32_t fixed) { return uint32_t(fixed) & 255u; }
@@ -62,9 +73,10 @@ struct Picture {
 };
 
 // A linear sample with clamped edges.
+template <SimdBody B>
 inline uint32_t Sample(const Picture& p, float s, float t) {
-    const int32_t fs = Fixed(s, p.fw);
-    const int32_t ft = Fixed(t, p.fh);
+    const int32_t fs = Fixed<B>(s, p.fw);
+    const int32_t ft = Fixed<B>(t, p.fh);
     const int x0 = std::min(std::max(fs >> 8, 0), p.width - 1);
     const int x1 = std::min(std::max((fs >> 8) + 1, 0), p.width - 1);
     const int y0 = std::min(std::max(ft >> 8, 0), p.height - 1);
@@ -74,6 +86,13 @@ inline uint32_t Sample(const Picture& p, float s, float t) {
     const uint32_t* r1 = p.texels + ptrdiff_t(y1) * p.width;
     return Lerp8(Lerp8(r0[x0], r0[x1], wx), Lerp8(r1[x0], r1[x1], wx), Weight(ft));
 }
+
+template <SimdBody B>
+void SampleRunScalar(const Picture& p, const float* s, const float* t, int n, uint32_t* out) {
+    for (int i = 0; i < n; ++i) out[i] = Sample<B>(p, s[i], t[i]);
+}
+
+#if VEL_SIMD_X86
 
 #define VEL_AVX2 __attribute__((target("avx2")))
 
@@ -153,16 +172,17 @@ VEL_AVX2 void SampleRunAvx2(const Picture& p, const float* s, const float* t, in
                                 Lerp8x8(Lerp8x8(t00, t01, wx), Lerp8x8(t10, t11, wx), wy));
         }
     }
-    for (; i < n; ++i) out[i] = Sample(p, s[i], t[i]);
+    for (; i < n; ++i) out[i] = Sample<SimdBody::kAvx2>(p, s[i], t[i]);
 }
 
-void SampleRun(const Picture& p, const float* s, const float* t, int n, uint32_t* out) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        SampleRunAvx2(p, s, t, n, out);
-        return;
-    }
-    for (int i = 0; i < n; ++i) out[i] = Sample(p, s[i], t[i]);
+#endif
+
+void SampleRun(SimdBody body, const Picture& p, const float* s, const float* t, int n, uint32_t* out) {
+#if VEL_SIMD_X86
+    if (body == SimdBody::kAvx2) return SampleRunAvx2(p, s, t, n, out);
+    if (body == SimdBody::kSse) return SampleRunScalar<SimdBody::kSse>(p, s, t, n, out);
+#endif
+    SampleRunScalar<SimdBody::kPortable>(p, s, t, n, out);
 }
 
 // The seam program's blend: the band's angle in degrees, its taper below the horizon, and the
@@ -182,24 +202,106 @@ struct SeamPoints {
     const float* alpha;
 };
 
-// The seam program's weight of lens 0 at the interpolated direction p and weight alpha.
-float BlendWeight(float px, float py, float pz, float alpha, const SeamBand& band) {
-    if (alpha == 1.0f || alpha == 0.0f) return alpha;
-    const float r2 = px * px + py * py;
-    if (r2 < pz * pz * band.saturatedTan2) return pz < 0.0f ? 1.0f : 0.0f;
-    float beta = band.blend;
-    if (band.taper && py < 0.0f) {
-        const float y2 = py * py;
-        beta = std::min(std::max((1.0f - y2 * y2) * band.blend, 5.0f), band.blend);
-    }
-    const float psi = std::atan2(std::sqrt(r2), -pz) * 57.2957795f;
-    const float w = std::min(std::max(((90.0f - psi) + beta / 2.0f) / beta, 0.0f), 1.0f);
-    if (w == 0.0f || w == 1.0f) return w;
-    return w <= 0.5f ? 0.5f * std::pow(2.0f * w, 5.2f) : 1.0f - 0.5f * std::pow(2.0f * (1.0f - w), 5.2f);
+// The seam blend's float steps, one lane of the vector bodies' each: min and max as the vector
+// instructions take them (the second operand where either is NaN), the same approximations of
+// atan2 and the power, so that every body gives every weight bit for bit.
+inline float MinLane(float a, float b) { return a < b ? a : b; }
+inline float MaxLane(float a, float b) { return a > b ? a : b; }
+
+inline uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+inline float FromBits(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
 }
 
 // atan2(y, x) for y >= 0, to a few units in the last place (a rational reduction and an odd
 // polynomial).
+float Atan2Lane(float y, float x) {
+    const float ax = std::fabs(x);
+    const float num = MinLane(y, ax);
+    const float den = MaxLane(y, ax);
+    float t = den > 0.0f ? num / den : 0.0f;
+    const bool big = t > 0.41421356f;
+    if (big) t = (t - 1.0f) / (t + 1.0f);
+    const float z = t * t;
+    float p = 8.05374449538e-2f;
+    p = p * z - 1.38776856032e-1f;
+    p = p * z + 1.99777106478e-1f;
+    p = p * z - 3.33329491539e-1f;
+    p = p * z * t + t;
+    float a = p + (big ? 0.78539816f : 0.0f);
+    if (y > ax) a = 1.57079633f - a;
+    if (x < 0.0f) a = 3.14159265f - a;
+    return a;
+}
+
+constexpr float kLogTerms[] = {-1.1514610310e-1f, 1.1676998740e-1f, -1.2420140846e-1f, 1.4249322787e-1f,
+                               -1.6668057665e-1f, 2.0000714765e-1f, -2.4999993993e-1f, 3.3333331174e-1f};
+constexpr float kExpTerms[] = {1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f, 1.6666665459e-1f,
+                               5.0000001201e-1f};
+
+// b to the power 5.2 for b in (0, 1]: exp(5.2 ln b), each to a few units in the last place.
+float Pow52Lane(float b) {
+    const uint32_t bits = Bits(b);
+    float e = float(int32_t(bits >> 23) - 127);
+    float m = FromBits((bits & 0x007FFFFFu) | 0x3F800000u);
+    const bool high = m > 1.41421356f;
+    if (high) m = m * 0.5f;
+    e = e + (high ? 1.0f : 0.0f);
+    const float x = m - 1.0f;
+    const float z = x * x;
+    float p = 7.0376836292e-2f;
+    for (float term : kLogTerms) p = p * x + term;
+    float y = x * z * p;
+    y = y + e * -2.12194440e-4f;
+    y = y - z * 0.5f;
+    const float ln = (x + y) + e * 0.693359375f;
+    // exp of 5.2 ln b, which is at most 0; far below, the power is 0 to a float's precision.
+    const float v = MaxLane(ln * 5.2f, -87.0f);
+    const float n = std::floor(v * 1.44269504f + 0.5f);
+    float r = v - n * 0.693359375f;
+    r = r - n * -2.12194440e-4f;
+    float q = 1.9875691500e-4f;
+    for (float term : kExpTerms) q = q * r + term;
+    const float ex = (q * (r * r) + r) + 1.0f;
+    return ex * FromBits(uint32_t(int32_t(n) + 127) << 23);
+}
+
+// The seam program's weight of lens 0 at the interpolated direction p and weight alpha.
+float BlendWeight(float px, float py, float pz, float alpha, const SeamBand& band) {
+    if (alpha == 0.0f || alpha == 1.0f) return alpha;
+    const float r2 = px * px + py * py;
+    // Beyond the band on both sides the weight is the side's.
+    if (r2 < pz * pz * band.saturatedTan2) return pz < 0.0f ? 1.0f : 0.0f;
+    float beta = band.blend;
+    if (band.taper && py < 0.0f) {
+        const float y2 = py * py;
+        beta = MinLane(MaxLane((1.0f - y2 * y2) * band.blend, 5.0f), band.blend);
+    }
+    const float psi = Atan2Lane(std::sqrt(r2), 0.0f - pz) * 57.2957795f;
+    const float w = MinLane(MaxLane(((90.0f - psi) + beta * 0.5f) / beta, 0.0f), 1.0f);
+    if (w == 0.0f || w == 1.0f) return w;
+    const bool lower = w <= 0.5f;
+    const float b = lower ? w * 2.0f : (1.0f - w) * 2.0f;
+    const float pb = b > 0.0f ? Pow52Lane(b) : 0.0f;
+    return lower ? 0.5f * pb : 1.0f - 0.5f * pb;
+}
+
+void BlendWeightsScalar(SeamPoints points, int n, const SeamBand& band, float* w) {
+    for (int i = 0; i < n; ++i) {
+        w[i] = BlendWeight(points.dx[i], points.dy[i], points.dz[i], points.alpha[i], band);
+    }
+}
+
+#if VEL_SIMD_X86
+
+// Atan2Lane eight lanes at a time.
 VEL_AVX2 inline __m256 Atan2Avx2(__m256 y, __m256 x) {
     const __m256 ax = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
     const __m256 num = _mm256_min_ps(y, ax);
@@ -221,7 +323,7 @@ VEL_AVX2 inline __m256 Atan2Avx2(__m256 y, __m256 x) {
                             _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ));
 }
 
-// b to the power 5.2 for b in (0, 1]: exp(5.2 ln b), each to a few units in the last place.
+// Pow52Lane eight lanes at a time.
 VEL_AVX2 inline __m256 Pow52Avx2(__m256 b) {
     const __m256i bits = _mm256_castps_si256(b);
     __m256 e = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127)));
@@ -233,9 +335,7 @@ VEL_AVX2 inline __m256 Pow52Avx2(__m256 b) {
     const __m256 x = _mm256_sub_ps(m, _mm256_set1_ps(1.0f));
     const __m256 z = _mm256_mul_ps(x, x);
     __m256 p = _mm256_set1_ps(7.0376836292e-2f);
-    const float terms[] = {-1.1514610310e-1f, 1.1676998740e-1f, -1.2420140846e-1f, 1.4249322787e-1f,
-                           -1.6668057665e-1f, 2.0000714765e-1f, -2.4999993993e-1f, 3.3333331174e-1f};
-    for (float term : terms) p = _mm256_add_ps(_mm256_mul_ps(p, x), _mm256_set1_ps(term));
+    for (float term : kLogTerms) p = _mm256_add_ps(_mm256_mul_ps(p, x), _mm256_set1_ps(term));
     __m256 y = _mm256_mul_ps(_mm256_mul_ps(x, z), p);
     y = _mm256_add_ps(y, _mm256_mul_ps(e, _mm256_set1_ps(-2.12194440e-4f)));
     y = _mm256_sub_ps(y, _mm256_mul_ps(z, _mm256_set1_ps(0.5f)));
@@ -247,8 +347,7 @@ VEL_AVX2 inline __m256 Pow52Avx2(__m256 b) {
     __m256 r = _mm256_sub_ps(v, _mm256_mul_ps(n, _mm256_set1_ps(0.693359375f)));
     r = _mm256_sub_ps(r, _mm256_mul_ps(n, _mm256_set1_ps(-2.12194440e-4f)));
     __m256 q = _mm256_set1_ps(1.9875691500e-4f);
-    const float exps[] = {1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f};
-    for (float term : exps) q = _mm256_add_ps(_mm256_mul_ps(q, r), _mm256_set1_ps(term));
+    for (float term : kExpTerms) q = _mm256_add_ps(_mm256_mul_ps(q, r), _mm256_set1_ps(term));
     const __m256 rr = _mm256_mul_ps(r, r);
     const __m256 ex = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(q, rr), r), _mm256_set1_ps(1.0f));
     const __m256i scale = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
@@ -302,35 +401,40 @@ VEL_AVX2 void BlendWeightsAvx2(SeamPoints points, int n, const SeamBand& band, f
         out = _mm256_blendv_ps(out, sideOfBand, saturated);
         _mm256_storeu_ps(w + i, _mm256_blendv_ps(out, alpha, fixedAlpha));
     }
-    for (; i < n; ++i) {
-        w[i] = BlendWeight(points.dx[i], points.dy[i], points.dz[i], points.alpha[i], band);
-    }
+    BlendWeightsScalar({points.dx + i, points.dy + i, points.dz + i, points.alpha + i}, n - i, band, w + i);
 }
 
-void BlendWeights(SeamPoints points, int n, const SeamBand& band, float* w) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        BlendWeightsAvx2(points, n, band, w);
-        return;
-    }
-    for (int i = 0; i < n; ++i) {
-        w[i] = BlendWeight(points.dx[i], points.dy[i], points.dz[i], points.alpha[i], band);
-    }
+#endif
+
+// The bodies differ only in speed: the weights are the same bit for bit.
+void BlendWeights(SimdBody body, SeamPoints points, int n, const SeamBand& band, float* w) {
+#if VEL_SIMD_X86
+    if (body == SimdBody::kAvx2) return BlendWeightsAvx2(points, n, band, w);
+#endif
+    BlendWeightsScalar(points, n, band, w);
 }
 
 inline uint32_t Channel(uint32_t c, int k) { return (c >> (8 * k)) & 255u; }
 
 // lens 1 + w (lens 0 - lens 1) per channel in floats, written into 8 bits to the nearest level.
+template <SimdBody B>
 uint32_t Mix(uint32_t lens1, uint32_t lens0, float w) {
     uint32_t out = 0xFF000000u;
     for (int k = 0; k < 3; ++k) {
         const float a = float(Channel(lens1, k)) * (1.0f / 255.0f);
         const float b = float(Channel(lens0, k)) * (1.0f / 255.0f);
         const float v = std::min(std::max(a + w * (b - a), 0.0f), 1.0f);
-        out |= uint32_t(Nearest(v * 255.0f)) << (8 * k);
+        out |= uint32_t(Nearest<B>(v * 255.0f)) << (8 * k);
     }
     return out;
 }
+
+template <SimdBody B>
+void MixRunScalar(const uint32_t* lens1, uint32_t* lens0, const float* w, int n) {
+    for (int i = 0; i < n; ++i) lens0[i] = Mix<B>(lens1[i], lens0[i], w[i]);
+}
+
+#if VEL_SIMD_X86
 
 // Mix for n pixels, lens 0's texels replaced by the mixes; the same steps eight at a time.
 VEL_AVX2 void MixRunAvx2(const uint32_t* lens1, uint32_t* lens0, const float* w, int n) {
@@ -356,16 +460,17 @@ VEL_AVX2 void MixRunAvx2(const uint32_t* lens1, uint32_t* lens0, const float* w,
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(lens0 + i), out);
     }
-    for (; i < n; ++i) lens0[i] = Mix(lens1[i], lens0[i], w[i]);
+    for (; i < n; ++i) lens0[i] = Mix<SimdBody::kAvx2>(lens1[i], lens0[i], w[i]);
 }
 
-void MixRun(const uint32_t* lens1, uint32_t* lens0, const float* w, int n) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        MixRunAvx2(lens1, lens0, w, n);
-        return;
-    }
-    for (int i = 0; i < n; ++i) lens0[i] = Mix(lens1[i], lens0[i], w[i]);
+#endif
+
+void MixRun(SimdBody body, const uint32_t* lens1, uint32_t* lens0, const float* w, int n) {
+#if VEL_SIMD_X86
+    if (body == SimdBody::kAvx2) return MixRunAvx2(lens1, lens0, w, n);
+    if (body == SimdBody::kSse) return MixRunScalar<SimdBody::kSse>(lens1, lens0, w, n);
+#endif
+    MixRunScalar<SimdBody::kPortable>(lens1, lens0, w, n);
 }
 
 // The attributes of one row of one cell as functions of the column fraction: at + fraction * step,
@@ -400,7 +505,7 @@ struct RunPlanes {
     glm::vec2 stepB;
 };
 
-void RunPoints(int x0, int x1, float fy, const float* fxOf, const RunPlanes& q, bool mirror, float* s, float* t) {
+void RunPointsScalar(int x0, int x1, float fy, const float* fxOf, const RunPlanes& q, bool mirror, float* s, float* t) {
     for (int p = x0; p < x1; ++p) {
         const float fx = fxOf[p];
         const bool upper = fx >= fy;
@@ -409,6 +514,8 @@ void RunPoints(int x0, int x1, float fy, const float* fxOf, const RunPlanes& q, 
         t[p] = upper ? q.baseA.y + fx * q.stepA.y : q.baseB.y + fx * q.stepB.y;
     }
 }
+
+#if VEL_SIMD_X86
 
 // The same steps eight pixels at a time; it writes up to seven points past the run, which the next
 // run or the slack past the block's last column takes.
@@ -432,6 +539,16 @@ VEL_AVX2 void RunPointsAvx2(int x0, int x1, float fy, const float* fxOf, const R
     }
 }
 
+#endif
+
+void RunPoints(SimdBody body, int x0, int x1, float fy, const float* fxOf, const RunPlanes& q, bool mirror, float* s,
+               float* t) {
+#if VEL_SIMD_X86
+    if (body == SimdBody::kAvx2) return RunPointsAvx2(x0, x1, fy, fxOf, q, mirror, s, t);
+#endif
+    RunPointsScalar(x0, x1, fy, fxOf, q, mirror, s, t);
+}
+
 // The points of one block of the output, a few rows by a few dozen columns: each pixel's lens
 // point (lens 0's in the seam cells), and for the pixels of the seam cells their column, lens 1
 // point and attributes; each row with a vector's slack.
@@ -453,8 +570,29 @@ struct BlockPoints {
     float alpha[kBlockRows][kStride];
 };
 
-// The seam cell's points and attributes for pixels x0 .. x1 of row j, from the seam's n-th on: At
-// for each, eight at a time, writing up to seven past the run as RunPointsAvx2 does.
+// The seam cell's points and attributes for pixels x0 .. x1 of row j, from the seam's n-th on.
+void SeamRunScalar(int x0, int x1, float fy, const float* fxOf, const Varyings& baseA, const Varyings& stepA,
+                   const Varyings& baseB, const Varyings& stepB, bool mirror, float* s, float* t, BlockPoints& b, int j,
+                   int n) {
+    for (int p = x0; p < x1; ++p, ++n) {
+        const float fx = fxOf[p];
+        const bool upper = fx >= fy;
+        const Varyings v = At(upper ? baseA : baseB, fx, upper ? stepA : stepB);
+        s[p] = mirror ? 0.5f - v.t0.x : v.t0.x;
+        t[p] = v.t0.y;
+        b.seamAt[j][n] = p;
+        b.seamS[j][n] = v.t1.x;
+        b.seamT[j][n] = v.t1.y;
+        b.dx[j][n] = v.dir.x;
+        b.dy[j][n] = v.dir.y;
+        b.dz[j][n] = v.dir.z;
+        b.alpha[j][n] = v.alpha;
+    }
+}
+
+#if VEL_SIMD_X86
+
+// SeamRunScalar eight at a time, writing up to seven past the run as RunPointsAvx2 does.
 VEL_AVX2 void SeamRunAvx2(int x0, int x1, float fy, const float* fxOf, const Varyings& baseA, const Varyings& stepA,
                           const Varyings& baseB, const Varyings& stepB, bool mirror, float* s, float* t, BlockPoints& b,
                           int j, int n) {
@@ -482,13 +620,24 @@ VEL_AVX2 void SeamRunAvx2(int x0, int x1, float fy, const float* fxOf, const Var
     }
 }
 
+#endif
+
+void SeamRun(SimdBody body, int x0, int x1, float fy, const float* fxOf, const Varyings& baseA, const Varyings& stepA,
+             const Varyings& baseB, const Varyings& stepB, bool mirror, float* s, float* t, BlockPoints& b, int j,
+             int n) {
+#if VEL_SIMD_X86
+    if (body == SimdBody::kAvx2) return SeamRunAvx2(x0, x1, fy, fxOf, baseA, stepA, baseB, stepB, mirror, s, t, b, j, n);
+#endif
+    SeamRunScalar(x0, x1, fy, fxOf, baseA, stepA, baseB, stepB, mirror, s, t, b, j, n);
+}
+
 // Which lens a grid cell shows: lens 0 alone, lens 1 alone, or both mixed in the seam.
 enum CellKind : uint8_t { kLens0Cell, kLens1Cell, kSeamCell };
 
 class RowStitch {
 public:
-    RowStitch(const CpuStitchGrid& grid, const Picture& picture, int width, int height)
-        : grid_(grid), picture_(picture), height_(height), mirror_(grid.fsParams.x > 0.0f) {
+    RowStitch(const CpuStitchGrid& grid, const Picture& picture, int width, int height, SimdBody body)
+        : grid_(grid), picture_(picture), height_(height), mirror_(grid.fsParams.x > 0.0f), body_(body) {
         band_.blend = grid.fsParams.z;
         band_.taper = grid.fsParams.y > 0.0f;
         if (band_.blend > 0.0f && band_.blend < 180.0f) {
@@ -538,17 +687,17 @@ public:
     void Sample(const BlockPoints& b, uint32_t* rows, int stride) const {
         for (int j = 0; j < b.rows; ++j) {
             uint32_t* out = rows + size_t(j) * size_t(stride);
-            SampleRun(picture_, b.s[j], b.t[j], b.x1 - b.x0, out + b.x0);
+            SampleRun(body_, picture_, b.s[j], b.t[j], b.x1 - b.x0, out + b.x0);
             const int n = b.seamCount[j];
             if (n == 0) continue;
             // Where the weight is 1 or 0 the mix gives that lens's texel back unchanged.
             float weights[kBlockColumns];
             uint32_t lens0[kBlockColumns];
             uint32_t lens1[kBlockColumns];
-            BlendWeights({b.dx[j], b.dy[j], b.dz[j], b.alpha[j]}, n, band_, weights);
-            SampleRun(picture_, b.seamS[j], b.seamT[j], n, lens1);
+            BlendWeights(body_, {b.dx[j], b.dy[j], b.dz[j], b.alpha[j]}, n, band_, weights);
+            SampleRun(body_, picture_, b.seamS[j], b.seamT[j], n, lens1);
             for (int i = 0; i < n; ++i) lens0[i] = out[b.seamAt[j][i]];
-            MixRun(lens1, lens0, weights, n);
+            MixRun(body_, lens1, lens0, weights, n);
             for (int i = 0; i < n; ++i) out[b.seamAt[j][i]] = lens0[i];
         }
     }
@@ -564,7 +713,6 @@ private:
         float* s = b.s[j] - b.x0;
         float* t = b.t[j] - b.x0;
         const float* fxOf = fxOf_.data();
-        static const bool avx2 = __builtin_cpu_supports("avx2");
         int n = 0;
         for (int x = b.x0; x < b.x1;) {
             const int k = cellOf_[size_t(x)];
@@ -582,35 +730,14 @@ private:
                 const glm::vec2 c01 = lens0 ? v01.texcoord0 : v01.texcoord1;
                 const glm::vec2 c11 = lens0 ? v11.texcoord0 : v11.texcoord1;
                 const RunPlanes q{c00 + fy * (c11 - c10), c10 - c00, c00 + fy * (c01 - c00), c11 - c01};
-                if (avx2) {
-                    RunPointsAvx2(x, end, fy, fxOf, q, lens0 && mirror_, s, t);
-                } else {
-                    RunPoints(x, end, fy, fxOf, q, lens0 && mirror_, s, t);
-                }
+                RunPoints(body_, x, end, fy, fxOf, q, lens0 && mirror_, s, t);
             } else {
                 const Varyings baseA = Along(v00, fy, Sub(v11, v10));
                 const Varyings stepA = Sub(v10, v00);
                 const Varyings baseB = Along(v00, fy, Sub(v01, v00));
                 const Varyings stepB = Sub(v11, v01);
-                if (avx2) {
-                    SeamRunAvx2(x, end, fy, fxOf, baseA, stepA, baseB, stepB, mirror_, s, t, b, j, n);
-                    n += end - x;
-                } else {
-                    for (int p = x; p < end; ++p, ++n) {
-                        const float fx = fxOf[p];
-                        const bool upper = fx >= fy;
-                        const Varyings v = At(upper ? baseA : baseB, fx, upper ? stepA : stepB);
-                        s[p] = mirror_ ? 0.5f - v.t0.x : v.t0.x;
-                        t[p] = v.t0.y;
-                        b.seamAt[j][n] = p;
-                        b.seamS[j][n] = v.t1.x;
-                        b.seamT[j][n] = v.t1.y;
-                        b.dx[j][n] = v.dir.x;
-                        b.dy[j][n] = v.dir.y;
-                        b.dz[j][n] = v.dir.z;
-                        b.alpha[j][n] = v.alpha;
-                    }
-                }
+                SeamRun(body_, x, end, fy, fxOf, baseA, stepA, baseB, stepB, mirror_, s, t, b, j, n);
+                n += end - x;
             }
             x = end;
         }
@@ -623,9 +750,8 @@ private:
             const int x = std::min(std::max(int(s * picture_.fw), 0), picture_.width - 1);
             const int y = std::min(std::max(int(t * picture_.fh), 0), picture_.height - 1);
             const uint32_t* texel = picture_.texels + ptrdiff_t(y) * picture_.width + x;
-            _mm_prefetch(reinterpret_cast<const char*>(texel), _MM_HINT_T0);
-            if (y + 1 < picture_.height)
-                _mm_prefetch(reinterpret_cast<const char*>(texel + picture_.width), _MM_HINT_T0);
+            __builtin_prefetch(texel, 0, 3);
+            if (y + 1 < picture_.height) __builtin_prefetch(texel + picture_.width, 0, 3);
         };
         for (int j = 0; j < b.rows; ++j) {
             for (int p = 0; p < b.x1 - b.x0; p += 8) ahead(b.s[j][p], b.t[j][p]);
@@ -637,6 +763,7 @@ private:
     const Picture& picture_;
     int height_;
     bool mirror_;
+    SimdBody body_;
     SeamBand band_;
     std::vector<int> cellOf_;
     std::vector<float> fxOf_;
@@ -755,7 +882,7 @@ bool CpuFisheyeStitcher::Stitch(const CpuStitchGrid& grid, const AVFrame& source
         if (!planar_) return false;
         planar = planar_.get();
     }
-    const RowStitch stitch(grid, picture, w, h);
+    const RowStitch stitch(grid, picture, w, h, SimdDispatch::Body());
     // Bands of whole chroma rows, each converted a block's rows at a time while they are in the cache.
     const int bandRows = ((h + workers_->bands - 1) / workers_->bands + 1) & ~1;
     const int bandCount = (h + bandRows - 1) / bandRows;

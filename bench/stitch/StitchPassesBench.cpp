@@ -11,6 +11,8 @@
 // upload (software rasterizer only); with the stabiliser's per-frame grid, so converted and drawn
 // by GL; and that grid as the exports have it, drawn on the CPU from the decoded picture, whose
 // upload waits for a draw that never needs it (draw_ms 0, the stitch in read_ms).
+// The CPU's variants run once with the body the process takes and once with each SIMD body of the
+// CPU stitch and conversion forced (portable, sse, avx2; those the processor lacks are skipped).
 // Beside them, total_ms of the whole frame and, in the same run, ffmpeg's v360 on the same frames.
 // Run: QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ./stitch_passes_bench
 #include <benchmark/benchmark.h>
@@ -27,6 +29,7 @@
 #include "CameraModel/FisheyeModel.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Gfx/private/gl/glLoader.h"
+#include "Media/SimdDispatch.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/SphereRenderModel.h"
@@ -43,6 +46,7 @@ using bench_stitch::kWidth;
 
 constexpr int kFrames = 4;
 constexpr int kFfmpegLoops = 2;
+constexpr int kBodyOfTheProcess = -1;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -64,6 +68,17 @@ void BM_StitchPasses(benchmark::State& state) {
     const int width = int(state.range(1));
     // 0 GPU conversion, 1 CPU conversion, 2 the per-frame grid drawn by GL, 3 that grid drawn on the CPU.
     const int variant = int(state.range(2));
+    // The SIMD body of the CPU's work: kBodyOfTheProcess or a body forced.
+    const int body = int(state.range(3));
+    if (body != kBodyOfTheProcess &&
+        kelrender::SimdDispatch::ForceForTesting(kelrender::SimdBody(body)) != kelrender::SimdBody(body)) {
+        kelrender::SimdDispatch::ClearForTesting();
+        state.SkipWithError("the processor lacks the body");
+        return;
+    }
+    struct Unforce {
+        ~Unforce() { kelrender::SimdDispatch::ClearForTesting(); }
+    } unforce;
     const bool cpuConversion = variant != 0;
     const bool perFrameGrid = variant >= 2;
     const int height = width / 2;
@@ -178,18 +193,28 @@ void BM_StitchPasses(benchmark::State& state) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     static const char* const kVariants[] = {"", ", converted on the CPU", ", per-frame grid drawn by GL",
                                             ", per-frame grid drawn on the CPU"};
+    const std::string simd = variant == 1 || variant == 3
+                                 ? std::string(", ") + kelrender::SimdDispatch::Name(kelrender::SimdDispatch::Body())
+                                 : std::string();
     state.SetLabel(sphere ? size + " to a sphere view 1280x720 RGBA"
-                          : "flat stitch " + size + " YUV420P" + kVariants[variant]);
+                          : "flat stitch " + size + " YUV420P" + kVariants[variant] + simd);
+}
+// The CPU's variants with each body forced after the one the process takes.
+void StitchPassesArgs(benchmark::internal::Benchmark* b) {
+    const auto cpu = [b](int width, int variant) {
+        for (const int body : {kBodyOfTheProcess, 0, 1, 2}) b->Args({0, width, variant, body});
+    };
+    b->Args({0, kWidth, 0, kBodyOfTheProcess});
+    cpu(kWidth, 1);
+    b->Args({0, kWidth, 2, kBodyOfTheProcess});
+    cpu(kWidth, 3);
+    b->Args({0, 3840, 2, kBodyOfTheProcess});
+    cpu(3840, 3);
+    b->Args({1, kWidth, 0, kBodyOfTheProcess});
+    b->Args({1, 3840, 0, kBodyOfTheProcess});
 }
 BENCHMARK(BM_StitchPasses)
-    ->Args({0, kWidth, 0})
-    ->Args({0, kWidth, 1})
-    ->Args({0, kWidth, 2})
-    ->Args({0, kWidth, 3})
-    ->Args({0, 3840, 2})
-    ->Args({0, 3840, 3})
-    ->Args({1, kWidth, 0})
-    ->Args({1, 3840, 0})
+    ->Apply(StitchPassesArgs)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(3.0);

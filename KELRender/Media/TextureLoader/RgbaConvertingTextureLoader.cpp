@@ -7,15 +7,18 @@
 #include <future>
 #include <mutex>
 
-#include <immintrin.h>
-
 #include <glm/glm.hpp>
 
 #include "ColorConvert/ColorConvertConstants.h"
 #include "Gfx/private/gl/glLoader.h"
+#include "Media/SimdDispatch.h"
 #include "Media/TextureLoader/GlPlaneUpload.h"
 #include "Media/TextureLoader/YuvTextureLoader.h"
 #include "editor2/MediaSample.h"
+
+#if VEL_SIMD_X86
+#include <immintrin.h>
+#endif
 
 namespace kelrender {
 namespace {
@@ -49,6 +52,23 @@ inline uint32_t Level(const glm::mat4& m, int k, float y, float u, float v) {
     const float sum = ((m[0][k] * y + m[1][k] * u) + m[2][k] * v) + m[3][k];
     return uint32_t(std::lrint(std::min(std::max(sum, 0.0f), 1.0f) * 255.0f));
 }
+
+// Pixels [x0, x1) of one row, one by one, from the chroma columns at u and v (step apart); past the
+// last chroma column of an odd width the last one stands in for the missing one.
+void ConvertRun(const glm::mat4& m, const uint8_t* luma, const uint8_t* u, const uint8_t* v, int step, int chromaWidth,
+                int x0, int x1, uint32_t* out) {
+    for (int x = x0; x < x1; ++x) {
+        const int cx = std::min(x / 2, chromaWidth - 1) * step;
+        const float cu = Centred(u[cx]);
+        const float cv = Centred(v[cx]);
+        const float yy = Unit(luma[x]);
+        const uint32_t pixel =
+            0xFF000000u | Level(m, 0, yy, cu, cv) | Level(m, 1, yy, cu, cv) << 8 | Level(m, 2, yy, cu, cv) << 16;
+        std::memcpy(out + x, &pixel, sizeof pixel);
+    }
+}
+
+#if VEL_SIMD_X86
 
 // Eight pixels of one row whose four chroma columns start at u and v (step apart): the same sums
 // as Level, four lanes at a time.
@@ -148,6 +168,13 @@ VEL_AVX2 void ConvertRunAvx2(const glm::mat4& m, const uint8_t* luma, const uint
         ConvertEightAvx2(m, luma + x, u + (x / 2) * step, v + (x / 2) * step, step, out + x);
 }
 
+void ConvertRunSse(const glm::mat4& m, const uint8_t* luma, const uint8_t* u, const uint8_t* v, int step, int count,
+                   uint32_t* out) {
+    for (int x = 0; x < count; x += 8) ConvertEight(m, luma + x, u + (x / 2) * step, v + (x / 2) * step, step, out + x);
+}
+
+#endif
+
 }  // namespace
 
 bool RgbaConvertingTextureLoader::Converts(const AVFrame& frame) {
@@ -232,16 +259,16 @@ bool RgbaConvertingTextureLoader::Upload(const AVFrame& source, OpenGLRgbTexture
 }
 
 void RgbaConvertingTextureLoader::ConvertRows(const AVFrame& picture, int row, int rows, uint8_t* dst, int dstStride) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const SimdBody body = SimdDispatch::Body();
     const glm::mat4 m = YuvToRgbMatrix(ColorSpaceCode(picture), !FullRange(picture));
     const bool nv12 = picture.format == AV_PIX_FMT_NV12;
     const int w = picture.width;
     const int chromaWidth = w / 2;
     const int lastChromaRow = picture.height / 2 - 1;
     const int step = nv12 ? 2 : 1;
-    // Eight pixels at a time while their four chroma columns lie inside the plane; the rest, where
-    // the last column stands in for the missing one of an odd width, one by one.
-    const int wide = (2 * chromaWidth) & ~7;
+    // The vector bodies take eight pixels at a time while their four chroma columns lie inside the
+    // plane; the rest goes one by one.
+    const int wide = body == SimdBody::kPortable ? 0 : (2 * chromaWidth) & ~7;
     for (int r = 0; r < rows; ++r) {
         const int y = row + r;
         const int cy = std::min(y / 2, lastChromaRow);
@@ -249,21 +276,14 @@ void RgbaConvertingTextureLoader::ConvertRows(const AVFrame& picture, int row, i
         const uint8_t* u = picture.data[1] + ptrdiff_t(cy) * picture.linesize[1];
         const uint8_t* v = nv12 ? u + 1 : picture.data[2] + ptrdiff_t(cy) * picture.linesize[2];
         uint32_t* out = reinterpret_cast<uint32_t*>(dst + ptrdiff_t(r) * dstStride);
-        if (avx2) {
+#if VEL_SIMD_X86
+        if (body == SimdBody::kAvx2) {
             ConvertRunAvx2(m, luma, u, v, step, wide, out);
-        } else {
-            for (int x = 0; x < wide; x += 8)
-                ConvertEight(m, luma + x, u + (x / 2) * step, v + (x / 2) * step, step, out + x);
+        } else if (body == SimdBody::kSse) {
+            ConvertRunSse(m, luma, u, v, step, wide, out);
         }
-        for (int x = wide; x < w; ++x) {
-            const int cx = std::min(x / 2, chromaWidth - 1) * step;
-            const float cu = Centred(u[cx]);
-            const float cv = Centred(v[cx]);
-            const float yy = Unit(luma[x]);
-            const uint32_t pixel =
-                0xFF000000u | Level(m, 0, yy, cu, cv) | Level(m, 1, yy, cu, cv) << 8 | Level(m, 2, yy, cu, cv) << 16;
-            std::memcpy(out + x, &pixel, sizeof pixel);
-        }
+#endif
+        ConvertRun(m, luma, u, v, step, chromaWidth, wide, w, out);
     }
 }
 

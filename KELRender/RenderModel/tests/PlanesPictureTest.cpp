@@ -18,6 +18,7 @@
 #include "Core/AppContext.h"
 #include "LoaderTestSupport.h"
 #include "Media/RenderFrameGroup.h"
+#include "Media/SimdDispatch.h"
 #include "Media/TextureLoader/Nv12TextureLoader.h"
 #include "Media/TextureLoader/OpenGLRgbTextureFrame.h"
 #include "Media/TextureLoader/Yuv420pTextureLoader.h"
@@ -301,11 +302,27 @@ std::vector<uint8_t> PlaneBytes(const AVFrame& frame) {
     return bytes;
 }
 
+// Each of the CPU stitch's and conversion's bodies that the processor runs, forced for the test.
+class CpuStitchBody : public PlanesPicture, public ::testing::WithParamInterface<SimdBody> {
+protected:
+    void SetUp() override {
+        PlanesPicture::SetUp();
+        ASSERT_EQ(SimdDispatch::ForceForTesting(GetParam()), GetParam());
+    }
+    void TearDown() override {
+        SimdDispatch::ClearForTesting();
+        PlanesPicture::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Bodies, CpuStitchBody, ::testing::ValuesIn(SimdDispatch::Available()),
+                         [](const auto& info) { return std::string(SimdDispatch::Name(info.param)); });
+
 // An export's source defers the upload of its CPU-converted pictures: the per-vertex stabilised flat
 // stitch is then drawn on the CPU straight from the decoded picture, the picture GL draws to within
 // a level here and there, into each read-back format and at a size other than the source's; a model
 // the CPU cannot draw (the fixed grid) gets the picture uploaded and drawn by GL, byte for byte.
-TEST_F(PlanesPicture, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
+TEST_P(CpuStitchBody, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
     const SmallFootage footage = MakeSmallFootage();
     ASSERT_TRUE(footage.model && footage.picture.width == 512);
     const auto stabilizer =
@@ -437,6 +454,64 @@ TEST_F(PlanesPicture, TheCpuStitchPaintsTheSamePictureOnAnyNumberOfCores) {
             EXPECT_EQ(differing, 0u) << cores << " cores";
         }
     }
+}
+
+// Every body of the CPU stitch paints the portable body's bytes, the seam's blend included: at a
+// size whose rows end inside a vector and one whose rows do not, with and without the seam's taper
+// below the horizon.
+TEST_F(PlanesPicture, EveryCpuStitchBodyPaintsThePortableBytes) {
+    const SmallFootage footage = MakeSmallFootage();
+    ASSERT_TRUE(footage.model && footage.picture.width == 512);
+    const std::shared_ptr<vel::MediaSample> sample =
+        vel_testing::SampleOf(ToYuv(footage.picture, AV_PIX_FMT_NV12, true, false));
+    const auto stabilizer =
+        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
+    int compared = 0;
+    for (const bool taper : {false, true}) {
+        auto lenses = std::make_shared<FisheyeModel>(*footage.model);
+        lenses->blendTaper = taper;
+        for (const auto& size : {std::pair<int, int>{1020, 510}, std::pair<int, int>{1536, 768}}) {
+            SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second) +
+                         (taper ? ", tapered" : ""));
+            std::vector<std::vector<uint8_t>> pictures;
+            for (const SimdBody body : SimdDispatch::Available()) {
+                SimdDispatch::ForceForTesting(body);
+                SequenceSource source(0);
+                source.appContext = ctx;
+                source.SetCpuConversion(true);
+                source.SetDeferredUpload(true);
+                source.Prepare();
+                const std::shared_ptr<RenderFrameGroup> group = LoadOne(source, sample);
+                ASSERT_TRUE(group);
+                auto model = std::make_shared<PlaneStitchingRenderModel>(
+                    RenderModelType::PlaneStitching(lenses, true, ImageLayout::HORIZONTAL_MERGED, 0));
+                model->SetStabilizer(stabilizer);
+                model->SetStabilizationEnabled(true);
+                model->Init(ctx);
+                OffscreenRender offscreen(size.first, size.second, true);
+                offscreen.Init(ctx, nullptr);
+                offscreen.SetRootRenderModel(model);
+                offscreen.UpdateFrameGroup(group);
+                auto out = std::make_shared<vel::MediaSample>(
+                    AllocVideoFrame(AV_PIX_FMT_RGBA, size.first, size.second, 32));
+                ASSERT_TRUE(offscreen.RenderToSample(out));
+                // Drawn on the CPU: the picture never reached the texture, so a second draw fails.
+                EXPECT_FALSE(offscreen.RenderToSample(out));
+                pictures.push_back(PlaneBytes(*out->GetFrame()));
+                source.ReleaseResources();
+            }
+            SimdDispatch::ClearForTesting();
+            for (size_t b = 1; b < pictures.size(); ++b) {
+                size_t differing = 0;
+                for (size_t i = 0; i < pictures[0].size() && i < pictures[b].size(); ++i)
+                    differing += pictures[b][i] != pictures[0][i];
+                EXPECT_EQ(pictures[b].size(), pictures[0].size());
+                EXPECT_EQ(differing, 0u) << SimdDispatch::Name(SimdBody(b)) << " differs from portable";
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 4 * int(SimdDispatch::Available().size() - 1));
 }
 
 // The preview switches the conversion as it switches between the flat panorama and the views: each

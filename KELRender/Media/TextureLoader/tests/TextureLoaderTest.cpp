@@ -15,6 +15,7 @@
 #include "Media/TextureLoader/RgbTextureLoader.h"
 #include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
 #include "Media/TextureLoader/Yuv420pTextureLoader.h"
+#include "Media/SimdDispatch.h"
 #include "TempDir.h"
 #include "footage/FootageGenerator.h"
 #include "Gfx/private/gl/glLoader.h"
@@ -333,10 +334,26 @@ TEST_F(DecodedFrameTest, ConversionsMatchSwscaleWithinTwoLevels) {
     EXPECT_EQ(checked, 24);
 }
 
+// Each of the conversion's bodies that the processor runs, forced for the test.
+class CpuConversionTest : public DecodedFrameTest, public ::testing::WithParamInterface<kelrender::SimdBody> {
+protected:
+    void SetUp() override {
+        DecodedFrameTest::SetUp();
+        ASSERT_EQ(kelrender::SimdDispatch::ForceForTesting(GetParam()), GetParam());
+    }
+    void TearDown() override {
+        kelrender::SimdDispatch::ClearForTesting();
+        DecodedFrameTest::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Bodies, CpuConversionTest, ::testing::ValuesIn(kelrender::SimdDispatch::Available()),
+                         [](const auto& info) { return std::string(kelrender::SimdDispatch::Name(info.param)); });
+
 // The CPU conversion is the GPU converter's maths: the same matrix on each luma texel and the
 // chroma texel at half its position, so its picture is the converted one, odd widths and padded rows
 // included.
-TEST_F(DecodedFrameTest, CpuConversionPaintsTheGpuConvertersPicture) {
+TEST_P(CpuConversionTest, CpuConversionPaintsTheGpuConvertersPicture) {
     kelrender::RgbaConvertingTextureLoader cpu(ctx);
     std::vector<Source> sources = Sources();
     // Tall enough for more bands than the loader's ring holds.
@@ -370,6 +387,61 @@ TEST_F(DecodedFrameTest, CpuConversionPaintsTheGpuConvertersPicture) {
         }
     }
     EXPECT_EQ(checked, 14);
+}
+
+// Every body converts to the portable body's bytes: widths around the vector's eight pixels, odd
+// ones, padded rows, both chroma layouts, both ranges and matrices, and rows from the middle.
+TEST_F(TextureLoaderTest, EveryConversionBodyGivesThePortableBytes) {
+    const struct {
+        AVPixelFormat format;
+        AVColorRange range;
+        AVColorSpace space;
+    } kinds[] = {
+        {AV_PIX_FMT_NV12, AVCOL_RANGE_MPEG, AVCOL_SPC_BT709},
+        {AV_PIX_FMT_NV12, AVCOL_RANGE_JPEG, AVCOL_SPC_BT470BG},
+        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG, AVCOL_SPC_BT470BG},
+        {AV_PIX_FMT_YUVJ420P, AVCOL_RANGE_JPEG, AVCOL_SPC_BT709},
+    };
+    int compared = 0;
+    for (const auto& k : kinds) {
+        for (const int width : {2, 7, 8, 9, 17, 64, 1001}) {
+            for (const int extra : {0, 69}) {
+                SCOPED_TRACE(std::string(av_get_pix_fmt_name(k.format)) + " " + std::to_string(width) + " wide, " +
+                             std::to_string(extra) + " bytes of padding");
+                const int height = 6;
+                auto picture = AllocFrame(k.format, width, height);
+                picture->color_range = k.range;
+                picture->colorspace = k.space;
+                // Every level in every plane, the chroma near its extremes too.
+                for (int p = 0; p < (k.format == AV_PIX_FMT_NV12 ? 2 : 3); ++p) {
+                    const int rows = p == 0 ? height : height / 2;
+                    const int bytes = p == 0 || k.format == AV_PIX_FMT_NV12 ? width : width / 2;
+                    for (int y = 0; y < rows; ++y) {
+                        for (int x = 0; x < bytes; ++x)
+                            picture->data[p][y * picture->linesize[p] + x] = uint8_t(x * 37 + y * 101 + p * 59);
+                    }
+                }
+                if (extra != 0) picture = vel_testing::Restride(*picture, extra);
+                std::vector<std::vector<uint8_t>> converted;
+                for (const kelrender::SimdBody body : kelrender::SimdDispatch::Available()) {
+                    kelrender::SimdDispatch::ForceForTesting(body);
+                    std::vector<uint8_t> rgba(size_t(4 * width) * height, 0);
+                    // In two calls, the second from an odd row.
+                    kelrender::RgbaConvertingTextureLoader::ConvertRows(*picture, 0, 3, rgba.data(), 4 * width);
+                    kelrender::RgbaConvertingTextureLoader::ConvertRows(*picture, 3, height - 3,
+                                                                        rgba.data() + 3 * 4 * width, 4 * width);
+                    converted.push_back(rgba);
+                }
+                kelrender::SimdDispatch::ClearForTesting();
+                for (size_t b = 1; b < converted.size(); ++b) {
+                    EXPECT_TRUE(converted[b] == converted[0])
+                        << kelrender::SimdDispatch::Name(kelrender::SimdBody(b)) << " differs from portable";
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 4 * 7 * 2 * int(kelrender::SimdDispatch::Available().size() - 1));
 }
 
 TEST_F(DecodedFrameTest, TaggedFramesKeepTheirRangeAndMatrix) {

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VEL_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -56,7 +56,7 @@ inline T load(const uint8_t* p) {
     return v;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VEL_NO_SIMD)
 // Four elements from p as floats; the fourth lane is whatever follows the pixel.
 inline __m128 loadFour(const uint8_t* p, uint8_t) {
     const __m128i bytes = _mm_cvtsi32_si128(load<int>(p));
@@ -87,7 +87,7 @@ inline void blendThree(const Cells& c, int n, const uint8_t* base, long long saf
         const uint8_t* p00 = base + c.top[k];
         const uint8_t* p01 = base + c.bottom[k];
         const int dx = c.right[k];
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VEL_NO_SIMD)
         if (static_cast<long long>(std::max(c.top[k], c.bottom[k]) + std::max(dx, 0)) <= safeEnd) {
             // Channel-wise in the sampler's order: ((w00·p00 + w10·p10) + w01·p01) + w11·p11.
             const __m128 s =
@@ -230,7 +230,7 @@ void remapBand(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::M
     remapBandBody<T, N, kWrapX, kWrapY, kNormalised, kMasked>(src, dst, map, mask, first, last);
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(VEL_NO_SIMD)
 // The same loop built for AVX2 processors, which run the chunk loops eight wide. It has no fused
 // multiply-add, so both builds round alike; the choice is made when a remap starts.
 template <class T, int N, bool kWrapX, bool kWrapY, bool kNormalised, bool kMasked>
@@ -249,7 +249,7 @@ using BandFunction = void (*)(const cv::Mat&, cv::Mat&, const cv::Mat&, const cv
 
 template <class T, int N, bool kMasked>
 BandFunction bandFor(int slot) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(VEL_NO_SIMD)
     static constexpr BandFunction kAvx2Bands[8] = {
         remapBandAvx2<T, N, false, false, false, kMasked>, remapBandAvx2<T, N, false, true, false, kMasked>,
         remapBandAvx2<T, N, true, false, false, kMasked>,  remapBandAvx2<T, N, true, true, false, kMasked>,
