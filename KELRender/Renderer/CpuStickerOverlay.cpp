@@ -16,8 +16,8 @@ constexpr int kRows = PlaneStickerMesh::kRows;
 // The program's own pi.
 constexpr float kPi = 3.1415927f;
 
-// (a * (256 - w) + b * w + 128) >> 8 for each byte of two RGBA texels, w in 0 .. 256, two channels
-// at a time: the rasterizer's 8-bit lerp.
+// (a * (256 - w) + b * w + 128) >> 8 for each byte of two RGBA texels, w in 0 .. 255, two channels
+// at a time: the rasterizer's 8-bit filter step.
 inline uint32_t Lerp8(uint32_t a, uint32_t b, uint32_t w) {
     const uint32_t half = 0x00800080u;
     const uint32_t rb = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w + half) >> 8) & 0x00FF00FFu;
@@ -25,9 +25,54 @@ inline uint32_t Lerp8(uint32_t a, uint32_t b, uint32_t w) {
     return rb | ga;
 }
 
+// a * b / 255 in 8 bits as the rasterizer's blend rounds it.
+inline uint32_t Scale8(uint32_t a, uint32_t b) {
+    const uint32_t ab = a * b + 128;
+    return (ab + (ab >> 8)) >> 8;
+}
+
+// The source over the target by the source's alpha (source alpha, one minus source alpha, added with
+// saturation) in each colour channel; the target's alpha stays.
+inline uint32_t BlendOver(uint32_t target, uint32_t source) {
+    const uint32_t alpha = source >> 24;
+    uint32_t out = target & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t mixed = Scale8((source >> shift) & 255u, alpha) + Scale8((target >> shift) & 255u, 255 - alpha);
+        out |= std::min(mixed, 255u) << shift;
+    }
+    return out;
+}
+
 // A texture coordinate in 1/256 texel steps from the first texel's centre, rounded as the rasterizer
 // rounds it.
 inline int32_t Fixed(float coord, float size) { return int32_t(std::lrint(coord * size * 256.0f)) - 128; }
+
+// GLSL's atan of y / x as the shader compiler lowers it: the quotient or its reciprocal, whichever
+// is at most 1, into an odd polynomial.
+inline float ShaderAtan(float q) {
+    const float a = std::abs(q);
+    const bool small = a <= 1.0f;
+    const float x = small ? a : 1.0f / a;
+    const float x2 = x * x;
+    float p = -0.0121323213173444f;
+    for (const float c : {0.0536813784310406f, -0.1173503194786851f, 0.1938924977115610f, -0.3326756418091246f,
+                          0.9999793128310355f}) {
+        p = std::fma(x2, p, c);
+    }
+    return std::copysign(std::abs(std::fma(x, p, small ? 0.0f : -1.5707963f)), q);
+}
+
+// GLSL's atan(y, x) as the shader compiler lowers it: the left half-plane turned a quarter clockwise.
+inline float ShaderAtan2(float y, float x) {
+    const bool flip = x <= 0.0f;
+    const float s = flip ? std::abs(x) : y;
+    const float t = flip ? y : std::abs(x);
+    const float scale = std::abs(t) >= 1e18f ? 0.25f : 1.0f;
+    const float reciprocal = 1.0f / (t * scale);
+    const float quotient = std::abs(x) == std::abs(y) ? 1.0f : std::abs(s * scale) * std::abs(reciprocal);
+    const float arc = std::fma(flip ? 1.0f : 0.0f, 1.5707963f, ShaderAtan(quotient));
+    return std::min(y, reciprocal) < 0.0f ? -arc : arc;
+}
 
 }  // namespace
 
@@ -191,29 +236,20 @@ void CpuStickerOverlay::BlendRow(const Layer& layer, int r, int x0, int x1, uint
         // The cell's triangles share the diagonal from its top left to its bottom right corner.
         const glm::vec3 d = fu >= ft ? top[k] + fu * (top[k + 1] - top[k]) + ft * (bottom[k + 1] - top[k + 1])
                                      : top[k] + ft * (bottom[k] - top[k]) + fu * (bottom[k + 1] - bottom[k]);
-        float s;
-        float t;
-        if (layer.narrow) {
-            // Below the axis the program's pi - atan(x, y) is atan(x / -y), likewise for z.
-            if (!(d.y < 0.0f) || std::abs(d.x) > -d.y * layer.reach.x || std::abs(d.z) > -d.y * layer.reach.y) continue;
-            s = 0.5f + std::atan(d.x / -d.y) / layer.size.x;
-            t = 0.5f + std::atan(d.z / -d.y) / layer.size.y;
-        } else {
-            float u = std::atan2(d.x, d.y);
-            float v = std::atan2(d.z, d.y);
-            if (u < 0.0f) u += 2.0f * kPi;
-            if (v < 0.0f) v += 2.0f * kPi;
-            s = 0.5f + (kPi - u) / layer.size.x;
-            t = 0.5f + (kPi - v) / layer.size.y;
+        // A narrow sticker's window lies below its axis, within its reach of it in both planes.
+        if (layer.narrow &&
+            (!(d.y < 0.0f) || std::abs(d.x) > -d.y * layer.reach.x || std::abs(d.z) > -d.y * layer.reach.y)) {
+            continue;
         }
+        float u = ShaderAtan2(d.x, d.y);
+        float v = ShaderAtan2(d.z, d.y);
+        if (u < 0.0f) u += 2.0f * kPi;
+        if (v < 0.0f) v += 2.0f * kPi;
+        const float s = 0.5f + (kPi - u) / layer.size.x;
+        const float t = 0.5f + (kPi - v) / layer.size.y;
         // Outside its window the program paints transparent white, which leaves the pixel as it was.
         if (!(s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f)) continue;
-        const uint32_t texel = layer.picture->Sample(s, t);
-        const uint32_t alpha = texel >> 24;
-        // The blend of the source by its alpha: the rasterizer's lerp, its weight scaled to 0 .. 256;
-        // the target's alpha stays.
-        const uint32_t mixed = Lerp8(row[x], texel, alpha + (alpha >> 7));
-        row[x] = (mixed & 0x00FFFFFFu) | (row[x] & 0xFF000000u);
+        row[x] = BlendOver(row[x], layer.picture->Sample(s, t));
     }
 }
 
