@@ -57,9 +57,9 @@ inline float ShaderAtan(float q) {
     float p = -0.0121323213173444f;
     for (const float c : {0.0536813784310406f, -0.1173503194786851f, 0.1938924977115610f, -0.3326756418091246f,
                           0.9999793128310355f}) {
-        p = std::fma(x2, p, c);
+        p = x2 * p + c;
     }
-    return std::copysign(std::abs(std::fma(x, p, small ? 0.0f : -1.5707963f)), q);
+    return std::copysign(std::abs(x * p + (small ? 0.0f : -1.5707963f)), q);
 }
 
 // GLSL's atan(y, x) as the shader compiler lowers it: the left half-plane turned a quarter clockwise.
@@ -70,7 +70,7 @@ inline float ShaderAtan2(float y, float x) {
     const float scale = std::abs(t) >= 1e18f ? 0.25f : 1.0f;
     const float reciprocal = 1.0f / (t * scale);
     const float quotient = std::abs(x) == std::abs(y) ? 1.0f : std::abs(s * scale) * std::abs(reciprocal);
-    const float arc = std::fma(flip ? 1.0f : 0.0f, 1.5707963f, ShaderAtan(quotient));
+    const float arc = (flip ? 1.5707963f : 0.0f) + ShaderAtan(quotient);
     return std::min(y, reciprocal) < 0.0f ? -arc : arc;
 }
 
@@ -105,6 +105,7 @@ struct CpuStickerOverlay::Layer {
     // sticker's axes, within tan(size / 2) of its axis in both planes.
     bool narrow = false;
     glm::vec2 reach{0.0f};
+    glm::vec2 inverseSize{0.0f};
     // The program's directions at the plane's vertices, row by row from the top of the picture.
     std::vector<glm::vec3> directions;
     // The cells some pixel of which may show the sticker, and the grid rows that have any.
@@ -166,6 +167,7 @@ bool CpuStickerOverlay::Prepare(const std::vector<FlatStickerPass>& passes, int 
         Layer layer;
         layer.picture = found->get();
         layer.size = pass.size;
+        layer.inverseSize = 1.0f / pass.size;
         layer.narrow = pass.size.x > 0.0f && pass.size.y > 0.0f && pass.size.x < 3.1f && pass.size.y < 3.1f;
         if (layer.narrow) {
             // A little beyond the edge: the cells' test only keeps pixels from being looked at.
@@ -236,17 +238,26 @@ void CpuStickerOverlay::BlendRow(const Layer& layer, int r, int x0, int x1, uint
         // The cell's triangles share the diagonal from its top left to its bottom right corner.
         const glm::vec3 d = fu >= ft ? top[k] + fu * (top[k + 1] - top[k]) + ft * (bottom[k + 1] - top[k + 1])
                                      : top[k] + ft * (bottom[k] - top[k]) + fu * (bottom[k + 1] - bottom[k]);
-        // A narrow sticker's window lies below its axis, within its reach of it in both planes.
-        if (layer.narrow &&
-            (!(d.y < 0.0f) || std::abs(d.x) > -d.y * layer.reach.x || std::abs(d.z) > -d.y * layer.reach.y)) {
-            continue;
+        float s;
+        float t;
+        if (layer.narrow) {
+            // A narrow sticker's window lies below its axis, within its reach of it in both planes;
+            // there the program's pi - atan(x, y) is atan(x / -y), and likewise for z.
+            if (!(d.y < 0.0f)) continue;
+            const float below = 1.0f / -d.y;
+            const float qx = d.x * below;
+            const float qz = d.z * below;
+            if (std::abs(qx) > layer.reach.x || std::abs(qz) > layer.reach.y) continue;
+            s = 0.5f + ShaderAtan(qx) * layer.inverseSize.x;
+            t = 0.5f + ShaderAtan(qz) * layer.inverseSize.y;
+        } else {
+            float u = ShaderAtan2(d.x, d.y);
+            float v = ShaderAtan2(d.z, d.y);
+            if (u < 0.0f) u += 2.0f * kPi;
+            if (v < 0.0f) v += 2.0f * kPi;
+            s = 0.5f + (kPi - u) / layer.size.x;
+            t = 0.5f + (kPi - v) / layer.size.y;
         }
-        float u = ShaderAtan2(d.x, d.y);
-        float v = ShaderAtan2(d.z, d.y);
-        if (u < 0.0f) u += 2.0f * kPi;
-        if (v < 0.0f) v += 2.0f * kPi;
-        const float s = 0.5f + (kPi - u) / layer.size.x;
-        const float t = 0.5f + (kPi - v) / layer.size.y;
         // Outside its window the program paints transparent white, which leaves the pixel as it was.
         if (!(s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f)) continue;
         row[x] = BlendOver(row[x], layer.picture->Sample(s, t));
