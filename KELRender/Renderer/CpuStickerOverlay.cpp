@@ -45,7 +45,13 @@ inline uint32_t BlendOver(uint32_t target, uint32_t source) {
 
 // A texture coordinate in 1/256 texel steps from the first texel's centre, rounded as the rasterizer
 // rounds it.
-inline int32_t Fixed(float coord, float size) { return int32_t(std::lrint(coord * size * 256.0f)) - 128; }
+inline int32_t Fixed(float coord, float size) {
+    // To the nearest step, ties to even, without a library call: 1.5 x 2^23 leaves no fraction bits
+    // to a sum with anything below 2^22 in size.
+    const float steps = coord * size * 256.0f;
+    if (!(std::abs(steps) < 4194304.0f)) return int32_t(std::lrint(steps)) - 128;
+    return int32_t((steps + 12582912.0f) - 12582912.0f) - 128;
+}
 
 // GLSL's atan of y / x as the shader compiler lowers it: the quotient or its reciprocal, whichever
 // is at most 1, into an odd polynomial.
