@@ -5,6 +5,7 @@
 #include "RenderObject/DynamicVertexSingleFisheyeStitchObject.h"
 #include "RenderObject/PlaneRenderObject.h"
 #include "RenderObject/SingleFisheyeStitchObject.h"
+#include "RenderObject/StickerRenderObject.h"
 #include "llog/llog.h"
 
 namespace kelrender {
@@ -37,9 +38,11 @@ float PlaneStitchingRenderModel::GetAspectRatio() {
 }
 
 bool PlaneStitchingRenderModel::FillsViewportOnce(const glm::vec4& viewport) {
-    if (!object_ || !GetFilters().empty() || !object_->Children().empty() || scene_.Children().size() != 1) {
-        return false;
-    }
+    return object_ && object_->Children().empty() && CoversViewport(viewport);
+}
+
+bool PlaneStitchingRenderModel::CoversViewport(const glm::vec4& viewport) {
+    if (!object_ || !GetFilters().empty() || scene_.Children().size() != 1) return false;
     const int32_t mode = renderModelType_.GetViewportMode();
     return DrawRect(viewport, mode != 0 ? mode : GetKind(), GetAspectRatio()) == viewport;
 }
@@ -47,10 +50,19 @@ bool PlaneStitchingRenderModel::FillsViewportOnce(const glm::vec4& viewport) {
 bool PlaneStitchingRenderModel::TakeCpuStitchGrid(const glm::vec4& viewport, CpuStitchGrid& grid) {
     auto* stitch = dynamic_cast<DynamicVertexDoubleFisheyeStitchObject*>(object_.get());
     if (stitch == nullptr || stitch->GetImageLayout() == uint8_t(ImageLayout::RESPECTIVE_2_IMAGES) ||
-        !FillsViewportOnce(viewport)) {
+        !CoversViewport(viewport)) {
         return false;
     }
+    // The logo and the stickers are drawn over the stitch in the order the object draws its children.
+    std::vector<FlatStickerPass> stickers;
+    for (const std::shared_ptr<Oryol::Object3D>& child : object_->Children()) {
+        auto* sticker = dynamic_cast<StickerRenderObject*>(child.get());
+        FlatStickerPass pass;
+        if (sticker == nullptr || !sticker->TakeFlatPass(&camera_, pass)) return false;
+        if (pass.image) stickers.push_back(std::move(pass));
+    }
     stitch->UpdateForFrame();
+    grid.stickers = std::move(stickers);
     grid.columns = stitch->GetColumns();
     grid.rows = stitch->GetRows();
     grid.vertices = stitch->GetVertices();

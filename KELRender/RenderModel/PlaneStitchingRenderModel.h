@@ -24,6 +24,7 @@ public:
     float GetAspectRatio() override;
     // The picture's one grid, without logo or stickers over it, filling the viewport unletterboxed.
     bool FillsViewportOnce(const glm::vec4& viewport) override;
+    // With the flat logo and stickers over the stitch as passes of the grid.
     bool TakeCpuStitchGrid(const glm::vec4& viewport, CpuStitchGrid& grid) override;
     // The flat view has no picking.
     bool PickSticker(const glm::vec2& point, Sticker& out) override { return false; }
@@ -32,6 +33,9 @@ protected:
     std::shared_ptr<TextureRenderObject> CreateObject(const RenderModelType& type) override;
 
 private:
+    // One picture filling the viewport unletterboxed, whatever is drawn over it.
+    bool CoversViewport(const glm::vec4& viewport);
+
     Oryol::OrthographicCamera camera_;
 };
 

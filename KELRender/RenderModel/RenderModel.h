@@ -65,8 +65,8 @@ public:
     // was in the target before shows through.
     virtual bool FillsViewportOnce(const glm::vec4& viewport) { return false; }
     // For a picture that the CPU can draw as the software rasterizer would, the flat two-lens
-    // stitch of one picture filling the viewport once: brings the grid up to the bound frame and
-    // copies it. False for any other picture.
+    // stitch of one picture filling the viewport once, with flat stickers over it: brings the grid
+    // up to the bound frame and copies it with the stickers' passes. False for any other picture.
     virtual bool TakeCpuStitchGrid(const glm::vec4& viewport, CpuStitchGrid& grid) { return false; }
 
     // Once per Init with a new context: sets up the scene, then CreateObjects creates the render objects.

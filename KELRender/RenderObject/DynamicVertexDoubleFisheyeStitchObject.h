@@ -11,6 +11,7 @@
 
 #include "RenderObject/FisheyeObject.h"
 #include "RenderObject/StabilizerObjectFeature.h"
+#include "RenderObject/StickerRenderObject.h"
 
 namespace kelrender {
 
@@ -70,6 +71,8 @@ struct CpuStitchGrid {
     std::vector<DynamicVertexDoubleFisheyeStitchObject::Vertex> vertices;
     // Lens 0 mirrored, the seam's taper, the blend angle in degrees.
     glm::vec4 fsParams{0.0f};
+    // The flat stickers (the logo among them) drawn over the stitch, in their drawing order.
+    std::vector<FlatStickerPass> stickers;
 };
 
 }  // namespace kelrender

@@ -47,12 +47,16 @@ Oryol::Id PlaneStickerMesh::CreateShader(Oryol::Gfx* gfx) { return CreateUnshare
 
 Oryol::Id PlaneStickerMesh::CreateMesh(Oryol::Gfx* gfx, float, float width, float height) {
     fsParams_ = glm::vec4(width, height, 0.0f, 0.0f);
-    return CreateMeshFrom(gfx, BuildPlane(100, 50, StickerLayout(), glm::mat3(1.0f)));
+    return CreateMeshFrom(gfx, BuildPlane(kColumns, kRows, StickerLayout(), glm::mat3(1.0f)));
+}
+
+glm::mat4 PlaneStickerMesh::InverseOrientation(const glm::mat4& model) const {
+    return glm::inverse(model) * glm::inverse(matrix_);
 }
 
 void PlaneStickerMesh::ApplyUniforms(Oryol::Gfx* gfx, const glm::mat4& mvp, const glm::mat4& model) {
     vsParams_[0] = mvp;
-    vsParams_[1] = glm::inverse(model) * glm::inverse(matrix_);
+    vsParams_[1] = InverseOrientation(model);
     gfx->ApplyUniformBlock(Oryol::ShaderStage::VS, 0, kStickerFlattenVSParam.hash, vsParams_,
                            kStickerFlattenVSParam.byteSize);
     gfx->ApplyUniformBlock(Oryol::ShaderStage::FS, 0, kStickerFlattenFSParam.hash, &fsParams_,
@@ -168,6 +172,17 @@ int StickerRenderObject::Render(Oryol::Camera* camera) {
     mesh_->ApplyUniforms(gfx(), mvp, ModelMatrix(sticker_));
     gfx()->Draw(0);
     return 0;
+}
+
+bool StickerRenderObject::TakeFlatPass(Oryol::Camera* camera, FlatStickerPass& pass) {
+    if (sphere_) return false;
+    const auto& mesh = static_cast<const PlaneStickerMesh&>(*mesh_);
+    pass = FlatStickerPass();
+    if (drawState_.Pipeline.IsValid() && drawState_.FSTexture[0].IsValid()) pass.image = sticker_.image;
+    pass.mvp = camera->GetProjectionMatrix() * camera->GetViewMatrix() * GetWorldMatrix();
+    pass.inverseOrientation = mesh.InverseOrientation(ModelMatrix(sticker_));
+    pass.size = mesh.GetSize();
+    return true;
 }
 
 }  // namespace kelrender

@@ -31,6 +31,16 @@ struct Sticker {
     int32_t id = 0;
 };
 
+// One draw of a flat sticker as its program takes it, for drawing it without GL: the picture, the
+// matrix that places the plane, the turn back from the picture's directions into the sticker's,
+// and the sticker's angular width and height.
+struct FlatStickerPass {
+    std::shared_ptr<ImageAsset> image;
+    glm::mat4 mvp{1.0f};
+    glm::mat4 inverseOrientation{1.0f};
+    glm::vec2 size{0.0f};
+};
+
 class StickerMesh {
 public:
     virtual ~StickerMesh() = default;
@@ -43,11 +53,18 @@ public:
 
 class PlaneStickerMesh : public StickerMesh {
 public:
+    // The plane's cells across and down the picture.
+    static constexpr int kColumns = 100;
+    static constexpr int kRows = 50;
+
     Oryol::Id CreateShader(Oryol::Gfx* gfx) override;
     Oryol::Id CreateMesh(Oryol::Gfx* gfx, float radius, float width, float height) override;
     void ApplyUniforms(Oryol::Gfx* gfx, const glm::mat4& mvp, const glm::mat4& model) override;
     void SetMatrix(const glm::mat4& matrix) override { matrix_ = matrix; }
     const glm::mat4& GetMatrix() const { return matrix_; }
+    // The program's turn from the picture's directions into the sticker's, for its model matrix.
+    glm::mat4 InverseOrientation(const glm::mat4& model) const;
+    glm::vec2 GetSize() const { return glm::vec2(fsParams_); }
 
 private:
     glm::mat4 vsParams_[2] = {glm::mat4(1.0f), glm::mat4(1.0f)};
@@ -87,6 +104,9 @@ public:
     const Oryol::DrawState& GetDrawState() const { return drawState_; }
     // The orientation of the patch: the turn onto its position, then its spin.
     static glm::mat4 ModelMatrix(const Sticker& sticker);
+    // What Render would hand the flat program with this camera; a pass without a picture when
+    // Render would paint nothing. False for a sphere sticker.
+    bool TakeFlatPass(Oryol::Camera* camera, FlatStickerPass& pass);
 
 private:
     Oryol::DrawState drawState_;

@@ -17,6 +17,7 @@ extern "C" {
 #include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
 #include "Media/SimdDispatch.h"
 #include "Media/TextureReader/OryolTextureReader.h"
+#include "Renderer/CpuStickerOverlay.h"
 #include "knife/MachineBudget.h"
 
 #if VEL_SIMD_X86
@@ -853,7 +854,8 @@ bool CpuFisheyeStitcher::TakesOutput(int format) {
            format == AV_PIX_FMT_YUVJ420P;
 }
 
-bool CpuFisheyeStitcher::Stitch(const CpuStitchGrid& grid, const AVFrame& source, AVFrame& out) {
+bool CpuFisheyeStitcher::Stitch(const CpuStitchGrid& grid, const AVFrame& source, AVFrame& out,
+                                const CpuStickerOverlay* overlay) {
     if (grid.columns < 1 || grid.rows < 1 || grid.vertices.size() != size_t(grid.columns + 1) * size_t(grid.rows + 1) ||
         !RgbaConvertingTextureLoader::Converts(source) || !TakesOutput(out.format) || out.data[0] == nullptr ||
         out.width < 1 || out.height < 1) {
@@ -907,6 +909,7 @@ bool CpuFisheyeStitcher::Stitch(const CpuStitchGrid& grid, const AVFrame& source
         for (int index = 0; index < count; ++index) {
             if (index + 1 < count) place(index + 1, *next);
             stitch.Sample(*current, buffers.rows.data(), w);
+            if (overlay) overlay->Blend(current->r, current->rows, current->x0, current->x1, buffers.rows.data(), w);
             // A whole row of blocks goes into the output while its rows are in the cache.
             if (current->x1 == w) {
                 OryolTextureReader::ConvertBand(reinterpret_cast<const uint8_t*>(buffers.rows.data()), 4 * w, out,

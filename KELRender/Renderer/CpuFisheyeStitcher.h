@@ -15,6 +15,8 @@ struct AVFrame;
 
 namespace kelrender {
 
+class CpuStickerOverlay;
+
 class CpuFisheyeStitcher {
 public:
     CpuFisheyeStitcher();
@@ -24,9 +26,11 @@ public:
     static bool TakesOutput(int format);
 
     // Stitches the source (a picture the RGBA converting loader takes, both lenses side by side)
-    // into the output frame, whose buffer has the output size. False when the grid, the source or
-    // the output does not fit.
-    bool Stitch(const CpuStitchGrid& grid, const AVFrame& source, AVFrame& out);
+    // into the output frame, whose buffer has the output size, with the overlay's stickers (when
+    // given, prepared for that size) blended over it. False when the grid, the source or the output
+    // does not fit.
+    bool Stitch(const CpuStitchGrid& grid, const AVFrame& source, AVFrame& out,
+                const CpuStickerOverlay* overlay = nullptr);
 
 private:
     // The source converted to RGBA, kept from frame to frame.

@@ -12,6 +12,7 @@ extern "C" {
 #include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "Renderer/CpuFisheyeStitcher.h"
+#include "Renderer/CpuStickerOverlay.h"
 #include "RenderModel/RenderModel.h"
 #include "editor2/MediaSample.h"
 #include "llog/llog.h"
@@ -116,7 +117,7 @@ void OffscreenRender::Draw() {
     std::shared_ptr<AVFrame> picture = DeferredPicture();
     if (picture && RgbaConvertingTextureLoader::Converts(*picture)) {
         auto grid = std::make_unique<CpuStitchGrid>();
-        if (rootRenderModel_->TakeCpuStitchGrid(viewport, *grid)) {
+        if (rootRenderModel_->TakeCpuStitchGrid(viewport, *grid) && PrepareOverlay(*grid)) {
             cpuGrid_ = std::move(grid);
             cpuPicture_ = std::move(picture);
             cpuTexture_ = deferred_.front();
@@ -124,6 +125,13 @@ void OffscreenRender::Draw() {
         }
     }
     DrawWithGl();
+}
+
+bool OffscreenRender::PrepareOverlay(const CpuStitchGrid& grid) {
+    if (grid.stickers.empty()) return true;
+    if (!cpuOverlay_) cpuOverlay_ = std::make_unique<CpuStickerOverlay>();
+    // Their matrices are those of this draw: the next picture's update may turn them before the read-back.
+    return cpuOverlay_->Prepare(grid.stickers, width_, height_);
 }
 
 void OffscreenRender::DrawWithGl() {
@@ -166,7 +174,9 @@ bool OffscreenRender::ReadBack(const std::shared_ptr<vel::MediaSample>& sample) 
                 cpuStitcher_ = std::make_unique<CpuFisheyeStitcher>();
                 LLOG(INFO) << "the flat stitch of " << width_ << "x" << height_ << " is drawn on the CPU";
             }
-            const bool stitched = cpuStitcher_->Stitch(*grid, *picture, *frame);
+            const bool stitched =
+                cpuStitcher_->Stitch(*grid, *picture, *frame, grid->stickers.empty() ? nullptr : cpuOverlay_.get());
+            if (stitched) ++cpuStitchCount_;
             // The decoded picture goes with its unit, not with the pool's frame.
             texture->SetPendingPicture(nullptr);
             if (!deferred_.empty() && deferred_.front() == texture) {

@@ -18,6 +18,7 @@ class MediaSample;
 namespace kelrender {
 
 class CpuFisheyeStitcher;
+class CpuStickerOverlay;
 struct CpuStitchGrid;
 class OpenGLRgbTextureFrame;
 
@@ -41,7 +42,8 @@ public:
     // A picture whose upload the source deferred is stitched on the CPU at the read-back where its
     // model allows (see RenderModel::TakeCpuStitchGrid), else uploaded and drawn; a picture that
     // fails to upload fails the read-back. The CPU's picture is let go at its read-back, so the
-    // group is not drawn again.
+    // group is not drawn again. The flat logo and stickers over such a stitch are blended on the CPU
+    // too.
     void Draw();
     bool ReadBack(const std::shared_ptr<vel::MediaSample>& sample);
     void SetRootRenderModel(const std::shared_ptr<RenderModel>& model);
@@ -50,12 +52,16 @@ public:
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
     Oryol::AppContext* GetAppContext() const { return appContext_; }
+    // The pictures the CPU has stitched into samples so far.
+    int64_t GetCpuStitchCount() const { return cpuStitchCount_; }
 
 private:
     // Holds a target pass of the kind: plain (no depth, one sample) or 4x multisampled with depth.
     void SelectTarget(bool plain);
     // The draw through GL, with the deferred pictures of the group uploaded first.
     void DrawWithGl();
+    // Readies the CPU's overlay for the grid's stickers; false when it cannot draw them.
+    bool PrepareOverlay(const CpuStitchGrid& grid);
     // The picture of a group of one frame whose upload waits, or null.
     std::shared_ptr<AVFrame> DeferredPicture() const;
 
@@ -86,6 +92,9 @@ private:
     std::shared_ptr<AVFrame> cpuPicture_;
     std::shared_ptr<OpenGLRgbTextureFrame> cpuTexture_;
     std::unique_ptr<CpuFisheyeStitcher> cpuStitcher_;
+    // The stickers of the grid left to the CPU, readied at its draw.
+    std::unique_ptr<CpuStickerOverlay> cpuOverlay_;
+    int64_t cpuStitchCount_ = 0;
 };
 
 }  // namespace kelrender

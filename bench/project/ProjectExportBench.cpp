@@ -149,8 +149,8 @@ void BM_ProjectExportVersusFFmpegV360(benchmark::State& state) {
 BENCHMARK(BM_ProjectExportVersusFFmpegV360)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The export with the bottom logo on (arg 1) beside the same export without it (arg 0): the logo
-// makes the flat stitch a GL draw of the uploaded picture instead of the CPU's stitch. Counts the
-// allocations of four megabytes or more a frame.
+// is blended over the CPU's flat stitch, which GL would otherwise draw from the uploaded picture.
+// Counts the allocations of four megabytes or more a frame.
 void BM_ProjectExportBottomLogo(benchmark::State& state) {
     const std::string file = Footage();
     if (file.empty()) {

@@ -10,7 +10,9 @@
 // The flat stitch runs four times: converted by the GPU's pass; converted on the CPU during the
 // upload (software rasterizer only); with the stabiliser's per-frame grid, so converted and drawn
 // by GL; and that grid as the exports have it, drawn on the CPU from the decoded picture, whose
-// upload waits for a draw that never needs it (draw_ms 0, the stitch in read_ms).
+// upload waits for a draw that never needs it (draw_ms 0, the stitch in read_ms). The exports' grid
+// with the bottom logo on runs twice more: blended over the CPU's stitch, and drawn by GL with the
+// picture uploaded (what an export with the logo cost before the CPU took the logo).
 // The CPU's variants run once with the body the process takes and once with each SIMD body of the
 // CPU stitch and conversion forced (portable, sse, avx2; those the processor lacks are skipped).
 // Beside them, total_ms of the whole frame and, in the same run, ffmpeg's v360 on the same frames.
@@ -34,6 +36,7 @@
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/SphereRenderModel.h"
 #include "Renderer/OffscreenRender.h"
+#include "Source/ImageAsset.h"
 #include "Source/SequenceSource.h"
 #include "Stabilization/SequenceStabilizer.h"
 #include "StitchBenchSupport.h"
@@ -59,6 +62,14 @@ public:
     double MapTime(double frameTimeMs) override { return frameTimeMs; }
 };
 
+// An opaque 256x256 logo as a PPM file's bytes.
+std::shared_ptr<kelrender::ImageAsset> Logo() {
+    const std::string header = "P6\n256 256\n255\n";
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    for (int i = 0; i < 256 * 256; ++i) bytes.insert(bytes.end(), {uint8_t(200), uint8_t(40 + i % 97), uint8_t(40)});
+    return std::make_shared<kelrender::ImageAsset>(bytes);
+}
+
 struct Stages {
     double upload = 0, convert = 0, draw = 0, read = 0, total = 0;
 };
@@ -66,7 +77,8 @@ struct Stages {
 void BM_StitchPasses(benchmark::State& state) {
     const bool sphere = state.range(0) != 0;
     const int width = int(state.range(1));
-    // 0 GPU conversion, 1 CPU conversion, 2 the per-frame grid drawn by GL, 3 that grid drawn on the CPU.
+    // 0 GPU conversion, 1 CPU conversion, 2 the per-frame grid drawn by GL, 3 that grid drawn on the CPU,
+    // 4 that grid with the logo drawn on the CPU, 5 the grid with the logo drawn by GL.
     const int variant = int(state.range(2));
     // The SIMD body of the CPU's work: kBodyOfTheProcess or a body forced.
     const int body = int(state.range(3));
@@ -81,6 +93,7 @@ void BM_StitchPasses(benchmark::State& state) {
     } unforce;
     const bool cpuConversion = variant != 0;
     const bool perFrameGrid = variant >= 2;
+    const bool deferred = variant == 3 || variant == 4;
     const int height = width / 2;
     const int outWidth = sphere ? 1280 : width;
     const int outHeight = sphere ? 720 : height;
@@ -115,12 +128,18 @@ void BM_StitchPasses(benchmark::State& state) {
             flat->SetStabilizer(std::make_shared<TiltedStabilizer>());
             flat->SetStabilizationEnabled(true);
         }
+        if (variant >= 4) {
+            flat->SetLogoImage(Logo());
+            flat->SetLogoSize(0.25f * 1.5707964f);
+            flat->SetLogoPosition(glm::vec3(0.0f, -1.0f, 0.0f));
+            flat->SetLogoEnabled(true);
+        }
         model = flat;
     }
     kelrender::SequenceSource source(0);
     source.appContext = env.appContext;
     source.SetCpuConversion(cpuConversion);
-    source.SetDeferredUpload(variant == 3);
+    source.SetDeferredUpload(deferred);
     source.Prepare();
     kelrender::OffscreenRender offscreen(outWidth, outHeight, true);
     offscreen.Init(env.appContext, nullptr);
@@ -192,8 +211,10 @@ void BM_StitchPasses(benchmark::State& state) {
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     static const char* const kVariants[] = {"", ", converted on the CPU", ", per-frame grid drawn by GL",
-                                            ", per-frame grid drawn on the CPU"};
-    const std::string simd = variant == 1 || variant == 3
+                                            ", per-frame grid drawn on the CPU",
+                                            ", per-frame grid and logo drawn on the CPU",
+                                            ", per-frame grid and logo drawn by GL"};
+    const std::string simd = variant == 1 || variant == 3 || variant == 4
                                  ? std::string(", ") + kelrender::SimdDispatch::Name(kelrender::SimdDispatch::Body())
                                  : std::string();
     state.SetLabel(sphere ? size + " to a sphere view 1280x720 RGBA"
@@ -210,6 +231,8 @@ void StitchPassesArgs(benchmark::internal::Benchmark* b) {
     cpu(kWidth, 3);
     b->Args({0, 3840, 2, kBodyOfTheProcess});
     cpu(3840, 3);
+    cpu(3840, 4);
+    b->Args({0, 3840, 5, kBodyOfTheProcess});
     b->Args({1, kWidth, 0, kBodyOfTheProcess});
     b->Args({1, 3840, 0, kBodyOfTheProcess});
 }

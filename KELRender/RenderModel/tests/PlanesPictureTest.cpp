@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QOpenGLContext>
 
 #include "Core/AppContext.h"
@@ -26,6 +28,7 @@
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/SphereRenderModel.h"
 #include "Renderer/OffscreenRender.h"
+#include "Source/ImageAsset.h"
 #include "Source/SequenceSource.h"
 #include "StitchTestSupport.h"
 #include "editor2/MediaSample.h"
@@ -403,6 +406,113 @@ TEST_P(CpuStitchBody, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
                 EXPECT_GT(sum / double(pictures[1].size()), 20.0);
             }
         }
+    }
+}
+
+// A sticker's picture as a PNG whose colour and alpha run across it, so that the filter and the
+// blend show; its lower right quarter is opaque.
+std::shared_ptr<ImageAsset> GradientPicture(int size, int hue) {
+    QImage image(size, size, QImage::Format_RGBA8888);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool opaque = x >= size / 2 && y >= size / 2;
+            image.setPixel(x, y,
+                           qRgba((hue + 255 * x / size) % 256, 255 * y / size, (hue * 3 + 7 * (x ^ y)) % 256,
+                                 opaque ? 255 : 20 + 235 * (x + y) / (2 * size)));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::make_shared<ImageAsset>(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// With the bottom logo and stickers on, a deferring source's per-vertex stabilised flat stitch is
+// still drawn on the CPU, the stickers blended over it as the sticker program blends them: the
+// picture GL draws of the same group to within 40 dB over the frame and 30 dB where the stickers show.
+TEST_F(PlanesPicture, LogoAndStickersOverTheCpuStitchAreGlsPicture) {
+    const SmallFootage footage = MakeSmallFootage();
+    ASSERT_TRUE(footage.model && footage.picture.width == 512);
+    const auto stabilizer =
+        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
+    const std::shared_ptr<ImageAsset> logo = GradientPicture(64, 10);
+    const std::shared_ptr<ImageAsset> picture = GradientPicture(48, 140);
+    const std::shared_ptr<vel::MediaSample> sample =
+        vel_testing::SampleOf(ToYuv(footage.picture, AV_PIX_FMT_YUV420P, true, false));
+    const struct {
+        const char* name;
+        bool logo;
+        int stickers;
+    } cases[] = {
+        {"bottom logo", true, 0},
+        {"logo and two stickers", true, 2},
+        {"a sticker", false, 1},
+    };
+    // What each source draws, with the CPU stitches its render counted.
+    const auto paint = [&](bool defer, bool logoOn, int stickers, int64_t* cpuStitches) {
+        SequenceSource source(0);
+        source.appContext = ctx;
+        source.SetCpuConversion(true);
+        source.SetDeferredUpload(defer);
+        source.Prepare();
+        const std::shared_ptr<RenderFrameGroup> group = LoadOne(source, sample);
+        if (!group) return Image();
+        auto model = std::make_shared<PlaneStitchingRenderModel>(
+            RenderModelType::PlaneStitching(footage.model, true, ImageLayout::HORIZONTAL_MERGED, 0));
+        model->SetStabilizer(stabilizer);
+        model->SetStabilizationEnabled(true);
+        if (logoOn) {
+            model->SetLogoImage(logo);
+            model->SetLogoSize(0.8f);
+            model->SetLogoPosition(glm::vec3(0.0f, -1.0f, 0.0f));
+            model->SetLogoEnabled(true);
+        }
+        for (int k = 0; k < stickers; ++k) {
+            Sticker sticker;
+            sticker.size = 0.7f - 0.2f * float(k);
+            sticker.position = glm::normalize(k == 0 ? glm::vec3(1.0f, -0.3f, -1.0f) : glm::vec3(-0.4f, 0.8f, 0.5f));
+            sticker.angle = 0.4f + float(k);
+            sticker.mode = uint8_t(k);
+            sticker.image = k == 0 ? picture : logo;
+            model->AddSticker(sticker);
+        }
+        model->Init(ctx);
+        OffscreenRender offscreen(512, 256, true);
+        offscreen.Init(ctx, nullptr);
+        offscreen.SetRootRenderModel(model);
+        const Image drawn = Paint(offscreen, group);
+        *cpuStitches = offscreen.GetCpuStitchCount();
+        source.ReleaseResources();
+        return drawn;
+    };
+    int64_t stitches = 0;
+    const Image plain = paint(false, false, 0, &stitches);
+    ASSERT_FALSE(plain.rgb.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t glStitches = -1;
+        int64_t cpuStitches = -1;
+        const Image gl = paint(false, c.logo, c.stickers, &glStitches);
+        const Image cpu = paint(true, c.logo, c.stickers, &cpuStitches);
+        ASSERT_FALSE(gl.rgb.empty());
+        ASSERT_FALSE(cpu.rgb.empty());
+        EXPECT_EQ(glStitches, 0);
+        EXPECT_EQ(cpuStitches, 1);
+        // Where the stickers show: the pixels GL's picture with them differs from the one without.
+        std::vector<uint8_t> shown(size_t(gl.width) * size_t(gl.height), 0);
+        size_t count = 0;
+        for (size_t p = 0; p < shown.size(); ++p) {
+            for (int k = 0; k < 3; ++k) shown[p] |= gl.rgb[3 * p + size_t(k)] != plain.rgb[3 * p + size_t(k)];
+            count += shown[p];
+        }
+        EXPECT_GT(count, shown.size() / 40);
+        const double whole = vel_testing::Psnr(cpu, gl, {});
+        const double inside = vel_testing::Psnr(cpu, gl, shown);
+        std::cout << "[ cpu stickers ] " << c.name << ": " << whole << " dB over the frame, " << inside << " dB over the "
+                  << count << " pixels the stickers show in\n";
+        EXPECT_GE(whole, 40.0);
+        EXPECT_GE(inside, 30.0);
     }
 }
 
