@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cctype>
@@ -19,6 +18,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "DevelopedDng.h"
+#include "HeapTrimCounter.h"
 #include "LogCapture.h"
 #include "MetaObjectDescription.h"
 #include "ProcessStatus.h"
@@ -44,17 +44,6 @@
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/asset_facts.h"
 #include "utilities/metadata_cache.h"
-
-namespace {
-std::atomic<int> heapTrims{0};
-}  // namespace
-
-// Counts the trims of the allocator's heaps, which walk every arena under its lock.
-extern "C" int malloc_trim(size_t pad) noexcept {
-    ++heapTrims;
-    static const auto trim = reinterpret_cast<int (*)(size_t)>(dlsym(RTLD_NEXT, "malloc_trim"));
-    return trim != nullptr ? trim(pad) : 0;
-}
 
 namespace {
 
@@ -287,14 +276,14 @@ TEST_F(RunnableExporterVideo, OnlyTheLastExportToEndTrimsTheHeaps) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     ASSERT_TRUE(started.load());
-    const int trims = heapTrims;
+    const int trims = vel_testing::HeapTrims();
     const auto report = RunToEnd(VideoTask(Footage("video"), "ended_first.mp4", 128, 64));
     EXPECT_EQ(report->state, vel::Exporter::kFinished) << report->desc.toStdString();
-    EXPECT_EQ(heapTrims, trims);
+    EXPECT_EQ(vel_testing::HeapTrims(), trims);
     ASSERT_TRUE(running.isRunning()) << "the long export ended before the short one";
     running.cancel();
     ASSERT_TRUE(running.wait(60000));
-    EXPECT_EQ(heapTrims, trims + 1);
+    EXPECT_EQ(vel_testing::HeapTrims(), trims + 1);
 }
 
 TEST_F(RunnableExporterVideo, TwoStreamRecordingAddsBothFiles) {

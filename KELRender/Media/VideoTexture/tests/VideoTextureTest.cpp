@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QOpenGLContext>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,21 +18,11 @@
 #include "Gfx/private/gl/glLoader.h"
 #include "GlTestSupport.h"
 #include "LoaderTestSupport.h"
+#include "HeapTrimCounter.h"
 #include "LogCapture.h"
 #include "Media/TextureLoader/OpenGLRgbTextureFrame.h"
 #include "Source/SequenceSource.h"
 #include "editor2/MediaSample.h"
-
-namespace {
-std::atomic<int> heapTrims{0};
-}  // namespace
-
-// Counts the trims of the allocator's heaps: the program's to make, never the render library's.
-extern "C" int malloc_trim(size_t pad) noexcept {
-    ++heapTrims;
-    static const auto trim = reinterpret_cast<int (*)(size_t)>(dlsym(RTLD_NEXT, "malloc_trim"));
-    return trim != nullptr ? trim(pad) : 0;
-}
 
 namespace kelrender {
 namespace {
@@ -342,7 +331,7 @@ class IdleVideoTextureTest : public VideoTextureTest {};
 INSTANTIATE_TEST_SUITE_P(LoaderThread, IdleVideoTextureTest, ::testing::Values(true));
 
 TEST_P(IdleVideoTextureTest, AnIdleLoaderFreesThePooledTexturesButThoseOnScreen) {
-    const int trims = heapTrims;
+    const int trims = vel_testing::HeapTrims();
     LoadLog log;
     LoggedVideoTexture texture(ctx, true, log);
     texture.SetIdleRelease(std::chrono::milliseconds(20));
@@ -370,7 +359,7 @@ TEST_P(IdleVideoTextureTest, AnIdleLoaderFreesThePooledTexturesButThoseOnScreen)
     EXPECT_NE(next->GetFrames().at(0)->GetTextureFrame(), loaded[2].lock());
     texture.Stop();
     // The loader took the next picture after its idle step: the allocator's heaps were left alone.
-    EXPECT_EQ(heapTrims, trims);
+    EXPECT_EQ(vel_testing::HeapTrims(), trims);
 }
 
 // Records what the source hands its listener.
