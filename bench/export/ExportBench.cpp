@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../common/CachedFootage.h"
+#include "../common/TimedRun.h"
 #include "footage/CameraTable.h"
 
 namespace {
@@ -23,37 +24,8 @@ constexpr int kShortSeconds = 1;
 constexpr int kLongSeconds = 6 * kShortSeconds;
 const char kCamera[] = "Velmora 4K";
 
-struct RunResult {
-    bool ok = false;
-    double seconds = 0;
-    double peakMb = 0;
-};
-
-// Runs the program with its output thrown away; wall time and peak resident memory.
-RunResult Run(const std::vector<std::string>& argv) {
-    RunResult result;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        if (FILE* null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), STDOUT_FILENO);
-            dup2(fileno(null), STDERR_FILENO);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    if (pid < 0) return result;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) return result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.peakMb = usage.ru_maxrss / 1024.0;
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return result;
-}
+using bench_run::Run;
+using bench_run::RunResult;
 
 // The merged camera file of the given length and size, made once and kept in the build tree.
 std::string Footage(int seconds, int width, int height) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../common/CachedFootage.h"
+#include "../common/TimedRun.h"
 #include "knife/MachineBudget.h"
 
 namespace {
@@ -69,38 +70,9 @@ void BM_ChoiceOnCores(benchmark::State& state) {
 }
 BENCHMARK(BM_ChoiceOnCores)->Arg(4)->Arg(8)->Arg(16);
 
-struct RunResult {
-    bool ok = false;
-    double seconds = 0;
-    double peakMb = 0;
-};
+using bench_run::RunResult;
 
-// Runs the program on the given cores with its output thrown away; wall time and peak memory.
-RunResult Run(const std::vector<std::string>& argv, const cpu_set_t& cores) {
-    RunResult result;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (sched_setaffinity(0, sizeof cores, &cores) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        if (FILE* null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), STDOUT_FILENO);
-            dup2(fileno(null), STDERR_FILENO);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    if (pid < 0) return result;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) return result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.peakMb = usage.ru_maxrss / 1024.0;
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return result;
-}
+RunResult Run(const std::vector<std::string>& argv, const cpu_set_t& cores) { return bench_run::Run(argv, &cores); }
 
 // Arguments: the cores, the picture width (the clip and the export are width x width / 2).
 void BM_ExportVersusFFmpegOnCores(benchmark::State& state) {
