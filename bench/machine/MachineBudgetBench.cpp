@@ -27,20 +27,7 @@ constexpr int kFps = 30;
 constexpr int kSeconds = 2;
 const char kCamera[] = "Velmora Arc2";
 
-// The first `cores` cores of the process's own mask; false when it has fewer.
-bool FirstCores(int cores, cpu_set_t* set) {
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < cores) return false;
-    CPU_ZERO(set);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, set);
-            ++taken;
-        }
-    }
-    return true;
-}
+using bench_run::FirstCores;
 
 void BM_ChoiceOnCores(benchmark::State& state) {
     const int cores = int(state.range(0));

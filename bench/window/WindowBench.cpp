@@ -1,19 +1,20 @@
 // The main window as a user gets it, each figure beside its reference in the same run:
-// - File > Export... > OK on a paused clip, from the click to the finished file, against
-//   `ffmpeg -vf v360=dfisheye:e -c:v libx264 -preset veryfast -b:v <the export's rate> -g 30` and
-//   vel_export on the same "Velmora Arc2" clip; speed ratios, CPU seconds and whole-program peaks;
+// - the studio's own program started on a "Velmora Arc2" clip, Ctrl+B and OK, until the finished
+//   file, against `ffmpeg -vf v360=dfisheye:e -c:v libx264 -preset veryfast -b:v <the rate the
+//   program's file reached> -g 30` on the same cores; peaks, and x264 alone on the stitched frames;
+//   the same export with the bottom logo on against the plain one;
 // - the window's CPU over 10 s paused and playing, with the pictures it draws, against vel_play;
 // - from start to the first stitched picture in the preview, against an ffmpeg process that
 //   opens, decodes and stitches one frame.
-// Every window run is a process of window_bench_child, linked as the studio is, so that its start
-// and its peak are the whole program's. Run under a display (xvfb-run -a), with
-// --benchmark_repetitions=3 for the minimum, median and maximum of interleaved runs.
+// The last two run the window in window_bench_child, linked as the studio is, so that its start
+// and its peak are the whole program's. Run under a display (xvfb-run -a).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,10 @@
 #include <vector>
 
 #include "../common/CachedFootage.h"
+#include "../common/TimedRun.h"
+#include "StudioProgram.h"
 #include "footage/CameraTable.h"
+#include "knife/MachineBudget.h"
 
 namespace {
 
@@ -132,62 +136,156 @@ void AddMinMax(benchmark::internal::Benchmark* b) {
      })->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
 
-// Arguments: picture width, clip seconds.
-void BM_WindowExportVersusFFmpegV360(benchmark::State& state) {
-    const int width = int(state.range(0));
-    const int seconds = int(state.range(1));
-    const std::string clip = Footage(width, seconds);
-    if (clip.empty()) return state.SkipWithError("footage could not be made");
-    const std::string outFolder = MediaDir() + "/out";
-    std::filesystem::remove_all(outFolder);
-    std::filesystem::create_directories(outFolder);
-    WarmUp(clip, width);
-    for (auto _ : state) {
-        const RunResult window = Run({WINDOW_BENCH_CHILD_PATH, "export", clip, outFolder}, true);
-        const auto fields = Fields(window.out);
-        if (!window.ok || fields.count("dest") == 0) return state.SkipWithError("the window's export failed");
-        std::filesystem::remove(fields.at("dest"));
-        const std::string kbps = std::to_string(static_cast<long long>(Number(fields, "bitrate")) / 1000);
-        // Right after each other, so that all three see the same load.
-        const RunResult ffmpeg = Run({"ffmpeg",  "-nostdin", "-v",       "error",     "-y",
-                                      "-i",      clip,       "-vf",      V360(width), "-c:v",
-                                      "libx264", "-preset",  "veryfast", "-b:v",      kbps + "k",
-                                      "-g",      "30",       "-c:a",     "aac",       outFolder + "/ffmpeg.mp4"});
-        const RunResult tool = Run({VEL_EXPORT_PATH, clip, "--out", outFolder + "/tool.mp4", "--bitrate", kbps});
-        if (!ffmpeg.ok || !tool.ok) return state.SkipWithError("a reference export failed");
-        const double windowSeconds = Number(fields, "seconds");
-        state.SetIterationTime(windowSeconds);
-        state.counters["window_s"] = windowSeconds;
-        state.counters["ffmpeg_s"] = ffmpeg.seconds;
-        state.counters["vel_export_s"] = tool.seconds;
-        state.counters["window_ratio"] = ffmpeg.seconds / windowSeconds;
-        state.counters["vel_export_ratio"] = ffmpeg.seconds / tool.seconds;
-        state.counters["window_peak_MB"] = window.peakMb;
-        state.counters["ffmpeg_peak_MB"] = ffmpeg.peakMb;
-        state.counters["vel_export_peak_MB"] = tool.peakMb;
-        state.counters["peak_ratio"] = window.peakMb / ffmpeg.peakMb;
-        state.counters["preview_draws"] = Number(fields, "preview_draws");
-        // From the click to the queue's tick that started the export (the tick comes every 500 ms).
-        state.counters["window_start_wait_s"] = Number(fields, "start_wait");
-        // CPU seconds of each export (the window's from the click on): on a machine whose cores are
-        // all busy, the speed ratios follow the ratio of these.
-        const double windowCpu = Number(fields, "cpu_seconds");
-        state.counters["window_cpu_s"] = windowCpu;
-        state.counters["ffmpeg_cpu_s"] = ffmpeg.cpuSeconds;
-        state.counters["vel_export_cpu_s"] = tool.cpuSeconds;
-        state.counters["window_cpu_ratio"] = windowCpu > 0 ? ffmpeg.cpuSeconds / windowCpu : 0;
-    }
-    std::filesystem::remove_all(outFolder);
+// ffprobe's figure of the file's video stream ("bit_rate", "nb_frames"); -1 without one.
+double VideoStreamEntry(const std::string& file, const std::string& entry) {
+    const RunResult probe = Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                 "stream=" + entry, "-of", "default=nw=1:nk=1", file});
+    return probe.ok && !probe.out.empty() ? std::atof(probe.out.c_str()) : -1.0;
 }
-BENCHMARK(BM_WindowExportVersusFFmpegV360)
-    ->Args({3840, 4})
-    ->Args({5760, 4})
-    ->Args({3840, 16})
-    ->Args({5760, 16})
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::vector<std::string> FFmpegExport(const std::string& clip, int width, const std::string& kbps,
+                                      const std::string& out) {
+    return {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", clip, "-vf", V360(width), "-c:v", "libx264", "-preset",
+            "veryfast", "-b:v", kbps + "k", "-g", "30", "-c:a", "aac", out};
+}
+
+// The encoder's limit: x264 with the same settings on the window's already-stitched frames, read
+// from memory (a file in /dev/shm); -1 when the frames would take more than a quarter of the free
+// memory.
+double X264AloneSeconds(const std::string& stitched, int width, const std::string& kbps, const cpu_set_t* cores) {
+    const double frames = VideoStreamEntry(stitched, "nb_frames");
+    const double bytes = frames * width * (width / 2) * 1.5;
+    if (frames <= 0 || bytes > 0.25 * double(knife::MachineBudget::Current().AvailableBytes())) return -1;
+    const std::string raw = "/dev/shm/window_bench_frames.yuv";
+    const std::string size = std::to_string(width) + "x" + std::to_string(width / 2);
+    double seconds = -1;
+    if (Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", stitched, "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
+            .ok) {
+        const bench_run::RunResult x264 =
+            bench_run::Run({"ffmpeg", "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size,
+                            "-r", std::to_string(kFps), "-i", raw, "-c:v", "libx264", "-preset", "veryfast", "-b:v",
+                            kbps + "k", "-g", "30", "-f", "null", "-"},
+                           cores);
+        if (x264.ok) seconds = x264.seconds;
+    }
+    std::filesystem::remove(raw);
+    return seconds;
+}
+
+// The cores of the third argument (0: the process's own); false when the process has fewer.
+bool Cores(const benchmark::State& state, cpu_set_t* set, const cpu_set_t** cores) {
+    *cores = nullptr;
+    if (state.range(2) == 0) return true;
+    *cores = set;
+    return bench_run::FirstCores(int(state.range(2)), set);
+}
+
+// The user's path: the studio's own program started on the clip from a fresh home, paused,
+// Ctrl+B and OK, until the finished file appears; against ffmpeg's v360 export at the bit rate the
+// program's file reached, both on the same cores. Three pairs, their order alternating, after one
+// export of each. Arguments: picture width, clip seconds, cores (0: all of the process's).
+void BM_ProgramExportVersusFFmpegV360(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const std::string clip = Footage(width, int(state.range(1)));
+    if (clip.empty()) return state.SkipWithError("footage could not be made");
+    cpu_set_t set;
+    const cpu_set_t* cores = nullptr;
+    if (!Cores(state, &set, &cores)) return state.SkipWithError("the process has fewer cores");
+    const std::string out = MediaDir() + "/ffmpeg.mp4";
+    bench_window::StudioProgram program(STUDIO_PROGRAM_PATH, MediaDir() + "/program-home", cores);
+    const bench_window::ProgramExport first = program.Export(clip, false);
+    if (!first.ok) return state.SkipWithError(("the program's export failed: " + first.error).c_str());
+    const double bitRate = VideoStreamEntry(first.file, "bit_rate");
+    if (bitRate <= 0) return state.SkipWithError("the program's file has no bit rate");
+    const std::string kbps = std::to_string(static_cast<long long>(bitRate / 1000));
+    if (!bench_run::Run(FFmpegExport(clip, width, kbps, out), cores).ok) return state.SkipWithError("ffmpeg failed");
+    for (auto _ : state) {
+        std::vector<double> windowSeconds, ffmpegSeconds, ratios;
+        double windowPeak = 0, ffmpegPeak = 0;
+        std::string stitched;
+        for (int pair = 0; pair < 3; ++pair) {
+            bench_run::RunResult ffmpeg;
+            bench_window::ProgramExport window;
+            if (pair % 2 == 1) ffmpeg = bench_run::Run(FFmpegExport(clip, width, kbps, out), cores);
+            window = program.Export(clip, false);
+            if (pair % 2 == 0) ffmpeg = bench_run::Run(FFmpegExport(clip, width, kbps, out), cores);
+            if (!window.ok) return state.SkipWithError(("the program's export failed: " + window.error).c_str());
+            if (!ffmpeg.ok) return state.SkipWithError("ffmpeg failed");
+            windowSeconds.push_back(window.seconds);
+            ffmpegSeconds.push_back(ffmpeg.seconds);
+            ratios.push_back(ffmpeg.seconds / window.seconds);
+            windowPeak = std::max(windowPeak, window.peakMb);
+            ffmpegPeak = std::max(ffmpegPeak, ffmpeg.peakMb);
+            stitched = window.file;
+        }
+        const double windowMedian = Median(windowSeconds);
+        const double x264 = X264AloneSeconds(stitched, width, kbps, cores);
+        state.SetIterationTime(windowMedian);
+        state.counters["window_s"] = windowMedian;
+        state.counters["ffmpeg_s"] = Median(ffmpegSeconds);
+        state.counters["ratio"] = Median(ratios);
+        state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+        state.counters["window_peak_MB"] = windowPeak;
+        state.counters["ffmpeg_peak_MB"] = ffmpegPeak;
+        state.counters["peak_ratio"] = windowPeak / ffmpegPeak;
+        state.counters["kbps"] = bitRate / 1000;
+        // The encoder alone on the same frames, against the whole export: the export's limit.
+        state.counters["x264_alone_s"] = x264;
+        state.counters["x264_alone_ratio"] = x264 > 0 ? x264 / windowMedian : -1;
+    }
+    state.SetLabel(state.range(2) == 0 ? "all cores" : std::to_string(state.range(2)) + " cores");
+    std::filesystem::remove(out);
+}
+BENCHMARK(BM_ProgramExportVersusFFmpegV360)
+    ->Args({3840, 4, 0})
+    ->Args({5760, 4, 0})
+    ->Args({3840, 16, 0})
+    ->Args({5760, 16, 0})
+    ->Args({3840, 4, 8})
+    ->Args({5760, 4, 8})
+    ->Args({3840, 4, 4})
+    ->Args({5760, 4, 4})
     ->Iterations(1)
-    ->Apply(AddMinMax)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The same path with the bottom logo on, against the plain export: three interleaved pairs after
+// one of each. Argument: picture width (a 4 s clip).
+void BM_ProgramExportWithTheBottomLogo(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const std::string clip = Footage(width, 4);
+    if (clip.empty()) return state.SkipWithError("footage could not be made");
+    bench_window::StudioProgram program(STUDIO_PROGRAM_PATH, MediaDir() + "/program-home", nullptr);
+    if (!program.Export(clip, false).ok || !program.Export(clip, true).ok)
+        return state.SkipWithError("the program's export failed");
+    for (auto _ : state) {
+        std::vector<double> plainSeconds, logoSeconds, ratios;
+        for (int pair = 0; pair < 3; ++pair) {
+            const bool logoFirst = pair % 2 == 1;
+            const bench_window::ProgramExport a = program.Export(clip, logoFirst);
+            const bench_window::ProgramExport b = program.Export(clip, !logoFirst);
+            if (!a.ok || !b.ok) return state.SkipWithError(("the program's export failed: " + a.error + b.error).c_str());
+            const double plain = logoFirst ? b.seconds : a.seconds;
+            const double logo = logoFirst ? a.seconds : b.seconds;
+            plainSeconds.push_back(plain);
+            logoSeconds.push_back(logo);
+            ratios.push_back(plain / logo);
+        }
+        state.SetIterationTime(Median(logoSeconds));
+        state.counters["plain_s"] = Median(plainSeconds);
+        state.counters["logo_s"] = Median(logoSeconds);
+        // The logo's export speed as a share of the plain one's.
+        state.counters["speed_ratio"] = Median(ratios);
+        state.counters["speed_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    }
+}
+BENCHMARK(BM_ProgramExportWithTheBottomLogo)->Arg(3840)->Arg(5760)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Argument: 0 paused, 1 playing; a 3840x1920 30 fps clip long enough to play 10 s without a loop.
 void BM_WindowCpuVersusVelPlay(benchmark::State& state) {

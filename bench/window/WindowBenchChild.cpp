@@ -1,16 +1,12 @@
 // The main window as a user starts it, for window_bench: a program of its own, linked as the
 // studio is, so that its start, its CPU and its peak are the studio's.
-// Usage: window_bench_child export <clip> <folder> | cpu <clip> paused|playing <seconds> | first <clip>
+// Usage: window_bench_child cpu <clip> paused|playing <seconds> | first <clip>
 // Prints one "RESULT key value ..." line.
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <chrono>
@@ -18,16 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
 
 #include "Core/private/qt/qtPlatform.h"
 #include "Renderer/HybridRender.h"
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
 #include "project/rendering/ProjectPreviewer.h"
-#include "utilities/PersistentExportParam.h"
-#include "utilities/WorkspaceSettings.h"
-#include "widgets/dialogs/VideoExportSettings.h"
 #include "widgets/player/PlayerCanvas.h"
 #include "widgets/player/PlayerWidget.h"
 
@@ -65,32 +57,6 @@ void Pump(double seconds) {
     loop.exec();
 }
 
-// Presses OK in each export dialog the command opens, as the user does, and keeps the task the
-// settings dialog made (the queue's pump may start it before the command returns).
-class PressOk : public QObject {
-public:
-    std::shared_ptr<PersistentExportParam> task;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        if (event->type() != QEvent::Show || !dialog || !dialog->isWindow()) return false;
-        QTimer::singleShot(0, dialog, [this, dialog] {
-            for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-                if (button->isVisible() && button->text() == "OK") {
-                    button->click();
-                    if (auto* settings = qobject_cast<studio::VideoExportSettings*>(dialog)) {
-                        task = settings->exportParam();
-                    }
-                    return;
-                }
-            }
-            dialog->accept();
-        });
-        return false;
-    }
-};
-
 struct Window {
     studio::VelmoraStudio window;
     studio::PlayerCanvas* canvas = nullptr;
@@ -122,43 +88,6 @@ struct Window {
 [[noreturn]] void Finish() {
     std::fflush(stdout);
     _exit(0);
-}
-
-int ChildExport(const QString& clip, const QString& outFolder) {
-    Window w;
-    if (!w.Open(clip)) return 2;
-    w.Pause();
-    studio::WorkspaceSettings::instance()->setLastVisitDir(outFolder);
-    QAction* exportAction = w.window.findChild<QAction*>("action_export");
-    if (!exportAction) return 3;
-    PressOk ok;
-    qApp->installEventFilter(&ok);
-    const uint64_t drawsBefore = w.Host().GetDrawCount();
-    const auto start = Clock::now();
-    const double cpuBefore = CpuSeconds();
-    exportAction->trigger();
-    qApp->removeEventFilter(&ok);
-    const std::shared_ptr<PersistentExportParam> task = ok.task;
-    if (!task) return 4;
-    const QString dest = task->destFile;
-    // The queue starts a task at its next tick, and hands its end on at the tick after it.
-    double startWait = -1;
-    const bool done = PumpUntil(
-        [&] {
-            if (startWait < 0 && !w.window.runningExportTasks().isEmpty()) startWait = Since(start);
-            return w.window.pendingExportTasks().empty() && w.window.runningExportTasks().isEmpty() &&
-                   QFileInfo::exists(dest);
-        },
-        1800000);
-    const double seconds = Since(start);
-    const double cpu = CpuSeconds() - cpuBefore;
-    if (!done) return 5;
-    std::printf(
-        "RESULT seconds %.3f cpu_seconds %.3f start_wait %.3f bitrate %lld width %d height %d preview_draws %llu dest "
-        "%s\n",
-        seconds, cpu, startWait, static_cast<long long>(task->bitRate), task->width, task->height,
-        static_cast<unsigned long long>(w.Host().GetDrawCount() - drawsBefore), dest.toLocal8Bit().constData());
-    Finish();
 }
 
 int ChildCpu(const QString& clip, bool paused, double seconds) {
@@ -208,7 +137,6 @@ int Child(int argc, char** argv, const Clock::time_point& mainStart) {
     const std::string mode = argv[1];
     const QString clip = QString::fromLocal8Bit(argv[2]);
     int code = 1;
-    if (mode == "export" && argc >= 4) code = ChildExport(clip, QString::fromLocal8Bit(argv[3]));
     if (mode == "cpu" && argc >= 5) code = ChildCpu(clip, std::strcmp(argv[3], "paused") == 0, std::atof(argv[4]));
     if (mode == "first") code = ChildFirstPicture(clip, mainStart);
     // The figures are out; the tear-down is not measured.
@@ -221,7 +149,7 @@ int Child(int argc, char** argv, const Clock::time_point& mainStart) {
 int main(int argc, char** argv) {
     const auto mainStart = Clock::now();
     if (argc < 3) {
-        std::fprintf(stderr, "usage: window_bench_child export|cpu|first <clip> ...\n");
+        std::fprintf(stderr, "usage: window_bench_child cpu|first <clip> ...\n");
         return 1;
     }
     return Child(argc, argv, mainStart);
