@@ -14,6 +14,7 @@ extern "C" {
 #include "exporter/video/CoupleVideoReader.h"
 #include "exporter/video/ImageToVideoReader.h"
 #include "exporter/video/SingleVideoReader.h"
+#include "knife/MachineBudget.h"
 #include "llog/llog.h"
 
 namespace vel {
@@ -259,10 +260,10 @@ std::shared_ptr<Error> RenderExporter::InitNextFileClip(const std::shared_ptr<Ex
     } else {
         reader = std::make_shared<ImageToVideoReader>(info->width, info->height, info->fps, clip->end);
     }
-    if (outputSettingsCallback_) {
-        reader->SetOutputSettingCallback(
-            [this](OutputSettings& settings) { outputSettingsCallback_(clipIndex, settings); });
-    }
+    reader->SetOutputSettingCallback([this](OutputSettings& settings) {
+        settings[OutputSettingKey::kDecodeThreads] = knife::MachineBudget::Current().ExportDecodeThreads();
+        if (outputSettingsCallback_) outputSettingsCallback_(clipIndex, settings);
+    });
     if (auto error = reader->Init(info->softwareDecoding)) return error;
     clipHasAudio = reader->GetAudioTrack() != nullptr;
 

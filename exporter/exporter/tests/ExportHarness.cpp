@@ -162,7 +162,12 @@ Outcome RunJob(Job& job) {
         onEventThread();
         format = AV_PIX_FMT_YUV420P;
     });
-    exporter->setOutputSettingsCallback([&](int, vel::OutputSettings&) { onEventThread(); });
+    exporter->setOutputSettingsCallback([&](int, vel::OutputSettings& settings) {
+        onEventThread();
+        const auto threads = settings.find(vel::OutputSettingKey::kDecodeThreads);
+        std::lock_guard<std::mutex> lock(mutex);
+        outcome.decodeThreads.push_back(threads == settings.end() ? -1 : vel::any_cast<int>(threads->second));
+    });
     exporter->setVideoInputSettingsCallback([&](vel::InputSettings&) { onEventThread(); });
     exporter->setWriterSettingsCallback([&](vel::InputSettings&) { onEventThread(); });
     if (job.beforeStart) job.beforeStart(*exporter);

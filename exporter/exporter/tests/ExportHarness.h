@@ -114,6 +114,7 @@ struct Outcome {
     int clipsFinishedBeforeState = -1;
     std::set<std::thread::id> eventThreads;  // every callback documented for the event thread
     std::set<std::thread::id> clipFinishedThreads;
+    std::vector<int> decodeThreads;  // asked of each clip's decoder, as the settings callback sees them
 };
 
 struct Job {

@@ -15,6 +15,7 @@
 #include "TempDir.h"
 #include "TestMedia.h"
 #include "editor2/codec/FFmpegEncoder.h"
+#include "knife/MachineBudget.h"
 
 namespace {
 
@@ -516,6 +517,23 @@ TEST(RenderExporterTest, CallbacksRunOnTheirDocumentedThreads) {
     std::vector<int> order = job.render->setUpAndUpdates();
     order.erase(std::unique(order.begin(), order.end()), order.end());
     EXPECT_EQ(order, (std::vector<int>{-1, 0, -1, 1}));
+}
+
+// One decode thread up to 16 cores, as measured there; more on larger machines.
+TEST(RenderExporterTest, EachClipsDecoderGetsTheMachinesThreads) {
+    vel_testing::TempDir dir;
+    const std::string path = TestMediaPath(TestMedia::kCoded5994);
+    for (const auto& [cores, threads] : {std::pair{4, 1}, std::pair{16, 1}, std::pair{40, 3}}) {
+        SCOPED_TRACE(cores);
+        knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(cores, int64_t(16) << 30));
+        Job job;
+        job.info = MakeInfo(dir.File("out.mp4"), 30);
+        job.clips = {Clip(path, 0, 300), Clip(path, 600, 900)};
+        const Outcome outcome = RunJob(job);
+        ExpectFinished(outcome);
+        EXPECT_EQ(outcome.decodeThreads, (std::vector<int>{threads, threads}));
+    }
+    knife::MachineBudget::SetCurrentForTesting(std::nullopt);
 }
 
 TEST(RenderExporterTest, EstimateSizeCountsAudioAndTenPercentOverTheVideoRate) {

@@ -19,21 +19,21 @@ struct Machine {
 TEST(MachineBudgetTest, CountsFollowTheCoresAndTheMemory) {
     struct Case {
         Machine machine;
-        int encode4k, encode6k, encodeSmall, stitchThreads, stitchBands, previewDecode, queue4k, queue6k;
+        int encode4k, encode6k, encodeSmall, stitchThreads, stitchBands, previewDecode, exportDecode, queue4k, queue6k;
     };
     const Case cases[] = {
-        {{4, 16 * kGiB}, 3, 3, 0, 4, 12, 2, 2, 2},
-        {{8, 16 * kGiB}, 5, 5, 0, 8, 24, 4, 2, 2},
-        {{16, 16 * kGiB}, 9, 10, 0, 16, 48, 6, 2, 2},
-        {{32, 16 * kGiB}, 18, 20, 0, 32, 96, 6, 2, 2},
-        {{1, 16 * kGiB}, 1, 1, 0, 1, 3, 1, 2, 2},
+        {{4, 16 * kGiB}, 3, 3, 0, 4, 12, 2, 1, 2, 2},
+        {{8, 16 * kGiB}, 5, 5, 0, 8, 24, 4, 1, 2, 2},
+        {{16, 16 * kGiB}, 9, 10, 0, 16, 48, 6, 1, 2, 2},
+        {{32, 16 * kGiB}, 18, 20, 0, 32, 96, 6, 2, 2, 2},
+        {{1, 16 * kGiB}, 1, 1, 0, 1, 3, 1, 1, 2, 2},
         // Unknown memory bounds nothing.
-        {{16, 0}, 9, 10, 0, 16, 48, 6, 2, 2},
+        {{16, 0}, 9, 10, 0, 16, 48, 6, 1, 2, 2},
         // 1 GiB: half of it holds three x264 threads at 5760x2880 (149 MB each), eight at
         // 3840x1920; a queue's share holds one unit.
-        {{16, 1 * kGiB}, 8, 3, 0, 16, 48, 6, 1, 1},
-        {{32, 2 * kGiB}, 16, 7, 0, 32, 96, 6, 2, 1},
-        {{16, 64 * 1024 * 1024}, 1, 1, 0, 16, 48, 6, 1, 1},
+        {{16, 1 * kGiB}, 8, 3, 0, 16, 48, 6, 1, 1, 1},
+        {{32, 2 * kGiB}, 16, 7, 0, 32, 96, 6, 2, 2, 1},
+        {{16, 64 * 1024 * 1024}, 1, 1, 0, 16, 48, 6, 1, 1, 1},
     };
     for (const Case& c : cases) {
         const knife::MachineBudget budget(c.machine.cores, c.machine.bytes);
@@ -44,6 +44,7 @@ TEST(MachineBudgetTest, CountsFollowTheCoresAndTheMemory) {
         EXPECT_EQ(budget.StitchThreads(), c.stitchThreads);
         EXPECT_EQ(budget.StitchBands(), c.stitchBands);
         EXPECT_EQ(budget.PreviewDecodeThreads(), c.previewDecode);
+        EXPECT_EQ(budget.ExportDecodeThreads(), c.exportDecode);
         EXPECT_EQ(budget.ExportQueueLength(3840, 1920), c.queue4k);
         EXPECT_EQ(budget.ExportQueueLength(5760, 2880), c.queue6k);
     }
@@ -59,6 +60,7 @@ TEST(MachineBudgetTest, OddInputsGiveUsableCounts) {
     const knife::MachineBudget huge(4096, 1024 * kGiB);
     EXPECT_EQ(huge.EncoderThreads(7680, 3840), 64);
     EXPECT_EQ(huge.PreviewDecodeThreads(), 6);
+    EXPECT_EQ(huge.ExportDecodeThreads(), 8);
 }
 
 TEST(MachineBudgetTest, ReadsMemAvailable) {

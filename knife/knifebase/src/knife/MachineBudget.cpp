@@ -38,6 +38,12 @@ constexpr int kStitchBandsPerThread = 3;
 // most leaves the rest to the renderer.
 constexpr int kMaxPreviewDecodeThreads = 6;
 
+// One decode thread feeds an export of 5760x2880 on 16 cores several times faster than the
+// stitch and the encoder use the pictures, and holds no pictures for other threads; larger
+// machines export faster and get one more for each 16 cores, up to half of FFmpeg's own most.
+constexpr int kCoresPerExportDecodeThread = 16;
+constexpr int kMaxExportDecodeThreads = 8;
+
 // Two units waiting at each stage keep the pipeline as fast as five do; each one is a decoded and
 // an encoded picture, 3 bytes a pixel (22 MB at 3840x1920), and each queue may hold this share
 // of the free memory.
@@ -105,6 +111,10 @@ int MachineBudget::StitchBands() const {
 
 int MachineBudget::PreviewDecodeThreads() const {
     return std::min(kMaxPreviewDecodeThreads, std::max(1, cores_ / 2));
+}
+
+int MachineBudget::ExportDecodeThreads() const {
+    return std::min(kMaxExportDecodeThreads, (cores_ + kCoresPerExportDecodeThread - 1) / kCoresPerExportDecodeThread);
 }
 
 int MachineBudget::ExportQueueLength(int width, int height) const {

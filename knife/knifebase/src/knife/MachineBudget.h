@@ -33,6 +33,8 @@ public:
     int StitchBands() const;
     // Threads of one preview decoder.
     int PreviewDecodeThreads() const;
+    // Threads of an export's source decoder.
+    int ExportDecodeThreads() const;
     // Units waiting at each stage of an export of the picture (render and writer queues).
     int ExportQueueLength(int width, int height) const;
 

@@ -3,6 +3,7 @@
 #include "editor2/preview2/PreviewError.h"
 #include "editor2/preview2/cutscenes/CutscenesEncoder.h"
 #include "editor2/utils/Extradata.h"
+#include "knife/MachineBudget.h"
 #include "llog/llog.h"
 
 namespace vel {
@@ -70,7 +71,7 @@ std::shared_ptr<Error> CutscenesDecoder::Decode(const std::shared_ptr<MediaSampl
             {OutputSettingKey::kCodecID, codec_->id},
             {OutputSettingKey::kVideoWidth, width},
             {OutputSettingKey::kVideoHeight, height},
-            {OutputSettingKey::kDecodeThreads, 6},
+            {OutputSettingKey::kDecodeThreads, knife::MachineBudget::Current().PreviewDecodeThreads()},
             {OutputSettingKey::kExtradata, Extradata(extradata_.data(), static_cast<int32_t>(extradata_.size()))},
         };
         ++openCount_;
