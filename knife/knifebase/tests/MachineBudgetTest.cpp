@@ -14,19 +14,22 @@ struct Machine {
     int64_t bytes;
 };
 
-// On 16 cores with room the counts are the ones measured there; fewer cores get fewer threads,
-// more cores more encoder threads; little memory bounds the encoder's threads and the queues.
+// On 16 cores with room the counts are the ones measured there; fewer cores get fewer threads
+// (the encoder three a four cores, at least four), more cores more encoder threads; little memory bounds the
+// encoder's threads and the queues.
 TEST(MachineBudgetTest, CountsFollowTheCoresAndTheMemory) {
     struct Case {
         Machine machine;
         int encode4k, encode6k, encodeSmall, stitchThreads, stitchBands, previewDecode, exportDecode, queue4k, queue6k;
     };
     const Case cases[] = {
-        {{4, 16 * kGiB}, 3, 3, 0, 4, 12, 2, 1, 2, 2},
-        {{8, 16 * kGiB}, 5, 5, 0, 8, 24, 4, 1, 2, 2},
+        {{4, 16 * kGiB}, 4, 4, 0, 4, 12, 2, 1, 2, 2},
+        {{8, 16 * kGiB}, 6, 6, 0, 8, 24, 4, 1, 2, 2},
         {{16, 16 * kGiB}, 9, 10, 0, 16, 48, 6, 1, 2, 2},
         {{32, 16 * kGiB}, 18, 20, 0, 32, 96, 6, 2, 2, 2},
         {{1, 16 * kGiB}, 1, 1, 0, 1, 3, 1, 1, 2, 2},
+        {{2, 16 * kGiB}, 2, 2, 0, 2, 6, 1, 1, 2, 2},
+        {{12, 16 * kGiB}, 9, 9, 0, 12, 36, 6, 1, 2, 2},
         // Unknown memory bounds nothing.
         {{16, 0}, 9, 10, 0, 16, 48, 6, 1, 2, 2},
         // 1 GiB: half of it holds three x264 threads at 5760x2880 (149 MB each), eight at

@@ -23,6 +23,8 @@ constexpr int64_t kLargeEncodePixels = 5760 * 2880;
 // ten encode slower than the stitch.
 constexpr int kBoundedEncodeThreads = 9;
 constexpr int kLargeEncodeThreads = 10;
+// Fewer frame threads leave x264 behind the stitch on a small machine.
+constexpr int kMinSmallMachineEncodeThreads = 4;
 // Beyond this x264's frame threads only add latency and pictures held.
 constexpr int kMaxEncodeThreads = 64;
 // What one more x264 thread holds, in bytes a pixel (about 70 MB at 3840x1920).
@@ -90,9 +92,14 @@ int MachineBudget::EncoderThreads(int width, int height) const {
     const int64_t pixels = Pixels(width, height);
     if (pixels < kBoundedEncodePixels) return 0;
     const int reference = pixels >= kLargeEncodePixels ? kLargeEncodeThreads : kBoundedEncodeThreads;
-    // The reference count's share of the cores, rounded up: on 4 cores two threads at 3840x1920
-    // encode slower than the stitch, three keep up.
-    int threads = int((int64_t(reference) * cores_ + kReferenceCores - 1) / kReferenceCores);
+    // The reference count's share of the cores, rounded up; on fewer cores, where the encoder is
+    // most of the work, three a four cores and at least four (never more than the cores or the
+    // reference count). At 3840x1920 four threads on 4 cores export 13 % faster than three, and
+    // six on 8 cores 15 % faster than five within 0.66 of ffmpeg's memory (eight: 6 % more for 11 %
+    // more memory).
+    const int share = int((int64_t(reference) * cores_ + kReferenceCores - 1) / kReferenceCores);
+    const int small = std::max(kMinSmallMachineEncodeThreads, (3 * cores_ + 3) / 4);
+    int threads = std::max(share, std::min({small, cores_, reference}));
     threads = std::min(std::max(threads, 1), kMaxEncodeThreads);
     if (availableBytes_ > 0) {
         const int64_t fit = availableBytes_ / kEncodeMemoryShare / (pixels * kEncodeThreadBytesPerPixel);
