@@ -15,16 +15,20 @@ extern "C" {
 }
 
 #include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
-#include "Media/SimdDispatch.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "Renderer/CpuStickerOverlay.h"
 #include "knife/MachineBudget.h"
+#include "knife/SimdDispatch.h"
 
 #if VEL_SIMD_X86
 #include <immintrin.h>
 #endif
 
 namespace kelrender {
+
+using knife::SimdBody;
+using knife::SimdDispatch;
+
 namespace {
 
 using Vertex = DynamicVertexDoubleFisheyeStitchObject::Vertex;

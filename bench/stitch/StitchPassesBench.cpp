@@ -31,7 +31,6 @@
 #include "CameraModel/FisheyeModel.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Gfx/private/gl/glLoader.h"
-#include "Media/SimdDispatch.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/SphereRenderModel.h"
@@ -41,6 +40,7 @@
 #include "Stabilization/SequenceStabilizer.h"
 #include "StitchBenchSupport.h"
 #include "editor2/MediaSample.h"
+#include "knife/SimdDispatch.h"
 
 namespace {
 
@@ -83,13 +83,13 @@ void BM_StitchPasses(benchmark::State& state) {
     // The SIMD body of the CPU's work: kBodyOfTheProcess or a body forced.
     const int body = int(state.range(3));
     if (body != kBodyOfTheProcess &&
-        kelrender::SimdDispatch::ForceForTesting(kelrender::SimdBody(body)) != kelrender::SimdBody(body)) {
-        kelrender::SimdDispatch::ClearForTesting();
+        knife::SimdDispatch::ForceForTesting(knife::SimdBody(body)) != knife::SimdBody(body)) {
+        knife::SimdDispatch::ClearForTesting();
         state.SkipWithError("the processor lacks the body");
         return;
     }
     struct Unforce {
-        ~Unforce() { kelrender::SimdDispatch::ClearForTesting(); }
+        ~Unforce() { knife::SimdDispatch::ClearForTesting(); }
     } unforce;
     const bool cpuConversion = variant != 0;
     const bool perFrameGrid = variant >= 2;
@@ -215,7 +215,7 @@ void BM_StitchPasses(benchmark::State& state) {
                                             ", per-frame grid and logo drawn on the CPU",
                                             ", per-frame grid and logo drawn by GL"};
     const std::string simd = variant == 1 || variant == 3 || variant == 4
-                                 ? std::string(", ") + kelrender::SimdDispatch::Name(kelrender::SimdDispatch::Body())
+                                 ? std::string(", ") + knife::SimdDispatch::Name(knife::SimdDispatch::Body())
                                  : std::string();
     state.SetLabel(sphere ? size + " to a sphere view 1280x720 RGBA"
                           : "flat stitch " + size + " YUV420P" + kVariants[variant] + simd);

@@ -11,16 +11,20 @@
 
 #include "ColorConvert/ColorConvertConstants.h"
 #include "Gfx/private/gl/glLoader.h"
-#include "Media/SimdDispatch.h"
 #include "Media/TextureLoader/GlPlaneUpload.h"
 #include "Media/TextureLoader/YuvTextureLoader.h"
 #include "editor2/MediaSample.h"
+#include "knife/SimdDispatch.h"
 
 #if VEL_SIMD_X86
 #include <immintrin.h>
 #endif
 
 namespace kelrender {
+
+using knife::SimdBody;
+using knife::SimdDispatch;
+
 namespace {
 
 // Bands of rows converted on threads of their own while GL uploads the bands before them, through a

@@ -20,7 +20,6 @@
 #include "Core/AppContext.h"
 #include "LoaderTestSupport.h"
 #include "Media/RenderFrameGroup.h"
-#include "Media/SimdDispatch.h"
 #include "Media/TextureLoader/Nv12TextureLoader.h"
 #include "Media/TextureLoader/OpenGLRgbTextureFrame.h"
 #include "Media/TextureLoader/Yuv420pTextureLoader.h"
@@ -34,6 +33,7 @@
 #include "editor2/MediaSample.h"
 #include "footage/FootageGenerator.h"
 #include "knife/MachineBudget.h"
+#include "knife/SimdDispatch.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -42,6 +42,9 @@ extern "C" {
 
 namespace kelrender {
 namespace {
+
+using knife::SimdBody;
+using knife::SimdDispatch;
 
 using vel_testing::Image;
 

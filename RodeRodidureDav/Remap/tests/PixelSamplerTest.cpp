@@ -8,12 +8,27 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include "knife/SimdDispatch.h"
 #include "remap/ParallelRemap.h"
 #include "remap/PixelSampler.h"
 
 namespace {
 
+using knife::SimdBody;
+using knife::SimdDispatch;
+
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The remaps take the forced body while this lives.
+class ForcedBody {
+public:
+    explicit ForcedBody(SimdBody body) : taken_(SimdDispatch::ForceForTesting(body)) {}
+    ~ForcedBody() { SimdDispatch::ClearForTesting(); }
+    SimdBody taken() const { return taken_; }
+
+private:
+    SimdBody taken_;
+};
 
 // The sampler rule written out once more, step by step, as the reference for every member.
 struct RefAxis {
@@ -142,18 +157,22 @@ void checkFamily(
             map.at<cv::Vec2f>(static_cast<int>(i) / cols, static_cast<int>(i) % cols) = points[i];
         cv::Mat mask(rows, cols, CV_8UC1, cv::Scalar(1));
         mask.at<uint8_t>(0, 1) = 0;
-        for (const bool masked : {false, true}) {
-            if (masked && !hasMask) continue;
-            cv::Mat dst(rows, cols, src.type(), cv::Scalar::all(77));
-            remap(src, dst, map, masked ? &mask : nullptr, slot % 4, slot / 4, 8);
-            for (int i = 0; i < rows; ++i)
-                for (int j = 0; j < cols; ++j) {
-                    const cv::Vec2f p = map.at<cv::Vec2f>(i, j);
-                    const bool skip = (p[0] == 0 && p[1] == 0) || (masked && mask.at<uint8_t>(i, j) == 0);
-                    const cv::Vec<T, N> want = skip ? fill : refSample<T, N>(src, p, slot, fill, N);
-                    const cv::Vec<T, N> got = dst.at<cv::Vec<T, N>>(i, j);
-                    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "masked " << masked << " point " << p;
-                }
+        for (const SimdBody body : SimdDispatch::Available()) {
+            SCOPED_TRACE(SimdDispatch::Name(body));
+            const ForcedBody forced(body);
+            for (const bool masked : {false, true}) {
+                if (masked && !hasMask) continue;
+                cv::Mat dst(rows, cols, src.type(), cv::Scalar::all(77));
+                remap(src, dst, map, masked ? &mask : nullptr, slot % 4, slot / 4, 8);
+                for (int i = 0; i < rows; ++i)
+                    for (int j = 0; j < cols; ++j) {
+                        const cv::Vec2f p = map.at<cv::Vec2f>(i, j);
+                        const bool skip = (p[0] == 0 && p[1] == 0) || (masked && mask.at<uint8_t>(i, j) == 0);
+                        const cv::Vec<T, N> want = skip ? fill : refSample<T, N>(src, p, slot, fill, N);
+                        const cv::Vec<T, N> got = dst.at<cv::Vec<T, N>>(i, j);
+                        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "masked " << masked << " point " << p;
+                    }
+            }
         }
     }
 }
@@ -251,7 +270,19 @@ TEST(PixelSamplerFamily, ChannelCountBelowThePixelWritesOnlyTheFirstElements) {
     EXPECT_EQ(out, cv::Vec3b(10, 20, 3));
 }
 
-TEST(ParallelRemap, ZeroPointsAreSkippedInEveryConventionButHalfPointsAreSampled) {
+// Each remap test runs once with every body the processor has forced.
+class ParallelRemap : public ::testing::TestWithParam<SimdBody> {
+protected:
+    void SetUp() override { ASSERT_EQ(forced_.taken(), GetParam()); }
+
+private:
+    const ForcedBody forced_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Bodies, ParallelRemap, ::testing::ValuesIn(SimdDispatch::Available()),
+                         [](const auto& info) { return std::string(SimdDispatch::Name(info.param)); });
+
+TEST_P(ParallelRemap, ZeroPointsAreSkippedInEveryConventionButHalfPointsAreSampled) {
     const cv::Mat src = randomImage<uint8_t, 1>(9, 9, 3);
     cv::Mat map(1, 3, CV_32FC2);
     map.at<cv::Vec2f>(0, 0) = {0, 0};
@@ -269,7 +300,7 @@ TEST(ParallelRemap, ZeroPointsAreSkippedInEveryConventionButHalfPointsAreSampled
 
 // A map of half the destination's size is sampled at (j / 2, i / 2), its columns wrapping, so the
 // last destination column blends the map's last and first column.
-TEST(ParallelRemap, SmallerMapIsResampledWithWrappingColumns) {
+TEST_P(ParallelRemap, SmallerMapIsResampledWithWrappingColumns) {
     const cv::Mat src = randomImage<float, 1>(40, 60, 9);
     cv::Mat map(5, 8, CV_32FC2);
     cv::RNG rng(2);
@@ -290,7 +321,7 @@ TEST(ParallelRemap, SmallerMapIsResampledWithWrappingColumns) {
 
 // Every row and column is written once whatever the thread count, also across the column
 // tiles of wide rows.
-TEST(ParallelRemap, RowBandsCoverEveryRowForAnyThreadCount) {
+TEST_P(ParallelRemap, RowBandsCoverEveryRowForAnyThreadCount) {
     const cv::Mat src = randomImage<uint8_t, 3>(30, 40, 4);
     for (const int cols : {17, 1100}) {
         for (const int rows : {10, 5, 0, 1, 33}) {
@@ -314,7 +345,7 @@ TEST(ParallelRemap, RowBandsCoverEveryRowForAnyThreadCount) {
 }
 
 // Sources too small for a four-element read anywhere are read element by element.
-TEST(ParallelRemap, OnePixelSourcesStayInsideTheirBuffer) {
+TEST_P(ParallelRemap, OnePixelSourcesStayInsideTheirBuffer) {
     const cv::Mat bytes(1, 1, CV_8UC3, cv::Scalar(7, 8, 9));
     const cv::Mat floats(1, 1, CV_32FC3, cv::Scalar(0.5, 1.5, 2.5));
     const cv::Mat map(2, 3, CV_32FC2, cv::Scalar(0.25, 0.75));
@@ -327,7 +358,7 @@ TEST(ParallelRemap, OnePixelSourcesStayInsideTheirBuffer) {
     }
 }
 
-TEST(ParallelRemap, RefusedCallsLeaveTheDestinationAlone) {
+TEST_P(ParallelRemap, RefusedCallsLeaveTheDestinationAlone) {
     const cv::Mat src8 = randomImage<uint8_t, 1>(8, 8, 1);
     const cv::Mat map(4, 4, CV_32FC2, cv::Scalar(2.5, 3.5));
     struct Case {
@@ -357,6 +388,80 @@ TEST(ParallelRemap, RefusedCallsLeaveTheDestinationAlone) {
         c.call(dst);
         EXPECT_EQ(cv::countNonZero(dst.reshape(1) != 5), 0) << c.what;
     }
+}
+
+// Every body writes the portable body's bytes for every pixel type and slot: on sources with a
+// row step beyond their pixels, with rows longer than a column tile, with points anywhere (outside
+// the image, not finite, the "no source" point) and with a map smaller than the destination.
+TEST(ParallelRemapBodies, EveryBodyWritesThePortableBodysBytes) {
+    using Plain = void (*)(const cv::Mat&, cv::Mat&, const cv::Mat&, int, int, int);
+    using Masked = void (*)(const cv::Mat&, cv::Mat&, const cv::Mat&, const cv::Mat&, int, int, int);
+    const struct {
+        const char* name;
+        int type;
+        Plain plain;
+        Masked masked;
+    } remaps[] = {
+        {"8UC1", CV_8UC1, vel::remapParallel8U, nullptr},
+        {"8UC3", CV_8UC3, vel::remapParallel8UC3, nullptr},
+        {"32FC1", CV_32FC1, vel::remapParallel32FC1, nullptr},
+        {"32FC2", CV_32FC2, vel::remapParallel32FC2, nullptr},
+        {"32FC3", CV_32FC3, vel::remapParallel32FC3, nullptr},
+        {"masked 8UC3", CV_8UC3, nullptr, vel::remapParallelMasked8UC3},
+        {"masked 16UC1", CV_16UC1, nullptr, vel::remapParallelMasked16UC1},
+    };
+    const int rows = 23, cols = 700;
+    cv::RNG rng(17);
+    cv::Mat map(rows, cols, CV_32FC2);
+    rng.fill(map, cv::RNG::UNIFORM, -80.0, 380.0);
+    const std::vector<cv::Vec2f> edges = edgePoints();
+    for (size_t k = 0; k < edges.size(); ++k) map.at<cv::Vec2f>(int(k % rows), int(k * 7 % cols)) = edges[k];
+    map.at<cv::Vec2f>(3, 3) = {0, 0};
+    cv::Mat normalised(rows, cols, CV_32FC2);
+    rng.fill(normalised, cv::RNG::UNIFORM, -0.3, 1.3);
+    cv::Mat small(rows / 2, cols / 3, CV_32FC2);
+    rng.fill(small, cv::RNG::UNIFORM, -5.0, 300.0);
+    cv::Mat mask(rows, cols, CV_8UC1);
+    rng.fill(mask, cv::RNG::UNIFORM, 0, 3);
+    const std::vector<SimdBody> bodies = SimdDispatch::Available();
+    int compared = 0;
+
+    for (const auto& r : remaps) {
+        SCOPED_TRACE(r.name);
+        cv::Mat whole(64, 301, r.type);
+        if (CV_MAT_DEPTH(r.type) == CV_32F)
+            rng.fill(whole, cv::RNG::UNIFORM, -50.0, 300.0);
+        else
+            rng.fill(whole, cv::RNG::UNIFORM, 0, CV_MAT_DEPTH(r.type) == CV_16U ? 65536 : 256);
+        const cv::Mat sources[] = {whole, whole(cv::Rect(5, 3, 250, 41))};
+        cv::Mat start(rows, cols, r.type);
+        rng.fill(start, cv::RNG::UNIFORM, 0, 200);
+        for (const cv::Mat& src : sources)
+            for (const cv::Mat* m : {&map, &normalised, &small})
+                for (int slot = 0; slot < 8; ++slot) {
+                    const auto run = [&](SimdBody body) {
+                        const ForcedBody forced(body);
+                        cv::Mat dst = start.clone();
+                        if (r.plain)
+                            r.plain(src, dst, *m, slot % 4, slot / 4, 4);
+                        else
+                            r.masked(src, dst, *m, mask, slot % 4, slot / 4, 4);
+                        return dst;
+                    };
+                    const cv::Mat portable = run(SimdBody::kPortable);
+                    for (size_t b = 1; b < bodies.size(); ++b) {
+                        const cv::Mat got = run(bodies[b]);
+                        size_t differing = 0;
+                        for (int i = 0; i < rows; ++i)
+                            differing += std::memcmp(got.ptr(i), portable.ptr(i), got.cols * got.elemSize()) != 0;
+                        EXPECT_EQ(differing, 0u) << SimdDispatch::Name(bodies[b]) << " differs from portable in "
+                                                 << differing << " rows, slot " << slot << ", source "
+                                                 << src.cols << "x" << src.rows << ", map " << m->cols;
+                        ++compared;
+                    }
+                }
+    }
+    EXPECT_EQ(compared, 7 * 2 * 3 * 8 * int(bodies.size() - 1));
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 #include "Media/TextureLoader/RgbTextureLoader.h"
 #include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
 #include "Media/TextureLoader/Yuv420pTextureLoader.h"
-#include "Media/SimdDispatch.h"
 #include "TempDir.h"
 #include "footage/FootageGenerator.h"
+#include "knife/SimdDispatch.h"
 #include "Gfx/private/gl/glLoader.h"
 
 extern "C" {
@@ -335,20 +335,20 @@ TEST_F(DecodedFrameTest, ConversionsMatchSwscaleWithinTwoLevels) {
 }
 
 // Each of the conversion's bodies that the processor runs, forced for the test.
-class CpuConversionTest : public DecodedFrameTest, public ::testing::WithParamInterface<kelrender::SimdBody> {
+class CpuConversionTest : public DecodedFrameTest, public ::testing::WithParamInterface<knife::SimdBody> {
 protected:
     void SetUp() override {
         DecodedFrameTest::SetUp();
-        ASSERT_EQ(kelrender::SimdDispatch::ForceForTesting(GetParam()), GetParam());
+        ASSERT_EQ(knife::SimdDispatch::ForceForTesting(GetParam()), GetParam());
     }
     void TearDown() override {
-        kelrender::SimdDispatch::ClearForTesting();
+        knife::SimdDispatch::ClearForTesting();
         DecodedFrameTest::TearDown();
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Bodies, CpuConversionTest, ::testing::ValuesIn(kelrender::SimdDispatch::Available()),
-                         [](const auto& info) { return std::string(kelrender::SimdDispatch::Name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Bodies, CpuConversionTest, ::testing::ValuesIn(knife::SimdDispatch::Available()),
+                         [](const auto& info) { return std::string(knife::SimdDispatch::Name(info.param)); });
 
 // The CPU conversion is the GPU converter's maths: the same matrix on each luma texel and the
 // chroma texel at half its position, so its picture is the converted one, odd widths and padded rows
@@ -423,8 +423,8 @@ TEST_F(TextureLoaderTest, EveryConversionBodyGivesThePortableBytes) {
                 }
                 if (extra != 0) picture = vel_testing::Restride(*picture, extra);
                 std::vector<std::vector<uint8_t>> converted;
-                for (const kelrender::SimdBody body : kelrender::SimdDispatch::Available()) {
-                    kelrender::SimdDispatch::ForceForTesting(body);
+                for (const knife::SimdBody body : knife::SimdDispatch::Available()) {
+                    knife::SimdDispatch::ForceForTesting(body);
                     std::vector<uint8_t> rgba(size_t(4 * width) * height, 0);
                     // In two calls, the second from an odd row.
                     kelrender::RgbaConvertingTextureLoader::ConvertRows(*picture, 0, 3, rgba.data(), 4 * width);
@@ -432,16 +432,16 @@ TEST_F(TextureLoaderTest, EveryConversionBodyGivesThePortableBytes) {
                                                                         rgba.data() + 3 * 4 * width, 4 * width);
                     converted.push_back(rgba);
                 }
-                kelrender::SimdDispatch::ClearForTesting();
+                knife::SimdDispatch::ClearForTesting();
                 for (size_t b = 1; b < converted.size(); ++b) {
                     EXPECT_TRUE(converted[b] == converted[0])
-                        << kelrender::SimdDispatch::Name(kelrender::SimdBody(b)) << " differs from portable";
+                        << knife::SimdDispatch::Name(knife::SimdBody(b)) << " differs from portable";
                     ++compared;
                 }
             }
         }
     }
-    EXPECT_EQ(compared, 4 * 7 * 2 * int(kelrender::SimdDispatch::Available().size() - 1));
+    EXPECT_EQ(compared, 4 * 7 * 2 * int(knife::SimdDispatch::Available().size() - 1));
 }
 
 TEST_F(DecodedFrameTest, TaggedFramesKeepTheirRangeAndMatrix) {

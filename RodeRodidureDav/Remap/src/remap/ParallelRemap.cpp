@@ -8,16 +8,19 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__) && !defined(VEL_NO_SIMD)
-#include <emmintrin.h>
-#endif
-
+#include "knife/SimdDispatch.h"
 #include "llog/llog.h"
 #include "remap/PixelSampler.h"
+
+#if VEL_SIMD_X86
+#include <emmintrin.h>
+#endif
 
 namespace vel {
 
 namespace {
+
+using knife::SimdBody;
 
 // Pixels handled per step of a row: first the positions, offsets and weights of the whole chunk
 // in plain loops the compiler turns into vector code, then the corner reads and the blends.
@@ -56,7 +59,7 @@ inline T load(const uint8_t* p) {
     return v;
 }
 
-#if defined(__SSE2__) && !defined(VEL_NO_SIMD)
+#if VEL_SIMD_X86
 // Four elements from p as floats; the fourth lane is whatever follows the pixel.
 inline __m128 loadFour(const uint8_t* p, uint8_t) {
     const __m128i bytes = _mm_cvtsi32_si128(load<int>(p));
@@ -78,17 +81,17 @@ inline void storeThree(__m128 v, float* o) {
 }
 #endif
 
-// Blends one chunk of three-channel pixels; a pixel whose corners end within the last four
-// elements of the source reads them one by one.
-template <class T, class Cells>
+// Blends one chunk of three-channel pixels; with kSse, four elements at a time, except where a
+// pixel's corners end within the last four elements of the source, which read them one by one.
+template <bool kSse, class T, class Cells>
 inline void blendThree(const Cells& c, int n, const uint8_t* base, long long safeEnd, T* o) {
     for (int k = 0; k < n; ++k, o += 3) {
         if (!c.used[k]) continue;
         const uint8_t* p00 = base + c.top[k];
         const uint8_t* p01 = base + c.bottom[k];
         const int dx = c.right[k];
-#if defined(__SSE2__) && !defined(VEL_NO_SIMD)
-        if (static_cast<long long>(std::max(c.top[k], c.bottom[k]) + std::max(dx, 0)) <= safeEnd) {
+#if VEL_SIMD_X86
+        if (kSse && static_cast<long long>(std::max(c.top[k], c.bottom[k]) + std::max(dx, 0)) <= safeEnd) {
             // Channel-wise in the sampler's order: ((w00·p00 + w10·p10) + w01·p01) + w11·p11.
             const __m128 s =
                 _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(c.w00[k]), loadFour(p00, T())),
@@ -109,8 +112,8 @@ inline void blendThree(const Cells& c, int n, const uint8_t* base, long long saf
 }
 
 // One band of rows for one sampler: the loop is built per sampler so no pixel pays an indirect
-// call, and every value equals what the sampler itself would write.
-template <class T, int N, bool kWrapX, bool kWrapY, bool kNormalised, bool kMasked>
+// call, and every value equals what the sampler itself would write, in every body.
+template <bool kSse, class T, int N, bool kWrapX, bool kWrapY, bool kNormalised, bool kMasked>
 __attribute__((always_inline)) inline void remapBandBody(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map,
                                                          const cv::Mat& mask, int first, int last) {
     const int cols = dst.cols;
@@ -206,7 +209,7 @@ __attribute__((always_inline)) inline void remapBandBody(const cv::Mat& src, cv:
                                    c.w11[k] * static_cast<float>(r11[k]);
                     for (int k = 0; k < n; ++k) o[k] = c.used[k] ? static_cast<T>(c.sum[k]) : o[k];
                 } else if constexpr (N == 3) {
-                    blendThree<T>(c, n, base, safeEnd, o);
+                    blendThree<kSse, T>(c, n, base, safeEnd, o);
                 } else {
                     for (int k = 0; k < n; ++k, o += N) {
                         if (!c.used[k]) continue;
@@ -225,44 +228,49 @@ __attribute__((always_inline)) inline void remapBandBody(const cv::Mat& src, cv:
     }
 }
 
-template <class T, int N, bool kWrapX, bool kWrapY, bool kNormalised, bool kMasked>
-void remapBand(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int first, int last) {
-    remapBandBody<T, N, kWrapX, kWrapY, kNormalised, kMasked>(src, dst, map, mask, first, last);
-}
-
-#if defined(__x86_64__) && !defined(VEL_NO_SIMD)
+#if VEL_SIMD_X86
 // The same loop built for AVX2 processors, which run the chunk loops eight wide. It has no fused
-// multiply-add, so both builds round alike; the choice is made when a remap starts.
+// multiply-add, so every body rounds alike.
 template <class T, int N, bool kWrapX, bool kWrapY, bool kNormalised, bool kMasked>
 __attribute__((target("avx2"))) void remapBandAvx2(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map,
                                                    const cv::Mat& mask, int first, int last) {
-    remapBandBody<T, N, kWrapX, kWrapY, kNormalised, kMasked>(src, dst, map, mask, first, last);
-}
-
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    remapBandBody<true, T, N, kWrapX, kWrapY, kNormalised, kMasked>(src, dst, map, mask, first, last);
 }
 #endif
+
+// The band loop of one body: the portable one is plain C++, the SSE one blends three-channel
+// pixels four elements at a time.
+template <SimdBody B, class T, int N, bool kWrapX, bool kWrapY, bool kNormalised, bool kMasked>
+void remapBand(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::Mat& mask, int first, int last) {
+#if VEL_SIMD_X86
+    if constexpr (B == SimdBody::kAvx2)
+        remapBandAvx2<T, N, kWrapX, kWrapY, kNormalised, kMasked>(src, dst, map, mask, first, last);
+    else
+#endif
+        remapBandBody<B == SimdBody::kSse, T, N, kWrapX, kWrapY, kNormalised, kMasked>(src, dst, map, mask, first,
+                                                                                        last);
+}
 
 using BandFunction = void (*)(const cv::Mat&, cv::Mat&, const cv::Mat&, const cv::Mat&, int, int);
 
-template <class T, int N, bool kMasked>
-BandFunction bandFor(int slot) {
-#if defined(__x86_64__) && !defined(VEL_NO_SIMD)
-    static constexpr BandFunction kAvx2Bands[8] = {
-        remapBandAvx2<T, N, false, false, false, kMasked>, remapBandAvx2<T, N, false, true, false, kMasked>,
-        remapBandAvx2<T, N, true, false, false, kMasked>,  remapBandAvx2<T, N, true, true, false, kMasked>,
-        remapBandAvx2<T, N, false, false, true, kMasked>,  remapBandAvx2<T, N, false, true, true, kMasked>,
-        remapBandAvx2<T, N, true, false, true, kMasked>,   remapBandAvx2<T, N, true, true, true, kMasked>};
-    if (hasAvx2()) return kAvx2Bands[slot];
-#endif
+// The eight band loops of one body in slot order (border code + 4 × coordinate code).
+template <SimdBody B, class T, int N, bool kMasked>
+struct BandTable {
     static constexpr BandFunction kBands[8] = {
-        remapBand<T, N, false, false, false, kMasked>, remapBand<T, N, false, true, false, kMasked>,
-        remapBand<T, N, true, false, false, kMasked>,  remapBand<T, N, true, true, false, kMasked>,
-        remapBand<T, N, false, false, true, kMasked>,  remapBand<T, N, false, true, true, kMasked>,
-        remapBand<T, N, true, false, true, kMasked>,   remapBand<T, N, true, true, true, kMasked>};
-    return kBands[slot];
+        remapBand<B, T, N, false, false, false, kMasked>, remapBand<B, T, N, false, true, false, kMasked>,
+        remapBand<B, T, N, true, false, false, kMasked>,  remapBand<B, T, N, true, true, false, kMasked>,
+        remapBand<B, T, N, false, false, true, kMasked>,  remapBand<B, T, N, false, true, true, kMasked>,
+        remapBand<B, T, N, true, false, true, kMasked>,   remapBand<B, T, N, true, true, true, kMasked>};
+};
+
+// The body is the one the fast paths share, taken when a remap starts.
+template <class T, int N, bool kMasked>
+BandFunction bandFor(SimdBody body, int slot) {
+#if VEL_SIMD_X86
+    if (body == SimdBody::kAvx2) return BandTable<SimdBody::kAvx2, T, N, kMasked>::kBands[slot];
+    if (body == SimdBody::kSse) return BandTable<SimdBody::kSse, T, N, kMasked>::kBands[slot];
+#endif
+    return BandTable<SimdBody::kPortable, T, N, kMasked>::kBands[slot];
 }
 
 // The reason a call cannot run, or null.
@@ -288,7 +296,7 @@ void remapParallel(const char* name, const cv::Mat& src, cv::Mat& dst, const cv:
         LLOG(WARNING) << name << ": " << why << ", destination left alone";
         return;
     }
-    const BandFunction band = bandFor<T, N, kMasked>(borderCode + 4 * coordinateCode);
+    const BandFunction band = bandFor<T, N, kMasked>(knife::SimdDispatch::Body(), borderCode + 4 * coordinateCode);
     const cv::Mat noMask;
     const cv::Mat& maskRef = mask ? *mask : noMask;
     // Bands past the last row would be empty: no more threads than rows. The rows go out in

@@ -15,6 +15,9 @@ namespace vel {
 // before the call returns; a thread count below 1 runs one band. A call whose images do not have
 // the function's types, whose mask is smaller than the destination, whose map is empty or whose
 // codes lie outside 0 .. 3 and 0 .. 1 logs a warning and leaves the destination alone.
+//
+// The vector body is the one knife::SimdDispatch gives when the call starts; every body writes
+// the same values.
 
 void remapParallel8U(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, int borderCode, int coordinateCode,
                      int threads);

@@ -1,10 +1,10 @@
-#include "Media/SimdDispatch.h"
+#include "knife/SimdDispatch.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-namespace kelrender {
+namespace knife {
 namespace {
 
 constexpr int kNotForced = -1;
@@ -70,4 +70,4 @@ SimdBody SimdDispatch::ForceForTesting(SimdBody body) {
 
 void SimdDispatch::ClearForTesting() { forced.store(kNotForced, std::memory_order_relaxed); }
 
-}  // namespace kelrender
+}  // namespace knife

@@ -1,7 +1,7 @@
-// The one choice of vector bodies for the CPU fast paths (the stitch, the RGBA conversion): the
-// best the processor runs, lowered by the environment (VEL_SIMD=portable|sse|avx2) or by a test,
-// never above what the processor has. Every body paints the same bytes; the choice only changes
-// the speed.
+// The one choice of vector bodies for the CPU fast paths (the stitch, the RGBA conversion, the
+// parallel remaps): the best the processor runs, lowered by the environment
+// (VEL_SIMD=portable|sse|avx2) or by a test, never above what the processor has. Every body paints
+// the same bytes; the choice only changes the speed.
 #pragma once
 
 #include <vector>
@@ -15,7 +15,7 @@
 #define VEL_SIMD_X86 0
 #endif
 
-namespace kelrender {
+namespace knife {
 
 // In increasing order: each body runs where the ones after it run.
 enum class SimdBody { kPortable = 0, kSse = 1, kAvx2 = 2 };
@@ -39,4 +39,4 @@ public:
     static void ClearForTesting();
 };
 
-}  // namespace kelrender
+}  // namespace knife

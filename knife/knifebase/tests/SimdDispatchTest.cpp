@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "Media/SimdDispatch.h"
+#include "knife/SimdDispatch.h"
 
-namespace kelrender {
+namespace knife {
 namespace {
 
 class SimdDispatchTest : public ::testing::Test {
@@ -59,4 +59,4 @@ TEST_F(SimdDispatchTest, AForcedBodyHoldsUntilClearedAndStaysWithinTheProcessor)
 }
 
 }  // namespace
-}  // namespace kelrender
+}  // namespace knife
