@@ -42,7 +42,8 @@ constexpr int kMaxPreviewDecodeThreads = 6;
 
 // One decode thread feeds an export of 5760x2880 on 16 cores several times faster than the
 // stitch and the encoder use the pictures, and holds no pictures for other threads; larger
-// machines export faster and get one more for each 16 cores, up to half of FFmpeg's own most.
+// machines export faster and get one more for each 16 cores, at most half of the 16 that FFmpeg's
+// automatic count stops at.
 constexpr int kCoresPerExportDecodeThread = 16;
 constexpr int kMaxExportDecodeThreads = 8;
 
@@ -93,10 +94,10 @@ int MachineBudget::EncoderThreads(int width, int height) const {
     if (pixels < kBoundedEncodePixels) return 0;
     const int reference = pixels >= kLargeEncodePixels ? kLargeEncodeThreads : kBoundedEncodeThreads;
     // The reference count's share of the cores, rounded up; on fewer cores, where the encoder is
-    // most of the work, three a four cores and at least four (never more than the cores or the
-    // reference count). At 3840x1920 four threads on 4 cores export 13 % faster than three, and
-    // six on 8 cores 15 % faster than five within 0.66 of ffmpeg's memory (eight: 6 % more for 11 %
-    // more memory).
+    // most of the work, three for every four cores and at least four (never more than the cores
+    // or the reference count). At 3840x1920 four threads on 4 cores export 13 % faster than three,
+    // and six on 8 cores 15 % faster than five within 0.66 of ffmpeg's memory (eight: 6 % more for
+    // 11 % more memory).
     const int share = int((int64_t(reference) * cores_ + kReferenceCores - 1) / kReferenceCores);
     const int small = std::max(kMinSmallMachineEncodeThreads, (3 * cores_ + 3) / 4);
     int threads = std::max(share, std::min({small, cores_, reference}));
