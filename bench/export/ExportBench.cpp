@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../common/CachedFootage.h"
+#include "../common/MinMax.h"
 #include "../common/TimedRun.h"
 #include "footage/CameraTable.h"
 
@@ -93,8 +94,7 @@ BENCHMARK(BM_ExportVersusFFmpegV360)
     ->Arg(3840)
     ->Iterations(1)
     ->Repetitions(3)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->Apply(bench_stats::AddMinMax)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 

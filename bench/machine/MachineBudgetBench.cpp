@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../common/CachedFootage.h"
+#include "../common/MinMax.h"
 #include "../common/TimedRun.h"
 #include "knife/MachineBudget.h"
 
@@ -123,8 +124,7 @@ BENCHMARK(BM_ExportVersusFFmpegOnCores)
     ->ArgsProduct({{4, 8, 16}, {3840, 5760}})
     ->Iterations(1)
     ->Repetitions(3)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->Apply(bench_stats::AddMinMax)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 

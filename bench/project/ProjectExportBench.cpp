@@ -8,14 +8,13 @@
 #include <QImage>
 #include <QProcess>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 
 #include "../common/CachedFootage.h"
+#include "LargeAllocations.h"
 #include "Core/private/qt/qtPlatform.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Media/RenderFrameGroup.h"
@@ -31,33 +30,6 @@
 #include "project/rendering/ProjectExporter.h"
 #include "utilities/PersistentExportParam.h"
 #include "utilities/metadata_cache.h"
-
-// Allocations of four megabytes or more, on any thread: a picture's worth of rows.
-namespace {
-std::atomic<long> largeAllocations{0};
-}  // namespace
-
-// Every plain form, so that no allocation pairs with another allocator's release.
-void* operator new(size_t size) {
-    if (size >= (size_t(4) << 20)) ++largeAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -162,6 +134,8 @@ void BM_ProjectExportBottomLogo(benchmark::State& state) {
     QImage picture(256, 256, QImage::Format_ARGB32);
     picture.fill(QColor(200, 40, 40, 255));
     picture.save(QString::fromStdString(logo));
+    // Allocations of four megabytes or more, on any thread: a picture's worth of rows.
+    vel_testing::LargeAllocations::CountFrom(size_t(4) << 20, true);
     double seconds = 0;
     long allocations = 0;
     for (auto _ : state) {
@@ -170,9 +144,9 @@ void BM_ProjectExportBottomLogo(benchmark::State& state) {
         task->logoPath = QString::fromStdString(logo);
         task->logoSize = 0.25f * 1.5707964f;
         bool exported = false;
-        const long before = largeAllocations;
+        const long before = vel_testing::LargeAllocations::Count();
         seconds += ExportSeconds(file, out, &exported, task);
-        allocations += largeAllocations - before;
+        allocations += vel_testing::LargeAllocations::Count() - before;
         if (!exported) {
             state.SkipWithError("the export failed");
             return;

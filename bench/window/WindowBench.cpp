@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../common/CachedFootage.h"
+#include "../common/MinMax.h"
 #include "../common/TimedRun.h"
 #include "StudioProgram.h"
 #include "footage/CameraTable.h"
@@ -128,12 +129,6 @@ std::string V360(int width) {
 void WarmUp(const std::string& clip, int width) {
     Run({"ffmpeg", "-nostdin", "-v", "error", "-t", "2", "-i", clip, "-vf", V360(width), "-c:v", "libx264", "-preset",
          "veryfast", "-f", "null", "-"});
-}
-
-void AddMinMax(benchmark::internal::Benchmark* b) {
-    b->ComputeStatistics("min", [](const std::vector<double>& v) {
-         return *std::min_element(v.begin(), v.end());
-     })->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
 
 // ffprobe's figure of the file's video stream ("bit_rate", "nb_frames"); -1 without one.
@@ -315,7 +310,7 @@ void BM_WindowCpuVersusVelPlay(benchmark::State& state) {
     }
     state.SetLabel(playing ? "playing" : "paused");
 }
-BENCHMARK(BM_WindowCpuVersusVelPlay)->Arg(0)->Arg(1)->Iterations(1)->Apply(AddMinMax)->UseManualTime();
+BENCHMARK(BM_WindowCpuVersusVelPlay)->Arg(0)->Arg(1)->Iterations(1)->Apply(bench_stats::AddMinMax)->UseManualTime();
 
 // Argument: picture width.
 void BM_StartToFirstStitchedPicture(benchmark::State& state) {
@@ -348,10 +343,9 @@ BENCHMARK(BM_StartToFirstStitchedPicture)
     ->Arg(3840)
     ->Arg(5760)
     ->Iterations(1)
-    ->Apply(AddMinMax)
+    ->Apply(bench_stats::AddMinMax)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // conversion; its picture is checked the same way, and a source that converts on the CPU gives it
 // the same picture.
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -234,6 +235,41 @@ Image Paint(OffscreenRender& offscreen, const std::shared_ptr<RenderFrameGroup>&
     return FromRgba(*rgba->GetFrame());
 }
 
+// One picture through the stabilised flat stitch of the lenses, as an export draws it: the source
+// that loaded it (converted on the CPU or not, its upload deferred or not), and the offscreen render
+// of width x height that draws the model. dress sets the model up before it is initialised.
+struct FlatStitch {
+    SequenceSource source{0};
+    std::shared_ptr<RenderFrameGroup> group;
+    std::unique_ptr<OffscreenRender> offscreen;
+    ~FlatStitch() { source.ReleaseResources(); }
+};
+
+std::unique_ptr<FlatStitch> FlatStitchOf(Oryol::AppContext* ctx,
+                                         const std::shared_ptr<vel::MediaSample>& sample,
+                                         const std::shared_ptr<FisheyeModel>& lenses, bool cpuConversion, bool defer,
+                                         bool dynamic, int width, int height,
+                                         const std::function<void(PlaneStitchingRenderModel&)>& dress = {}) {
+    auto stitch = std::make_unique<FlatStitch>();
+    stitch->source.appContext = ctx;
+    stitch->source.SetCpuConversion(cpuConversion);
+    stitch->source.SetDeferredUpload(defer);
+    stitch->source.Prepare();
+    stitch->group = LoadOne(stitch->source, sample);
+    if (!stitch->group) return nullptr;
+    auto model = std::make_shared<PlaneStitchingRenderModel>(
+        RenderModelType::PlaneStitching(lenses, dynamic, ImageLayout::HORIZONTAL_MERGED, 0));
+    model->SetStabilizer(
+        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f))));
+    model->SetStabilizationEnabled(true);
+    if (dress) dress(*model);
+    model->Init(ctx);
+    stitch->offscreen = std::make_unique<OffscreenRender>(width, height, true);
+    stitch->offscreen->Init(ctx, nullptr);
+    stitch->offscreen->SetRootRenderModel(model);
+    return stitch;
+}
+
 // The decoded forms an export's CPU conversion takes.
 const struct {
     const char* name;
@@ -252,8 +288,6 @@ const struct {
 TEST_F(PlanesPicture, CpuConvertingSourcesStitchTheConvertedPictureExactly) {
     const SmallFootage footage = MakeSmallFootage();
     ASSERT_TRUE(footage.model && footage.picture.width == 512);
-    const auto stabilizer =
-        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
     for (const auto& f : kCpuConvertedFormats) {
         const std::shared_ptr<vel::MediaSample> sample =
             vel_testing::SampleOf(ToYuv(footage.picture, f.format, f.bt709, f.fullRange));
@@ -261,24 +295,11 @@ TEST_F(PlanesPicture, CpuConvertingSourcesStitchTheConvertedPictureExactly) {
             SCOPED_TRACE(std::string(f.name) + (dynamic ? ", per-vertex stabilised" : ""));
             Image pictures[2];
             for (const bool cpu : {false, true}) {
-                SequenceSource source(0);
-                source.appContext = ctx;
-                source.SetCpuConversion(cpu);
-                source.Prepare();
-                const std::shared_ptr<RenderFrameGroup> group = LoadOne(source, sample);
-                ASSERT_TRUE(group);
-                EXPECT_EQ(IsRgb(*group), cpu);
-                auto model = std::make_shared<PlaneStitchingRenderModel>(
-                    RenderModelType::PlaneStitching(footage.model, dynamic, ImageLayout::HORIZONTAL_MERGED, 0));
-                model->SetStabilizer(stabilizer);
-                model->SetStabilizationEnabled(true);
-                model->Init(ctx);
-                OffscreenRender offscreen(512, 256, true);
-                offscreen.Init(ctx, nullptr);
-                offscreen.SetRootRenderModel(model);
-                pictures[cpu ? 1 : 0] = Paint(offscreen, group);
+                const auto stitch = FlatStitchOf(ctx, sample, footage.model, cpu, false, dynamic, 512, 256);
+                ASSERT_TRUE(stitch);
+                EXPECT_EQ(IsRgb(*stitch->group), cpu);
+                pictures[cpu ? 1 : 0] = Paint(*stitch->offscreen, stitch->group);
                 ASSERT_FALSE(pictures[cpu ? 1 : 0].rgb.empty());
-                source.ReleaseResources();
             }
             ASSERT_EQ(pictures[0].rgb.size(), pictures[1].rgb.size());
             size_t differing = 0;
@@ -331,8 +352,6 @@ INSTANTIATE_TEST_SUITE_P(Bodies, CpuStitchBody, ::testing::ValuesIn(SimdDispatch
 TEST_P(CpuStitchBody, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
     const SmallFootage footage = MakeSmallFootage();
     ASSERT_TRUE(footage.model && footage.picture.width == 512);
-    const auto stabilizer =
-        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
     const struct {
         const char* name;
         AVPixelFormat format;
@@ -352,26 +371,14 @@ TEST_P(CpuStitchBody, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
                 std::vector<uint8_t> pictures[2];
                 bool left[2] = {false, false};
                 for (const bool defer : {false, true}) {
-                    SequenceSource source(0);
-                    source.appContext = ctx;
-                    source.SetCpuConversion(true);
-                    source.SetDeferredUpload(defer);
-                    source.Prepare();
-                    const std::shared_ptr<RenderFrameGroup> group = LoadOne(source, sample);
-                    ASSERT_TRUE(group);
-                    auto model = std::make_shared<PlaneStitchingRenderModel>(
-                        RenderModelType::PlaneStitching(footage.model, dynamic, ImageLayout::HORIZONTAL_MERGED, 0));
-                    model->SetStabilizer(stabilizer);
-                    model->SetStabilizationEnabled(true);
-                    model->Init(ctx);
-                    OffscreenRender offscreen(o.width, o.height, true);
-                    offscreen.Init(ctx, nullptr);
-                    offscreen.SetRootRenderModel(model);
+                    const auto stitch = FlatStitchOf(ctx, sample, footage.model, true, defer, dynamic, o.width, o.height);
+                    ASSERT_TRUE(stitch);
+                    OffscreenRender& offscreen = *stitch->offscreen;
                     // The renderer wraps the group's frames in engine textures.
-                    const std::shared_ptr<OpenGLRgbTextureFrame> texture =
-                        std::dynamic_pointer_cast<OpenGLRgbTextureFrame>(group->GetFrames()[0]->GetTextureFrame());
+                    const std::shared_ptr<OpenGLRgbTextureFrame> texture = std::dynamic_pointer_cast<OpenGLRgbTextureFrame>(
+                        stitch->group->GetFrames()[0]->GetTextureFrame());
                     ASSERT_TRUE(texture);
-                    offscreen.UpdateFrameGroup(group);
+                    offscreen.UpdateFrameGroup(stitch->group);
                     auto out = std::make_shared<vel::MediaSample>(AllocVideoFrame(o.format, o.width, o.height, 32));
                     ASSERT_TRUE(offscreen.RenderToSample(out));
                     pictures[defer ? 1 : 0] = PlaneBytes(*out->GetFrame());
@@ -382,7 +389,6 @@ TEST_P(CpuStitchBody, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
                     if (defer && dynamic) {
                         EXPECT_FALSE(offscreen.RenderToSample(out));
                     }
-                    source.ReleaseResources();
                 }
                 EXPECT_FALSE(left[0]);
                 EXPECT_FALSE(left[1]);
@@ -437,8 +443,6 @@ std::shared_ptr<ImageAsset> GradientPicture(int size, int hue) {
 TEST_F(PlanesPicture, LogoAndStickersOverTheCpuStitchAreGlsPicture) {
     const SmallFootage footage = MakeSmallFootage();
     ASSERT_TRUE(footage.model && footage.picture.width == 512);
-    const auto stabilizer =
-        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
     const std::shared_ptr<ImageAsset> logo = GradientPicture(64, 10);
     const std::shared_ptr<ImageAsset> picture = GradientPicture(48, 140);
     const std::shared_ptr<vel::MediaSample> sample =
@@ -454,39 +458,28 @@ TEST_F(PlanesPicture, LogoAndStickersOverTheCpuStitchAreGlsPicture) {
     };
     // What each source draws, with the CPU stitches its render counted.
     const auto paint = [&](bool defer, bool logoOn, int stickers, int64_t* cpuStitches) {
-        SequenceSource source(0);
-        source.appContext = ctx;
-        source.SetCpuConversion(true);
-        source.SetDeferredUpload(defer);
-        source.Prepare();
-        const std::shared_ptr<RenderFrameGroup> group = LoadOne(source, sample);
-        if (!group) return Image();
-        auto model = std::make_shared<PlaneStitchingRenderModel>(
-            RenderModelType::PlaneStitching(footage.model, true, ImageLayout::HORIZONTAL_MERGED, 0));
-        model->SetStabilizer(stabilizer);
-        model->SetStabilizationEnabled(true);
-        if (logoOn) {
-            model->SetLogoImage(logo);
-            model->SetLogoSize(0.8f);
-            model->SetLogoPosition(glm::vec3(0.0f, -1.0f, 0.0f));
-            model->SetLogoEnabled(true);
-        }
-        for (int k = 0; k < stickers; ++k) {
-            Sticker sticker;
-            sticker.size = 0.7f - 0.2f * float(k);
-            sticker.position = glm::normalize(k == 0 ? glm::vec3(1.0f, -0.3f, -1.0f) : glm::vec3(-0.4f, 0.8f, 0.5f));
-            sticker.angle = 0.4f + float(k);
-            sticker.mode = uint8_t(k);
-            sticker.image = k == 0 ? picture : logo;
-            model->AddSticker(sticker);
-        }
-        model->Init(ctx);
-        OffscreenRender offscreen(512, 256, true);
-        offscreen.Init(ctx, nullptr);
-        offscreen.SetRootRenderModel(model);
-        const Image drawn = Paint(offscreen, group);
-        *cpuStitches = offscreen.GetCpuStitchCount();
-        source.ReleaseResources();
+        const auto stitch =
+            FlatStitchOf(ctx, sample, footage.model, true, defer, true, 512, 256, [&](PlaneStitchingRenderModel& model) {
+                if (logoOn) {
+                    model.SetLogoImage(logo);
+                    model.SetLogoSize(0.8f);
+                    model.SetLogoPosition(glm::vec3(0.0f, -1.0f, 0.0f));
+                    model.SetLogoEnabled(true);
+                }
+                for (int k = 0; k < stickers; ++k) {
+                    Sticker sticker;
+                    sticker.size = 0.7f - 0.2f * float(k);
+                    sticker.position =
+                        glm::normalize(k == 0 ? glm::vec3(1.0f, -0.3f, -1.0f) : glm::vec3(-0.4f, 0.8f, 0.5f));
+                    sticker.angle = 0.4f + float(k);
+                    sticker.mode = uint8_t(k);
+                    sticker.image = k == 0 ? picture : logo;
+                    model.AddSticker(sticker);
+                }
+            });
+        if (!stitch) return Image();
+        const Image drawn = Paint(*stitch->offscreen, stitch->group);
+        *cpuStitches = stitch->offscreen->GetCpuStitchCount();
         return drawn;
     };
     int64_t stitches = 0;
@@ -524,8 +517,6 @@ TEST_F(PlanesPicture, LogoAndStickersOverTheCpuStitchAreGlsPicture) {
 TEST_F(PlanesPicture, TheCpuStitchPaintsTheSamePictureOnAnyNumberOfCores) {
     const SmallFootage footage = MakeSmallFootage();
     ASSERT_TRUE(footage.model && footage.picture.width == 512);
-    const auto stabilizer =
-        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
     const std::shared_ptr<vel::MediaSample> sample =
         vel_testing::SampleOf(ToYuv(footage.picture, AV_PIX_FMT_NV12, true, false));
     for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12}) {
@@ -533,30 +524,18 @@ TEST_F(PlanesPicture, TheCpuStitchPaintsTheSamePictureOnAnyNumberOfCores) {
         std::vector<uint8_t> first;
         for (const int cores : {16, 1, 7, 32}) {
             knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(cores, 0));
-            SequenceSource source(0);
-            source.appContext = ctx;
-            source.SetCpuConversion(true);
-            source.SetDeferredUpload(true);
-            source.Prepare();
-            const std::shared_ptr<RenderFrameGroup> group = LoadOne(source, sample);
-            ASSERT_TRUE(group);
-            auto model = std::make_shared<PlaneStitchingRenderModel>(
-                RenderModelType::PlaneStitching(footage.model, true, ImageLayout::HORIZONTAL_MERGED, 0));
-            model->SetStabilizer(stabilizer);
-            model->SetStabilizationEnabled(true);
-            model->Init(ctx);
-            OffscreenRender offscreen(512, 256, true);
-            offscreen.Init(ctx, nullptr);
-            offscreen.SetRootRenderModel(model);
-            offscreen.UpdateFrameGroup(group);
+            const auto stitch = FlatStitchOf(ctx, sample, footage.model, true, true, true, 512, 256);
+            bool drawn = false;
             auto out = std::make_shared<vel::MediaSample>(AllocVideoFrame(format, 512, 256, 32));
-            const bool drawn = offscreen.RenderToSample(out);
+            if (stitch) {
+                stitch->offscreen->UpdateFrameGroup(stitch->group);
+                drawn = stitch->offscreen->RenderToSample(out);
+            }
             knife::MachineBudget::SetCurrentForTesting(std::nullopt);
             ASSERT_TRUE(drawn) << cores;
             // Drawn on the CPU: the picture never reached the texture.
-            EXPECT_FALSE(offscreen.RenderToSample(out)) << cores;
+            EXPECT_FALSE(stitch->offscreen->RenderToSample(out)) << cores;
             const std::vector<uint8_t> picture = PlaneBytes(*out->GetFrame());
-            source.ReleaseResources();
             if (first.empty()) {
                 first = picture;
                 continue;
@@ -577,8 +556,6 @@ TEST_F(PlanesPicture, EveryCpuStitchBodyPaintsThePortableBytes) {
     ASSERT_TRUE(footage.model && footage.picture.width == 512);
     const std::shared_ptr<vel::MediaSample> sample =
         vel_testing::SampleOf(ToYuv(footage.picture, AV_PIX_FMT_NV12, true, false));
-    const auto stabilizer =
-        std::make_shared<vel_testing::TurningStabilizer>(0.0f, 0.0, glm::quat(glm::vec3(0.05f, 0.2f, -0.1f)));
     int compared = 0;
     for (const bool taper : {false, true}) {
         auto lenses = std::make_shared<FisheyeModel>(*footage.model);
@@ -589,29 +566,15 @@ TEST_F(PlanesPicture, EveryCpuStitchBodyPaintsThePortableBytes) {
             std::vector<std::vector<uint8_t>> pictures;
             for (const SimdBody body : SimdDispatch::Available()) {
                 SimdDispatch::ForceForTesting(body);
-                SequenceSource source(0);
-                source.appContext = ctx;
-                source.SetCpuConversion(true);
-                source.SetDeferredUpload(true);
-                source.Prepare();
-                const std::shared_ptr<RenderFrameGroup> group = LoadOne(source, sample);
-                ASSERT_TRUE(group);
-                auto model = std::make_shared<PlaneStitchingRenderModel>(
-                    RenderModelType::PlaneStitching(lenses, true, ImageLayout::HORIZONTAL_MERGED, 0));
-                model->SetStabilizer(stabilizer);
-                model->SetStabilizationEnabled(true);
-                model->Init(ctx);
-                OffscreenRender offscreen(size.first, size.second, true);
-                offscreen.Init(ctx, nullptr);
-                offscreen.SetRootRenderModel(model);
-                offscreen.UpdateFrameGroup(group);
+                const auto stitch = FlatStitchOf(ctx, sample, lenses, true, true, true, size.first, size.second);
+                ASSERT_TRUE(stitch);
+                stitch->offscreen->UpdateFrameGroup(stitch->group);
                 auto out = std::make_shared<vel::MediaSample>(
                     AllocVideoFrame(AV_PIX_FMT_RGBA, size.first, size.second, 32));
-                ASSERT_TRUE(offscreen.RenderToSample(out));
+                ASSERT_TRUE(stitch->offscreen->RenderToSample(out));
                 // Drawn on the CPU: the picture never reached the texture, so a second draw fails.
-                EXPECT_FALSE(offscreen.RenderToSample(out));
+                EXPECT_FALSE(stitch->offscreen->RenderToSample(out));
                 pictures.push_back(PlaneBytes(*out->GetFrame()));
-                source.ReleaseResources();
             }
             SimdDispatch::ClearForTesting();
             for (size_t b = 1; b < pictures.size(); ++b) {

@@ -222,6 +222,12 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return done.load(); }));
     }
     static bool WaitFor(const std::function<bool()>& condition) { return vel_testing::PumpUntil(condition, 30000); }
+    // Whether ten ticks of the render loop went by without a draw.
+    bool Rests() {
+        const uint64_t draws = host->GetDrawCount();
+        WaitFrames(10);
+        return host->GetDrawCount() == draws;
+    }
 
     int Count(int type) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -568,12 +574,7 @@ TEST_F(HybridRenderTest, DrawsOnlyTheTicksThatBringSomethingNew) {
     auto& model = NewModel();
     Run(model);
     Show(0);
-    const auto rested = [&] {
-        const uint64_t draws = host->GetDrawCount();
-        WaitFrames(10);
-        return host->GetDrawCount() == draws;
-    };
-    ASSERT_TRUE(WaitFor(rested));
+    ASSERT_TRUE(WaitFor([this] { return Rests(); }));
     uint64_t draws = host->GetDrawCount();
     const uint64_t pictures = host->GetPictureCount();
     const uint64_t frames = host->GetSourceFrameCount();
@@ -581,7 +582,7 @@ TEST_F(HybridRenderTest, DrawsOnlyTheTicksThatBringSomethingNew) {
     EXPECT_EQ(host->GetDrawCount(), draws);
 
     Show(1);
-    ASSERT_TRUE(WaitFor(rested));
+    ASSERT_TRUE(WaitFor([this] { return Rests(); }));
     EXPECT_EQ(host->GetDrawCount(), draws + 1);
     EXPECT_EQ(host->GetPictureCount(), pictures + 1);
     EXPECT_EQ(host->GetSourceFrameCount(), frames + 1);
@@ -589,20 +590,20 @@ TEST_F(HybridRenderTest, DrawsOnlyTheTicksThatBringSomethingNew) {
     draws = host->GetDrawCount();
     host->RequestRedraw();
     ASSERT_TRUE(WaitFor([&] { return host->GetDrawCount() > draws; }));
-    ASSERT_TRUE(WaitFor(rested));
+    ASSERT_TRUE(WaitFor([this] { return Rests(); }));
     EXPECT_EQ(host->GetDrawCount(), draws + 1);
 
     draws = host->GetDrawCount();
     widget.resize(200, 100);
     ASSERT_TRUE(WaitFor([&] { return model->Rect() == glm::vec4(0.0f, 0.0f, 200.0f, 100.0f); }));
-    ASSERT_TRUE(WaitFor(rested));
+    ASSERT_TRUE(WaitFor([this] { return Rests(); }));
     EXPECT_GT(host->GetDrawCount(), draws);
     draws = host->GetDrawCount();
     std::atomic<bool> captured{false};
     host->SnapShot(CaptureOptions(64, 32, [&](const std::shared_ptr<AVFrame>& frame) { captured = frame != nullptr; }));
     ASSERT_TRUE(WaitFor([&] { return captured.load(); }));
     // The capture, then the view again in place of the captured picture.
-    ASSERT_TRUE(WaitFor(rested));
+    ASSERT_TRUE(WaitFor([this] { return Rests(); }));
     EXPECT_EQ(host->GetDrawCount(), draws + 2);
 }
 
@@ -611,12 +612,7 @@ TEST_F(HybridRenderTest, ARestingHostStillDestroysWhatWasDropped) {
     auto& model = NewModel();
     Run(model);
     Show(0);
-    const auto rested = [&] {
-        const uint64_t draws = host->GetDrawCount();
-        WaitFrames(10);
-        return host->GetDrawCount() == draws;
-    };
-    ASSERT_TRUE(WaitFor(rested));
+    ASSERT_TRUE(WaitFor([this] { return Rests(); }));
     const uint64_t draws = host->GetDrawCount();
     const auto freeTextureSlots = [&] {
         int count = -1;

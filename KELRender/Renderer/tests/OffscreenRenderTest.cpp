@@ -4,14 +4,13 @@
 
 #include <QOpenGLContext>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <thread>
 
 #include "ColorConvert/ColorConvertConstants.h"
+#include "LargeAllocations.h"
 #include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
 #include "Core/AppContext.h"
 #include "GlTestSupport.h"
@@ -27,35 +26,6 @@
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
-
-// Allocations of a megabyte or more made on the thread that counts them.
-namespace {
-constexpr size_t kLargeAllocation = size_t(1) << 20;
-thread_local bool countsLargeAllocations = false;
-std::atomic<int> largeAllocations{0};
-}  // namespace
-
-// Every plain form, so that no allocation pairs with another allocator's release.
-void* operator new(size_t size) {
-    if (size >= kLargeAllocation && countsLargeAllocations) ++largeAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace kelrender {
 namespace {
@@ -302,18 +272,20 @@ TEST_F(OffscreenRenderTest, DeferredUploadsAllocateNoRingPerPicture) {
     OffscreenRender offscreen(width, height, true);
     offscreen.Init(ctx, nullptr);
     offscreen.SetRootRenderModel(std::make_shared<PlaneRenderModel>(RenderModelType(RenderModelType::PLANE)));
-    int counted = 0;
+    // Allocations of a megabyte or more, on this thread.
+    vel_testing::LargeAllocations::CountFrom(size_t(1) << 20, false);
+    long counted = 0;
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE("frame " + std::to_string(k));
         const AVFrame& decoded = *pictures[size_t(k % 2)];
         ASSERT_TRUE(deferring.Load(pictures[size_t(k % 2)]));
         offscreen.UpdateFrameGroup(deferring.source.GetRenderFrameGroup());
         // The first draw makes what the later ones keep.
-        const int before = largeAllocations;
-        countsLargeAllocations = k > 0;
+        const long before = vel_testing::LargeAllocations::Count();
+        vel_testing::LargeAllocations::CountOnThisThread(k > 0);
         offscreen.Draw();
-        countsLargeAllocations = false;
-        counted += largeAllocations - before;
+        vel_testing::LargeAllocations::CountOnThisThread(false);
+        counted += vel_testing::LargeAllocations::Count() - before;
         auto rgba = vel_testing::AllocFrame(AV_PIX_FMT_RGBA, width, height);
         ASSERT_TRUE(offscreen.ReadBack(vel_testing::SampleOf(rgba)));
         EXPECT_LT(MeanDifference(RgbaPixels(*rgba), vel_testing::SwscaleRgba(decoded, false, false)), 2.0);

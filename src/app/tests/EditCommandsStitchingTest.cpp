@@ -201,12 +201,8 @@ TEST_F(EditCommandsTest, AFailedCalibrationChangesNothingAndSaysSo) {
     dngConfig.width = 640;
     dngConfig.height = 320;
     dngConfig.audio = false;
-    const vel_testing::FootageGenerator dngSource(dngConfig);
-    vel_testing::RawDngResult dng;
-    std::string error;
-    ASSERT_TRUE(vel_testing::MakeRawDngPhoto(dngSource, folder.filePath("dng").toStdString(), {}, &dng, &error))
-        << error;
-    const QString raw = QString::fromStdString(dng.dng);
+    const QString raw = generatedRawPhoto(folder.filePath("dng"), dngConfig);
+    ASSERT_FALSE(raw.isEmpty());
     for (const QString& path : {black.path, plain, raw}) {
         SCOPED_TRACE(path.toStdString());
         open(path, false);

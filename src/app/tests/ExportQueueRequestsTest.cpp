@@ -152,12 +152,8 @@ TEST_F(ExportQueueTest, BatchKeepsFilesWithAnOffsetAndFillsOneRecordPerFile) {
     bulletConfig.extraMetadata[extra_info::metadata_key::kSubMediaType] = extra_info::MetadataValue(int32_t(1));
     const QString bullet = makeClip(bulletConfig, folder_->filePath("bullet"));
     const QString photo = makeClip(clipConfig("Velmora 4K", 320, 0.5, 10), folder_->filePath("photo"), true);
-    vel_testing::FootageGenerator dngSource(clipConfig("Velmora Arc2", 320, 0.5, 30));
-    vel_testing::RawDngResult dng;
-    std::string error;
-    ASSERT_TRUE(vel_testing::MakeRawDngPhoto(dngSource, folder_->filePath("dng").toStdString(), {}, &dng, &error))
-        << error;
-    const QString raw = QString::fromStdString(dng.dng);
+    const QString raw = generatedRawPhoto(folder_->filePath("dng"), clipConfig("Velmora Arc2", 320, 0.5, 30));
+    ASSERT_FALSE(raw.isEmpty());
 
     showTaskList();
     pumpTimer()->stop();

@@ -479,12 +479,8 @@ TEST_F(FileSwitchTest, ARawPhotosPreviewDrawsNoLogoWhileItsSwitchIsOff) {
     vel_testing::FootageConfig dngConfig = smallClip("Velmora 4K", vel_testing::PictureLayout::kSideBySide, 1.0);
     dngConfig.width = 640;
     dngConfig.height = 320;
-    const vel_testing::FootageGenerator dngSource(dngConfig);
-    vel_testing::RawDngResult dng;
-    std::string error;
-    ASSERT_TRUE(vel_testing::MakeRawDngPhoto(dngSource, folder.filePath("dng").toStdString(), {}, &dng, &error))
-        << error;
-    const QString raw = QString::fromStdString(dng.dng);
+    const QString raw = generatedRawPhoto(folder.filePath("dng"), dngConfig);
+    ASSERT_FALSE(raw.isEmpty());
 
     studio::WorkspaceSettings* settings = studio::WorkspaceSettings::instance();
     struct LogoOff {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "footage/FootageGenerator.h"
+#include "footage/RawDng.h"
 
 // The file the generator writes from the configuration into the folder: the first stream file of a
 // clip (or a photo); an empty path, with a test failure, when nothing was written.
@@ -36,4 +37,15 @@ inline QString generated(const QString& folder, bool video,
     config.audio = false;
     config.names = names;
     return generatedFrom(folder, video, config, offsetText);
+}
+
+// The raw DNG photo the generator writes from the configuration into the folder, beside its photo;
+// an empty path, with a test failure, when nothing was written.
+inline QString generatedRawPhoto(const QString& folder, const vel_testing::FootageConfig& config) {
+    vel_testing::RawDngResult dng;
+    std::string error;
+    EXPECT_TRUE(vel_testing::MakeRawDngPhoto(vel_testing::FootageGenerator(config), folder.toStdString(), {}, &dng,
+                                             &error))
+        << error;
+    return QString::fromStdString(dng.dng);
 }

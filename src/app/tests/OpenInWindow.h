@@ -1,15 +1,17 @@
-// Opening a file in the main window the way the window tests need it: the call returns once a
-// video plays or a still shows.
+// Opening a file in the main window the way the window tests need it (the call returns once a
+// video plays or a still shows), and the files its footage list then shows.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QString>
+#include <QStringList>
 
 #include "QtTestEnvironment.h"
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
+#include "widgets/footage/FootageListWidget.h"
 #include "widgets/player/PlayerCanvas.h"
 #include "widgets/player/PlayerWidget.h"
 
@@ -25,6 +27,15 @@ inline void openInWindow(studio::VelmoraStudio& window, const QString& path, boo
         ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; })) << path.toStdString();
     }
     ASSERT_TRUE(PumpUntil([&] { return canvas->loadingWidget() == nullptr; }));
+}
+
+// The paths the footage list shows, top row first.
+inline QStringList listedFootage(studio::VelmoraStudio& window) {
+    QStringList paths;
+    auto* list = window.findChild<studio::FootageListWidget*>();
+    for (int row = 0; row < list->count(); ++row)
+        paths << list->item(row)->data(studio::FootageListWidget::kPathRole).toString();
+    return paths;
 }
 
 }  // namespace vel_testing

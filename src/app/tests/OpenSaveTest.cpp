@@ -22,6 +22,7 @@
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
 #include "ModalBoxResponder.h"
+#include "OpenInWindow.h"
 #include "GeneratedFootage.h"
 #include "StudioState.h"
 #include "models/ProjectManager.h"
@@ -39,6 +40,7 @@
 namespace {
 
 using studio::VelmoraStudio;
+using vel_testing::listedFootage;
 using vel_testing::ModalBoxResponder;
 
 studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
@@ -189,15 +191,6 @@ protected:
     }
 };
 
-// The paths of the footage list, top to bottom.
-QStringList listed(VelmoraStudio& window) {
-    QStringList paths;
-    auto* list = window.findChild<studio::FootageListWidget*>();
-    for (int row = 0; row < list->count(); ++row)
-        paths << list->item(row)->data(studio::FootageListWidget::kPathRole).toString();
-    return paths;
-}
-
 // The commands that play, seek, zoom and mark trims: off for stills.
 const char* const kPlaybackActions[] = {"action_play_pause",       "action_loop_playback",     "action_zoom_in",
                                         "action_zoom_out",         "action_jump_to_start",     "action_jump_to_end",
@@ -235,7 +228,7 @@ TEST_F(OpenSaveTest, OpenedClipIsPreviewedTitledSavedAndItsAutosaveCopyOfferedBa
     const QString copy = temporaryOf(clip);
 
     VelmoraStudio& w = open(clip);
-    EXPECT_EQ(listed(w), QStringList{clip});
+    EXPECT_EQ(listedFootage(w), QStringList{clip});
     EXPECT_EQ(app()->currentFile(), clip);
     EXPECT_TRUE(w.findChild<studio::PlayerCanvas*>()->previewer()) << "the player previews the clip";
     EXPECT_EQ(w.windowTitle(), clip + "[*] - " + kApp);
@@ -426,7 +419,7 @@ TEST_F(OpenSaveTest, ProjectsThatCannotBeOpenedAndAnUnreadableAutosaveCopyAreTol
         ASSERT_EQ(answers.shown, 1);
         EXPECT_TRUE(answers.responder.answered()) << answers.responder.error().toStdString();
         EXPECT_EQ(answers.texts.value(0), row.text);
-        EXPECT_TRUE(listed(*window).isEmpty());
+        EXPECT_TRUE(listedFootage(*window).isEmpty());
         EXPECT_TRUE(QFile::exists(row.path)) << "the user's own file stays where it is";
     }
 
@@ -672,7 +665,7 @@ TEST_F(OpenSaveTest, CancellingTheImportAfterTwoOfFiveKeepsTheTwoAndPreviewsTheF
     ImportCanceller cancel(2);
     window->footageImported(five);
     EXPECT_TRUE(cancel.clicked);
-    EXPECT_EQ(listed(*window), five.mid(0, 2));
+    EXPECT_EQ(listedFootage(*window), five.mid(0, 2));
     EXPECT_EQ(app()->currentFile(), five[0]);
     EXPECT_EQ(window->windowTitle(), five[0] + "[*] - " + kApp);
 }
@@ -713,7 +706,7 @@ TEST_F(OpenSaveTest, FilePropertiesShowTheFirstSelectedFile) {
     const QString photo = generated(folder.filePath("photo"), false);
     shown();
     window->footageImported({clip, photo});
-    ASSERT_EQ(listed(*window), (QStringList{clip, photo}));
+    ASSERT_EQ(listedFootage(*window), (QStringList{clip, photo}));
     auto* list = window->findChild<studio::FootageListWidget*>();
 
     list->clearSelection();
@@ -755,10 +748,10 @@ TEST_F(OpenSaveTest, CloseRemovesTheSelectedFilesOrElseTheCurrentOne) {
     list->clearSelection();
     list->item(2)->setSelected(true);
     action(*window, "action_close_file")->trigger();
-    EXPECT_EQ(listed(*window), (QStringList{clip, photo}));
+    EXPECT_EQ(listedFootage(*window), (QStringList{clip, photo}));
     list->clearSelection();
     action(*window, "action_close_file")->trigger();
-    EXPECT_EQ(listed(*window), QStringList{photo});
+    EXPECT_EQ(listedFootage(*window), QStringList{photo});
 
     QMetaObject::invokeMethod(window.get(), "onInvalidFilesOpened", Q_ARG(QStringList, (QStringList{clip, photo})));
     EXPECT_EQ(status(*window), "2 file(s) failed to open");
@@ -773,7 +766,7 @@ TEST_F(OpenSaveTest, DroppedFilesAreImportedAndTheFirstPreviewed) {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     static_cast<QObject&>(w).event(&drop);
     EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(listed(w), (QStringList{photo, clip}));
+    EXPECT_EQ(listedFootage(w), (QStringList{photo, clip}));
     EXPECT_EQ(app()->currentFile(), photo);
     EXPECT_EQ(status(w), "2 footage(s) imported, 0 footage(s) ignored");
 }
@@ -786,7 +779,7 @@ TEST_F(OpenSaveTest, RecentFileEntryImportsItsFileOrWarnsWhenItIsGone) {
     QObject::connect(&entry, SIGNAL(triggered()), &w, SLOT(onRecentFileClicked()));
     entry.trigger();
     EXPECT_EQ(app()->currentFile(), clip);
-    EXPECT_EQ(listed(w), QStringList{clip});
+    EXPECT_EQ(listedFootage(w), QStringList{clip});
 
     QAction gone(folder.filePath("gone.velv"), nullptr);
     gone.setData(folder.filePath("gone.velv"));
@@ -797,7 +790,7 @@ TEST_F(OpenSaveTest, RecentFileEntryImportsItsFileOrWarnsWhenItIsGone) {
     ASSERT_TRUE(responder.answered()) << responder.error().toStdString();
     EXPECT_EQ(responder.seen().title, kApp);
     EXPECT_EQ(responder.seen().text, "The file is deleted or moved!");
-    EXPECT_EQ(listed(w), QStringList{clip});
+    EXPECT_EQ(listedFootage(w), QStringList{clip});
 }
 
 }  // namespace

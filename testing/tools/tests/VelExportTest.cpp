@@ -80,6 +80,46 @@ protected:
         return names;
     }
 
+    // A camera clip of 512 x 256 and the seconds, made in a folder of its own under the name.
+    static std::string LongClip(const std::string& name, double seconds) {
+        FootageConfig config;
+        config.width = 512;
+        config.height = 256;
+        config.duration = seconds;
+        const std::string folder = dir->File(name);
+        std::filesystem::create_directories(folder);
+        FootageResult result;
+        std::string error;
+        EXPECT_TRUE(FootageGenerator(config).MakeVideo(folder, &result, &error)) << error;
+        return result.files.empty() ? std::string() : result.files[0];
+    }
+    // Runs vel_export from the source into out and, once its first progress line is out, the shell
+    // command `then`, where $pid is the export and $done the percentage that line gave. Prints
+    // "exit CODE at DONE", then the export's output and its errors (kept in the logs folder).
+    static std::string ExportAndAtFirstProgress(const std::string& source, const std::string& out,
+                                                const std::string& logs, const std::string& then) {
+        const std::string log = logs + "/log", err = logs + "/err";
+        const std::string script = std::string(VEL_EXPORT_PATH) + " " + source + " --out " + out + " > " + log +
+                                   " 2> " + err +
+                                   " &\n"
+                                   "pid=$!\n"
+                                   "n=0\n"
+                                   "until grep -q progress " +
+                                   log +
+                                   "; do\n"
+                                   "  n=$((n+1)); [ $n -gt 600 ] && break; sleep 0.05\n"
+                                   "done\n"
+                                   "done=$(sed -n 's/^progress \\([0-9]*\\).*/\\1/p' " +
+                                   log + " | head -n 1)\n" + then +
+                                   "\n"
+                                   "wait $pid\n"
+                                   "echo \"exit $? at $done\"\n"
+                                   "cat " +
+                                   log + " " + err + "\n";
+        int code = -1;
+        return RunProgram({"/bin/sh", "-c", script}, &code);
+    }
+
     static vel_testing::TempDir* dir;
     static FootageResult footage[2];  // merged, per lens
 };
@@ -371,43 +411,13 @@ TEST_F(VelExportTest, AClipWithoutSoundGetsNoSoundTrack) {
 // A source cut while it is exported (a quarter of the file past where the first progress line
 // says the export stands): the export fails in one line with exit code 1 and leaves nothing.
 TEST_F(VelExportTest, ASourceCutWhileExportingFailsAndLeavesNothing) {
-    FootageConfig config;
-    config.width = 512;
-    config.height = 256;
-    config.duration = 20.0;
-    const std::string folder = dir->File("cut");
-    std::filesystem::create_directories(folder);
-    FootageResult result;
-    std::string error;
-    ASSERT_TRUE(FootageGenerator(config).MakeVideo(folder, &result, &error)) << error;
-    const std::string source = result.files[0];
+    const std::string source = LongClip("cut", 20.0);
+    ASSERT_FALSE(source.empty());
     const std::string outFolder = dir->File("cut_out");
     std::filesystem::create_directories(outFolder);
-    const std::string script = std::string(VEL_EXPORT_PATH) + " " + source + " --out " + outFolder + "/out.mp4 > " +
-                               folder + "/log 2> " + folder +
-                               "/err &\n"
-                               "pid=$!\n"
-                               "n=0\n"
-                               "until grep -q progress " +
-                               folder +
-                               "/log; do\n"
-                               "  n=$((n+1)); [ $n -gt 600 ] && break; sleep 0.05\n"
-                               "done\n"
-                               "done=$(sed -n 's/^progress \\([0-9]*\\).*/\\1/p' " +
-                               folder +
-                               "/log | head -n 1)\n"
-                               "size=$(stat -c %s " +
-                               source +
-                               ")\n"
-                               "truncate -s $((size / 100 * (done + 25))) " +
-                               source +
-                               "\n"
-                               "wait $pid\n"
-                               "echo \"exit $? at $done\"\n"
-                               "cat " +
-                               folder + "/err\n";
-    int code = -1;
-    const std::string printed = RunProgram({"/bin/sh", "-c", script}, &code);
+    const std::string printed =
+        ExportAndAtFirstProgress(source, outFolder + "/out.mp4", dir->File("cut"),
+                                 "size=$(stat -c %s " + source + ")\ntruncate -s $((size / 100 * (done + 25))) " + source);
     EXPECT_NE(printed.find("exit 1 at"), std::string::npos) << printed;
     EXPECT_NE(printed.find("vel_export: export failed: SingleVideoReader 226 The source file ended early"),
               std::string::npos)
@@ -417,35 +427,12 @@ TEST_F(VelExportTest, ASourceCutWhileExportingFailsAndLeavesNothing) {
 
 // Ctrl-C once the first progress line is out: the job ends cancelled and nothing is left.
 TEST_F(VelExportTest, InterruptCancelsAndLeavesNothing) {
-    FootageConfig config;
-    config.width = 512;
-    config.height = 256;
-    config.duration = 12.0;
-    const std::string folder = dir->File("long");
-    std::filesystem::create_directories(folder);
-    FootageResult result;
-    std::string error;
-    ASSERT_TRUE(FootageGenerator(config).MakeVideo(folder, &result, &error)) << error;
+    const std::string source = LongClip("long", 12.0);
+    ASSERT_FALSE(source.empty());
     const std::string outFolder = dir->File("cancelled");
     std::filesystem::create_directories(outFolder);
-    const std::string script = std::string(VEL_EXPORT_PATH) + " " + result.files[0] + " --out " + outFolder +
-                               "/out.mp4 > " + folder +
-                               "/log &\n"
-                               "pid=$!\n"
-                               "n=0\n"
-                               "until grep -q progress " +
-                               folder +
-                               "/log; do\n"
-                               "  n=$((n+1)); [ $n -gt 600 ] && break; sleep 0.05\n"
-                               "done\n"
-                               "kill -INT $pid\n"
-                               "wait $pid\n"
-                               "echo \"exit $?\"\n"
-                               "cat " +
-                               folder + "/log\n";
-    int code = -1;
-    const std::string printed = RunProgram({"/bin/sh", "-c", script}, &code);
-    EXPECT_NE(printed.find("exit 1"), std::string::npos) << printed;
+    const std::string printed = ExportAndAtFirstProgress(source, outFolder + "/out.mp4", dir->File("long"), "kill -INT $pid");
+    EXPECT_NE(printed.find("exit 1 at"), std::string::npos) << printed;
     EXPECT_NE(printed.find("progress "), std::string::npos) << printed;
     EXPECT_NE(printed.find("cancelled"), std::string::npos) << printed;
     EXPECT_TRUE(FilesIn(outFolder).empty());
