@@ -71,9 +71,9 @@ ProgramExport StudioProgram::Export(const std::string& clip, bool bottomLogo) {
         QSettings(settings, QSettings::IniFormat).setValue("logo/default_logo_enabled", true);
     }
     pid_ = bench_run::Spawn({program_, clip}, limited_ ? &cores_ : nullptr,
-                            {"HOME=" + home_, "XDG_DATA_HOME=" + home_ + "/data", "XDG_CONFIG_HOME=" + home_ + "/config",
-                             "XDG_CACHE_HOME=" + home_ + "/cache", "XDG_RUNTIME_DIR=" + home_ + "/runtime",
-                             "QT_QPA_PLATFORM=xcb"});
+                            {"HOME=" + home_, "XDG_DATA_HOME=" + home_ + "/data",
+                             "XDG_CONFIG_HOME=" + home_ + "/config", "XDG_CACHE_HOME=" + home_ + "/cache",
+                             "XDG_RUNTIME_DIR=" + home_ + "/runtime", "QT_QPA_PLATFORM=xcb"});
     const auto fail = [&](const char* why) {
         End();
         result.error = why;

@@ -133,8 +133,8 @@ void WarmUp(const std::string& clip, int width) {
 
 // ffprobe's figure of the file's video stream ("bit_rate", "nb_frames"); -1 without one.
 double VideoStreamEntry(const std::string& file, const std::string& entry) {
-    const RunResult probe = Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                 "stream=" + entry, "-of", "default=nw=1:nk=1", file});
+    const RunResult probe = Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=" + entry,
+                                 "-of", "default=nw=1:nk=1", file});
     return probe.ok && !probe.out.empty() ? std::atof(probe.out.c_str()) : -1.0;
 }
 
@@ -145,8 +145,8 @@ double Median(std::vector<double> values) {
 
 std::vector<std::string> FFmpegExport(const std::string& clip, int width, const std::string& kbps,
                                       const std::string& out) {
-    return {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", clip, "-vf", V360(width), "-c:v", "libx264", "-preset",
-            "veryfast", "-b:v", kbps + "k", "-g", "30", "-c:a", "aac", out};
+    return {"ffmpeg",  "-nostdin", "-v",       "error", "-y",       "-i", clip, "-vf",  V360(width), "-c:v",
+            "libx264", "-preset",  "veryfast", "-b:v",  kbps + "k", "-g", "30", "-c:a", "aac",       out};
 }
 
 // The encoder's limit: x264 with the same settings on the window's already-stitched frames, read
@@ -162,9 +162,11 @@ double X264AloneSeconds(const std::string& stitched, int width, const std::strin
     if (Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", stitched, "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
             .ok) {
         const bench_run::RunResult x264 =
-            bench_run::Run({"ffmpeg", "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size,
-                            "-r", std::to_string(kFps), "-i", raw, "-c:v", "libx264", "-preset", "veryfast", "-b:v",
-                            kbps + "k", "-g", "30", "-f", "null", "-"},
+            bench_run::Run({"ffmpeg",   "-nostdin", "-v",   "error",   "-f",      "rawvideo",
+                            "-pix_fmt", "yuv420p",  "-s",   size,      "-r",      std::to_string(kFps),
+                            "-i",       raw,        "-c:v", "libx264", "-preset", "veryfast",
+                            "-b:v",     kbps + "k", "-g",   "30",      "-f",      "null",
+                            "-"},
                            cores);
         if (x264.ok) seconds = x264.seconds;
     }
@@ -265,7 +267,8 @@ void BM_ProgramExportWithTheBottomLogo(benchmark::State& state) {
             const bool logoFirst = pair % 2 == 1;
             const bench_window::ProgramExport a = program.Export(clip, logoFirst);
             const bench_window::ProgramExport b = program.Export(clip, !logoFirst);
-            if (!a.ok || !b.ok) return state.SkipWithError(("the program's export failed: " + a.error + b.error).c_str());
+            if (!a.ok || !b.ok)
+                return state.SkipWithError(("the program's export failed: " + a.error + b.error).c_str());
             const double plain = logoFirst ? b.seconds : a.seconds;
             const double logo = logoFirst ? a.seconds : b.seconds;
             plainSeconds.push_back(plain);
@@ -280,7 +283,12 @@ void BM_ProgramExportWithTheBottomLogo(benchmark::State& state) {
         state.counters["speed_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     }
 }
-BENCHMARK(BM_ProgramExportWithTheBottomLogo)->Arg(3840)->Arg(5760)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramExportWithTheBottomLogo)
+    ->Arg(3840)
+    ->Arg(5760)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // Argument: 0 paused, 1 playing; a 3840x1920 30 fps clip long enough to play 10 s without a loop.
 void BM_WindowCpuVersusVelPlay(benchmark::State& state) {

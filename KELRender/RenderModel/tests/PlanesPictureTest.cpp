@@ -245,8 +245,7 @@ struct FlatStitch {
     ~FlatStitch() { source.ReleaseResources(); }
 };
 
-std::unique_ptr<FlatStitch> FlatStitchOf(Oryol::AppContext* ctx,
-                                         const std::shared_ptr<vel::MediaSample>& sample,
+std::unique_ptr<FlatStitch> FlatStitchOf(Oryol::AppContext* ctx, const std::shared_ptr<vel::MediaSample>& sample,
                                          const std::shared_ptr<FisheyeModel>& lenses, bool cpuConversion, bool defer,
                                          bool dynamic, int width, int height,
                                          const std::function<void(PlaneStitchingRenderModel&)>& dress = {}) {
@@ -371,12 +370,14 @@ TEST_P(CpuStitchBody, ADeferringSourcesFlatStitchIsGlsPictureDrawnOnTheCpu) {
                 std::vector<uint8_t> pictures[2];
                 bool left[2] = {false, false};
                 for (const bool defer : {false, true}) {
-                    const auto stitch = FlatStitchOf(ctx, sample, footage.model, true, defer, dynamic, o.width, o.height);
+                    const auto stitch =
+                        FlatStitchOf(ctx, sample, footage.model, true, defer, dynamic, o.width, o.height);
                     ASSERT_TRUE(stitch);
                     OffscreenRender& offscreen = *stitch->offscreen;
                     // The renderer wraps the group's frames in engine textures.
-                    const std::shared_ptr<OpenGLRgbTextureFrame> texture = std::dynamic_pointer_cast<OpenGLRgbTextureFrame>(
-                        stitch->group->GetFrames()[0]->GetTextureFrame());
+                    const std::shared_ptr<OpenGLRgbTextureFrame> texture =
+                        std::dynamic_pointer_cast<OpenGLRgbTextureFrame>(
+                            stitch->group->GetFrames()[0]->GetTextureFrame());
                     ASSERT_TRUE(texture);
                     offscreen.UpdateFrameGroup(stitch->group);
                     auto out = std::make_shared<vel::MediaSample>(AllocVideoFrame(o.format, o.width, o.height, 32));
@@ -458,8 +459,8 @@ TEST_F(PlanesPicture, LogoAndStickersOverTheCpuStitchAreGlsPicture) {
     };
     // What each source draws, with the CPU stitches its render counted.
     const auto paint = [&](bool defer, bool logoOn, int stickers, int64_t* cpuStitches) {
-        const auto stitch =
-            FlatStitchOf(ctx, sample, footage.model, true, defer, true, 512, 256, [&](PlaneStitchingRenderModel& model) {
+        const auto stitch = FlatStitchOf(
+            ctx, sample, footage.model, true, defer, true, 512, 256, [&](PlaneStitchingRenderModel& model) {
                 if (logoOn) {
                     model.SetLogoImage(logo);
                     model.SetLogoSize(0.8f);

@@ -455,8 +455,8 @@ TEST(ParallelRemapBodies, EveryBodyWritesThePortableBodysBytes) {
                         for (int i = 0; i < rows; ++i)
                             differing += std::memcmp(got.ptr(i), portable.ptr(i), got.cols * got.elemSize()) != 0;
                         EXPECT_EQ(differing, 0u) << SimdDispatch::Name(bodies[b]) << " differs from portable in "
-                                                 << differing << " rows, slot " << slot << ", source "
-                                                 << src.cols << "x" << src.rows << ", map " << m->cols;
+                                                 << differing << " rows, slot " << slot << ", source " << src.cols
+                                                 << "x" << src.rows << ", map " << m->cols;
                         ++compared;
                     }
                 }

@@ -247,10 +247,10 @@ TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreadsByTheMachine) {
         int width, height;
         const char* threads;
     };
-    for (const Case& c : {Case{16, 3840, 1918, "0"}, Case{16, 3840, 1920, "9"}, Case{16, 5760, 2878, "9"},
-                          Case{16, 5760, 2880, "10"}, Case{16, 7680, 3840, "10"}, Case{4, 3840, 1920, "4"},
-                          Case{4, 5760, 2880, "4"}, Case{8, 3840, 1920, "6"}, Case{8, 1920, 960, "0"},
-                          Case{32, 3840, 1920, "18"}, Case{32, 5760, 2880, "20"}}) {
+    for (const Case& c :
+         {Case{16, 3840, 1918, "0"}, Case{16, 3840, 1920, "9"}, Case{16, 5760, 2878, "9"}, Case{16, 5760, 2880, "10"},
+          Case{16, 7680, 3840, "10"}, Case{4, 3840, 1920, "4"}, Case{4, 5760, 2880, "4"}, Case{8, 3840, 1920, "6"},
+          Case{8, 1920, 960, "0"}, Case{32, 3840, 1920, "18"}, Case{32, 5760, 2880, "20"}}) {
         knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(c.cores, int64_t(16) << 30));
         auto info = SoftwareJob("unused.mp4");
         info->width = c.width;

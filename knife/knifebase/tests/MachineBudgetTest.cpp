@@ -15,8 +15,8 @@ struct Machine {
 };
 
 // On 16 cores with room the counts are the ones measured there; fewer cores get fewer threads
-// (the encoder three for every four cores, at least four), more cores more encoder threads; little memory bounds the
-// encoder's threads and the queues.
+// (the encoder three for every four cores, at least four), more cores more encoder threads;
+// little memory bounds the encoder's threads and the queues.
 TEST(MachineBudgetTest, CountsFollowTheCoresAndTheMemory) {
     struct Case {
         Machine machine;

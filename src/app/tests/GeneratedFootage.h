@@ -44,8 +44,8 @@ inline QString generated(const QString& folder, bool video,
 inline QString generatedRawPhoto(const QString& folder, const vel_testing::FootageConfig& config) {
     vel_testing::RawDngResult dng;
     std::string error;
-    EXPECT_TRUE(vel_testing::MakeRawDngPhoto(vel_testing::FootageGenerator(config), folder.toStdString(), {}, &dng,
-                                             &error))
+    EXPECT_TRUE(
+        vel_testing::MakeRawDngPhoto(vel_testing::FootageGenerator(config), folder.toStdString(), {}, &dng, &error))
         << error;
     return QString::fromStdString(dng.dng);
 }

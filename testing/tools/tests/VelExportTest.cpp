@@ -415,9 +415,9 @@ TEST_F(VelExportTest, ASourceCutWhileExportingFailsAndLeavesNothing) {
     ASSERT_FALSE(source.empty());
     const std::string outFolder = dir->File("cut_out");
     std::filesystem::create_directories(outFolder);
-    const std::string printed =
-        ExportAndAtFirstProgress(source, outFolder + "/out.mp4", dir->File("cut"),
-                                 "size=$(stat -c %s " + source + ")\ntruncate -s $((size / 100 * (done + 25))) " + source);
+    const std::string printed = ExportAndAtFirstProgress(source, outFolder + "/out.mp4", dir->File("cut"),
+                                                         "size=$(stat -c %s " + source +
+                                                             ")\ntruncate -s $((size / 100 * (done + 25))) " + source);
     EXPECT_NE(printed.find("exit 1 at"), std::string::npos) << printed;
     EXPECT_NE(printed.find("vel_export: export failed: SingleVideoReader 226 The source file ended early"),
               std::string::npos)
@@ -431,7 +431,8 @@ TEST_F(VelExportTest, InterruptCancelsAndLeavesNothing) {
     ASSERT_FALSE(source.empty());
     const std::string outFolder = dir->File("cancelled");
     std::filesystem::create_directories(outFolder);
-    const std::string printed = ExportAndAtFirstProgress(source, outFolder + "/out.mp4", dir->File("long"), "kill -INT $pid");
+    const std::string printed =
+        ExportAndAtFirstProgress(source, outFolder + "/out.mp4", dir->File("long"), "kill -INT $pid");
     EXPECT_NE(printed.find("exit 1 at"), std::string::npos) << printed;
     EXPECT_NE(printed.find("progress "), std::string::npos) << printed;
     EXPECT_NE(printed.find("cancelled"), std::string::npos) << printed;

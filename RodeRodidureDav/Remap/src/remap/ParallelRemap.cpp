@@ -248,7 +248,7 @@ void remapBand(const cv::Mat& src, cv::Mat& dst, const cv::Mat& map, const cv::M
     else
 #endif
         remapBandBody<B == SimdBody::kSse, T, N, kWrapX, kWrapY, kNormalised, kMasked>(src, dst, map, mask, first,
-                                                                                        last);
+                                                                                       last);
 }
 
 using BandFunction = void (*)(const cv::Mat&, cv::Mat&, const cv::Mat&, const cv::Mat&, int, int);
