@@ -1,6 +1,7 @@
 // Footage rows: no focus frame on the focused row, editing in a left-aligned line edit.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QStringListModel>
@@ -24,12 +25,13 @@ struct FootageRowsTest : ::testing::Test {
     // Row 0 painted with the keyboard focus on it and without.
     std::pair<QImage, QImage> focusedAndUnfocused() {
         const QRect row = view.visualRect(model.index(0, 0));
-        view.activateWindow();
+        // Qt's own activation, not the X server's: another test's window may take the server's focus.
+        QApplication::setActiveWindow(&view);
         view.setFocus();
-        vel_testing::PumpUntil([&] { return view.hasFocus(); }, 5000);
+        EXPECT_TRUE(vel_testing::PumpUntil([&] { return view.hasFocus(); }, 5000));
         const QImage focused = vel_testing::grabImage(view.viewport()).copy(row);
         view.clearFocus();
-        vel_testing::PumpUntil([&] { return !view.hasFocus(); }, 5000);
+        EXPECT_TRUE(vel_testing::PumpUntil([&] { return !view.hasFocus(); }, 5000));
         const QImage unfocused = vel_testing::grabImage(view.viewport()).copy(row);
         return {focused, unfocused};
     }
