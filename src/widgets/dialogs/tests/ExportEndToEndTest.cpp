@@ -55,14 +55,19 @@ protected:
             return;
         }
         const QRegularExpression line("^progress ([0-9.]+)%");
-        while (process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(200);
+        const auto reportLines = [&] {
             while (process.canReadLine()) {
                 const auto match = line.match(QString::fromUtf8(process.readLine()));
                 if (match.hasMatch()) emit progressChanged(destFile_, match.captured(1).toDouble() / 100);
             }
+        };
+        while (process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(200);
+            reportLines();
         }
         process.waitForFinished(-1);
+        // Lines that came with the tool's exit.
+        reportLines();
         const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         QString error = ok ? QString() : QString::fromUtf8(process.readAllStandardError()).trimmed();
         // A tool that failed without a word has still failed.
@@ -72,6 +77,9 @@ protected:
                         : program_ + " crashed";
         }
         if (ok && afterwards_) error = afterwards_();
+        // The tool reports once a second, so an export shorter than that has said nothing: the
+        // thread reports the whole before its end.
+        if (error.isEmpty()) emit progressChanged(destFile_, 1.0);
         emit exportFinished(destFile_, error.isEmpty() ? vel::Exporter::kFinished : vel::Exporter::kError,
                             process.exitCode(), error);
     }
@@ -205,7 +213,6 @@ TEST_F(ExportDialogsTest, AVideoTaskRunsFromTheDialogThroughTheListToAnEquirecta
         previous = value;
         ++percentages;
     }
-    // The tool reports once a second: an export of about a second reports once.
     EXPECT_GE(percentages, 1) << statuses.join(", ").toStdString();
     EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end()));
     EXPECT_EQ(model->index(0, 2).data().toString(), "Finished");
