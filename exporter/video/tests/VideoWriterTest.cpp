@@ -239,8 +239,8 @@ TEST(VideoWriterTest, VideoSettingsForEveryJobSetting) {
     }
 }
 
-// From 3840x1920 on the encoder runs fewer threads than x264's automatic count: on 16 cores nine,
-// from 5760x2880 on ten; a share of that on fewer cores, more on more.
+// From 3840x1920 on the encoder runs fewer threads than x264's automatic count: on 16 cores
+// thirteen, from 5760x2880 on fourteen; a share of that on fewer cores, more on more.
 TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreadsByTheMachine) {
     struct Case {
         int cores;
@@ -248,9 +248,9 @@ TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreadsByTheMachine) {
         const char* threads;
     };
     for (const Case& c :
-         {Case{16, 3840, 1918, "0"}, Case{16, 3840, 1920, "9"}, Case{16, 5760, 2878, "9"}, Case{16, 5760, 2880, "10"},
-          Case{16, 7680, 3840, "10"}, Case{4, 3840, 1920, "4"}, Case{4, 5760, 2880, "4"}, Case{8, 3840, 1920, "6"},
-          Case{8, 1920, 960, "0"}, Case{32, 3840, 1920, "18"}, Case{32, 5760, 2880, "20"}}) {
+         {Case{16, 3840, 1918, "0"}, Case{16, 3840, 1920, "13"}, Case{16, 5760, 2878, "13"},
+          Case{16, 5760, 2880, "14"}, Case{16, 7680, 3840, "14"}, Case{4, 3840, 1920, "4"}, Case{4, 5760, 2880, "4"},
+          Case{8, 3840, 1920, "7"}, Case{8, 1920, 960, "0"}, Case{32, 3840, 1920, "26"}, Case{32, 5760, 2880, "28"}}) {
         knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(c.cores, int64_t(16) << 30));
         auto info = SoftwareJob("unused.mp4");
         info->width = c.width;

@@ -15,8 +15,8 @@ struct Machine {
 };
 
 // On 16 cores with room the counts are the ones measured there; fewer cores get fewer threads
-// (the encoder three for every four cores, at least four), more cores more encoder threads;
-// little memory bounds the encoder's threads and the queues.
+// (the encoder its share of the cores, at least three for every four and four), more cores more
+// encoder threads; little memory bounds the encoder's threads and the queues.
 TEST(MachineBudgetTest, CountsFollowTheCoresAndTheMemory) {
     struct Case {
         Machine machine;
@@ -24,14 +24,14 @@ TEST(MachineBudgetTest, CountsFollowTheCoresAndTheMemory) {
     };
     const Case cases[] = {
         {{4, 16 * kGiB}, 4, 4, 0, 4, 12, 2, 1, 2, 2},
-        {{8, 16 * kGiB}, 6, 6, 0, 8, 24, 4, 1, 2, 2},
-        {{16, 16 * kGiB}, 9, 10, 0, 16, 48, 6, 1, 2, 2},
-        {{32, 16 * kGiB}, 18, 20, 0, 32, 96, 6, 2, 2, 2},
+        {{8, 16 * kGiB}, 7, 7, 0, 8, 24, 4, 1, 2, 2},
+        {{16, 16 * kGiB}, 13, 14, 0, 16, 48, 6, 1, 2, 2},
+        {{32, 16 * kGiB}, 26, 28, 0, 32, 96, 6, 2, 2, 2},
         {{1, 16 * kGiB}, 1, 1, 0, 1, 3, 1, 1, 2, 2},
         {{2, 16 * kGiB}, 2, 2, 0, 2, 6, 1, 1, 2, 2},
-        {{12, 16 * kGiB}, 9, 9, 0, 12, 36, 6, 1, 2, 2},
+        {{12, 16 * kGiB}, 10, 11, 0, 12, 36, 6, 1, 2, 2},
         // Unknown memory bounds nothing.
-        {{16, 0}, 9, 10, 0, 16, 48, 6, 1, 2, 2},
+        {{16, 0}, 13, 14, 0, 16, 48, 6, 1, 2, 2},
         // 1 GiB: half of it holds three x264 threads at 5760x2880 (149 MB each), eight at
         // 3840x1920; a queue's share holds one unit.
         {{16, 1 * kGiB}, 8, 3, 0, 16, 48, 6, 1, 1, 1},

@@ -18,11 +18,12 @@ namespace {
 constexpr int64_t kBoundedEncodePixels = 3840 * 1920;
 constexpr int64_t kLargeEncodePixels = 5760 * 2880;
 // On 16 cores: from 3840x1920 on, x264's automatic threads (1.5 a core) each hold pictures of
-// their own, over 3 GB at 5.7K and growing with the export; nine keep the whole export within
-// 0.6 of ffmpeg's memory and each one more encodes about 3 % faster. From 5760x2880 on fewer than
-// ten encode slower than the stitch.
-constexpr int kBoundedEncodeThreads = 9;
-constexpr int kLargeEncodeThreads = 10;
+// their own, over 3 GB at 5.7K and growing with the export. There the export runs at the
+// encoder's pace: x264 alone encodes 16 s of 3840x1920 in 12.6 s with thirteen threads against
+// 15.9 s with nine, and thirteen (fourteen from 5760x2880) keep the whole export within 0.67 of
+// ffmpeg's memory.
+constexpr int kBoundedEncodeThreads = 13;
+constexpr int kLargeEncodeThreads = 14;
 // Fewer frame threads leave x264 behind the stitch on a small machine.
 constexpr int kMinSmallMachineEncodeThreads = 4;
 // Beyond this x264's frame threads only add latency and pictures held.
@@ -96,8 +97,7 @@ int MachineBudget::EncoderThreads(int width, int height) const {
     // The reference count's share of the cores, rounded up; on fewer cores, where the encoder is
     // most of the work, three for every four cores and at least four (never more than the cores
     // or the reference count). At 3840x1920 four threads on 4 cores export 13 % faster than three,
-    // and six on 8 cores 15 % faster than five within 0.66 of ffmpeg's memory (eight: 6 % more for
-    // 11 % more memory).
+    // and seven on 8 cores 11 % faster than six for 5 % more memory.
     const int share = int((int64_t(reference) * cores_ + kReferenceCores - 1) / kReferenceCores);
     const int small = std::max(kMinSmallMachineEncodeThreads, (3 * cores_ + 3) / 4);
     int threads = std::max(share, std::min({small, cores_, reference}));
