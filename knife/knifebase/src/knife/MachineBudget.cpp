@@ -95,7 +95,7 @@ int MachineBudget::EncoderThreads(int width, int height) const {
     if (pixels < kBoundedEncodePixels) return 0;
     const int reference = pixels >= kLargeEncodePixels ? kLargeEncodeThreads : kBoundedEncodeThreads;
     // The reference count's share of the cores, rounded up; on fewer cores, where the encoder is
-    // most of the work, three for every four cores and at least four (never more than the cores
+    // most of the work, at least three for every four cores and four (never more than the cores
     // or the reference count). At 3840x1920 four threads on 4 cores export 13 % faster than three,
     // and seven on 8 cores 11 % faster than six for 5 % more memory.
     const int share = int((int64_t(reference) * cores_ + kReferenceCores - 1) / kReferenceCores);
