@@ -38,6 +38,7 @@ using Vertex = DynamicVertexDoubleFisheyeStitchObject::Vertex;
 // in the cache from row to row.
 constexpr int kBlockRows = 8;
 constexpr int kBlockColumns = 64;
+static_assert(kBlockColumns % 8 == 0, "a row's seam pixels fill whole groups of eight within a block's width");
 constexpr int kConvertBands = 16;
 
 // To the nearest integer, ties to even, as lrint does in the default rounding mode; the x86 bodies
@@ -695,14 +696,18 @@ public:
             SampleRun(body_, picture_, b.s[j], b.t[j], b.x1 - b.x0, out + b.x0);
             const int n = b.seamCount[j];
             if (n == 0) continue;
-            // Where the weight is 1 or 0 the mix gives that lens's texel back unchanged.
+            // Whole groups of eight, so that no pixel takes a vector body's one-at-a-time tail: the
+            // points in the rows' slack give weights and texels that nobody reads.
+            const int groups = (n + 7) & ~7;
             float weights[kBlockColumns];
             uint32_t lens0[kBlockColumns];
             uint32_t lens1[kBlockColumns];
-            BlendWeights(body_, {b.dx[j], b.dy[j], b.dz[j], b.alpha[j]}, n, band_, weights);
-            SampleRun(body_, picture_, b.seamS[j], b.seamT[j], n, lens1);
+            // Where the weight is 1 or 0 the mix gives that lens's texel back unchanged.
+            BlendWeights(body_, {b.dx[j], b.dy[j], b.dz[j], b.alpha[j]}, groups, band_, weights);
+            SampleRun(body_, picture_, b.seamS[j], b.seamT[j], groups, lens1);
             for (int i = 0; i < n; ++i) lens0[i] = out[b.seamAt[j][i]];
-            MixRun(body_, lens1, lens0, weights, n);
+            std::fill(lens0 + n, lens0 + groups, 0u);
+            MixRun(body_, lens1, lens0, weights, groups);
             for (int i = 0; i < n; ++i) out[b.seamAt[j][i]] = lens0[i];
         }
     }
