@@ -138,6 +138,9 @@ VEL_AVX2 inline void PairAvx2(__m256i fixed, __m256i lastPair, __m256i& first, _
 VEL_AVX2 inline void RowPairsAvx2(const uint32_t* texels, __m256i index, __m256i& first, __m256i& second) {
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    // Read back from memory: eight loads beat the extracts the compiler would otherwise make of the
+    // vector, which all wait on the one port that also does the shuffles below.
+    asm("" : "+m"(at));
     long long q[8];
     for (int k = 0; k < 8; ++k) std::memcpy(&q[k], texels + at[k], sizeof q[k]);
     const __m256 a = _mm256_castsi256_ps(_mm256_setr_epi64x(q[0], q[1], q[4], q[5]));
