@@ -5,7 +5,9 @@
 
 #include <stb/stb_image.h>
 
+#include "Renderer/TexelFilter.h"
 #include "Source/ImageAsset.h"
+#include "knife/SimdDispatch.h"
 #include "llog/llog.h"
 
 namespace kelrender {
@@ -15,15 +17,6 @@ constexpr int kColumns = PlaneStickerMesh::kColumns;
 constexpr int kRows = PlaneStickerMesh::kRows;
 // The program's own pi.
 constexpr float kPi = 3.1415927f;
-
-// (a * (256 - w) + b * w + 128) >> 8 for each byte of two RGBA texels, w in 0 .. 255, two channels
-// at a time: the rasterizer's 8-bit filter step.
-inline uint32_t Lerp8(uint32_t a, uint32_t b, uint32_t w) {
-    const uint32_t half = 0x00800080u;
-    const uint32_t rb = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w + half) >> 8) & 0x00FF00FFu;
-    const uint32_t ga = (((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w + half) & 0xFF00FF00u;
-    return rb | ga;
-}
 
 // a * b / 255 in 8 bits as the rasterizer's blend rounds it.
 inline uint32_t Scale8(uint32_t a, uint32_t b) {
@@ -53,6 +46,10 @@ inline int32_t Fixed(float coord, float size) {
     return int32_t((steps + 12582912.0f) - 12582912.0f) - 128;
 }
 
+// The odd polynomial's terms after its first, -0.0121323213173444.
+constexpr float kAtanTerms[] = {0.0536813784310406f, -0.1173503194786851f, 0.1938924977115610f,
+                                -0.3326756418091246f, 0.9999793128310355f};
+
 // GLSL's atan of y / x as the shader compiler lowers it: the quotient or its reciprocal, whichever
 // is at most 1, into an odd polynomial.
 inline float ShaderAtan(float q) {
@@ -61,10 +58,7 @@ inline float ShaderAtan(float q) {
     const float x = small ? a : 1.0f / a;
     const float x2 = x * x;
     float p = -0.0121323213173444f;
-    for (const float c : {0.0536813784310406f, -0.1173503194786851f, 0.1938924977115610f, -0.3326756418091246f,
-                          0.9999793128310355f}) {
-        p = x2 * p + c;
-    }
+    for (const float c : kAtanTerms) p = x2 * p + c;
     return std::copysign(std::abs(x * p + (small ? 0.0f : -1.5707963f)), q);
 }
 
@@ -79,6 +73,145 @@ inline float ShaderAtan2(float y, float x) {
     const float arc = (flip ? 1.5707963f : 0.0f) + ShaderAtan(quotient);
     return std::min(y, reciprocal) < 0.0f ? -arc : arc;
 }
+
+#if VEL_SIMD_X86
+
+#define VEL_AVX2 __attribute__((target("avx2")))
+
+// A narrow layer's picture and window, for the vector body.
+struct NarrowLayer {
+    const uint32_t* texels;
+    int width;
+    int height;
+    glm::vec2 reach;
+    glm::vec2 inverseSize;
+};
+
+// The directions at a cell's corners: its top row's left and right, then its bottom row's.
+struct CellCorners {
+    glm::vec3 topLeft;
+    glm::vec3 topRight;
+    glm::vec3 bottomLeft;
+    glm::vec3 bottomRight;
+};
+
+VEL_AVX2 inline __m256 AbsAvx2(__m256 v) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v); }
+
+// ShaderAtan eight lanes at a time.
+VEL_AVX2 inline __m256 ShaderAtanAvx2(__m256 q) {
+    const __m256 a = AbsAvx2(q);
+    const __m256 small = _mm256_cmp_ps(a, _mm256_set1_ps(1.0f), _CMP_LE_OQ);
+    const __m256 x = _mm256_blendv_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), a), a, small);
+    const __m256 x2 = _mm256_mul_ps(x, x);
+    __m256 p = _mm256_set1_ps(-0.0121323213173444f);
+    for (const float c : kAtanTerms) p = _mm256_add_ps(_mm256_mul_ps(x2, p), _mm256_set1_ps(c));
+    const __m256 arc = _mm256_add_ps(_mm256_mul_ps(x, p), _mm256_andnot_ps(small, _mm256_set1_ps(-1.5707963f)));
+    return _mm256_or_ps(AbsAvx2(arc), _mm256_and_ps(q, _mm256_set1_ps(-0.0f)));
+}
+
+// Fixed and the clamped texel columns (or rows) of a linear sample, eight lanes at a time.
+VEL_AVX2 inline void TexelPairAvx2(__m256 coord, float size, int last, __m256i& first, __m256i& second,
+                                   __m256i& weight) {
+    // Rounding to the nearest, ties to even, as the scalar steps round.
+    const __m256i fixed = _mm256_sub_epi32(
+        _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_mul_ps(coord, _mm256_set1_ps(size)), _mm256_set1_ps(256.0f))),
+        _mm256_set1_epi32(128));
+    const __m256i index = _mm256_srai_epi32(fixed, 8);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi32(last);
+    first = _mm256_min_epi32(_mm256_max_epi32(index, zero), top);
+    second = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(index, _mm256_set1_epi32(1)), zero), top);
+    weight = _mm256_and_si256(fixed, _mm256_set1_epi32(255));
+}
+
+// Scale8 in each 16-bit half.
+VEL_AVX2 inline __m256i Scale8x16(__m256i a, __m256i b) {
+    const __m256i ab = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(ab, _mm256_srli_epi16(ab, 8)), 8);
+}
+
+// BlendOver for eight pixels, two channels at a time in 16-bit halves.
+VEL_AVX2 inline __m256i BlendOverAvx2(__m256i target, __m256i source) {
+    const __m256i pairs = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i alpha = _mm256_srli_epi32(source, 24);
+    const __m256i over = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16));
+    const __m256i under = _mm256_sub_epi16(_mm256_set1_epi16(255), over);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i rb = _mm256_min_epu16(_mm256_add_epi16(Scale8x16(_mm256_and_si256(source, pairs), over),
+                                                         Scale8x16(_mm256_and_si256(target, pairs), under)),
+                                        full);
+    const __m256i ga =
+        _mm256_min_epu16(_mm256_add_epi16(Scale8x16(_mm256_and_si256(_mm256_srli_epi32(source, 8), pairs), over),
+                                          Scale8x16(_mm256_and_si256(_mm256_srli_epi32(target, 8), pairs), under)),
+                         full);
+    // Green from the low half of ga; the target's alpha stays.
+    return _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(ga, _mm256_set1_epi32(255)), 8)),
+                           _mm256_and_si256(target, _mm256_set1_epi32(int32_t(0xFF000000u))));
+}
+
+// The narrow layer over pixels x0 .. x1 - 1 of one cell's run in a row: the scalar steps in the
+// same order eight pixels at a time, only the pixels inside the window loaded and written.
+VEL_AVX2 void NarrowRunAvx2(const NarrowLayer& layer, const CellCorners& c, float ft, const float* fractionOf, int x0,
+                            int x1, uint32_t* row) {
+    // Each triangle's direction as base + fu * step, with the row's part summed as the scalar sums it:
+    // above the diagonal (tl + fu (tr - tl)) + ft (br - tr), below it (tl + ft (bl - tl)) + fu (br - bl).
+    const glm::vec3 stepA = c.topRight - c.topLeft;
+    const glm::vec3 rowA = ft * (c.bottomRight - c.topRight);
+    const glm::vec3 baseB = c.topLeft + ft * (c.bottomLeft - c.topLeft);
+    const glm::vec3 stepB = c.bottomRight - c.bottomLeft;
+    const __m256 row8 = _mm256_set1_ps(ft);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i width = _mm256_set1_epi32(layer.width);
+    const int* texels = reinterpret_cast<const int*>(layer.texels);
+    for (int x = x0; x < x1; x += 8) {
+        const __m256 fu = _mm256_loadu_ps(fractionOf + x);
+        const __m256 upper = _mm256_cmp_ps(fu, row8, _CMP_GE_OQ);
+        __m256 d[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m256 a =
+                _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(c.topLeft[k]), _mm256_mul_ps(fu, _mm256_set1_ps(stepA[k]))),
+                              _mm256_set1_ps(rowA[k]));
+            const __m256 b = _mm256_add_ps(_mm256_set1_ps(baseB[k]), _mm256_mul_ps(fu, _mm256_set1_ps(stepB[k])));
+            d[k] = _mm256_blendv_ps(b, a, upper);
+        }
+        __m256 inside = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(x1 - x), lanes));
+        inside = _mm256_and_ps(inside, _mm256_cmp_ps(d[1], zero, _CMP_LT_OQ));
+        const __m256 below = _mm256_div_ps(one, _mm256_xor_ps(d[1], _mm256_set1_ps(-0.0f)));
+        const __m256 qx = _mm256_mul_ps(d[0], below);
+        const __m256 qz = _mm256_mul_ps(d[2], below);
+        inside = _mm256_andnot_ps(_mm256_or_ps(_mm256_cmp_ps(AbsAvx2(qx), _mm256_set1_ps(layer.reach.x), _CMP_GT_OQ),
+                                               _mm256_cmp_ps(AbsAvx2(qz), _mm256_set1_ps(layer.reach.y), _CMP_GT_OQ)),
+                                  inside);
+        if (_mm256_movemask_ps(inside) == 0) continue;
+        const __m256 s = _mm256_add_ps(half, _mm256_mul_ps(ShaderAtanAvx2(qx), _mm256_set1_ps(layer.inverseSize.x)));
+        const __m256 t = _mm256_add_ps(half, _mm256_mul_ps(ShaderAtanAvx2(qz), _mm256_set1_ps(layer.inverseSize.y)));
+        // Outside its window the program paints transparent white, which leaves the pixel as it was.
+        inside = _mm256_and_ps(
+            inside,
+            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(s, zero, _CMP_GE_OQ), _mm256_cmp_ps(s, one, _CMP_LE_OQ)),
+                          _mm256_and_ps(_mm256_cmp_ps(t, zero, _CMP_GE_OQ), _mm256_cmp_ps(t, one, _CMP_LE_OQ))));
+        if (_mm256_movemask_ps(inside) == 0) continue;
+        const __m256i mask = _mm256_castps_si256(inside);
+        __m256i sx0, sx1, wx, sy0, sy1, wy;
+        TexelPairAvx2(s, float(layer.width), layer.width - 1, sx0, sx1, wx);
+        TexelPairAvx2(t, float(layer.height), layer.height - 1, sy0, sy1, wy);
+        const __m256i r0 = _mm256_mullo_epi32(sy0, width);
+        const __m256i r1 = _mm256_mullo_epi32(sy1, width);
+        const __m256i zeros = _mm256_setzero_si256();
+        const __m256i t00 = _mm256_mask_i32gather_epi32(zeros, texels, _mm256_add_epi32(r0, sx0), mask, 4);
+        const __m256i t01 = _mm256_mask_i32gather_epi32(zeros, texels, _mm256_add_epi32(r0, sx1), mask, 4);
+        const __m256i t10 = _mm256_mask_i32gather_epi32(zeros, texels, _mm256_add_epi32(r1, sx0), mask, 4);
+        const __m256i t11 = _mm256_mask_i32gather_epi32(zeros, texels, _mm256_add_epi32(r1, sx1), mask, 4);
+        const __m256i source = Lerp8x8(Lerp8x8(t00, t01, wx), Lerp8x8(t10, t11, wx), wy);
+        int* out = reinterpret_cast<int*>(row + x);
+        _mm256_maskstore_epi32(out, mask, BlendOverAvx2(_mm256_maskload_epi32(out, mask), source));
+    }
+}
+
+#endif
 
 }  // namespace
 
@@ -128,11 +261,16 @@ bool CpuStickerOverlay::Prepare(const std::vector<FlatStickerPass>& passes, int 
     if (width != width_) {
         width_ = width;
         cellOf_.resize(size_t(width));
-        fractionOf_.resize(size_t(width));
+        fractionOf_.assign(size_t(width) + 8, 0.0f);
+        runEnd_.resize(size_t(width));
         for (int x = 0; x < width; ++x) {
             const float g = (float(x) + 0.5f) * float(kColumns) / float(width);
             cellOf_[size_t(x)] = std::min(int(g), kColumns - 1);
             fractionOf_[size_t(x)] = g - float(cellOf_[size_t(x)]);
+        }
+        for (int x = width - 1; x >= 0; --x) {
+            const bool last = x == width - 1 || cellOf_[size_t(x + 1)] != cellOf_[size_t(x)];
+            runEnd_[size_t(x)] = last ? x + 1 : runEnd_[size_t(x + 1)];
         }
     }
     height_ = height;
@@ -223,12 +361,13 @@ bool CpuStickerOverlay::Prepare(const std::vector<FlatStickerPass>& passes, int 
 }
 
 void CpuStickerOverlay::Blend(int r, int count, int x0, int x1, uint32_t* rows, int stride) const {
+    const bool avx2 = knife::SimdDispatch::Body() == knife::SimdBody::kAvx2;
     for (const Layer& layer : layers_) {
-        for (int j = 0; j < count; ++j) BlendRow(layer, r + j, x0, x1, rows + ptrdiff_t(j) * stride);
+        for (int j = 0; j < count; ++j) BlendRow(layer, r + j, x0, x1, rows + ptrdiff_t(j) * stride, avx2);
     }
 }
 
-void CpuStickerOverlay::BlendRow(const Layer& layer, int r, int x0, int x1, uint32_t* row) const {
+void CpuStickerOverlay::BlendRow(const Layer& layer, int r, int x0, int x1, uint32_t* row, bool avx2) const {
     // The program's rows run from the top of the picture down.
     const float g = (float(r) + 0.5f) * float(kRows) / float(height_);
     const int i = std::min(std::max(int(g), 0), kRows - 1);
@@ -237,6 +376,24 @@ void CpuStickerOverlay::BlendRow(const Layer& layer, int r, int x0, int x1, uint
     const uint8_t* cells = layer.cells.data() + size_t(i) * kColumns;
     const glm::vec3* top = layer.directions.data() + size_t(i) * (kColumns + 1);
     const glm::vec3* bottom = top + (kColumns + 1);
+#if VEL_SIMD_X86
+    if (avx2 && layer.narrow) {
+        const Picture& p = *layer.picture;
+        const NarrowLayer narrow{p.texels.data(), p.width, p.height, layer.reach, layer.inverseSize};
+        for (int x = x0; x < x1;) {
+            const int k = cellOf_[size_t(x)];
+            const int end = std::min(x1, runEnd_[size_t(x)]);
+            if (cells[k]) {
+                NarrowRunAvx2(narrow, CellCorners{top[k], top[k + 1], bottom[k], bottom[k + 1]}, ft, fractionOf_.data(),
+                              x, end, row);
+            }
+            x = end;
+        }
+        return;
+    }
+#else
+    (void)avx2;
+#endif
     for (int x = x0; x < x1; ++x) {
         const int k = cellOf_[size_t(x)];
         if (!cells[k]) continue;

@@ -32,13 +32,15 @@ public:
 private:
     struct Picture;
     struct Layer;
-    void BlendRow(const Layer& layer, int r, int x0, int x1, uint32_t* row) const;
+    void BlendRow(const Layer& layer, int r, int x0, int x1, uint32_t* row, bool avx2) const;
 
     int width_ = 0;
     int height_ = 0;
-    // The plane's cell and the fraction across it of each column's pixel centres.
+    // The plane's cell and the fraction across it of each column's pixel centres (with a vector's
+    // slack), and where each column's cell ends.
     std::vector<int> cellOf_;
     std::vector<float> fractionOf_;
+    std::vector<int> runEnd_;
     std::vector<std::unique_ptr<Picture>> pictures_;
     std::vector<Layer> layers_;
 };

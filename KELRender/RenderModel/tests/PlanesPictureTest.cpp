@@ -438,6 +438,27 @@ std::shared_ptr<ImageAsset> GradientPicture(int size, int hue) {
     return std::make_shared<ImageAsset>(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+// The bottom logo (when logoOn is set) and stickers of two sizes and modes, the first pictured by
+// picture and the others by logo.
+void DressWithStickers(PlaneStitchingRenderModel& model, const std::shared_ptr<ImageAsset>& logo,
+                       const std::shared_ptr<ImageAsset>& picture, bool logoOn, int stickers) {
+    if (logoOn) {
+        model.SetLogoImage(logo);
+        model.SetLogoSize(0.8f);
+        model.SetLogoPosition(glm::vec3(0.0f, -1.0f, 0.0f));
+        model.SetLogoEnabled(true);
+    }
+    for (int k = 0; k < stickers; ++k) {
+        Sticker sticker;
+        sticker.size = 0.7f - 0.2f * float(k);
+        sticker.position = glm::normalize(k == 0 ? glm::vec3(1.0f, -0.3f, -1.0f) : glm::vec3(-0.4f, 0.8f, 0.5f));
+        sticker.angle = 0.4f + float(k);
+        sticker.mode = uint8_t(k);
+        sticker.image = k == 0 ? picture : logo;
+        model.AddSticker(sticker);
+    }
+}
+
 // With the bottom logo and stickers on, a deferring source's per-vertex stabilised flat stitch is
 // still drawn on the CPU, the stickers blended over it as the sticker program blends them: the
 // picture GL draws of the same group to within 40 dB over the frame and 30 dB where the stickers show.
@@ -460,24 +481,8 @@ TEST_F(PlanesPicture, LogoAndStickersOverTheCpuStitchAreGlsPicture) {
     // What each source draws, with the CPU stitches its render counted.
     const auto paint = [&](bool defer, bool logoOn, int stickers, int64_t* cpuStitches) {
         const auto stitch = FlatStitchOf(
-            ctx, sample, footage.model, true, defer, true, 512, 256, [&](PlaneStitchingRenderModel& model) {
-                if (logoOn) {
-                    model.SetLogoImage(logo);
-                    model.SetLogoSize(0.8f);
-                    model.SetLogoPosition(glm::vec3(0.0f, -1.0f, 0.0f));
-                    model.SetLogoEnabled(true);
-                }
-                for (int k = 0; k < stickers; ++k) {
-                    Sticker sticker;
-                    sticker.size = 0.7f - 0.2f * float(k);
-                    sticker.position =
-                        glm::normalize(k == 0 ? glm::vec3(1.0f, -0.3f, -1.0f) : glm::vec3(-0.4f, 0.8f, 0.5f));
-                    sticker.angle = 0.4f + float(k);
-                    sticker.mode = uint8_t(k);
-                    sticker.image = k == 0 ? picture : logo;
-                    model.AddSticker(sticker);
-                }
-            });
+            ctx, sample, footage.model, true, defer, true, 512, 256,
+            [&](PlaneStitchingRenderModel& model) { DressWithStickers(model, logo, picture, logoOn, stickers); });
         if (!stitch) return Image();
         const Image drawn = Paint(*stitch->offscreen, stitch->group);
         *cpuStitches = stitch->offscreen->GetCpuStitchCount();
@@ -506,8 +511,8 @@ TEST_F(PlanesPicture, LogoAndStickersOverTheCpuStitchAreGlsPicture) {
         EXPECT_GT(count, shown.size() / 40);
         const double whole = vel_testing::Psnr(cpu, gl, {});
         const double inside = vel_testing::Psnr(cpu, gl, shown);
-        std::cout << "[ cpu stickers ] " << c.name << ": " << whole << " dB over the frame, " << inside << " dB over the "
-                  << count << " pixels the stickers show in\n";
+        std::cout << "[ cpu stickers ] " << c.name << ": " << whole << " dB over the frame, " << inside
+                  << " dB over the " << count << " pixels the stickers show in\n";
         EXPECT_GE(whole, 40.0);
         EXPECT_GE(inside, 30.0);
     }
@@ -549,46 +554,54 @@ TEST_F(PlanesPicture, TheCpuStitchPaintsTheSamePictureOnAnyNumberOfCores) {
     }
 }
 
-// Every body of the CPU stitch paints the portable body's bytes, the seam's blend included: at a
-// size whose rows end inside a vector and one whose rows do not, with and without the seam's taper
-// below the horizon.
+// Every body of the CPU stitch paints the portable body's bytes, the seam's blend and the stickers
+// included: at a size whose rows end inside a vector and one whose rows do not, with and without
+// the seam's taper below the horizon, and with the logo and stickers over it.
 TEST_F(PlanesPicture, EveryCpuStitchBodyPaintsThePortableBytes) {
     const SmallFootage footage = MakeSmallFootage();
     ASSERT_TRUE(footage.model && footage.picture.width == 512);
     const std::shared_ptr<vel::MediaSample> sample =
         vel_testing::SampleOf(ToYuv(footage.picture, AV_PIX_FMT_NV12, true, false));
+    const std::shared_ptr<ImageAsset> logo = GradientPicture(64, 10);
+    const std::shared_ptr<ImageAsset> picture = GradientPicture(48, 140);
     int compared = 0;
-    for (const bool taper : {false, true}) {
-        auto lenses = std::make_shared<FisheyeModel>(*footage.model);
-        lenses->blendTaper = taper;
-        for (const auto& size : {std::pair<int, int>{1020, 510}, std::pair<int, int>{1536, 768}}) {
-            SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second) +
-                         (taper ? ", tapered" : ""));
-            std::vector<std::vector<uint8_t>> pictures;
-            for (const SimdBody body : SimdDispatch::Available()) {
-                SimdDispatch::ForceForTesting(body);
-                const auto stitch = FlatStitchOf(ctx, sample, lenses, true, true, true, size.first, size.second);
-                ASSERT_TRUE(stitch);
-                stitch->offscreen->UpdateFrameGroup(stitch->group);
-                auto out = std::make_shared<vel::MediaSample>(
-                    AllocVideoFrame(AV_PIX_FMT_RGBA, size.first, size.second, 32));
-                ASSERT_TRUE(stitch->offscreen->RenderToSample(out));
-                // Drawn on the CPU: the picture never reached the texture, so a second draw fails.
-                EXPECT_FALSE(stitch->offscreen->RenderToSample(out));
-                pictures.push_back(PlaneBytes(*out->GetFrame()));
-            }
-            SimdDispatch::ClearForTesting();
-            for (size_t b = 1; b < pictures.size(); ++b) {
-                size_t differing = 0;
-                for (size_t i = 0; i < pictures[0].size() && i < pictures[b].size(); ++i)
-                    differing += pictures[b][i] != pictures[0][i];
-                EXPECT_EQ(pictures[b].size(), pictures[0].size());
-                EXPECT_EQ(differing, 0u) << SimdDispatch::Name(SimdBody(b)) << " differs from portable";
-                ++compared;
+    for (const bool stickers : {false, true}) {
+        for (const bool taper : {false, true}) {
+            auto lenses = std::make_shared<FisheyeModel>(*footage.model);
+            lenses->blendTaper = taper;
+            for (const auto& size : {std::pair<int, int>{1020, 510}, std::pair<int, int>{1536, 768}}) {
+                SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second) +
+                             (taper ? ", tapered" : "") + (stickers ? ", logo and stickers" : ""));
+                std::vector<std::vector<uint8_t>> pictures;
+                for (const SimdBody body : SimdDispatch::Available()) {
+                    SimdDispatch::ForceForTesting(body);
+                    const auto stitch =
+                        FlatStitchOf(ctx, sample, lenses, true, true, true, size.first, size.second,
+                                     [&](PlaneStitchingRenderModel& model) {
+                                         DressWithStickers(model, logo, picture, stickers, stickers ? 2 : 0);
+                                     });
+                    ASSERT_TRUE(stitch);
+                    stitch->offscreen->UpdateFrameGroup(stitch->group);
+                    auto out = std::make_shared<vel::MediaSample>(
+                        AllocVideoFrame(AV_PIX_FMT_RGBA, size.first, size.second, 32));
+                    ASSERT_TRUE(stitch->offscreen->RenderToSample(out));
+                    // Drawn on the CPU: the picture never reached the texture, so a second draw fails.
+                    EXPECT_FALSE(stitch->offscreen->RenderToSample(out));
+                    pictures.push_back(PlaneBytes(*out->GetFrame()));
+                }
+                SimdDispatch::ClearForTesting();
+                for (size_t b = 1; b < pictures.size(); ++b) {
+                    size_t differing = 0;
+                    for (size_t i = 0; i < pictures[0].size() && i < pictures[b].size(); ++i)
+                        differing += pictures[b][i] != pictures[0][i];
+                    EXPECT_EQ(pictures[b].size(), pictures[0].size());
+                    EXPECT_EQ(differing, 0u) << SimdDispatch::Name(SimdBody(b)) << " differs from portable";
+                    ++compared;
+                }
             }
         }
     }
-    EXPECT_EQ(compared, 4 * int(SimdDispatch::Available().size() - 1));
+    EXPECT_EQ(compared, 8 * int(SimdDispatch::Available().size() - 1));
 }
 
 // The preview switches the conversion as it switches between the flat panorama and the views: each
