@@ -92,8 +92,6 @@ void SampleRunScalar(const Picture& p, const float* s, const float* t, int n, ui
 
 #if VEL_SIMD_X86
 
-#define VEL_AVX2 __attribute__((target("avx2")))
-
 // The first texel of the pair a linear sample reads along one axis and the weight of the second,
 // with the edges clamped as Sample clamps them: before the first texel the pair (0, 1) at weight
 // 0, past the last one the pair (last - 1, last) at weight 256; the same lerps give the same bytes.

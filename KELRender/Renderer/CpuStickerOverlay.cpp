@@ -76,8 +76,6 @@ inline float ShaderAtan2(float y, float x) {
 
 #if VEL_SIMD_X86
 
-#define VEL_AVX2 __attribute__((target("avx2")))
-
 // A narrow layer's picture and window, for the vector body.
 struct NarrowLayer {
     const uint32_t* texels;

@@ -24,7 +24,7 @@ inline uint32_t Lerp8(uint32_t a, uint32_t b, uint32_t w) {
 #if VEL_SIMD_X86
 
 // Lerp8 for eight texel pairs, in 16-bit halves: each half holds one channel times a weight.
-__attribute__((target("avx2"))) inline __m256i Lerp8x8(__m256i a, __m256i b, __m256i w) {
+VEL_AVX2 inline __m256i Lerp8x8(__m256i a, __m256i b, __m256i w) {
     const __m256i pairs = _mm256_set1_epi32(0x00FF00FF);
     const __m256i rounding = _mm256_set1_epi32(0x00800080);
     const __m256i both = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));

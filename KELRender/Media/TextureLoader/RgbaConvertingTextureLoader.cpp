@@ -125,8 +125,6 @@ inline void ConvertEight(const glm::mat4& m, const uint8_t* luma, const uint8_t*
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), packed1);
 }
 
-#define VEL_AVX2 __attribute__((target("avx2")))
-
 // ConvertEight with the eight pixels in one vector: the same products and sums in the same order,
 // so the same levels.
 VEL_AVX2 inline void ConvertEightAvx2(const glm::mat4& m, const uint8_t* luma, const uint8_t* u, const uint8_t* v,

@@ -15,6 +15,11 @@
 #define VEL_SIMD_X86 0
 #endif
 
+#if VEL_SIMD_X86
+// An AVX2 body in a file built for the baseline processor: it runs only where Body() chose it.
+#define VEL_AVX2 __attribute__((target("avx2")))
+#endif
+
 namespace knife {
 
 // In increasing order: each body runs where the ones after it run.
