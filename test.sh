@@ -29,8 +29,14 @@ under_display() {
   xvfb-run -a -f "$XAUTH_FILE" -e "$XVFB_LOG" -s "-screen 0 1920x1080x24 +extension GLX -noreset" "$@"
 }
 
+# A sanitized build runs several times slower than the normal one: its tests get a bound that fits.
+TIMEOUT=300
+if grep -q '^SANITIZE:STRING=..*' "$BUILD_DIR/CMakeCache.txt"; then
+  TIMEOUT=900
+fi
+
 status=0
-under_display ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300 --no-tests=error \
+under_display ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout "$TIMEOUT" --no-tests=error \
   2>&1 | tee "$CTEST_LOG" || status=$?
 [ "$status" -eq 0 ] && exit 0
 
@@ -44,7 +50,7 @@ read -r failed refused < <(awk '
 if [ "$failed" -gt 0 ] && [ "$refused" -eq "$failed" ]; then
   echo "test.sh: $failed test(s) could not reach the X server; running them once more" >&2
   grep -v 'connected from\|Auth name\|disconnected' "$XVFB_LOG" | tail -20 >&2 || true
-  under_display ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 300 --rerun-failed
+  under_display ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout "$TIMEOUT" --rerun-failed
   exit $?
 fi
 exit "$status"

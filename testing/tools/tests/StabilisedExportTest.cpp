@@ -268,42 +268,50 @@ protected:
 };
 vel_testing::TempDir* StabilisedExport::dir_ = nullptr;
 
-TEST_F(StabilisedExport, ShakenClipsStandStillAndLevelInEveryRowWithTheirCamerasTiming) {
-    struct Case {
-        Clip clip;
-        Clip doubled;  // filmed with twice the timing the camera states or has
-    };
-    const CameraTiming stated{25, 0, true};
-    const Case cases[] = {
-        {{"arc2-stated", "Velmora Arc2", 30, false, stated, {}},
-         {"arc2-stated-doubled", "Velmora Arc2", 30, false, CameraTiming{50, 0, false}, stated}},
-        {{"arc2-stated-60", "Velmora Arc2", 60, false, stated, {}},
-         {"arc2-stated-60-doubled", "Velmora Arc2", 60, false, CameraTiming{50, 0, false}, stated}},
-        {{"arc2-fixed", "Velmora Arc2", 30, false, CameraTiming{34, 23.51, false}, {}},
-         {"arc2-fixed-doubled", "Velmora Arc2", 30, false, CameraTiming{68, 47.02, false}, {}}},
-        {{"arc-fixed", "Velmora ARC", 30, false, {}, {}},
-         {"arc-fixed-doubled", "Velmora ARC", 30, false, CameraTiming{6, 62, false}, {}}},
-    };
-    std::map<std::string, Figures> still;
-    for (const char* camera : {"Velmora Arc2", "Velmora ARC", "Velmora 4K"}) {
-        still[camera] = Measure({std::string("still-") + camera, camera, 30, true, {}, {}});
-        EXPECT_LE(still[camera].tilt, kMaxTilt) << camera;
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.clip.name);
-        const Figures right = Measure(c.clip, &still[c.clip.camera]);
-        EXPECT_LE(right.tilt, kMaxTilt);
-        EXPECT_LE(WorstLoss(right), kMaxLoss);
-        EXPECT_LE(WorstBandLoss(right), kMaxBandLoss);
-        const Figures wrong = Measure(c.doubled, &still[c.clip.camera]);
-        EXPECT_FALSE(Passes(wrong)) << "a timing off by the camera's own passes: tilt " << wrong.tilt << ", loss "
-                                    << WorstLoss(wrong) << " dB, in a band " << WorstBandLoss(wrong) << " dB";
-    }
-    // A camera without timing.
-    const Figures plain = Measure({"4k", "Velmora 4K", 30, false, {}, {}}, &still["Velmora 4K"]);
-    EXPECT_LE(plain.tilt, kMaxTilt);
-    EXPECT_LE(WorstLoss(plain), kMaxLoss);
-    EXPECT_LE(WorstBandLoss(plain), kMaxBandLoss);
+// One camera's timing a test, so that each stays well inside its bound under a sanitizer too.
+struct TimingCase {
+    const char* name;
+    Clip clip;
+    // Filmed with twice the timing the camera states or has; none for a camera without timing.
+    std::optional<Clip> doubled;
+};
+
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
+
+class ShakenClip : public StabilisedExport, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(ShakenClip, StandsStillAndLevelInEveryRowWithItsCamerasTiming) {
+    const TimingCase& c = GetParam();
+    const Figures still = Measure({std::string("still-") + c.name, c.clip.camera, 30, true, {}, {}});
+    EXPECT_LE(still.tilt, kMaxTilt);
+    const Figures right = Measure(c.clip, &still);
+    EXPECT_LE(right.tilt, kMaxTilt);
+    EXPECT_LE(WorstLoss(right), kMaxLoss);
+    EXPECT_LE(WorstBandLoss(right), kMaxBandLoss);
+    if (!c.doubled) return;
+    const Figures wrong = Measure(*c.doubled, &still);
+    EXPECT_FALSE(Passes(wrong)) << "a timing off by the camera's own passes: tilt " << wrong.tilt << ", loss "
+                                << WorstLoss(wrong) << " dB, in a band " << WorstBandLoss(wrong) << " dB";
 }
+
+const CameraTiming kStated{25, 0, true};
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, ShakenClip,
+    ::testing::Values(
+        TimingCase{"Arc2Stated",
+                   {"arc2-stated", "Velmora Arc2", 30, false, kStated, {}},
+                   Clip{"arc2-stated-doubled", "Velmora Arc2", 30, false, CameraTiming{50, 0, false}, kStated}},
+        TimingCase{"Arc2Stated60",
+                   {"arc2-stated-60", "Velmora Arc2", 60, false, kStated, {}},
+                   Clip{"arc2-stated-60-doubled", "Velmora Arc2", 60, false, CameraTiming{50, 0, false}, kStated}},
+        TimingCase{"Arc2Fixed",
+                   {"arc2-fixed", "Velmora Arc2", 30, false, CameraTiming{34, 23.51, false}, {}},
+                   Clip{"arc2-fixed-doubled", "Velmora Arc2", 30, false, CameraTiming{68, 47.02, false}, {}}},
+        TimingCase{"ArcFixed",
+                   {"arc-fixed", "Velmora ARC", 30, false, {}, {}},
+                   Clip{"arc-fixed-doubled", "Velmora ARC", 30, false, CameraTiming{6, 62, false}, {}}},
+        // A camera without timing.
+        TimingCase{"Velmora4K", {"4k", "Velmora 4K", 30, false, {}, {}}, std::nullopt}),
+    [](const ::testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
