@@ -77,6 +77,13 @@ struct Options {
 
 const char* const kModeNames[] = {"inside", "center", "topdown", "outside"};
 
+const char kUsage[] =
+    "usage: vel_stitch_frame INPUT... --out OUT.png [--time MS] [--no-stabilize] [--size WxH] [--model flat|sphere]\n"
+    "                        [--offset TEXT] [--mode inside|center|topdown|outside]\n"
+    "                        [--yaw D --pitch D --fov D --distance R]\n"
+    "Stitches one frame of a camera file (video, photo or raw DNG; lens 0 first when one file per lens) to a flat\n"
+    "panorama, or draws it as the sphere view from the given pose.\n";
+
 // Where the one error line goes; the library's own logging is kept off the console.
 FILE* g_errors = stderr;
 
@@ -414,6 +421,7 @@ int Run(const Options& o, FILE* result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (vel_testing::AsksForHelp(argc, argv)) return vel_testing::PrintUsage(kUsage);
     Options options;
     const std::string usage = ParseOptions(argc, argv, &options);
     if (!usage.empty()) return Fail(usage);
