@@ -50,7 +50,8 @@ struct DngNegative {
     std::vector<uint8_t> cfaPattern() const;
 };
 
-// mode 1: LibRaw's processed picture, 8-bit BGR. Any other mode: the raw IFD's samples as stored
+// mode 1: the picture developed by LibRaw with the file's own levels, as-shot white and colour
+// matrix into sRGB, without a tone curve or brightening, 8-bit BGR. Any other mode: the raw IFD's samples as stored
 // (depth by sample format: 8-bit unsigned, 16-bit unsigned or signed, 32-bit signed; LibRaw's
 // unpacked 16-bit samples for compressed data). On success the holder keeps the file's tags and
 // width and height are set. A file that is no DNG gives kDngBadFormat and touches neither the
