@@ -190,19 +190,16 @@ bool IsDng(const std::string& path) {
     return ext == "dng";
 }
 
-// A raw photo as the studio shows it: the camera's photo of the same shot beside it stands for
-// it; without one, the developed DNG with its lenses side by side, written to `developed`.
-// The input to draw, empty with the reason in `error`.
-std::string DngPicture(const std::string& path, const std::string& developed, std::string* error) {
-    const std::string companion = std::filesystem::path(path).replace_extension(".velp").string();
-    if (std::filesystem::is_regular_file(companion)) return companion;
+// A raw photo as the studio shows it: developed with its lenses side by side, written to
+// `developed`; false with the reason in `error` when it cannot be developed.
+bool DevelopDng(const std::string& path, const std::string& developed, std::string* error) {
     std::unique_ptr<vel::DngNegative> negative;
     cv::Mat bgr;
     int width = 0, height = 0;
     if (vel::ReadDngImage(negative, path, bgr, 1, width, height) != vel::kDngOk || bgr.type() != CV_8UC3 ||
         bgr.empty()) {
         *error = "cannot develop the raw photo " + path;
-        return {};
+        return false;
     }
     cv::Mat picture = bgr;
     if (bgr.rows == 2 * bgr.cols) cv::hconcat(bgr.rowRange(0, bgr.cols), bgr.rowRange(bgr.cols, bgr.rows), picture);
@@ -211,9 +208,9 @@ std::string DngPicture(const std::string& path, const std::string& developed, st
     if (!QImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step), QImage::Format_RGB888)
              .save(QString::fromStdString(developed), "PNG")) {
         *error = "cannot write " + developed;
-        return {};
+        return false;
     }
-    return developed;
+    return true;
 }
 
 bool IsPhoto(const std::string& path) {
@@ -241,15 +238,20 @@ int Run(const Options& o, FILE* result) {
         if (!fault.empty()) return Fail(fault);
     }
     const bool photo = IsPhoto(o.inputs[0]);
-    // What is drawn: a raw photo's stand-in picture; the metadata stay the DNG's own without one.
+    // What is drawn: a raw photo developed, as the studio shows it. Its metadata are those of the
+    // camera's photo of the shot beside it (same stem, .velp), as in the studio, else its own.
     std::vector<std::string> pictures = o.inputs;
     std::string developed;
+    std::string metadataFrom = o.inputs[0];
+    bool ownDngMetadata = false;
     if (photo && IsDng(o.inputs[0]) && o.inputs.size() == 1) {
         developed = std::filesystem::path(o.out).replace_extension(".developed.png").string();
         std::string error;
-        pictures[0] = DngPicture(o.inputs[0], developed, &error);
-        if (pictures[0].empty()) return Fail(error);
-        if (pictures[0] != developed) developed.clear();
+        if (!DevelopDng(o.inputs[0], developed, &error)) return Fail(error);
+        pictures[0] = developed;
+        const std::string companion = std::filesystem::path(o.inputs[0]).replace_extension(".velp").string();
+        ownDngMetadata = !std::filesystem::is_regular_file(companion);
+        if (!ownDngMetadata) metadataFrom = companion;
     }
     // The developed picture is the tool's own: gone with the run.
     struct Remove {
@@ -260,7 +262,7 @@ int Run(const Options& o, FILE* result) {
     } removeDeveloped{developed};
     std::shared_ptr<kelrender::Asset> asset;
     if (photo) {
-        asset = std::make_shared<kelrender::ImageAsset>(developed.empty() ? pictures[0] : o.inputs[0]);
+        asset = std::make_shared<kelrender::ImageAsset>(metadataFrom);
     } else {
         asset = std::make_shared<kelrender::VideoAsset>(o.inputs[0]);
     }
@@ -293,7 +295,7 @@ int Run(const Options& o, FILE* result) {
     requested.SetImageLayout(samples.size() > 1 ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES
                                                 : kelrender::ImageLayout::HORIZONTAL_MERGED);
     std::string given = o.offset;
-    if (given.empty() && !developed.empty() && asset->GetOffset().size()) {
+    if (given.empty() && ownDngMetadata && asset->GetOffset().size()) {
         // The DNG's offset describes its stored picture, lenses one above the other, as the
         // studio converts it for the cameras it knows.
         given = studio::OffsetHelper::convertAssetOffset(asset->GetOffset(), asset);
