@@ -4,52 +4,25 @@
 
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
-#include <QtTest/QTest>
 #include <iostream>
-#include <memory>
 
-#include <libraw/libraw.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "OpenInWindow.h"
-#include "QtTestEnvironment.h"
-#include "RunProcess.h"
-#include "SettledPicture.h"
-#include "StudioState.h"
-#include "app/VelmoraStudio.h"
-#include "footage/FootageGenerator.h"
+#include "DevelopedDng.h"
+#include "EditCommandsFixture.h"
 #include "footage/PictureCompare.h"
 #include "footage/RawDng.h"
-#include "models/ProjectSettings.h"
-#include "widgets/player/PlayerCanvas.h"
-#include "widgets/player/PlayerWidget.h"
 
 namespace {
 
-studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
-
-// LibRaw's development with the file's as-shot white and colour matrix into sRGB, no brightening
-// and a linear curve, lenses side by side as the camera's photo holds them; BGR.
+// LibRaw's development with the file's own tags, lenses side by side as the camera's photo
+// holds them; BGR.
 cv::Mat libRawDevelopment(const std::string& path) {
-    LibRaw raw;
-    if (raw.open_file(path.c_str()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS) return {};
-    libraw_output_params_t& params = raw.imgdata.params;
-    params.use_camera_wb = 1;
-    params.output_color = 1;
-    params.output_bps = 8;
-    params.gamm[0] = 1.0;
-    params.gamm[1] = 1.0;
-    params.no_auto_bright = 1;
-    if (raw.dcraw_process() != LIBRAW_SUCCESS) return {};
-    int error = 0;
-    libraw_processed_image_t* image = raw.dcraw_make_mem_image(&error);
-    if (!image) return {};
+    const cv::Mat rgb = vel_testing::DevelopedDng(path, true);
+    if (rgb.empty()) return rgb;
     cv::Mat bgr;
-    if (image->type == LIBRAW_IMAGE_BITMAP && image->colors == 3 && image->bits == 8)
-        cv::cvtColor(cv::Mat(image->height, image->width, CV_8UC3, image->data), bgr, cv::COLOR_RGB2BGR);
-    LibRaw::dcraw_clear_mem(image);
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
     if (bgr.rows != 2 * bgr.cols) return bgr;
     cv::Mat sideBySide;
     cv::hconcat(bgr.rowRange(0, bgr.cols), bgr.rowRange(bgr.cols, bgr.rows), sideBySide);
@@ -82,24 +55,7 @@ cv::Mat bgrOf(const QImage& image) {
     return bgr;
 }
 
-class RawPreviewTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        window = std::make_unique<studio::VelmoraStudio>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void TearDown() override {
-        if (window) window->setWindowModified(false);
-        window.reset();
-        resetStudioState();
-    }
-    studio::PlayerCanvas* canvas() { return window->findChild<studio::PlayerWidget*>()->canvas(); }
-
-    QTemporaryDir folder;
-    std::unique_ptr<studio::VelmoraStudio> window;
-};
+using RawPreviewTest = vel_testing::EditCommandsTest;
 
 TEST_F(RawPreviewTest, TheRawPhotoShowsAsLibRawDevelopsItWithItsOwnTags) {
     for (const char* camera : {"Velmora 4K", "Velmora Arc2"}) {
@@ -117,9 +73,9 @@ TEST_F(RawPreviewTest, TheRawPhotoShowsAsLibRawDevelopsItWithItsOwnTags) {
             << error;
 
         vel_testing::openInWindow(*window, QString::fromStdString(dng.dng), false);
-        QImage grab;
-        ASSERT_TRUE(vel_testing::settledPicture(canvas()->renderingWidget(), grab));
-        const std::shared_ptr<studio::ProjectSettings> project = app()->currentProject();
+        const QImage grab = settledGrab();
+        ASSERT_FALSE(grab.isNull());
+        const std::shared_ptr<studio::ProjectSettings> project = vel_testing::app()->currentProject();
 
         // The reference: LibRaw's picture stitched by the offscreen render as the camera's photo.
         const cv::Mat developed = libRawDevelopment(dng.dng);
