@@ -36,6 +36,7 @@ extern "C" {
 #include "ReferenceRender.h"
 #include "ToolOutput.h"
 #include "project/StabilizerFactory.h"
+#include "project/items/SingleImageSequenceItem.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/ImageAsset.h"
 #include "Source/ImageAssetSource.h"
@@ -53,7 +54,6 @@ extern "C" {
 #include "extra_info/io_tool.h"
 #include "extra_info/trailer_info.h"
 #include "utilities/offset_utils.h"
-#include "utilities/raw_dng_utils.h"
 
 namespace {
 
@@ -193,18 +193,11 @@ bool IsDng(const std::string& path) {
 // A raw photo as the studio shows it: developed with its lenses side by side, written to
 // `developed`; false with the reason in `error` when it cannot be developed.
 bool DevelopDng(const std::string& path, const std::string& developed, std::string* error) {
-    std::unique_ptr<vel::DngNegative> negative;
-    cv::Mat bgr;
-    int width = 0, height = 0;
-    if (vel::ReadDngImage(negative, path, bgr, 1, width, height) != vel::kDngOk || bgr.type() != CV_8UC3 ||
-        bgr.empty()) {
+    cv::Mat rgb;
+    if (!studio::SingleImageSequenceItem::ReadDngPicture(path, rgb)) {
         *error = "cannot develop the raw photo " + path;
         return false;
     }
-    cv::Mat picture = bgr;
-    if (bgr.rows == 2 * bgr.cols) cv::hconcat(bgr.rowRange(0, bgr.cols), bgr.rowRange(bgr.cols, bgr.rows), picture);
-    cv::Mat rgb;
-    cv::cvtColor(picture, rgb, cv::COLOR_BGR2RGB);
     if (!QImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step), QImage::Format_RGB888)
              .save(QString::fromStdString(developed), "PNG")) {
         *error = "cannot write " + developed;
