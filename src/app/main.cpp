@@ -1,5 +1,8 @@
 // VelmoraStudio: sets up Qt, the engine's platform, settings, log, crash handler, translations
 // and style, then shows the main window and runs the event loop.
+#include <cstdio>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QNetworkProxyFactory>
@@ -22,6 +25,18 @@
 #endif
 
 namespace {
+
+const char kUsage[] =
+    "usage: VelmoraStudio [FILE]\n"
+    "Opens the studio's window, with FILE (a camera video or photo, a raw DNG or a project) in it when given.\n";
+
+// Asked before anything opens a display, so that it answers without one.
+bool asksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
+}
 
 // The settings key "app" records where the program's own settings file would be; it is written
 // only while no such file exists, so it never redirects the settings.
@@ -55,6 +70,10 @@ void loadTranslations(QTranslator& appTranslator, QTranslator& qtTranslator) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (asksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     Q_INIT_RESOURCE(studio);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);

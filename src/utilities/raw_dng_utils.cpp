@@ -438,6 +438,20 @@ int readWithLibRaw(const std::string& path, bool rendered, cv::Mat& image) {
         }
         return kDngOk;
     }
+    // Developed with the file's own tags: its black and white levels, its as-shot white and its
+    // colour matrix into sRGB. The camera's samples already hold its picture's tones, so no curve
+    // and no brightening go on top of them (those wash the picture out). AHD with a median pass
+    // over the colour differences keeps fine detail from turning into colour fringes.
+    libraw_output_params_t& params = raw->imgdata.params;
+    params.use_camera_wb = 1;
+    params.use_camera_matrix = 1;
+    params.output_color = 1;
+    params.output_bps = 8;
+    params.gamm[0] = 1.0;
+    params.gamm[1] = 1.0;
+    params.no_auto_bright = 1;
+    params.user_qual = 3;
+    params.med_passes = 1;
     code = raw->dcraw_process();
     if (code != LIBRAW_SUCCESS) return libRawCode(code);
     int error = 0;

@@ -1,6 +1,6 @@
-// Raw DNG stills: the raw mosaic (or LibRaw's rendered picture) of a DNG file read into a matrix,
-// and a stitched matrix written back as a DNG that keeps the source's tags. Each call works on its
-// own; a negative belongs to one caller at a time.
+// Raw DNG stills: the raw mosaic of a DNG file (or the picture LibRaw develops from it) read into
+// a matrix, and a stitched matrix written back as a DNG that keeps the source's tags. Each call
+// works on its own; a negative belongs to one caller at a time.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +50,10 @@ struct DngNegative {
     std::vector<uint8_t> cfaPattern() const;
 };
 
-// mode 1: LibRaw's processed picture, 8-bit BGR. Any other mode: the raw IFD's samples as stored
-// (depth by sample format: 8-bit unsigned, 16-bit unsigned or signed, 32-bit signed; LibRaw's
-// unpacked 16-bit samples for compressed data). On success the holder keeps the file's tags and
+// mode 1: the picture developed by LibRaw with the file's own levels, as-shot white and colour
+// matrix into sRGB, without a tone curve or brightening, 8-bit BGR. Any other mode: the raw IFD's
+// samples as stored (depth by sample format: 8-bit unsigned, 16-bit unsigned or signed, 32-bit
+// signed; LibRaw's unpacked 16-bit samples for compressed data). On success the holder keeps the file's tags and
 // width and height are set. A file that is no DNG gives kDngBadFormat and touches neither the
 // holder nor the matrix; one that cannot be opened gives kDngOpenFileError; any later failure
 // another non-zero code, the holder already replaced and the matrix not to be used.

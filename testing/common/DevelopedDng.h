@@ -1,6 +1,7 @@
 // A raw DNG developed by LibRaw as a plain viewer would, but without the viewer's look: demosaiced,
-// the file's own white balance, no colour conversion, no brightening and a linear tone curve, so
-// that a mosaic of 8-bit pictures widened to 12 bits comes back as those pictures.
+// the file's own white balance, no brightening and a linear tone curve, so that a mosaic of 8-bit
+// pictures widened to 12 bits comes back as those pictures. The colours stay the camera's, or go
+// through the file's colour matrix into sRGB.
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@
 namespace vel_testing {
 
 // 8-bit RGB; empty when LibRaw cannot read or develop the file.
-inline cv::Mat DevelopedDng(const std::string& path) {
+inline cv::Mat DevelopedDng(const std::string& path, bool throughColourMatrix = false) {
     LibRaw raw;
     if (raw.open_file(path.c_str()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS) return {};
     libraw_output_params_t& params = raw.imgdata.params;
@@ -19,7 +20,7 @@ inline cv::Mat DevelopedDng(const std::string& path) {
     params.gamm[0] = 1.0;
     params.gamm[1] = 1.0;
     params.no_auto_bright = 1;
-    params.output_color = 0;
+    params.output_color = throughColourMatrix ? 1 : 0;
     params.use_camera_wb = 1;
     if (raw.dcraw_process() != LIBRAW_SUCCESS) return {};
     int error = 0;

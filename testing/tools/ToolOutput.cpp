@@ -39,6 +39,19 @@ const char* MissingDisplay() {
     return nullptr;
 }
 
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
+}
+
+int PrintUsage(const char* usage) {
+    std::fputs(usage, g_out);
+    std::fflush(g_out);
+    return 0;
+}
+
 void KeepSanitizerReports(int fd) {
     // A sanitizer's report (a leak found at exit, a race) belongs with the tool's error line.
     if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(fd)));

@@ -18,6 +18,12 @@ void QuietProductLog();
 // message on the quieted standard error.
 const char* MissingDisplay();
 
+// Whether the command line asks for the usage: --help or -h among the arguments.
+bool AsksForHelp(int argc, char** argv);
+
+// Prints the usage on standard output; the exit code of a tool asked for it.
+int PrintUsage(const char* usage);
+
 // Sends the sanitizers' reports to `fd` (a kept standard error); nothing in a normal build.
 void KeepSanitizerReports(int fd);
 

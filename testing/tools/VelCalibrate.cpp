@@ -25,6 +25,11 @@ struct Options {
     std::string offset;  // replaces the file's own offset as the one in force
 };
 
+const char kUsage[] =
+    "usage: vel_calibrate INPUT... [--time MS] [--offset TEXT]\n"
+    "Runs the studio's lens calibration on one frame of a camera file (lens 0 first when one file per lens) and\n"
+    "prints the offset found with the seam similarity before and after.\n";
+
 int Fail(const std::string& message) {
     std::fprintf(vel_testing::g_err, "vel_calibrate: %s\n", message.c_str());
     std::fflush(vel_testing::g_err);
@@ -74,6 +79,7 @@ std::string Number(float v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (vel_testing::AsksForHelp(argc, argv)) return vel_testing::PrintUsage(kUsage);
     QCoreApplication app(argc, argv);
     vel_testing::QuietProductLog();
     Options o;
@@ -118,8 +124,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     studio::OffsetHelper helper(inForce);
-    const bool prepared = raw ? helper.prepareDng(path)
-                                                                      : helper.prepareSnapshot(double(o.timeMs), path);
+    const bool prepared = raw ? helper.prepareDng(path) : helper.prepareSnapshot(double(o.timeMs), path);
     std::string result;
     if (!prepared || !helper.run(result)) {
         std::fprintf(vel_testing::g_err, "vel_calibrate: calibration failed: %s\n", helper.failure().c_str());

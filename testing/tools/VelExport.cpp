@@ -207,6 +207,11 @@ private:
     std::unique_ptr<kelrender::SequenceSource> source_;
 };
 
+const char kUsage[] =
+    "usage: vel_export INPUT... --out OUT.mp4 [--start MS --end MS] [--fps N] [--size WxH] [--codec h264|h265]\n"
+    "                  [--bitrate KBPS] [--no-stabilize]\n"
+    "Exports a camera file, or the two per-lens files of one recording, as a stitched equirectangular MP4.\n";
+
 // Set by Ctrl-C; the main thread cancels the job (cancel is not safe inside a signal handler).
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -221,6 +226,7 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (vel_testing::AsksForHelp(argc, argv)) return vel_testing::PrintUsage(kUsage);
     vel_testing::QuietProductLog();
     Options o;
     const std::string bad = ParseArgs(argc, argv, o);

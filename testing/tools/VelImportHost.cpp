@@ -11,11 +11,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ImporterHost.h"
+#include "ToolOutput.h"
 
 namespace fs = std::filesystem;
 using namespace importer;
@@ -23,6 +25,10 @@ using vel_testing::Checksum;
 using vel_testing::ImporterHost;
 
 namespace {
+
+const char kUsage[] =
+    "usage: vel_import_host PLUGIN FOLDER [--frames MS,...] [--format bgra|yuv] [--audio START:COUNT,...] [--out DIR]\n"
+    "Plays the video-editing host for the importer plug-in on every camera file of FOLDER, one line per result.\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "vel_import_host: %s\n", message.c_str());
@@ -228,11 +234,8 @@ void RunFile(ImporterHost& host, const fs::path& path, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        return Fail(
-            "usage: vel_import_host PLUGIN FOLDER [--frames MS,...] [--format bgra|yuv] "
-            "[--audio START:COUNT,...] [--out DIR]");
-    }
+    if (vel_testing::AsksForHelp(argc, argv)) return vel_testing::PrintUsage(kUsage);
+    if (argc < 3) return Fail(std::string(kUsage, std::strchr(kUsage, '\n')));
     const std::string plugin = argv[1];
     const fs::path folder = argv[2];
     Options options;

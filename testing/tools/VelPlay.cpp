@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +49,11 @@ using vel_testing::g_err;
 using vel_testing::g_out;
 using vel_testing::QuietProductLog;
 
+const char kUsage[] =
+    "usage: vel_play FILE... [--seek MS] [--rate R] [--loop] [--seconds S]\n"
+    "Plays the files end to end through the preview player, headless, and prints the frames delivered and the\n"
+    "audio-video offset once a second.\n";
+
 int Fail(const std::string& message) {
     std::fprintf(g_err, "vel_play: %s\n", message.c_str());
     std::fflush(g_err);
@@ -86,7 +92,7 @@ std::string Parse(int argc, char** argv, Options* options) {
             options->files.push_back(arg);
         }
     }
-    if (options->files.empty()) return "usage: vel_play FILE... [--seek MS] [--rate R] [--loop] [--seconds S]";
+    if (options->files.empty()) return std::string(kUsage, std::strchr(kUsage, '\n'));
     return "";
 }
 
@@ -107,6 +113,7 @@ std::string Probe(const std::string& file, int64_t* durationMs, bool* hasAudio) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (vel_testing::AsksForHelp(argc, argv)) return vel_testing::PrintUsage(kUsage);
     Options options;
     const std::string complaint = Parse(argc, argv, &options);
     if (!complaint.empty()) return Fail(complaint);

@@ -36,6 +36,7 @@ extern "C" {
 #include "ReferenceRender.h"
 #include "ToolOutput.h"
 #include "project/StabilizerFactory.h"
+#include "project/items/SingleImageSequenceItem.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/ImageAsset.h"
 #include "Source/ImageAssetSource.h"
@@ -53,7 +54,6 @@ extern "C" {
 #include "extra_info/io_tool.h"
 #include "extra_info/trailer_info.h"
 #include "utilities/offset_utils.h"
-#include "utilities/raw_dng_utils.h"
 
 namespace {
 
@@ -76,6 +76,13 @@ struct Options {
 };
 
 const char* const kModeNames[] = {"inside", "center", "topdown", "outside"};
+
+const char kUsage[] =
+    "usage: vel_stitch_frame INPUT... --out OUT.png [--time MS] [--no-stabilize] [--size WxH] [--model flat|sphere]\n"
+    "                        [--offset TEXT] [--mode inside|center|topdown|outside]\n"
+    "                        [--yaw D --pitch D --fov D --distance R]\n"
+    "Stitches one frame of a camera file (video, photo or raw DNG; lens 0 first when one file per lens) to a flat\n"
+    "panorama, or draws it as the sphere view from the given pose.\n";
 
 // Where the one error line goes; the library's own logging is kept off the console.
 FILE* g_errors = stderr;
@@ -183,30 +190,20 @@ bool IsDng(const std::string& path) {
     return ext == "dng";
 }
 
-// A raw photo as the studio shows it: the camera's photo of the same shot beside it stands for
-// it; without one, the developed DNG with its lenses side by side, written to `developed`.
-// The input to draw, empty with the reason in `error`.
-std::string DngPicture(const std::string& path, const std::string& developed, std::string* error) {
-    const std::string companion = std::filesystem::path(path).replace_extension(".velp").string();
-    if (std::filesystem::is_regular_file(companion)) return companion;
-    std::unique_ptr<vel::DngNegative> negative;
-    cv::Mat bgr;
-    int width = 0, height = 0;
-    if (vel::ReadDngImage(negative, path, bgr, 1, width, height) != vel::kDngOk || bgr.type() != CV_8UC3 ||
-        bgr.empty()) {
-        *error = "cannot develop the raw photo " + path;
-        return {};
-    }
-    cv::Mat picture = bgr;
-    if (bgr.rows == 2 * bgr.cols) cv::hconcat(bgr.rowRange(0, bgr.cols), bgr.rowRange(bgr.cols, bgr.rows), picture);
+// A raw photo as the studio shows it: developed with its lenses side by side, written to
+// `developed`; false with the reason in `error` when it cannot be developed.
+bool DevelopDng(const std::string& path, const std::string& developed, std::string* error) {
     cv::Mat rgb;
-    cv::cvtColor(picture, rgb, cv::COLOR_BGR2RGB);
+    if (!studio::SingleImageSequenceItem::ReadDngPicture(path, rgb)) {
+        *error = "cannot develop the raw photo " + path;
+        return false;
+    }
     if (!QImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step), QImage::Format_RGB888)
              .save(QString::fromStdString(developed), "PNG")) {
         *error = "cannot write " + developed;
-        return {};
+        return false;
     }
-    return developed;
+    return true;
 }
 
 bool IsPhoto(const std::string& path) {
@@ -234,15 +231,20 @@ int Run(const Options& o, FILE* result) {
         if (!fault.empty()) return Fail(fault);
     }
     const bool photo = IsPhoto(o.inputs[0]);
-    // What is drawn: a raw photo's stand-in picture; the metadata stay the DNG's own without one.
+    // What is drawn: a raw photo developed, as the studio shows it. Its metadata are those of the
+    // camera's photo of the shot beside it (same stem, .velp), as in the studio, else its own.
     std::vector<std::string> pictures = o.inputs;
     std::string developed;
+    std::string metadataFrom = o.inputs[0];
+    bool ownDngMetadata = false;
     if (photo && IsDng(o.inputs[0]) && o.inputs.size() == 1) {
         developed = std::filesystem::path(o.out).replace_extension(".developed.png").string();
         std::string error;
-        pictures[0] = DngPicture(o.inputs[0], developed, &error);
-        if (pictures[0].empty()) return Fail(error);
-        if (pictures[0] != developed) developed.clear();
+        if (!DevelopDng(o.inputs[0], developed, &error)) return Fail(error);
+        pictures[0] = developed;
+        const std::string companion = std::filesystem::path(o.inputs[0]).replace_extension(".velp").string();
+        ownDngMetadata = !std::filesystem::is_regular_file(companion);
+        if (!ownDngMetadata) metadataFrom = companion;
     }
     // The developed picture is the tool's own: gone with the run.
     struct Remove {
@@ -253,7 +255,7 @@ int Run(const Options& o, FILE* result) {
     } removeDeveloped{developed};
     std::shared_ptr<kelrender::Asset> asset;
     if (photo) {
-        asset = std::make_shared<kelrender::ImageAsset>(developed.empty() ? pictures[0] : o.inputs[0]);
+        asset = std::make_shared<kelrender::ImageAsset>(metadataFrom);
     } else {
         asset = std::make_shared<kelrender::VideoAsset>(o.inputs[0]);
     }
@@ -286,7 +288,7 @@ int Run(const Options& o, FILE* result) {
     requested.SetImageLayout(samples.size() > 1 ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES
                                                 : kelrender::ImageLayout::HORIZONTAL_MERGED);
     std::string given = o.offset;
-    if (given.empty() && !developed.empty() && asset->GetOffset().size()) {
+    if (given.empty() && ownDngMetadata && asset->GetOffset().size()) {
         // The DNG's offset describes its stored picture, lenses one above the other, as the
         // studio converts it for the cameras it knows.
         given = studio::OffsetHelper::convertAssetOffset(asset->GetOffset(), asset);
@@ -414,6 +416,7 @@ int Run(const Options& o, FILE* result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (vel_testing::AsksForHelp(argc, argv)) return vel_testing::PrintUsage(kUsage);
     Options options;
     const std::string usage = ParseOptions(argc, argv, &options);
     if (!usage.empty()) return Fail(usage);

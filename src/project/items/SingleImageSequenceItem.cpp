@@ -28,8 +28,8 @@ SingleImageSequenceItem::SingleImageSequenceItem(const QString& path, int64_t du
     : duration_(durationMs), frameRate_(frameRate), path_(path) {
     QString loadPath = path;
     if (util::PathResolver::isDngFile(path)) {
-        // The camera keeps a photo of the same shot beside its raw file: its picture and its
-        // metadata stand for the DNG's.
+        // The camera keeps a photo of the same shot beside its raw file: its metadata stand for
+        // the DNG's. What is shown is the DNG itself, developed (CreateMediaClip).
         const QFileInfo info(path);
         const QString photo = info.path() + "/" + info.completeBaseName() + ".velp";
         if (QFileInfo::exists(photo)) {

@@ -30,7 +30,7 @@ public:
     std::vector<std::string> GetFiles() override;
     std::shared_ptr<kelrender::Asset> GetAsset() override;
 
-    // The picture shown for the item: for a DNG, that of the camera photo beside it (null without).
+    // The item's picture: for a DNG, that of the camera photo beside it (null without).
     const QImage& GetImage() const { return image_; }
 
     // A DNG's developed picture as 8-bit RGB, upright by the file's orientation; a camera picture

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <random>
 #include <set>
 #include <sstream>
@@ -113,32 +115,39 @@ TEST(RawDngTest, RawModeGivesTheStoredSamplesOfEveryPattern) {
     EXPECT_EQ(read.negative->cfaPattern(), (std::vector<uint8_t>{1, 2, 0, 1}));
 }
 
-TEST(RawDngTest, RenderedModeIsLibRawsPictureInBgr) {
+// The camera's samples hold its picture (8 bits widened to 12): developed with the file's own
+// levels, white and colour matrix, the picture comes back, neither brightened nor fringed, and
+// LibRaw's own development with those tags agrees.
+TEST(RawDngTest, RenderedModeIsThePictureTheCameraTookInBgr) {
     RawDngOptions options;
     options.pattern = CfaPattern::kGRBG;
     options.orientation = 6;
-    const RawDngResult dng = makeDng("rendered", options);
+    // Large enough that most of the scene's lines are wider than a mosaic cell.
+    const RawDngResult dng = makeDng("rendered", options, "Velmora Arc2", 960, 480);
     const DngRead read = readDng(dng.dng, 1);
     ASSERT_EQ(read.code, vel::kDngOk);
     const cv::Mat& image = read.image;
-    const std::string ppm = vel_testing::scratch("rendered") + "/emu.ppm";
-    ASSERT_FALSE(vel_testing::run({"dcraw_emu", "-Z", ppm, dng.dng}).empty() &&
-                 !QFile::exists(QString::fromStdString(ppm)));
-    const cv::Mat reference = cv::imread(ppm, cv::IMREAD_COLOR);
-    ASSERT_FALSE(reference.empty());
     EXPECT_EQ(image.type(), CV_8UC3);
     // The orientation tag is applied: the picture stands upright, lenses stacked.
     EXPECT_EQ(read.width, dng.picture.width);
     EXPECT_EQ(read.height, dng.picture.height);
+    ASSERT_EQ(image.size(), cv::Size(dng.picture.width, dng.picture.height));
+    cv::Mat truth;
+    cv::cvtColor(cv::Mat(dng.picture.height, dng.picture.width, CV_8UC3, const_cast<uint8_t*>(dng.picture.rgb.data())),
+                 truth, cv::COLOR_RGB2BGR);
+    const double againstTruth = vel_testing::PictureCompare::Psnr(image, truth);
+    EXPECT_GE(againstTruth, 30.0);
+    // Brightness and colour as taken: the means of each channel within two levels.
+    const cv::Scalar mean = cv::mean(image), truthMean = cv::mean(truth);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(mean[c], truthMean[c], 2.0) << "channel " << c;
+
+    const std::string ppm = vel_testing::scratch("rendered") + "/emu.ppm";
+    ASSERT_FALSE(vel_testing::run({"dcraw_emu", "-w", "-W", "-g", "1", "1", "-o", "1", "-Z", ppm, dng.dng}).empty() &&
+                 !QFile::exists(QString::fromStdString(ppm)));
+    const cv::Mat reference = cv::imread(ppm, cv::IMREAD_COLOR);
     ASSERT_EQ(image.size(), reference.size());
-    cv::Mat difference;
-    cv::absdiff(image, reference, difference);
-    double worst = 0;
-    cv::minMaxLoc(difference.reshape(1), nullptr, &worst);
-    EXPECT_LE(worst, 1.0);
-    // Blue and red in BGR order: the picture's red channel shows in channel 2.
-    cv::Scalar mean = cv::mean(image);
-    EXPECT_GT(mean[0] + mean[1] + mean[2], 30.0);
+    EXPECT_GE(vel_testing::PictureCompare::Psnr(image, reference), 30.0);
+    std::cout << "[ developed ] " << againstTruth << " dB against the picture taken\n";
 }
 
 TEST(RawDngTest, ForeignMissingAndDamagedFilesAreReported) {

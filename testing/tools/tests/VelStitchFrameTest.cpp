@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -139,12 +140,13 @@ cv::Mat Rgb(const std::string& path) {
     return cv::Mat(image.height(), image.width(), CV_8UC3, image.bits(), image.bytesPerLine()).clone();
 }
 
-// A camera's raw photo is drawn as the studio shows it: by the camera's photo of the shot beside
-// it, or, alone, developed with its lenses side by side and its offset laid out to match.
+// A camera's raw photo is drawn as the studio shows it: developed, lenses side by side, with the
+// metadata of the camera's photo of the shot beside it, or alone with its own offset laid out to
+// match; either way the scene of the photo, as bright and as coloured.
 TEST_F(VelStitchFrameTest, ARawPhotoIsStitchedAsTheStudioShowsIt) {
     vel_testing::FootageConfig config;
-    config.width = 512;
-    config.height = 256;
+    config.width = 1024;
+    config.height = 512;
     config.audio = false;
     const vel_testing::FootageGenerator generator(config);
     vel_testing::RawDngResult dng;
@@ -154,28 +156,22 @@ TEST_F(VelStitchFrameTest, ARawPhotoIsStitchedAsTheStudioShowsIt) {
     const std::string alone = dir->File("alone.dng");
     std::filesystem::copy_file(dng.dng, alone, std::filesystem::copy_options::overwrite_existing);
 
-    const std::string photoLine = RunOnce({dng.photo}, dir->File("photo.png"), 512, 256);
-    const std::string rawLine = RunOnce({dng.dng}, dir->File("raw.png"), 512, 256);
+    const std::string photoLine = RunOnce({dng.photo}, dir->File("photo.png"), 1024, 512);
+    const std::string rawLine = RunOnce({dng.dng}, dir->File("raw.png"), 1024, 512);
     EXPECT_EQ(rawLine, photoLine);
     const cv::Mat photo = Rgb(dir->File("photo.png"));
     ASSERT_FALSE(photo.empty());
-    EXPECT_EQ(cv::norm(Rgb(dir->File("raw.png")), photo, cv::NORM_INF), 0.0);
+    const double withPhoto = vel_testing::PictureCompare::Psnr(Rgb(dir->File("raw.png")), photo);
+    EXPECT_GE(withPhoto, 30.0);
 
-    const std::string aloneLine = RunOnce({alone}, dir->File("alone.png"), 512, 256);
+    const std::string aloneLine = RunOnce({alone}, dir->File("alone.png"), 1024, 512);
     EXPECT_EQ(aloneLine.rfind("camera=Velmora 4K offset=" + generator.Rig().Offset().ToText() + " ", 0), 0u)
         << aloneLine;
     EXPECT_FALSE(std::filesystem::exists(dir->File("alone.developed.png")));
-    // LibRaw's development is brighter than the photo; its stitched picture is the same scene.
-    const cv::Mat developed = Rgb(dir->File("alone.png"));
-    ASSERT_EQ(developed.size(), photo.size());
-    cv::Mat a, b;
-    cv::cvtColor(developed, a, cv::COLOR_RGB2GRAY);
-    cv::cvtColor(photo, b, cv::COLOR_RGB2GRAY);
-    cv::Mat fa, fb, corr;
-    a.convertTo(fa, CV_32F);
-    b.convertTo(fb, CV_32F);
-    cv::matchTemplate(fa, fb, corr, cv::TM_CCOEFF_NORMED);
-    EXPECT_GT(corr.at<float>(0, 0), 0.9f);
+    EXPECT_FALSE(std::filesystem::exists(dir->File("raw.developed.png")));
+    const double alonePsnr = vel_testing::PictureCompare::Psnr(Rgb(dir->File("alone.png")), photo);
+    EXPECT_GE(alonePsnr, 30.0);
+    std::cout << "[ raw photo ] " << withPhoto << " dB, alone " << alonePsnr << " dB against the photo\n";
 }
 
 TEST_F(VelStitchFrameTest, BadInputGivesOneLineOnStandardErrorAndExitCode1) {
