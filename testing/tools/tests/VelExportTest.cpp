@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -423,6 +424,42 @@ TEST_F(VelExportTest, ASourceCutWhileExportingFailsAndLeavesNothing) {
               std::string::npos)
         << printed;
     EXPECT_TRUE(FilesIn(outFolder).empty());
+}
+
+// The source emptied while it is exported, at the moment the export first reads a chosen frame's
+// data (through a preloaded read, the same on every run): in the middle, or at its last frame, the
+// export fails in one line with exit code 1 and leaves nothing.
+TEST_F(VelExportTest, ASourceEmptiedWhileExportingFailsAndLeavesNothingEvenAtItsLastFrame) {
+    const std::string pristine = LongClip("emptied", 3.0);
+    ASSERT_FALSE(pristine.empty());
+    std::vector<long long> positions;
+    for (auto& r : Probe(pristine, "packet", "pos", "v:0")) positions.push_back(std::stoll(r.at("pos")));
+    ASSERT_EQ(positions.size(), 90u);
+    std::sort(positions.begin(), positions.end());
+    const std::string outFolder = dir->File("emptied_out");
+    std::filesystem::create_directories(outFolder);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    for (const size_t frame : {size_t(45), size_t(89)}) {
+        SCOPED_TRACE("emptied at the data of frame " + std::to_string(frame));
+        const std::string source = dir->File("emptied_source/") + std::filesystem::path(pristine).filename().string();
+        std::filesystem::create_directories(dir->File("emptied_source"));
+        std::filesystem::copy_file(pristine, source, std::filesystem::copy_options::overwrite_existing);
+        vel_testing::ProcessOptions options;
+        options.environment = {std::string("LD_PRELOAD=") + VEL_EMPTIED_SOURCE_PATH, "VEL_EMPTIED_SOURCE=" + source,
+                               "VEL_EMPTIED_AT=" + std::to_string(positions[frame]),
+                               // The preloaded read comes before the sanitizer's run time.
+                               std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                                   "verify_asan_link_order=0"};
+        const vel_testing::ProcessResult tool =
+            vel_testing::RunProcess({VEL_EXPORT_PATH, source, "--out", outFolder + "/out.mp4"}, options);
+        EXPECT_EQ(tool.exitCode, 1) << tool.describe() << tool.out;
+        EXPECT_EQ(std::filesystem::file_size(source), 0u) << "the source was not emptied";
+        EXPECT_EQ(tool.err.rfind("vel_export: export failed: SingleVideoReader 226 The source file ended early", 0), 0u)
+            << tool.err;
+        EXPECT_EQ(std::count(tool.err.begin(), tool.err.end(), '\n'), 1) << tool.err;
+        EXPECT_EQ(tool.out.find("finished"), std::string::npos) << tool.out;
+        EXPECT_TRUE(FilesIn(outFolder).empty());
+    }
 }
 
 // Ctrl-C once the first progress line is out: the job ends cancelled and nothing is left.
