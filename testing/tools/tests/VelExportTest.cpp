@@ -388,8 +388,8 @@ TEST_F(VelExportTest, AnotherFrameRateKeepsTheClipsLengthAndItsSound) {
     }
 }
 
-// No sound in, no sound track out.
-TEST_F(VelExportTest, AClipWithoutSoundGetsNoSoundTrack) {
+// No sound in, a silent sound track as long as the pictures out, as the studio's export writes it.
+TEST_F(VelExportTest, AClipWithoutSoundGetsASilentSoundTrackAsTheStudiosExportDoes) {
     FootageConfig config;
     config.width = 512;
     config.height = 256;
@@ -405,8 +405,21 @@ TEST_F(VelExportTest, AClipWithoutSoundGetsNoSoundTrack) {
     int code = -1;
     const std::string printed = Run({result.files[0], "--out", out}, &code);
     ASSERT_EQ(code, 0) << printed;
-    EXPECT_EQ(Probe(out, "stream", "codec_type", "v").size(), 1u);
-    EXPECT_TRUE(Probe(out, "stream", "codec_type", "a").empty());
+    const auto video = Probe(out, "stream", "duration", "v");
+    const auto audio = Probe(out, "stream", "duration,sample_rate,channels", "a");
+    ASSERT_EQ(video.size(), 1u);
+    ASSERT_EQ(audio.size(), 1u);
+    EXPECT_EQ(audio[0].at("sample_rate"), "48000");
+    EXPECT_EQ(audio[0].at("channels"), "2");
+    EXPECT_NEAR(std::stod(audio[0].at("duration")), std::stod(video[0].at("duration")), 1.0 / 30);
+    const std::string raw =
+        RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-vn", "-f", "f32le", "-"}, &code);
+    ASSERT_EQ(code, 0);
+    ASSERT_GE(raw.size(), 40000 * sizeof(float));
+    std::vector<float> samples(raw.size() / sizeof(float));
+    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+    EXPECT_EQ(*std::max_element(samples.begin(), samples.end()), 0.0f);
+    EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), 0.0f);
 }
 
 // A source cut while it is exported (a quarter of the file past where the first progress line
