@@ -475,6 +475,72 @@ TEST_F(VelExportTest, ASourceEmptiedWhileExportingFailsAndLeavesNothingEvenAtIts
     }
 }
 
+// Where a camera file's trailer starts: after its last MP4 box.
+size_t TrailerStart(const std::vector<uint8_t>& bytes) {
+    size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        uint64_t size = 0;
+        for (int i = 0; i < 4; ++i) size = size << 8 | bytes[at + i];
+        if (size == 1 && at + 16 <= bytes.size()) {
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = size << 8 | bytes[at + i];
+        }
+        if (size < 8 || at + size > bytes.size()) break;
+        at += size;
+    }
+    return at;
+}
+
+// A camera file re-muxed by ffmpeg, with its trailer appended again, exports whole though its
+// index tells other frames than decode: cut to start past a key frame (an edit list) with its
+// sound running longer, or re-encoded at a variable rate (a third of the frames in its middle second).
+TEST_F(VelExportTest, ARemuxedCameraFileWithItsTrailerAppendedExportsWhole) {
+    const std::string pristine = LongClip("remuxed", 3.0);
+    ASSERT_FALSE(pristine.empty());
+    const std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(pristine);
+    const std::vector<uint8_t> trailer(bytes.begin() + std::ptrdiff_t(TrailerStart(bytes)), bytes.end());
+    ASSERT_GT(trailer.size(), 1000u);
+    struct Case {
+        const char* name;
+        std::vector<std::string> ffmpeg;
+    };
+    const Case cases[] = {
+        {"edit list",
+         {"-ss", "1.2", "-i", pristine, "-ss", "0.9", "-i", pristine, "-map", "0:v", "-map", "1:a", "-c", "copy"}},
+        {"variable rate",
+         {"-i", pristine, "-vf", "select='lt(t\\,1)+gte(t\\,2)+not(mod(n\\,3))'", "-fps_mode", "vfr", "-c:v", "libx264",
+          "-preset", "veryfast", "-c:a", "copy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir->File(std::string("remuxed_") + (c.name[0] == 'e' ? "edit" : "rate"));
+        std::filesystem::create_directories(folder);
+        const std::string remuxed = folder + "/remuxed.mp4";
+        std::vector<std::string> args = c.ffmpeg;
+        args.push_back("OUT");
+        vel_testing::RunFFmpeg(args, remuxed);
+        const std::string source = folder + "/" + std::filesystem::path(pristine).filename().string();
+        std::vector<uint8_t> camera = vel_testing::ReadFileBytes(remuxed);
+        camera.insert(camera.end(), trailer.begin(), trailer.end());
+        vel_testing::WriteFileBytes(source, camera);
+        const auto decoded = Probe(source, "frame", "pts_time", "v:0");
+        ASSERT_FALSE(decoded.empty());
+        const double last = std::stod(decoded.back().at("pts_time"));
+
+        const std::string out = folder + "/out.mp4";
+        int code = -1;
+        const std::string printed = Run({source, "--out", out, "--no-stabilize"}, &code);
+        ASSERT_EQ(code, 0) << printed;
+        EXPECT_NE(printed.find("finished " + out), std::string::npos) << printed;
+        // Up to the last picture that decodes, within a frame of the export's rate.
+        const auto exported = Probe(out, "stream", "duration,r_frame_rate", "v:0");
+        ASSERT_EQ(exported.size(), 1u);
+        const std::string rate = exported[0].at("r_frame_rate");
+        const double frame = std::stod(rate.substr(rate.find('/') + 1)) / std::stod(rate.substr(0, rate.find('/')));
+        EXPECT_NEAR(std::stod(exported[0].at("duration")), last + frame, frame) << rate;
+    }
+}
+
 // Ctrl-C once the first progress line is out: the job ends cancelled and nothing is left.
 TEST_F(VelExportTest, InterruptCancelsAndLeavesNothing) {
     const std::string source = LongClip("long", 12.0);
