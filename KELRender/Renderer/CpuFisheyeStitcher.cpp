@@ -52,12 +52,15 @@ inline int32_t Nearest(float v) {
     return int32_t(std::lrint(v));
 }
 
+// A texture coordinate held where its texel steps fit an int: far outside the picture every point
+// clamps to its edge alike.
+inline float Held(float coord) { return coord > -4.0f ? (coord < 5.0f ? coord : 5.0f) : -4.0f; }  // NaN: -4
+
 // A texture coordinate in 1/256 texel steps from the first texel's centre, rounded as the
-// rasterizer rounds it; far outside the picture every point clamps to its edge alike.
+// rasterizer rounds it.
 template <SimdBody B>
 inline int32_t Fixed(float coord, float size) {
-    const float c = coord > -4.0f ? (coord < 5.0f ? coord : 5.0f) : -4.0f;  // NaN goes to -4 too
-    return Nearest<B>(c * size * 256.0f) - 128;
+    return Nearest<B>(Held(coord) * size * 256.0f) - 128;
 }
 
 inline uint32_t Weight(int32_t fixed) { return uint32_t(fixed) & 255u; }
@@ -607,7 +610,8 @@ void SeamRun(SimdBody body, int x0, int x1, float fy, const float* fxOf, const V
              const Varyings& baseB, const Varyings& stepB, bool mirror, float* s, float* t, BlockPoints& b, int j,
              int n) {
 #if VEL_SIMD_X86
-    if (body == SimdBody::kAvx2) return SeamRunAvx2(x0, x1, fy, fxOf, baseA, stepA, baseB, stepB, mirror, s, t, b, j, n);
+    if (body == SimdBody::kAvx2)
+        return SeamRunAvx2(x0, x1, fy, fxOf, baseA, stepA, baseB, stepB, mirror, s, t, b, j, n);
 #endif
     SeamRunScalar(x0, x1, fy, fxOf, baseA, stepA, baseB, stepB, mirror, s, t, b, j, n);
 }
@@ -732,8 +736,8 @@ private:
     // A prefetch for every eighth point of both texel rows it reads: about one a cache line.
     void Prefetch(const BlockPoints& b) const {
         const auto ahead = [this](float s, float t) {
-            const int x = std::min(std::max(int(s * picture_.fw), 0), picture_.width - 1);
-            const int y = std::min(std::max(int(t * picture_.fh), 0), picture_.height - 1);
+            const int x = std::min(std::max(int(Held(s) * picture_.fw), 0), picture_.width - 1);
+            const int y = std::min(std::max(int(Held(t) * picture_.fh), 0), picture_.height - 1);
             const uint32_t* texel = picture_.texels + ptrdiff_t(y) * picture_.width + x;
             __builtin_prefetch(texel, 0, 3);
             if (y + 1 < picture_.height) __builtin_prefetch(texel + picture_.width, 0, 3);

@@ -88,9 +88,7 @@ std::shared_ptr<Error> CoupleVideoReader::NextUnit(std::shared_ptr<MediaUnit>& u
             if (auto error = ReadFrame(*reader2_, sample2, t2)) return error;
             if (!sample2) continue;
         }
-        const int64_t limit = reader1_->FrameLimit();
-        const int64_t end = reader1_->RangeEndMs();
-        const bool beyond = t1 >= end || t2 >= end || (limit >= 0 && pairs_ >= limit);
+        const bool beyond = reader1_->PastRange(pairs_, t1) || t2 >= reader1_->RangeEndMs();
         if (hasRange_ && beyond) {
             clock_.EndVideo();
             continue;

@@ -53,9 +53,12 @@ std::shared_ptr<Error> SingleVideoReader::Init(bool softwareDecoding) {
         return NewError(222, kSingleVideoReaderErrorDomain, "no video tracks");
     }
     videoTrack_ = videoTracks.front();
+    openedSize_ = asset_->GetSize();
     rangeEndMs_ = endMs_;
     const AVRational rate = videoTrack_->frameRate;
-    if (hasRange_ && rate.num > 0 && rate.den > 0 && endMs_ > startMs_) {
+    // At a variable rate frames counted at the average rate say nothing of where the span ends.
+    const bool constantRate = av_cmp_q(rate, videoTrack_->baseFrameRate) == 0;
+    if (hasRange_ && constantRate && rate.num > 0 && rate.den > 0 && endMs_ > startMs_) {
         // Counting frames rather than comparing rounded times keeps a frame that lands exactly
         // on the end out of the span at every rate.
         frameLimit_ = std::llround(double(endMs_ - startMs_) * rate.num / (1000.0 * rate.den));
@@ -124,7 +127,7 @@ std::shared_ptr<Error> SingleVideoReader::TrackStep(const std::shared_ptr<MediaA
     std::shared_ptr<MediaSample> sample;
     if (auto error = ReadSample(output, firstPending, sample)) return error;
     const int64_t time = sample ? FrameTimeMs(*sample, output->GetTrack()->timeBase) : 0;
-    const bool beyond = hasRange && (time >= endMs || (video && frameLimit_ >= 0 && videoFrames_ >= frameLimit_));
+    const bool beyond = hasRange && (video ? PastRange(videoFrames_, time) : time >= endMs);
     if (!sample || beyond) {
         video ? clock.EndVideo() : clock.EndAudio();
         return video && !beyond ? CheckEnded(videoFrames_, expectedFrames_) : nullptr;
@@ -136,13 +139,20 @@ std::shared_ptr<Error> SingleVideoReader::TrackStep(const std::shared_ptr<MediaA
     return nullptr;
 }
 
+bool SingleVideoReader::PastRange(int64_t framesBefore, int64_t timeMs) const {
+    return timeMs >= rangeEndMs_ || (frameLimit_ >= 0 && framesBefore >= frameLimit_);
+}
+
 std::shared_ptr<Error> SingleVideoReader::CheckEnded(int64_t framesRead, int64_t expectedFrames) const {
-    // One frame of slack: an index's count and a rounded start may differ by one.
-    if (expectedFrames < 0 || framesRead + 1 >= expectedFrames) return nullptr;
-    LLOG(ERROR) << "video ended after " << framesRead << " of " << expectedFrames << " frames: " << path_;
+    const int64_t size = asset_ ? asset_->GetSize() : -1;
+    if (size < 0 || (size >= asset_->GetIndexedDataEnd() && size >= openedSize_)) return nullptr;
+    LLOG(ERROR) << "video ended after " << framesRead << " of " << expectedFrames << " frames, the file holding "
+                << size << " bytes: " << path_;
+    const std::string counted = framesRead < expectedFrames
+                                    ? std::to_string(framesRead) + " of " + std::to_string(expectedFrames)
+                                    : std::to_string(framesRead);
     return NewError(kSourceEndedEarly, kSingleVideoReaderErrorDomain,
-                    "The source file ended early (" + std::to_string(framesRead) + " of " +
-                        std::to_string(expectedFrames) + " frames): " + path_);
+                    "The source file ended early (" + counted + " frames): " + path_);
 }
 
 std::shared_ptr<Error> SingleVideoReader::AudioStep(UnitClock& clock, bool hasRange, int64_t endMs,

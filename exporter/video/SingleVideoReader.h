@@ -35,14 +35,20 @@ public:
     // unit, or marks the audio ended and leaves it.
     std::shared_ptr<Error> AudioStep(UnitClock& clock, bool hasRange, int64_t endMs, std::shared_ptr<MediaUnit>& unit);
 
-    // After Init: the number of frames the range holds (-1 without a range or a known frame
-    // rate, when the end time alone limits), and where the range's frames end in ms.
+    // After Init: the number of frames the range holds (-1 without a range, or a known and
+    // constant frame rate, when the end time alone limits), and where the range's frames end in ms.
     int64_t FrameLimit() const { return frameLimit_; }
     int64_t RangeEndMs() const { return rangeEndMs_; }
-    // After Init: the frames the file's index promises for the span (-1 when it tells nothing).
+    // After Init: the frames the file's index promises for the span (-1 when it tells nothing);
+    // only the error's text counts them.
     int64_t ExpectedFrames() const { return expectedFrames_; }
-    // At the video's end: an error when `framesRead` falls short of what the index promised
-    // (the file was cut or damaged), so that a short source never passes for a whole one.
+    // With a range: whether a frame at `timeMs`, after `framesBefore` frames of the span, lies past
+    // its end.
+    bool PastRange(int64_t framesBefore, int64_t timeMs) const;
+    // At the video's end: an error when the file no longer holds the media data its index lists,
+    // or is shorter than when it was opened (cut or emptied, were it by its last frame only), so
+    // that a short source never passes for a whole one. How many frames came does not decide: an
+    // edit list, a variable rate or a re-muxed index make a sound file's counts differ.
     std::shared_ptr<Error> CheckEnded(int64_t framesRead, int64_t expectedFrames) const;
 
 private:
@@ -61,6 +67,7 @@ private:
     int64_t frameLimit_ = -1;
     int64_t expectedFrames_ = -1;
     int64_t rangeEndMs_ = 0;
+    int64_t openedSize_ = -1;
     int64_t videoFrames_ = 0;
     UnitClock clock_;
     bool firstVideoReadPending_ = true;

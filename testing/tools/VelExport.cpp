@@ -297,8 +297,7 @@ int main(int argc, char** argv) {
     info->sphericalMetadata = true;
     info->softwareDecoding = true;
     info->softwareEncoding = true;
-    // No sound in, no sound track out.
-    info->silentAudioTrack = false;
+    // The sound as the studio's export gives it: a clip without any keeps a silent track.
     if (asset.GetCamera()) info->model = std::make_shared<std::string>(asset.GetCamera()->GetName());
 
     const std::filesystem::path outPath(o.out);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include "LoadedLibraries.h"
 #include "knife/SimdDispatch.h"
 #include "remap/ParallelRemap.h"
 #include "remap/PixelSampler.h"
@@ -190,6 +191,11 @@ AnyRemap masked() {
         const cv::Mat all(d.rows, d.cols, CV_8UC1, cv::Scalar(255));
         F(s, d, m, mask ? *mask : all, b, c, t);
     };
+}
+
+// The samplers and remaps take the SIMD switch alone of the utility library: no FFmpeg comes with it.
+TEST(PixelSamplerFamily, LinksNoFFmpegLibrary) {
+    EXPECT_EQ(vel_testing::LoadedFFmpegLibraries(), std::vector<std::string>{});
 }
 
 TEST(PixelSamplerFamily, EveryTableSlotRemapAndNamedMemberFollowsTheRule) {

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "ReaderTestUtil.h"
+#include "TempDir.h"
 #include "exporter/video/SingleVideoReader.h"
 
 namespace vel_testing {
@@ -228,6 +230,148 @@ TEST(SingleVideoReaderTest, DecoderSettingsHoldTheTwoHardwareEntriesAndTheCallba
         ASSERT_NE(unit, nullptr);
         EXPECT_EQ(unit->type, MediaUnit::kVideo);
         EXPECT_EQ(FrameIndex(unit->samples[0]), 0);
+    }
+}
+
+// Files whose index tells more, or other, frames than decode (made by ffmpeg here), and files
+// cut short, once per process.
+class IndexAndDecodeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new vel_testing::TempDir();
+        // Three seconds at 30 fps with sound, its index ahead of its media data: a cut keeps the
+        // index and loses frames.
+        whole = dir->File("whole.mp4");
+        vel_testing::RunFFmpeg({"-f",      "lavfi",    "-i",        "testsrc2=s=256x128:r=30",
+                                "-f",      "lavfi",    "-i",        "sine=frequency=440:sample_rate=48000",
+                                "-t",      "3",        "-c:v",      "libx264",
+                                "-preset", "veryfast", "-g",        "30",
+                                "-c:a",    "aac",      "-movflags", "+faststart",
+                                "OUT"},
+                               whole);
+        // Copied from 1.3 s: the frames from the key frame at 1 s are in the index, and the edit
+        // list leaves them out of the picture.
+        editList = dir->File("edit_list.mp4");
+        vel_testing::RunFFmpeg({"-ss", "1.3", "-i", whole, "-c", "copy", "OUT"}, editList);
+        // Four seconds, two at 50 fps and two at 10 fps, and the other way round.
+        for (int fastFirst : {1, 0}) {
+            const std::string keep = fastFirst ? "lt(t\\,2)+not(mod(n\\,5))" : "gte(t\\,2)+not(mod(n\\,5))";
+            variable[fastFirst] = dir->File(fastFirst ? "fast_then_slow.mp4" : "slow_then_fast.mp4");
+            vel_testing::RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=s=256x128:r=50", "-t", "4", "-vf",
+                                    "select='" + keep + "'", "-fps_mode", "vfr", "-c:v", "libx264", "-preset",
+                                    "veryfast", "-g", "50", "OUT"},
+                                   variable[fastFirst]);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    // A copy of `whole` cut at `size` bytes.
+    static std::string CutCopy(const std::string& name, uintmax_t size) {
+        const std::string path = dir->File(name);
+        std::filesystem::copy_file(whole, path, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(path, size);
+        return path;
+    }
+    // Where the last video frame's data starts in `whole`.
+    static uintmax_t LastVideoPacket() {
+        uintmax_t last = 0;
+        for (auto& r : Probe(whole, "packet", "pos", "v:0")) last = std::max<uintmax_t>(last, std::stoull(r["pos"]));
+        return last;
+    }
+    // Every unit up to the end or the first error.
+    static std::shared_ptr<vel::Error> PullToError(SingleVideoReader& reader, int64_t* frames,
+                                                   const std::function<void(int)>& afterUnit = {}) {
+        *frames = 0;
+        for (int n = 0; n < 100000; ++n) {
+            std::shared_ptr<MediaUnit> unit;
+            if (auto error = reader.NextUnit(unit)) return error;
+            if (!unit) return nullptr;
+            if (unit->type == MediaUnit::kVideo) ++*frames;
+            if (afterUnit) afterUnit(n);
+        }
+        return nullptr;
+    }
+
+    static vel_testing::TempDir* dir;
+    static std::string whole;
+    static std::string editList;
+    static std::string variable[2];  // slow then fast, fast then slow
+};
+vel_testing::TempDir* IndexAndDecodeTest::dir = nullptr;
+std::string IndexAndDecodeTest::whole;
+std::string IndexAndDecodeTest::editList;
+std::string IndexAndDecodeTest::variable[2];
+
+// Every frame that decodes in the span comes out and the clip ends without an error, however far
+// the index's count or the average rate are from what decodes.
+TEST_F(IndexAndDecodeTest, AWholeFileWhoseIndexDiffersFromWhatDecodesReadsWholeWithoutAnError) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool ranged;
+        int64_t start;
+        int64_t end;
+    };
+    const std::vector<Case> cases = {
+        {"edit list, whole file", editList, false, 0, 0},
+        {"edit list, a clip end past its pictures", editList, true, 0, 2000},
+        {"edit list, trimmed start", editList, true, 400, 1700},
+        {"fast then slow, trimmed start", variable[1], true, 2000, 4000},
+        {"fast then slow, trimmed start in the fast part", variable[1], true, 1000, 4000},
+        {"slow then fast, trimmed start", variable[0], true, 1000, 4000},
+        {"slow then fast, whole", variable[0], true, 0, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int64_t> probed = ProbedTimesMs(c.path, "v:0");
+        auto reader = c.ranged ? std::make_unique<SingleVideoReader>(c.path, c.start, c.end, true)
+                               : std::make_unique<SingleVideoReader>(c.path, true);
+        ASSERT_EQ(reader->Init(true), nullptr);
+        const Pulled pulled = PullAll(*reader);
+        EXPECT_EQ(pulled.videoTimes, c.ranged ? Within(probed, c.start, c.end) : probed);
+    }
+}
+
+// A file cut anywhere before its last frame, or emptied while it is read, ends with the error:
+// not one frame may go missing at the end.
+TEST_F(IndexAndDecodeTest, AFileCutOrEmptiedBeforeItsLastFrameEndsEarly) {
+    const uintmax_t size = std::filesystem::file_size(whole);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool ranged;
+        int emptyAfterUnit;  // -1: never
+    };
+    const std::string lastFrameCut = CutCopy("last_frame_cut.mp4", LastVideoPacket());
+    const std::string halfCut = CutCopy("half_cut.mp4", size / 2);
+    const std::string emptied = dir->File("emptied.mp4");
+    const std::vector<Case> cases = {
+        {"the last frame cut, whole file", lastFrameCut, false, -1},
+        {"the last frame cut, as a clip", lastFrameCut, true, -1},
+        {"cut at half", halfCut, true, -1},
+        {"emptied after the first unit", emptied, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.path == emptied)
+            std::filesystem::copy_file(whole, emptied, std::filesystem::copy_options::overwrite_existing);
+        auto reader = c.ranged ? std::make_unique<SingleVideoReader>(c.path, 0, 3000, true)
+                               : std::make_unique<SingleVideoReader>(c.path, true);
+        ASSERT_EQ(reader->Init(true), nullptr);
+        int64_t frames = 0;
+        const auto error = PullToError(*reader, &frames, [&](int n) {
+            if (n == c.emptyAfterUnit) std::filesystem::resize_file(c.path, 0);
+        });
+        ASSERT_NE(error, nullptr) << frames << " frames";
+        EXPECT_EQ(error->code, 226);
+        EXPECT_STREQ(error->domain, "SingleVideoReader");
+        EXPECT_NE(
+            error->desc.find("The source file ended early (" + std::to_string(frames) + " of 90 frames): " + c.path),
+            std::string::npos)
+            << error->desc;
+        EXPECT_LT(frames, 90);
     }
 }
 

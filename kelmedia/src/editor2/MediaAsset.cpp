@@ -1,5 +1,6 @@
 #include "editor2/MediaAsset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,7 @@ MediaAssetTrack::MediaAssetTrack(const AVStream* stream) {
     duration = stream->duration;
     codecId = par->codec_id;
     frameRate = stream->avg_frame_rate;
+    baseFrameRate = stream->r_frame_rate;
     frameCount = stream->nb_frames;
     if (par->extradata && par->extradata_size > 0)
         extradata.assign(par->extradata, par->extradata + par->extradata_size);
@@ -104,5 +106,25 @@ std::shared_ptr<Error> MediaAsset::Seek(int streamIndex, int64_t timestamp, int 
 }
 
 int64_t MediaAsset::GetBitRate() const { return demuxer_ ? demuxer_->GetBitRate() : -1; }
+
+int64_t MediaAsset::GetSize() const {
+    AVFormatContext* context = demuxer_ ? demuxer_->GetFormatContext() : nullptr;
+    if (!context || !context->pb) return -1;
+    const int64_t size = avio_size(context->pb);
+    return size >= 0 ? size : -1;
+}
+
+int64_t MediaAsset::GetIndexedDataEnd() const {
+    int64_t end = -1;
+    for (int s = 0; demuxer_ && s < demuxer_->GetStreamCount(); ++s) {
+        AVStream* stream = demuxer_->GetStream(unsigned(s));
+        const int count = avformat_index_get_entries_count(stream);
+        for (int i = 0; i < count; ++i) {
+            const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+            if (entry && entry->pos >= 0) end = std::max(end, entry->pos + int64_t(entry->size));
+        }
+    }
+    return end;
+}
 
 }  // namespace vel

@@ -30,9 +30,10 @@ struct MediaAssetTrack {
     int32_t width = 0;
     int32_t height = 0;
     AVRational timeBase{0, 0};
-    int64_t duration = 0;  // in timeBase units
-    int32_t codecId = 0;   // AVCodecID
-    AVRational frameRate{0, 0};
+    int64_t duration = 0;            // in timeBase units
+    int32_t codecId = 0;             // AVCodecID
+    AVRational frameRate{0, 0};      // the average rate
+    AVRational baseFrameRate{0, 0};  // r_frame_rate, which differs from the average at a variable rate
     std::vector<uint8_t> extradata;
     int32_t format = 0;  // AVPixelFormat for video, AVSampleFormat for audio
     int32_t sampleRate = 0;
@@ -61,6 +62,12 @@ public:
     std::shared_ptr<Error> ReadSample(std::shared_ptr<MediaSample>& sample);
     std::shared_ptr<Error> Seek(int streamIndex, int64_t timestamp, int flags);
     int64_t GetBitRate() const;
+    // The size of the opened file now, which a cut or an emptied file shows at once; -1 when its
+    // I/O cannot tell.
+    int64_t GetSize() const;
+    // Where the media data the streams' indexes list ends in the file (the largest position plus
+    // size of their entries); -1 when they give no positions.
+    int64_t GetIndexedDataEnd() const;
     const std::string& GetUrl() const { return url_; }
 
 private:

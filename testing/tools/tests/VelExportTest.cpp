@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -387,8 +388,8 @@ TEST_F(VelExportTest, AnotherFrameRateKeepsTheClipsLengthAndItsSound) {
     }
 }
 
-// No sound in, no sound track out.
-TEST_F(VelExportTest, AClipWithoutSoundGetsNoSoundTrack) {
+// No sound in, a silent sound track as long as the pictures out, as the studio's export writes it.
+TEST_F(VelExportTest, AClipWithoutSoundGetsASilentSoundTrackAsTheStudiosExportDoes) {
     FootageConfig config;
     config.width = 512;
     config.height = 256;
@@ -404,8 +405,21 @@ TEST_F(VelExportTest, AClipWithoutSoundGetsNoSoundTrack) {
     int code = -1;
     const std::string printed = Run({result.files[0], "--out", out}, &code);
     ASSERT_EQ(code, 0) << printed;
-    EXPECT_EQ(Probe(out, "stream", "codec_type", "v").size(), 1u);
-    EXPECT_TRUE(Probe(out, "stream", "codec_type", "a").empty());
+    const auto video = Probe(out, "stream", "duration", "v");
+    const auto audio = Probe(out, "stream", "duration,sample_rate,channels", "a");
+    ASSERT_EQ(video.size(), 1u);
+    ASSERT_EQ(audio.size(), 1u);
+    EXPECT_EQ(audio[0].at("sample_rate"), "48000");
+    EXPECT_EQ(audio[0].at("channels"), "2");
+    EXPECT_NEAR(std::stod(audio[0].at("duration")), std::stod(video[0].at("duration")), 1.0 / 30);
+    const std::string raw =
+        RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-vn", "-f", "f32le", "-"}, &code);
+    ASSERT_EQ(code, 0);
+    ASSERT_GE(raw.size(), 40000 * sizeof(float));
+    std::vector<float> samples(raw.size() / sizeof(float));
+    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+    EXPECT_EQ(*std::max_element(samples.begin(), samples.end()), 0.0f);
+    EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), 0.0f);
 }
 
 // A source cut while it is exported (a quarter of the file past where the first progress line
@@ -423,6 +437,108 @@ TEST_F(VelExportTest, ASourceCutWhileExportingFailsAndLeavesNothing) {
               std::string::npos)
         << printed;
     EXPECT_TRUE(FilesIn(outFolder).empty());
+}
+
+// The source emptied while it is exported, at the moment the export first reads a chosen frame's
+// data (through a preloaded read, the same on every run): in the middle, or at its last frame, the
+// export fails in one line with exit code 1 and leaves nothing.
+TEST_F(VelExportTest, ASourceEmptiedWhileExportingFailsAndLeavesNothingEvenAtItsLastFrame) {
+    const std::string pristine = LongClip("emptied", 3.0);
+    ASSERT_FALSE(pristine.empty());
+    std::vector<long long> positions;
+    for (auto& r : Probe(pristine, "packet", "pos", "v:0")) positions.push_back(std::stoll(r.at("pos")));
+    ASSERT_EQ(positions.size(), 90u);
+    std::sort(positions.begin(), positions.end());
+    const std::string outFolder = dir->File("emptied_out");
+    std::filesystem::create_directories(outFolder);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    for (const size_t frame : {size_t(45), size_t(89)}) {
+        SCOPED_TRACE("emptied at the data of frame " + std::to_string(frame));
+        const std::string source = dir->File("emptied_source/") + std::filesystem::path(pristine).filename().string();
+        std::filesystem::create_directories(dir->File("emptied_source"));
+        std::filesystem::copy_file(pristine, source, std::filesystem::copy_options::overwrite_existing);
+        vel_testing::ProcessOptions options;
+        options.environment = {std::string("LD_PRELOAD=") + VEL_EMPTIED_SOURCE_PATH, "VEL_EMPTIED_SOURCE=" + source,
+                               "VEL_EMPTIED_AT=" + std::to_string(positions[frame]),
+                               // The preloaded read comes before the sanitizer's run time.
+                               std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                                   "verify_asan_link_order=0"};
+        const vel_testing::ProcessResult tool =
+            vel_testing::RunProcess({VEL_EXPORT_PATH, source, "--out", outFolder + "/out.mp4"}, options);
+        EXPECT_EQ(tool.exitCode, 1) << tool.describe() << tool.out;
+        EXPECT_EQ(std::filesystem::file_size(source), 0u) << "the source was not emptied";
+        EXPECT_EQ(tool.err.rfind("vel_export: export failed: SingleVideoReader 226 The source file ended early", 0), 0u)
+            << tool.err;
+        EXPECT_EQ(std::count(tool.err.begin(), tool.err.end(), '\n'), 1) << tool.err;
+        EXPECT_EQ(tool.out.find("finished"), std::string::npos) << tool.out;
+        EXPECT_TRUE(FilesIn(outFolder).empty());
+    }
+}
+
+// Where a camera file's trailer starts: after its last MP4 box.
+size_t TrailerStart(const std::vector<uint8_t>& bytes) {
+    size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        uint64_t size = 0;
+        for (int i = 0; i < 4; ++i) size = size << 8 | bytes[at + i];
+        if (size == 1 && at + 16 <= bytes.size()) {
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = size << 8 | bytes[at + i];
+        }
+        if (size < 8 || at + size > bytes.size()) break;
+        at += size;
+    }
+    return at;
+}
+
+// A camera file re-muxed by ffmpeg, with its trailer appended again, exports whole though its
+// index tells other frames than decode: cut to start past a key frame (an edit list) with its
+// sound running longer, or re-encoded at a variable rate (a third of the frames in its middle second).
+TEST_F(VelExportTest, ARemuxedCameraFileWithItsTrailerAppendedExportsWhole) {
+    const std::string pristine = LongClip("remuxed", 3.0);
+    ASSERT_FALSE(pristine.empty());
+    const std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(pristine);
+    const std::vector<uint8_t> trailer(bytes.begin() + std::ptrdiff_t(TrailerStart(bytes)), bytes.end());
+    ASSERT_GT(trailer.size(), 1000u);
+    struct Case {
+        const char* name;
+        std::vector<std::string> ffmpeg;
+    };
+    const Case cases[] = {
+        {"edit list",
+         {"-ss", "1.2", "-i", pristine, "-ss", "0.9", "-i", pristine, "-map", "0:v", "-map", "1:a", "-c", "copy"}},
+        {"variable rate",
+         {"-i", pristine, "-vf", "select='lt(t\\,1)+gte(t\\,2)+not(mod(n\\,3))'", "-fps_mode", "vfr", "-c:v", "libx264",
+          "-preset", "veryfast", "-c:a", "copy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir->File(std::string("remuxed_") + (c.name[0] == 'e' ? "edit" : "rate"));
+        std::filesystem::create_directories(folder);
+        const std::string remuxed = folder + "/remuxed.mp4";
+        std::vector<std::string> args = c.ffmpeg;
+        args.push_back("OUT");
+        vel_testing::RunFFmpeg(args, remuxed);
+        const std::string source = folder + "/" + std::filesystem::path(pristine).filename().string();
+        std::vector<uint8_t> camera = vel_testing::ReadFileBytes(remuxed);
+        camera.insert(camera.end(), trailer.begin(), trailer.end());
+        vel_testing::WriteFileBytes(source, camera);
+        const auto decoded = Probe(source, "frame", "pts_time", "v:0");
+        ASSERT_FALSE(decoded.empty());
+        const double last = std::stod(decoded.back().at("pts_time"));
+
+        const std::string out = folder + "/out.mp4";
+        int code = -1;
+        const std::string printed = Run({source, "--out", out, "--no-stabilize"}, &code);
+        ASSERT_EQ(code, 0) << printed;
+        EXPECT_NE(printed.find("finished " + out), std::string::npos) << printed;
+        // Up to the last picture that decodes, within a frame of the export's rate.
+        const auto exported = Probe(out, "stream", "duration,r_frame_rate", "v:0");
+        ASSERT_EQ(exported.size(), 1u);
+        const std::string rate = exported[0].at("r_frame_rate");
+        const double frame = std::stod(rate.substr(rate.find('/') + 1)) / std::stod(rate.substr(0, rate.find('/')));
+        EXPECT_NEAR(std::stod(exported[0].at("duration")), last + frame, frame) << rate;
+    }
 }
 
 // Ctrl-C once the first progress line is out: the job ends cancelled and nothing is left.

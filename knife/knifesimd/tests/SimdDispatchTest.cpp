@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "LoadedLibraries.h"
 #include "knife/SimdDispatch.h"
 
 namespace knife {
@@ -11,6 +12,12 @@ class SimdDispatchTest : public ::testing::Test {
 protected:
     void TearDown() override { SimdDispatch::ClearForTesting(); }
 };
+
+// The switch links nothing of FFmpeg's, so neither does a fast path that takes only it.
+TEST_F(SimdDispatchTest, LinksNoFFmpegLibrary) {
+    EXPECT_GE(vel_testing::LoadedLibraries().size(), 1u);
+    EXPECT_EQ(vel_testing::LoadedFFmpegLibraries(), std::vector<std::string>{});
+}
 
 TEST_F(SimdDispatchTest, BodiesRunFromPortableUpToTheBestOfTheProcessor) {
     const std::vector<SimdBody> bodies = SimdDispatch::Available();
