@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -258,6 +259,8 @@ TEST(MachineBudgetTest, ControlGroupQuotasAndMemoryLimitsBoundTheMachine) {
             });
         EXPECT_EQ(budget.Cores(), c.cores);
         EXPECT_EQ(budget.AvailableBytes(), c.bytes);
+        // Below 3840x1920 x264 counts the affinity's cores: a quota that leaves fewer sets its count.
+        EXPECT_EQ(budget.EncoderThreads(1920, 960), c.cores < 16 ? std::max(1, c.cores * 3 / 2) : 0);
     }
     // The counts follow: a 4-core, 3 GiB container encodes 5.7K with four threads, not the host's.
     const knife::MachineBudget box(4, 3 * kGiB);

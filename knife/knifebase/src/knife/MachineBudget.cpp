@@ -30,6 +30,8 @@ constexpr int64_t kLargeEncodePixels = 5760 * 2880;
 // ffmpeg's memory.
 constexpr int kBoundedEncodeThreads = 13;
 constexpr int kLargeEncodeThreads = 14;
+// x264's automatic count: three threads for every two cores it sees.
+constexpr int kAutoEncodeThreadsPerTwoCores = 3;
 // Fewer frame threads leave x264 behind the stitch on a small machine.
 constexpr int kMinSmallMachineEncodeThreads = 4;
 // Beyond this x264's frame threads only add latency and pictures held.
@@ -302,9 +304,10 @@ MachineBudget MachineBudget::FromFiles(int cores, const FileReader& read) {
         tighten(memory, Tightest<int64_t>(*mounted.memory, *groups.memory,
                                           [&](const std::string& f) { return LegacyMemoryLeft(read, f); }));
     }
-    if (quota) cores = std::min(cores, *quota);
     if (memory) available = available > 0 ? std::min(available, *memory) : *memory;
-    return MachineBudget(cores, available);
+    MachineBudget budget(quota ? std::min(cores, *quota) : cores, available);
+    budget.quotaBelowAffinity_ = quota && *quota < cores;
+    return budget;
 }
 
 void MachineBudget::SetCurrentForTesting(std::optional<MachineBudget> machine) {
@@ -314,7 +317,9 @@ void MachineBudget::SetCurrentForTesting(std::optional<MachineBudget> machine) {
 
 int MachineBudget::EncoderThreads(int width, int height) const {
     const int64_t pixels = Pixels(width, height);
-    if (pixels < kBoundedEncodePixels) return 0;
+    if (pixels < kBoundedEncodePixels) {
+        return quotaBelowAffinity_ ? std::max(1, cores_ * kAutoEncodeThreadsPerTwoCores / 2) : 0;
+    }
     const int reference = pixels >= kLargeEncodePixels ? kLargeEncodeThreads : kBoundedEncodeThreads;
     // The reference count's share of the cores, rounded up; on fewer cores, where the encoder is
     // most of the work, at least three for every four cores and four (never more than the cores

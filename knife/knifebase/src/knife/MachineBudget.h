@@ -39,8 +39,9 @@ public:
     int Cores() const { return cores_; }
     int64_t AvailableBytes() const { return availableBytes_; }
 
-    // x264's thread count for a software encode of the picture: 0 (x264's automatic count,
-    // which follows the affinity too) below 3840x1920.
+    // x264's thread count for a software encode of the picture: below 3840x1920 0 (x264's
+    // automatic count, which follows the affinity), or that count's share of a CPU quota that
+    // leaves fewer cores than the affinity.
     int EncoderThreads(int width, int height) const;
     // Threads of the CPU stitch, the calling thread included, and the bands of rows they share.
     int StitchThreads() const;
@@ -55,6 +56,8 @@ public:
 private:
     int cores_;
     int64_t availableBytes_;
+    // A CPU quota leaves fewer cores than the affinity mask, which automatic counts go by.
+    bool quotaBelowAffinity_ = false;
 };
 
 // The parsed helpers of Current(), apart for tests: the "MemAvailable" line of a /proc/meminfo
