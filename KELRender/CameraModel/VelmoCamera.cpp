@@ -50,30 +50,40 @@ Table BuildTable() {
     LensRecord kite = arc;
     kite.lensId = 32;
 
+    // The Arc2 states its timing in its files and has these values by frame rate for files that do
+    // not; the ARC has fixed ones; the others' frames sit on the gyro clock.
+    const VideoTimingRule arc2Timing{true,
+                                     {{97, 14.0f, 7.27f}, {57, 7.0f, 16.33f}, {48, 23.0f, 16.88f}, {0, 34.0f, 23.51f}}};
+    const VideoTimingRule arcTiming{false, {{40, 3.0f, 15.5f}, {0, 3.0f, 31.0f}}};
+    const VideoTimingRule none;
+    // The Mica, the Mica S and the Wisp are drawn as whole pictures.
+    const bool rowByRow = true;
+    const bool wholePicture = false;
+
     Table t;
     t.cameras.emplace_back(
         "Velmora Arc2", Group(9, false, true, 18, {19, 0.0f, 0.024134f, -7.4557e-5f, 2.0846e-6f, -1.4576e-8f, 200.0f}),
-        16, minusCAB, 1);
-    t.cameras.emplace_back("Velmora ARC", Group(5, true, true, 20, arc), 0, cMinusAB, 1);
+        16, minusCAB, 1, arc2Timing, rowByRow);
+    t.cameras.emplace_back("Velmora ARC", Group(5, true, true, 20, arc), 0, cMinusAB, 1, arcTiming, rowByRow);
     t.cameras.emplace_back(
         "Velmora Mica",
         Group(4, false, false, 25, {2, 0.0004f, 0.0192f, Sci(-7.897f, -6), Sci(-1.045f, -7), Sci(-2.494f, -9), 210.0f}),
-        1, minusAMinusBC, 1);
-    t.cameras.emplace_back("Velmora KITE", Group(4, false, true, 20, kite), 9, allMinus, 1);
+        1, minusAMinusBC, 1, none, wholePicture);
+    t.cameras.emplace_back("Velmora KITE", Group(4, false, true, 20, kite), 9, allMinus, 1, none, rowByRow);
     t.cameras.emplace_back(
         "Velmora Mica S",
         Group(4, false, false, 20, {16, 0.0f, 0.018393f, -2.1462e-5f, 4.0165e-7f, -3.7618e-9f, 210.0f}), 1,
-        minusAMinusBC, 1);
+        minusAMinusBC, 1, none, wholePicture);
     t.cameras.emplace_back(
         "Velmora Dot", Group(4, false, false, 10, {15, 0.0f, 0.018777f, 1.3379e-5f, -1.7029e-7f, -3.38e-9f, 197.0f}),
-        129, identity, 1);
+        129, identity, 1, none, rowByRow);
     t.cameras.emplace_back(
         "Velmora Wisp", Group(4, false, false, 10, {11, 0.0f, 0.0169f, -1.8189e-5f, 2.4828e-7f, -2.6403e-9f, 214.0f}),
-        2, minusAMinusBC, 1);
+        2, minusAMinusBC, 1, none, wholePicture);
     t.cameras.emplace_back(
         "Velmora 4K",
         Group(4, false, false, 30, {4, 0.0007f, 0.0183f, Sci(8.474f, -6), Sci(-5.955f, -7), Sci(1.014f, -9), 236.0f}),
-        0, identity, 1);
+        0, identity, 1, none, rowByRow);
 
     // Groups 0 to 3 are the protective cases, in the order the resolution code relies on: the
     // waterproof case of the ARC, that of the Arc2, the diving case in water, the diving case in air.
@@ -124,12 +134,14 @@ void WarnDeprecatedKite() {
 }  // namespace
 
 VelmoCamera::VelmoCamera(std::string name, LensGroup lensGroup, int32_t gyroCode, const glm::mat3& gyroMatrix,
-                         int32_t orientationKind)
+                         int32_t orientationKind, VideoTimingRule timing, bool rowByRow)
     : name_(std::move(name)),
       lensGroup_(std::move(lensGroup)),
       gyroCode_(gyroCode),
       gyroMatrix_(gyroMatrix),
-      orientationKind_(orientationKind) {}
+      orientationKind_(orientationKind),
+      timing_(std::move(timing)),
+      rowByRow_(rowByRow) {}
 
 const VelmoCamera* VelmoCamera::CameraByLensType(int32_t lensCode) {
     const int32_t lensId = LensIdOf(lensCode);
@@ -180,31 +192,19 @@ int VelmoCamera::ExtraLensGroupIndex(int32_t lensCode) {
 }
 
 bool VelmoCamera::FixedVideoTiming(double fps, float& gyroDelay, float& sweepTime) const {
-    if (name_ == "Velmora Arc2") {
-        if (fps > 97) {
-            gyroDelay = 14.0f;
-            sweepTime = 7.27f;
-        } else if (fps > 57) {
-            gyroDelay = 7.0f;
-            sweepTime = 16.33f;
-        } else if (fps > 48) {
-            gyroDelay = 23.0f;
-            sweepTime = 16.88f;
-        } else {
-            gyroDelay = 34.0f;
-            sweepTime = 23.51f;
+    if (timing_.bands.empty()) return false;
+    // Strictly above a band's rate; a rate no band takes (the slowest, or not a number) the last.
+    const VideoTimingRule::Band* band = &timing_.bands.back();
+    for (const VideoTimingRule::Band& b : timing_.bands) {
+        if (fps > b.aboveFps) {
+            band = &b;
+            break;
         }
-        return true;
     }
-    if (name_ == "Velmora ARC") {
-        gyroDelay = 3.0f;
-        sweepTime = fps > 40 ? 15.5f : 31.0f;
-        return true;
-    }
-    return false;
+    gyroDelay = band->gyroDelay;
+    sweepTime = band->sweepTime;
+    return true;
 }
-
-bool VelmoCamera::StatesVideoTiming() const { return name_ == "Velmora Arc2"; }
 
 VelmoCamera::VideoTiming VelmoCamera::VideoTimingOf(double fps, const std::optional<VideoTiming>& stated) const {
     if (StatesVideoTiming()) {
@@ -216,11 +216,7 @@ VelmoCamera::VideoTiming VelmoCamera::VideoTimingOf(double fps, const std::optio
     return timing;
 }
 
-bool VelmoCamera::DrawnRowByRow(const VelmoCamera* camera) {
-    if (camera == nullptr) return true;
-    const std::string& name = camera->GetName();
-    return name != "Velmora Mica" && name != "Velmora Wisp" && name != "Velmora Mica S";
-}
+bool VelmoCamera::DrawnRowByRow(const VelmoCamera* camera) { return camera == nullptr || camera->rowByRow_; }
 
 const VelmoCamera* VelmoCamera::CameraByName(const std::string& name) {
     const Table& t = TheTable();

@@ -31,12 +31,28 @@ struct LensGroup {
     std::vector<LensRecord> lenses;
 };
 
+// How a camera's video frames relate to its gyro clock: its frames lag that clock by the gyro
+// delay, and its sensor reads its rows over the sweep (both in milliseconds).
+struct VideoTimingRule {
+    // Frame rates above `aboveFps` take these values; the last band takes every other rate.
+    struct Band {
+        double aboveFps = 0.0;
+        float gyroDelay = 0.0f;
+        float sweepTime = 0.0f;
+    };
+    // The camera's files state their timing ("gyro_delay_time" and "sweep_time").
+    bool stated = false;
+    // Fastest first; none: 0 and 0.
+    std::vector<Band> bands;
+};
+
 // One camera model. Records live in a process-wide table built once and never changed; lookups
 // hand out pointers into it (nullptr for none).
 class VelmoCamera {
 public:
+    // rowByRow: stabilised video is drawn row by row at the sensor's reading times.
     VelmoCamera(std::string name, LensGroup lensGroup, int32_t gyroCode, const glm::mat3& gyroMatrix,
-                int32_t orientationKind);
+                int32_t orientationKind, VideoTimingRule timing, bool rowByRow);
 
     const std::string& GetName() const { return name_; }
     const LensGroup& GetLensGroup() const { return lensGroup_; }
@@ -56,7 +72,7 @@ public:
         float sweepTime = 0.0f;
     };
     // Whether this camera's files state their timing ("gyro_delay_time" and "sweep_time").
-    bool StatesVideoTiming() const;
+    bool StatesVideoTiming() const { return timing_.stated; }
     // The timing every stabilised render of this camera's video uses: what the file states (both
     // values, even 0) for a camera that states it, else the fixed values of the frame rate (with
     // an INFO line "Use fixed delay time" for a stating camera), else 0 and 0.
@@ -82,6 +98,8 @@ private:
     int32_t gyroCode_ = 0;
     glm::mat3 gyroMatrix_;
     int32_t orientationKind_ = 0;
+    VideoTimingRule timing_;
+    bool rowByRow_ = true;
 };
 
 }  // namespace kelrender

@@ -1,6 +1,7 @@
 #include "Source/Source.h"
 
 #include <cstring>
+#include <optional>
 
 #include "CameraModel/FisheyeModel.h"
 #include "Core/AppContext.h"
@@ -139,6 +140,19 @@ std::string Source::ResolveRenderOffset(Asset& asset, OffsetConverter& converter
     return text;
 }
 
+VelmoCamera::VideoTiming Source::FileTiming(Asset& asset) {
+    std::optional<VelmoCamera::VideoTiming> stated;
+    if (asset.HasMetadata("gyro_delay_time", Asset::kMetadata) && asset.HasMetadata("sweep_time", Asset::kMetadata)) {
+        stated = VelmoCamera::VideoTiming{static_cast<float>(asset.GetMetadata("gyro_delay_time").As<double>()),
+                                          static_cast<float>(asset.GetMetadata("sweep_time").As<double>())};
+    }
+    if (!asset.IsVideo()) return stated.value_or(VelmoCamera::VideoTiming{});
+    const VelmoCamera* camera = asset.GetCamera();
+    if (camera == nullptr) return {};
+    auto* video = dynamic_cast<VideoAsset*>(&asset);
+    return camera->VideoTimingOf(video ? video->GetFrameRate() : 0.0, stated);
+}
+
 std::shared_ptr<Stabilizer> Source::CreateSequenceStabilizer(Asset& asset, bool fileBacked) {
     SequenceStabilizerOptions options;
     options.autoMode = true;
@@ -168,16 +182,9 @@ std::shared_ptr<Stabilizer> Source::BuildSequenceStabilizer(Asset& asset, const 
         stabilizer->SetBatchSize(options.batchSize);
         stabilizer->SetBackwardPass(0);
     }
-    if (asset.HasMetadata("gyro_delay_time", Asset::kMetadata)) {
-        const double delay = asset.GetMetadata("gyro_delay_time").As<double>();
-        // Without a sweep time the delay is not applied either.
-        const double sweep =
-            asset.HasMetadata("sweep_time", Asset::kMetadata) ? asset.GetMetadata("sweep_time").As<double>() : 0.0;
-        if (sweep != 0) {
-            stabilizer->SetGyroDelay(static_cast<float>(delay));
-            stabilizer->SetSweepTime(static_cast<float>(sweep));
-        }
-    }
+    const VelmoCamera::VideoTiming timing = FileTiming(asset);
+    stabilizer->SetGyroDelay(timing.gyroDelay);
+    stabilizer->SetSweepTime(timing.sweepTime);
     if (options.loadNow) stabilizer->LoadData();
     return stabilizer;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Base/RenderModelType.h"
+#include "CameraModel/VelmoCamera.h"
 #include "Source/OffsetConverter.h"
 #include "Stabilization/SequenceStabilizer.h"
 #include "Stabilization/SingleGyroStabilizer.h"
@@ -51,6 +52,12 @@ public:
     static RenderModelType ResolveRenderModelType(Asset& asset, const RenderModelType& requested);
     // Empty when the asset is no camera file or its offset is not valid.
     static std::string ResolveRenderOffset(Asset& asset, OffsetConverter& converter, const AccessoryOptions& options);
+    // The gyro delay and sensor sweep every stabilised render of the file takes: a video's by its
+    // camera's rule (VelmoCamera::VideoTimingOf its frame rate and what the file states, 0 and 0
+    // without a camera), a still's what it states, else 0 and 0. A file states its timing when its
+    // metadata hold both "gyro_delay_time" and "sweep_time", each a double, even when 0.
+    static VelmoCamera::VideoTiming FileTiming(Asset& asset);
+    // Its sequence stabiliser, with the file's timing.
     static std::shared_ptr<Stabilizer> CreateSequenceStabilizer(Asset& asset, bool fileBacked);
     static std::shared_ptr<Stabilizer> BuildSequenceStabilizer(Asset& asset, const SequenceStabilizerOptions& options);
     static std::shared_ptr<Stabilizer> CreateSingleGyroStabilizer(Asset& asset,

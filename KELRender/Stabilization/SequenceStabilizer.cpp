@@ -41,6 +41,10 @@ SequenceStabilizer::SequenceStabilizer(std::shared_ptr<Shared> shared, int32_t m
 SequenceStabilizer::~SequenceStabilizer() = default;
 
 std::shared_ptr<SequenceStabilizer> SequenceStabilizer::WithMode(int mode) {
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->settled = true;
+    }
     std::shared_ptr<SequenceStabilizer> other(new SequenceStabilizer(shared_, mode, gyroDelay_, sweepTime_));
     other->Smoother();
     return other;
@@ -52,16 +56,39 @@ double SequenceStabilizer::SmoothingStep(int32_t mode) const {
     return step;
 }
 
+bool SequenceStabilizer::FeedingOpen(const char* setter) const {
+    if (!shared_->settled) return true;
+    LLOG(WARNING) << setter << " ignored: the samples' feeding is fixed once they are loaded or shared";
+    return false;
+}
+
+void SequenceStabilizer::SetBatchSize(int64_t size) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (FeedingOpen("SetBatchSize")) shared_->batchSize = size;
+}
+
+void SequenceStabilizer::SetBackwardPass(int on) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (FeedingOpen("SetBackwardPass")) shared_->backwardPass = on != 0;
+}
+
 void SequenceStabilizer::SetWindowSize(int n) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (!FeedingOpen("SetWindowSize")) return;
     shared_->windowOverride = n;
     if (n > 0) shared_->gyroStabilizer->SetWindowSize(n);
 }
 
 void SequenceStabilizer::LoadData() {
     Shared& s = *shared_;
+    std::lock_guard<std::mutex> load(s.loadMutex);
     const uint64_t n = s.gyro ? s.gyro->Size() : 0;
     if (n == 0) return;
-    if (s.windowOverride < 1) s.gyroStabilizer->SetWindowSize(static_cast<int>(n));
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.settled = true;
+        if (s.windowOverride < 1) s.gyroStabilizer->SetWindowSize(static_cast<int>(n));
+    }
     LLOG(INFO) << "gyro data count:" << n;
     vel::PerformanceTrackingObj timer("Load Gyro Data Time");
     s.gyro->ReadAll(

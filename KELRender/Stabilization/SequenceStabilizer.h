@@ -57,11 +57,14 @@ public:
     // Seconds between the camera-path samples the smoother takes.
     double SmoothingStep() const { return SmoothingStep(mode_); }
 
-    void SetBatchSize(int64_t size) { shared_->batchSize = size; }
-    void SetBackwardPass(int on) { shared_->backwardPass = on != 0; }
+    // How the file's samples are fed, which every render of the file shares: taken until the
+    // samples are loaded or a render's stabiliser is made (WithMode), ignored with a warning after.
+    void SetBatchSize(int64_t size);
+    void SetBackwardPass(int on);
+    void SetWindowSize(int n);
+    // This stabiliser's own: no other render of the file sees them.
     void SetGyroDelay(float ms) { gyroDelay_ = ms; }
     void SetSweepTime(float ms) { sweepTime_ = ms; }
-    void SetWindowSize(int n);
 
     int64_t GetTimeOffset() const { return shared_->timeOffset; }
     const std::shared_ptr<ExposureRawData>& GetExposure() const { return shared_->exposure; }
@@ -87,6 +90,8 @@ private:
         int gyroKind = 0;
         int64_t timeOffset = 0;
         std::unique_ptr<vel::Stabilizer::GyroStabilizer> gyroStabilizer;
+        // Held over a whole load, so that renders that ask at once load the samples once.
+        std::mutex loadMutex;
         // Guards the smoothers and the feeding of samples.
         std::mutex mutex;
         // The smoothed path of every mode asked for so far.
@@ -94,6 +99,8 @@ private:
         double loadedStart = std::numeric_limits<double>::min();
         double loadedEnd = std::numeric_limits<double>::max();
         bool fed = false;
+        // The feeding below is fixed: the samples are being loaded or the file is shared.
+        bool settled = false;
         int32_t windowOverride = -1;
         bool backwardPass = true;
         int64_t batchSize = 0;
@@ -102,6 +109,8 @@ private:
 
     SequenceStabilizer(std::shared_ptr<Shared> shared, int32_t mode, float gyroDelay, float sweepTime);
     void FeedChunk(const RawGyroItem* records, size_t count, int chunkIndex);
+    // Whether the feeding can still change; warns that `setter` is ignored when not. Under the mutex.
+    bool FeedingOpen(const char* setter) const;
     double SmoothingStep(int32_t mode) const;
     // The smoother of this stabiliser's mode, made and run over the loaded span when new.
     std::shared_ptr<FootageSmoother> Smoother();

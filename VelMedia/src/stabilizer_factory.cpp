@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <vector>
 
 #include "CameraModel/VelmoCamera.h"
@@ -13,7 +12,6 @@
 #include "extra_info/file_source.h"
 #include "extra_info/http_source.h"
 #include "extra_info/io_tool.h"
-#include "extra_info/serializer/metadata_value.h"
 #include "llog/llog.h"
 
 namespace velmedia {
@@ -41,25 +39,6 @@ int64_t GyroFrameSize(const kelrender::Asset& asset) {
     extra_info::FrameInfo info;
     if (trailer.ReadFrameInfo(kGyroFrame, info) != 0 || info.size < 0) return 0;
     return info.size;
-}
-
-// The camera's gyro delay and sensor sweep, as the camera table's rule gives them.
-void SetVideoTiming(const std::shared_ptr<kelrender::Asset>& asset, kelrender::SequenceStabilizer& stabilizer) {
-    const kelrender::VelmoCamera* camera = asset->GetCamera();
-    kelrender::VelmoCamera::VideoTiming timing;
-    if (camera != nullptr) {
-        std::optional<kelrender::VelmoCamera::VideoTiming> stated;
-        if (camera->StatesVideoTiming() && asset->HasMetadata("gyro_delay_time", kelrender::Asset::kMetadata) &&
-            asset->HasMetadata("sweep_time", kelrender::Asset::kMetadata)) {
-            stated = kelrender::VelmoCamera::VideoTiming{
-                static_cast<float>(asset->GetMetadata("gyro_delay_time").As<double>()),
-                static_cast<float>(asset->GetMetadata("sweep_time").As<double>())};
-        }
-        const auto video = std::dynamic_pointer_cast<kelrender::VideoAsset>(asset);
-        timing = camera->VideoTimingOf(video ? video->GetFrameRate() : 0.0, stated);
-    }
-    stabilizer.SetGyroDelay(timing.gyroDelay);
-    stabilizer.SetSweepTime(timing.sweepTime);
 }
 
 }  // namespace
@@ -93,7 +72,7 @@ std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(const std::sha
     if (GyroFrameSize(*asset) == 0) return nullptr;
 
     std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateSequenceStabilizer(*asset, false);
-    if (stabilizer && asset->IsVideo()) SetVideoTiming(asset, *stabilizer->AsSequence());
+    // The render core gives a video its camera's timing.
     if (!stabilizer) {
         kelrender::SingleGyroStabilizerOptions options;
         options.skipMode = true;

@@ -12,6 +12,7 @@
 #include "Media/CudaFunctions.h"
 #include "Media/TextureLoader/CudaNV12TextureLoader.h"
 #include "Source/Asset.h"
+#include "knife/LensFileName.h"
 #include "Source/OffsetConverter.h"
 #include "Source/VideoAsset.h"
 #include "calibration/OffsetConversion.h"
@@ -24,29 +25,6 @@ namespace {
 // Conversion codes of the lens-offset converter for the sensor's two window crops.
 constexpr unsigned int kCrop1520 = 8;
 constexpr unsigned int kCrop3040 = 10;
-
-std::vector<std::string> SplitAt(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    for (;;) {
-        const size_t end = text.find(separator, begin);
-        if (end == std::string::npos) {
-            parts.push_back(text.substr(begin));
-            return parts;
-        }
-        parts.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-}
-
-std::string Join(const std::vector<std::string>& parts, char separator) {
-    std::string text;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) text += separator;
-        text += parts[i];
-    }
-    return text;
-}
 
 bool CanOpen(const std::string& path) { return std::ifstream(path, std::ios::binary).is_open(); }
 
@@ -85,19 +63,13 @@ std::vector<std::string> ResolveSourceUrls(const std::string& path) {
     }
     const std::string name = match[1].str();
     const std::string folder = path.substr(0, path.size() - name.size());
-    std::vector<std::string> parts = SplitAt(name, '_');
     std::vector<std::string> urls{path};
-    if (parts.size() < 5) return urls;
-    std::string& lens = parts[parts.size() - 2];
-    if (lens == "00") {
-        lens = "10";
-        const std::string companion = folder + Join(parts, '_');
-        if (CanOpen(companion)) urls.push_back(companion);
-    } else if (lens == "10") {
-        lens = "00";
-        const std::string companion = folder + Join(parts, '_');
-        if (CanOpen(companion)) urls.insert(urls.begin(), companion);
-    }
+    const knife::LensFileName lens = knife::LensFileName::Of(name);
+    if (lens.lens < 0) return urls;
+    const std::string companion = folder + lens.otherLens;
+    if (!CanOpen(companion)) return urls;
+    // Lens "00" first.
+    urls.insert(lens.lens == 0 ? urls.end() : urls.begin(), companion);
     return urls;
 }
 

@@ -17,6 +17,7 @@
 #include "Source/VideoAsset.h"
 #include "app/VelmoraStudioClass.h"
 #include "app/VelmoraStudioInternal.h"
+#include "knife/LensFileName.h"
 #include "llog/llog.h"
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/helpers.h"
@@ -38,20 +39,12 @@ namespace studio {
 namespace {
 constexpr int kElidedTitleWidth = 220;
 
-// The other lens's file of a per-lens recording ("…_00_…" and "…_10_…"), empty for other names.
+// The other lens's file of a per-lens recording, empty for other names.
 QString otherLensFile(const QString& path) {
     const QFileInfo info(path);
-    QStringList pieces = info.fileName().split('_');
-    if (pieces.size() < 5) return {};
-    const int marker = pieces.size() - 2;
-    if (pieces[marker] == "00") {
-        pieces[marker] = "10";
-    } else if (pieces[marker] == "10") {
-        pieces[marker] = "00";
-    } else {
-        return {};
-    }
-    return info.dir().filePath(pieces.join('_'));
+    const knife::LensFileName name = knife::LensFileName::Of(info.fileName().toStdString());
+    if (name.lens < 0) return {};
+    return info.dir().filePath(QString::fromStdString(name.otherLens));
 }
 
 // Why the clip's motion samples are refused; empty when they are sound or there are none.
@@ -252,8 +245,7 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
                        .arg(QFileInfo(file).fileName());
     }
     if (!damaged.isEmpty()) {
-        CustomMessageBox::warning(progress, QCoreApplication::applicationName(), damaged.join('\n'),
-                                  QMessageBox::Ok);
+        CustomMessageBox::warning(progress, QCoreApplication::applicationName(), damaged.join('\n'), QMessageBox::Ok);
     }
 
     if (imported.isEmpty()) {

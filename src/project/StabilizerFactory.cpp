@@ -1,44 +1,15 @@
 #include "project/StabilizerFactory.h"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
-#include "CameraModel/VelmoCamera.h"
 #include "Source/Asset.h"
 #include "Source/Source.h"
-#include "Source/VideoAsset.h"
 #include "Stabilization/SequenceStabilizer.h"
 #include "Stabilization/SingleGyroStabilizer.h"
-#include "extra_info/serializer/metadata_value.h"
 #include "llog/llog.h"
 
 namespace studio {
-namespace {
-
-constexpr int kTimingMetadata = 29;
-
-// The camera's gyro delay and sensor sweep (milliseconds): its frames lag its gyro clock by the
-// one, and its rows are read over the other.
-void SetVideoTiming(kelrender::Asset& asset, kelrender::SequenceStabilizer& stabilizer) {
-    const kelrender::VelmoCamera* camera = asset.GetCamera();
-    kelrender::VelmoCamera::VideoTiming timing;
-    if (camera != nullptr) {
-        auto* video = dynamic_cast<kelrender::VideoAsset*>(&asset);
-        std::optional<kelrender::VelmoCamera::VideoTiming> stated;
-        if (camera->StatesVideoTiming() && asset.HasMetadata("gyro_delay_time", kTimingMetadata) &&
-            asset.HasMetadata("sweep_time", kTimingMetadata)) {
-            stated = kelrender::VelmoCamera::VideoTiming{
-                static_cast<float>(asset.GetMetadata("gyro_delay_time").As<double>()),
-                static_cast<float>(asset.GetMetadata("sweep_time").As<double>())};
-        }
-        timing = camera->VideoTimingOf(video ? video->GetFrameRate() : 0.0, stated);
-    }
-    stabilizer.SetGyroDelay(timing.gyroDelay);
-    stabilizer.SetSweepTime(timing.sweepTime);
-}
-
-}  // namespace
 
 StabilizerFactory* StabilizerFactory::instance() {
     static StabilizerFactory factory;
@@ -68,10 +39,8 @@ std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(kelrender::Ass
 std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Build(kelrender::Asset& asset) {
     if (!asset.GetCamera()) return nullptr;
     std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateSequenceStabilizer(asset, false);
-    if (stabilizer) {
-        if (asset.IsVideo()) SetVideoTiming(asset, *stabilizer->AsSequence());
-        return stabilizer;
-    }
+    // The render core gives a video its camera's timing.
+    if (stabilizer) return stabilizer;
     if (asset.IsVideo()) return nullptr;
     kelrender::SingleGyroStabilizerOptions options;
     options.skipMode = true;

@@ -1,5 +1,6 @@
 #include "utilities/ExportRecord.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +9,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <string>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <csignal>
 #include <unistd.h>
+#endif
 
 #include "llog/llog.h"
 #include "utilities/path_resolver.h"
@@ -20,25 +24,29 @@ namespace studio {
 namespace {
 
 constexpr char kSuffix[] = ".export";
+// A note holds one path.
+constexpr qint64 kMaxRecordBytes = 16384;
 
-QString executableOf(const std::string& proc) {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink((proc + "/exe").c_str(), buffer, sizeof(buffer) - 1);
-    if (length <= 0) return QString();
-    QString path = QString::fromLocal8Bit(buffer, int(length));
+// The program a process runs, from the process table's "<id>/exe" link; empty when the table
+// cannot tell.
+QString executableOf(const QString& process) {
+    QString path = QFileInfo(process + "/exe").symLinkTarget();
     // A binary replaced while it runs (an update, a rebuild) is still the program.
     if (path.endsWith(" (deleted)")) path.chop(10);
     return path;
 }
 
 // True unless the process is known to be gone or to be another program. One that cannot be
-// looked at (another user's) counts as running, so its files are left alone.
-bool isRunningInstance(qint64 pid) {
+// looked at (another user's, or on a system without the table) counts as running, so its files
+// are left alone.
+bool isRunningInstance(qint64 pid, const QString& processTable) {
     if (pid <= 0 || pid > INT_MAX) return false;
+#if defined(__unix__) || defined(__APPLE__)
     if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return false;
-    const QString other = executableOf("/proc/" + std::to_string(pid));
+#endif
+    const QString other = executableOf(processTable + "/" + QString::number(pid));
     if (other.isEmpty()) return true;
-    return other == executableOf("/proc/self");
+    return other == executableOf(processTable + "/self");
 }
 
 // The names the exporter gives its temporaries: ".<output name>.part" beside the output.
@@ -56,7 +64,7 @@ bool removeFile(const QString& path) {
 QString readRecord(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(file.read(PATH_MAX * 4)).trimmed();
+    return QString::fromUtf8(file.read(kMaxRecordBytes)).trimmed();
 }
 
 }  // namespace
@@ -65,8 +73,8 @@ ExportRecord::ExportRecord(const QString& temporaryPath) {
     static std::atomic<unsigned> serial{0};
     const QString dir = folder();
     if (temporaryPath.isEmpty() || !QDir().mkpath(dir)) return;
-    const QString path =
-        dir + "/" + QString::number(::getpid()) + "-" + QString::number(serial++) + QString::fromLatin1(kSuffix);
+    const QString path = dir + "/" + QString::number(QCoreApplication::applicationPid()) + "-" +
+                         QString::number(serial++) + QString::fromLatin1(kSuffix);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QFileInfo(temporaryPath).absoluteFilePath().toUtf8()) < 0 ||
         !file.commit()) {
@@ -82,7 +90,7 @@ ExportRecord::~ExportRecord() {
 
 QString ExportRecord::folder() { return util::PathResolver::appLocalDataDir() + "/exports"; }
 
-QStringList ExportRecord::removeStale() {
+QStringList ExportRecord::removeStale(const QString& processTable) {
     const QDir dir(folder());
     const QStringList notes = dir.entryList({QString("*") + kSuffix}, QDir::Files, QDir::Name);
     struct Note {
@@ -99,7 +107,7 @@ QStringList ExportRecord::removeStale() {
         note.pid = name.section('-', 0, 0).toLongLong(&ok);
         if (!ok) continue;
         note.temporary = readRecord(note.path);
-        if (isRunningInstance(note.pid)) {
+        if (isRunningInstance(note.pid, processTable)) {
             inUse.insert(note.temporary);
         } else {
             stale.append(note);

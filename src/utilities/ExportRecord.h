@@ -22,7 +22,9 @@ public:
 
     static QString folder();
     // Removes the temporaries of notes left by ended processes and those notes; the files removed.
-    static QStringList removeStale();
+    // processTable: the folder of "<id>/exe" links that tells which program a process runs; where
+    // it tells nothing (a system without one) a process that exists keeps its files.
+    static QStringList removeStale(const QString& processTable = "/proc");
 
 private:
     QString recordPath_;

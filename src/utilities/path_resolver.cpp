@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "knife/LensFileName.h"
 #include "llog/llog.h"
 #include "utilities/metadata_cache.h"
 
@@ -128,22 +129,17 @@ bool PathResolver::isExistingNonJpeg(const QString& path) {
 
 std::vector<QString> PathResolver::resolveInputFileNames(const QString& path) {
     if (path.endsWith(".jpg") || path.endsWith(".mp4")) return {path};
-    QStringList pieces = path.split('_');
-    if (pieces.size() < 5) return {path};
-    const int marker = pieces.size() - 2;
-    const int number = pieces[marker].toInt(nullptr, 16);
-    if (number == 16) {
-        pieces[marker] = "00";
-        const QString partner = pieces.join('_');
+    // The rule reads the file name only: a folder's "_" parts name no lens.
+    const int slash = path.lastIndexOf('/');
+    const QString folder = path.left(slash + 1);
+    const knife::LensFileName name = knife::LensFileName::Of(path.mid(slash + 1).toStdString());
+    if (name.lens < 0) return {path};
+    const QString partner = folder + QString::fromStdString(name.otherLens);
+    if (name.lens == 1) {
         if (!exists(partner)) LLOG(ERROR) << "Missing anther stream file for 5.7k";
         return {partner, path};
     }
-    if (number == 0) {
-        pieces[marker] = "10";
-        const QString partner = pieces.join('_');
-        if (exists(partner)) return {path, partner};
-        return {path};
-    }
+    if (exists(partner)) return {path, partner};
     return {path};
 }
 

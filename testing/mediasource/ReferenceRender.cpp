@@ -76,9 +76,7 @@ kelrender::RenderModelType StitchingModelType(const kelrender::Asset& asset, con
     type.SetOffset(offset);
     type.SetImageLayout(twoFiles ? kelrender::ImageLayout::RESPECTIVE_2_IMAGES
                                  : kelrender::ImageLayout::HORIZONTAL_MERGED);
-    const std::string camera = asset.GetCamera() ? asset.GetCamera()->GetName() : std::string();
-    type.SetDynamicVertex(asset.IsVideo() && camera != "Velmora Mica" && camera != "Velmora Wisp" &&
-                          camera != "Velmora Mica S");
+    type.SetDynamicVertex(asset.IsVideo() && kelrender::VelmoCamera::DrawnRowByRow(asset.GetCamera()));
     return type;
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "knife/LensFileName.h"
+
 namespace vel_testing {
 
 std::string UnreadableFile(const std::string& path) {
@@ -19,26 +21,9 @@ std::string UnreadableFile(const std::string& path) {
 
 std::string OtherLensFile(const std::string& path) {
     const std::filesystem::path file(path);
-    const std::string name = file.filename().string();
-    std::vector<std::string> pieces;
-    for (size_t start = 0;;) {
-        const size_t bar = name.find('_', start);
-        pieces.push_back(name.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    if (pieces.size() < 5) return {};
-    std::string& marker = pieces[pieces.size() - 2];
-    if (marker == "00") {
-        marker = "10";
-    } else if (marker == "10") {
-        marker = "00";
-    } else {
-        return {};
-    }
-    std::string other = pieces[0];
-    for (size_t i = 1; i < pieces.size(); ++i) other += "_" + pieces[i];
-    return (file.parent_path() / other).string();
+    const knife::LensFileName name = knife::LensFileName::Of(file.filename().string());
+    if (name.lens < 0) return {};
+    return (file.parent_path() / name.otherLens).string();
 }
 
 std::string MissingOtherLens(const std::string& path, int width, int height, bool hasOffset) {

@@ -28,6 +28,7 @@ extern "C" {
 #include "Core/private/qt/qtPlatform.h"
 #include "Gfx/OffscreenEnv.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
+#include "knife/MachineBudget.h"
 #include "project/StabilizerFactory.h"
 #include "Renderer/OffscreenRender.h"
 #include "Source/SequenceSource.h"
@@ -299,6 +300,13 @@ int main(int argc, char** argv) {
     info->softwareEncoding = true;
     // The sound as the studio's export gives it: a clip without any keeps a silent track.
     if (asset.GetCamera()) info->model = std::make_shared<std::string>(asset.GetCamera()->GetName());
+    // The machine's budget, as the studio's export takes it.
+    const knife::MachineBudget budget = knife::MachineBudget::Current();
+    info->renderQueueLength = budget.ExportQueueLength(info->width, info->height);
+    info->writerQueueLength = info->renderQueueLength;
+    std::fprintf(vel_testing::g_out, "budget %d cores %lld bytes encoder-threads %d queue %d\n", budget.Cores(),
+                 static_cast<long long>(budget.AvailableBytes()), budget.EncoderThreads(info->width, info->height),
+                 info->renderQueueLength);
 
     const std::filesystem::path outPath(o.out);
     const std::filesystem::path temp =

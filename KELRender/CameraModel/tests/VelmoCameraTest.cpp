@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CameraModel/VelmoCamera.h"
@@ -31,10 +33,36 @@ TEST(VelmoCameraTest, VideoTimingAndRowByRowDrawingFollowTheCamera) {
             const VelmoCamera::VideoTiming zero = camera->VideoTimingOf(fps, VelmoCamera::VideoTiming{0.0f, 0.0f});
             EXPECT_FLOAT_EQ(zero.gyroDelay, truth.stated ? 0.0f : fixed.gyroDelay);
             EXPECT_FLOAT_EQ(zero.sweepTime, truth.stated ? 0.0f : fixed.sweepTime);
+            // A sensor that reads its rows over a sweep needs its pictures drawn row by row.
+            if (truth.sweepMs > 0) {
+                EXPECT_TRUE(VelmoCamera::DrawnRowByRow(camera));
+            }
         }
-        const bool wholePicture =
-            record.name == "Velmora Mica" || record.name == "Velmora Wisp" || record.name == "Velmora Mica S";
-        EXPECT_EQ(VelmoCamera::DrawnRowByRow(camera), !wholePicture) << record.name;
+    }
+    EXPECT_TRUE(VelmoCamera::DrawnRowByRow(nullptr));
+}
+
+// The timing rule and the drawing are the records' own: a NaN frame rate, or none, takes the
+// slowest band; a camera without timing keeps what it is given.
+TEST(VelmoCameraTest, TimingBandsAndDrawingAreFieldsOfTheRecord) {
+    const VelmoCamera* arc2 = VelmoCamera::CameraByName("Velmora Arc2");
+    ASSERT_NE(arc2, nullptr);
+    for (double fps : {0.0, -5.0, std::nan("")}) {
+        const VelmoCamera::VideoTiming t = arc2->VideoTimingOf(fps, std::nullopt);
+        EXPECT_FLOAT_EQ(t.gyroDelay, 34.0f) << fps;
+        EXPECT_FLOAT_EQ(t.sweepTime, 23.51f) << fps;
+    }
+    float delay = 1.0f;
+    float sweep = 2.0f;
+    EXPECT_FALSE(VelmoCamera::CameraByName("Velmora Dot")->FixedVideoTiming(60.0, delay, sweep));
+    EXPECT_EQ(delay, 1.0f);
+    EXPECT_EQ(sweep, 2.0f);
+    const std::pair<const char*, bool> drawn[] = {
+        {"Velmora Arc2", true},    {"Velmora ARC", true}, {"Velmora Mica", false}, {"Velmora KITE", true},
+        {"Velmora Mica S", false}, {"Velmora Dot", true}, {"Velmora Wisp", false}, {"Velmora 4K", true},
+    };
+    for (const auto& [name, rowByRow] : drawn) {
+        EXPECT_EQ(VelmoCamera::DrawnRowByRow(VelmoCamera::CameraByName(name)), rowByRow) << name;
     }
     EXPECT_TRUE(VelmoCamera::DrawnRowByRow(nullptr));
 }

@@ -247,28 +247,49 @@ TEST_F(StabiliserFootage, TimelapseIntervalSetsTheSmoothingStep) {
     EXPECT_GT(stabilizer->AsSequence()->GetLastFeedCount(), 0);
 }
 
-TEST_F(StabiliserFootage, GyroDelayNeedsASweepTime) {
+// Every stabiliser of a video takes its camera's timing: what an Arc2 file states (both entries,
+// even a sweep of 0; the trailer keeps a sweep only beside a delay), else the Arc2's values of the
+// frame rate (30 fps here); the ARC's fixed
+// values whatever its file says; 0 and 0 for the other cameras.
+TEST_F(StabiliserFootage, TimingIsTheCamerasRule) {
     struct Row {
-        bool delay;
-        bool sweep;
+        const char* camera;
+        bool delay;  // the file states 4.5 ms
+        bool sweep;  // the file states `statedSweep`
+        double statedSweep;
         float expectedDelay;
         float expectedSweep;
-    } rows[] = {{true, true, 4.5f, 12.0f}, {true, false, 0.0f, 0.0f}, {false, true, 0.0f, 0.0f}};
+    } rows[] = {
+        {"Velmora Arc2", true, true, 12.0, 4.5f, 12.0f},    {"Velmora Arc2", true, true, 0.0, 4.5f, 0.0f},
+        {"Velmora Arc2", false, false, 0.0, 34.0f, 23.51f}, {"Velmora Arc2", false, true, 12.0, 34.0f, 23.51f},
+        {"Velmora ARC", true, true, 12.0, 3.0f, 31.0f},     {"Velmora 4K", true, true, 12.0, 0.0f, 0.0f},
+    };
     int n = 0;
     for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.camera << " delay " << r.delay << " sweep " << r.sweep << " "
+                                        << r.statedSweep);
         vel_testing::TrailerContent t = result_->trailers[0];
+        t.metadata[key::kCameraType] = extra_info::MetadataValue(std::string(r.camera));
         t.metadata.erase(key::kGyroDelayTime);
         t.metadata.erase(key::kSweepTime);
         if (r.delay) t.metadata[key::kGyroDelayTime] = extra_info::MetadataValue(4.5);
-        if (r.sweep) t.metadata[key::kSweepTime] = extra_info::MetadataValue(12.0);
-        VideoAsset asset(WithTrailer("delay" + std::to_string(n++) + ".velv", t));
+        if (r.sweep) t.metadata[key::kSweepTime] = extra_info::MetadataValue(r.statedSweep);
+        VideoAsset asset(WithTrailer("timing" + std::to_string(n++) + ".velv", t));
         ASSERT_TRUE(asset.Load(0x11d));
-        SequenceStabilizerOptions options;
-        options.loadNow = false;
-        auto stabilizer = Source::BuildSequenceStabilizer(asset, options);
-        ASSERT_TRUE(stabilizer);
-        EXPECT_EQ(stabilizer->AsSequence()->GetGyroDelay(), r.expectedDelay);
-        EXPECT_EQ(stabilizer->AsSequence()->GetSweepTime(), r.expectedSweep);
+        ASSERT_TRUE(asset.GetCamera());
+        ASSERT_EQ(asset.GetCamera()->GetName(), r.camera);
+        const VelmoCamera::VideoTiming timing = Source::FileTiming(asset);
+        EXPECT_EQ(timing.gyroDelay, r.expectedDelay);
+        EXPECT_EQ(timing.sweepTime, r.expectedSweep);
+        for (bool fileBacked : {false, true}) {
+            SequenceStabilizerOptions options;
+            options.fileBacked = fileBacked;
+            options.loadNow = false;
+            auto stabilizer = Source::BuildSequenceStabilizer(asset, options);
+            ASSERT_TRUE(stabilizer);
+            EXPECT_EQ(stabilizer->AsSequence()->GetGyroDelay(), r.expectedDelay);
+            EXPECT_EQ(stabilizer->AsSequence()->GetSweepTime(), r.expectedSweep);
+        }
     }
 }
 

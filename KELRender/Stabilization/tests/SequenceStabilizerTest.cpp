@@ -170,6 +170,46 @@ TEST(SequenceStabilizer, EachRenderKeepsItsOwnMode) {
     EXPECT_TRUE(same(file, unlockedAlone));
 }
 
+// How a file's samples are fed is the file's: once they are loaded, or a render's stabiliser of
+// the file is made, no render's setter changes it for the others; a render's timing is its own.
+TEST(SequenceStabilizer, FeedingIsFixedOnceSharedAndTimingIsEachRendersOwn) {
+    SequenceStabilizer file(Turning(), nullptr, nullptr, 0, 8);
+    file.SetBatchSize(300);
+    file.SetBackwardPass(0);
+    file.SetGyroDelay(2.5f);
+    file.LoadData();
+    const std::shared_ptr<SequenceStabilizer> render = file.WithMode(0);
+    const glm::quat before = file.GetRotation(1500.0);
+    render->SetBatchSize(7);
+    render->SetBackwardPass(1);
+    render->SetWindowSize(4);
+    file.SetWindowSize(4);
+    EXPECT_EQ(file.GetBatchSize(), 300);
+    EXPECT_FALSE(file.GetBackwardPass());
+    EXPECT_EQ(render->GetBatchSize(), 300);
+    EXPECT_EQ(file.GetRotation(1500.0), before);
+    EXPECT_EQ(render->GetRotation(1500.0), before);
+    render->SetGyroDelay(9.0f);
+    render->SetSweepTime(3.0f);
+    EXPECT_EQ(file.MapTime(40.0), 42.5);
+    EXPECT_EQ(file.GetSweepTime(), 0.0f);
+    EXPECT_EQ(render->MapTime(40.0), 49.0);
+
+    // Not loaded yet, but handed to a render: fixed as well, and the file loads as it was set.
+    SequenceStabilizer lazy(Turning(), nullptr, nullptr, 0, 8);
+    lazy.SetBatchSize(300);
+    const std::shared_ptr<SequenceStabilizer> early = lazy.WithMode(1);
+    early->SetBatchSize(0);
+    // Two renders that draw at once load the file's samples once.
+    std::thread other([&] { early->GetRotation(1500.0); });
+    lazy.GetRotation(1500.0);
+    other.join();
+    EXPECT_EQ(lazy.GetBatchSize(), 300);
+    EXPECT_EQ(lazy.GetLastFeedCount(), 1000 % 300);
+    EXPECT_DOUBLE_EQ(lazy.GetLoadedStart(), 0.0);
+    EXPECT_DOUBLE_EQ(lazy.GetLoadedEnd(), 1.998);
+}
+
 TEST(SingleGyroStabilizer, LevelsTheAccelerometerReading) {
     const VelmoCamera* fourK = VelmoCamera::CameraByName("Velmora 4K");  // identity gyro matrix
     struct Row {

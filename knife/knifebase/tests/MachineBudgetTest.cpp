@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -93,6 +97,182 @@ TEST(MachineBudgetTest, CoresFollowTheAffinityMask) {
     EXPECT_EQ(current.Cores(), 1);
     EXPECT_EQ(knife::UsableCores(), CPU_COUNT(&saved));
     EXPECT_GT(knife::MachineBudget::Current().AvailableBytes(), 0);
+}
+
+// A worker that narrows its own mask does not narrow the process: the count is the main thread's,
+// which taskset sets and every new thread starts from.
+TEST(MachineBudgetTest, CoresAreTheProcesssWhicheverThreadAsks) {
+    cpu_set_t process;
+    ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+    if (CPU_COUNT(&process) < 2) GTEST_SKIP() << "one core: a narrowed thread looks like the process";
+    int workerCores = 0;
+    int workerOwn = 0;
+    std::thread worker([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        int first = 0;
+        while (!CPU_ISSET(first, &process)) ++first;
+        CPU_SET(first, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) return;
+        cpu_set_t own;
+        sched_getaffinity(0, sizeof own, &own);
+        workerOwn = CPU_COUNT(&own);
+        workerCores = knife::UsableCores();
+    });
+    worker.join();
+    ASSERT_EQ(workerOwn, 1);
+    EXPECT_EQ(workerCores, CPU_COUNT(&process));
+}
+
+// The machines of containers, as their files describe them: the CPU quota and the memory limit
+// of the process's control groups (v2, v1, nested, another namespace's root) bound the cores of
+// the affinity mask and the kernel's free memory. Where the files are missing, as on a system
+// without them, the cores given and unknown memory.
+TEST(MachineBudgetTest, ControlGroupQuotasAndMemoryLimitsBoundTheMachine) {
+    using Files = std::map<std::string, std::string>;
+    const std::string meminfo = "MemTotal: 33554432 kB\nMemAvailable: 16777216 kB\n";  // 16 GiB free
+    const std::string unified = "30 25 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw\n";
+    const std::string legacy =
+        "36 27 0:32 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n"
+        "37 36 0:33 / /sys/fs/cgroup/cpu,cpuacct rw,relatime - cgroup cgroup rw,cpu,cpuacct\n"
+        "40 36 0:36 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
+        "46 36 0:42 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+    const std::string legacyGroups = "4:memory:/box\n2:cpu,cpuacct:/box\n0::/\n";
+    struct Case {
+        const char* machine;
+        Files files;
+        int cores;
+        int64_t bytes;
+    };
+    const Case cases[] = {
+        {"a 4-core quota and a 3 GiB limit, 1 GiB in use of which 256 MiB page cache",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", unified},
+          {"/proc/self/cgroup", "0::/box\n"},
+          {"/sys/fs/cgroup/box/cpu.max", "400000 100000\n"},
+          {"/sys/fs/cgroup/box/memory.max", "3221225472\n"},
+          {"/sys/fs/cgroup/box/memory.current", "1073741824\n"},
+          {"/sys/fs/cgroup/box/memory.stat", "anon 805306368\nfile 268435456\ninactive_file 268435456\n"}},
+         4,
+         3 * kGiB - 768 * 1024 * 1024},
+        {"no quota, no limit",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", unified},
+          {"/proc/self/cgroup", "0::/box\n"},
+          {"/sys/fs/cgroup/box/cpu.max", "max 100000\n"},
+          {"/sys/fs/cgroup/box/memory.max", "max\n"},
+          {"/sys/fs/cgroup/box/memory.current", "1073741824\n"}},
+         16,
+         16 * kGiB},
+        {"a limit above the free memory",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", unified},
+          {"/proc/self/cgroup", "0::/box\n"},
+          {"/sys/fs/cgroup/box/memory.max", "68719476736\n"}},
+         16,
+         16 * kGiB},
+        {"the parent's limits bound a group that has none; part of a core is a core",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", unified},
+          {"/proc/self/cgroup", "0::/user/job\n"},
+          {"/sys/fs/cgroup/user/job/cpu.max", "max 100000\n"},
+          {"/sys/fs/cgroup/user/job/memory.max", "max\n"},
+          {"/sys/fs/cgroup/user/cpu.max", "150000 100000\n"},
+          {"/sys/fs/cgroup/user/memory.max", "1073741824\n"},
+          {"/sys/fs/cgroup/user/memory.current", "0\n"}},
+         2,
+         1 * kGiB},
+        {"half a core",
+         {{"/proc/self/mountinfo", unified},
+          {"/proc/self/cgroup", "0::/\n"},
+          {"/sys/fs/cgroup/cpu.max", "50000 100000\n"}},
+         1,
+         0},
+        {"a quota above the affinity mask",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", unified},
+          {"/proc/self/cgroup", "0::/box\n"},
+          {"/sys/fs/cgroup/box/cpu.max", "3200000 100000\n"}},
+         16,
+         16 * kGiB},
+        {"a container whose mount is its own group (no cgroup namespace)",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", "30 25 0:26 /docker/abc /sys/fs/cgroup ro - cgroup2 cgroup2 rw\n"},
+          {"/proc/self/cgroup", "0::/docker/abc\n"},
+          {"/sys/fs/cgroup/cpu.max", "800000 100000\n"},
+          {"/sys/fs/cgroup/memory.max", "2147483648\n"},
+          {"/sys/fs/cgroup/memory.current", "0\n"}},
+         8,
+         2 * kGiB},
+        {"more in use than the limit: the least memory, not unknown memory",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", unified},
+          {"/proc/self/cgroup", "0::/box\n"},
+          {"/sys/fs/cgroup/box/memory.max", "1073741824\n"},
+          {"/sys/fs/cgroup/box/memory.current", "2147483648\n"}},
+         16,
+         1},
+        {"v1: a 2.5-core quota and a 2 GiB limit, 512 MiB in use",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", legacy},
+          {"/proc/self/cgroup", legacyGroups},
+          {"/sys/fs/cgroup/cpu,cpuacct/box/cpu.cfs_quota_us", "250000\n"},
+          {"/sys/fs/cgroup/cpu,cpuacct/box/cpu.cfs_period_us", "100000\n"},
+          {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "2147483648\n"},
+          {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "536870912\n"},
+          {"/sys/fs/cgroup/memory/box/memory.stat", "cache 0\ntotal_inactive_file 0\n"}},
+         3,
+         2 * kGiB - 512 * 1024 * 1024},
+        {"v1 without limits",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", legacy},
+          {"/proc/self/cgroup", legacyGroups},
+          {"/sys/fs/cgroup/cpu,cpuacct/box/cpu.cfs_quota_us", "-1\n"},
+          {"/sys/fs/cgroup/cpu,cpuacct/box/cpu.cfs_period_us", "100000\n"},
+          {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "9223372036854771712\n"},
+          {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "536870912\n"}},
+         16,
+         16 * kGiB},
+        {"unreadable limits bound nothing",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", unified},
+          {"/proc/self/cgroup", "0::/box\n"},
+          {"/sys/fs/cgroup/box/cpu.max", "lots\n"},
+          {"/sys/fs/cgroup/box/memory.max", "-5\n"}},
+         16,
+         16 * kGiB},
+        {"groups that are not mounted bound nothing",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/cgroup", "0::/box\n"},
+          {"/sys/fs/cgroup/box/cpu.max", "100000 100000\n"}},
+         16,
+         16 * kGiB},
+        {"no files at all", {}, 16, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        const knife::MachineBudget budget =
+            knife::MachineBudget::FromFiles(16, [&](const std::string& path) -> std::optional<std::string> {
+                const auto found = c.files.find(path);
+                if (found == c.files.end()) return std::nullopt;
+                return found->second;
+            });
+        EXPECT_EQ(budget.Cores(), c.cores);
+        EXPECT_EQ(budget.AvailableBytes(), c.bytes);
+        // Below 3840x1920 x264 counts the affinity's cores: a quota that leaves fewer sets its count.
+        EXPECT_EQ(budget.EncoderThreads(1920, 960), c.cores < 16 ? std::max(1, c.cores * 3 / 2) : 0);
+    }
+    // The counts follow: a 4-core, 3 GiB container encodes 5.7K with four threads, not the host's.
+    const knife::MachineBudget box(4, 3 * kGiB);
+    EXPECT_EQ(box.EncoderThreads(5760, 2880), 4);
+    EXPECT_EQ(box.ExportQueueLength(5760, 2880), 2);
+    EXPECT_EQ(box.StitchThreads(), 4);
+}
+
+// Without an affinity mask the standard library's count serves.
+TEST(MachineBudgetTest, HardwareCoresAreTheFallback) {
+    EXPECT_GE(knife::HardwareCores(), 1);
+    EXPECT_GE(knife::HardwareCores(), knife::UsableCores());
 }
 
 TEST(MachineBudgetTest, ATestMachineStandsInForTheRealOne) {

@@ -122,4 +122,32 @@ TEST(ExportRecordTest, TheTemporariesOfAKilledExportGoAtTheNextStartAndNothingEl
     EXPECT_TRUE(QDir(ExportRecord::folder()).entryList(QDir::Files).isEmpty());
 }
 
+// Where the process table tells nothing, as on a system without one, a process that exists keeps
+// its export's files whatever program it runs; one that is gone leaves them to be removed.
+TEST(ExportRecordTest, WithoutAProcessTableALivingProcessKeepsItsFiles) {
+    const QString out = QString::fromStdString(vel_testing::scratch("export_table"));
+    const QString table = QString::fromStdString(vel_testing::scratch("export_empty_table"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QDir().mkpath(table));
+    QDir(ExportRecord::folder()).removeRecursively();
+
+    const QString alive = out + "/.alive.mp4.part";
+    const pid_t other = exportingChild(alive, true);
+    ASSERT_GT(other, 0);
+    const QString gone = out + "/.gone.mp4.part";
+    const pid_t dead = exportingChild(gone, false);
+    ASSERT_GT(dead, 0);
+    killAndReap(dead);
+
+    QStringList removed = ExportRecord::removeStale(table);
+    removed.sort();
+    EXPECT_EQ(removed, (QStringList{gone, gone + ".part-" + QString::number(dead) + "-0"}));
+    EXPECT_TRUE(QFileInfo::exists(alive));
+    // The real table tells that the id now runs another program.
+    EXPECT_EQ(ExportRecord::removeStale().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(alive));
+    killAndReap(other);
+    EXPECT_TRUE(QDir(ExportRecord::folder()).entryList(QDir::Files).isEmpty());
+}
+
 }  // namespace

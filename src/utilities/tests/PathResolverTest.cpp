@@ -34,6 +34,11 @@ TEST(PathResolverTest, TwoStreamRecordingsResolveFirstStreamFirst) {
     touch(photoPartner);
     const QString loneFirst = dir + "/VID_20200101_120000_00_002.velv";
     touch(loneFirst);
+    // Only "00" and "10" name a lens, and only in the file's name.
+    const QString notALens = dir + "/VID_1_2_xyz_1.velv";
+    touch(dir + "/VID_1_2_10_1.velv");
+    const QString inLensLikeFolder = folderFor("a_b_10_c") + "/clip.velv";
+    touch(inLensLikeFolder);
 
     struct Case {
         QString path;
@@ -52,6 +57,8 @@ TEST(PathResolverTest, TwoStreamRecordingsResolveFirstStreamFirst) {
         {dir + "/VID_1_2_10_1.jpg", {dir + "/VID_1_2_10_1.jpg"}, 0},
         {dir + "/VID_1_2_10_1.mp4", {dir + "/VID_1_2_10_1.mp4"}, 0},
         {lonePhoto, {lonePhoto, photoPartner}, 0},
+        {notALens, {notALens}, 0},
+        {inLensLikeFolder, {inLensLikeFolder}, 0},
     };
     for (const Case& c : cases) {
         vel_testing::LogCapture log;

@@ -1,10 +1,13 @@
 // The cores this process may run on and the memory free for it, and the thread counts and queue
 // depths the export and the preview size themselves from. Every such count is decided here, so
-// that a machine of another size, or a process limited with taskset, gets counts of its own.
+// that a machine of another size, a process limited with taskset or one in a container with a CPU
+// quota or a memory limit gets counts of its own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace knife {
 
@@ -16,17 +19,29 @@ public:
     // cores: at least 1. availableBytes: 0 when unknown, which bounds nothing.
     MachineBudget(int cores, int64_t availableBytes);
 
-    // This process's machine: the cores of its affinity mask (so taskset limits it) and the
-    // kernel's MemAvailable; or the machine a test set with SetCurrentForTesting.
+    // The whole text of a file of the machine's description, nullopt when it cannot be read.
+    using FileReader = std::function<std::optional<std::string>(const std::string& path)>;
+
+    // This process's machine (FromFiles of the real files and UsableCores), or the machine a test
+    // set with SetCurrentForTesting.
     static MachineBudget Current();
+    // The machine the files describe: `cores`, bounded by the CPU quota of the process's control
+    // groups, and the kernel's MemAvailable, bounded by what their memory limits leave. The groups
+    // are those of "/proc/self/cgroup" where "/proc/self/mountinfo" mounts them: cgroup v2
+    // ("cpu.max", "memory.max" less the memory in use), v1 where mounted ("cpu.cfs_quota_us" over
+    // "cpu.cfs_period_us", "memory.limit_in_bytes" less the memory in use); each group's ancestors
+    // bound it too. Files that cannot be read bound nothing, so a system without them (one that is
+    // not Linux) gets `cores` and unknown memory.
+    static MachineBudget FromFiles(int cores, const FileReader& read);
     // A test's machine for Current() (nullopt: the real one again).
     static void SetCurrentForTesting(std::optional<MachineBudget> machine);
 
     int Cores() const { return cores_; }
     int64_t AvailableBytes() const { return availableBytes_; }
 
-    // x264's thread count for a software encode of the picture: 0 (x264's automatic count,
-    // which follows the affinity too) below 3840x1920.
+    // x264's thread count for a software encode of the picture: below 3840x1920 0 (x264's
+    // automatic count, which follows the affinity), or that count's share of a CPU quota that
+    // leaves fewer cores than the affinity.
     int EncoderThreads(int width, int height) const;
     // Threads of the CPU stitch, the calling thread included, and the bands of rows they share.
     int StitchThreads() const;
@@ -41,12 +56,16 @@ public:
 private:
     int cores_;
     int64_t availableBytes_;
+    // A CPU quota leaves fewer cores than the affinity mask, which automatic counts go by.
+    bool quotaBelowAffinity_ = false;
 };
 
 // The parsed helpers of Current(), apart for tests: the "MemAvailable" line of a /proc/meminfo
-// text in bytes (0 when missing), and the cores of the affinity mask (hardware threads when the
-// mask cannot be read; at least 1).
+// text in bytes (0 when missing); the cores of the process's affinity mask, the main thread's that
+// taskset sets and new threads inherit, whichever thread asks (HardwareCores where there is no
+// mask); and the hardware threads the standard library reports (at least 1).
 int64_t MemAvailableBytes(const char* meminfo);
 int UsableCores();
+int HardwareCores();
 
 }  // namespace knife

@@ -106,12 +106,15 @@ TEST_F(PreviewTiming, ShakenArc2AndArcClipsShowTheLevelledSceneAsTheRenderCoreDr
             vel_testing::PanoramaTruth(generator, levelled, generator.FrameSceneTime(15), panorama.width(),
                                        panorama.height(), generator.Rig().Camera().seamBlendAngle * 0.5 + 3.0, &mask);
         const double level = vel_testing::Psnr(shot.copy(panorama), truth, mask);
-        // The same without the camera's timing (the file states none): the scene no longer holds still.
+        // The same without the camera's timing: the scene no longer holds still.
         kelrender::VideoAsset untimedAsset(files.front());
         ASSERT_TRUE(untimedAsset.Load(kelrender::Asset::kMetadata | kelrender::Asset::kGyroSample));
         const auto untimed = kelrender::Source::CreateSequenceStabilizer(untimedAsset, false);
         ASSERT_TRUE(untimed && untimed->AsSequence());
-        ASSERT_EQ(untimed->AsSequence()->GetSweepTime(), 0.0f);
+        // Every path gives the file its camera's timing; this one is taken away on purpose.
+        EXPECT_FLOAT_EQ(untimed->AsSequence()->GetSweepTime(), float(config.timing->sweepMs));
+        untimed->AsSequence()->SetGyroDelay(0.0f);
+        untimed->AsSequence()->SetSweepTime(0.0f);
         const QImage drifting = vel_testing::RenderReference(
             files, time,
             kelrender::RenderModelType::PlaneStitching(lenses, true, kelrender::ImageLayout::HORIZONTAL_MERGED, 0),

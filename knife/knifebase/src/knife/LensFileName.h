@@ -1,0 +1,21 @@
+// How the files of a recording filmed as one file per lens are named: the names have at least five
+// "_"-separated parts (empty parts count) and differ only in the next-to-last one, "00" for the
+// first lens and "10" for the second, e.g. VID_20190101_120000_00_001.velv and
+// VID_20190101_120000_10_001.velv. The extension plays no part.
+#pragma once
+
+#include <string>
+
+namespace knife {
+
+struct LensFileName {
+    // 0 or 1; -1 for a name of no per-lens recording.
+    int lens = -1;
+    // The name of the other lens's file; empty with lens -1.
+    std::string otherLens;
+
+    // fileName: the last component of a path, without its folder.
+    static LensFileName Of(const std::string& fileName);
+};
+
+}  // namespace knife
