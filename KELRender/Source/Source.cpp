@@ -22,12 +22,13 @@ bool IsDewarpType(int32_t type) {
     return type == RenderModelType::SPHERE_FISHEYE_DEWARP || type == RenderModelType::PLANE_FISHEYE_DEWARP;
 }
 
-// Whether the render objects can draw the type from this lens model without dividing by zero or
-// reaching past the lens list.
+// Whether the render objects can draw the type from this lens model: lenses a fisheye camera can
+// have, and the lens a dewarp names.
 bool ModelServes(const FisheyeModel& model, const RenderModelType& type) {
-    if (model.lenses.empty()) return false;
-    for (const FisheyeImageModel& lens : model.lenses) {
-        if (lens.width <= 0 || lens.height <= 0 || !(lens.radius > 0)) return false;
+    const std::string fault = model.Fault();
+    if (!fault.empty()) {
+        LLOG(ERROR) << "lens offset refused: " << fault;
+        return false;
     }
     if (IsStitchingType(type.GetType()) && model.lenses.size() < 2) return false;
     if (IsDewarpType(type.GetType()) &&
