@@ -7,7 +7,10 @@
 #include "Core/Assertion.h"
 #include "CameraModel/VelmoCamera.h"
 #include "Source/Asset.h"
+#include "Source/Uri.h"
 #include "Source/VideoAsset.h"
+#include "extra_info/file_source.h"
+#include "extra_info/io_tool.h"
 #include "extra_info/serializer/metadata_value.h"
 #include "llog/llog.h"
 
@@ -81,6 +84,23 @@ RenderModelType Source::ResolveRenderModelType(Asset& asset, const RenderModelTy
         }
     }
     return result;
+}
+
+std::string Source::CameraDataFault(Asset& asset) {
+    const std::string offset = asset.GetOffset();
+    if (!offset.empty()) {
+        const std::string fault = FisheyeModel::OffsetFault(offset);
+        return fault.empty() ? fault : "damaged lens offset: " + fault;
+    }
+    const Uri uri(asset.GetUri());
+    if (uri.IsHttp() || uri.path.empty()) return {};
+    extra_info::FileSource source(uri.path);
+    extra_info::IOTool trailer(&source);
+    const int32_t rc = trailer.SetupReader();
+    // -1 is the readers' own finding; other codes are the file's (it cannot be read) and no damage.
+    if (rc == -1) return "damaged trailer";
+    if (rc == 0 && trailer.GetVersion() >= 2) return "no lens offset in the trailer";
+    return {};
 }
 
 std::string Source::ResolveRenderOffset(Asset& asset, OffsetConverter& converter, const AccessoryOptions& options) {
