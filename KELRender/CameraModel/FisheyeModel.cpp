@@ -116,13 +116,17 @@ std::string FisheyeImageModel::Fault() const {
         return "picture size " + std::to_string(width) + "x" + std::to_string(height) + " is not a camera's";
     }
     const std::string picture = std::to_string(width) + "x" + std::to_string(height);
-    if (!(centerX >= 0.0f && centerX <= float(width) && centerY >= 0.0f && centerY <= float(height))) {
-        return "centre (" + Number(centerX) + ", " + Number(centerY) + ") lies off the " + picture + " picture";
-    }
     // The circle at half the field of view: a fisheye's may be cut by the picture's edges, but it
     // is never wider than the whole picture.
     if (!(radius > 0.0f && radius <= float(std::max(width, height)))) {
         return "radius " + Number(radius) + " does not fit the " + picture + " picture";
+    }
+    // The centre may lie outside (a bullet-time band shows the lower halves of the circles), but
+    // the circle meets the picture.
+    if (!(centerX >= -radius && centerX <= float(width) + radius && centerY >= -radius &&
+          centerY <= float(height) + radius)) {
+        return "centre (" + Number(centerX) + ", " + Number(centerY) + ") puts the lens circle off the " + picture +
+               " picture";
     }
     if (!(fov > 0.0f && fov <= 360.0f)) return "field of view " + Number(fov) + " is not a fisheye's";
     const struct {

@@ -26,9 +26,9 @@ struct FisheyeImageModel : LensRecord {
     // The lens's own turn: R_Y(pitch + 90) * R_Z(yaw) * R_X(roll).
     glm::mat4 RotateMatrix() const;
 
-    // Why this cannot be a fisheye lens of a camera: an empty picture, the centre off the picture,
-    // a radius beyond the picture or a field of view beyond a full turn, an angle beyond a turn, a
-    // number that is no number. Empty for a lens that can be drawn.
+    // Why this cannot be a fisheye lens of a camera: an empty picture, a radius beyond the picture,
+    // a lens circle that misses the picture, a field of view beyond a full turn, an angle beyond a
+    // turn, a number that is no number. Empty for a lens that can be drawn.
     std::string Fault() const;
 
     // Same lens and calibration; the polynomial and field of view are not compared.

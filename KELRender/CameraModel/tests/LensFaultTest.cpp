@@ -56,7 +56,8 @@ TEST(LensFaultTest, TextsThatGiveNoDrawableLensAreRefused) {
         {WithNumber(kExample, 0, "nan"), "the lens offset does not read"},
         {WithNumber(kExample, 3, "1e308"), "the lens offset does not read"},
         {WithNumber(kExample, 0, "-0"), "lens 0: radius -0 does not fit the 3040x1520 picture"},
-        {WithNumber(kExample, 7, "3041"), "lens 1: centre (3041, 760) lies off the 3040x1520 picture"},
+        {WithNumber(kExample, 7, "3781"), "lens 1: centre (3781, 760) puts the lens circle off the 3040x1520 picture"},
+        {WithNumber(kExample, 2, "-741"), "lens 0: centre (760, -741) puts the lens circle off the 3040x1520 picture"},
         {WithNumber(kExample, 9, "360.5"), "lens 1: yaw 360.5 is beyond a turn"},
         {WithNumber(kExample, 12, "0"), "lens 0: picture size 0x1520 is not a camera's"},
         {WithNumber(kExample, 13, "99999999"), "lens 0: picture size 3040x100000000 is not a camera's"},
@@ -69,9 +70,9 @@ TEST(LensFaultTest, TextsThatGiveNoDrawableLensAreRefused) {
     }
 }
 
-// The offsets of every camera of the table at the sizes they record, side by side and one file per
-// lens, as their calibration states them, and as the render core converts them for bullet time and
-// crop windows; the extreme turns a lens may be given.
+// The offsets of every camera of the table at the sizes they record, as their calibration states
+// them; the extreme turns a lens may be given, a circle cut by the picture's edge as far as it goes
+// (a bullet-time band shows the lower halves of the circles).
 TEST(LensFaultTest, EveryCamerasOffsetIsTaken) {
     for (const vel_testing::CameraSpec& camera : vel_testing::CameraTable()) {
         for (const auto& [width, height] :
@@ -83,6 +84,11 @@ TEST(LensFaultTest, EveryCamerasOffsetIsTaken) {
             }
         }
     }
+    // A bullet-time band of the ARC: the lower halves of the circles, their centres above the band.
+    vel_testing::LensOffset band = vel_testing::SampleOffset(vel_testing::CameraByName("Velmora ARC"), 3840, 1920);
+    band.height = 960;
+    for (auto& lens : band.lenses) lens.centerY -= 960;
+    EXPECT_EQ(FisheyeModel::OffsetFault(band.ToText()), "") << band.ToText();
     // The lens groups of the protective cases and variants (lens id and camera type).
     for (const int code : {0x0511, 0x091B, 0x0918, 0x091D, 0x0417, 0x0B20}) {
         const std::string text = kExample.substr(0, kExample.rfind('_') + 1) + std::to_string(code);
@@ -90,7 +96,8 @@ TEST(LensFaultTest, EveryCamerasOffsetIsTaken) {
     }
     for (const std::string& turned :
          {WithNumber(kExample, 9, "-180"), WithNumber(kExample, 11, "359.999"), WithNumber(kExample, 10, "-90"),
-          WithNumber(WithNumber(kExample, 0, "1520"), 6, "1520"), WithNumber(kExample, 7, "3040")}) {
+          WithNumber(WithNumber(kExample, 0, "1520"), 6, "1520"), WithNumber(kExample, 7, "3780"),
+          WithNumber(kExample, 2, "-740")}) {
         EXPECT_EQ(FisheyeModel::OffsetFault(turned), "") << turned;
     }
 }

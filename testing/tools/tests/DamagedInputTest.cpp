@@ -128,7 +128,8 @@ TEST_F(DamagedInputTest, TextOverTheGyroBlockIsRefusedAndTheFrameDrawnUnstabilis
         const fs::path mp4 = folder / "out.mp4";
         const auto exported = RunTool({kExport, clip.string(), "--out", mp4.string()});
         EXPECT_TRUE(exported.ok()) << exported.describe();
-        EXPECT_NE(exported.err.find("vel_export: motion data of " + clip.string() + " is damaged"), std::string::npos)
+        EXPECT_NE(exported.err.find("vel_export: motion data of " + clip.string() + " is damaged"),
+                  std::string::npos)
             << exported.err;
         EXPECT_TRUE(fs::exists(mp4));
         std::vector<std::string> left;
@@ -204,7 +205,8 @@ TEST_F(DamagedInputTest, ACutOffTrailerIsNotACameraFileToBothTools) {
         const fs::path out = cut.parent_path() / (tool == kStitch ? "out.png" : "out.mp4");
         const auto run = RunTool({tool, cut.string(), "--out", out.string()});
         EXPECT_EQ(run.exitCode, 1) << run.describe();
-        EXPECT_NE(run.err.find("not a camera file with a lens offset: " + cut.string()), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("not a camera file with a lens offset: " + cut.string()), std::string::npos)
+            << run.err;
         EXPECT_FALSE(fs::exists(out));
     }
 }
@@ -227,7 +229,8 @@ TEST_F(DamagedInputTest, AFileWithoutReadPermissionCannotBeRead) {
         argv.insert(argv.end(), {tool, locked.string(), "--out", out.string()});
         const auto run = RunTool(argv);
         EXPECT_EQ(run.exitCode, 1) << run.describe();
-        EXPECT_NE(run.err.find("cannot read " + locked.string() + ": Permission denied"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("cannot read " + locked.string() + ": Permission denied"), std::string::npos)
+            << run.err;
         EXPECT_FALSE(fs::exists(out));
     }
     fs::permissions(locked, fs::perms::owner_all);
