@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CameraModel/FisheyeModel.h"
+#include "TrailerDamage.h"
 #include "footage/CameraTable.h"
 #include "footage/FootageGenerator.h"
 #include "footage/LensRig.h"
@@ -14,31 +15,17 @@
 namespace {
 
 using kelrender::FisheyeModel;
+using vel_testing::OffsetWithNumber;
 
 const std::string kExample =
     "2_740.000_760.000_760.000_0.000_0.000_0.000_740.000_2280.000_760.000_180.000_0.000_0.000_3040_1520_1028";
 const char* const kLensNumbers[] = {"radius", "centre", "centre", "yaw", "pitch", "roll"};
 
-// The example with its number k (counted from 0 after the lens count) replaced.
-std::string WithNumber(const std::string& text, size_t k, const std::string& value) {
-    std::vector<std::string> parts;
-    for (size_t start = 0;;) {
-        const size_t bar = text.find('_', start);
-        parts.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    parts.at(k + 1) = value;
-    std::string out = parts[0];
-    for (size_t i = 1; i < parts.size(); ++i) out += "_" + parts[i];
-    return out;
-}
-
 TEST(LensFaultTest, EveryPerLensNumberBeyondAFisheyesIsRefusedNamingItsLens) {
     ASSERT_EQ(FisheyeModel::OffsetFault(kExample), "");
     for (const char* value : {"99999999", "-5000"}) {
         for (size_t k = 0; k < 12; ++k) {
-            const std::string text = WithNumber(kExample, k, value);
+            const std::string text = OffsetWithNumber(kExample, k, value);
             SCOPED_TRACE(text);
             // The text itself reads: the lens model refuses it.
             ASSERT_NE(FisheyeModel::CreateFromOffset(text), nullptr);
@@ -53,14 +40,16 @@ TEST(LensFaultTest, TextsThatGiveNoDrawableLensAreRefused) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", "no lens offset"},
         {"The quick brown fox", "the lens offset does not read"},
-        {WithNumber(kExample, 0, "nan"), "the lens offset does not read"},
-        {WithNumber(kExample, 3, "1e308"), "the lens offset does not read"},
-        {WithNumber(kExample, 0, "-0"), "lens 0: radius -0 does not fit the 3040x1520 picture"},
-        {WithNumber(kExample, 7, "3781"), "lens 1: centre (3781, 760) puts the lens circle off the 3040x1520 picture"},
-        {WithNumber(kExample, 2, "-741"), "lens 0: centre (760, -741) puts the lens circle off the 3040x1520 picture"},
-        {WithNumber(kExample, 9, "360.5"), "lens 1: yaw 360.5 is beyond a turn"},
-        {WithNumber(kExample, 12, "0"), "lens 0: picture size 0x1520 is not a camera's"},
-        {WithNumber(kExample, 13, "99999999"), "lens 0: picture size 3040x100000000 is not a camera's"},
+        {OffsetWithNumber(kExample, 0, "nan"), "the lens offset does not read"},
+        {OffsetWithNumber(kExample, 3, "1e308"), "the lens offset does not read"},
+        {OffsetWithNumber(kExample, 0, "-0"), "lens 0: radius -0 does not fit the 3040x1520 picture"},
+        {OffsetWithNumber(kExample, 7, "3781"),
+         "lens 1: centre (3781, 760) puts the lens circle off the 3040x1520 picture"},
+        {OffsetWithNumber(kExample, 2, "-741"),
+         "lens 0: centre (760, -741) puts the lens circle off the 3040x1520 picture"},
+        {OffsetWithNumber(kExample, 9, "360.5"), "lens 1: yaw 360.5 is beyond a turn"},
+        {OffsetWithNumber(kExample, 12, "0"), "lens 0: picture size 0x1520 is not a camera's"},
+        {OffsetWithNumber(kExample, 13, "99999999"), "lens 0: picture size 3040x100000000 is not a camera's"},
         {"-2" + kExample.substr(1), "the lens offset does not read"},
         {"3" + kExample.substr(1), "the lens offset does not read"},
         {"2_740_760_760", "lens 0: picture size 0x0 is not a camera's"},
@@ -95,9 +84,9 @@ TEST(LensFaultTest, EveryCamerasOffsetIsTaken) {
         EXPECT_EQ(FisheyeModel::OffsetFault(text), "") << text;
     }
     for (const std::string& turned :
-         {WithNumber(kExample, 9, "-180"), WithNumber(kExample, 11, "359.999"), WithNumber(kExample, 10, "-90"),
-          WithNumber(WithNumber(kExample, 0, "1520"), 6, "1520"), WithNumber(kExample, 7, "3780"),
-          WithNumber(kExample, 2, "-740")}) {
+         {OffsetWithNumber(kExample, 9, "-180"), OffsetWithNumber(kExample, 11, "359.999"),
+          OffsetWithNumber(kExample, 10, "-90"), OffsetWithNumber(OffsetWithNumber(kExample, 0, "1520"), 6, "1520"),
+          OffsetWithNumber(kExample, 7, "3780"), OffsetWithNumber(kExample, 2, "-740")}) {
         EXPECT_EQ(FisheyeModel::OffsetFault(turned), "") << turned;
     }
 }
