@@ -4,6 +4,7 @@
 // the trailer stays whole. A small table of seeds that the tests of every path share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
