@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
 #include <sstream>
 #include <stdexcept>
 
@@ -66,6 +67,18 @@ private:
     std::vector<float> values_;
 };
 
+// Larger than any picture a camera records or the render core's textures hold.
+constexpr int32_t kLargestPictureSide = 65536;
+
+std::string Number(double value) {
+    std::ostringstream out;
+    out << std::setprecision(9) << value;
+    return out.str();
+}
+
+// An angle of the offset text: any reading of a turn, either way round.
+bool WithinATurn(float degrees) { return std::isfinite(degrees) && std::fabs(degrees) <= 360.0f; }
+
 // radius * P(theta) / P(fov / 2), so that the circle edge lies at exactly `radius`.
 double RadiusAtDegrees(const FisheyeImageModel& l, double theta) {
     const auto poly = [&l](double t) { return (((double(l.c4) * t + l.c3) * t + l.c2) * t + l.c1) * t + l.c0; };
@@ -96,6 +109,34 @@ glm::mat4 FisheyeImageModel::RotateMatrix() const {
     m = glm::rotate(m, glm::radians(yaw), glm::vec3(0.0f, 0.0f, 1.0f));
     m = glm::rotate(m, glm::radians(roll), glm::vec3(1.0f, 0.0f, 0.0f));
     return m;
+}
+
+std::string FisheyeImageModel::Fault() const {
+    if (width <= 0 || height <= 0 || width > kLargestPictureSide || height > kLargestPictureSide) {
+        return "picture size " + std::to_string(width) + "x" + std::to_string(height) + " is not a camera's";
+    }
+    const std::string picture = std::to_string(width) + "x" + std::to_string(height);
+    // The circle at half the field of view: a fisheye's may be cut by the picture's edges, but it
+    // is never wider than the whole picture.
+    if (!(radius > 0.0f && radius <= float(std::max(width, height)))) {
+        return "radius " + Number(radius) + " does not fit the " + picture + " picture";
+    }
+    // The centre may lie outside (a bullet-time band shows the lower halves of the circles), but
+    // the circle meets the picture.
+    if (!(centerX >= -radius && centerX <= float(width) + radius && centerY >= -radius &&
+          centerY <= float(height) + radius)) {
+        return "centre (" + Number(centerX) + ", " + Number(centerY) + ") puts the lens circle off the " + picture +
+               " picture";
+    }
+    if (!(fov > 0.0f && fov <= 360.0f)) return "field of view " + Number(fov) + " is not a fisheye's";
+    const struct {
+        const char* name;
+        float value;
+    } angles[] = {{"yaw", yaw}, {"pitch", pitch}, {"roll", roll}};
+    for (const auto& angle : angles) {
+        if (!WithinATurn(angle.value)) return std::string(angle.name) + " " + Number(angle.value) + " is beyond a turn";
+    }
+    return {};
 }
 
 bool FisheyeImageModel::operator==(const FisheyeImageModel& o) const {
@@ -198,6 +239,22 @@ std::shared_ptr<FisheyeModel> FisheyeModel::CreateFromOffset(const std::string& 
     auto model = std::make_shared<FisheyeModel>();
     if (!model->ParseOffset(text)) return nullptr;
     return model;
+}
+
+std::string FisheyeModel::Fault() const {
+    if (lenses.empty()) return "no lenses";
+    for (size_t i = 0; i < lenses.size(); ++i) {
+        const std::string fault = lenses[i].Fault();
+        if (!fault.empty()) return "lens " + std::to_string(i) + ": " + fault;
+    }
+    return {};
+}
+
+std::string FisheyeModel::OffsetFault(const std::string& text) {
+    if (text.empty()) return "no lens offset";
+    FisheyeModel model;
+    if (!model.ParseOffset(text)) return "the lens offset does not read";
+    return model.Fault();
 }
 
 void FisheyeModel::ProjectLens0(const glm::vec3& direction, float& u, float& v) const {

@@ -26,6 +26,11 @@ struct FisheyeImageModel : LensRecord {
     // The lens's own turn: R_Y(pitch + 90) * R_Z(yaw) * R_X(roll).
     glm::mat4 RotateMatrix() const;
 
+    // Why this cannot be a fisheye lens of a camera: an empty picture, a radius beyond the picture,
+    // a lens circle that misses the picture, a field of view beyond a full turn, an angle beyond a
+    // turn, a number that is no number. Empty for a lens that can be drawn.
+    std::string Fault() const;
+
     // Same lens and calibration; the polynomial and field of view are not compared.
     bool operator==(const FisheyeImageModel& other) const;
     bool operator!=(const FisheyeImageModel& other) const { return !(*this == other); }
@@ -57,6 +62,14 @@ public:
     std::string ToOffsetString() const;
     // Null for an empty or invalid text.
     static std::shared_ptr<FisheyeModel> CreateFromOffset(const std::string& text);
+
+    // The fault of the first lens that cannot be drawn, naming it; "no lenses" for an empty model;
+    // empty when every lens can be drawn.
+    std::string Fault() const;
+    // Why the text gives no lens model that can be drawn: the text does not read as an offset, or
+    // one of its lenses has a fault. Empty for a sound offset text. The one check of every path
+    // that takes a lens offset from a file.
+    static std::string OffsetFault(const std::string& text);
 
     // Throw std::out_of_range for a lens the model does not have.
     void ProjectLens0(const glm::vec3& direction, float& u, float& v) const;

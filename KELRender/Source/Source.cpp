@@ -8,7 +8,10 @@
 #include "Core/Assertion.h"
 #include "CameraModel/VelmoCamera.h"
 #include "Source/Asset.h"
+#include "Source/Uri.h"
 #include "Source/VideoAsset.h"
+#include "extra_info/file_source.h"
+#include "extra_info/io_tool.h"
 #include "extra_info/serializer/metadata_value.h"
 #include "llog/llog.h"
 
@@ -23,12 +26,13 @@ bool IsDewarpType(int32_t type) {
     return type == RenderModelType::SPHERE_FISHEYE_DEWARP || type == RenderModelType::PLANE_FISHEYE_DEWARP;
 }
 
-// Whether the render objects can draw the type from this lens model without dividing by zero or
-// reaching past the lens list.
+// Whether the render objects can draw the type from this lens model: lenses a fisheye camera can
+// have, and the lens a dewarp names.
 bool ModelServes(const FisheyeModel& model, const RenderModelType& type) {
-    if (model.lenses.empty()) return false;
-    for (const FisheyeImageModel& lens : model.lenses) {
-        if (lens.width <= 0 || lens.height <= 0 || !(lens.radius > 0)) return false;
+    const std::string fault = model.Fault();
+    if (!fault.empty()) {
+        LLOG(ERROR) << "lens offset refused: " << fault;
+        return false;
     }
     if (IsStitchingType(type.GetType()) && model.lenses.size() < 2) return false;
     if (IsDewarpType(type.GetType()) &&
@@ -81,6 +85,23 @@ RenderModelType Source::ResolveRenderModelType(Asset& asset, const RenderModelTy
         }
     }
     return result;
+}
+
+std::string Source::CameraDataFault(Asset& asset) {
+    const std::string offset = asset.GetOffset();
+    if (!offset.empty()) {
+        const std::string fault = FisheyeModel::OffsetFault(offset);
+        return fault.empty() ? fault : "damaged lens offset: " + fault;
+    }
+    const Uri uri(asset.GetUri());
+    if (uri.IsHttp() || uri.path.empty()) return {};
+    extra_info::FileSource source(uri.path);
+    extra_info::IOTool trailer(&source);
+    const int32_t rc = trailer.SetupReader();
+    // -1 is the readers' own finding; other codes are the file's (it cannot be read) and no damage.
+    if (rc == -1) return "damaged trailer";
+    if (rc == 0 && trailer.GetVersion() >= 2) return "no lens offset in the trailer";
+    return {};
 }
 
 std::string Source::ResolveRenderOffset(Asset& asset, OffsetConverter& converter, const AccessoryOptions& options) {

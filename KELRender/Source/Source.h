@@ -50,6 +50,10 @@ public:
     // AUTO types resolve from the asset; a lens-model type gets the asset's lens model, and one
     // that has none, or one that cannot serve the type, becomes PLANE.
     static RenderModelType ResolveRenderModelType(Asset& asset, const RenderModelType& requested);
+    // Why the camera data of the asset (its metadata loaded) cannot be drawn from: a lens offset
+    // with a fault, a trailer that is there but does not read, or one that gives no lens offset.
+    // Empty for a sound camera file, and for a file without a trailer (a plain video or photo).
+    static std::string CameraDataFault(Asset& asset);
     // Empty when the asset is no camera file or its offset is not valid.
     static std::string ResolveRenderOffset(Asset& asset, OffsetConverter& converter, const AccessoryOptions& options);
     // The gyro delay and sensor sweep every stabilised render of the file takes: a video's by its

@@ -21,6 +21,7 @@ extern "C" {
 #include "Source/ImageAsset.h"
 #include "Source/ImageAssetSource.h"
 #include "Source/SequenceSource.h"
+#include "Source/Source.h"
 #include "Source/VideoAsset.h"
 #include "calibration/LensOffset.h"
 #include "calibration/OffsetConversion.h"
@@ -143,6 +144,12 @@ bool MediaSourceImpl::Prepare() {
     }
     isVideoFile_ = IsSupportedSourceName(urls_.front());
     if (!(isVideoFile_ ? PrepareVideo() : PrepareImage())) return false;
+    // A damaged trailer or lens offset would hand the host an unstitched picture as a panorama.
+    const std::string damaged = kelrender::Source::CameraDataFault(*asset_);
+    if (!damaged.empty()) {
+        LLOG(ERROR) << "The camera data of " << urls_.front() << " is damaged: " << damaged;
+        return false;
+    }
 
     worker_ = std::thread([this] { RenderLoop(); });
 

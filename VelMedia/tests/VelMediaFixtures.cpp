@@ -47,7 +47,7 @@ FootageConfig FixtureConfig(const std::string& name) {
     }
     if (name == "photo27" || name == "photo24") {
         config.extraMetadata[key::kOffset] =
-            extra_info::MetadataValue(OffsetOfLensType("Velmora 4K", name == "photo27" ? 27 : 24));
+            extra_info::MetadataValue(OffsetOfLensType("Velmora Arc2", name == "photo27" ? 27 : 24));
     }
     if (name == "long") config.duration = 2.0;
     if (name == "rate44") {

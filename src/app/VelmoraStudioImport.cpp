@@ -235,9 +235,15 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
     }
     progress->setValue(count);
 
-    // The render core has logged the reason; the user learns why the clip is not stabilised.
+    // The render core has logged the reason; the user learns why the file is not stitched or the
+    // clip not stabilised.
     QStringList damaged;
     for (const QString& file : imported) {
+        if (!MetadataCache::instance()->resolveMetadata(file).cameraDataFault.empty()) {
+            damaged << tr("The camera data of %1 is damaged; it is shown unstitched and cannot be exported.")
+                           .arg(QFileInfo(file).fileName());
+            continue;
+        }
         if (!util::PathResolver::isVideoFile(file)) continue;
         const QString fault = motionDataFault(file);
         if (fault.isEmpty()) continue;

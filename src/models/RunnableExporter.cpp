@@ -135,6 +135,11 @@ RunnableExporter::~RunnableExporter() {
 namespace {
 // Export threads between their start and their end.
 std::atomic<int> runningExports{0};
+
+QString damagedMessage(const QString& source) {
+    return RunnableExporter::tr("The camera data of %1 is damaged; it cannot be exported.")
+        .arg(QFileInfo(source).fileName());
+}
 }  // namespace
 
 void RunnableExporter::run() {
@@ -142,11 +147,17 @@ void RunnableExporter::run() {
     if (params_) {
         // Outlives the temporary, so that a start after a crash knows which file to remove.
         const ExportRecord record(temporaryPath(params_->destFile));
-        switch (params_->kind) {
-            case 3: renderVideo(); break;
-            case 0: renderJpg(); break;
-            case 2: renderDng(); break;
-            default: break;
+        const QString damaged = damagedCameraData();
+        if (!damaged.isEmpty()) {
+            LLOG(ERROR) << "Export refused: " << damaged.toStdString();
+            fail(damaged);
+        } else {
+            switch (params_->kind) {
+                case 3: renderVideo(); break;
+                case 0: renderJpg(); break;
+                case 2: renderDng(); break;
+                default: break;
+            }
         }
     }
     // The export's pictures were freed on the heaps of its threads, which keep them otherwise: a
@@ -255,6 +266,16 @@ void RunnableExporter::renderVideo() {
     info.reset();
 }
 
+QString RunnableExporter::damagedCameraData() const {
+    const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(params_->sourceFile);
+    // An unstitched picture is no panorama: damaged lens data is never exported as one.
+    const std::string offset = params_->kind == 3 ? params_->offset.toStdString() : meta.offset;
+    if (meta.cameraDataFault.empty() && (offset.empty() || kelrender::FisheyeModel::OffsetFault(offset).empty())) {
+        return {};
+    }
+    return damagedMessage(params_->sourceFile);
+}
+
 void RunnableExporter::fail(const QString& desc) {
     emit exportFinished(params_->destFile, vel::Exporter::kError, -1, desc);
 }
@@ -334,6 +355,8 @@ std::shared_ptr<kelrender::RenderModel> RunnableExporter::createStillModel(
     }
     type.SetOffset(convertOffset(meta.offset, meta.cameraType));
     if (meta.captureMode == 1) {
+        // The type came out flat: no lens model of the file can be drawn.
+        if (type.GetType() == kelrender::RenderModelType::PLANE) return nullptr;
         auto model = std::make_shared<kelrender::PlaneStitchingRenderModel>(type);
         if (params_->stabilization) {
             auto gyro = std::make_shared<kelrender::ImageAsset>(local8Bit(source));
@@ -391,7 +414,8 @@ void RunnableExporter::renderJpg() {
         std::shared_ptr<kelrender::RenderModel> root = createStillModel(type, source->GetAsset());
         if (!root) {
             source->ReleaseResources();
-            fail(tr("Unsupported projection layout"));
+            fail(type.GetType() == kelrender::RenderModelType::PLANE ? damagedMessage(params_->sourceFile)
+                                                                     : tr("Unsupported projection layout"));
             return;
         }
         if (source->CheckUpdate()) source->Update();

@@ -64,7 +64,8 @@ public:
     // without one.
     static bool computeRawRotation(const QString& path, cv::Mat& rotation);
     // The root model of a still: flat without an offset, stitched in 360 mode, a 3D VR panorama
-    // of 180-degree footage; empty when the projection layout names none.
+    // of 180-degree footage; empty when the projection layout names none or no lens model of the
+    // file can be drawn.
     std::shared_ptr<kelrender::RenderModel> createStillModel(kelrender::RenderModelType type,
                                                              const std::shared_ptr<kelrender::Asset>& asset) const;
 
@@ -86,6 +87,9 @@ private:
     void renderJpg();
     void renderDng();
     void fail(const QString& desc);
+    // Why the task is refused before anything is drawn: the source's camera data or the offset it
+    // would be stitched with is damaged. Empty for a sound task.
+    QString damagedCameraData() const;
     // Moves the finished temporary file onto the destination; false (and nothing left behind)
     // when that fails.
     static bool publish(const QString& temporary, const QString& destination);

@@ -7,6 +7,7 @@
 
 #include "CameraModel/VelmoCamera.h"
 #include "Source/ImageAsset.h"
+#include "Source/Source.h"
 #include "Source/VideoAsset.h"
 #include "extra_info/serializer/metadata_value.h"
 #include "llog/llog.h"
@@ -111,7 +112,10 @@ MediaMetadata MetadataCache::resolveMetadata(const QString& path) {
         const bool cropped = meta.isVideo && (kite || detail::isCameraModel(*asset, "Velmora Arc2"));
         const bool bulletArc = arc && asset->IsBulletTime();
         const std::string assetOffset = asset->GetOffset();
-        if (!assetOffset.empty()) {
+        meta.cameraDataFault = kelrender::Source::CameraDataFault(*asset);
+        if (!meta.cameraDataFault.empty()) {
+            LLOG(ERROR) << "The camera data of " << asset->GetUri() << " is damaged: " << meta.cameraDataFault;
+        } else if (!assetOffset.empty()) {
             meta.hasOffset = true;
             applyLensTypeFlags(meta, assetOffset);
             std::string working = assetOffset;

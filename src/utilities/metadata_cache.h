@@ -12,7 +12,11 @@
 namespace studio {
 
 struct MediaMetadata {
+    // A lens offset the file can be stitched with.
     bool hasOffset = false;
+    // Why the file's camera data (trailer, lens offset) cannot be used; empty when it is sound or
+    // the file carries none.
+    std::string cameraDataFault;
     std::string originalOffset;
     std::string offset3d;
     std::string customOffset;

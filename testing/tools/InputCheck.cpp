@@ -35,4 +35,8 @@ std::string MissingOtherLens(const std::string& path, int width, int height, boo
     return "the other lens's file of the recording is missing: " + other;
 }
 
+std::string DamagedCameraData(const std::string& path, const std::string& fault) {
+    return fault.empty() ? std::string() : "damaged camera data in " + path + ": " + fault;
+}
+
 }  // namespace vel_testing

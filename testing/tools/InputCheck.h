@@ -1,5 +1,5 @@
 // The tools' checks of their input files that the product's readers would not name: a file that
-// cannot be read, one lens of a per-lens recording without the other.
+// cannot be read, one lens of a per-lens recording without the other, damaged camera data.
 #pragma once
 
 #include <string>
@@ -16,5 +16,9 @@ std::string OtherLensFile(const std::string& path);
 // What to say when a lone file is one lens of a recording (a square picture with a lens offset)
 // whose other file is missing; empty otherwise.
 std::string MissingOtherLens(const std::string& path, int width, int height, bool hasOffset);
+
+// "damaged camera data in PATH: FAULT" for the render core's fault of the file's camera data
+// (kelrender::Source::CameraDataFault), empty for none.
+std::string DamagedCameraData(const std::string& path, const std::string& fault);
 
 }  // namespace vel_testing

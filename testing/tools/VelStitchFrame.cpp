@@ -260,6 +260,11 @@ int Run(const Options& o, FILE* result) {
         asset = std::make_shared<kelrender::VideoAsset>(o.inputs[0]);
     }
     asset->Load(kelrender::Asset::kMetadata | kelrender::Asset::kGyroSample);
+    if (o.offset.empty()) {
+        const std::string damaged =
+            vel_testing::DamagedCameraData(o.inputs[0], kelrender::Source::CameraDataFault(*asset));
+        if (!damaged.empty()) return Fail(damaged);
+    }
     if (!photo) {
         // The decoder would hand back the last picture for a time past the end.
         const auto durationMs =

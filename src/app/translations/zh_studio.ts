@@ -1375,6 +1375,10 @@ please make sure you have right to access!</source>
         <translation>不支持的投影布局</translation>
     </message>
     <message>
+        <source>The camera data of %1 is damaged; it cannot be exported.</source>
+        <translation>%1 的相机数据已损坏，无法导出。</translation>
+    </message>
+    <message>
         <source>failed to create blender</source>
         <translation>无法创建融合器</translation>
     </message>
@@ -1589,6 +1593,10 @@ Reason: %1.</source>
     <message>
         <source>The motion data of %1 is damaged; it is shown without stabilization.</source>
         <translation>%1 的运动数据已损坏，将以不防抖的方式显示。</translation>
+    </message>
+    <message>
+        <source>The camera data of %1 is damaged; it is shown unstitched and cannot be exported.</source>
+        <translation>%1 的相机数据已损坏，将以未拼接的方式显示，且无法导出。</translation>
     </message>
     <message>
         <source>Loading files...(1/%1)</source>

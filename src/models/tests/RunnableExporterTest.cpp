@@ -750,7 +750,7 @@ TEST(RunnableExporterDng, FailuresEndWithTheirTextAndLeaveNoFile) {
         file.write("no raw photo");
     }
     const vel_testing::RawDngResult good = MakeDng("dng_good", "Velmora Arc2");
-    // An offset text the blender cannot use.
+    // An offset text no lens model can be drawn from: refused before the blender sees it.
     const vel_testing::RawDngResult refused = MakeDng("dng_refused", "Velmora Arc2");
     QFile::remove(QString::fromStdString(refused.photo));
     const QString refusedPath = QString::fromStdString(refused.dng);
@@ -767,7 +767,9 @@ TEST(RunnableExporterDng, FailuresEndWithTheirTextAndLeaveNoFile) {
          "The file is exported already or extra metadata is missing", "Image offset is empty. File name: "},
         {broken, TempFolder("dng_out") + "/unreadable.dng", "Failed to read raw image!", ""},
         {QString::fromStdString(good.dng), TempFolder("dng_out") + "/missing/folder/out.dng", "Failed to save!", ""},
-        {refusedPath, TempFolder("dng_out") + "/refused.dng", "Failed to stitch!", ""},
+        {refusedPath, TempFolder("dng_out") + "/refused.dng",
+         "The camera data of " + QFileInfo(refusedPath).fileName() + " is damaged; it cannot be exported.",
+         "Export refused: "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.desc.toStdString());

@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ShellTestSupport.h"
+#include "CameraModel/FisheyeModel.h"
 #include "calibration/LensOffset.h"
 #include "footage/FisheyeRenderer.h"
 #include "footage/FootageGenerator.h"
@@ -136,6 +137,8 @@ void expectAccurate(const AccuracyCase& c) {
     std::string result;
     ASSERT_TRUE(helper.runCalibration({frame}, {camera.lensId, camera.lensId}, camera.cameraType, result, false))
         << helper.failure();
+    // The render core takes what the calibration gives.
+    EXPECT_EQ(kelrender::FisheyeModel::OffsetFault(result), "") << result;
     const LensOffset found = parsed(result, truth);
     for (int lens = 0; lens < 2; ++lens) {
         SCOPED_TRACE("lens " + std::to_string(lens) + ": " + result);
@@ -201,6 +204,7 @@ TEST(CalibrationAccuracyTest, FiveRunsOnOnePhotoGiveOneOffset) {
         results.push_back(result);
     }
     for (const std::string& r : results) EXPECT_EQ(r, results[0]);
+    EXPECT_EQ(kelrender::FisheyeModel::OffsetFault(results[0]), "") << results[0];
 }
 
 // Pictures the calibration cannot work with: each fails with a reason and leaves the result.

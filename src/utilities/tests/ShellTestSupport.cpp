@@ -208,7 +208,9 @@ std::map<std::string, std::string> makeFootage(const std::string& dir_) {
     for (int type : {17, 27, 29, 24}) {
         vel_testing::FootageConfig shell = config("Velmora Arc2", 640, 320);
         shell.names = vel_testing::NameStyle::kPlain;
-        shell.extraMetadata[key::kOffset] = MetadataValue(offsetWithLensType("Velmora Arc2", 640, 320, type));
+        // Lens 17 is the waterproof case of the ARC, the others the Arc2's cases.
+        shell.extraMetadata[key::kOffset] =
+            MetadataValue(offsetWithLensType(type == 17 ? "Velmora ARC" : "Velmora Arc2", 640, 320, type));
         files_["shell" + std::to_string(type)] = photo(shell, "shell" + std::to_string(type))[0];
     }
 

@@ -16,6 +16,7 @@
 #include "GyroBlockDamage.h"
 #include "RunProcess.h"
 #include "TempDir.h"
+#include "TrailerDamage.h"
 #include "footage/FootageGenerator.h"
 
 namespace {
@@ -67,8 +68,17 @@ protected:
         vel_testing::FootageConfig lenses = SmallClip();
         lenses.layout = vel_testing::PictureLayout::kPerLens;
         perLens = new std::vector<std::string>(Made(lenses, dir->path() / "lenses"));
+        vel_testing::FootageResult still;
+        std::string error;
+        EXPECT_TRUE(
+            vel_testing::FootageGenerator(SmallClip()).MakePhoto((dir->path() / "photo").string(), &still, &error))
+            << error;
+        photo = new std::string(still.files.front());
+        offset = new std::string(still.offsetText);
     }
     static void TearDownTestSuite() {
+        delete offset;
+        delete photo;
         delete perLens;
         delete merged;
         delete dir;
@@ -76,10 +86,14 @@ protected:
     static vel_testing::TempDir* dir;
     static std::string* merged;
     static std::vector<std::string>* perLens;
+    static std::string* photo;
+    static std::string* offset;  // of the clip and the photo alike
 };
 vel_testing::TempDir* DamagedInputTest::dir = nullptr;
 std::string* DamagedInputTest::merged = nullptr;
 std::vector<std::string>* DamagedInputTest::perLens = nullptr;
+std::string* DamagedInputTest::photo = nullptr;
+std::string* DamagedInputTest::offset = nullptr;
 
 // Text over 3000 bytes of the gyroscope block at seeded places: samples no camera records. Both
 // tools finish (exit 0), say in one line that the motion data is damaged and draw the frame as
@@ -122,6 +136,34 @@ TEST_F(DamagedInputTest, TextOverTheGyroBlockIsRefusedAndTheFrameDrawnUnstabilis
         for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, (std::vector<std::string>{clip.filename().string(), "frame.png", "out.mp4"}));
+    }
+}
+
+// The clip and the photo with their trailer damaged outside the gyroscope block, field by field: both
+// tools refuse them in one line (exit 1) saying the camera data is damaged, and write nothing; no
+// lens number is taken.
+TEST_F(DamagedInputTest, ATrailerDamagedOutsideTheGyroBlockIsRefusedInOneLine) {
+    for (const vel_testing::TrailerDamage& damage : vel_testing::TrailerDamageSeeds(*offset)) {
+        for (const std::string* source : {merged, photo}) {
+            const bool video = source == merged;
+            SCOPED_TRACE(damage.name + (video ? " (clip)" : " (photo)"));
+            const fs::path folder = dir->path() / "trailer" / damage.name / (video ? "clip" : "photo");
+            const fs::path file = folder / fs::path(*source).filename();
+            std::string error;
+            ASSERT_TRUE(vel_testing::WriteDamaged(*source, *offset, damage, file.string(), &error)) << error;
+            std::vector<std::string> tools = {kStitch};
+            if (video) tools.push_back(kExport);
+            for (const std::string& tool : tools) {
+                const fs::path out = folder / (tool == kStitch ? "out.png" : "out.mp4");
+                const auto run = RunTool({tool, file.string(), "--out", out.string()});
+                EXPECT_EQ(run.exitCode, 1) << run.describe();
+                EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+                EXPECT_TRUE(run.err.find("damaged camera data in " + file.string() + ": ") != std::string::npos ||
+                            run.err.find("damaged trailer in " + file.string()) != std::string::npos)
+                    << run.err;
+                EXPECT_FALSE(fs::exists(out));
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraModel/FisheyeModel.h"
 #include "TempDir.h"
 #include "TestMedia.h"
 #include "footage/FootageGenerator.h"
@@ -71,6 +72,8 @@ TEST(VelCalibrateTest, PrintsTheOffsetFoundAndTheSeamSimilarityBeforeAndAfter) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(out, m, line)) << out;
         EXPECT_NE(m[1].str(), photo.stated);
+        // The render core takes what the calibration gives.
+        EXPECT_EQ(kelrender::FisheyeModel::OffsetFault(m[1].str()), "") << m[1].str();
         EXPECT_GT(std::stod(m[3].str()), std::stod(m[2].str()));
     }
     // The same photo gives the same line every time.

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@ extern "C" {
 #include "GyroBlockDamage.h"
 #include "TempDir.h"
 #include "TestMedia.h"
+#include "TrailerDamage.h"
 #include "footage/FootageGenerator.h"
 #include "stabilizer_factory.h"
 #include "velmedia_util.h"
@@ -274,6 +276,42 @@ TEST_F(VelImportHostTest, DamagedGyroBlockGivesALogLineAndUnstabilisedFrames) {
             }
         }
         EXPECT_LT(sum / (256.0 * 128 * 3), 1.0);
+    }
+}
+
+// Clips and photos with their trailer damaged outside the gyroscope block, field by field: the
+// plug-in does not open them (the host gets no unstitched picture as a panorama) and logs why.
+TEST_F(VelImportHostTest, ATrailerDamagedOutsideTheGyroBlockIsNotOpened) {
+    vel_testing::TempDir work;
+    const std::vector<std::string> sources = {Folder("files") + "/b_pal.velv", Folder("files") + "/c_photo.velp"};
+    auto asset = std::make_shared<kelrender::VideoAsset>(sources[0]);
+    asset->Load(0x1021D);
+    const std::string offset = asset->GetOffset();
+    ASSERT_FALSE(offset.empty());
+    const fs::path folder = work.path() / "damaged";
+    std::vector<std::string> names;
+    for (const vel_testing::TrailerDamage& damage : vel_testing::TrailerDamageSeeds(offset)) {
+        for (const std::string& source : sources) {
+            const std::string name = std::to_string(names.size()) + fs::path(source).extension().string();
+            std::string error;
+            ASSERT_TRUE(vel_testing::WriteDamaged(source, offset, damage, (folder / name).string(), &error)) << error;
+            names.push_back(name);
+        }
+    }
+    int code = -1;
+    std::string errors;
+    const std::string text = kTool.OutputOf({VELMORA_IMPORTER_PATH, folder.string()}, &code, &errors);
+    ASSERT_EQ(code, 0) << errors;
+    const std::vector<std::string> lines = ResultLines(text);
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(vel_testing::TrailerDamageSeeds(offset)[i / 2].name + " " + names[i]);
+        const auto file = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind("file " + names[i] + " ", 0) == 0;
+        });
+        ASSERT_TRUE(file != lines.end() && file + 1 != lines.end());
+        EXPECT_EQ(file[1], "  39 open result=6");
+        EXPECT_NE((text + errors).find("The camera data of " + (folder / names[i]).string() + " is damaged: "),
+                  std::string::npos);
     }
 }
 
