@@ -58,6 +58,16 @@ QString clipAt(int fps) {
                        : "/footage/timeline.mp4";
 }
 
+// Keyframes at 1, 3 and 5 s over a clip of the frame rate, trimmed at 10.5 s.
+struct ThreeKeyframes {
+    explicit ThreeKeyframes(int fps) : env(clipAt(fps)) {
+        env.project->timeline().setTrimEnd(10500);
+        for (int64_t t : {1000, 3000, 5000}) model.addKeyframe(t);
+    }
+    TimelineEnvironment env;
+    KeyframeModel model;
+};
+
 TEST(KeyframeOrder, ADraggedKeyframeLandsOnAFrameOfItsOwnWithinItsNeighboursAndTheTrims) {
     // At 10 fps a frame is 100 ms; at 30 fps frame k lies at k × 1000 / 30 ms, rounded.
     const struct {
@@ -84,10 +94,8 @@ TEST(KeyframeOrder, ADraggedKeyframeLandsOnAFrameOfItsOwnWithinItsNeighboursAndT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TimelineEnvironment env(clipAt(c.fps));
-        env.project->timeline().setTrimEnd(10500);
-        KeyframeModel model;
-        for (int64_t t : {1000, 3000, 5000}) model.addKeyframe(t);
+        ThreeKeyframes three(c.fps);
+        auto& [env, model] = three;
         const auto shared = env.recording().keyframe(c.keyframe).keyFrame();
         model.onKeyframeDraged(c.keyframe, c.to);
         EXPECT_EQ(rowTimes(model), c.after);
@@ -119,10 +127,8 @@ TEST(KeyframeOrder, TheViewsLandingTimeKeepsTheRoomItsMarkersNeed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TimelineEnvironment env(clipAt(c.fps));
-        env.project->timeline().setTrimEnd(10500);
-        KeyframeModel model;
-        for (int64_t t : {1000, 3000, 5000}) model.addKeyframe(t);
+        ThreeKeyframes three(c.fps);
+        auto& [env, model] = three;
         EXPECT_EQ(model.dragLandingTime(c.keyframe, c.to, c.room), c.lands);
         // Where it lands, the drag puts it.
         if (c.lands >= 0) {
