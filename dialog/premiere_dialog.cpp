@@ -1,5 +1,7 @@
 #include "premiere_dialog.h"
 
+#include "indicator_style.h"
+
 #include <stdio.h>
 #include <unistd.h>
 
@@ -21,24 +23,6 @@ namespace {
 // Each declaration but the last is followed by one blank and eight tabs.
 QString declarations(const QStringList& parts) { return parts.join(QStringLiteral(" \t\t\t\t\t\t\t\t")); }
 
-// The dialog's dark background reaches the style's indicators too, whose outline is dark as
-// well: the group boxes draw their radio buttons and check box with a light ring and mark.
-QString indicatorSheet() {
-    return QStringLiteral(
-        "QRadioButton::indicator, QCheckBox::indicator { width: 12px; height: 12px; "
-        "border: 1px solid rgb(170, 170, 170); background: rgb(35, 35, 35); }"
-        "QRadioButton::indicator { border-radius: 7px; }"
-        "QCheckBox::indicator { border-radius: 2px; }"
-        "QRadioButton::indicator:checked { background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, "
-        "fy: 0.5, stop: 0 rgb(241, 241, 241), stop: 0.45 rgb(241, 241, 241), stop: 0.55 rgb(35, 35, 35), "
-        "stop: 1 rgb(35, 35, 35)); }"
-        "QCheckBox::indicator:checked { background: rgb(241, 241, 241); border-color: rgb(241, 241, 241); }"
-        "QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { border-color: rgb(95, 95, 95); }"
-        "QRadioButton::indicator:checked:disabled { background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, "
-        "fx: 0.5, fy: 0.5, stop: 0 gray, stop: 0.45 gray, stop: 0.55 rgb(35, 35, 35), stop: 1 rgb(35, 35, 35)); }"
-        "QCheckBox::indicator:checked:disabled { background: gray; border-color: gray; }");
-}
-
 }  // namespace
 
 PremiereDialog::PremiereDialog(QWidget* parent)
@@ -51,7 +35,6 @@ PremiereDialog::PremiereDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
 
     auto* stitching = new QGroupBox(tr("Stitching"), this);
-    stitching->setStyleSheet(indicatorSheet());
     auto* caseLayout = new QVBoxLayout(stitching);
     normal_ = new QRadioButton(tr("Normal"), stitching);
     waterproof_ = new QRadioButton(tr("Waterproof Case"), stitching);
@@ -60,6 +43,8 @@ PremiereDialog::PremiereDialog(QWidget* parent)
     // Exclusive by a group, so that a case outside the four can leave all unselected.
     auto* group = new QButtonGroup(this);
     for (QRadioButton* button : {normal_, waterproof_, diveAir_, diveWater_}) {
+        // The platform style's indicators are dark on the dark background.
+        button->setStyle(importer_dialog::IndicatorStyle::shared());
         button->setStyleSheet(QStringLiteral("QRadioButton::disabled { color: gray; }"));
         group->addButton(button);
         caseLayout->addWidget(button);
@@ -67,9 +52,9 @@ PremiereDialog::PremiereDialog(QWidget* parent)
     layout->addWidget(stitching);
 
     auto* stabilizationBox = new QGroupBox(tr("stabilization"), this);
-    stabilizationBox->setStyleSheet(indicatorSheet());
     auto* stabilizationLayout = new QVBoxLayout(stabilizationBox);
     stabilization_ = new QCheckBox(tr("Steadylock"), stabilizationBox);
+    stabilization_->setStyle(importer_dialog::IndicatorStyle::shared());
     stabilization_->setStyleSheet(QStringLiteral("QCheckBox::disabled{ color: gray; }"));
     stabilizationLayout->addWidget(stabilization_);
     layout->addWidget(stabilizationBox);

@@ -9,6 +9,7 @@
 
 #include "app/StudioApplication.h"
 #include "llog/llog.h"
+#include "models/KeyframeGrid.h"
 #include "models/MainWindowAccessor.h"
 #include "models/ProjectSettings.h"
 #include "models/RecordingModel.h"
@@ -215,30 +216,39 @@ void KeyframeModel::moveRows(int at, int64_t timeMs) {
     emitTimesChanged();
 }
 
-int64_t KeyframeModel::movableTime(int at, int64_t timeMs) const {
+KeyframeGrid KeyframeModel::grid() const {
+    auto* app = application();
+    return KeyframeGrid(app ? MetadataCache::instance()->resolveMetadata(app->currentFile()).frameRate : 0.0);
+}
+
+int64_t KeyframeModel::movableTime(int at, int64_t timeMs, int64_t neighbourRoomMs) const {
     const int64_t own = rows_[at].inTime;
     const auto project = currentProject();
     if (!project) return own;
-    // A frame apart from either neighbour: each keyframe keeps a picture of its own, and the
-    // keyframes stay in time order, which the transitions and the render state rely on.
-    auto* app = application();
-    const float rate = app ? MetadataCache::instance()->resolveMetadata(app->currentFile()).frameRate : 0.f;
-    const int64_t gap = rate > 0 ? std::max<int64_t>(1, int64_t(std::ceil(1000.0 / double(rate)))) : 1;
-    int64_t lo = std::max<int64_t>(0, project->timeline().trimStart());
+    // On a frame of its own between its neighbours: each keyframe keeps a picture of its own, and
+    // the keyframes stay in time order, which the transitions and the render state rely on.
+    int64_t earliest = std::max<int64_t>(0, project->timeline().trimStart());
     const int64_t trimEnd = project->timeline().trimEnd();
-    int64_t hi = trimEnd > 0 ? trimEnd : std::numeric_limits<int64_t>::max();
-    for (int i = at - 1; i >= 0; --i) {
-        if (rows_[i].type != 0) continue;
-        lo = std::max(lo, rows_[i].inTime + gap);
-        break;
+    // Times reach the timeline as 32-bit values.
+    const int64_t lastTime = std::numeric_limits<uint32_t>::max();
+    int64_t latest = trimEnd > 0 ? std::min(trimEnd, lastTime) : lastTime;
+    std::optional<int64_t> earlier, later;
+    for (int i = at - 1; i >= 0 && !earlier; --i) {
+        if (rows_[i].type == 0) earlier = rows_[i].inTime;
     }
-    for (int i = at + 1; i < rows_.size(); ++i) {
-        if (rows_[i].type != 0) continue;
-        hi = std::min(hi, rows_[i].inTime - gap);
-        break;
+    for (int i = at + 1; i < rows_.size() && !later; ++i) {
+        if (rows_[i].type == 0) later = rows_[i].inTime;
     }
-    if (lo > hi) return own;
-    return std::clamp(timeMs, lo, hi);
+    const int64_t room = std::max<int64_t>(0, neighbourRoomMs);
+    if (earlier) earliest = std::max(earliest, *earlier + room);
+    if (later) latest = std::min(latest, *later - room);
+    return grid().place(std::clamp<int64_t>(timeMs, 0, lastTime), earlier, later, earliest, latest).value_or(own);
+}
+
+qint64 KeyframeModel::dragLandingTime(const QString& name, qint64 timeMs, qint64 neighbourRoomMs) const {
+    const int at = name.contains('-') ? -1 : indexOfRow(name);
+    if (at < 0) return -1;
+    return movableTime(at, timeMs, neighbourRoomMs);
 }
 
 void KeyframeModel::onKeyframeMoved(const QString& keyframeName, int64_t newTimeMs) {

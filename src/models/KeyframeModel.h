@@ -7,6 +7,8 @@
 #include <QVector>
 #include <cstdint>
 
+#include "models/KeyframeGrid.h"
+
 namespace studio {
 
 class KeyframeModel : public QAbstractItemModel {
@@ -51,6 +53,10 @@ public:
 
     Q_INVOKABLE unsigned int getPrecedingTimeForKeyframe(const QString& name) const;
     Q_INVOKABLE unsigned int getSuccessorTimeForKeyframe(const QString& name) const;
+    // Where a drag of the keyframe to the time lands: the nearest frame time within the trims on a
+    // frame of its own, at least neighbourRoomMs from each neighbour (the room the view's markers
+    // need to stay apart); its own time when no frame fits, -1 for a name no keyframe row has.
+    Q_INVOKABLE qint64 dragLandingTime(const QString& name, qint64 timeMs, qint64 neighbourRoomMs) const;
 
 signals:
     void selectedKeyframeChanged(const QString& name);
@@ -74,9 +80,11 @@ private:
     void removeRowAt(int at);
     Row transitionRow(const Row& earlier, const Row& later) const;
     void moveRows(int at, int64_t timeMs);
+    // The frames of the current file.
+    KeyframeGrid grid() const;
     // The time nearest `timeMs` that the keyframe row at `at` may move to, or its own time when
     // its neighbours leave no room.
-    int64_t movableTime(int at, int64_t timeMs) const;
+    int64_t movableTime(int at, int64_t timeMs, int64_t neighbourRoomMs = 0) const;
     void emitTimesChanged();
     void selectAndAnnounce(const QString& name, int64_t timeMs);
 

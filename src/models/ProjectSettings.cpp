@@ -88,6 +88,7 @@ void TimelineModel::setSource(const QString& path) {
     if (path.isEmpty()) return;
     trimEnd_ = util::Helpers::mediaDuration(path);
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(path);
+    recording_.setFrameRate(meta.isVideo ? meta.frameRate : 0);
     if (meta.isBulletTime && recording_.keyframes().isEmpty()) {
         TransitionKeyFrame first;
         first.setName("point0");

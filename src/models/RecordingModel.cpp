@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "llog/llog.h"
+#include "models/KeyframeGrid.h"
 #include "models/ProjectFileValues.h"
 
 namespace studio {
@@ -216,18 +217,19 @@ void RecordingModel::putInTimeOrder() {
     const bool reordered = !std::is_sorted(order.begin(), order.end());
     int moved = 0;
     {
-        // Equal times would leave two keyframes on one picture, neither reachable by a drag.
+        // Two on one frame would leave two keyframes on one picture, neither reachable by a drag.
+        const KeyframeGrid grid(frameRate_);
         std::lock_guard<std::mutex> lock(KeyFrame::valuesMutex());
         for (int i = 1; i < order.size(); ++i) {
             KeyFrame& frame = *keyframes_[order[i]].keyFrame();
             const int64_t before = keyframes_[order[i - 1]].keyFrame()->time;
-            if (frame.time <= before) {
-                frame.time = before + 1;
+            if (grid.frameAt(frame.time) <= grid.frameAt(before)) {
+                frame.time = grid.nextFrameTime(before);
                 ++moved;
             }
         }
     }
-    if (moved) LLOG(WARNING) << moved << " keyframes shared a time with the one before: moved 1 ms later";
+    if (moved) LLOG(WARNING) << moved << " keyframes shared a frame with the one before: moved to the next frame";
     if (!reordered) return;
     LLOG(WARNING) << "Keyframes out of time order: sorted, transitions rebuilt between neighbours";
     QVector<TransitionKeyFrame> sorted;

@@ -81,6 +81,10 @@ public:
     void updateTransition(const Transition& transition);
     bool takeTransition(const QString& connection, Transition& out);
 
+    // The frame rate of the media the keyframes belong to, which a reading spaces them by; 0 for
+    // none known.
+    void setFrameRate(double frameRate) { frameRate_ = frameRate; }
+
     void setContent(const QVector<Transition>& transitions, const QVector<TransitionKeyFrame>& keyframes);
     void clear();
 
@@ -92,12 +96,13 @@ private:
     int indexOfTransition(const QString& connection) const;
     // Names a file may carry that the program never writes, logged once per reading.
     void warnAboutNames() const;
-    // A file may list its keyframes out of time order or on one time: sorted, times made
-    // distinct, and the transitions joined between the new neighbours.
+    // A file may list its keyframes out of time order or on one frame: sorted, each moved to a
+    // frame of its own, and the transitions joined between the new neighbours.
     void putInTimeOrder();
 
     QVector<Transition> transitions_;
     QVector<TransitionKeyFrame> keyframes_;
+    double frameRate_ = 0;
 };
 
 }  // namespace studio

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -527,6 +528,82 @@ TEST_F(FileSwitchTest, AClipWhoseTrailerIsCutOffSaysItIsShownUnstitched) {
     // With its trailer the same picture says nothing of the kind.
     open(whole, true);
     EXPECT_FALSE(window->findChild<QStatusBar*>()->currentMessage().contains("no lens data"));
+}
+
+// Every picture the view shows from the moment a file is asked for while another plays: nothing
+// yet, the picture of the file before, or the new file's level stitch; never the new file's lens
+// model over a frame of the file before, which turns an Arc2 or a Mica panorama on its side.
+TEST_F(FileSwitchTest, EveryPictureAfterOpeningOrSwitchingToAClipIsLevel) {
+    // Still cameras in a still scene: the level pictures of the three cameras look alike.
+    const auto still = [](const std::string& camera, vel_testing::PictureLayout layout) {
+        vel_testing::FootageConfig config = smallClip(camera, layout, 2.0);
+        config.motion = vel_testing::MotionConfig();
+        config.motion->duration = 3.0;
+        config.scene.movingElement = false;
+        return config;
+    };
+    const QString merged = make("merged", still("Velmora 4K", vel_testing::PictureLayout::kSideBySide));
+    const QString arc2 = make("arc2", still("Velmora Arc2", vel_testing::PictureLayout::kSideBySide));
+    const QString mica = make("mica", still("Velmora Mica", vel_testing::PictureLayout::kPerLens));
+    studio::RenderingWidget* view = canvas()->renderingWidget();
+    std::vector<QImage> drawn;
+    QObject::connect(view, &QOpenGLWidget::frameSwapped, view, [&] { drawn.push_back(view->grabFramebuffer()); });
+    const auto nothingYet = [](const QImage& picture) {
+        const QImage small = picture.scaled(64, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 0; y < small.height(); ++y) {
+            for (int x = 0; x < small.width(); ++x) {
+                if (qGray(small.pixel(x, y)) > 30) return false;
+            }
+        }
+        return true;
+    };
+    const auto distance = [](const QImage& a, const QImage& b) {
+        return b.isNull() ? 1e9 : vel_testing::RegionDifference::Max(vel_testing::RegionDifference::Compute(a, b));
+    };
+    QImage before;
+    const struct {
+        const char* what;
+        QString path;
+        bool opened;
+    } steps[] = {
+        {"the Arc2 clip opened first", arc2, true},
+        {"the Mica clip opened after it", mica, true},
+        {"the 4K clip opened after it", merged, true},
+        {"a switch from it to the Arc2 clip", arc2, false},
+        {"a switch from it to the Mica clip", mica, false},
+        {"a switch from it to the 4K clip", merged, false},
+        {"a switch from it to the Mica clip again", mica, false},
+        {"a switch from it to the Arc2 clip again", arc2, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        drawn.clear();
+        if (step.opened)
+            open(step.path, true);
+        else
+            doubleClick(step.path);
+        // Played a while, then held: the settled picture is the level one.
+        auto* host = dynamic_cast<kelrender::HybridRender*>(view->GetRenderer());
+        ASSERT_TRUE(host);
+        const uint64_t shown = host->GetPictureCount();
+        ASSERT_TRUE(PumpUntil([&] { return host->GetPictureCount() >= shown + 8; }));
+        pause();
+        const QImage level = settledGrab();
+        ASSERT_FALSE(level.isNull());
+        ++grabs;
+        level.save(folder.filePath(QString("%1_level.png").arg(grabs)));
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            if (nothingYet(drawn[i])) continue;
+            const double off = std::min(distance(drawn[i], level), distance(drawn[i], before));
+            if (off > 10) drawn[i].save(folder.filePath(QString("%1_drawn_%2.png").arg(grabs).arg(i)));
+            EXPECT_LE(off, 10) << "picture " << i << " of " << drawn.size() << " differs from the level ones";
+        }
+        before = level;
+        // The next file is asked for while this one plays.
+        canvas()->onPlayClicked();
+        const uint64_t resumed = host->GetPictureCount();
+        ASSERT_TRUE(PumpUntil([&] { return host->GetPictureCount() >= resumed + 3; }));
+    }
 }
 
 }  // namespace

@@ -64,14 +64,13 @@ Item {
         property bool moved: false
         property real target: 0
 
-        // Clamped as a time: a pixel stands for many milliseconds, and the neighbour's pixel
-        // turned back into a time may lie beyond the neighbour. The model keeps the keyframe a
-        // frame inside its neighbours.
-        function clamped(mouseX) {
-            var name = marker.keyName
-            var lo = KeyframeModel.getPrecedingTimeForKeyframe(name)
-            var hi = KeyframeModel.getSuccessorTimeForKeyframe(name)
-            return Math.min(Math.max(TimelineModel.position2TimeMs(marker.x + mouseX), lo), hi)
+        // Where the keyframe lands: on a frame time, kept a marker's width and a gap from each
+        // neighbour's marker so that both stay in sight and within reach of the mouse. Clamped as
+        // a time: a pixel stands for many milliseconds.
+        function landing(mouseX) {
+            var wanted = Math.max(0, TimelineModel.position2TimeMs(marker.x + mouseX))
+            var room = TimelineModel.position2TimeMs(marker.width + 2)
+            return KeyframeModel.dragLandingTime(marker.keyName, wanted, room)
         }
 
         onPressed: {
@@ -85,7 +84,7 @@ Item {
         onPositionChanged: {
             if (!marker.isKeyframe || !(pressedButtons & Qt.LeftButton)) return
             moved = true
-            target = clamped(mouse.x)
+            target = landing(mouse.x)
             timeTip.text = "Time: %1 ".arg((target / 1000).toFixed(1))
             timeTip.visible = true
         }

@@ -39,11 +39,11 @@ QString make(const FootageConfig& config, const QString& folder, bool photo) {
     return made ? QString::fromStdString(result.files[0]) : QString();
 }
 
-// A 10 fps test pattern without camera metadata.
-QString plainVideo(const QString& path, const QString& size, const QString& seconds) {
+// A test pattern without camera metadata, at 10 fps unless said.
+QString plainVideo(const QString& path, const QString& size, const QString& seconds, const QString& rate = "10") {
     const vel_testing::ProcessResult ffmpeg = vel_testing::RunProcess(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", ("testsrc=size=" + size + ":rate=10").toStdString(), "-t",
-         seconds.toStdString(), "-pix_fmt", "yuv420p", path.toStdString()});
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", ("testsrc=size=" + size + ":rate=" + rate).toStdString(),
+         "-t", seconds.toStdString(), "-pix_fmt", "yuv420p", path.toStdString()});
     EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.describe();
     return path;
 }
@@ -56,6 +56,7 @@ QString makeFile(const QString& name, const QString& folder) {
     }
     if (name == "gyro") return make(small("Velmora 4K"), folder, false);
     if (name == "long") return plainVideo(folder + "/long.mp4", "64x32", "10.5");
+    if (name == "thirty") return plainVideo(folder + "/thirty.mp4", "64x32", "10.5", "30");
     if (name == "plain") return plainVideo(folder + "/plain.mp4", "320x160", "0.5");
     FootageConfig photo = small("Velmora Arc2");
     photo.names = vel_testing::NameStyle::kPlain;

@@ -113,6 +113,7 @@ TEST(TimelineInterface, MetaObjectsMatchThePublishedTable) {
           "public slot onKeyframeDraged(QString keyframeName, uint newTimeMs)",
           "invokable getPrecedingTimeForKeyframe(QString name) -> uint",
           "invokable getSuccessorTimeForKeyframe(QString name) -> uint",
+          "invokable dragLandingTime(QString name, qlonglong timeMs, qlonglong neighbourRoomMs) -> qlonglong",
           "property selectedKeyframe QString writable notify selectedKeyframeChanged",
           "property beginKeyframeTime double read-only notify beginKeyframeTimeChanged",
           "property endKeyframeTime double read-only notify endKeyframeTimeChanged"}},

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 #include <functional>
 
 #include "ModelsFootage.h"
@@ -58,6 +59,8 @@ const QColor kPink(255, 128, 128);
 
 class TimelineWidgetTest : public ::testing::Test {
 protected:
+    explicit TimelineWidgetTest(const QString& clip = vel_testing::footage("long")) : clip(clip), env(clip) {}
+
     void SetUp() override {
         widget.resize(700, 220);
         widget.show();
@@ -122,9 +125,15 @@ protected:
         return texts;
     }
 
-    QString clip = vel_testing::footage("long");
-    TimelineEnvironment env{clip};
+    QString clip;
+    TimelineEnvironment env;
     TimelineWidget widget;
+};
+
+// The same timeline over a 30 fps clip, whose frames lie off whole milliseconds.
+class TimelineAtThirtyFpsTest : public TimelineWidgetTest {
+protected:
+    TimelineAtThirtyFpsTest() : TimelineWidgetTest(vel_testing::footage("thirty")) {}
 };
 
 TEST_F(TimelineWidgetTest, DrawsKeyframesTransitionsSelectionAndTheTrimBand) {
@@ -201,9 +210,9 @@ TEST_F(TimelineWidgetTest, DraggingADotStopsAtItsNeighbourAndAStillReleaseSelect
     QSignalSpy changed(widget.keyframeModel(), &studio::KeyframeModel::keyframesChanged);
     drag(QPoint(xOf(4000), kKeyframeY), QPoint(xOf(9000), kKeyframeY));
     ASSERT_TRUE(waitFor([&] { return widget.keyframeModel()->rows().value(2).inTime != 4000; }));
-    // A frame of the 10 fps clip before the neighbour, not on it.
-    EXPECT_EQ(widget.keyframeModel()->rows()[2].inTime, 6900);
-    EXPECT_EQ(env.recording().keyframe("point1").keyFrame()->time, 6900);
+    // On a frame of the 10 fps clip, its marker clear of the neighbour's.
+    EXPECT_EQ(widget.keyframeModel()->rows()[2].inTime, 6800);
+    EXPECT_EQ(env.recording().keyframe("point1").keyFrame()->time, 6800);
     EXPECT_EQ(env.app()->selectedKeyframe(), "point1");
 
     widget.keyframeModel()->setSelectedKeyframe(QString());
@@ -371,6 +380,57 @@ TEST_F(TimelineWidgetTest, TheTrimBandShowsOnlyOverFootageWithALength) {
     EXPECT_TRUE(waitFor([&] { return !bandShown(); }));
     widget.addClip(0, clip);
     EXPECT_TRUE(waitFor(bandShown));
+}
+
+// A dot dragged by the mouse lands on a frame's time; dragged onto a neighbour it stops with both
+// dots in sight, and each is taken by a click on it.
+TEST_F(TimelineAtThirtyFpsTest, ADraggedDotLandsOnAFrameAndLeavesItsNeighboursInSightAndReach) {
+    addKeyframes();
+    const auto onFrame = [](int64_t t) { return t == std::llround(std::llround(t * 30 / 1000.0) * 1000 / 30.0); };
+    const auto timeOf = [&](const QString& name) {
+        for (const auto& row : widget.keyframeModel()->rows()) {
+            if (row.name == name) return row.inTime;
+        }
+        return int64_t(-1);
+    };
+    const auto click = [&](int64_t timeMs) {
+        mouse(QEvent::MouseButtonPress, QPoint(xOf(timeMs), kKeyframeY));
+        mouse(QEvent::MouseButtonRelease, QPoint(xOf(timeMs), kKeyframeY));
+    };
+
+    // Between the neighbours, off the frames: 5.399 s under the mouse.
+    drag(QPoint(xOf(4000), kKeyframeY), QPoint(xOf(5399), kKeyframeY));
+    ASSERT_TRUE(waitFor([&] { return timeOf("point1") != 4000; }));
+    EXPECT_TRUE(onFrame(timeOf("point1"))) << timeOf("point1");
+    EXPECT_NEAR(timeOf("point1"), 5399, 40);
+
+    const struct {
+        const char* what;
+        int64_t to;
+        const char* neighbour;
+    } drags[] = {{"onto and past the later neighbour", 9000, "point2"},
+                 {"onto and past the earlier neighbour", 0, "point0"}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.what);
+        const int64_t from = timeOf("point1");
+        drag(QPoint(xOf(from), kKeyframeY), QPoint(xOf(d.to), kKeyframeY));
+        ASSERT_TRUE(waitFor([&] { return timeOf("point1") != from; }));
+        const int64_t dragged = timeOf("point1");
+        const int64_t neighbour = timeOf(d.neighbour);
+        EXPECT_TRUE(onFrame(dragged)) << dragged;
+        // The dots, 8 pixels wide, do not overlap.
+        EXPECT_GE(std::abs(xOf(dragged) - xOf(neighbour)), 9) << dragged << " beside " << neighbour;
+        ASSERT_TRUE(waitFor([&] { return items(widget, "keyframeMarker").size() == 5; }));
+        // The dragged one is selected and drawn pink, the neighbour yellow beside it.
+        EXPECT_TRUE(sceneShows(QString("dragged_beside_%1").arg(d.neighbour), [&](const QImage& image) {
+            return near(image.pixel(xOf(dragged), kKeyframeY), kPink) &&
+                   near(image.pixel(xOf(neighbour), kKeyframeY), kYellow);
+        }));
+        click(neighbour);
+        EXPECT_EQ(env.app()->selectedKeyframe(), d.neighbour);
+        click(dragged);
+        EXPECT_EQ(env.app()->selectedKeyframe(), "point1");
+    }
 }
 
 }  // namespace

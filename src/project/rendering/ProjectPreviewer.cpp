@@ -275,7 +275,7 @@ void ProjectPreviewer::SeekTo(int64_t ms) {
     if (std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) current->Seek(ms);
 }
 
-void ProjectPreviewer::RecreatePreviewer() {
+void ProjectPreviewer::StopPlayer() {
     suspended_ = false;
     if (std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) {
         current->Pause();
@@ -283,6 +283,10 @@ void ProjectPreviewer::RecreatePreviewer() {
         std::atomic_store(&player, std::shared_ptr<vel::Previewer2>());
         playing = false;
     }
+}
+
+void ProjectPreviewer::RecreatePreviewer() {
+    StopPlayer();
     // Before the new player: its first frame must find the new file's settings, not the last one's.
     if (delegate) {
         delegate->ResetStabilizer();

@@ -48,6 +48,9 @@ public:
     void CreateRender();
     // resume: the player comes back paused at startMs, without the signals of a first preparation.
     void CreatePreviwer(int64_t startMs = 0, bool resume = false);
+    // Ends the player and waits for its threads: it hands over no frame after this returns. Done
+    // before the project's items change, since each frame is matched to the item at its time.
+    void StopPlayer();
     // A new player over the current items; the render host, delegate and source stay.
     void RecreatePreviewer();
     // Lets a paused player go while the picture stays shown: its decoder holds hundreds of

@@ -52,6 +52,9 @@ void PlayerCanvas::setPreviewPath(const QStringList& files, bool isVideo) {
     if (files.isEmpty()) return;
     isVideo_ = isVideo;
     prepared_ = false;
+    // A frame of the file before, matched to the new file's item, would be drawn with the new
+    // file's lens model: a wrongly turned picture.
+    if (previewer_) previewer_->StopPlayer();
     editor_->Clear();
     if (isVideo) {
         std::vector<std::string> local;
@@ -81,12 +84,12 @@ void PlayerCanvas::setPreviewPath(const QStringList& files, bool isVideo) {
 
 void PlayerCanvas::clear() {
     prepared_ = false;
-    editor_->Clear();
     if (previewer_) {
         previewer_->Release();
         previewer_->disconnect(this);
         previewer_.reset();
     }
+    editor_->Clear();
 }
 
 int64_t PlayerCanvas::currentTimeMs() {
