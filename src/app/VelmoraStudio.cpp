@@ -55,6 +55,8 @@ VelmoraStudio::VelmoraStudio(QWidget* parent) : QMainWindow(parent) {
     restoreLayout();
     setFileActionsEnabled(false, QString());
     startExportTimer();
+    // Any write of the settings, not only the preferences', tells its first failure.
+    connect(WorkspaceSettings::instance(), &WorkspaceSettings::writeFailed, this, &VelmoraStudio::syncSettings);
     if (WorkspaceSettings::instance()->checkUpdatesOnStartup()) onCheckUpdates();
     MainWindowAccessor::instance().setWindow(this);
     taskbarButton = new TaskbarButton(this);

@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <string>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "llog/llog.h"
@@ -21,24 +21,29 @@ namespace {
 
 constexpr char kSuffix[] = ".export";
 
-QString executableOf(const std::string& proc) {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink((proc + "/exe").c_str(), buffer, sizeof(buffer) - 1);
-    if (length <= 0) return QString();
-    QString path = QString::fromLocal8Bit(buffer, int(length));
-    // A binary replaced while it runs (an update, a rebuild) is still the program.
-    if (path.endsWith(" (deleted)")) path.chop(10);
-    return path;
+// An open file description's lock: shared among nothing, dropped by the kernel when the last
+// descriptor of the description closes (the process's end included), and seen by every process
+// of every machine that shares the folder's file system lock.
+bool lockNote(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// True unless the process is known to be gone or to be another program. One that cannot be
-// looked at (another user's) counts as running, so its files are left alone.
-bool isRunningInstance(qint64 pid) {
-    if (pid <= 0 || pid > INT_MAX) return false;
-    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return false;
-    const QString other = executableOf("/proc/" + std::to_string(pid));
-    if (other.isEmpty()) return true;
-    return other == executableOf("/proc/self");
+enum class NoteState { Held, Released, Unknown };
+
+// Held while its export runs. A note that cannot be opened or whose lock cannot be tried (a file
+// system without locks) is not known to be released, so its files are left alone. A released
+// note stays locked by the caller through `fd` until it is removed.
+NoteState noteState(const QString& path, int* fd) {
+    *fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (*fd < 0) return NoteState::Unknown;
+    if (lockNote(*fd, F_RDLCK)) return NoteState::Released;
+    const int error = errno;
+    ::close(*fd);
+    *fd = -1;
+    return error == EAGAIN || error == EACCES ? NoteState::Held : NoteState::Unknown;
 }
 
 // The names the exporter gives its temporaries: ".<output name>.part" beside the output.
@@ -65,19 +70,33 @@ ExportRecord::ExportRecord(const QString& temporaryPath) {
     static std::atomic<unsigned> serial{0};
     const QString dir = folder();
     if (temporaryPath.isEmpty() || !QDir().mkpath(dir)) return;
-    const QString path =
-        dir + "/" + QString::number(::getpid()) + "-" + QString::number(serial++) + QString::fromLatin1(kSuffix);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QFileInfo(temporaryPath).absoluteFilePath().toUtf8()) < 0 ||
-        !file.commit()) {
-        LLOG(WARNING) << "Could not note the export temporary " << temporaryPath.toStdString();
+    // Ids repeat across id namespaces and machines: a random part keeps names apart.
+    const QString name = QString::number(::getpid()) + "-" + QString::number(serial++) + "-" +
+                         QString::number(QRandomGenerator::system()->generate64(), 16);
+    const QString path = dir + "/" + name + QString::fromLatin1(kSuffix);
+    // Written and locked under a name no one reads, then moved into place: a note is never seen
+    // unlocked while its export runs.
+    const QString unlisted = dir + "/." + name + ".new";
+    const QByteArray content = QFileInfo(temporaryPath).absoluteFilePath().toUtf8();
+    const int fd = ::open(QFile::encodeName(unlisted).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && lockNote(fd, F_WRLCK) &&
+                         ::write(fd, content.constData(), size_t(content.size())) == ssize_t(content.size());
+    if (!written || ::rename(QFile::encodeName(unlisted).constData(), QFile::encodeName(path).constData()) != 0) {
+        LLOG(WARNING) << "Could not note the export temporary " << temporaryPath.toStdString() << ": "
+                      << std::strerror(errno);
+        if (fd >= 0) {
+            ::unlink(QFile::encodeName(unlisted).constData());
+            ::close(fd);
+        }
         return;
     }
+    lock_ = fd;
     recordPath_ = path;
 }
 
 ExportRecord::~ExportRecord() {
     if (!recordPath_.isEmpty()) QFile::remove(recordPath_);
+    if (lock_ >= 0) ::close(lock_);
 }
 
 QString ExportRecord::folder() { return util::PathResolver::appLocalDataDir() + "/exports"; }
@@ -89,6 +108,7 @@ QStringList ExportRecord::removeStale() {
         QString path;
         QString temporary;
         qint64 pid = 0;
+        int fd = -1;
     };
     QList<Note> stale;
     QSet<QString> inUse;
@@ -99,10 +119,10 @@ QStringList ExportRecord::removeStale() {
         note.pid = name.section('-', 0, 0).toLongLong(&ok);
         if (!ok) continue;
         note.temporary = readRecord(note.path);
-        if (isRunningInstance(note.pid)) {
-            inUse.insert(note.temporary);
-        } else {
+        if (noteState(note.path, &note.fd) == NoteState::Released) {
             stale.append(note);
+        } else {
+            inUse.insert(note.temporary);
         }
     }
     QStringList removed;
@@ -119,6 +139,7 @@ QStringList ExportRecord::removeStale() {
             }
         }
         QFile::remove(note.path);
+        ::close(note.fd);
     }
     for (const QString& path : removed)
         LLOG(INFO) << "Removed the temporary of an ended export: " << path.toStdString();

@@ -1,8 +1,10 @@
 // A note, in the application data, of an export's temporary file beside its output, kept from
-// before the file is made until it is gone. An export killed with the program leaves its note; the
-// next start removes the temporaries such notes name, and nothing else, once the process that
-// wrote them is no longer a running instance of the program. Output folders are never searched:
-// a name there that looks like a temporary may be the user's, or another program's.
+// before the file is made until it is gone. The export holds a lock on its note for its whole life,
+// which the kernel drops when the process ends however it ends. An export killed with the program
+// leaves its note unlocked; the next start removes the temporaries such notes name, and nothing
+// else. A note still locked belongs to a running export, whatever its process id, program path,
+// id namespace or machine. Output folders are never searched: a name there that looks like a
+// temporary may be the user's, or another program's.
 #pragma once
 
 #include <QString>
@@ -26,6 +28,7 @@ public:
 
 private:
     QString recordPath_;
+    int lock_ = -1;  // the descriptor that holds the note's lock
 };
 
 }  // namespace studio
