@@ -76,7 +76,7 @@ ExportRecord::ExportRecord(const QString& temporaryPath) {
     const QString path = dir + "/" + name + QString::fromLatin1(kSuffix);
     // Written and locked under a name no one reads, then moved into place: a note is never seen
     // unlocked while its export runs.
-    const QString unlisted = dir + "/." + name + ".new";
+    const QString unlisted = dir + "/." + name + QString::fromLatin1(kSuffix) + ".new";
     const QByteArray content = QFileInfo(temporaryPath).absoluteFilePath().toUtf8();
     const int fd = ::open(QFile::encodeName(unlisted).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     const bool written = fd >= 0 && lockNote(fd, F_WRLCK) &&
@@ -140,6 +140,13 @@ QStringList ExportRecord::removeStale() {
         }
         QFile::remove(note.path);
         ::close(note.fd);
+    }
+    // A note its writer did not live to move into place.
+    for (const QString& name : dir.entryList({QString(".*") + kSuffix + ".new"}, QDir::Files | QDir::Hidden)) {
+        int fd = -1;
+        if (noteState(dir.filePath(name), &fd) != NoteState::Released) continue;
+        QFile::remove(dir.filePath(name));
+        ::close(fd);
     }
     for (const QString& path : removed)
         LLOG(INFO) << "Removed the temporary of an ended export: " << path.toStdString();

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -119,6 +121,37 @@ TEST(ExportRecordTest, TheTemporariesOfAKilledExportGoAtTheNextStartAndNothingEl
         EXPECT_EQ(ExportRecord::removeStale(), QStringList{shared + ".part-" + QString::number(dead) + "-0"});
         EXPECT_TRUE(QFileInfo::exists(shared));
     }
+    EXPECT_TRUE(QDir(ExportRecord::folder()).entryList(QDir::Files).isEmpty());
+}
+
+// An export of another instance runs on: started from a copy of the program at another path, it
+// holds its note, and the clean-up of this process's start leaves its temporary whole.
+TEST(ExportRecordTest, AnExportOfAnInstanceStartedFromAnotherPathIsLeftWhole) {
+    const QString out = QString::fromStdString(vel_testing::scratch("export_elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    QDir(ExportRecord::folder()).removeRecursively();
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath("studio_export_holder");
+    ASSERT_TRUE(QFile::copy(EXPORT_HOLDER, copy));
+
+    const QString temporary = out + "/.clip.mp4.part";
+    QProcess other;
+    other.start(copy, {temporary});
+    ASSERT_TRUE(other.waitForStarted(20000));
+    ASSERT_TRUE(other.waitForReadyRead(20000));
+    ASSERT_EQ(other.readLine(), "ready\n");
+    EXPECT_EQ(QDir(ExportRecord::folder()).entryList(QDir::Files).size(), 1);
+
+    EXPECT_TRUE(ExportRecord::removeStale().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(temporary));
+    EXPECT_EQ(QDir(ExportRecord::folder()).entryList(QDir::Files).size(), 1) << "its note stays";
+
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(20000));
+    EXPECT_EQ(other.exitCode(), 0);
+    QFile written(temporary);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "the first half, the second half");
     EXPECT_TRUE(QDir(ExportRecord::folder()).entryList(QDir::Files).isEmpty());
 }
 
