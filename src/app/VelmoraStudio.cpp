@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QPointer>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTimer>
@@ -56,7 +57,9 @@ VelmoraStudio::VelmoraStudio(QWidget* parent) : QMainWindow(parent) {
     setFileActionsEnabled(false, QString());
     startExportTimer();
     // Any write of the settings, not only the preferences', tells its first failure.
-    connect(WorkspaceSettings::instance(), &WorkspaceSettings::writeFailed, this, &VelmoraStudio::syncSettings);
+    WorkspaceSettings::instance()->setWriteFailureListener([window = QPointer<VelmoraStudio>(this)] {
+        if (window) window->syncSettings();
+    });
     if (WorkspaceSettings::instance()->checkUpdatesOnStartup()) onCheckUpdates();
     MainWindowAccessor::instance().setWindow(this);
     taskbarButton = new TaskbarButton(this);

@@ -250,7 +250,8 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
                        .arg(QFileInfo(file).fileName());
     }
     if (!damaged.isEmpty()) {
-        CustomMessageBox::warning(progress, QCoreApplication::applicationName(), damaged.join('\n'), QMessageBox::Ok);
+        CustomMessageBox::warning(progress, QCoreApplication::applicationName(), damaged.join('\n'),
+                                  QMessageBox::Ok);
     }
 
     if (imported.isEmpty()) {

@@ -21,9 +21,9 @@ namespace {
 
 constexpr char kSuffix[] = ".export";
 
-// An open file description's lock: shared among nothing, dropped by the kernel when the last
-// descriptor of the description closes (the process's end included), and seen by every process
-// of every machine that shares the folder's file system lock.
+// A lock of the open file description: the kernel drops it when the description's last descriptor
+// closes, the process's end included, and every process sees it, whatever its id namespace, as do
+// other machines where the file system passes locks on.
 bool lockNote(int fd, short type) {
     struct flock lock {};
     lock.l_type = type;

@@ -62,7 +62,11 @@ void WorkspaceSettings::write(const QString& key, const QVariant& value) const {
 
 void WorkspaceSettings::writePending() {
     writePending_ = false;
-    if (!sync()) emit writeFailed();
+    if (!sync() && writeFailureListener_) writeFailureListener_();
+}
+
+void WorkspaceSettings::setWriteFailureListener(std::function<void()> listener) {
+    writeFailureListener_ = std::move(listener);
 }
 
 QString WorkspaceSettings::appPath() const {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <QObject>
 #include <QString>
@@ -121,11 +122,9 @@ public:
     // as it is.
     QString writeFailureReason() const;
     QString fileName() const;
-
-signals:
-    // A change could not be written out. Every change is written soon after it is made, on the
-    // thread that owns the settings.
-    void writeFailed();
+    // Called when a change could not be written out. Every change is written soon after it is
+    // made, on the thread that owns the settings.
+    void setWriteFailureListener(std::function<void()> listener);
 
 private:
     QVariant read(const QString& key, const QVariant& fallback) const;
@@ -138,6 +137,7 @@ private:
     QString folder_;
     bool writeFailureTaken_ = false;
     mutable std::atomic<bool> writePending_{false};
+    std::function<void()> writeFailureListener_;
     mutable std::mutex mutex_;
 };
 

@@ -116,10 +116,8 @@ protected:
         if (event->type() != QEvent::Show || !dialog || !dialog->isWindow() || !dialog->isModal() ||
             qobject_cast<QProgressDialog*>(watched) || dialog->findChildren<QAbstractButton*>().isEmpty())
             return false;
-        if (auto* box = qobject_cast<QMessageBox*>(watched))
-            texts << box->text();
-        else
-            texts << QString("a %1").arg(dialog->metaObject()->className());
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) texts << box->text();
+        else texts << QString("a %1").arg(dialog->metaObject()->className());
         responder.arm(shown < captions.size() ? captions[shown] : QString("no such button"));
         ++shown;
         return false;
@@ -137,6 +135,14 @@ QByteArray contentOf(const QString& path) {
 bool writeContent(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Writes the settings of a clip trimmed to start at `startMs` to a project file or autosave copy.
+bool saveTrimmed(const QString& clip, int64_t startMs, const QString& path) {
+    studio::ProjectSettings settings;
+    settings.setSource(clip);
+    settings.timeline().setTrimStart(startMs);
+    return settings.save(path);
 }
 
 // A saved project damaged as a disk, a crash or an editor would.
@@ -373,12 +379,7 @@ TEST_F(OpenSaveTest, ADamagedProjectIsToldAndKeptAsideBeforeTheNextSaveWritesOve
         const QString clip = generated(folder.filePath(row.name), true);
         ASSERT_FALSE(clip.isEmpty());
         const QString project = studio::ProjectManager::projectFileOf(clip);
-        {
-            studio::ProjectSettings saved;
-            saved.setSource(clip);
-            saved.timeline().setTrimStart(300);
-            ASSERT_TRUE(saved.save(project));
-        }
+        ASSERT_TRUE(saveTrimmed(clip, 300, project));
         const QByteArray damaged = row.damage(contentOf(project));
         ASSERT_TRUE(writeContent(project, damaged));
 
@@ -438,10 +439,7 @@ TEST_F(OpenSaveTest, ProjectsThatCannotBeOpenedAndAnUnreadableAutosaveCopyAreTol
     }
 
     // An autosave copy that cannot be read: said, set aside, and the saved project opens.
-    studio::ProjectSettings saved;
-    saved.setSource(clip);
-    saved.timeline().setTrimStart(300);
-    ASSERT_TRUE(saved.save(studio::ProjectManager::projectFileOf(clip)));
+    ASSERT_TRUE(saveTrimmed(clip, 300, studio::ProjectManager::projectFileOf(clip)));
     const QString copy = temporaryOf(clip);
     ASSERT_TRUE(writeContent(copy, "<project version=\"1.0.0\"><timel"));
     AnswerEach answers({"OK", "OK"});
@@ -538,10 +536,7 @@ TEST_F(OpenSaveTest, AProjectThatCannotBeOpenedIsToldStaysByteForByteAndNoSaveWr
     const QString clip = generated(folder.filePath("clip"), true);
     ASSERT_FALSE(clip.isEmpty());
     const QString project = studio::ProjectManager::projectFileOf(clip);
-    studio::ProjectSettings saved;
-    saved.setSource(clip);
-    saved.timeline().setTrimStart(300);
-    ASSERT_TRUE(saved.save(project));
+    ASSERT_TRUE(saveTrimmed(clip, 300, project));
     const QByteArray bytes = contentOf(project);
     shown();
     // The clip's metadata is read beforehand, as the import does first.
@@ -574,10 +569,7 @@ TEST_F(OpenSaveTest, AProjectThatCannotBeOpenedIsToldStaysByteForByteAndNoSaveWr
 TEST_F(OpenSaveTest, AnAutosaveCopyOfANewerVersionIsKeptAndNotWrittenOver) {
     const QString clip = generated(folder.filePath("clip"), true);
     ASSERT_FALSE(clip.isEmpty());
-    studio::ProjectSettings saved;
-    saved.setSource(clip);
-    saved.timeline().setTrimStart(300);
-    ASSERT_TRUE(saved.save(studio::ProjectManager::projectFileOf(clip)));
+    ASSERT_TRUE(saveTrimmed(clip, 300, studio::ProjectManager::projectFileOf(clip)));
     const QString copy = temporaryOf(clip);
     QByteArray newer = contentOf(studio::ProjectManager::projectFileOf(clip));
     newer.replace("project version=\"1.0.0\"", "project version=\"1.2.0\"");
@@ -620,12 +612,8 @@ TEST_F(OpenSaveTest, EveryRestoredFileOfAnImportIsSavedOrDiscardedAndTheNextStar
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(second.isEmpty());
     // Both were edited and autosaved before a crash.
-    for (const auto& [clip, start] : {std::pair<QString, int>{first, 200}, {second, 400}}) {
-        studio::ProjectSettings edited;
-        edited.setSource(clip);
-        edited.timeline().setTrimStart(start);
-        ASSERT_TRUE(edited.save(temporaryOf(clip)));
-    }
+    ASSERT_TRUE(saveTrimmed(first, 200, temporaryOf(first)));
+    ASSERT_TRUE(saveTrimmed(second, 400, temporaryOf(second)));
 
     shown();
     {
