@@ -541,10 +541,15 @@ TEST_F(OpenSaveTest, AProjectThatCannotBeOpenedIsToldStaysByteForByteAndNoSaveWr
     shown();
     // The clip's metadata is read beforehand, as the import does first.
     studio::MetadataCache::instance()->resolveMetadata(clip);
+    const auto manager = app()->projectManager();
+    // The same load once with descriptors: a sanitizer's type checks need one the first time they
+    // meet a type.
+    studio::ProjectManager().loadProject(clip);
+    manager->isKept(project);
     {
         vel_testing::DescriptorsExhausted exhausted;
         ASSERT_TRUE(exhausted.active());
-        app()->projectManager()->loadProject(clip);
+        manager->loadProject(clip);
     }
     AnswerEach answers({"OK"});
     window->openFiles(clip);
