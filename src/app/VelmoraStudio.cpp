@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QPointer>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTimer>
@@ -55,6 +56,10 @@ VelmoraStudio::VelmoraStudio(QWidget* parent) : QMainWindow(parent) {
     restoreLayout();
     setFileActionsEnabled(false, QString());
     startExportTimer();
+    // Any write of the settings, not only the preferences', tells its first failure.
+    WorkspaceSettings::instance()->setWriteFailureListener([window = QPointer<VelmoraStudio>(this)] {
+        if (window) window->syncSettings();
+    });
     if (WorkspaceSettings::instance()->checkUpdatesOnStartup()) onCheckUpdates();
     MainWindowAccessor::instance().setWindow(this);
     taskbarButton = new TaskbarButton(this);

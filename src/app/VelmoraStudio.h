@@ -63,8 +63,9 @@ public:
     QStringList filterImportable(const QStringList& paths);
     // Imports under a progress dialog and hands the accepted files to the footage list.
     void footageImported(const QStringList& paths);
-    // Replaces a file's project settings by its autosave copy.
-    void restoreTemporaryProject(const QString& media);
+    // Replaces a file's project settings by its autosave copy; false when the copy was not taken
+    // and the project file was loaded instead.
+    bool restoreTemporaryProject(const QString& media);
     void removeTemporaryProject(const QString& media);
     // Project files an import could not use, told in one message once it ends.
     void noteUnreadableProject(const QString& projectPath);
@@ -183,6 +184,9 @@ private:
     bool settingUpPreview = false;
     bool previewFailedMeanwhile = false;
     QStringList projectProblems;
+    // Files whose restored edits are only in their autosave copy: marked unsaved whenever shown.
+    QStringList restoredUnsaved;
+    bool autoSaveFailureTold = false;
 
     // Editing and view commands, and the lens-offset commands.
 public:

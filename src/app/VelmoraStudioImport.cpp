@@ -184,7 +184,6 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
     const auto manager = projects();
     QString media;
     QStringList imported;
-    bool restoredFirst = false;
     int i = 0;
     for (const QString& path : paths) {
         if (progress->wasCanceled()) {
@@ -215,12 +214,11 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
                                            tr("Detected temporary project file.\nDo you want to restore?"),
                                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
                 // The copy stays until the edits are saved or discarded: another crash keeps them.
-                restoreTemporaryProject(media);
-                restored = true;
+                restored = restoreTemporaryProject(media);
             }
             if (!restored && !manager->loadProject(media))
                 LLOG(VERBOSE) << "Error occured while parsing project file, will ignore user preferences.";
-            if (imported.isEmpty()) restoredFirst = restored;
+            if (restored && !restoredUnsaved.contains(media)) restoredUnsaved << media;
             imported << media;
             const auto project = manager->getProject(media);
             if (project && !project->stitching().calibrateOffset().isEmpty()) {
@@ -259,8 +257,18 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
     } else {
         updateWindowTitle(imported.first());
         footageListPanel->addFootages(imported);
+        // Two instances on one clip would each save over the other's edits without a word.
+        if (manager) {
+            for (const QString& file : manager->keepOpen(footageListPanel->listWidget()->fileList())) {
+                if (!imported.contains(file)) continue;
+                LLOG(WARNING) << file.toStdString() << " is open in another instance as well";
+                projectProblems << tr("%1 is open in another instance of Velmora Studio as well. Edits saved in "
+                                      "one are saved over by the other: keep it open in one of them only.")
+                                       .arg(file);
+            }
+        }
         // Restored edits are not in the project file yet: the window stays marked until they are saved.
-        setWindowModified(restoredFirst && currentFile() == imported.first());
+        setWindowModified(restoredUnsaved.contains(currentFile()));
     }
     delete progress;
     reportProjectProblems();
@@ -280,12 +288,16 @@ void VelmoraStudio::onPreviewFile(QString url) {
 
 void VelmoraStudio::showPreview(const QString& url) {
     if (url != currentFile()) previewedBefore = currentFile();
+    // Files closed since are no longer open here.
+    if (const auto manager = projects()) manager->keepOpen(footageListPanel->listWidget()->fileList());
     if (StudioApplication* app = studioApp()) app->setCurrentFile(url);
     timelinePanel->onSwitchFile(url);
     ui->action_no_active_project->setText(util::Helpers::elidedText(url, ui->menuBar->font(), kElidedTitleWidth));
     updateWindowTitle(url);
     setFileActionsEnabled(true, url);
     playerWidget->onPreviewFile(url);
+    // Restored edits of any file of an import wait for their save or discard, as the first's do.
+    if (restoredUnsaved.contains(url)) setWindowModified(true);
     stitchingPreferencePanel->showLogoAsSwitched();
     // A two-lens picture without lens data (a cut-off trailer) would look like a stitch failure.
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(url);
@@ -313,7 +325,11 @@ void VelmoraStudio::onFootageListCleared() {
     playerWidget->onFootageCleared();
     timelinePanel->reset();
     MetadataCache::instance()->clear();
-    if (const auto manager = projects()) manager->removeAllProjects();
+    if (const auto manager = projects()) {
+        manager->removeAllProjects();
+        manager->keepOpen({});
+    }
+    restoredUnsaved.clear();
     ui->action_no_active_project->setText(tr("No active project"));
     updateWindowTitle(QString());
     setWindowModified(false);

@@ -24,20 +24,33 @@ void VelmoraStudio::closeEvent(QCloseEvent* event) {
     settings->setGeometry(saveGeometry());
     settings->setWindowState(saveState(0));
     settings->setRecentFiles(recentFiles);
-    settings->sync();
+    syncSettings();
     event->accept();
     QCoreApplication::exit(exitCode);
 }
 
-void VelmoraStudio::restoreTemporaryProject(const QString& media) {
+bool VelmoraStudio::restoreTemporaryProject(const QString& media) {
     const auto manager = projects();
-    if (media.isEmpty() || !manager) return;
+    if (media.isEmpty() || !manager) return false;
     const QString temporary = temporaryProjectOf(media);
     std::shared_ptr<ProjectSettings> settings;
     if (QFile::exists(temporary)) {
-        settings = manager->createProject(media, temporary);
-        if (!settings) {
-            // Moved out of the way, or every later start would offer it again.
+        int result = ProjectSettings::Read;
+        QString openError;
+        settings = manager->createProject(media, temporary, &result, &openError);
+        if (!openError.isEmpty()) {
+            LLOG(ERROR) << "Autosave copy " << temporary.toStdString()
+                        << " could not be opened: " << openError.toStdString();
+            projectProblems << tr("The autosave copy %1 could not be opened: %2\nIt is kept as it is; the saved "
+                                  "project is used instead.")
+                                   .arg(temporary, openError);
+        } else if (result == ProjectSettings::OlderVersion || result == ProjectSettings::NewerVersion) {
+            LLOG(ERROR) << "Autosave copy " << temporary.toStdString() << " is of another version, kept";
+            projectProblems << tr("The autosave copy %1 was written by another version of the program. It is kept "
+                                  "as it is; the saved project is used instead.")
+                                   .arg(temporary);
+        } else if (!settings) {
+            // Read and found broken: moved out of the way, or every later start would offer it again.
             const QString aside = ProjectManager::setAside(temporary, false);
             LLOG(ERROR) << "Unreadable autosave copy " << temporary.toStdString() << " set aside as "
                         << aside.toStdString();
@@ -51,9 +64,10 @@ void VelmoraStudio::restoreTemporaryProject(const QString& media) {
     }
     if (settings) {
         manager->setProject(media, settings);
-    } else {
-        manager->loadProject(media);
+        return true;
     }
+    manager->loadProject(media);
+    return false;
 }
 
 void VelmoraStudio::noteUnreadableProject(const QString& projectPath) {
@@ -67,10 +81,17 @@ void VelmoraStudio::noteMissingMedia(const QString& projectPath, const QString& 
 void VelmoraStudio::reportProjectProblems() {
     if (const auto manager = projects()) {
         for (const ProjectManager::DamagedProject& damage : manager->takeDamagedProjects()) {
-            QString text = damage.unreadable
-                               ? tr("The project file %1 could not be read; the file opens without its edits.")
-                               : tr("Some values of the project file %1 could not be read and were reset.");
-            text = text.arg(damage.projectPath);
+            QString text;
+            if (!damage.openError.isEmpty()) {
+                text = tr("The project file %1 could not be opened: %2\nThe file opens without its edits, and no "
+                          "save writes over that project.")
+                           .arg(damage.projectPath, damage.openError);
+            } else {
+                text = damage.unreadable
+                           ? tr("The project file %1 could not be read; the file opens without its edits.")
+                           : tr("Some values of the project file %1 could not be read and were reset.");
+                text = text.arg(damage.projectPath);
+            }
             if (!damage.setAsidePath.isEmpty())
                 text += "\n" + tr("The damaged file was kept as %1.").arg(damage.setAsidePath);
             projectProblems << text;
@@ -86,15 +107,19 @@ void VelmoraStudio::syncSettings() {
     WorkspaceSettings* settings = WorkspaceSettings::instance();
     if (!settings->takeFirstWriteFailure()) return;
     CustomMessageBox::warning(this, QCoreApplication::applicationName(),
-                              tr("The settings could not be saved to %1.\nChanges will be lost when the program "
+                              tr("The settings could not be saved to %1: %2\nChanges will be lost when the program "
                                  "closes.")
-                                  .arg(settings->fileName()),
+                                  .arg(settings->fileName(), settings->writeFailureReason()),
                               QMessageBox::Ok);
 }
 
 void VelmoraStudio::removeTemporaryProject(const QString& media) {
     if (media.isEmpty()) return;
+    restoredUnsaved.removeAll(media);
     const QString temporary = temporaryProjectOf(media);
+    // A copy this run could not read (another version's) is not this run's to remove.
+    const auto manager = projects();
+    if (manager && manager->isKept(temporary)) return;
     if (QFile::exists(temporary)) QFile::remove(temporary);
 }
 
@@ -113,6 +138,7 @@ void VelmoraStudio::onSaveChanges() {
         return;
     }
     setWindowModified(false);
+    autoSaveFailureTold = false;
     showStatus(tr("%1 saved").arg(current));
     updateWindowTitle(current);
     removeTemporaryProject(current);
@@ -122,7 +148,19 @@ void VelmoraStudio::onAutoSave() {
     const QString current = currentFile();
     const auto manager = projects();
     if (!isWindowModified() || current.isEmpty() || !manager) return;
-    manager->saveTemporaryProject(current, temporaryProjectOf(current));
+    QString error;
+    if (manager->saveTemporaryProject(current, temporaryProjectOf(current), &error)) {
+        autoSaveFailureTold = false;
+        return;
+    }
+    // Told once until an autosave works again: the edits are in memory only.
+    if (autoSaveFailureTold) return;
+    autoSaveFailureTold = true;
+    CustomMessageBox::warning(this, QCoreApplication::applicationName(),
+                              tr("The edits of %1 could not be saved to its autosave copy %2: %3\nThey would be "
+                                 "lost if the program ended now. Save the project to keep them.")
+                                  .arg(current, temporaryProjectOf(current), error),
+                              QMessageBox::Ok);
 }
 
 void VelmoraStudio::setProjectModified(const QString& filePath) { updateWindowTitle(filePath); }

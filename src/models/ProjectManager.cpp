@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "llog/llog.h"
 #include "utilities/path_resolver.h"
 
@@ -53,9 +57,23 @@ bool ProjectManager::loadLocked(const QString& mediaPath) {
     const QString found = QFileInfo::exists(projectPath) ? projectPath
                           : QFileInfo::exists(namedOnly) ? namedOnly
                                                          : QString();
-    const int result = found.isEmpty() ? int(ProjectSettings::Read) : settings->load(found);
+    QString openError;
+    const int result = found.isEmpty() ? int(ProjectSettings::Read) : settings->load(found, &openError);
     if (result != ProjectSettings::Read) {
         LLOG(ERROR) << "Failed to deserialize projct: " << found.toStdString();
+    }
+    if (!openError.isEmpty()) {
+        // Nothing was read: the file may be whole. It stays, and this run writes nothing over it.
+        LLOG(ERROR) << "Project " << found.toStdString() << " could not be opened (" << openError.toStdString()
+                    << "), left as it is";
+        DamagedProject note;
+        note.projectPath = found;
+        note.unreadable = true;
+        note.openError = openError;
+        damaged_.append(note);
+        keptFiles_.insert(absolutePath(found), mediaPath);
+        projects_.insert(mediaPath, settings);
+        return true;
     }
     if (found == namedOnly && !settings->source().isEmpty() &&
         absolutePath(settings->source()) != absolutePath(mediaPath)) {
@@ -89,11 +107,25 @@ std::shared_ptr<ProjectSettings> ProjectManager::getProject(const QString& media
     return projects_[mediaPath];
 }
 
-std::shared_ptr<ProjectSettings> ProjectManager::createProject(const QString& mediaPath, const QString& projectPath) {
+std::shared_ptr<ProjectSettings> ProjectManager::createProject(const QString& mediaPath, const QString& projectPath,
+                                                               int* result, QString* openError) {
     if (mediaPath.isEmpty() || projectPath.isEmpty() || !QFileInfo::exists(projectPath)) return nullptr;
     auto settings = std::make_shared<ProjectSettings>();
     settings->setSource(mediaPath);
-    return settings->load(projectPath) == ProjectSettings::Read ? settings : nullptr;
+    QString error;
+    const int read = settings->load(projectPath, &error);
+    if (result) *result = read;
+    if (openError) *openError = error;
+    if (!error.isEmpty() || read == ProjectSettings::OlderVersion || read == ProjectSettings::NewerVersion) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        keptFiles_.insert(absolutePath(projectPath), mediaPath);
+    }
+    return read == ProjectSettings::Read ? settings : nullptr;
+}
+
+bool ProjectManager::isKept(const QString& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return keptFiles_.contains(absolutePath(path));
 }
 
 void ProjectManager::setProject(const QString& mediaPath, const std::shared_ptr<ProjectSettings>& settings) {
@@ -102,25 +134,36 @@ void ProjectManager::setProject(const QString& mediaPath, const std::shared_ptr<
     projects_.insert(mediaPath, settings);
 }
 
-bool ProjectManager::saveProject(const QString& mediaPath) {
-    if (mediaPath.isEmpty()) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
+bool ProjectManager::saveLocked(const QString& mediaPath, const QString& filePath, QString* error) {
     const auto found = projects_.constFind(mediaPath);
     if (found == projects_.constEnd()) return true;
     if (!found.value()) return false;
+    QString reason;
+    if (keptFiles_.contains(absolutePath(filePath))) {
+        reason = QObject::tr("it could not be read when the file was opened, and is kept as it is");
+    } else if (QFileInfo(filePath).isFile()) {
+        // One that cannot be opened now was not read either: the edits it holds are not known.
+        QFile probe(filePath);
+        if (!probe.open(QIODevice::ReadOnly)) reason = probe.errorString();
+    }
+    if (reason.isEmpty() && found.value()->save(filePath, &reason)) return true;
+    if (error) *error = reason;
+    return false;
+}
+
+bool ProjectManager::saveProject(const QString& mediaPath, QString* error) {
+    if (mediaPath.isEmpty()) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
     const QString projectPath = projectFileOf(mediaPath);
-    if (found.value()->save(projectPath)) return true;
+    if (saveLocked(mediaPath, projectPath, error)) return true;
     LLOG(ERROR) << "Failed to save project settings: " << projectPath.toStdString();
     return false;
 }
 
-bool ProjectManager::saveTemporaryProject(const QString& mediaPath, const QString& filePath) {
+bool ProjectManager::saveTemporaryProject(const QString& mediaPath, const QString& filePath, QString* error) {
     if (mediaPath.isEmpty() || filePath.isEmpty()) return false;
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = projects_.constFind(mediaPath);
-    if (found == projects_.constEnd()) return true;
-    if (!found.value()) return false;
-    if (found.value()->save(filePath)) return true;
+    if (saveLocked(mediaPath, filePath, error)) return true;
     LLOG(ERROR) << "Failed to save temporary project settings: " << filePath.toStdString();
     return false;
 }
@@ -129,11 +172,15 @@ void ProjectManager::removeProject(const QString& mediaPath) {
     if (mediaPath.isEmpty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     projects_.remove(mediaPath);
+    // Loaded again, the files are tried again.
+    for (auto it = keptFiles_.begin(); it != keptFiles_.end();)
+        it = it.value() == mediaPath ? keptFiles_.erase(it) : ++it;
 }
 
 void ProjectManager::removeAllProjects() {
     std::lock_guard<std::mutex> lock(mutex_);
     projects_.clear();
+    keptFiles_.clear();
 }
 
 QList<ProjectManager::DamagedProject> ProjectManager::takeDamagedProjects() {
@@ -141,6 +188,47 @@ QList<ProjectManager::DamagedProject> ProjectManager::takeDamagedProjects() {
     QList<DamagedProject> taken;
     taken.swap(damaged_);
     return taken;
+}
+
+ProjectManager::~ProjectManager() {
+    for (const int fd : openMarks_) ::close(fd);
+}
+
+QString ProjectManager::openMarkOf(const QString& mediaPath) {
+    return PathResolver::appLocalDataDir() + "/open/" + QFileInfo(projectFileOf(mediaPath)).fileName() + ".lock";
+}
+
+QStringList ProjectManager::keepOpen(const QStringList& mediaPaths) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = openMarks_.begin(); it != openMarks_.end();) {
+        if (mediaPaths.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        ::close(it.value());
+        it = openMarks_.erase(it);
+    }
+    QStringList elsewhere;
+    for (const QString& media : mediaPaths) {
+        if (media.isEmpty() || openMarks_.contains(media)) continue;
+        const QString mark = openMarkOf(media);
+        if (!QDir().mkpath(QFileInfo(mark).path())) continue;
+        // The marks stay when released: removing one another instance has just opened would let
+        // two instances hold the same clip unseen.
+        const int fd = ::open(QFile::encodeName(mark).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        struct flock request {};
+        request.l_type = F_WRLCK;
+        request.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &request) == 0) {
+            openMarks_.insert(media, fd);
+            continue;
+        }
+        // A file system without locks tells nothing either way.
+        if (errno == EAGAIN || errno == EACCES) elsewhere << media;
+        ::close(fd);
+    }
+    return elsewhere;
 }
 
 QString ProjectManager::setAside(const QString& path, bool keep) {

@@ -17,16 +17,20 @@ namespace studio {
 
 class ProjectManager : public QObject {
 public:
-    // A project file that did not read as it was written. An unreadable one is moved aside, so
-    // that nothing overwrites it and it is not read again; one that read with replaced values
-    // stays and is copied aside, since a save would write the replacements over it.
+    // A project file that did not read as it was written. One read and found broken is moved
+    // aside, so that nothing overwrites it and it is not read again; one that read with replaced
+    // values stays and is copied aside, since a save would write the replacements over it. One
+    // that could not be opened at all is sound as far as anyone knows: it stays where it is, and
+    // no save writes over it.
     struct DamagedProject {
         QString projectPath;
         QString setAsidePath;  // empty when it could not be set aside
         bool unreadable = false;
+        QString openError;  // the system's reason, for a file that could not be opened
     };
 
     ProjectManager() = default;
+    ~ProjectManager() override;
 
     // The project file of a media file (its first stream file), and its autosave copy.
     static QString projectFileOf(const QString& mediaPath);
@@ -40,14 +44,30 @@ public:
     // Empty for paths without settings; they are remembered, so asking again costs nothing.
     std::shared_ptr<ProjectSettings> getProject(const QString& mediaPath);
     // New settings read from `projectPath`, outside the map; empty unless it read cleanly.
-    std::shared_ptr<ProjectSettings> createProject(const QString& mediaPath, const QString& projectPath);
+    // `result` takes the reader's result and `openError` the system's reason when the file could
+    // not be opened. A file that is whole but not ours to read (another version's, or one that
+    // cannot be opened now) is kept from every save of this manager.
+    std::shared_ptr<ProjectSettings> createProject(const QString& mediaPath, const QString& projectPath,
+                                                   int* result = nullptr, QString* openError = nullptr);
+    // True for a file that no save of this manager writes over or removes.
+    bool isKept(const QString& path);
     void setProject(const QString& mediaPath, const std::shared_ptr<ProjectSettings>& settings);
-    bool saveProject(const QString& mediaPath);
-    bool saveTemporaryProject(const QString& mediaPath, const QString& filePath);
+    // Both refuse to write over a file that could not be read when it was loaded; `error` takes
+    // the reason of a failure.
+    bool saveProject(const QString& mediaPath, QString* error = nullptr);
+    bool saveTemporaryProject(const QString& mediaPath, const QString& filePath, QString* error = nullptr);
     void removeProject(const QString& mediaPath);
     void removeAllProjects();
     // The damaged project files met since the last call, oldest first.
     QList<DamagedProject> takeDamagedProjects();
+
+    // Marks the given media files as open here and no others, each with a lock that the kernel
+    // drops when the process ends; the files among them that another running instance (on this
+    // machine or one sharing the folder) has open as well, whose edits and ours would be saved
+    // over each other.
+    QStringList keepOpen(const QStringList& mediaPaths);
+    // The file whose lock marks a media file as open.
+    static QString openMarkOf(const QString& mediaPath);
 
     // Moves (or copies, with `keep`) a damaged file to a free name "<path>.damaged", ".damaged.2"
     // and on; a copy whose bytes are already set aside is not made again. The name used, or
@@ -56,10 +76,15 @@ public:
 
 private:
     bool loadLocked(const QString& mediaPath);
+    bool saveLocked(const QString& mediaPath, const QString& filePath, QString* error);
 
     std::mutex mutex_;
     QMap<QString, std::shared_ptr<ProjectSettings>> projects_;
     QList<DamagedProject> damaged_;
+    // Files no save may write over, by absolute path, with the media path they were met for.
+    QMap<QString, QString> keptFiles_;
+    // Media files marked open here, with the descriptor that holds each mark's lock.
+    QMap<QString, int> openMarks_;
 };
 
 }  // namespace studio

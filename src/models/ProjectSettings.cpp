@@ -1,5 +1,6 @@
 #include "models/ProjectSettings.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDomDocument>
 #include <QFile>
@@ -235,22 +236,36 @@ int ProjectSettings::readParts(const QDomElement& root) {
     return Read;
 }
 
-bool ProjectSettings::save(const QString& path) const {
+bool ProjectSettings::save(const QString& path, QString* error) const {
     if (path.isEmpty()) return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    if (!write(&file)) {
-        file.cancelWriting();
+    const auto failed = [&] {
+        if (error) *error = file.errorString();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failed();
+    if (!write(&file) || !file.flush()) {
+        const bool result = failed();
+        file.cancelWriting();
+        return result;
     }
-    return file.commit();
+    return file.commit() || failed();
 }
 
-int ProjectSettings::load(const QString& path) {
+int ProjectSettings::load(const QString& path, QString* openError) {
     if (path.isEmpty()) return Unreadable;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return Unreadable;
-    return deserialize(&file);
+    // A file that cannot be opened or read (rights, descriptors, I/O, a share that is away) is not
+    // a broken one: the caller must tell the two apart.
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        if (openError) *openError = file.errorString();
+        return Unreadable;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return deserialize(&buffer);
 }
 
 }  // namespace studio

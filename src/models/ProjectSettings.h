@@ -103,8 +103,10 @@ public:
     int deserialize(QIODevice* device);
     // Writes beside the file and replaces it only once everything is written; the previous file
     // stays as it was on any failure.
-    bool save(const QString& path) const;
-    int load(const QString& path);
+    bool save(const QString& path, QString* error = nullptr) const;
+    // Unreadable (4) also when the file cannot be opened or read at all; `openError` then holds
+    // the system's reason, and is left empty for a file that was read and found broken.
+    int load(const QString& path, QString* openError = nullptr);
     // How many values the last read found unreadable or out of range and replaced; such a file
     // reads, but not as it was written.
     int replacedValues() const { return replacedValues_; }

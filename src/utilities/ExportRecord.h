@@ -1,8 +1,10 @@
 // A note, in the application data, of an export's temporary file beside its output, kept from
-// before the file is made until it is gone. An export killed with the program leaves its note; the
-// next start removes the temporaries such notes name, and nothing else, once the process that
-// wrote them is no longer a running instance of the program. Output folders are never searched:
-// a name there that looks like a temporary may be the user's, or another program's.
+// before the file is made until it is gone. The export holds a lock on its note for its whole life,
+// which the kernel drops when the process ends however it ends. An export killed with the program
+// leaves its note unlocked; the next start removes the temporaries such notes name, and nothing
+// else. A note still locked belongs to a running export, whatever its process id, program path,
+// id namespace or machine. Output folders are never searched: a name there that looks like a
+// temporary may be the user's, or another program's.
 #pragma once
 
 #include <QString>
@@ -22,12 +24,11 @@ public:
 
     static QString folder();
     // Removes the temporaries of notes left by ended processes and those notes; the files removed.
-    // processTable: the folder of "<id>/exe" links that tells which program a process runs; where
-    // it tells nothing (a system without one) a process that exists keeps its files.
-    static QStringList removeStale(const QString& processTable = "/proc");
+    static QStringList removeStale();
 
 private:
     QString recordPath_;
+    int lock_ = -1;  // the descriptor that holds the note's lock
 };
 
 }  // namespace studio

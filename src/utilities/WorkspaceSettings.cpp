@@ -1,7 +1,9 @@
 #include "utilities/WorkspaceSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -46,8 +48,25 @@ QVariant WorkspaceSettings::read(const QString& key, const QVariant& fallback) c
 }
 
 void WorkspaceSettings::write(const QString& key, const QVariant& value) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    settings_->setValue(key, value);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        settings_->setValue(key, value);
+    }
+    // Written out soon, once for a burst of changes (a slider's drag): a failure is known while
+    // the user can still act, not only when a dialog closes.
+    if (!writePending_.exchange(true)) {
+        QMetaObject::invokeMethod(const_cast<WorkspaceSettings*>(this), &WorkspaceSettings::writePending,
+                                  Qt::QueuedConnection);
+    }
+}
+
+void WorkspaceSettings::writePending() {
+    writePending_ = false;
+    if (!sync() && writeFailureListener_) writeFailureListener_();
+}
+
+void WorkspaceSettings::setWriteFailureListener(std::function<void()> listener) {
+    writeFailureListener_ = std::move(listener);
 }
 
 QString WorkspaceSettings::appPath() const {
@@ -197,6 +216,23 @@ bool WorkspaceSettings::takeFirstWriteFailure() {
     if (writeFailureTaken_) return false;
     writeFailureTaken_ = true;
     return true;
+}
+
+QString WorkspaceSettings::writeFailureReason() const {
+    const QString path = fileName();
+    QSaveFile probe(path);
+    QString reason;
+    if (!probe.open(QIODevice::WriteOnly)) {
+        reason = probe.errorString();
+    } else {
+        // As many bytes as the file holds, so that a full disk shows.
+        QFile current(path);
+        const qint64 size = qMax<qint64>(current.size(), 4096);
+        if (probe.write(QByteArray(int(qMin<qint64>(size, 1 << 20)), '\n')) < 0 || !probe.flush())
+            reason = probe.errorString();
+    }
+    probe.cancelWriting();
+    return reason;
 }
 
 QString WorkspaceSettings::fileName() const {

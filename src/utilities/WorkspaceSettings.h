@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <QObject>
 #include <QString>
@@ -116,10 +118,17 @@ public:
     bool sync();
     // Syncs; true only for the first failure of the run, so that the user is warned once.
     bool takeFirstWriteFailure();
+    // Why the file cannot be written, as the system says it; tried beside the file, which stays
+    // as it is.
+    QString writeFailureReason() const;
     QString fileName() const;
+    // Called when a change could not be written out. Every change is written soon after it is
+    // made, on the thread that owns the settings.
+    void setWriteFailureListener(std::function<void()> listener);
 
 private:
     QVariant read(const QString& key, const QVariant& fallback) const;
+    void writePending();
     void write(const QString& key, const QVariant& value) const;
     // A logo key whose file is gone falls back to the stock logo of the language, and keeps it.
     QString logoPath(const QString& key) const;
@@ -127,6 +136,8 @@ private:
     std::unique_ptr<QSettings> settings_;
     QString folder_;
     bool writeFailureTaken_ = false;
+    mutable std::atomic<bool> writePending_{false};
+    std::function<void()> writeFailureListener_;
     mutable std::mutex mutex_;
 };
 

@@ -19,6 +19,17 @@
 #include <QtTest/QTest>
 #include <memory>
 
+#include <QCheckBox>
+#include <QListWidget>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DescriptorsExhausted.h"
+#include "QtTestEnvironment.h"
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
 #include "ModalBoxResponder.h"
@@ -32,6 +43,7 @@
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/path_resolver.h"
 #include "widgets/dialogs/PropertiesDialog.h"
+#include "widgets/docks/LogoDock.h"
 #include "widgets/footage/FootageListPanel.h"
 #include "widgets/footage/FootageListWidget.h"
 #include "widgets/player/PlayerCanvas.h"
@@ -123,6 +135,14 @@ QByteArray contentOf(const QString& path) {
 bool writeContent(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Writes the settings of a clip trimmed to start at `startMs` to a project file or autosave copy.
+bool saveTrimmed(const QString& clip, int64_t startMs, const QString& path) {
+    studio::ProjectSettings settings;
+    settings.setSource(clip);
+    settings.timeline().setTrimStart(startMs);
+    return settings.save(path);
 }
 
 // A saved project damaged as a disk, a crash or an editor would.
@@ -359,12 +379,7 @@ TEST_F(OpenSaveTest, ADamagedProjectIsToldAndKeptAsideBeforeTheNextSaveWritesOve
         const QString clip = generated(folder.filePath(row.name), true);
         ASSERT_FALSE(clip.isEmpty());
         const QString project = studio::ProjectManager::projectFileOf(clip);
-        {
-            studio::ProjectSettings saved;
-            saved.setSource(clip);
-            saved.timeline().setTrimStart(300);
-            ASSERT_TRUE(saved.save(project));
-        }
+        ASSERT_TRUE(saveTrimmed(clip, 300, project));
         const QByteArray damaged = row.damage(contentOf(project));
         ASSERT_TRUE(writeContent(project, damaged));
 
@@ -424,10 +439,7 @@ TEST_F(OpenSaveTest, ProjectsThatCannotBeOpenedAndAnUnreadableAutosaveCopyAreTol
     }
 
     // An autosave copy that cannot be read: said, set aside, and the saved project opens.
-    studio::ProjectSettings saved;
-    saved.setSource(clip);
-    saved.timeline().setTrimStart(300);
-    ASSERT_TRUE(saved.save(studio::ProjectManager::projectFileOf(clip)));
+    ASSERT_TRUE(saveTrimmed(clip, 300, studio::ProjectManager::projectFileOf(clip)));
     const QString copy = temporaryOf(clip);
     ASSERT_TRUE(writeContent(copy, "<project version=\"1.0.0\"><timel"));
     AnswerEach answers({"OK", "OK"});
@@ -442,7 +454,9 @@ TEST_F(OpenSaveTest, ProjectsThatCannotBeOpenedAndAnUnreadableAutosaveCopyAreTol
     window->setWindowModified(false);
 }
 
-TEST_F(OpenSaveTest, PreferencesThatCannotBeStoredAreWarnedOfOnce) {
+// The first failure of the run is told, whichever write meets it: a switch of the window, the
+// preferences, the window's state as it closes.
+TEST_F(OpenSaveTest, SettingsThatCannotBeStoredAreWarnedOfOnceWhicheverWriteFails) {
     shown();
     studio::WorkspaceSettings* settings = studio::WorkspaceSettings::instance();
     settings->sync();
@@ -451,22 +465,244 @@ TEST_F(OpenSaveTest, PreferencesThatCannotBeStoredAreWarnedOfOnce) {
     // A folder in the file's place: no write can succeed, even as root.
     QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file));
-    for (int time = 0; time < 2; ++time) {
-        SCOPED_TRACE(time);
-        settings->setMaxExporterThread(2 + time);
-        AnswerEach answers({"OK", "OK"});
-        action(*window, "action_preference_settings")->trigger();
+    const QString warning = "The settings could not be saved to " + file +
+                            ": Filename refers to a directory\nChanges will be lost when the program closes.";
+    {
+        // The bottom-logo switch: told as soon as its change is written out.
+        AnswerEach answers({"OK"});
+        auto* logoSwitch = window->findChild<studio::LogoDock*>()->findChild<QCheckBox*>();
+        ASSERT_NE(logoSwitch, nullptr);
+        const bool was = settings->defaultLogoEnabled();
+        logoSwitch->setChecked(!was);
+        EXPECT_EQ(settings->defaultLogoEnabled(), !was);
+        ASSERT_TRUE(vel_testing::PumpUntil([&] { return answers.shown > 0; })) << "the switch's write is told";
         EXPECT_TRUE(answers.responder.answered()) << answers.responder.error().toStdString();
-        if (time == 0) {
-            ASSERT_EQ(answers.shown, 2) << "the preferences, then the warning";
-            EXPECT_EQ(answers.texts.value(1), "The settings could not be saved to " + file +
-                                                  ".\nChanges will be lost when the program closes.");
-        } else {
-            EXPECT_EQ(answers.shown, 1) << "warned once";
-        }
+        EXPECT_EQ(answers.texts.value(0), warning);
+        logoSwitch->setChecked(was);
+    }
+    {
+        // The folders, the preferences and the window's state: not told again.
+        AnswerEach answers({"OK", "OK"});
+        settings->setLastVisitDir(folder.path());
+        QCoreApplication::processEvents();
+        action(*window, "action_preference_settings")->trigger();
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(answers.shown, 1) << answers.texts.join(" / ").toStdString();
     }
     QDir(file).removeRecursively();
     ASSERT_TRUE(writeContent(file, before));
+}
+
+// The disk fills up: the autosave copy cannot be written, which the user learns once, with why.
+TEST_F(OpenSaveTest, AnAutosaveThatFailsIsToldOnceWithTheReason) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString copy = temporaryOf(clip);
+    VelmoraStudio& w = open(clip);
+    trim(100);
+    {
+        // The settings' own pending changes go out first: the full disk is the autosave's.
+        QCoreApplication::processEvents();
+        AnswerEach answers({"OK", "OK"});
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit full = before;
+        full.rlim_cur = 0;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        autoSaveTick(w);
+        autoSaveTick(w);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const QString told = "The edits of " + clip + " could not be saved to its autosave copy " + copy +
+                             ": File too large\nThey would be lost if the program ended now. Save the project to "
+                             "keep them.";
+        // A setting written meanwhile meets the same full disk, and may be told too.
+        ASSERT_GE(answers.shown, 1);
+        EXPECT_EQ(answers.texts.value(0), told);
+        EXPECT_EQ(answers.texts.count(told), 1) << "told once";
+        EXPECT_TRUE(answers.responder.answered()) << answers.responder.error().toStdString();
+        EXPECT_EQ(answers.responder.seen().icon, int(QMessageBox::Warning));
+        EXPECT_FALSE(QFile::exists(copy));
+    }
+    // Room again: the copy is written, and a later failure is told again.
+    autoSaveTick(w);
+    EXPECT_TRUE(QFile::exists(copy));
+    w.setWindowModified(false);
+}
+
+// The descriptors run out just as the project file is opened: the file may be whole.
+TEST_F(OpenSaveTest, AProjectThatCannotBeOpenedIsToldStaysByteForByteAndNoSaveWritesOverIt) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString project = studio::ProjectManager::projectFileOf(clip);
+    ASSERT_TRUE(saveTrimmed(clip, 300, project));
+    const QByteArray bytes = contentOf(project);
+    shown();
+    // The clip's metadata is read beforehand, as the import does first.
+    studio::MetadataCache::instance()->resolveMetadata(clip);
+    const auto manager = app()->projectManager();
+    // The same load once with descriptors: a sanitizer's type checks need one the first time they
+    // meet a type.
+    studio::ProjectManager().loadProject(clip);
+    manager->isKept(project);
+    {
+        vel_testing::DescriptorsExhausted exhausted;
+        ASSERT_TRUE(exhausted.active());
+        manager->loadProject(clip);
+    }
+    AnswerEach answers({"OK"});
+    window->openFiles(clip);
+    ASSERT_EQ(answers.shown, 1) << answers.texts.join(" / ").toStdString();
+    EXPECT_EQ(answers.texts.value(0), "The project file " + project +
+                                          " could not be opened: Too many open files\nThe file opens without its "
+                                          "edits, and no save writes over that project.");
+    EXPECT_EQ(app()->currentFile(), clip);
+    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 0);
+    EXPECT_EQ(contentOf(project), bytes);
+    EXPECT_FALSE(QFile::exists(project + ".damaged"));
+
+    trim(450);
+    action(*window, "action_save_file")->trigger();
+    EXPECT_EQ(status(*window), "Failed to save project for " + clip);
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(contentOf(project), bytes) << "no save writes over it";
+    EXPECT_TRUE(QDir(QFileInfo(project).path()).entryList({"*.damaged*"}, QDir::Files).isEmpty());
+    window->setWindowModified(false);
+}
+
+TEST_F(OpenSaveTest, AnAutosaveCopyOfANewerVersionIsKeptAndNotWrittenOver) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    ASSERT_TRUE(saveTrimmed(clip, 300, studio::ProjectManager::projectFileOf(clip)));
+    const QString copy = temporaryOf(clip);
+    QByteArray newer = contentOf(studio::ProjectManager::projectFileOf(clip));
+    newer.replace("project version=\"1.0.0\"", "project version=\"1.2.0\"");
+    ASSERT_TRUE(newer.contains("1.2.0"));
+    ASSERT_TRUE(writeContent(copy, newer));
+
+    shown();
+    {
+        AnswerEach answers({"OK", "OK"});
+        window->openFiles(clip);
+        ASSERT_EQ(answers.shown, 2) << answers.texts.join(" / ").toStdString();
+        EXPECT_EQ(answers.texts.value(1), "The autosave copy " + copy +
+                                              " was written by another version of the program. It is kept as it is; "
+                                              "the saved project is used instead.");
+    }
+    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 300);
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(contentOf(copy), newer);
+    EXPECT_FALSE(QFile::exists(copy + ".damaged"));
+
+    // Edited, autosaved, saved and discarded: the newer copy is never written over or removed.
+    trim(500);
+    {
+        AnswerEach answers({"OK"});
+        autoSaveTick(*window);
+        EXPECT_EQ(answers.shown, 1) << "the autosave is told that it could not keep the edits";
+    }
+    action(*window, "action_save_file")->trigger();
+    EXPECT_EQ(status(*window), clip + " saved");
+    trim(600);
+    ModalBoxResponder discard;
+    discard.arm("Discard");
+    EXPECT_TRUE(window->maybeSave());
+    EXPECT_EQ(contentOf(copy), newer);
+}
+
+TEST_F(OpenSaveTest, EveryRestoredFileOfAnImportIsSavedOrDiscardedAndTheNextStartAsksNothing) {
+    const QString first = generated(folder.filePath("first"), true);
+    const QString second = generated(folder.filePath("second"), true);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    // Both were edited and autosaved before a crash.
+    ASSERT_TRUE(saveTrimmed(first, 200, temporaryOf(first)));
+    ASSERT_TRUE(saveTrimmed(second, 400, temporaryOf(second)));
+
+    shown();
+    {
+        AnswerEach answers({"OK", "OK"});
+        window->footageImported({first, second});
+        ASSERT_EQ(answers.shown, 2) << answers.texts.join(" / ").toStdString();
+        EXPECT_TRUE(answers.responder.answered()) << answers.responder.error().toStdString();
+    }
+    ASSERT_EQ(app()->currentFile(), first);
+    EXPECT_TRUE(window->isWindowModified());
+    action(*window, "action_save_file")->trigger();
+    EXPECT_FALSE(QFile::exists(temporaryOf(first)));
+
+    // The second file's restored edits wait for their save or discard as the first's did.
+    auto* list = window->findChild<studio::FootageListWidget*>();
+    ASSERT_NE(list, nullptr);
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (item->data(studio::FootageListWidget::kPathRole).toString() == second) list->onItemDoubleClicked(item);
+    }
+    ASSERT_EQ(app()->currentFile(), second);
+    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 400);
+    EXPECT_TRUE(window->isWindowModified());
+    {
+        ModalBoxResponder discard;
+        discard.arm("Discard");
+        EXPECT_TRUE(window->maybeSave());
+        EXPECT_TRUE(discard.answered());
+    }
+    EXPECT_FALSE(QFile::exists(temporaryOf(second)));
+
+    // The next start asks nothing.
+    window.reset();
+    app()->projectManager()->removeAllProjects();
+    AnswerEach none({});
+    shown().footageImported({first, second});
+    EXPECT_EQ(none.shown, 0) << none.texts.join(" / ").toStdString();
+    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 200);
+}
+
+// Another instance holds the clip open: a process of its own with the clip's open mark locked.
+TEST_F(OpenSaveTest, AClipOpenInAnotherInstanceIsWarnedOf) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString mark = studio::ProjectManager::openMarkOf(clip);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(mark).path()));
+    const QByteArray markPath = QFile::encodeName(mark);
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        // Only plain system calls between fork and the end of the child.
+        const int fd = ::open(markPath.constData(), O_RDWR | O_CREAT, 0600);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    ASSERT_GT(other, 0);
+    close(ready[1]);
+    pollfd waiting{ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool holding = poll(&waiting, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    {
+        AnswerEach answers({"OK"});
+        if (holding) open(clip);
+        kill(other, SIGKILL);
+        waitpid(other, nullptr, 0);
+        ASSERT_TRUE(holding);
+        ASSERT_EQ(answers.shown, 1);
+        EXPECT_EQ(answers.texts.value(0), clip +
+                                              " is open in another instance of Velmora Studio as well. Edits saved "
+                                              "in one are saved over by the other: keep it open in one of them "
+                                              "only.");
+        EXPECT_EQ(app()->currentFile(), clip);
+    }
+    // The other instance has ended: opened again, the clip is its own.
+    window.reset();
+    app()->projectManager()->removeAllProjects();
+    AnswerEach none({});
+    open(clip);
+    EXPECT_EQ(none.shown, 0) << none.texts.join(" / ").toStdString();
 }
 
 TEST_F(OpenSaveTest, FailedSaveKeepsTheEditsAndClosingAsksAgain) {

@@ -45,8 +45,17 @@ public:
         settings.setValue(key, value);
     }
 
-    std::unique_ptr<QProcess> start(const QMap<QString, QString>& extraEnv = {}, const QStringList& args = {}) {
+    std::unique_ptr<QProcess> start(const QMap<QString, QString>& extraEnv = {}, const QStringList& args = {},
+                                    const QString& program = STUDIO_PROGRAM) {
         auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment(extraEnv));
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(program, args);
+        EXPECT_TRUE(process->waitForStarted(20000));
+        return process;
+    }
+
+    QProcessEnvironment environment(const QMap<QString, QString>& extraEnv = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home_.path());
         env.insert("XDG_DATA_HOME", home_.filePath("data"));
@@ -56,11 +65,7 @@ public:
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.remove("VELMORA_INSTALL_LOCATION");
         for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) env.insert(it.key(), it.value());
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QString(STUDIO_PROGRAM), args);
-        EXPECT_TRUE(process->waitForStarted(20000));
-        return process;
+        return env;
     }
 
     // The day's log (the only one in the log folder).
@@ -504,6 +509,43 @@ TEST(Program, AStartRemovesTheTemporaryOfAnExportKilledWithItsProcessAndNoFileOf
     EXPECT_TRUE(window.sendKeys("ctrl+q"));
     ASSERT_TRUE(finishes(*program));
     EXPECT_TRUE(home.log().contains("Removed the temporary of an ended export: " + temporary));
+}
+
+// Two instances share one home: the first's export runs (a stand-in that holds its note as an
+// export thread does), and a second starts from a copy of the program at another path.
+TEST(Program, AnInstanceStartedFromACopyElsewhereKeepsTheRunningExportOfAnotherWhole) {
+    ProgramHome home;
+    QTemporaryDir output;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(output.isValid() && elsewhere.isValid());
+    const QString temporary = output.filePath(".clip.mp4.part");
+    QProcess first;
+    first.setProcessEnvironment(home.environment());
+    first.start(STUDIO_EXPORT_HOLDER, {temporary});
+    ASSERT_TRUE(first.waitForStarted(20000));
+    ASSERT_TRUE(first.waitForReadyRead(20000));
+    ASSERT_EQ(first.readLine(), "ready\n");
+    const QString notes = home.dataFolder() + "/exports";
+    ASSERT_EQ(QDir(notes).entryList(QDir::Files).size(), 1);
+
+    const QString copy = elsewhere.filePath("VelmoraStudio");
+    ASSERT_TRUE(QFile::copy(STUDIO_PROGRAM, copy));
+    auto second = home.start({}, {}, copy);
+    vel_testing::XServerWindow window;
+    ASSERT_TRUE(window.connected());
+    ASSERT_TRUE(window.find(kTitle, second->processId())) << second->readAll().toStdString();
+    EXPECT_TRUE(QFile::exists(temporary)) << "the running export's file is kept";
+    EXPECT_EQ(QDir(notes).entryList(QDir::Files).size(), 1) << "and its note";
+    EXPECT_TRUE(window.sendKeys("ctrl+q"));
+    ASSERT_TRUE(finishes(*second));
+    EXPECT_FALSE(home.log().contains("Removed the temporary of an ended export"));
+
+    first.closeWriteChannel();
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+    QFile written(temporary);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "the first half, the second half") << "written whole";
 }
 
 TEST(Program, RunCommandWithoutADisplaySaysSoInOneLineAndEndsWithOne) {

@@ -33,6 +33,10 @@
         <source>Error: %1</source>
         <translation>错误：%1</translation>
     </message>
+    <message>
+        <source>it could not be read when the file was opened, and is kept as it is</source>
+        <translation>打开文件时无法读取它，已原样保留</translation>
+    </message>
 </context>
 <context>
     <name>VelmoraStudio</name>
@@ -1813,10 +1817,36 @@ Do you want to abort?</source>
         <translation>损坏的文件已另存为 %1。</translation>
     </message>
     <message>
-        <source>The settings could not be saved to %1.
+        <source>%1 is open in another instance of Velmora Studio as well. Edits saved in one are saved over by the other: keep it open in one of them only.</source>
+        <translation>%1 也在另一个 Velmora Studio 实例中打开。一个实例保存的编辑会被另一个覆盖：请只在其中一个实例中打开它。</translation>
+    </message>
+    <message>
+        <source>The autosave copy %1 could not be opened: %2
+It is kept as it is; the saved project is used instead.</source>
+        <translation>无法打开自动保存副本 %1：%2
+它已原样保留；改用已保存的项目。</translation>
+    </message>
+    <message>
+        <source>The autosave copy %1 was written by another version of the program. It is kept as it is; the saved project is used instead.</source>
+        <translation>自动保存副本 %1 由另一版本的程序写入。它已原样保留；改用已保存的项目。</translation>
+    </message>
+    <message>
+        <source>The project file %1 could not be opened: %2
+The file opens without its edits, and no save writes over that project.</source>
+        <translation>无法打开项目文件 %1：%2
+文件将不带其编辑打开，任何保存都不会覆盖该项目。</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1: %2
 Changes will be lost when the program closes.</source>
-        <translation>无法将设置保存到 %1。
+        <translation>无法将设置保存到 %1：%2
 程序关闭后更改将丢失。</translation>
+    </message>
+    <message>
+        <source>The edits of %1 could not be saved to its autosave copy %2: %3
+They would be lost if the program ended now. Save the project to keep them.</source>
+        <translation>%1 的编辑无法保存到其自动保存副本 %2：%3
+如果程序此时结束，这些编辑将丢失。请保存项目以保留它们。</translation>
     </message>
 </context>
 <context>

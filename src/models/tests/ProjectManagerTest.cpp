@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "DescriptorsExhausted.h"
 #include "LogCapture.h"
 #include "ModelsFootage.h"
 #include "SettingsFields.h"
@@ -188,8 +189,18 @@ TEST_F(ProjectManagerTest, AutosaveRestoresTheEditAndADamagedCopyFallsBackToTheS
     EXPECT_TRUE(damaged.loadProject(clip));
     EXPECT_EQ(damaged.getProject(clip)->timeline().trimStart(), 123);
 
+    // A whole copy of a newer version is not ours to read, nor to write over.
     writeFile(temporary, withVersion("1.0.1"));
-    EXPECT_EQ(damaged.createProject(clip, temporary), nullptr);
+    int result = -1;
+    QString openError = "unset";
+    EXPECT_EQ(damaged.createProject(clip, temporary, &result, &openError), nullptr);
+    EXPECT_EQ(result, ProjectSettings::NewerVersion);
+    EXPECT_TRUE(openError.isEmpty());
+    EXPECT_TRUE(damaged.isKept(temporary));
+    QString error;
+    EXPECT_FALSE(damaged.saveTemporaryProject(clip, temporary, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(temporary), withVersion("1.0.1"));
     EXPECT_EQ(damaged.createProject(clip, folder_.filePath("absent.temp")), nullptr);
     EXPECT_EQ(damaged.createProject(QString(), temporary), nullptr);
     EXPECT_EQ(damaged.createProject(clip, QString()), nullptr);
@@ -293,6 +304,61 @@ TEST_F(ProjectManagerTest, ADamagedProjectIsReportedAndSetAsideBeforeASaveOverwr
     EXPECT_EQ(taken[0].setAsidePath, project + ".damaged.2");
     EXPECT_EQ(readFile(project + ".damaged"), "an earlier damage");
     EXPECT_EQ(readFile(project + ".damaged.2"), "<project");
+}
+
+TEST_F(ProjectManagerTest, AProjectThatCannotBeOpenedStaysAsItIsAndNoSaveWritesOverIt) {
+    const QByteArray whole = readFile(PROJECT_FILES_DIR "/full.velprj");
+    const QString clip = media("clip.mp4");
+    const QString project = projectFile(clip);
+    writeFile(project, whole);
+    const QString temporary = PathResolver::temporaryProjectPath(project);
+
+    // The descriptors run out as the project is opened, as they can in a busy program.
+    ProjectManager manager;
+    {
+        vel_testing::DescriptorsExhausted exhausted;
+        ASSERT_TRUE(exhausted.active());
+        ASSERT_TRUE(manager.loadProject(clip));
+    }
+    const auto taken = manager.takeDamagedProjects();
+    ASSERT_EQ(taken.size(), 1);
+    EXPECT_EQ(taken[0].projectPath, project);
+    EXPECT_EQ(taken[0].openError, "Too many open files");
+    EXPECT_TRUE(taken[0].setAsidePath.isEmpty());
+    EXPECT_EQ(readFile(project), whole);
+    EXPECT_FALSE(QFileInfo::exists(project + ".damaged"));
+
+    // The clip has settings without the file's edits; a save does not write them over the file,
+    // and the autosave copy keeps them.
+    const auto settings = manager.getProject(clip);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->timeline().recording().keyframes().isEmpty());
+    settings->timeline().setTrimStart(77);
+    QString error;
+    EXPECT_FALSE(manager.saveProject(clip, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(project), whole);
+    EXPECT_TRUE(manager.saveTemporaryProject(clip, temporary));
+
+    // Loaded again once it opens, the file reads as it was written.
+    manager.removeProject(clip);
+    EXPECT_EQ(manager.getProject(clip)->timeline().recording().keyframes().size(), 2);
+    EXPECT_TRUE(manager.takeDamagedProjects().isEmpty());
+    EXPECT_TRUE(manager.saveProject(clip));
+}
+
+TEST_F(ProjectManagerTest, AClipOpenInAnotherManagerIsToldAndItsMarkGoesWithTheClip) {
+    const QString clip = media("clip.mp4");
+    const QString other = media("other.mp4");
+    // Locks of two open files of one process conflict as those of two processes do.
+    ProjectManager first;
+    ProjectManager second;
+    EXPECT_TRUE(first.keepOpen({clip, other}).isEmpty());
+    EXPECT_EQ(second.keepOpen({clip}), QStringList{clip});
+    EXPECT_TRUE(first.keepOpen({other}).isEmpty());
+    EXPECT_TRUE(second.keepOpen({clip}).isEmpty()) << "closed in the first, it is free";
+    EXPECT_EQ(first.keepOpen({clip, other}), QStringList{clip});
+    EXPECT_TRUE(QFileInfo(ProjectManager::openMarkOf(clip)).isFile());
 }
 
 TEST_F(ProjectManagerTest, SameNamedClipsInTwoFoldersKeepTheirOwnProjects) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -122,31 +124,34 @@ TEST(ExportRecordTest, TheTemporariesOfAKilledExportGoAtTheNextStartAndNothingEl
     EXPECT_TRUE(QDir(ExportRecord::folder()).entryList(QDir::Files).isEmpty());
 }
 
-// Where the process table tells nothing, as on a system without one, a process that exists keeps
-// its export's files whatever program it runs; one that is gone leaves them to be removed.
-TEST(ExportRecordTest, WithoutAProcessTableALivingProcessKeepsItsFiles) {
-    const QString out = QString::fromStdString(vel_testing::scratch("export_table"));
-    const QString table = QString::fromStdString(vel_testing::scratch("export_empty_table"));
+// An export of another instance runs on: started from a copy of the program at another path, it
+// holds its note, and the clean-up of this process's start leaves its temporary whole.
+TEST(ExportRecordTest, AnExportOfAnInstanceStartedFromAnotherPathIsLeftWhole) {
+    const QString out = QString::fromStdString(vel_testing::scratch("export_elsewhere"));
     ASSERT_TRUE(QDir().mkpath(out));
-    ASSERT_TRUE(QDir().mkpath(table));
     QDir(ExportRecord::folder()).removeRecursively();
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath("studio_export_holder");
+    ASSERT_TRUE(QFile::copy(EXPORT_HOLDER, copy));
 
-    const QString alive = out + "/.alive.mp4.part";
-    const pid_t other = exportingChild(alive, true);
-    ASSERT_GT(other, 0);
-    const QString gone = out + "/.gone.mp4.part";
-    const pid_t dead = exportingChild(gone, false);
-    ASSERT_GT(dead, 0);
-    killAndReap(dead);
+    const QString temporary = out + "/.clip.mp4.part";
+    QProcess other;
+    other.start(copy, {temporary});
+    ASSERT_TRUE(other.waitForStarted(20000));
+    ASSERT_TRUE(other.waitForReadyRead(20000));
+    ASSERT_EQ(other.readLine(), "ready\n");
+    EXPECT_EQ(QDir(ExportRecord::folder()).entryList(QDir::Files).size(), 1);
 
-    QStringList removed = ExportRecord::removeStale(table);
-    removed.sort();
-    EXPECT_EQ(removed, (QStringList{gone, gone + ".part-" + QString::number(dead) + "-0"}));
-    EXPECT_TRUE(QFileInfo::exists(alive));
-    // The real table tells that the id now runs another program.
-    EXPECT_EQ(ExportRecord::removeStale().size(), 2);
-    EXPECT_FALSE(QFileInfo::exists(alive));
-    killAndReap(other);
+    EXPECT_TRUE(ExportRecord::removeStale().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(temporary));
+    EXPECT_EQ(QDir(ExportRecord::folder()).entryList(QDir::Files).size(), 1) << "its note stays";
+
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(20000));
+    EXPECT_EQ(other.exitCode(), 0);
+    QFile written(temporary);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "the first half, the second half");
     EXPECT_TRUE(QDir(ExportRecord::folder()).entryList(QDir::Files).isEmpty());
 }
 

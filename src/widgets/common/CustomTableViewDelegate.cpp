@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolTip>
 
 namespace {
@@ -68,6 +69,18 @@ void CustomTableViewDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     if (index.row() == hoverRow_) {
         cell.state |= QStyle::State_MouseOver;
     }
+    if (index.column() == kStatusColumn) {
+        // The view elides names at their left, so that the file's own name shows; a status
+        // elided so would show the file it names and hide why its task failed.
+        QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        const int width = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).width() -
+                          2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1);
+        cell.text = fittedStatus(cell.text, cell.fontMetrics, width);
+        cell.textElideMode = Qt::ElideRight;
+        // Drawn from the option: the style draws the cell's own text.
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        return;
+    }
     QStyledItemDelegate::paint(painter, cell, index);
 
     if (index.column() != kOperationColumn) {
@@ -90,6 +103,16 @@ void CustomTableViewDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         QPushButton* widget = carrier(i);
         widget->style()->drawControl(QStyle::CE_PushButton, &button, painter, widget);
     }
+}
+
+QString CustomTableViewDelegate::fittedStatus(const QString& text, const QFontMetrics& metrics, int width) {
+    const int split = text.lastIndexOf(QLatin1String(": /"));
+    if (split < 0 || metrics.horizontalAdvance(text) <= width) return text;
+    const QString head = text.left(split + 2);
+    const int room = width - metrics.horizontalAdvance(head);
+    // Without room for a useful part of the path, the reason alone is shown as far as it fits.
+    if (room < metrics.horizontalAdvance(QStringLiteral("/\u2026/file.mp4"))) return text;
+    return head + metrics.elidedText(text.mid(split + 2), Qt::ElideMiddle, room);
 }
 
 bool CustomTableViewDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,

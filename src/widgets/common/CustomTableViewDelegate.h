@@ -1,9 +1,10 @@
 // Delegate of the export task list: highlights the row under the mouse and draws picture
 // buttons in the operation column (open in folder, delete, and retry when a third tool tip
 // exists), with hover and pressed looks, tool tips and a pointing-hand cursor; a click on a
-// button becomes a signal with the row's index.
+// button becomes a signal with the row's index. A status too long for its cell keeps its start.
 #pragma once
 
+#include <QFontMetrics>
 #include <QModelIndex>
 #include <QPoint>
 #include <QPointer>
@@ -18,6 +19,12 @@ class CustomTableViewDelegate : public QStyledItemDelegate {
 public:
     // The column that holds the buttons.
     static constexpr int kOperationColumn = 3;
+    // The column of the tasks' states and ends, whose reason is read from its start.
+    static constexpr int kStatusColumn = 2;
+
+    // A status in `width` pixels: from its start, and a path at its end ("…: /folder/file")
+    // elided in its middle when the text before it fits.
+    static QString fittedStatus(const QString& text, const QFontMetrics& metrics, int width);
 
     // The view is repainted when the hovered row changes.
     explicit CustomTableViewDelegate(QWidget* view, QObject* parent = nullptr);

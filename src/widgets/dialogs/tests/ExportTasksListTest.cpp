@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <QFileInfo>
+#include <QPaintEngine>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -44,6 +47,46 @@ std::shared_ptr<PersistentExportParam> task(const QString& dest) {
     param->trimEnd = 15.0f;
     return param;
 }
+
+// A paint device that keeps the texts drawn on it, as the text items reach its engine.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(const QSize& size) : size_(size) {}
+    ~TextRecorder() override = default;
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const QStringList& texts() const { return engine_.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth: return size_.width();
+            case PdmHeight: return size_.height();
+            case PdmDepth: return 32;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY: return 96;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+            default: return 1000;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+        QStringList texts;
+    };
+    QSize size_;
+    mutable Engine engine_;
+};
 
 class ExportTasksListTest : public ::testing::Test {
 protected:
@@ -282,6 +325,44 @@ TEST_F(ExportTasksListTest, NamesThatDifferOnlyAtTheEndLookDifferent) {
     ASSERT_EQ(first.size(), second.size());
     EXPECT_NE(shown.copy(first), shown.copy(second));
     saveGrab(list.get(), "tasks_jpg_and_dng");
+}
+
+// A failed row reads from its reason, not from the end of the file name its reason ends with, and
+// its tool tip holds the whole reason.
+TEST_F(ExportTasksListTest, AFailedRowShowsItsReasonFromTheStartAndWholeInItsToolTip) {
+    const QString reason =
+        "The source file ended early (53 of 90 frames): /media/someone/card/DCIM/Camera01/VID_20260104_120003_00_001.velv";
+    ASSERT_TRUE(list->addTask(task("/out/long.mp4")));
+    list->onExportFinished("/out/long.mp4", vel::Exporter::kError, -1, reason);
+    ASSERT_TRUE(showAndWait(list.get()));
+    auto* table = list->findChild<QTableView*>("exportTasksTable");
+    const QRect longCell = table->visualRect(model()->index(0, 2));
+    ASSERT_LT(longCell.width(), QFontMetrics(table->font()).horizontalAdvance("Error: " + reason)) << "not elided";
+
+    // What the table draws in the status cell, as the painter is handed its text.
+    const auto drawnStatus = [&] {
+        TextRecorder drawn(table->viewport()->size());
+        table->viewport()->render(&drawn, QPoint(), QRegion(table->visualRect(model()->index(0, 2))));
+        return drawn.texts().join(" / ");
+    };
+    EXPECT_TRUE(drawnStatus().startsWith("Error: The source file")) << drawnStatus().toStdString();
+    saveGrab(list.get(), "tasks_failed_row");
+
+    // Wide enough for the reason, the path gives way in its middle and the file's name stays.
+    table->setColumnWidth(2, QFontMetrics(table->font()).horizontalAdvance("Error: " + reason) - 40);
+    QCoreApplication::processEvents();
+    const QString wide = drawnStatus();
+    EXPECT_TRUE(wide.startsWith("Error: The source file ended early (53 of 90 frames): /")) << wide.toStdString();
+    EXPECT_TRUE(wide.endsWith("_00_001.velv")) << wide.toStdString();
+    EXPECT_TRUE(wide.contains(QChar(0x2026))) << wide.toStdString();
+    table->setColumnWidth(2, 200);
+
+    // The pointer rests on the cell: the tool tip says why, whole.
+    QHelpEvent help(QEvent::ToolTip, longCell.center(), table->viewport()->mapToGlobal(longCell.center()));
+    QCoreApplication::sendEvent(table->viewport(), &help);
+    EXPECT_TRUE(PumpUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), reason);
+    QToolTip::hideText();
 }
 
 // Rows beyond the table's height: each new one is scrolled into view as it is added.
