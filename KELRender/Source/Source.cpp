@@ -178,7 +178,11 @@ std::shared_ptr<Stabilizer> Source::BuildSequenceStabilizer(Asset& asset, const 
             stabilizer->SetSweepTime(static_cast<float>(sweep));
         }
     }
-    if (options.loadNow) stabilizer->LoadData();
+    if (options.loadNow) {
+        stabilizer->LoadData();
+        // The samples are judged as they load; a block broken as a whole gives no stabiliser.
+        if (stabilizer->Refused()) return nullptr;
+    }
     return stabilizer;
 }
 
