@@ -284,8 +284,7 @@ std::shared_ptr<GyroRawData> Asset::GetGyroRawData(bool fileBacked) {
     auto screen = ScreenFor(parser->Samples().size(), timeOffset);
     if (!screen) return nullptr;
     return std::make_shared<FixedGyroRawData>(
-        kind, timeOffset, std::make_shared<MemoryBuffer<RawGyroItem>>(std::move(parser->Samples())),
-        std::move(screen));
+        kind, timeOffset, std::make_shared<MemoryBuffer<RawGyroItem>>(std::move(parser->Samples())), std::move(screen));
 }
 
 std::shared_ptr<ExposureRawData> Asset::GetExposureRawData(bool fileBacked) {

@@ -25,6 +25,9 @@ constexpr double kMostAccel = 1000.0;  // g, or m/s^2 for cameras that log so
 constexpr int64_t kMostGapMs = 1000;
 // A jump in time is a hole in the record when this many samples in a row bear it out.
 constexpr size_t kConfirming = 3;
+// Held stretches are stepped over at most this far apart (the orientation filter takes half a
+// second and more for a gap it does not step over).
+constexpr int64_t kHoldStepMs = 450;
 
 bool Within(double v, double most) { return std::isfinite(v) && std::fabs(v) <= most; }
 
@@ -136,8 +139,10 @@ void GyroSampleScreen::Keep(const GyroSample& s, int64_t index, bool hole, std::
     if (gap_.open || hole) {
         const GyroStretch stretch{hasLast_ ? last_.timestamp : GyroStretch::kStart, s.timestamp, gap_.samples};
         if (hasLast_) {
-            // The camera's turn over the stretch is unknown: none is taken for it.
-            Append(WithoutRotation(last_), kept);
+            // The camera's turn over the stretch is unknown: none is taken for it. Stand-ins within
+            // the filter's gap keep it stepping, so the readings after the stretch level it again.
+            GyroSample standIn = WithoutRotation(last_);
+            for (; standIn.timestamp < s.timestamp; standIn.timestamp += kHoldStepMs) Append(standIn, kept);
             Append(WithoutRotation(s), kept);
             if (s.timestamp - last_.timestamp > kMostHoldMs) {
                 Refuse(Seconds(s.timestamp - last_.timestamp) + " of motion from sample " +
@@ -185,8 +190,8 @@ void GyroSampleScreen::TakeOne(const GyroSample& s, std::vector<uint8_t>* kept) 
 
 void GyroSampleScreen::Finish(std::vector<uint8_t>* kept) {
     kept->clear();
-    // A short block bears itself out.
-    if (!hasLast_ && pending_.size() >= 2) {
+    // A short block bears itself out; a lone sample is no sequence to judge.
+    if (!hasLast_ && (pending_.size() >= 2 || (seen_ == 1 && pending_.size() == 1))) {
         const Gap after = gap_;
         for (const Pending& p : pending_) {
             gap_ = p.before;
@@ -207,7 +212,7 @@ void GyroSampleScreen::Finish(std::vector<uint8_t>* kept) {
         // One sample, or none, is no sequence to judge.
         if (fault_.empty() && seen_ >= 2 && kept_ < 2) {
             fault_ = "no two samples a camera records" + first;
-        } else if (fault_.empty() && seen_ >= 2 && leftOut_ * 10 > seen_) {
+        } else if (fault_.empty() && seen_ >= 2 && leftOut_ * 4 > seen_) {
             fault_ = std::to_string(leftOut_) + " of " + std::to_string(seen_) + " samples are damaged" + first;
         } else if (!fault_.empty() && !firstReason_.empty() && fault_.find(firstReason_) == std::string::npos) {
             fault_ += first;
@@ -220,8 +225,8 @@ void GyroSampleScreen::Finish(std::vector<uint8_t>* kept) {
         LLOG(WARNING) << "motion data of " << name_ << " is damaged (" << fault << "), not stabilised";
     } else if (!LeftOut().empty()) {
         LLOG(WARNING) << "motion data of " << name_ << " is damaged"
-                      << (firstReason_.empty() ? std::string() : " (" + firstReason_ + ")") << " from "
-                      << Describe() << ": the orientation is held across";
+                      << (firstReason_.empty() ? std::string() : " (" + firstReason_ + ")") << " from " << Describe()
+                      << ": the orientation is held across";
     }
 }
 

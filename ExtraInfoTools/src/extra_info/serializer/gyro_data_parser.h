@@ -42,7 +42,7 @@ struct GyroStretch {
 // after it (a jump they bear out is a hole in the record). Across each stretch left out the
 // orientation is held: two samples without rotation, at the sound times on either side, stand in
 // for it. The block is broken as a whole when its bytes are not whole samples, a stretch lasts more
-// than kMostHoldMs, more than a tenth of its samples are left out, or fewer than two are sound.
+// than kMostHoldMs, more than a quarter of its samples are left out, or fewer than two are sound.
 // Take and Finish run on one thread; the verdict may be read from any.
 class GyroSampleScreen {
 public:

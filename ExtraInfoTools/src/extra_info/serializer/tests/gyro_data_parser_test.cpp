@@ -50,7 +50,8 @@ TEST(GyroSampleTest, LayoutIsTimestampThenAccelerationsThenRates) {
 // A camera's run of samples: 2 ms apart, gravity along z, a slow turn.
 std::vector<GyroSample> CameraRun(size_t n) {
     std::vector<GyroSample> run;
-    for (size_t i = 0; i < n; ++i) run.push_back(GyroSample{3600000 + int64_t(i) * 2, 0.01, -0.02, 0.99, 0.3, -0.1, 0.05});
+    for (size_t i = 0; i < n; ++i)
+        run.push_back(GyroSample{3600000 + int64_t(i) * 2, 0.01, -0.02, 0.99, 0.3, -0.1, 0.05});
     return run;
 }
 
@@ -112,17 +113,46 @@ TEST(GyroSampleScreenTest, LeavesOutWhatNoCameraRecordsAndRefusesOnlyABrokenBloc
         {"rate no gyroscope reaches", [](auto& s) { s[9].gx = 1e190; }, 0, {9}, "0.02 s to 0.02 s", ""},
         {"time goes back", [](auto& s) { s[6].timestamp -= 20; }, 0, {6}, "0.01 s to 0.01 s", ""},
         {"time jumps", [](auto& s) { s[8].timestamp = 0x6F6C20776F726220; }, 0, {8}, "0.01 s to 0.02 s", ""},
-        {"a hole of a second and a half", [](auto& s) { for (size_t i = 40; i < s.size(); ++i) s[i].timestamp += 1500; },
-         0, {}, "0.08 s to 1.58 s", ""},
-        {"the first sample's time", [](auto& s) { s[0].timestamp = 0x2065687420657265; }, 0, {0}, "the start to 0.00 s",
+        {"a hole of a second and a half",
+         [](auto& s) {
+             for (size_t i = 40; i < s.size(); ++i) s[i].timestamp += 1500;
+         },
+         0,
+         {},
+         "0.08 s to 1.58 s",
+         ""},
+        {"the first sample's time",
+         [](auto& s) { s[0].timestamp = 0x2065687420657265; },
+         0,
+         {0},
+         "the start to 0.00 s",
          ""},
         {"the last sample's readings", [&](auto& s) { s.back().az = nan; }, 0, {99}, "0.20 s to the end", ""},
         {"bytes past the last sample", [](auto&) {}, 13, {}, "", "not a whole number"},
-        {"a hole of four seconds", [](auto& s) { for (size_t i = 40; i < s.size(); ++i) s[i].timestamp += 4000; }, 0,
-         {}, "0.08 s to 4.08 s", "4.00 s of motion from sample 40 are damaged or missing"},
-        {"every fifth sample", [&](auto& s) { for (size_t i = 0; i < s.size(); i += 5) s[i].gx = nan; }, 0,
-         {0, 5, 10}, "", "20 of 100 samples are damaged (first: sample 0: rotation rate"},
-        {"all of them", [&](auto& s) { for (auto& x : s) x.ay = inf; }, 0, {}, "", "no two samples a camera records"},
+        {"a hole of four seconds",
+         [](auto& s) {
+             for (size_t i = 40; i < s.size(); ++i) s[i].timestamp += 4000;
+         },
+         0,
+         {},
+         "0.08 s to 4.08 s",
+         "4.00 s of motion from sample 40 are damaged or missing"},
+        {"every third sample",
+         [&](auto& s) {
+             for (size_t i = 0; i < s.size(); i += 3) s[i].gx = nan;
+         },
+         0,
+         {0, 3, 6},
+         "",
+         "34 of 100 samples are damaged (first: sample 0: rotation rate"},
+        {"all of them",
+         [&](auto& s) {
+             for (auto& x : s) x.ay = inf;
+         },
+         0,
+         {},
+         "",
+         "no two samples a camera records"},
     };
     for (const auto& c : cases) {
         for (size_t chunk : {size_t{100}, size_t{7}, size_t{1}}) {
@@ -147,11 +177,12 @@ TEST(GyroSampleScreenTest, LeavesOutWhatNoCameraRecordsAndRefusesOnlyABrokenBloc
             std::vector<GyroSample> expected;
             for (size_t i = 0; i < run.size(); ++i) {
                 if (std::find(c.leftOut.begin(), c.leftOut.end(), i) != c.leftOut.end()) continue;
-                if (!expected.empty() && !screened.stretches.empty() &&
-                    screened.stretches[0].to == run[i].timestamp && screened.stretches[0].from != GyroStretch::kStart) {
+                if (!expected.empty() && !screened.stretches.empty() && screened.stretches[0].to == run[i].timestamp &&
+                    screened.stretches[0].from != GyroStretch::kStart) {
+                    // Stepped over at most 450 ms apart.
                     GyroSample a = expected.back(), b = run[i];
                     a.gx = a.gy = a.gz = b.gx = b.gy = b.gz = 0;
-                    expected.push_back(a);
+                    for (; a.timestamp < b.timestamp; a.timestamp += 450) expected.push_back(a);
                     expected.push_back(b);
                 }
                 expected.push_back(run[i]);
