@@ -203,6 +203,7 @@ std::shared_ptr<Stabilizer> Source::CreateSingleGyroStabilizer(Asset& asset,
 
 std::shared_ptr<Stabilizer> Source::CreateStabilizer(Asset& asset) {
     if (auto sequence = CreateSequenceStabilizer(asset, false)) return sequence;
+    if (asset.IsVideo()) return nullptr;
     SingleGyroStabilizerOptions options;
     options.skipMode = true;
     return CreateSingleGyroStabilizer(asset, options);

@@ -67,16 +67,10 @@ std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(kelrender::Ass
 
 std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Build(kelrender::Asset& asset) {
     if (!asset.GetCamera()) return nullptr;
-    std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateSequenceStabilizer(asset, false);
-    if (stabilizer) {
-        if (asset.IsVideo()) SetVideoTiming(asset, *stabilizer->AsSequence());
-        return stabilizer;
-    }
-    if (asset.IsVideo()) return nullptr;
-    kelrender::SingleGyroStabilizerOptions options;
-    options.skipMode = true;
-    options.mode = 0;
-    return kelrender::Source::CreateSingleGyroStabilizer(asset, options);
+    // The render core decides what a file without usable samples is drawn with.
+    std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateStabilizer(asset);
+    if (stabilizer && stabilizer->AsSequence() && asset.IsVideo()) SetVideoTiming(asset, *stabilizer->AsSequence());
+    return stabilizer;
 }
 
 std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::ForRender(

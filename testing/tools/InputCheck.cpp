@@ -50,4 +50,16 @@ std::string MissingOtherLens(const std::string& path, int width, int height, boo
     return "the other lens's file of the recording is missing: " + other;
 }
 
+std::string MotionDataNote(const std::string& tool, const std::string& path, bool stabilised, const std::string& fault,
+                           const std::string& gaps) {
+    if (!stabilised && !fault.empty()) {
+        return tool + ": motion data of " + path + " is damaged (" + fault + "): not stabilised";
+    }
+    if (stabilised && !gaps.empty()) {
+        return tool + ": motion data of " + path + " is damaged from " + gaps +
+               ": stabilised from the rest, the orientation held across";
+    }
+    return {};
+}
+
 }  // namespace vel_testing

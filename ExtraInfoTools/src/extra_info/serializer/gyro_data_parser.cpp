@@ -141,10 +141,16 @@ void GyroSampleScreen::Keep(const GyroSample& s, int64_t index, bool hole, std::
         if (hasLast_) {
             // The camera's turn over the stretch is unknown: none is taken for it. Stand-ins within
             // the filter's gap keep it stepping, so the readings after the stretch level it again.
+            // A stretch too long to hold refuses the block and gets none.
+            const bool held = s.timestamp - last_.timestamp <= kMostHoldMs;
             GyroSample standIn = WithoutRotation(last_);
-            for (; standIn.timestamp < s.timestamp; standIn.timestamp += kHoldStepMs) Append(standIn, kept);
+            Append(standIn, kept);
+            for (standIn.timestamp += kHoldStepMs; held && standIn.timestamp < s.timestamp;
+                 standIn.timestamp += kHoldStepMs) {
+                Append(standIn, kept);
+            }
             Append(WithoutRotation(s), kept);
-            if (s.timestamp - last_.timestamp > kMostHoldMs) {
+            if (!held) {
                 Refuse(Seconds(s.timestamp - last_.timestamp) + " of motion from sample " +
                        std::to_string(gap_.open ? gap_.first : index) + " are damaged or missing");
             }
