@@ -240,6 +240,7 @@ std::string Asset::GyroDataGaps() const {
 
 void Asset::ScreenGyroSamples() {
     const std::shared_ptr<GyroRawData> data = GetGyroRawData(true);
+    // In the chunks the file-backed stabiliser reads.
     if (data) data->ReadAll(65536, [](RawGyroItem*, size_t, int, bool&) {});
 }
 

@@ -97,6 +97,7 @@ bool GyroSampleScreen::TakeRegular(const uint8_t* samples, size_t count) {
         if ((hasLast_ || i > 0) && !Follows(previous, s)) return false;
         previous = s;
     }
+    if (kept_ == 0) firstKept_ = Read(samples, 0).timestamp;
     last_ = previous;
     hasLast_ = true;
     seen_ += static_cast<int64_t>(count);
@@ -160,6 +161,7 @@ void GyroSampleScreen::Keep(const GyroSample& s, int64_t index, bool hole, std::
         gap_ = Gap{};
     }
     Append(s, kept);
+    if (kept_ == 0) firstKept_ = s.timestamp;
     last_ = s;
     hasLast_ = true;
     ++kept_;
@@ -222,6 +224,18 @@ void GyroSampleScreen::Finish(std::vector<uint8_t>* kept) {
             fault_ = std::to_string(leftOut_) + " of " + std::to_string(seen_) + " samples are damaged" + first;
         } else if (!fault_.empty() && !firstReason_.empty() && fault_.find(firstReason_) == std::string::npos) {
             fault_ += first;
+        }
+        // A stretch at either end has no sound time beyond it: its samples at the sound ones'
+        // mean interval tell how long it lasts.
+        const double interval =
+            kept_ > 1 ? static_cast<double>(last_.timestamp - firstKept_) / static_cast<double>(kept_ - 1) : 0.0;
+        for (const GyroStretch& stretch : stretches_) {
+            if (!fault_.empty() || (stretch.from != GyroStretch::kStart && stretch.to != GyroStretch::kEnd)) continue;
+            const double lasts = static_cast<double>(stretch.samples) * interval;
+            if (lasts > static_cast<double>(kMostHoldMs)) {
+                fault_ = Seconds(static_cast<int64_t>(lasts)) + " of motion at the " +
+                         (stretch.from == GyroStretch::kStart ? "start" : "end") + " are damaged" + first;
+            }
         }
         finished_ = true;
         fault = fault_;

@@ -89,6 +89,7 @@ private:
     const std::string name_;
     int64_t seen_ = 0;
     int64_t kept_ = 0;
+    int64_t firstKept_ = 0;  // time of the first sample handed on
     int64_t leftOut_ = 0;
     bool hasLast_ = false;
     GyroSample last_{};

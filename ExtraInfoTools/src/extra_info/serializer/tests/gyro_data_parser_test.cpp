@@ -197,6 +197,19 @@ TEST(GyroSampleScreenTest, LeavesOutWhatNoCameraRecordsAndRefusesOnlyABrokenBloc
         }
     }
     EXPECT_EQ(GyroSampleFault(nullptr, 0), "");
+    // Damaged ends too long to hold, though a fifth of the samples: four seconds at 2 ms; three hold.
+    for (const bool atStart : {false, true}) {
+        std::vector<GyroSample> run = CameraRun(10000);
+        for (size_t i = 0; i < 2000; ++i) run[atStart ? i : run.size() - 1 - i].gz = nan;
+        std::vector<uint8_t> bytes = Pack(run);
+        EXPECT_NE(GyroSampleFault(bytes.data(), bytes.size())
+                      .find(std::string("4.00 s of motion at the ") + (atStart ? "start" : "end") + " are damaged"),
+                  std::string::npos);
+        run = CameraRun(10000);
+        for (size_t i = 0; i < 1500; ++i) run[atStart ? i : run.size() - 1 - i].gz = nan;
+        bytes = Pack(run);
+        EXPECT_EQ(GyroSampleFault(bytes.data(), bytes.size()), "");
+    }
     // One sample, or two, is no sequence to judge; two sound ones serve.
     const std::vector<uint8_t> two = Pack(CameraRun(2));
     EXPECT_EQ(Screen(two, 1).kept.size(), 2u);
