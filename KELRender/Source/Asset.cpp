@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <limits>
 
 #include "CameraModel/VelmoCamera.h"
@@ -115,29 +116,31 @@ void Asset::ParseExtraMetadata() {
 
 void Asset::LoadGyroSample() {
     if (trailer_->GetVersion() < 2 || !metadata_ || metadata_->Has("gyro")) return;
+    // Only the first sample's readings are judged here: whether the block as a whole is sound is
+    // the screen's verdict when the samples are read, and nothing here changes it.
+    RawGyroItem first{};
     if (trailer_->GetVersion() != 2) {
         // Packed samples: the first one is the frame's first 56 bytes, whatever the frame's length.
         extra_info::FrameInfo info;
         if (trailer_->ReadFrameInfo(kGyroFrame, info) != 0 || info.size < static_cast<int32_t>(sizeof(RawGyroItem))) {
             return;
         }
-        RawGyroItem first{};
         if (trailer_->ReadFrame(kGyroFrame, &first, sizeof(first), 0) != 0) return;
-        if (!AcceptGyroSamples(extra_info::GyroSampleFault(reinterpret_cast<const uint8_t*>(&first), sizeof(first))))
-            return;
-        SetMetadata("gyro", extra_info::MetadataValue(&first, sizeof(first)));
-        return;
+    } else {
+        std::vector<uint8_t> payload;
+        if (!ReadFramePayload(kGyroFrame, payload, nullptr, nullptr)) return;
+        const int64_t start =
+            metadata_->Has("first_frame_timestamp") ? metadata_->Get("first_frame_timestamp").As<int64_t>() : 0;
+        auto parser = GyroParserFor(trailer_->GetVersion(), start);
+        if (!parser->Parse(payload)) return;
+        const std::vector<uint8_t>& samples = parser->Samples();
+        if (samples.size() < sizeof(RawGyroItem)) return;
+        std::memcpy(&first, samples.data(), sizeof(first));
     }
-    std::vector<uint8_t> payload;
-    if (!ReadFramePayload(kGyroFrame, payload, nullptr, nullptr)) return;
-    const int64_t start =
-        metadata_->Has("first_frame_timestamp") ? metadata_->Get("first_frame_timestamp").As<int64_t>() : 0;
-    auto parser = GyroParserFor(trailer_->GetVersion(), start);
-    if (!parser->Parse(payload)) return;
-    const std::vector<uint8_t>& samples = parser->Samples();
-    if (samples.size() < sizeof(RawGyroItem)) return;
-    if (!AcceptGyroSamples(extra_info::GyroSampleFault(samples.data(), sizeof(RawGyroItem)))) return;
-    SetMetadata("gyro", extra_info::MetadataValue(samples.data(), sizeof(RawGyroItem)));
+    extra_info::GyroSample reading;
+    std::memcpy(&reading, &first, sizeof(first));
+    if (!extra_info::GyroReadingFault(reading).empty()) return;
+    SetMetadata("gyro", extra_info::MetadataValue(&first, sizeof(first)));
 }
 
 std::string Asset::GetOffset() { return MetadataText("offset"); }
@@ -226,17 +229,31 @@ template std::shared_ptr<RawDataBuffer<RawTimelapseItem>> Asset::FrameBuffer<Raw
 
 std::string Asset::GyroDataFault() const {
     std::lock_guard<std::mutex> lock(faultMutex_);
-    return gyroFault_;
+    return gyroScreen_ ? gyroScreen_->Fault() : std::string();
 }
 
-bool Asset::AcceptGyroSamples(const std::string& fault) {
+std::string Asset::GyroDataGaps() const {
+    std::lock_guard<std::mutex> lock(faultMutex_);
+    if (!gyroScreen_ || !gyroScreen_->Finished() || !gyroScreen_->Fault().empty()) return {};
+    return gyroScreen_->Describe();
+}
+
+void Asset::ScreenGyroSamples() {
+    const std::shared_ptr<GyroRawData> data = GetGyroRawData(true);
+    // In the chunks the file-backed stabiliser reads.
+    if (data) data->ReadAll(65536, [](RawGyroItem*, size_t, int, bool&) {});
+}
+
+std::shared_ptr<extra_info::GyroSampleScreen> Asset::ScreenFor(uint64_t bytes, int64_t originMs) {
+    auto screen = std::make_shared<extra_info::GyroSampleScreen>(bytes, originMs, uri_.text);
     {
         std::lock_guard<std::mutex> lock(faultMutex_);
-        gyroFault_ = fault;
+        gyroScreen_ = screen;
     }
-    if (fault.empty()) return true;
-    LLOG(WARNING) << "motion data of " << uri_.text << " is damaged (" << fault << "), not stabilised";
-    return false;
+    if (screen->Fault().empty()) return screen;
+    std::vector<uint8_t> none;
+    screen->Finish(&none);
+    return nullptr;
 }
 
 std::shared_ptr<GyroRawData> Asset::GetGyroRawData(bool fileBacked) {
@@ -247,24 +264,28 @@ std::shared_ptr<GyroRawData> Asset::GetGyroRawData(bool fileBacked) {
     int kind = camera_ ? camera_->GetGyroCode() : 0;
     extra_info::FrameInfo info;
     if (trailer_->ReadFrameInfo(kGyroFrame, info) != 0 || info.size < 1) return nullptr;
+    if (fileBacked && version != 2 && IsLocalFile()) {
+        // Judged as the stabiliser reads the records from the file in chunks.
+        auto screen = ScreenFor(static_cast<uint64_t>(info.size), timeOffset);
+        if (!screen) return nullptr;
+        return std::make_shared<FixedGyroRawData>(kind, timeOffset, FrameBuffer<RawGyroItem>(kGyroFrame, true),
+                                                  std::move(screen));
+    }
     std::vector<uint8_t> payload;
     if (!ReadFramePayload(kGyroFrame, payload, nullptr, nullptr)) return nullptr;
     auto parser = GyroParserFor(version, timeOffset);
     if (!parser->Parse(payload)) return nullptr;
-    if (!AcceptGyroSamples(parser->Fault())) return nullptr;
-    if (fileBacked && version != 2 && IsLocalFile()) {
-        // Checked once above; the stabiliser then reads the records from the file in chunks.
-        payload.clear();
-        parser.reset();
-        return std::make_shared<FixedGyroRawData>(kind, timeOffset, FrameBuffer<RawGyroItem>(kGyroFrame, true));
-    }
+    payload.clear();
+    payload.shrink_to_fit();
     if (!camera_) {
         const int type = parser->DataType();
         kind = type == 1 ? 0 : type == 2 ? 2 : 1;
     }
     timeOffset = parser->StartTimestamp();
+    auto screen = ScreenFor(parser->Samples().size(), timeOffset);
+    if (!screen) return nullptr;
     return std::make_shared<FixedGyroRawData>(
-        kind, timeOffset, std::make_shared<MemoryBuffer<RawGyroItem>>(std::move(parser->Samples())));
+        kind, timeOffset, std::make_shared<MemoryBuffer<RawGyroItem>>(std::move(parser->Samples())), std::move(screen));
 }
 
 std::shared_ptr<ExposureRawData> Asset::GetExposureRawData(bool fileBacked) {

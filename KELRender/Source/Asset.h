@@ -13,6 +13,7 @@
 #include "Stabilization/RawData.h"
 
 namespace extra_info {
+class GyroSampleScreen;
 class IOSource;
 class IOTool;
 class MetadataContainer;
@@ -72,11 +73,17 @@ public:
 
     // Empty when the file has no usable frame. File-backed buffers serve only assets read from a
     // local file; others hold the frame in memory.
-    // Gyroscope samples that cannot be a camera's are refused (empty, with a log line) and the
-    // reason kept for GyroDataFault.
+    // The samples are judged as they are read (extra_info::GyroSampleScreen): the data hands on
+    // only the sound ones, and a block broken as a whole is refused with a log line.
     std::shared_ptr<GyroRawData> GetGyroRawData(bool fileBacked);
-    // Why GetGyroRawData last refused the samples; empty when it did not.
+    // Why the samples GetGyroRawData last handed out were refused as a whole; empty when they were
+    // not, or have not been read yet.
     std::string GyroDataFault() const;
+    // The stretches of those samples left out, in seconds of the clip ("1.20 s to 2.25 s"); empty
+    // when none, when the samples were refused, or before they were read.
+    std::string GyroDataGaps() const;
+    // Reads the samples once as they stream, as a stabiliser takes them, for the two above.
+    void ScreenGyroSamples();
     std::shared_ptr<ExposureRawData> GetExposureRawData(bool fileBacked);
 
 protected:
@@ -93,8 +100,8 @@ protected:
     void ReplaceStore(std::unique_ptr<extra_info::MetadataContainer> store);
     extra_info::MetadataContainer* Store() { return metadata_.get(); }
     void SetCamera(const VelmoCamera* camera) { camera_ = camera; }
-    // Keeps the fault (empty: sound) and logs a refusal; true when the samples are sound.
-    bool AcceptGyroSamples(const std::string& fault);
+    // The screen of a block of `bytes`, kept for GyroDataFault; null when it refuses the block at once.
+    std::shared_ptr<extra_info::GyroSampleScreen> ScreenFor(uint64_t bytes, int64_t originMs);
 
     int loaded_ = 0;
 
@@ -108,7 +115,7 @@ private:
     std::vector<uint8_t> content_;
     bool inMemory_ = false;
     mutable std::mutex faultMutex_;
-    std::string gyroFault_;
+    std::shared_ptr<extra_info::GyroSampleScreen> gyroScreen_;
 };
 
 }  // namespace kelrender

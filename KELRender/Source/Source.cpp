@@ -206,7 +206,11 @@ std::shared_ptr<Stabilizer> Source::BuildSequenceStabilizer(Asset& asset, const 
     const VelmoCamera::VideoTiming timing = FileTiming(asset);
     stabilizer->SetGyroDelay(timing.gyroDelay);
     stabilizer->SetSweepTime(timing.sweepTime);
-    if (options.loadNow) stabilizer->LoadData();
+    if (options.loadNow) {
+        stabilizer->LoadData();
+        // The samples are judged as they load; a block broken as a whole gives no stabiliser.
+        if (stabilizer->Refused()) return nullptr;
+    }
     return stabilizer;
 }
 
@@ -227,6 +231,7 @@ std::shared_ptr<Stabilizer> Source::CreateSingleGyroStabilizer(Asset& asset,
 
 std::shared_ptr<Stabilizer> Source::CreateStabilizer(Asset& asset) {
     if (auto sequence = CreateSequenceStabilizer(asset, false)) return sequence;
+    if (asset.IsVideo()) return nullptr;
     SingleGyroStabilizerOptions options;
     options.skipMode = true;
     return CreateSingleGyroStabilizer(asset, options);

@@ -2,24 +2,46 @@
 
 #include <cmath>
 
+#include "extra_info/serializer/gyro_data_parser.h"
+
 namespace kelrender {
 
-FixedGyroRawData::FixedGyroRawData(int kind, int64_t timeOffset, std::shared_ptr<RawDataBuffer<RawGyroItem>> buffer)
-    : GyroRawData(kind, timeOffset), buffer_(std::move(buffer)) {}
+FixedGyroRawData::FixedGyroRawData(int kind, int64_t timeOffset, std::shared_ptr<RawDataBuffer<RawGyroItem>> buffer,
+                                   std::shared_ptr<extra_info::GyroSampleScreen> screen)
+    : GyroRawData(kind, timeOffset), buffer_(std::move(buffer)), screen_(std::move(screen)) {}
 
 void FixedGyroRawData::ReadAll(uint64_t chunkSize, const ChunkCallback& callback) {
     if (!buffer_) return;
     int chunkIndex = 0;
-    buffer_->ForEach(chunkSize, [&](RawGyroItem* records, size_t count, bool& stop) {
+    bool stopped = false;
+    const auto deliver = [&](RawGyroItem* records, size_t count, bool& stop) {
+        if (count == 0) return;
         for (size_t i = 0; i < count; ++i) records[i].time -= timeOffset_;
         callback(records, count, chunkIndex, stop);
         ++chunkIndex;
+        stopped = stop;
+    };
+    // The screen's own copy, only for chunks it changes.
+    std::vector<uint8_t> kept;
+    buffer_->ForEach(chunkSize, [&](RawGyroItem* records, size_t count, bool& stop) {
+        if (screen_ && !screen_->Take(reinterpret_cast<const uint8_t*>(records), count, &kept)) {
+            deliver(reinterpret_cast<RawGyroItem*>(kept.data()), kept.size() / sizeof(RawGyroItem), stop);
+        } else {
+            deliver(records, count, stop);
+        }
     });
+    if (screen_ && !stopped) {
+        screen_->Finish(&kept);
+        bool stop = false;
+        deliver(reinterpret_cast<RawGyroItem*>(kept.data()), kept.size() / sizeof(RawGyroItem), stop);
+    }
     // The samples can be read once.
     buffer_.reset();
 }
 
 uint64_t FixedGyroRawData::Size() const { return buffer_ ? buffer_->Size() : 0; }
+
+std::string FixedGyroRawData::Fault() const { return screen_ ? screen_->Fault() : std::string(); }
 
 FixedExposureRawData::FixedExposureRawData(int64_t baseTime, std::shared_ptr<RawDataBuffer<RawExposureItem>> buffer)
     : ExposureRawData(baseTime), buffer_(std::move(buffer)) {}

@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+namespace extra_info {
+class GyroSampleScreen;
+}
+
 namespace kelrender {
 
 // Records exactly as the trailer frames store them, packed and little-endian.
@@ -186,6 +190,8 @@ public:
     // All samples once, in chunks, their times reduced by the time offset. The data is consumed.
     virtual void ReadAll(uint64_t chunkSize, const ChunkCallback& callback) = 0;
     virtual uint64_t Size() const = 0;
+    // Why the samples read were refused as a whole; empty when they serve (or were not read yet).
+    virtual std::string Fault() const { return {}; }
 
     int GetType() const { return kind_; }
     int64_t GetTimeOffset() const { return timeOffset_; }
@@ -197,12 +203,17 @@ protected:
 
 class FixedGyroRawData : public GyroRawData {
 public:
-    FixedGyroRawData(int kind, int64_t timeOffset, std::shared_ptr<RawDataBuffer<RawGyroItem>> buffer);
+    // With a screen, ReadAll hands on only what the screen lets through, and the screen keeps the
+    // verdict on the samples.
+    FixedGyroRawData(int kind, int64_t timeOffset, std::shared_ptr<RawDataBuffer<RawGyroItem>> buffer,
+                     std::shared_ptr<extra_info::GyroSampleScreen> screen = nullptr);
     void ReadAll(uint64_t chunkSize, const ChunkCallback& callback) override;
     uint64_t Size() const override;
+    std::string Fault() const override;
 
 private:
     std::shared_ptr<RawDataBuffer<RawGyroItem>> buffer_;
+    std::shared_ptr<extra_info::GyroSampleScreen> screen_;
 };
 
 class ExposureRawData {

@@ -94,6 +94,8 @@ void SequenceStabilizer::LoadData() {
     s.gyro->ReadAll(
         static_cast<uint64_t>(std::max<int64_t>(s.batchSize, 0)),
         [this](RawGyroItem* records, size_t count, int chunkIndex, bool&) { FeedChunk(records, count, chunkIndex); });
+    // What was fed of a broken block cannot be trusted to keep the picture level.
+    if (!s.gyro->Fault().empty()) s.refused = true;
 }
 
 void SequenceStabilizer::FeedChunk(const RawGyroItem* records, size_t count, int chunkIndex) {
@@ -171,6 +173,7 @@ std::shared_ptr<FootageSmoother> SequenceStabilizer::Smoother() {
 
 glm::quat SequenceStabilizer::GetRotation(double timeMs) {
     LoadData();
+    if (shared_->refused) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     const double t = timeMs / 1000.0;
     Eigen::Quaterniond e;
     shared_->gyroStabilizer->GetOrientation(e, t);

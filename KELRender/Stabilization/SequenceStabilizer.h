@@ -78,6 +78,8 @@ public:
     // How many samples the gyro stabiliser last received in one call.
     int64_t GetLastFeedCount() const { return shared_->lastFeedCount; }
     double GetLoadedStart() const { return shared_->loadedStart; }
+    // The samples, once loaded, were refused as a whole: the stabiliser turns nothing.
+    bool Refused() const { return shared_->refused; }
     double GetLoadedEnd() const { return shared_->loadedEnd; }
 
 private:
@@ -105,6 +107,7 @@ private:
         bool backwardPass = true;
         int64_t batchSize = 0;
         int64_t lastFeedCount = 0;
+        std::atomic<bool> refused{false};
     };
 
     SequenceStabilizer(std::shared_ptr<Shared> shared, int32_t mode, float gyroDelay, float sweepTime);

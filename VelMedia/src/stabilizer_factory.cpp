@@ -71,13 +71,9 @@ std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(const std::sha
     }
     if (GyroFrameSize(*asset) == 0) return nullptr;
 
-    std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateSequenceStabilizer(*asset, false);
-    // The render core gives a video its camera's timing.
-    if (!stabilizer) {
-        kelrender::SingleGyroStabilizerOptions options;
-        options.skipMode = true;
-        stabilizer = kelrender::Source::CreateSingleGyroStabilizer(*asset, options);
-    }
+    // The render core decides what a file without usable samples is drawn with, as in the studio,
+    // and gives a video its camera's timing.
+    std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateStabilizer(*asset);
     if (!stabilizer) return nullptr;
     if (static_cast<int64_t>(cache_.size()) >= capacity_) EvictLeastRecentlyUsed();
     cache_[key] = CacheEntry{Now(), stabilizer};

@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "Source/VideoAsset.h"
@@ -47,13 +49,45 @@ QString otherLensFile(const QString& path) {
     return info.dir().filePath(QString::fromStdString(name.otherLens));
 }
 
-// Why the clip's motion samples are refused; empty when they are sound or there are none.
-QString motionDataFault(const QString& path) {
-    kelrender::VideoAsset asset(path.toStdString());
-    // The trailer alone: the samples are checked as the stabiliser would take them.
-    asset.Asset::Load(kelrender::Asset::kMetadata);
-    asset.GetGyroRawData(false);
-    return QString::fromStdString(asset.GyroDataFault());
+// What to tell of the clips' motion data: a damage that leaves a clip unstabilised, or the stretches
+// left out of a stabilised one. Reads every block as it streams, so it runs off the window's thread.
+QStringList motionDataNotes(const QStringList& videos) {
+    QStringList notes;
+    for (const QString& path : videos) {
+        kelrender::VideoAsset asset(path.toStdString());
+        // The trailer alone: the samples are judged as the stabiliser takes them.
+        asset.Asset::Load(kelrender::Asset::kMetadata);
+        asset.ScreenGyroSamples();
+        const QString name = QFileInfo(path).fileName();
+        const std::string gaps = asset.GyroDataGaps();
+        if (!asset.GyroDataFault().empty()) {
+            notes
+                << VelmoraStudio::tr("The motion data of %1 is damaged; it is shown without stabilization.").arg(name);
+        } else if (!gaps.empty()) {
+            notes << VelmoraStudio::tr("The motion data of %1 is damaged from %2; that stretch is not stabilized.")
+                         .arg(name, QString::fromStdString(gaps));
+        }
+    }
+    return notes;
+}
+
+// The render core has logged the reasons; the user learns them once the blocks are read.
+void reportMotionDataLater(VelmoraStudio* window, const QStringList& videos) {
+    const QPointer<VelmoraStudio> target(window);
+    QThreadPool::globalInstance()->start([target, videos] {
+        const QStringList notes = motionDataNotes(videos);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (notes.isEmpty() || !app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [target, notes] {
+                if (target) {
+                    CustomMessageBox::warning(target, QCoreApplication::applicationName(), notes.join('\n'),
+                                              QMessageBox::Ok);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 }  // namespace
 
@@ -233,24 +267,22 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
     }
     progress->setValue(count);
 
-    // The render core has logged the reason; the user learns why the file is not stitched or the
-    // clip not stabilised.
+    // The render core has logged the reasons; the user learns at once why a file is not stitched,
+    // and why a clip is not stabilised once its motion data is read.
     QStringList damaged;
+    QStringList videos;
     for (const QString& file : imported) {
         if (!MetadataCache::instance()->resolveMetadata(file).cameraDataFault.empty()) {
             damaged << tr("The camera data of %1 is damaged; it is shown unstitched and cannot be exported.")
                            .arg(QFileInfo(file).fileName());
             continue;
         }
-        if (!util::PathResolver::isVideoFile(file)) continue;
-        const QString fault = motionDataFault(file);
-        if (fault.isEmpty()) continue;
-        damaged << tr("The motion data of %1 is damaged; it is shown without stabilization.")
-                       .arg(QFileInfo(file).fileName());
+        if (util::PathResolver::isVideoFile(file)) videos << file;
     }
     if (!damaged.isEmpty()) {
         CustomMessageBox::warning(progress, QCoreApplication::applicationName(), damaged.join('\n'), QMessageBox::Ok);
     }
+    if (!videos.isEmpty()) reportMotionDataLater(this, videos);
 
     if (imported.isEmpty()) {
         showStatus(tr("Invalid projects or media files are ignored."));

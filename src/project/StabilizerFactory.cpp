@@ -38,14 +38,9 @@ std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Resolve(kelrender::Ass
 
 std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::Build(kelrender::Asset& asset) {
     if (!asset.GetCamera()) return nullptr;
-    std::shared_ptr<kelrender::Stabilizer> stabilizer = kelrender::Source::CreateSequenceStabilizer(asset, false);
-    // The render core gives a video its camera's timing.
-    if (stabilizer) return stabilizer;
-    if (asset.IsVideo()) return nullptr;
-    kelrender::SingleGyroStabilizerOptions options;
-    options.skipMode = true;
-    options.mode = 0;
-    return kelrender::Source::CreateSingleGyroStabilizer(asset, options);
+    // The render core decides what a file without usable samples is drawn with, and gives a video
+    // its camera's timing.
+    return kelrender::Source::CreateStabilizer(asset);
 }
 
 std::shared_ptr<kelrender::Stabilizer> StabilizerFactory::ForRender(

@@ -39,4 +39,16 @@ std::string DamagedCameraData(const std::string& path, const std::string& fault)
     return fault.empty() ? std::string() : "damaged camera data in " + path + ": " + fault;
 }
 
+std::string MotionDataNote(const std::string& tool, const std::string& path, bool stabilised, const std::string& fault,
+                           const std::string& gaps) {
+    if (!stabilised && !fault.empty()) {
+        return tool + ": motion data of " + path + " is damaged (" + fault + "): not stabilised";
+    }
+    if (stabilised && !gaps.empty()) {
+        return tool + ": motion data of " + path + " is damaged from " + gaps +
+               ": stabilised from the rest, the orientation held across";
+    }
+    return {};
+}
+
 }  // namespace vel_testing

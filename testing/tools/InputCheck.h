@@ -21,4 +21,9 @@ std::string MissingOtherLens(const std::string& path, int width, int height, boo
 // (kelrender::Source::CameraDataFault), empty for none.
 std::string DamagedCameraData(const std::string& path, const std::string& fault);
 
+// The line about a clip's motion data once its stabiliser was asked for: why it is not stabilised
+// (`fault`), or the stretches left out of a stabilised clip (`gaps`); empty when they are sound.
+std::string MotionDataNote(const std::string& tool, const std::string& path, bool stabilised, const std::string& fault,
+                           const std::string& gaps);
+
 }  // namespace vel_testing

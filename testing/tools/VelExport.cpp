@@ -270,10 +270,10 @@ int main(int argc, char** argv) {
     // The studio's stabiliser of the file, with the camera's gyro delay and sweep.
     if (o.stabilize) {
         stabilizer = studio::StabilizerFactory::instance()->Resolve(&asset);
-        const std::string fault = asset.GyroDataFault();
-        if (!stabilizer && !fault.empty()) {
-            std::fprintf(vel_testing::g_err, "vel_export: motion data of %s is damaged (%s): not stabilised\n",
-                         o.files[0].c_str(), fault.c_str());
+        const std::string note = vel_testing::MotionDataNote("vel_export", o.files[0], stabilizer != nullptr,
+                                                             asset.GyroDataFault(), asset.GyroDataGaps());
+        if (!note.empty()) {
+            std::fprintf(vel_testing::g_err, "%s\n", note.c_str());
             std::fflush(vel_testing::g_err);
         }
     }

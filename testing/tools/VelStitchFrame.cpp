@@ -327,10 +327,10 @@ int Run(const Options& o, FILE* result) {
     if (o.stabilize) {
         // The studio's stabiliser of the file, with the camera's gyro delay and sweep.
         stabilizer = studio::StabilizerFactory::instance()->Resolve(asset.get());
-        const std::string fault = asset->GyroDataFault();
-        if (!stabilizer && !fault.empty()) {
-            std::fprintf(g_errors, "vel_stitch_frame: motion data of %s is damaged (%s): not stabilised\n",
-                         o.inputs[0].c_str(), fault.c_str());
+        const std::string note = vel_testing::MotionDataNote("vel_stitch_frame", o.inputs[0], stabilizer != nullptr,
+                                                             asset->GyroDataFault(), asset->GyroDataGaps());
+        if (!note.empty()) {
+            std::fprintf(g_errors, "%s\n", note.c_str());
             std::fflush(g_errors);
         }
     }

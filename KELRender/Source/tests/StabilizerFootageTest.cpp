@@ -108,6 +108,32 @@ protected:
         return worst;
     }
 
+    // The clip's pictures with its trailer damaged as `damage` says, in trailer version 3 or 2.
+    static std::string DamagedClip(const std::string& name, int version,
+                                   const std::function<void(std::vector<vel_testing::TrailerGyroRecord>&)>& damage) {
+        vel_testing::TrailerContent trailer = (*result_).trailers[0];
+        damage(trailer.gyro);
+        const std::string path = (*dir_).File(name + std::to_string(version) + ".velv");
+        std::vector<uint8_t> bytes = vel_testing::ReadFileBytes((*result_).files[0]);
+        bytes.resize(trailer.metadata.at(key::kFileSize).As<uint64_t>());
+        vel_testing::WriteFileBytes(path, bytes);
+        std::string error;
+        EXPECT_TRUE(vel_testing::AppendTrailer(path, trailer, version, &error)) << error;
+        return path;
+    }
+
+    // Text written over the records of `from` to `to` (clip milliseconds), as a bad copy leaves it.
+    static void TextOver(std::vector<vel_testing::TrailerGyroRecord>& g, int64_t from, int64_t to) {
+        const int64_t origin = (*result_).firstFrameTimestamp;
+        static const char kText[] = "where the motion data was there is now a line of text, and another ";
+        size_t at = 0;
+        for (auto& record : g) {
+            if (record.time - origin < from || record.time - origin >= to) continue;
+            auto* bytes = reinterpret_cast<char*>(&record);
+            for (size_t i = 0; i < sizeof record; ++i) bytes[i] = kText[at++ % (sizeof kText - 1)];
+        }
+    }
+
     static vel_testing::TempDir* dir_;
     static FootageGenerator* generator_;
     static FootageResult* result_;
@@ -151,50 +177,128 @@ TEST_F(StabiliserFootage, SequenceFollowsTheCameraFileBackedAndInMemory) {
     EXPECT_LT(WorstPairError(*chunked), 0.5);
 }
 
-// Samples no camera records are refused on every way to them (packed samples read from the file or
-// from memory, the protobuf samples of version 2): no stabiliser, a log line and the reason kept.
-TEST_F(StabiliserFootage, DamagedSamplesGiveNoStabiliserAndTheirReason) {
+// Samples no camera records are left out on every way to them (packed samples read from the file or
+// from memory, the protobuf samples of version 2): the stabiliser holds its orientation across
+// them and the stretch is named; a block broken as a whole gives no stabiliser, a log line and its
+// reason.
+TEST_F(StabiliserFootage, DamagedSamplesAreLeftOutAndABrokenBlockIsRefused) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* name;
         std::function<void(std::vector<vel_testing::TrailerGyroRecord>&)> damage;
-        const char* fault;
+        const char* fault;  // empty: stabilised
+        const char* reason;
     } cases[] = {
-        {"sound", [](auto&) {}, ""},
-        {"nan", [&](auto& g) { g[100].gyro[1] = nan; }, "sample 100: rotation rate"},
-        {"back", [](auto& g) { g[200].time = g[150].time; }, "sample 200: time goes back"},
-        {"jump", [](auto& g) { g[300].time = 0x2065687420657265; }, "sample 300: time jumps"},
-        {"rate", [](auto& g) { g[400].gyro[0] = 3.5e121; }, "sample 400: rotation rate"},
+        {"sound", [](auto&) {}, "", ""},
+        {"nan", [&](auto& g) { g[100].gyro[1] = nan; }, "", "sample 100: rotation rate"},
+        {"back", [](auto& g) { g[200].time = g[150].time; }, "", "sample 200: time goes back"},
+        {"jump", [](auto& g) { g[300].time = 0x2065687420657265; }, "", "sample 300: time jumps"},
+        {"rate", [](auto& g) { g[400].gyro[0] = 3.5e121; }, "", "sample 400: rotation rate"},
+        {"second", [](auto& g) { TextOver(g, 1500, 2500); }, "", "sample "},
+        {"text everywhere",
+         [](auto& g) {
+             for (size_t i = 10; i < g.size(); i += 20)
+                 TextOver(g, g[i].time - (*result_).firstFrameTimestamp,
+                          g[i].time - (*result_).firstFrameTimestamp + 20);
+         },
+         "samples are damaged", ""},
+        {"hole",
+         [](auto& g) {
+             for (size_t i = g.size() / 4; i < g.size(); ++i) g[i].time += 3500;
+         },
+         "3.50 s of motion from sample", ""},
     };
     for (const auto& c : cases) {
         for (int version : {3, 2}) {
-            vel_testing::TrailerContent trailer = result_->trailers[0];
-            c.damage(trailer.gyro);
-            const std::string path = dir_->File(std::string(c.name) + std::to_string(version) + ".velv");
-            std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(result_->files[0]);
-            bytes.resize(trailer.metadata.at(key::kFileSize).As<uint64_t>());
-            vel_testing::WriteFileBytes(path, bytes);
-            std::string error;
-            ASSERT_TRUE(vel_testing::AppendTrailer(path, trailer, version, &error)) << error;
+            const std::string path = DamagedClip(c.name, version, c.damage);
             for (bool fileBacked : {true, false}) {
                 SCOPED_TRACE(std::string(c.name) + " version " + std::to_string(version) +
                              (fileBacked ? " file-backed" : " in memory"));
                 VideoAsset asset(path);
                 ASSERT_TRUE(asset.Load(0x11d));
-                const std::string log = vel_testing::CaptureAll(
-                    [&] { EXPECT_EQ(Source::CreateSequenceStabilizer(asset, fileBacked) != nullptr, *c.fault == 0); });
-                if (*c.fault == 0) {
-                    EXPECT_EQ(asset.GyroDataFault(), "");
-                } else {
+                std::shared_ptr<Stabilizer> stabilizer;
+                const std::string log =
+                    vel_testing::CaptureAll([&] { stabilizer = Source::CreateSequenceStabilizer(asset, fileBacked); });
+                EXPECT_EQ(stabilizer != nullptr, *c.fault == 0);
+                if (*c.fault != 0) {
                     EXPECT_NE(asset.GyroDataFault().find(c.fault), std::string::npos) << asset.GyroDataFault();
+                    EXPECT_EQ(asset.GyroDataGaps(), "");
                     EXPECT_NE(log.find("motion data of " + path + " is damaged (" + asset.GyroDataFault() +
                                        "), not stabilised"),
                               std::string::npos)
                         << log;
+                    continue;
+                }
+                EXPECT_EQ(asset.GyroDataFault(), "");
+                if (*c.reason == 0) {
+                    EXPECT_EQ(asset.GyroDataGaps(), "");
+                    continue;
+                }
+                EXPECT_NE(asset.GyroDataGaps(), "");
+                EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+                EXPECT_NE(log.find("motion data of " + path + " is damaged ("), std::string::npos) << log;
+                EXPECT_NE(log.find(asset.GyroDataGaps() + ": the orientation is held across"), std::string::npos)
+                    << log;
+                // Outside the damage the stabiliser follows the camera as for the sound file.
+                if (version == 3 && std::string(c.name) != "second") {
+                    EXPECT_LT(WorstPairError(*stabilizer), 0.5);
                 }
             }
         }
     }
+}
+
+// A second of the samples overwritten with text: the clip is stabilised from the rest, the second
+// is named, and every frame outside it is level (the world's up stays where the first frame shows
+// it), turning only about the vertical for the pan the camera made meanwhile.
+TEST_F(StabiliserFootage, ADamagedSecondIsNamedAndTheRestStaysLevel) {
+    const std::string path = DamagedClip("damaged_second", 3, [](auto& g) { TextOver(g, 1500, 2500); });
+    for (bool fileBacked : {true, false}) {
+        SCOPED_TRACE(fileBacked ? "file-backed" : "in memory");
+        VideoAsset asset(path);
+        ASSERT_TRUE(asset.Load(0x11d));
+        const auto stabilizer = Source::CreateSequenceStabilizer(asset, fileBacked);
+        ASSERT_TRUE(stabilizer);
+        EXPECT_EQ(asset.GyroDataFault(), "");
+        EXPECT_EQ(asset.GyroDataGaps(), "1.50 s to 2.50 s");
+        const Eigen::Matrix3d a = AxisChange();
+        const Eigen::Vector3d up(0, 1, 0);
+        Eigen::Vector3d firstUp;
+        double worst = 0;
+        double settled = 0;
+        for (int k = 0; k < generator_->FrameCount(); ++k) {
+            const double frameTime = 1000.0 * k / generator_->Config().fps;
+            const Eigen::Matrix3d g = ToEigen(stabilizer->GetRotationMatrix(stabilizer->MapTime(frameTime)));
+            // The view's turn from the scene: constant while the stabiliser follows the camera.
+            const Eigen::Matrix3d shown =
+                (a * g.transpose() * a.transpose()).transpose() * generator_->FrameRotation(k);
+            const Eigen::Vector3d shownUp = shown * up;
+            if (k == 0) firstUp = shownUp;
+            if (frameTime >= 1500 && frameTime < 2500) continue;
+            const double tilt = std::acos(std::clamp(shownUp.dot(firstUp), -1.0, 1.0)) * 180.0 / kPi;
+            worst = std::max(worst, tilt);
+            // The gravity readings after the stretch take back what the camera tilted meanwhile.
+            if (frameTime >= 2600) settled = std::max(settled, tilt);
+        }
+        EXPECT_LT(worst, 1.25);
+        EXPECT_LT(settled, 0.5);
+    }
+}
+
+// Whether a file's samples are sound is the verdict of reading them: loading the metadata again
+// afterwards, with its first sample, leaves a refusal as it was.
+TEST_F(StabiliserFootage, ARefusalOutlivesALaterMetadataLoad) {
+    const std::string path = DamagedClip("refused", 3, [](auto& g) {
+        for (size_t i = 10; i < g.size(); i += 3) g[i].gyro[2] = std::numeric_limits<double>::infinity();
+    });
+    VideoAsset asset(path);
+    ASSERT_TRUE(asset.Load(Asset::kMetadata));
+    EXPECT_FALSE(Source::CreateSequenceStabilizer(asset, false));
+    const std::string fault = asset.GyroDataFault();
+    ASSERT_NE(fault, "");
+    ASSERT_TRUE(asset.Load(Asset::kGyroSample));
+    EXPECT_TRUE(asset.HasMetadata("gyro", Asset::kMetadata));  // the first sample itself is sound
+    EXPECT_EQ(asset.GyroDataFault(), fault);
 }
 
 TEST_F(StabiliserFootage, MapTimeAndSmoothing) {

@@ -1,6 +1,6 @@
 // Gyroscope samples as a damaged file may hold them, straight into the sequence stabiliser (the
 // sample check of the file readers bypassed): loading and look-ups at any time stay inside the
-// stabiliser's queues. The first byte picks the filter, the feed and the look-up times; the rest
+// stabiliser's queues. The first byte picks the filter, the feed and the smoothing mode; the rest
 // are 56-byte samples.
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int type = (choice & 1) != 0 ? 6 : 8;
     auto gyro = std::make_shared<kelrender::FixedGyroRawData>(
         (choice >> 1) & 3, 0, std::make_shared<kelrender::MemoryBuffer<kelrender::RawGyroItem>>(bytes));
-    kelrender::SequenceStabilizer stabilizer(gyro, nullptr, nullptr, 0, type);
+    // Modes 0 to 5 as the creators set them, 6 and 7 as a damaged project might.
+    const int mode = (choice >> 5) & 7;
+    kelrender::SequenceStabilizer stabilizer(gyro, nullptr, nullptr, mode, type);
     if ((choice & 8) != 0) stabilizer.SetBatchSize(64);
     stabilizer.SetBackwardPass((choice & 16) != 0 ? 1 : 0);
     stabilizer.LoadData();
@@ -42,5 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (double t : times) stabilizer.GetRotation(t);
     for (auto it = times.rbegin(); it != times.rend(); ++it) stabilizer.GetRotation(*it);
+    // Another mode smooths the loaded span again.
+    stabilizer.SetMode((mode + 1) % 6);
+    for (double t : times) stabilizer.GetRotation(t);
     return 0;
 }

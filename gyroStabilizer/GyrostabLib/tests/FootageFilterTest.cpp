@@ -234,3 +234,44 @@ TEST(FootageMotionOrientFilter, LookupModesAndSmooth) {
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_TRUE(f.orientations[i].coeffs().isApprox(expected[i].coeffs(), 1e-15)) << i;
 }
+
+namespace {
+
+// The segment search as the filters use it.
+struct SegmentSearch : FootageFilterBase_FIR {
+    using FootageFilterBase_FIR::FindStoredSegment;
+};
+
+}  // namespace
+
+// The segment holding a time inside the stored range, whatever the rate says: a rate that is not a
+// number, none, negative, far off or infinite, and times off their interval (a jump, a repeat), all
+// give the segment a plain search gives, inside the vector.
+TEST(FootageFilter, FindStoredSegmentStaysInsideTheTimesWhateverTheRate) {
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    const std::vector<std::vector<double>> tables = {
+        Times(40, 0.05),
+        {0.0, 0.05, 0.1, 500.0, 500.05, 500.1},
+        {1.0, 1.0, 1.0, 2.0, 2.0, 3.0},
+        {-1e300, 0.0, 1e300},
+    };
+    for (const std::vector<double>& times : tables) {
+        for (const double rate : {20.0, nan, 0.0, -20.0, 1e300, -1e300, inf, -inf, 1e-300}) {
+            for (size_t i = 0; i + 1 < times.size(); ++i) {
+                for (const double f : {0.0, 0.25, 0.999}) {
+                    const double time = times[i] + f * (times[i + 1] - times[i]);
+                    if (!(time > times.front()) || !(time < times.back())) continue;
+                    SCOPED_TRACE("rate " + std::to_string(rate) + ", time " + std::to_string(time));
+                    const int expected = static_cast<int>(SegmentOf(times, time));
+                    const int found = SegmentSearch::FindStoredSegment(times, rate, time);
+                    ASSERT_GE(found, 0);
+                    ASSERT_LE(found, static_cast<int>(times.size()) - 2);
+                    EXPECT_LE(times[found], time);
+                    EXPECT_LT(time, times[found + 1]);
+                    EXPECT_EQ(found, expected);
+                }
+            }
+        }
+    }
+}

@@ -1603,6 +1603,10 @@ Reason: %1.</source>
         <translation>%1 的相机数据已损坏，将以未拼接的方式显示，且无法导出。</translation>
     </message>
     <message>
+        <source>The motion data of %1 is damaged from %2; that stretch is not stabilized.</source>
+        <translation>%1 的运动数据在 %2 处已损坏；这一段不防抖。</translation>
+    </message>
+    <message>
         <source>Loading files...(1/%1)</source>
         <translation>正在加载文件...(1/%1)</translation>
     </message>

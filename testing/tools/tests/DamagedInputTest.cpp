@@ -95,10 +95,11 @@ std::vector<std::string>* DamagedInputTest::perLens = nullptr;
 std::string* DamagedInputTest::photo = nullptr;
 std::string* DamagedInputTest::offset = nullptr;
 
-// Text over 3000 bytes of the gyroscope block at seeded places: samples no camera records. Both
-// tools finish (exit 0), say in one line that the motion data is damaged and draw the frame as
-// without stabilisation; the export leaves its file and nothing else.
-TEST_F(DamagedInputTest, TextOverTheGyroBlockIsRefusedAndTheFrameDrawnUnstabilised) {
+// Text over the gyroscope block at seeded places, samples no camera records. 3000 bytes are a short
+// stretch: both tools finish stabilised from the rest and name the stretch in one line. Text over
+// half the block breaks it as a whole: both finish (exit 0), say in one line that the motion data
+// is damaged and draw the frame as without stabilisation. The export leaves its file and nothing else.
+TEST_F(DamagedInputTest, TextOverTheGyroBlockIsLeftOutOrTheBlockRefused) {
     vel_testing::ByteRange block;
     ASSERT_TRUE(vel_testing::GyroBlockOf(*merged, &block));
     ASSERT_GT(block.end - block.begin, 6000);
@@ -107,30 +108,39 @@ TEST_F(DamagedInputTest, TextOverTheGyroBlockIsRefusedAndTheFrameDrawnUnstabilis
     ASSERT_TRUE(plain.ok()) << plain.describe();
     const QImage unstabilised(QString::fromStdString(plainOut.string()));
 
-    const auto ranges = vel_testing::SeededDamageRanges(block, 3000, 12, 112);
+    auto ranges = vel_testing::SeededDamageRanges(block, 3000, 12, 112);
+    const int64_t half = (block.end - block.begin) / 2;
+    ranges.push_back({block.begin + half / 2, block.begin + half / 2 + half});
     for (size_t k = 0; k < ranges.size(); ++k) {
         const auto& range = ranges[k];
+        const bool broken = range.end - range.begin > 3000;
         SCOPED_TRACE("bytes " + std::to_string(range.begin) + "-" + std::to_string(range.end));
         const fs::path folder = dir->path() / ("damaged" + std::to_string(k));
         fs::create_directories(folder);
         const fs::path clip = folder / fs::path(*merged).filename();
         ASSERT_TRUE(vel_testing::WriteWithTextOver(*merged, range, clip.string()));
+        const std::string said =
+            broken ? ": not stabilised" : ": stabilised from the rest, the orientation held across";
 
         const fs::path png = folder / "frame.png";
         const auto stitched = RunTool({kStitch, clip.string(), "--time", "100", "--out", png.string()});
         EXPECT_TRUE(stitched.ok()) << stitched.describe();
-        EXPECT_NE(stitched.out.find("stabilizer=none"), std::string::npos) << stitched.out;
-        EXPECT_NE(stitched.err.find("motion data of " + clip.string() + " is damaged"), std::string::npos)
+        EXPECT_EQ(stitched.out.find("stabilizer=none") != std::string::npos, broken) << stitched.out;
+        EXPECT_NE(stitched.err.find("vel_stitch_frame: motion data of " + clip.string() + " is damaged"),
+                  std::string::npos)
             << stitched.err;
+        EXPECT_NE(stitched.err.find(said), std::string::npos) << stitched.err;
         EXPECT_EQ(std::count(stitched.err.begin(), stitched.err.end(), '\n'), 1) << stitched.err;
-        EXPECT_LT(MeanDifference(QImage(QString::fromStdString(png.string())), unstabilised), 1.0);
+        if (broken) {
+            EXPECT_LT(MeanDifference(QImage(QString::fromStdString(png.string())), unstabilised), 1.0);
+        }
 
         const fs::path mp4 = folder / "out.mp4";
         const auto exported = RunTool({kExport, clip.string(), "--out", mp4.string()});
         EXPECT_TRUE(exported.ok()) << exported.describe();
-        EXPECT_NE(exported.err.find("vel_export: motion data of " + clip.string() + " is damaged"),
-                  std::string::npos)
+        EXPECT_NE(exported.err.find("vel_export: motion data of " + clip.string() + " is damaged"), std::string::npos)
             << exported.err;
+        EXPECT_NE(exported.err.find(said), std::string::npos) << exported.err;
         EXPECT_TRUE(fs::exists(mp4));
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
@@ -205,8 +215,7 @@ TEST_F(DamagedInputTest, ACutOffTrailerIsNotACameraFileToBothTools) {
         const fs::path out = cut.parent_path() / (tool == kStitch ? "out.png" : "out.mp4");
         const auto run = RunTool({tool, cut.string(), "--out", out.string()});
         EXPECT_EQ(run.exitCode, 1) << run.describe();
-        EXPECT_NE(run.err.find("not a camera file with a lens offset: " + cut.string()), std::string::npos)
-            << run.err;
+        EXPECT_NE(run.err.find("not a camera file with a lens offset: " + cut.string()), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(out));
     }
 }
@@ -229,8 +238,7 @@ TEST_F(DamagedInputTest, AFileWithoutReadPermissionCannotBeRead) {
         argv.insert(argv.end(), {tool, locked.string(), "--out", out.string()});
         const auto run = RunTool(argv);
         EXPECT_EQ(run.exitCode, 1) << run.describe();
-        EXPECT_NE(run.err.find("cannot read " + locked.string() + ": Permission denied"), std::string::npos)
-            << run.err;
+        EXPECT_NE(run.err.find("cannot read " + locked.string() + ": Permission denied"), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(out));
     }
     fs::permissions(locked, fs::perms::owner_all);

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include "GyroBlockDamage.h"
 #include "QtTestEnvironment.h"
 #include "ReferenceRender.h"
 #include "Source/VideoAsset.h"
@@ -142,6 +143,88 @@ TEST(StabilisedAgreement, LibraryStudioToolAndPlugInShowOnePicture) {
         EXPECT_GE(toolPsnr, 45.0);
         EXPECT_GE(hostPsnr, 45.0);
         EXPECT_LT(still, 30.0);
+    }
+}
+
+// A clip held tilted, its motion data damaged: the studio (through vel_stitch_frame) and the
+// importer plug-in show one picture of it. A short damaged stretch is left out by both; a block
+// broken as a whole leaves both unstabilised, neither levelled from one reading.
+TEST(StabilisedAgreement, ADamagedClipGivesOnePictureInTheStudioAndThePlugIn) {
+    vel_testing::TempDir dir;
+    vel_testing::FootageConfig config;
+    config.camera = "Velmora Arc2";
+    config.width = kWidth;
+    config.height = kHeight;
+    config.duration = 1.0;
+    config.audio = false;
+    vel_testing::MotionConfig motion = vel_testing::StillMotion(2.0, 500.0);
+    motion.roll0 = 6 * kPi / 180;
+    motion.pitch0 = -5 * kPi / 180;
+    motion.shake = {{0, 3 * kPi / 180, 0.9, 0.3}};
+    config.motion = motion;
+    vel_testing::FootageResult clip;
+    std::string error;
+    ASSERT_TRUE(vel_testing::FootageGenerator(config).MakeVideo((dir.path() / "made").string(), &clip, &error))
+        << error;
+    vel_testing::ByteRange block;
+    ASSERT_TRUE(vel_testing::GyroBlockOf(clip.files[0], &block));
+    const int64_t size = block.end - block.begin;
+    const struct {
+        const char* name;
+        vel_testing::ByteRange damage;
+        bool stabilised;
+    } cases[] = {
+        {"short", {block.begin + size / 2, block.begin + size / 2 + 3000}, true},
+        {"broken", {block.begin + size / 4, block.begin + 3 * size / 4}, false},
+    };
+    const int64_t timeMs = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir.path() / c.name;
+        fs::create_directories(folder / "in");
+        const std::string path = (folder / "in" / fs::path(clip.files[0]).filename()).string();
+        ASSERT_TRUE(vel_testing::WriteWithTextOver(clip.files[0], c.damage, path));
+
+        auto asset = std::make_shared<kelrender::VideoAsset>(path);
+        ASSERT_TRUE(asset->Load(0x1021D));
+        const std::string offset = velmedia::ResolveRenderOffset(asset->GetOffset(), asset);
+        vel_testing::ReferenceRender render(kWidth, kHeight);
+        ASSERT_TRUE(render.IsValid());
+        render.SetModel(vel_testing::StitchingModelType(*asset, offset, false), nullptr, true);
+        const std::shared_ptr<AVFrame> unstabilised =
+            render.Render(vel_testing::DecodeGroup({path}, timeMs), asset, AV_PIX_FMT_RGBA);
+        ASSERT_TRUE(unstabilised);
+
+        int code = -1;
+        const std::string png = (folder / "stitched.png").string();
+        const std::string line = RunProgram({VEL_STITCH_FRAME_PATH, path, "--time", std::to_string(timeMs), "--size",
+                                             std::to_string(kWidth) + "x" + std::to_string(kHeight), "--out", png},
+                                            &code);
+        ASSERT_EQ(code, 0) << line;
+        EXPECT_EQ(line.find("stabilizer=none") == std::string::npos, c.stabilised) << line;
+        const QImage stitched = Png(png);
+        ASSERT_EQ(stitched.width(), kWidth);
+        std::string errors;
+        const std::string text =
+            RunProgram({VEL_IMPORT_HOST_PATH, VELMORA_IMPORTER_PATH, (folder / "in").string(), "--frames",
+                        std::to_string(timeMs), "--format", "bgra", "--out", (folder / "out").string()},
+                       &code, &errors);
+        ASSERT_EQ(code, 0) << text << errors;
+        const QImage hosted = Png((folder / "out" / (fs::path(path).filename().string() + ".frame0.png")).string());
+        ASSERT_EQ(hosted.width(), kWidth) << text;
+
+        const double agreement =
+            Psnr(hosted.constBits(), int(hosted.bytesPerLine()), stitched.constBits(), int(stitched.bytesPerLine()));
+        const double still =
+            Psnr(hosted.constBits(), int(hosted.bytesPerLine()), unstabilised->data[0], unstabilised->linesize[0]);
+        std::cout << "[ figures ] " << c.name << ": plug-in against vel_stitch_frame " << agreement
+                  << " dB, against unstabilised " << still << " dB" << std::endl;
+        EXPECT_GE(agreement, 45.0);
+        if (c.stabilised) {
+            EXPECT_LT(still, 30.0);
+        } else {
+            EXPECT_GE(still, 45.0);
+        }
     }
 }
 

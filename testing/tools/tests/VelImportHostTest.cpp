@@ -225,8 +225,8 @@ TEST_F(VelImportHostTest, FramesMatchTheRenderCoresPictureOfTheSameMoment) {
     }
 }
 
-// Text over 3000 bytes of a clip's gyroscope block at seeded places: the media library, through the
-// plug-in, logs that the motion data is damaged and serves the frames unstabilised.
+// Text over half of a clip's gyroscope block, a block broken as a whole: the media library, through
+// the plug-in, logs that the motion data is damaged and serves the frames unstabilised.
 TEST_F(VelImportHostTest, DamagedGyroBlockGivesALogLineAndUnstabilisedFrames) {
     vel_testing::TempDir work;
     vel_testing::FootageConfig config;
@@ -237,7 +237,9 @@ TEST_F(VelImportHostTest, DamagedGyroBlockGivesALogLineAndUnstabilisedFrames) {
     const std::string clip = Make(config, false, work.path() / "made");
     vel_testing::ByteRange block;
     ASSERT_TRUE(vel_testing::GyroBlockOf(clip, &block));
-    const auto ranges = vel_testing::SeededDamageRanges(block, 3000, 4, 112);
+    const int64_t half = (block.end - block.begin) / 2;
+    const std::vector<vel_testing::ByteRange> ranges = {{block.begin + half / 2, block.begin + half / 2 + half},
+                                                        {block.begin, block.begin + half + 1000}};
     for (size_t k = 0; k < ranges.size(); ++k) {
         SCOPED_TRACE("bytes " + std::to_string(ranges[k].begin) + "-" + std::to_string(ranges[k].end));
         const fs::path folder = work.path() / ("damaged" + std::to_string(k));
@@ -262,7 +264,7 @@ TEST_F(VelImportHostTest, DamagedGyroBlockGivesALogLineAndUnstabilisedFrames) {
             &code, &errors);
         ASSERT_EQ(code, 0) << text << errors;
         EXPECT_TRUE(Has(ResultLines(text), "47 frame ms=200 result=0 size=256x128")) << text;
-        EXPECT_NE((text + errors).find("motion data of " + damaged + " is damaged"), std::string::npos)
+        EXPECT_NE((text + errors).find("motion data of " + damaged + " is damaged ("), std::string::npos)
             << text << errors;
         QImage picture(QString::fromStdString((out / "clip.velv.frame0.png").string()));
         ASSERT_FALSE(picture.isNull());

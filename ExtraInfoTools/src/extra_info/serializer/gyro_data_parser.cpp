@@ -1,10 +1,13 @@
 #include "extra_info/serializer/gyro_data_parser.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <utility>
+
+#include "llog/llog.h"
 
 namespace extra_info {
 
@@ -18,41 +21,267 @@ namespace {
 // MEMS gyroscopes end at a few thousand degrees a second, accelerometers at a few dozen g.
 constexpr double kMostRate = 100.0;    // rad/s
 constexpr double kMostAccel = 1000.0;  // g, or m/s^2 for cameras that log so
-// Cameras log at hundreds of samples a second; a second without one is a broken record.
+// Cameras log at hundreds of samples a second; a second without one is not the next sample.
 constexpr int64_t kMostGapMs = 1000;
+// A jump in time is a hole in the record when this many samples in a row bear it out.
+constexpr size_t kConfirming = 3;
+// Held stretches are stepped over at most this far apart (the orientation filter takes half a
+// second and more for a gap it does not step over).
+constexpr int64_t kHoldStepMs = 450;
 
 bool Within(double v, double most) { return std::isfinite(v) && std::fabs(v) <= most; }
 
+// `next` may follow `previous` in a camera's record. Unsigned: far-apart times do not overflow.
+bool Follows(const GyroSample& previous, const GyroSample& next) {
+    return next.timestamp >= previous.timestamp &&
+           static_cast<uint64_t>(next.timestamp) - static_cast<uint64_t>(previous.timestamp) <=
+               static_cast<uint64_t>(kMostGapMs);
+}
+
+GyroSample Read(const uint8_t* bytes, size_t i) {
+    GyroSample s;
+    std::memcpy(&s, bytes + i * kGyroSampleSize, kGyroSampleSize);
+    return s;
+}
+
+void Append(const GyroSample& s, std::vector<uint8_t>* out) {
+    const size_t at = out->size();
+    out->resize(at + kGyroSampleSize);
+    std::memcpy(out->data() + at, &s, kGyroSampleSize);
+}
+
+GyroSample WithoutRotation(GyroSample s) {
+    s.gx = s.gy = s.gz = 0;
+    return s;
+}
+
+std::string Seconds(int64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(ms) / 1000.0);
+    return text;
+}
+
 }  // namespace
 
-std::string GyroSampleFault(const uint8_t* bytes, size_t size) {
-    if (size % kGyroSampleSize != 0) {
-        return std::to_string(size) + " bytes are not a whole number of " + std::to_string(kGyroSampleSize) +
-               "-byte samples";
+std::string GyroReadingFault(const GyroSample& s) {
+    if (!Within(s.ax, kMostAccel) || !Within(s.ay, kMostAccel) || !Within(s.az, kMostAccel)) {
+        return "acceleration no sensor reads";
     }
-    const size_t n = size / kGyroSampleSize;
-    GyroSample previous{};
-    for (size_t i = 0; i < n; ++i) {
-        GyroSample s;
-        std::memcpy(&s, bytes + i * kGyroSampleSize, kGyroSampleSize);
-        const std::string at = "sample " + std::to_string(i);
-        if (!Within(s.ax, kMostAccel) || !Within(s.ay, kMostAccel) || !Within(s.az, kMostAccel)) {
-            return at + ": acceleration no sensor reads";
-        }
-        if (!Within(s.gx, kMostRate) || !Within(s.gy, kMostRate) || !Within(s.gz, kMostRate)) {
-            return at + ": rotation rate no gyroscope reaches";
-        }
-        if (i > 0) {
-            if (s.timestamp < previous.timestamp) return at + ": time goes back";
-            // Unsigned: the difference of two far-apart times does not overflow.
-            if (static_cast<uint64_t>(s.timestamp) - static_cast<uint64_t>(previous.timestamp) >
-                static_cast<uint64_t>(kMostGapMs)) {
-                return at + ": time jumps";
-            }
-        }
-        previous = s;
+    if (!Within(s.gx, kMostRate) || !Within(s.gy, kMostRate) || !Within(s.gz, kMostRate)) {
+        return "rotation rate no gyroscope reaches";
     }
     return {};
+}
+
+GyroSampleScreen::GyroSampleScreen(uint64_t bytes, int64_t originMs, std::string name)
+    : origin_(originMs), name_(std::move(name)) {
+    if (bytes % kGyroSampleSize != 0) {
+        Refuse(std::to_string(bytes) + " bytes are not a whole number of " + std::to_string(kGyroSampleSize) +
+               "-byte samples");
+    }
+}
+
+void GyroSampleScreen::Refuse(const std::string& fault) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fault_.empty()) fault_ = fault;
+}
+
+// The usual chunk: every sample follows the one before, nothing waits and nothing was left out.
+bool GyroSampleScreen::TakeRegular(const uint8_t* samples, size_t count) {
+    if (!pending_.empty() || gap_.open || count == 0) return false;
+    if (!hasLast_ && count < kConfirming) return false;
+    GyroSample previous = last_;
+    for (size_t i = 0; i < count; ++i) {
+        const GyroSample s = Read(samples, i);
+        if (!GyroReadingFault(s).empty()) return false;
+        if ((hasLast_ || i > 0) && !Follows(previous, s)) return false;
+        previous = s;
+    }
+    if (kept_ == 0) firstKept_ = Read(samples, 0).timestamp;
+    last_ = previous;
+    hasLast_ = true;
+    seen_ += static_cast<int64_t>(count);
+    kept_ += static_cast<int64_t>(count);
+    return true;
+}
+
+bool GyroSampleScreen::Take(const uint8_t* samples, size_t count, std::vector<uint8_t>* kept) {
+    if (TakeRegular(samples, count)) return true;
+    kept->clear();
+    for (size_t i = 0; i < count; ++i) TakeOne(Read(samples, i), kept);
+    return false;
+}
+
+void GyroSampleScreen::Widen(int64_t index, int64_t samples) {
+    if (!gap_.open) gap_ = Gap{true, 0, index};
+    gap_.samples += samples;
+}
+
+void GyroSampleScreen::LeaveOut(int64_t index, const std::string& reason) {
+    ++leftOut_;
+    Widen(index, 1);
+    if (firstReason_.empty()) firstReason_ = "sample " + std::to_string(index) + ": " + reason;
+}
+
+void GyroSampleScreen::DropPending() {
+    if (pending_.empty()) return;
+    // One stretch from before the first waiting sample to after the last.
+    const Gap after = gap_;
+    gap_ = pending_.front().before;
+    for (const Pending& p : pending_) {
+        if (&p != &pending_.front() && p.before.open) Widen(p.before.first, p.before.samples);
+        LeaveOut(p.index, pendingReason_);
+    }
+    if (after.open) Widen(after.first, after.samples);
+    pending_.clear();
+}
+
+void GyroSampleScreen::Keep(const GyroSample& s, int64_t index, bool hole, std::vector<uint8_t>* kept) {
+    if (gap_.open || hole) {
+        const GyroStretch stretch{hasLast_ ? last_.timestamp : GyroStretch::kStart, s.timestamp, gap_.samples};
+        if (hasLast_) {
+            // The camera's turn over the stretch is unknown: none is taken for it. Stand-ins within
+            // the filter's gap keep it stepping, so the readings after the stretch level it again.
+            // A stretch too long to hold refuses the block and gets none.
+            const bool held = s.timestamp - last_.timestamp <= kMostHoldMs;
+            GyroSample standIn = WithoutRotation(last_);
+            Append(standIn, kept);
+            for (standIn.timestamp += kHoldStepMs; held && standIn.timestamp < s.timestamp;
+                 standIn.timestamp += kHoldStepMs) {
+                Append(standIn, kept);
+            }
+            Append(WithoutRotation(s), kept);
+            if (!held) {
+                Refuse(Seconds(s.timestamp - last_.timestamp) + " of motion from sample " +
+                       std::to_string(gap_.open ? gap_.first : index) + " are damaged or missing");
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        stretches_.push_back(stretch);
+        gap_ = Gap{};
+    }
+    Append(s, kept);
+    if (kept_ == 0) firstKept_ = s.timestamp;
+    last_ = s;
+    hasLast_ = true;
+    ++kept_;
+}
+
+void GyroSampleScreen::TakeOne(const GyroSample& s, std::vector<uint8_t>* kept) {
+    const int64_t index = seen_++;
+    const std::string reading = GyroReadingFault(s);
+    if (!reading.empty()) {
+        LeaveOut(index, reading);
+        return;
+    }
+    if (hasLast_ && Follows(last_, s)) {
+        DropPending();
+        Keep(s, index, false, kept);
+        return;
+    }
+    // Not the record's next sample: it may start the record again after a hole.
+    if (pending_.empty() || !Follows(pending_.back().sample, s)) {
+        DropPending();
+        pendingReason_ = hasLast_ && s.timestamp < last_.timestamp ? "time goes back" : "time jumps";
+    }
+    pending_.push_back({s, index, gap_});
+    gap_ = Gap{};
+    if (pending_.size() >= kConfirming && (!hasLast_ || pending_.front().sample.timestamp > last_.timestamp)) {
+        const bool hole = hasLast_;
+        for (size_t i = 0; i < pending_.size(); ++i) {
+            gap_ = pending_[i].before;
+            Keep(pending_[i].sample, pending_[i].index, hole && i == 0, kept);
+        }
+        pending_.clear();
+    }
+}
+
+void GyroSampleScreen::Finish(std::vector<uint8_t>* kept) {
+    kept->clear();
+    // A short block bears itself out; a lone sample is no sequence to judge.
+    if (!hasLast_ && (pending_.size() >= 2 || (seen_ == 1 && pending_.size() == 1))) {
+        const Gap after = gap_;
+        for (const Pending& p : pending_) {
+            gap_ = p.before;
+            Keep(p.sample, p.index, false, kept);
+        }
+        pending_.clear();
+        gap_ = after;
+    }
+    DropPending();
+    std::string fault;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (gap_.open) {
+            stretches_.push_back({hasLast_ ? last_.timestamp : GyroStretch::kStart, GyroStretch::kEnd, gap_.samples});
+        }
+        gap_ = Gap{};
+        const std::string first = firstReason_.empty() ? std::string() : " (first: " + firstReason_ + ")";
+        // One sample, or none, is no sequence to judge.
+        if (fault_.empty() && seen_ >= 2 && kept_ < 2) {
+            fault_ = "no two samples a camera records" + first;
+        } else if (fault_.empty() && seen_ >= 2 && leftOut_ * 4 > seen_) {
+            fault_ = std::to_string(leftOut_) + " of " + std::to_string(seen_) + " samples are damaged" + first;
+        } else if (!fault_.empty() && !firstReason_.empty() && fault_.find(firstReason_) == std::string::npos) {
+            fault_ += first;
+        }
+        // A stretch at either end has no sound time beyond it: its samples at the sound ones'
+        // mean interval tell how long it lasts.
+        const double interval =
+            kept_ > 1 ? static_cast<double>(last_.timestamp - firstKept_) / static_cast<double>(kept_ - 1) : 0.0;
+        for (const GyroStretch& stretch : stretches_) {
+            if (!fault_.empty() || (stretch.from != GyroStretch::kStart && stretch.to != GyroStretch::kEnd)) continue;
+            const double lasts = static_cast<double>(stretch.samples) * interval;
+            if (lasts > static_cast<double>(kMostHoldMs)) {
+                fault_ = Seconds(static_cast<int64_t>(lasts)) + " of motion at the " +
+                         (stretch.from == GyroStretch::kStart ? "start" : "end") + " are damaged" + first;
+            }
+        }
+        finished_ = true;
+        fault = fault_;
+    }
+    if (name_.empty()) return;
+    if (!fault.empty()) {
+        LLOG(WARNING) << "motion data of " << name_ << " is damaged (" << fault << "), not stabilised";
+    } else if (!LeftOut().empty()) {
+        LLOG(WARNING) << "motion data of " << name_ << " is damaged"
+                      << (firstReason_.empty() ? std::string() : " (" + firstReason_ + ")") << " from " << Describe()
+                      << ": the orientation is held across";
+    }
+}
+
+bool GyroSampleScreen::Finished() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return finished_;
+}
+
+std::string GyroSampleScreen::Fault() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fault_;
+}
+
+std::vector<GyroStretch> GyroSampleScreen::LeftOut() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stretches_;
+}
+
+std::string GyroSampleScreen::Describe() const {
+    std::string text;
+    for (const GyroStretch& s : LeftOut()) {
+        if (!text.empty()) text += ", ";
+        text += s.from == GyroStretch::kStart ? "the start" : Seconds(s.from - origin_);
+        text += " to ";
+        text += s.to == GyroStretch::kEnd ? "the end" : Seconds(s.to - origin_);
+    }
+    return text;
+}
+
+std::string GyroSampleFault(const uint8_t* bytes, size_t size) {
+    GyroSampleScreen screen(size);
+    std::vector<uint8_t> kept;
+    screen.Take(bytes, size / kGyroSampleSize, &kept);
+    screen.Finish(&kept);
+    return screen.Fault();
 }
 
 GyroDataParser::GyroDataParser(int64_t start_timestamp) : start_timestamp_(start_timestamp) {}

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,8 +22,89 @@ struct GyroSample {
 constexpr size_t kGyroSampleSize = 56;
 static_assert(sizeof(GyroSample) == kGyroSampleSize, "gyro sample layout");
 
-// Why packed samples cannot be a camera's: bytes that do not make whole samples, a reading that is
-// not finite or beyond any sensor's range, a time that goes back or jumps. Empty when they can be.
+// Why a sample's readings cannot be a camera's (not finite, or beyond any sensor's range); empty
+// when they can be.
+std::string GyroReadingFault(const GyroSample& sample);
+
+// A stretch of a block that the screen left out: the times (camera clock) of the sound samples on
+// either side, across which the orientation is held, and how many samples lay between them.
+struct GyroStretch {
+    static constexpr int64_t kStart = INT64_MIN;  // `from` of a stretch before the first sound sample
+    static constexpr int64_t kEnd = INT64_MAX;    // `to` of a stretch after the last one
+    int64_t from = 0;
+    int64_t to = 0;
+    int64_t samples = 0;
+};
+
+// Judges a gyroscope block's samples in one pass as they stream, and hands on the ones to stabilise
+// from. A sample is left out when no camera records it: a reading that is not finite or beyond any
+// sensor's range, a time that goes back, or a time that jumps and is not borne out by the samples
+// after it (a jump they bear out is a hole in the record). Across each stretch left out the
+// orientation is held: two samples without rotation, at the sound times on either side, stand in
+// for it. The block is broken as a whole when its bytes are not whole samples, a stretch lasts more
+// than kMostHoldMs, more than a quarter of its samples are left out, or fewer than two are sound.
+// Take and Finish run on one thread; the verdict may be read from any.
+class GyroSampleScreen {
+public:
+    static constexpr int64_t kMostHoldMs = 3000;
+
+    // `bytes`: the block's size. `originMs`: the camera time of the clip's start, for Describe.
+    // `name`: the file, for the log lines of the verdict; none without one.
+    explicit GyroSampleScreen(uint64_t bytes, int64_t originMs = 0, std::string name = {});
+
+    // The next `count` packed samples. True when all of them go on as they are; otherwise `kept`
+    // holds the packed samples that go on instead.
+    bool Take(const uint8_t* samples, size_t count, std::vector<uint8_t>* kept);
+    // Ends the stream: `kept` holds the last samples that go on (often none).
+    void Finish(std::vector<uint8_t>* kept);
+
+    bool Finished() const;
+    // Why the block is broken as a whole; empty while it is not (or not yet read).
+    std::string Fault() const;
+    std::vector<GyroStretch> LeftOut() const;
+    // The stretches left out in seconds of the clip, e.g. "1.20 s to 2.25 s"; empty when none.
+    std::string Describe() const;
+
+private:
+    // Samples left out in a row, since the last one handed on or waiting.
+    struct Gap {
+        bool open = false;
+        int64_t samples = 0;
+        int64_t first = 0;  // index of the first
+    };
+    struct Pending {
+        GyroSample sample;
+        int64_t index;
+        Gap before;
+    };
+    bool TakeRegular(const uint8_t* samples, size_t count);
+    void TakeOne(const GyroSample& s, std::vector<uint8_t>* kept);
+    void Keep(const GyroSample& s, int64_t index, bool hole, std::vector<uint8_t>* kept);
+    void Widen(int64_t index, int64_t samples);
+    void LeaveOut(int64_t index, const std::string& reason);
+    void DropPending();
+    void Refuse(const std::string& fault);
+
+    const int64_t origin_;
+    const std::string name_;
+    int64_t seen_ = 0;
+    int64_t kept_ = 0;
+    int64_t firstKept_ = 0;  // time of the first sample handed on
+    int64_t leftOut_ = 0;
+    bool hasLast_ = false;
+    GyroSample last_{};
+    std::vector<Pending> pending_;
+    std::string pendingReason_;
+    Gap gap_;
+    std::string firstReason_;
+
+    mutable std::mutex mutex_;
+    bool finished_ = false;
+    std::string fault_;
+    std::vector<GyroStretch> stretches_;
+};
+
+// The screen's verdict on a whole block: why it is broken; empty when its sound samples serve.
 std::string GyroSampleFault(const uint8_t* bytes, size_t size);
 
 // Absolute timestamp, then "_" and each of the six readings in field order, in the stream's

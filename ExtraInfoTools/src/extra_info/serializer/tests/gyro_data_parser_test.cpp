@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -49,50 +50,182 @@ TEST(GyroSampleTest, LayoutIsTimestampThenAccelerationsThenRates) {
 // A camera's run of samples: 2 ms apart, gravity along z, a slow turn.
 std::vector<GyroSample> CameraRun(size_t n) {
     std::vector<GyroSample> run;
-    for (size_t i = 0; i < n; ++i) run.push_back(GyroSample{3600000 + int64_t(i) * 2, 0.01, -0.02, 0.99, 0.3, -0.1, 0.05});
+    for (size_t i = 0; i < n; ++i)
+        run.push_back(GyroSample{3600000 + int64_t(i) * 2, 0.01, -0.02, 0.99, 0.3, -0.1, 0.05});
     return run;
 }
 
-// Samples no camera records are named; a camera's own pass, whatever their number.
-TEST(GyroDataParserTest, SampleFaultNamesWhatNoCameraRecords) {
+// What the screen hands on of packed samples taken in chunks of `chunk`, and its verdict.
+struct Screened {
+    std::vector<GyroSample> kept;
+    std::string fault;
+    std::vector<GyroStretch> stretches;
+    std::string described;
+};
+Screened Screen(const std::vector<uint8_t>& bytes, size_t chunk, int64_t origin = 3600000) {
+    GyroSampleScreen screen(bytes.size(), origin);
+    Screened out;
+    std::vector<uint8_t> changed;
+    const auto append = [&](const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            GyroSample s;
+            std::memcpy(&s, p + i * kGyroSampleSize, kGyroSampleSize);
+            out.kept.push_back(s);
+        }
+    };
+    const size_t n = bytes.size() / kGyroSampleSize;
+    for (size_t at = 0; at < n; at += chunk) {
+        const size_t count = std::min(chunk, n - at);
+        const uint8_t* p = bytes.data() + at * kGyroSampleSize;
+        if (screen.Take(p, count, &changed)) {
+            append(p, count);
+        } else {
+            append(changed.data(), changed.size() / kGyroSampleSize);
+        }
+    }
+    screen.Finish(&changed);
+    append(changed.data(), changed.size() / kGyroSampleSize);
+    out.fault = screen.Fault();
+    out.stretches = screen.LeftOut();
+    out.described = screen.Describe();
+    return out;
+}
+
+// The samples no camera records are left out, a jump that later samples bear out is a hole, and
+// the orientation is held across each stretch; a block is refused only when broken as a whole. The
+// same whatever the chunks the samples come in.
+TEST(GyroSampleScreenTest, LeavesOutWhatNoCameraRecordsAndRefusesOnlyABrokenBlock) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         const char* what;
         std::function<void(std::vector<GyroSample>&)> damage;
         size_t extra;
-        const char* fault;  // empty: sound
+        std::vector<size_t> leftOut;  // indices of the run's samples not handed on
+        const char* stretch;          // the stretch described; empty: none
+        const char* fault;            // empty: the block serves
     } cases[] = {
-        {"sound", [](std::vector<GyroSample>&) {}, 0, ""},
-        {"equal times", [](std::vector<GyroSample>& s) { s[5].timestamp = s[4].timestamp; }, 0, ""},
-        {"fast but real turn", [](std::vector<GyroSample>& s) { s[3].gz = 35.0; }, 0, ""},
-        {"rate not a number", [&](std::vector<GyroSample>& s) { s[7].gy = nan; }, 0, "sample 7: rotation rate"},
-        {"acceleration infinite", [&](std::vector<GyroSample>& s) { s[2].ax = -inf; }, 0, "sample 2: acceleration"},
-        {"rate no gyroscope reaches", [](std::vector<GyroSample>& s) { s[9].gx = 1e190; }, 0, "sample 9: rotation rate"},
-        {"acceleration no sensor reads", [](std::vector<GyroSample>& s) { s[1].az = 4e6; }, 0, "sample 1: acceleration"},
-        {"time goes back", [](std::vector<GyroSample>& s) { s[6].timestamp -= 20; }, 0, "sample 6: time goes back"},
-        {"time jumps", [](std::vector<GyroSample>& s) { s[8].timestamp = 0x6F6C20776F726220; }, 0,
-         "sample 8: time jumps"},
-        {"time jumps by a second", [](std::vector<GyroSample>& s) { for (size_t i = 4; i < s.size(); ++i) s[i].timestamp += 1001; },
-         0, "sample 4: time jumps"},
-        {"bytes past the last sample", [](std::vector<GyroSample>&) {}, 13, "not a whole number"},
+        {"sound", [](auto&) {}, 0, {}, "", ""},
+        {"equal times", [](auto& s) { s[5].timestamp = s[4].timestamp; }, 0, {}, "", ""},
+        {"fast but real turn", [](auto& s) { s[3].gz = 35.0; }, 0, {}, "", ""},
+        {"rate not a number", [&](auto& s) { s[7].gy = nan; }, 0, {7}, "0.01 s to 0.02 s", ""},
+        {"acceleration infinite", [&](auto& s) { s[2].ax = -inf; }, 0, {2}, "0.00 s to 0.01 s", ""},
+        {"rate no gyroscope reaches", [](auto& s) { s[9].gx = 1e190; }, 0, {9}, "0.02 s to 0.02 s", ""},
+        {"time goes back", [](auto& s) { s[6].timestamp -= 20; }, 0, {6}, "0.01 s to 0.01 s", ""},
+        {"time jumps", [](auto& s) { s[8].timestamp = 0x6F6C20776F726220; }, 0, {8}, "0.01 s to 0.02 s", ""},
+        {"a hole of a second and a half",
+         [](auto& s) {
+             for (size_t i = 40; i < s.size(); ++i) s[i].timestamp += 1500;
+         },
+         0,
+         {},
+         "0.08 s to 1.58 s",
+         ""},
+        {"the first sample's time",
+         [](auto& s) { s[0].timestamp = 0x2065687420657265; },
+         0,
+         {0},
+         "the start to 0.00 s",
+         ""},
+        {"the last sample's readings", [&](auto& s) { s.back().az = nan; }, 0, {99}, "0.20 s to the end", ""},
+        {"bytes past the last sample", [](auto&) {}, 13, {}, "", "not a whole number"},
+        {"a hole of four seconds",
+         [](auto& s) {
+             for (size_t i = 40; i < s.size(); ++i) s[i].timestamp += 4000;
+         },
+         0,
+         {},
+         "0.08 s to 4.08 s",
+         "4.00 s of motion from sample 40 are damaged or missing"},
+        {"every third sample",
+         [&](auto& s) {
+             for (size_t i = 0; i < s.size(); i += 3) s[i].gx = nan;
+         },
+         0,
+         {0, 3, 6},
+         "",
+         "34 of 100 samples are damaged (first: sample 0: rotation rate"},
+        {"all of them",
+         [&](auto& s) {
+             for (auto& x : s) x.ay = inf;
+         },
+         0,
+         {},
+         "",
+         "no two samples a camera records"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<GyroSample> run = CameraRun(12);
-        c.damage(run);
-        const std::vector<uint8_t> bytes = Pack(run, c.extra);
-        const std::string fault = GyroSampleFault(bytes.data(), bytes.size());
-        if (*c.fault == 0) {
-            EXPECT_EQ(fault, "");
-        } else {
-            EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+        for (size_t chunk : {size_t{100}, size_t{7}, size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunk));
+            std::vector<GyroSample> run = CameraRun(100);
+            c.damage(run);
+            const std::vector<uint8_t> bytes = Pack(run, c.extra);
+            const Screened screened = Screen(bytes, chunk);
+            if (*c.fault != 0) {
+                EXPECT_NE(screened.fault.find(c.fault), std::string::npos) << screened.fault;
+                EXPECT_EQ(GyroSampleFault(bytes.data(), bytes.size()), screened.fault);
+                if (*c.stretch != 0) {
+                    EXPECT_NE(screened.described.find(c.stretch), std::string::npos) << screened.described;
+                }
+                continue;
+            }
+            EXPECT_EQ(screened.fault, "");
+            EXPECT_EQ(GyroSampleFault(bytes.data(), bytes.size()), "");
+            EXPECT_EQ(screened.described, c.stretch);
+            // The sound samples in order, two samples without rotation standing for each stretch
+            // between sound ones.
+            std::vector<GyroSample> expected;
+            for (size_t i = 0; i < run.size(); ++i) {
+                if (std::find(c.leftOut.begin(), c.leftOut.end(), i) != c.leftOut.end()) continue;
+                if (!expected.empty() && !screened.stretches.empty() && screened.stretches[0].to == run[i].timestamp &&
+                    screened.stretches[0].from != GyroStretch::kStart) {
+                    // Stepped over at most 450 ms apart.
+                    GyroSample a = expected.back(), b = run[i];
+                    a.gx = a.gy = a.gz = b.gx = b.gy = b.gz = 0;
+                    for (; a.timestamp < b.timestamp; a.timestamp += 450) expected.push_back(a);
+                    expected.push_back(b);
+                }
+                expected.push_back(run[i]);
+            }
+            ASSERT_EQ(screened.kept.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(std::memcmp(&screened.kept[i], &expected[i], kGyroSampleSize), 0) << "sample " << i;
+            }
+            GyroDataParser parser(0);
+            ASSERT_TRUE(parser.Parse(bytes));
+            EXPECT_EQ(parser.Fault(), "");
         }
-        GyroDataParser parser(0);
-        ASSERT_TRUE(parser.Parse(bytes));
-        EXPECT_EQ(parser.Fault(), fault);
     }
     EXPECT_EQ(GyroSampleFault(nullptr, 0), "");
+    // Damaged ends too long to hold, though a fifth of the samples: four seconds at 2 ms; three hold.
+    for (const bool atStart : {false, true}) {
+        std::vector<GyroSample> run = CameraRun(10000);
+        for (size_t i = 0; i < 2000; ++i) run[atStart ? i : run.size() - 1 - i].gz = nan;
+        std::vector<uint8_t> bytes = Pack(run);
+        EXPECT_NE(GyroSampleFault(bytes.data(), bytes.size())
+                      .find(std::string("4.00 s of motion at the ") + (atStart ? "start" : "end") + " are damaged"),
+                  std::string::npos);
+        run = CameraRun(10000);
+        for (size_t i = 0; i < 1500; ++i) run[atStart ? i : run.size() - 1 - i].gz = nan;
+        bytes = Pack(run);
+        EXPECT_EQ(GyroSampleFault(bytes.data(), bytes.size()), "");
+    }
+    // One sample, or two, is no sequence to judge; two sound ones serve.
+    const std::vector<uint8_t> two = Pack(CameraRun(2));
+    EXPECT_EQ(Screen(two, 1).kept.size(), 2u);
+    EXPECT_EQ(GyroSampleFault(two.data(), two.size()), "");
+    EXPECT_EQ(GyroSampleFault(two.data(), kGyroSampleSize), "");
+}
+
+// Readings are judged alone for the single reading a photo is levelled from.
+TEST(GyroSampleScreenTest, ReadingFaultJudgesOneSample) {
+    EXPECT_EQ(GyroReadingFault(CameraRun(1)[0]), "");
+    GyroSample s = CameraRun(1)[0];
+    s.gz = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(GyroReadingFault(s), "rotation rate no gyroscope reaches");
+    s = CameraRun(1)[0];
+    s.ax = 4e6;
+    EXPECT_EQ(GyroReadingFault(s), "acceleration no sensor reads");
 }
 
 TEST(GyroDataParserTest, RawPayloadCountsWholeSamplesOnly) {
