@@ -184,6 +184,16 @@ void BM_StitchPasses(benchmark::State& state) {
     }
     const double cpuMs = bench_raw::CpuMs(RUSAGE_SELF) - cpuBefore;
     source.ReleaseResources();
+    // The offscreen render draws with GL where the CPU cannot stitch: each frame went the way its
+    // label says, or the run is no figure.
+    const int64_t cpuStitches = deferred ? int64_t(state.iterations()) : 0;
+    if (!state.error_occurred() && offscreen.GetCpuStitchCount() != cpuStitches) {
+        state.SkipWithError(("the CPU stitched " + std::to_string(offscreen.GetCpuStitchCount()) + " of " +
+                             std::to_string(state.iterations()) + " frames, " + std::to_string(cpuStitches) +
+                             " expected")
+                                .c_str());
+        return;
+    }
     std::string filter;
     if (sphere) {
         const double h = 2.0 * std::atan(double(outWidth) / outHeight) * 180.0 / M_PI;
@@ -210,7 +220,9 @@ void BM_StitchPasses(benchmark::State& state) {
         state.counters["ffmpeg_cpu_ms"] = ffmpegCpuMs;
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    static const char* const kVariants[] = {"", ", converted on the CPU", ", per-frame grid drawn by GL",
+    static const char* const kVariants[] = {"",
+                                            ", converted on the CPU",
+                                            ", per-frame grid drawn by GL",
                                             ", per-frame grid drawn on the CPU",
                                             ", per-frame grid and logo drawn on the CPU",
                                             ", per-frame grid and logo drawn by GL"};
@@ -236,11 +248,7 @@ void StitchPassesArgs(benchmark::internal::Benchmark* b) {
     b->Args({1, kWidth, 0, kBodyOfTheProcess});
     b->Args({1, 3840, 0, kBodyOfTheProcess});
 }
-BENCHMARK(BM_StitchPasses)
-    ->Apply(StitchPassesArgs)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->MinTime(3.0);
+BENCHMARK(BM_StitchPasses)->Apply(StitchPassesArgs)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 
