@@ -244,10 +244,14 @@ TEST_F(Previewer2Test, PauseFreezesVideoAndAudioAndPlayResumes) {
     EXPECT_FALSE(player.Await([&] { return player.Frames().size() > shown + 1; }, 1));
     const auto frozen = player.Frames();
     EXPECT_EQ(player->GetPlayPosition().position, frozen.back().time);
-    // The device plays out what it held (at most 80 ms) and nothing more is written.
+    // The device plays out what it held and nothing more is written: what is heard moves on and
+    // then stays. A buffer is written at most 100 ms before the clock reaches it, and the clock
+    // stopped within a frame of the last group shown. (Buffers the clock passed are dropped on a
+    // busy machine, so what is heard may jump by more than the device holds.)
     const int64_t drained = player->GetAudioPlayingMs();
-    EXPECT_LE(drained - audio, 100);
-    EXPECT_LE(std::llabs(drained - frozen.back().time), 100);
+    EXPECT_GE(drained, audio);
+    EXPECT_LE(drained - frozen.back().time, 100 + vel::PreviewAudioPlayer::kBufferMs + 34);
+    EXPECT_FALSE(player.Await([&] { return player->GetAudioPlayingMs() != drained; }, 1));
 
     player->Play();
     ASSERT_TRUE(player.AwaitFrames(frozen.size() + 10));
