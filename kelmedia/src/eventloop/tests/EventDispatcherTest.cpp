@@ -157,13 +157,15 @@ TEST_F(EventDispatcherTest, EventPostedByAHandlerRunsInTheSamePass) {
 
 TEST_F(EventDispatcherTest, DelayIsMeasuredFromThePostNotFromThePickUp) {
     Block();
+    // "passed" goes first: events already due when the loop picks them up run in the order they
+    // were posted, and a busy machine may hold the loop past B's due time too.
+    auto passed = Make(3);
+    passed->PostWithDelay(5);
     const int64_t postedB = EventClockNowNs();
     auto b = Make(1);
     b->PostWithDelay(60);
     EXPECT_EQ(b->GetDelay(), 60);
     EXPECT_GE(b->GetDueTimeNs(), postedB + 60 * 1000000LL);
-    auto passed = Make(3);
-    passed->PostWithDelay(5);
     // Let time pass while the loop is busy: B's and "passed"'s clocks run from their posts.
     std::this_thread::sleep_until(std::chrono::steady_clock::now() + milliseconds(40));
     const int64_t postedC = EventClockNowNs();
