@@ -219,6 +219,9 @@ TEST_F(EventDispatcherTest, CancelledTimersNeverFire) {
     auto fromHandler = Make(2);
     fromHandler->PostWithDelay(20);
     Sync();  // both timers are armed now
+    // The loop stays busy while the cancels are made, so that no timer can fire first however
+    // long a busy machine takes; 3 runs in the same pass as the block, before any timer.
+    Block();
 
     ::testing::internal::CaptureStdout();
     fromTest->Cancel();
@@ -226,6 +229,7 @@ TEST_F(EventDispatcherTest, CancelledTimersNeverFire) {
         if (event->GetType() == 3) fromHandler->Cancel();
     };
     Make(3)->Post();
+    Unblock();
     Sync();
     fromTest->Cancel();  // a second cancel finds nothing
     std::string log = ::testing::internal::GetCapturedStdout();
