@@ -63,8 +63,9 @@ std::shared_ptr<PersistentExportParam> Task(const std::string& file, const std::
     return params;
 }
 
+// cpuStitches: where given, the pictures the CPU stitched.
 double ExportSeconds(const std::string& file, const std::string& out, bool* ok,
-                     const std::shared_ptr<PersistentExportParam>& task = nullptr) {
+                     const std::shared_ptr<PersistentExportParam>& task = nullptr, int64_t* cpuStitches = nullptr) {
     auto project = std::make_shared<studio::Project>();
     studio::ProjectEditor editor(project);
     editor.AddVideoClip({file}, 0, 0, -1);
@@ -76,6 +77,7 @@ double ExportSeconds(const std::string& file, const std::string& out, bool* ok,
     const auto start = std::chrono::steady_clock::now();
     exporter.Start();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpuStitches) *cpuStitches = exporter.GetFrameRender() ? exporter.GetFrameRender()->GetCpuStitchCount() : 0;
     exporter.Stop();
     *ok = state == vel::Exporter::kFinished;
     return seconds;
@@ -144,11 +146,19 @@ void BM_ProjectExportBottomLogo(benchmark::State& state) {
         task->logoPath = QString::fromStdString(logo);
         task->logoSize = 0.25f * 1.5707964f;
         bool exported = false;
+        int64_t cpuStitches = 0;
         const long before = vel_testing::LargeAllocations::Count();
-        seconds += ExportSeconds(file, out, &exported, task);
+        seconds += ExportSeconds(file, out, &exported, task, &cpuStitches);
         allocations += vel_testing::LargeAllocations::Count() - before;
         if (!exported) {
             state.SkipWithError("the export failed");
+            return;
+        }
+        // The offscreen render draws with GL where the CPU cannot stitch: then this is no figure of the CPU's.
+        if (cpuStitches < kFps) {
+            state.SkipWithError(
+                ("the CPU stitched " + std::to_string(cpuStitches) + " of " + std::to_string(kFps) + " frames")
+                    .c_str());
             return;
         }
     }

@@ -31,6 +31,8 @@
 #include "CameraModel/FisheyeModel.h"
 #include "Gfx/OffscreenEnv.h"
 #include "Gfx/private/gl/glLoader.h"
+#include "Media/RenderFrameGroup.h"
+#include "Media/TextureLoader/OpenGLRgbTextureFrame.h"
 #include "Media/TextureReader/OryolTextureReader.h"
 #include "RenderModel/PlaneStitchingRenderModel.h"
 #include "RenderModel/SphereRenderModel.h"
@@ -149,6 +151,7 @@ void BM_StitchPasses(benchmark::State& state) {
 
     Stages sum;
     size_t next = 0;
+    int64_t cpuConverted = 0;
     const double cpuBefore = bench_raw::CpuMs(RUSAGE_SELF);
     for (auto _ : state) {
         auto group = std::make_shared<vel::VideoSampleGroup>(
@@ -163,6 +166,11 @@ void BM_StitchPasses(benchmark::State& state) {
         source.Update();
         glFinish();
         const Clock::time_point t1 = Clock::now();
+        // A picture converted on the CPU is loaded as RGBA.
+        const std::shared_ptr<kelrender::RenderFrameGroup> loaded = source.GetRenderFrameGroup();
+        cpuConverted += loaded && !loaded->GetFrames().empty() &&
+                        std::dynamic_pointer_cast<kelrender::OpenGLRgbTextureFrame>(
+                            loaded->GetFrames()[0]->GetTextureFrame()) != nullptr;
         offscreen.UpdateFrameGroup(source.GetRenderFrameGroup());
         glFinish();
         const Clock::time_point t2 = Clock::now();
@@ -184,6 +192,22 @@ void BM_StitchPasses(benchmark::State& state) {
     }
     const double cpuMs = bench_raw::CpuMs(RUSAGE_SELF) - cpuBefore;
     source.ReleaseResources();
+    // The offscreen render draws with GL where the CPU cannot stitch: each frame went the way its
+    // label says, or the run is no figure.
+    const int64_t cpuStitches = deferred ? int64_t(state.iterations()) : 0;
+    if (!state.error_occurred() && cpuConverted != (cpuConversion ? int64_t(state.iterations()) : 0)) {
+        state.SkipWithError(("the CPU converted " + std::to_string(cpuConverted) + " of " +
+                             std::to_string(state.iterations()) + " frames")
+                                .c_str());
+        return;
+    }
+    if (!state.error_occurred() && offscreen.GetCpuStitchCount() != cpuStitches) {
+        state.SkipWithError(("the CPU stitched " + std::to_string(offscreen.GetCpuStitchCount()) + " of " +
+                             std::to_string(state.iterations()) + " frames, " + std::to_string(cpuStitches) +
+                             " expected")
+                                .c_str());
+        return;
+    }
     std::string filter;
     if (sphere) {
         const double h = 2.0 * std::atan(double(outWidth) / outHeight) * 180.0 / M_PI;

@@ -1,8 +1,10 @@
 // Exports a camera file, or the two per-lens files of one recording, as a stitched equirectangular
-// MP4 through the product's export job and GPU stitching. Prints progress once a second, then the
-// result. Writes beside OUT under a temporary name that becomes OUT only when the job finished.
+// MP4 through the product's export job and GPU stitching. Prints the job's progress at each whole
+// percent it reports, then the result. Writes beside OUT under a temporary name that becomes OUT
+// only when the job finished.
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -337,6 +339,7 @@ int main(int argc, char** argv) {
     job->progressCallback = [&](double x) {
         std::lock_guard<std::mutex> lock(mutex);
         progress = x;
+        endedCv.notify_all();
     };
     job->setRenderSetupCallback([&](int, std::shared_ptr<vel::FrameRender>& r) {
         r = render;
@@ -363,16 +366,11 @@ int main(int argc, char** argv) {
         double lastProgress = 0;
         auto lastTime = started;
         bool cancelled = false;
-        while (!endedCv.wait_for(lock, std::chrono::milliseconds(50), [&] { return ended; })) {
-            if (g_interrupted && !cancelled) {
-                cancelled = true;
-                lock.unlock();
-                job->cancel();
-                lock.lock();
-                continue;
-            }
+        // A line for each whole percent the job reports, and the last one it reported at its end.
+        int percentShown = 0;
+        const auto percent = [&] { return int(std::floor(progress * 100.0 + 1e-6)); };
+        const auto report = [&] {
             const auto now = std::chrono::steady_clock::now();
-            if (now - lastTime < std::chrono::seconds(1)) continue;
             const double seconds = std::chrono::duration<double>(now - lastTime).count();
             const double frames = (progress - lastProgress) * (end - o.start) / 1000.0 * fps;
             std::fprintf(vel_testing::g_out, "progress %.1f%% fps %.1f\n", progress * 100.0,
@@ -380,7 +378,23 @@ int main(int argc, char** argv) {
             std::fflush(vel_testing::g_out);
             lastProgress = progress;
             lastTime = now;
+            percentShown = percent();
+        };
+        const auto nextPercent = [&] { return percent() > percentShown; };
+        for (;;) {
+            endedCv.wait_for(lock, std::chrono::milliseconds(50),
+                             [&] { return ended || nextPercent() || (g_interrupted && !cancelled); });
+            if (ended) break;
+            if (g_interrupted && !cancelled) {
+                cancelled = true;
+                lock.unlock();
+                job->cancel();
+                lock.lock();
+                continue;
+            }
+            if (nextPercent()) report();
         }
+        if (endState == vel::Exporter::kFinished && progress > lastProgress) report();
     }
     job->Release();
     job.reset();

@@ -19,6 +19,7 @@
 #include <QOpenGLContext>
 
 #include "Core/AppContext.h"
+#include "ForcedSimdBody.h"
 #include "LoaderTestSupport.h"
 #include "Media/RenderFrameGroup.h"
 #include "Media/TextureLoader/Nv12TextureLoader.h"
@@ -31,6 +32,7 @@
 #include "Source/ImageAsset.h"
 #include "Source/SequenceSource.h"
 #include "StitchTestSupport.h"
+#include "TestMachineBudget.h"
 #include "editor2/MediaSample.h"
 #include "footage/FootageGenerator.h"
 #include "knife/MachineBudget.h"
@@ -529,7 +531,7 @@ TEST_F(PlanesPicture, TheCpuStitchPaintsTheSamePictureOnAnyNumberOfCores) {
         SCOPED_TRACE(format == AV_PIX_FMT_NV12 ? "NV12" : "YUV420P");
         std::vector<uint8_t> first;
         for (const int cores : {16, 1, 7, 32}) {
-            knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(cores, 0));
+            const vel_testing::TestMachineBudget machine(knife::MachineBudget(cores, 0));
             const auto stitch = FlatStitchOf(ctx, sample, footage.model, true, true, true, 512, 256);
             bool drawn = false;
             auto out = std::make_shared<vel::MediaSample>(AllocVideoFrame(format, 512, 256, 32));
@@ -537,7 +539,6 @@ TEST_F(PlanesPicture, TheCpuStitchPaintsTheSamePictureOnAnyNumberOfCores) {
                 stitch->offscreen->UpdateFrameGroup(stitch->group);
                 drawn = stitch->offscreen->RenderToSample(out);
             }
-            knife::MachineBudget::SetCurrentForTesting(std::nullopt);
             ASSERT_TRUE(drawn) << cores;
             // Drawn on the CPU: the picture never reached the texture.
             EXPECT_FALSE(stitch->offscreen->RenderToSample(out)) << cores;
@@ -574,7 +575,7 @@ TEST_F(PlanesPicture, EveryCpuStitchBodyPaintsThePortableBytes) {
                              (taper ? ", tapered" : "") + (stickers ? ", logo and stickers" : ""));
                 std::vector<std::vector<uint8_t>> pictures;
                 for (const SimdBody body : SimdDispatch::Available()) {
-                    SimdDispatch::ForceForTesting(body);
+                    const vel_testing::ForcedSimdBody forced(body);
                     const auto stitch =
                         FlatStitchOf(ctx, sample, lenses, true, true, true, size.first, size.second,
                                      [&](PlaneStitchingRenderModel& model) {
@@ -589,7 +590,6 @@ TEST_F(PlanesPicture, EveryCpuStitchBodyPaintsThePortableBytes) {
                     EXPECT_FALSE(stitch->offscreen->RenderToSample(out));
                     pictures.push_back(PlaneBytes(*out->GetFrame()));
                 }
-                SimdDispatch::ClearForTesting();
                 for (size_t b = 1; b < pictures.size(); ++b) {
                     size_t differing = 0;
                     for (size_t i = 0; i < pictures[0].size() && i < pictures[b].size(); ++i)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <list>
+#include <malloc.h>
 #include <mutex>
 #include <thread>
 
@@ -18,7 +19,6 @@
 #include "Engine/Control/InteractionArea.h"
 #include "Gfx/Gfx.h"
 #include "LoaderTestSupport.h"
-#include "MallocSetting.h"
 #include "PixelCompare.h"
 #include "QtTestEnvironment.h"
 #include "RenderModel/PlaneRenderModel.h"
@@ -31,6 +31,11 @@
 
 namespace kelrender {
 namespace {
+
+// The program's allocator setting, made as the program makes it: once, at the start, for the whole
+// process (glibc has no way back to its sliding threshold). Each picture plane then has a mapping
+// of its own, which the count of mapped bytes follows.
+const bool kProgramMappingThreshold = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
 
 using Frames = std::vector<std::shared_ptr<AVFrame>>;
 using Notes = std::vector<int>;
@@ -639,9 +644,6 @@ TEST_F(HybridRenderTest, ARestingHostStillDestroysWhatWasDropped) {
 // A paused host gives back the pooled textures its loader freed, though the render context drew
 // from them: the rasterizer keeps a store while a context holds a view of it.
 TEST_F(HybridRenderTest, APausedHostGivesBackTheTexturesItsLoaderFreed) {
-    // Each picture plane then has a mapping of its own, which the count of mapped bytes follows:
-    // the program's own setting.
-    const vel_testing::MallocSetting mapped(M_MMAP_THRESHOLD, 1 << 20);
     auto& model = NewModel();
     Run(model);
     const int width = 2048, height = 1024;
@@ -662,6 +664,7 @@ TEST_F(HybridRenderTest, APausedHostGivesBackTheTexturesItsLoaderFreed) {
 #else
     // Three pooled pictures, of which the loader keeps the one on screen once it has been idle; a
     // picture's luma plane is mapped on its own.
+    ASSERT_TRUE(kProgramMappingThreshold);
     const size_t twoPictures = size_t(2) * width * height;
     EXPECT_TRUE(WaitFor([&] { return mallinfo2().hblkhd + twoPictures <= loaded; }))
         << "mapped: " << mallinfo2().hblkhd << " of " << loaded;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include "ForcedSimdBody.h"
 #include "LoadedLibraries.h"
 #include "knife/SimdDispatch.h"
 #include "remap/ParallelRemap.h"
@@ -20,16 +21,7 @@ using knife::SimdDispatch;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// The remaps take the forced body while this lives.
-class ForcedBody {
-public:
-    explicit ForcedBody(SimdBody body) : taken_(SimdDispatch::ForceForTesting(body)) {}
-    ~ForcedBody() { SimdDispatch::ClearForTesting(); }
-    SimdBody taken() const { return taken_; }
-
-private:
-    SimdBody taken_;
-};
+using ForcedBody = vel_testing::ForcedSimdBody;
 
 // The sampler rule written out once more, step by step, as the reference for every member.
 struct RefAxis {

@@ -13,6 +13,7 @@
 #include "CutOffHttpServer.h"
 #include "ExportHarness.h"
 #include "TempDir.h"
+#include "TestMachineBudget.h"
 #include "TestMedia.h"
 #include "editor2/codec/FFmpegEncoder.h"
 #include "knife/MachineBudget.h"
@@ -525,7 +526,7 @@ TEST(RenderExporterTest, EachClipsDecoderGetsTheMachinesThreads) {
     const std::string path = TestMediaPath(TestMedia::kCoded5994);
     for (const auto& [cores, threads] : {std::pair{4, 1}, std::pair{16, 1}, std::pair{40, 3}}) {
         SCOPED_TRACE(cores);
-        knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(cores, int64_t(16) << 30));
+        const vel_testing::TestMachineBudget machine(knife::MachineBudget(cores, int64_t(16) << 30));
         Job job;
         job.info = MakeInfo(dir.File("out.mp4"), 30);
         job.clips = {Clip(path, 0, 300), Clip(path, 600, 900)};
@@ -533,7 +534,6 @@ TEST(RenderExporterTest, EachClipsDecoderGetsTheMachinesThreads) {
         ExpectFinished(outcome);
         EXPECT_EQ(outcome.decodeThreads, (std::vector<int>{threads, threads}));
     }
-    knife::MachineBudget::SetCurrentForTesting(std::nullopt);
 }
 
 TEST(RenderExporterTest, EstimateSizeCountsAudioAndTenPercentOverTheVideoRate) {

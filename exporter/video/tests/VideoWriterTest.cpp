@@ -23,6 +23,7 @@ extern "C" {
 
 #include "AudioFixtures.h"
 #include "TempDir.h"
+#include "TestMachineBudget.h"
 #include "TestMedia.h"
 #include "av_toolbox/ffmpeg_util.h"
 #include "av_toolbox/frame_util.h"
@@ -251,7 +252,7 @@ TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreadsByTheMachine) {
          {Case{16, 3840, 1918, "0"}, Case{16, 3840, 1920, "13"}, Case{16, 5760, 2878, "13"},
           Case{16, 5760, 2880, "14"}, Case{16, 7680, 3840, "14"}, Case{4, 3840, 1920, "4"}, Case{4, 5760, 2880, "4"},
           Case{8, 3840, 1920, "7"}, Case{8, 1920, 960, "0"}, Case{32, 3840, 1920, "26"}, Case{32, 5760, 2880, "28"}}) {
-        knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(c.cores, int64_t(16) << 30));
+        const vel_testing::TestMachineBudget machine(knife::MachineBudget(c.cores, int64_t(16) << 30));
         auto info = SoftwareJob("unused.mp4");
         info->width = c.width;
         info->height = c.height;
@@ -262,7 +263,6 @@ TEST(VideoWriterTest, LargePicturesBoundTheEncodersThreadsByTheMachine) {
         SCOPED_TRACE(testing::Message() << c.cores << " cores, " << c.width << "x" << c.height);
         EXPECT_EQ(seen.at(InputSettingKey::kVideoThreads), Typed<int>(c.threads));
     }
-    knife::MachineBudget::SetCurrentForTesting(std::nullopt);
 }
 
 TEST(VideoWriterTest, ContainerSettingsForEveryFragmentModeAndTagSet) {

@@ -129,12 +129,16 @@ TEST_F(ExportQueueTest, APausedPreviewLetsItsPlayerGoWhileAnExportRunsAndComesBa
     canvas->onPlayClicked();
     EXPECT_TRUE(hasPlayer());
     EXPECT_TRUE(canvas->isPlaying());
+    // It plays on from where it was: neither its position nor the picture shown is ever before.
     int64_t lowest = canvas->currentTimeMs();
+    int64_t lowestShown = previewer->delegate->ShownFrameTime();
     ASSERT_TRUE(PumpUntil([&] {
         lowest = std::min(lowest, canvas->currentTimeMs());
+        lowestShown = std::min(lowestShown, previewer->delegate->ShownFrameTime());
         return canvas->currentTimeMs() > 2300;
     }));
     EXPECT_GE(lowest, 2000);
+    EXPECT_GE(lowestShown, 2000);
     canvas->onPlayClicked();
     emit tasks()->taskDeleted(second);
     ASSERT_TRUE(waitStatus(second[0], ended));

@@ -24,6 +24,7 @@
 #include "ProcessStatus.h"
 #include "ProjectFootage.h"
 #include "RunProcess.h"
+#include "TestMachineBudget.h"
 #include "app/StudioApplication.h"
 #include "exporter/util/ExporterInfo.h"
 #include "footage/CameraTable.h"
@@ -250,10 +251,9 @@ TEST_F(RunnableExporterVideo, AFinishedExportGivesTheMemoryOfItsPicturesBack) {
 // Each queued unit holds pictures: with little free memory the queues hold one each, and the
 // export still runs to its end.
 TEST_F(RunnableExporterVideo, LittleFreeMemoryShortensTheQueues) {
-    knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(16, int64_t(1) << 20));
+    const vel_testing::TestMachineBudget machine(knife::MachineBudget(16, int64_t(1) << 20));
     auto params = VideoTask(Footage("video"), "short_queues.mp4", 128, 64);
     const auto report = RunToEnd(params);
-    knife::MachineBudget::SetCurrentForTesting(std::nullopt);
     ASSERT_EQ(report->state, vel::Exporter::kFinished) << report->desc.toStdString();
     ASSERT_TRUE(params->exporterInfo);
     EXPECT_EQ(params->exporterInfo->renderQueueLength, 1);

@@ -100,11 +100,16 @@ void ProjectExportRender::Release() {
         source_.reset();
     }
     delegate_.reset();
+    if (offscreen_) releasedCpuStitches_ += offscreen_->GetCpuStitchCount();
     offscreen_.reset();
     env_.reset();
     framePool_.reset();
     initialised_ = false;
     submitted_ = false;
+}
+
+int64_t ProjectExportRender::GetCpuStitchCount() const {
+    return releasedCpuStitches_ + (offscreen_ ? offscreen_->GetCpuStitchCount() : 0);
 }
 
 void ProjectExportRender::PrepareOnRenderThread() {

@@ -77,6 +77,8 @@ public:
     std::function<std::shared_ptr<AVFrame>(int, int, int)> frameAllocator;
 
     std::shared_ptr<ExporterRenderDelegate> GetDelegate() const { return delegate_; }
+    // The pictures the CPU stitched so far, over every clip.
+    int64_t GetCpuStitchCount() const;
 
 private:
     std::shared_ptr<kelrender::SequenceSource> source_;
@@ -89,7 +91,8 @@ private:
     // The encoder's pictures, taken again once it has them copied.
     std::unique_ptr<vel::VideoFramePool> framePool_;
     bool initialised_ = false;
-    bool submitted_ = false;  // a drawn picture waits for its read-back
+    bool submitted_ = false;           // a drawn picture waits for its read-back
+    int64_t releasedCpuStitches_ = 0;  // those of the offscreen renders let go
     int pixelFormat_ = 0;
 };
 

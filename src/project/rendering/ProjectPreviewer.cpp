@@ -229,9 +229,17 @@ std::shared_ptr<vel::Previewer2> ProjectPreviewer::ActivePlayer() {
 }
 
 int64_t ProjectPreviewer::PlayPositionMs() {
-    if (suspended_ || holdPosition_) return suspendedAtMs_;
+    if (suspended_) return suspendedAtMs_;
     const std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player);
-    return current ? current->GetPlayPosition().position : 0;
+    if (!current) return holdPosition_ ? suspendedAtMs_.load() : 0;
+    const vel::Previewer2::PlayPosition position = current->GetPlayPosition();
+    if (holdPosition_) {
+        // Its picture is handed to the render before the player records it: until the player's
+        // own position says what it presented (or sounded), it reads 0, not where it stands.
+        if (position.tracks.empty() && position.position == 0) return suspendedAtMs_;
+        holdPosition_ = false;
+    }
+    return position.position;
 }
 
 vel::OutputSettings ProjectPreviewer::DecoderSettings() const {
@@ -249,7 +257,6 @@ void ProjectPreviewer::OnVideoSampleGroup(const std::shared_ptr<vel::VideoSample
     const std::vector<std::shared_ptr<vel::MediaSample>> samples =
         group ? group->GetSamples() : std::vector<std::shared_ptr<vel::MediaSample>>{};
     if (samples.empty() || !samples.front()) return;
-    holdPosition_ = false;
     std::shared_ptr<vel::MediaSampleMeta> meta = samples.front()->GetMeta();
     if (!meta) return;
     const std::shared_ptr<kelrender::Asset> asset = project->GetSource()->GetItemAssetAt(meta->mediaTimeMs);
@@ -259,7 +266,6 @@ void ProjectPreviewer::OnVideoSampleGroup(const std::shared_ptr<vel::VideoSample
 }
 
 void ProjectPreviewer::SeekTo(int64_t ms) {
-    holdPosition_ = false;
     std::shared_ptr<vel::RenderTrack> track;
     {
         std::lock_guard<std::mutex> lock(trackMutex_);
@@ -273,10 +279,13 @@ void ProjectPreviewer::SeekTo(int64_t ms) {
         }
     }
     if (std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) current->Seek(ms);
+    // The seek's target is what the player reads now.
+    holdPosition_ = false;
 }
 
 void ProjectPreviewer::StopPlayer() {
     suspended_ = false;
+    holdPosition_ = false;
     if (std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) {
         current->Pause();
         current->Release();
@@ -299,6 +308,7 @@ void ProjectPreviewer::RecreatePreviewer() {
 
 void ProjectPreviewer::Release() {
     suspended_ = false;
+    holdPosition_ = false;
     if (std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) {
         current->Release();
         std::atomic_store(&player, std::shared_ptr<vel::Previewer2>());

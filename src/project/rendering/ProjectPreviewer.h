@@ -112,7 +112,8 @@ private:
     bool sourcePrepared_ = false;
     std::atomic<bool> suspended_{false};
     std::atomic<bool> resuming_{false};
-    // From a resume until the player shows its first picture, its position reads 0.
+    // From a resume until the player's position reads what it presented, it reads 0: where it was
+    // let go stands in.
     std::atomic<bool> holdPosition_{false};
     std::atomic<int64_t> suspendedAtMs_{0};
     double suspendedVolume_ = 0.4;

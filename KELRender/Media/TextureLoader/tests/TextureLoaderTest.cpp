@@ -7,6 +7,7 @@
 #include "ColorConvert/ColorConverterPool.h"
 #include "ColorConvert/OpenGLTextureRectNV12ToRgbConverter.h"
 #include "ColorConvert/YuvToRgbConverter.h"
+#include "ForcedSimdBody.h"
 #include "GlTestSupport.h"
 #include "LoaderTestSupport.h"
 #include "LogCapture.h"
@@ -424,7 +425,7 @@ TEST_F(TextureLoaderTest, EveryConversionBodyGivesThePortableBytes) {
                 if (extra != 0) picture = vel_testing::Restride(*picture, extra);
                 std::vector<std::vector<uint8_t>> converted;
                 for (const knife::SimdBody body : knife::SimdDispatch::Available()) {
-                    knife::SimdDispatch::ForceForTesting(body);
+                    const vel_testing::ForcedSimdBody forced(body);
                     std::vector<uint8_t> rgba(size_t(4 * width) * height, 0);
                     // In two calls, the second from an odd row.
                     kelrender::RgbaConvertingTextureLoader::ConvertRows(*picture, 0, 3, rgba.data(), 4 * width);
@@ -432,7 +433,6 @@ TEST_F(TextureLoaderTest, EveryConversionBodyGivesThePortableBytes) {
                                                                         rgba.data() + 3 * 4 * width, 4 * width);
                     converted.push_back(rgba);
                 }
-                knife::SimdDispatch::ClearForTesting();
                 for (size_t b = 1; b < converted.size(); ++b) {
                     EXPECT_TRUE(converted[b] == converted[0])
                         << knife::SimdDispatch::Name(knife::SimdBody(b)) << " differs from portable";

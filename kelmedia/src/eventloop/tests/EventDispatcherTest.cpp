@@ -157,13 +157,15 @@ TEST_F(EventDispatcherTest, EventPostedByAHandlerRunsInTheSamePass) {
 
 TEST_F(EventDispatcherTest, DelayIsMeasuredFromThePostNotFromThePickUp) {
     Block();
+    // "passed" goes first: events already due when the loop picks them up run in the order they
+    // were posted, and a busy machine may hold the loop past B's due time too.
+    auto passed = Make(3);
+    passed->PostWithDelay(5);
     const int64_t postedB = EventClockNowNs();
     auto b = Make(1);
     b->PostWithDelay(60);
     EXPECT_EQ(b->GetDelay(), 60);
     EXPECT_GE(b->GetDueTimeNs(), postedB + 60 * 1000000LL);
-    auto passed = Make(3);
-    passed->PostWithDelay(5);
     // Let time pass while the loop is busy: B's and "passed"'s clocks run from their posts.
     std::this_thread::sleep_until(std::chrono::steady_clock::now() + milliseconds(40));
     const int64_t postedC = EventClockNowNs();
@@ -217,6 +219,9 @@ TEST_F(EventDispatcherTest, CancelledTimersNeverFire) {
     auto fromHandler = Make(2);
     fromHandler->PostWithDelay(20);
     Sync();  // both timers are armed now
+    // The loop stays busy while the cancels are made, so that no timer can fire first however
+    // long a busy machine takes; 3 runs in the same pass as the block, before any timer.
+    Block();
 
     ::testing::internal::CaptureStdout();
     fromTest->Cancel();
@@ -224,6 +229,7 @@ TEST_F(EventDispatcherTest, CancelledTimersNeverFire) {
         if (event->GetType() == 3) fromHandler->Cancel();
     };
     Make(3)->Post();
+    Unblock();
     Sync();
     fromTest->Cancel();  // a second cancel finds nothing
     std::string log = ::testing::internal::GetCapturedStdout();

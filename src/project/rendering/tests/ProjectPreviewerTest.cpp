@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <thread>
 #include <utility>
 
 #include "CameraModel/CameraController.h"
@@ -26,6 +27,7 @@
 #include "Source/SequenceSource.h"
 #include "Source/Source.h"
 #include "Source/VideoAsset.h"
+#include "TestMachineBudget.h"
 #include "app/StudioApplication.h"
 #include "editor2/preview2/Previewer2.h"
 #include "editor2/preview2/RenderTrack.h"
@@ -336,10 +338,43 @@ TEST_F(ProjectPreviewerTest, DecodersGetOnlyHardwareDecodingAndThreadsWithoutCud
     studio::WorkspaceSettings::instance()->setCudaAccel(true);
     // Fewer cores, fewer threads: half of them, so that the renderer keeps the rest.
     for (const auto& [cores, threads] : {std::pair{4, 2}, std::pair{8, 4}, std::pair{16, 6}, std::pair{32, 6}}) {
-        knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(cores, int64_t(16) << 30));
+        const vel_testing::TestMachineBudget machine(knife::MachineBudget(cores, int64_t(16) << 30));
         const auto settings = previewer->DecoderSettings();
-        knife::MachineBudget::SetCurrentForTesting(std::nullopt);
         EXPECT_EQ(vel::any_cast<int>(settings.at(vel::OutputSettingKey::kDecodeThreads)), threads) << cores;
+    }
+}
+
+// A player let go and brought back reads where it was let go until it shows its picture there,
+// never the 0 a player reads before it presented anything.
+TEST_F(ProjectPreviewerTest, APlayerBroughtBackReadsWhereItWasLetGo) {
+    OpenVideo(FootageFiles("video"));
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_NO_FATAL_FAILURE(SeekAndShow(700));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        previewer->SuspendPlayer();
+        ASSERT_TRUE(previewer->IsPlayerSuspended());
+        std::atomic<bool> stop{false};
+        std::atomic<int64_t> lowest{700}, highest{700};
+        std::thread reader([&] {
+            while (!stop) {
+                const int64_t ms = previewer->PlayPositionMs();
+                if (ms < lowest) lowest = ms;
+                if (ms > highest) highest = ms;
+            }
+        });
+        const std::shared_ptr<vel::Previewer2> player = previewer->ActivePlayer();
+        ASSERT_TRUE(player);
+        const bool shown = WaitFor([&] {
+            const vel::Previewer2::PlayPosition position = player->GetPlayPosition();
+            return !position.tracks.empty() && ShownTime() == 700.0;
+        });
+        stop = true;
+        reader.join();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(lowest, 700);
+        EXPECT_EQ(highest, 700);
+        EXPECT_EQ(previewer->PlayPositionMs(), 700);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QScreen>
 
 #include "WidgetTestSupport.h"
@@ -53,7 +54,16 @@ TEST(ToastWidget, FadesInStaysFadesOutAndDeletesItselfInThatOrder) {
     const QString text = QStringLiteral("Snapshot saved to the pictures folder");
     EXPECT_EQ(toast->windowOpacity(), 0.0);
 
+    // The fade-out's start is read from the display timer as it fires, not sampled: a busy machine
+    // may run the whole 100 ms fade between two looks.
+    auto* display = toast->findChild<QTimer*>();
+    ASSERT_TRUE(display);
+    qint64 fadingAtMs = -1;
     QElapsedTimer shown;
+    QObject::connect(display, &QTimer::timeout, [&] {
+        steps << "fading out";
+        fadingAtMs = shown.elapsed();
+    });
     shown.start();
     toast->showMessage(text, 2000);
     ASSERT_TRUE(toast->isVisible());
@@ -72,6 +82,7 @@ TEST(ToastWidget, FadesInStaysFadesOutAndDeletesItselfInThatOrder) {
     EXPECT_LE(highest, 0.8 + 1e-9);
 
     // A dark grey box with the text in white.
+    ASSERT_TRUE(toast);
     const QImage image = vel_testing::grabImage(toast);
     EXPECT_TRUE(vel_testing::near(image.pixelColor(3, image.height() / 2), QColor(47, 47, 47), 2));
     int white = 0;
@@ -82,14 +93,9 @@ TEST(ToastWidget, FadesInStaysFadesOutAndDeletesItselfInThatOrder) {
     }
     EXPECT_GT(white, 10);
 
-    // It stays at 0.8 until its time is up, then fades.
-    ASSERT_TRUE(PumpUntil([&] { return !toast || toast->windowOpacity() < 0.8 - 1e-6; }, 8000));
-    // The display timer may fire up to 5 % early.
-    EXPECT_GE(shown.elapsed(), 1900);
-    if (toast) {
-        steps << "fading out";
-    }
-    ASSERT_TRUE(PumpUntil([&] { return toast.isNull(); }, 5000));
+    // It stays at 0.8 until its time is up, then fades: the display timer may fire up to 5 % early.
+    ASSERT_TRUE(PumpUntil([&] { return toast.isNull(); }, 10000));
+    EXPECT_GE(fadingAtMs, 1900);
 
     EXPECT_EQ(steps, QStringList({"shown", "faded in", "fading out", "destroyed"}));
 }

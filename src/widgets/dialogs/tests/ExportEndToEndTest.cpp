@@ -77,9 +77,6 @@ protected:
                         : program_ + " crashed";
         }
         if (ok && afterwards_) error = afterwards_();
-        // The tool reports once a second, so an export shorter than that has said nothing: the
-        // thread reports the whole before its end.
-        if (error.isEmpty()) emit progressChanged(destFile_, 1.0);
         emit exportFinished(destFile_, error.isEmpty() ? vel::Exporter::kFinished : vel::Exporter::kError,
                             process.exitCode(), error);
     }
@@ -213,7 +210,9 @@ TEST_F(ExportDialogsTest, AVideoTaskRunsFromTheDialogThroughTheListToAnEquirecta
         previous = value;
         ++percentages;
     }
-    EXPECT_GE(percentages, 1) << statuses.join(", ").toStdString();
+    // Every percentage is the tool's own, up to the whole.
+    EXPECT_GE(percentages, 2) << statuses.join(", ").toStdString();
+    EXPECT_EQ(previous, 100.0) << statuses.join(", ").toStdString();
     EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end()));
     EXPECT_EQ(model->index(0, 2).data().toString(), "Finished");
     const float mb = studio::util::Helpers::fileSizeMB(task->destFile);
