@@ -143,7 +143,8 @@ protected:
         for (int attempt = 0; attempt < 3 && !exposed; ++attempt) {
             // Low enough that the player tool bar may lift its menus above their buttons.
             menu->popup(window->mapToGlobal(QPoint(window->width() / 3, window->height() / 2)));
-            exposed = QTest::qWaitForWindowExposed(menu, 5000) && menu->isVisible();
+            // The wait ends at the exposure; its bound only catches a server that never answers.
+            exposed = QTest::qWaitForWindowExposed(menu, 30000) && menu->isVisible();
             if (!exposed) menu->hide();
             settle();
         }

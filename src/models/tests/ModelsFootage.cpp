@@ -61,8 +61,11 @@ QString makeFile(const QString& name, const QString& folder) {
     FootageConfig photo = small("Velmora Arc2");
     photo.names = vel_testing::NameStyle::kPlain;
     if (name.startsWith("shell")) {
-        vel_testing::LensOffset offset = vel_testing::SampleOffset(vel_testing::CameraByName("Velmora Arc2"), 640, 320);
-        offset.lensCode = (offset.lensCode & ~0xFF) | name.mid(5).toInt();
+        // Lens 17 is the waterproof case of the ARC, the others the Arc2's cases.
+        const int lens = name.mid(5).toInt();
+        vel_testing::LensOffset offset =
+            vel_testing::SampleOffset(vel_testing::CameraByName(lens == 17 ? "Velmora ARC" : "Velmora Arc2"), 640, 320);
+        offset.lensCode = (offset.lensCode & ~0xFF) | lens;
         photo.extraMetadata[key::kOffset] = MetadataValue(offset.ToText());
     }
     return make(photo, folder, true);

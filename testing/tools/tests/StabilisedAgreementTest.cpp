@@ -56,6 +56,36 @@ QImage Png(const std::string& path) {
     return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGBA8888);
 }
 
+// The frame at timeMs as vel_stitch_frame draws it into folder; its line in `line`. A null picture
+// on failure, which is reported.
+QImage StitchedByTool(const std::string& path, int64_t timeMs, const fs::path& folder, std::string* line) {
+    int code = -1;
+    const std::string png = (folder / "stitched.png").string();
+    *line = RunProgram({VEL_STITCH_FRAME_PATH, path, "--time", std::to_string(timeMs), "--size",
+                        std::to_string(kWidth) + "x" + std::to_string(kHeight), "--out", png},
+                       &code);
+    if (code != 0) {
+        ADD_FAILURE() << *line;
+        return {};
+    }
+    return Png(png);
+}
+
+// The frame at timeMs of the file in folder/in as the importer plug-in hands it to the host.
+QImage HostedByPlugIn(const fs::path& folder, const std::string& fileName, int64_t timeMs) {
+    int code = -1;
+    std::string errors;
+    const std::string text =
+        RunProgram({VEL_IMPORT_HOST_PATH, VELMORA_IMPORTER_PATH, (folder / "in").string(), "--frames",
+                    std::to_string(timeMs), "--format", "bgra", "--out", (folder / "out").string()},
+                   &code, &errors);
+    if (code != 0) {
+        ADD_FAILURE() << text << errors;
+        return {};
+    }
+    return Png((folder / "out" / (fileName + ".frame0.png")).string());
+}
+
 TEST(StabilisedAgreement, LibraryStudioToolAndPlugInShowOnePicture) {
     vel_testing::TempDir dir;
     for (const char* camera : {"Velmora Arc2", "Velmora ARC"}) {
@@ -110,26 +140,15 @@ TEST(StabilisedAgreement, LibraryStudioToolAndPlugInShowOnePicture) {
             render.Render(vel_testing::DecodeGroup({path}, timeMs), asset, AV_PIX_FMT_RGBA);
         ASSERT_TRUE(unstabilised);
 
-        int code = -1;
-        const std::string png = (folder / "stitched.png").string();
-        const std::string line = RunProgram({VEL_STITCH_FRAME_PATH, path, "--time", std::to_string(timeMs), "--size",
-                                             std::to_string(kWidth) + "x" + std::to_string(kHeight), "--out", png},
-                                            &code);
-        ASSERT_EQ(code, 0) << line;
-        const QImage stitched = Png(png);
+        std::string line;
+        const QImage stitched = StitchedByTool(path, timeMs, folder, &line);
         ASSERT_EQ(stitched.width(), kWidth);
 
         const fs::path host = folder / "host";
         fs::create_directories(host / "in");
         fs::copy_file(path, host / "in" / fs::path(path).filename());
-        std::string errors;
-        const std::string text =
-            RunProgram({VEL_IMPORT_HOST_PATH, VELMORA_IMPORTER_PATH, (host / "in").string(), "--frames",
-                        std::to_string(timeMs), "--format", "bgra", "--out", (host / "out").string()},
-                       &code, &errors);
-        ASSERT_EQ(code, 0) << text << errors;
-        const QImage hosted = Png((host / "out" / (fs::path(path).filename().string() + ".frame0.png")).string());
-        ASSERT_EQ(hosted.width(), kWidth) << text;
+        const QImage hosted = HostedByPlugIn(host, fs::path(path).filename().string(), timeMs);
+        ASSERT_EQ(hosted.width(), kWidth);
 
         const uint8_t* ref = reference->data[0];
         const int stride = reference->linesize[0];
@@ -195,23 +214,12 @@ TEST(StabilisedAgreement, ADamagedClipGivesOnePictureInTheStudioAndThePlugIn) {
             render.Render(vel_testing::DecodeGroup({path}, timeMs), asset, AV_PIX_FMT_RGBA);
         ASSERT_TRUE(unstabilised);
 
-        int code = -1;
-        const std::string png = (folder / "stitched.png").string();
-        const std::string line = RunProgram({VEL_STITCH_FRAME_PATH, path, "--time", std::to_string(timeMs), "--size",
-                                             std::to_string(kWidth) + "x" + std::to_string(kHeight), "--out", png},
-                                            &code);
-        ASSERT_EQ(code, 0) << line;
-        EXPECT_EQ(line.find("stabilizer=none") == std::string::npos, c.stabilised) << line;
-        const QImage stitched = Png(png);
+        std::string line;
+        const QImage stitched = StitchedByTool(path, timeMs, folder, &line);
         ASSERT_EQ(stitched.width(), kWidth);
-        std::string errors;
-        const std::string text =
-            RunProgram({VEL_IMPORT_HOST_PATH, VELMORA_IMPORTER_PATH, (folder / "in").string(), "--frames",
-                        std::to_string(timeMs), "--format", "bgra", "--out", (folder / "out").string()},
-                       &code, &errors);
-        ASSERT_EQ(code, 0) << text << errors;
-        const QImage hosted = Png((folder / "out" / (fs::path(path).filename().string() + ".frame0.png")).string());
-        ASSERT_EQ(hosted.width(), kWidth) << text;
+        EXPECT_EQ(line.find("stabilizer=none") == std::string::npos, c.stabilised) << line;
+        const QImage hosted = HostedByPlugIn(folder, fs::path(path).filename().string(), timeMs);
+        ASSERT_EQ(hosted.width(), kWidth);
 
         const double agreement =
             Psnr(hosted.constBits(), int(hosted.bytesPerLine()), stitched.constBits(), int(stitched.bytesPerLine()));
