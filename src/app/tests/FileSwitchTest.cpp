@@ -522,12 +522,20 @@ TEST_F(FileSwitchTest, AClipWhoseTrailerIsCutOffSaysItIsShownUnstitched) {
         out.write(in.read(in.size() - 64));
     }
     ASSERT_FALSE(studio::MetadataCache::instance()->resolveMetadata(cut).hasOffset);
-    open(cut, true);
-    EXPECT_EQ(window->findChild<QStatusBar*>()->currentMessage(),
-              QFileInfo(cut).fileName() + " has no lens data and is shown unstitched.");
+    // The messages shown, not the one still up: a message lasts a few seconds of wall time.
+    QStatusBar* status = window->findChild<QStatusBar*>();
+    const auto toldDuring = [&](const std::function<void()>& action) {
+        QSignalSpy shown(status, &QStatusBar::messageChanged);
+        action();
+        QStringList told;
+        for (const QList<QVariant>& message : shown) told << message.at(0).toString();
+        return told;
+    };
+    EXPECT_TRUE(toldDuring([&] {
+                    open(cut, true);
+                }).contains(QFileInfo(cut).fileName() + " has no lens data and is shown unstitched."));
     // With its trailer the same picture says nothing of the kind.
-    open(whole, true);
-    EXPECT_FALSE(window->findChild<QStatusBar*>()->currentMessage().contains("no lens data"));
+    EXPECT_TRUE(toldDuring([&] { open(whole, true); }).filter("no lens data").isEmpty());
 }
 
 // Every picture the view shows from the moment a file is asked for while another plays: nothing
