@@ -221,9 +221,10 @@ void ProjectPreviewer::SetVolume(double volume) {
 }
 
 std::shared_ptr<vel::Previewer2> ProjectPreviewer::ActivePlayer() {
-    if (suspended_.exchange(false)) {
+    // Held before the suspension ends: a reader in between would find neither and read 0.
+    if (suspended_) {
         holdPosition_ = true;
-        CreatePreviwer(suspendedAtMs_, true);
+        if (suspended_.exchange(false)) CreatePreviwer(suspendedAtMs_, true);
     }
     return std::atomic_load(&player);
 }

@@ -24,6 +24,28 @@ void touch(const QString& path) {
     file.write("partial");
 }
 
+// The exec closes the child's note before the kernel drops its lock, and the parent can see the
+// first before the second: the lock itself is what tells.
+bool noteReleased(pid_t pid) {
+    const QDir dir(ExportRecord::folder());
+    const QStringList notes = dir.entryList({QString::number(pid) + "-*.export"}, QDir::Files);
+    if (notes.size() != 1) return false;
+    const int fd = ::open(QFile::encodeName(dir.filePath(notes.front())).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    bool released = false;
+    for (int tries = 0; tries < 20000 && !released; ++tries) {
+        lock.l_type = F_RDLCK;
+        lock.l_pid = 0;
+        released = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+        if (!released) ::usleep(1000);
+    }
+    ::close(fd);
+    return released;
+}
+
 // A process that notes an export's temporary, writes it and its still-image sibling and then either
 // waits to be killed or turns into another program (`sleep`) under the same id.
 pid_t exportingChild(const QString& temporary, bool becomeAnotherProgram) {
@@ -50,7 +72,9 @@ pid_t exportingChild(const QString& temporary, bool becomeAnotherProgram) {
     pollfd waiting{ready[0], POLLIN, 0};
     char byte = 0;
     bool started = pid > 0 && poll(&waiting, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1;
-    if (started && becomeAnotherProgram) started = poll(&waiting, 1, 20000) == 1 && read(ready[0], &byte, 1) == 0;
+    if (started && becomeAnotherProgram) {
+        started = poll(&waiting, 1, 20000) == 1 && read(ready[0], &byte, 1) == 0 && noteReleased(pid);
+    }
     close(ready[0]);
     if (!started && pid > 0) {
         kill(pid, SIGKILL);
