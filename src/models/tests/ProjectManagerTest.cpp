@@ -313,7 +313,10 @@ TEST_F(ProjectManagerTest, AProjectThatCannotBeOpenedStaysAsItIsAndNoSaveWritesO
     writeFile(project, whole);
     const QString temporary = PathResolver::temporaryProjectPath(project);
 
-    // The descriptors run out as the project is opened, as they can in a busy program.
+    // The descriptors run out as the project is opened, as they can in a busy program. The same
+    // load once with descriptors first: a sanitizer's type checks need one the first time they meet
+    // a type.
+    ProjectManager().loadProject(clip);
     ProjectManager manager;
     {
         vel_testing::DescriptorsExhausted exhausted;

@@ -32,13 +32,11 @@ bool noteReleased(pid_t pid) {
     if (notes.size() != 1) return false;
     const int fd = ::open(QFile::encodeName(dir.filePath(notes.front())).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
     bool released = false;
     for (int tries = 0; tries < 20000 && !released; ++tries) {
+        struct flock lock {};
         lock.l_type = F_RDLCK;
-        lock.l_pid = 0;
+        lock.l_whence = SEEK_SET;
         released = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
         if (!released) ::usleep(1000);
     }
