@@ -15,6 +15,7 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -111,6 +112,11 @@ protected:
         startWindow();
     }
     void TearDown() override {
+        // The pictures a failed test saved are what tells its cause.
+        if (HasFailure()) {
+            folder.setAutoRemove(false);
+            std::fprintf(stderr, "pictures kept in %s\n", qPrintable(folder.path()));
+        }
         if (window) window->setWindowModified(false);
         window.reset();
         resetStudioState();
