@@ -109,14 +109,18 @@ protected:
     }
 };
 
-// Two tests, so that each stays well inside the time a test may take under the race detector.
+// Two rows a test, so that each stays well inside the time a test may take under the race detector.
 TEST_F(ExportQueueTrimTest, ATrimExportsExactlyItsSpanOfFramesAndAsMuchSoundAtFilmAndPalRates) {
     exportTrims({{24, 0, 2.0}, {25, 0.5, 2.5}});
 }
 
-TEST_F(ExportQueueTrimTest, ATrimExportsExactlyItsSpanOfFramesAndAsMuchSoundAtNtscAndDoubleRates) {
+TEST_F(ExportQueueTrimTest, ATrimExportsExactlyItsSpanOfFramesAndAsMuchSoundAtNtscRate) {
+    exportTrims({{30, 0, 2.0}, {30, 0.3, 1.7}});
+}
+
+TEST_F(ExportQueueTrimTest, ATrimExportsExactlyItsSpanOfFramesAndAsMuchSoundAtDoubleRateAndOnFrameTimes) {
     // The last row's points are the times of frames 59 and 89, as the timeline sets them.
-    exportTrims({{30, 0, 2.0}, {30, 0.3, 1.7}, {60, 0.25, 2.0}, {30, 59 / 30.0, 89 / 30.0}});
+    exportTrims({{60, 0.25, 2.0}, {30, 59 / 30.0, 89 / 30.0}});
 }
 
 // Clips at rates the export does not write (it writes them at 29.97) keep their length and their
