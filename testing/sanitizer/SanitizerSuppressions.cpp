@@ -12,6 +12,9 @@ extern "C" const char* __lsan_default_suppressions() {
         "leak:libharfbuzz.so\n"
         "leak:swrast_dri.so\n"
         "leak:libGLX_mesa.so\n"
+        // glib, under Qt's event dispatcher, keeps its contexts' and threads' records until exit;
+        // built without frame pointers, its frames are where a report's stack ends.
+        "leak:libglib-2.0.so\n"
         // PoCL's OpenCL device keeps its platform records until exit.
         "leak:libpocl.so\n"
         // Kept for the life of the process on purpose: per-thread string-atom tables and the
