@@ -25,22 +25,25 @@ void touch(const QString& path) {
 }
 
 // The exec closes the child's note before the kernel drops its lock, and the parent can see the
-// first before the second: the lock itself is what tells.
+// first before the second: the lock itself is what tells. A read lock of our own is granted the
+// moment the child's goes; an alarm bounds the wait.
 bool noteReleased(pid_t pid) {
     const QDir dir(ExportRecord::folder());
     const QStringList notes = dir.entryList({QString::number(pid) + "-*.export"}, QDir::Files);
     if (notes.size() != 1) return false;
     const int fd = ::open(QFile::encodeName(dir.filePath(notes.front())).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool released = false;
-    for (int tries = 0; tries < 20000 && !released; ++tries) {
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        released = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
-        if (!released) ::usleep(1000);
-    }
-    ::close(fd);
+    struct sigaction wake {}, before{};
+    wake.sa_handler = [](int) {};  // without SA_RESTART the wait ends with EINTR
+    ::sigaction(SIGALRM, &wake, &before);
+    ::alarm(20);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    const bool released = ::fcntl(fd, F_OFD_SETLKW, &lock) == 0;
+    ::alarm(0);
+    ::sigaction(SIGALRM, &before, nullptr);
+    ::close(fd);  // and with it the lock just taken
     return released;
 }
 
