@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "CameraModel/VelmoCamera.h"
+#include "Stabilization/SequenceStabilizer.h"
 #include "extra_info/file_source.h"
 #include "extra_info/http_source.h"
 #include "extra_info/io_tool.h"
@@ -241,11 +242,12 @@ std::string Asset::GyroDataGaps() const {
 void Asset::ScreenGyroSamples() {
     const std::shared_ptr<GyroRawData> data = GetGyroRawData(true);
     // In the chunks the file-backed stabiliser reads.
-    if (data) data->ReadAll(65536, [](RawGyroItem*, size_t, int, bool&) {});
+    if (data) data->ReadAll(kGyroChunkSamples, [](RawGyroItem*, size_t, int, bool&) {});
 }
 
 std::shared_ptr<extra_info::GyroSampleScreen> Asset::ScreenFor(uint64_t bytes, int64_t originMs) {
-    auto screen = std::make_shared<extra_info::GyroSampleScreen>(bytes, originMs, uri_.text);
+    auto screen =
+        std::make_shared<extra_info::GyroSampleScreen>(bytes, SequenceStabilizer::HoldStepMs(), originMs, uri_.text);
     {
         std::lock_guard<std::mutex> lock(faultMutex_);
         gyroScreen_ = screen;

@@ -179,7 +179,7 @@ std::shared_ptr<Stabilizer> Source::CreateSequenceStabilizer(Asset& asset, bool 
     options.autoMode = true;
     options.mode = 0;
     options.fileBacked = fileBacked;
-    options.batchSize = 65536;
+    options.batchSize = kGyroChunkSamples;
     options.loadNow = true;
     return BuildSequenceStabilizer(asset, options);
 }

@@ -1,10 +1,22 @@
 #include "Stabilization/RawData.h"
 
 #include <cmath>
+#include <limits>
 
 #include "extra_info/serializer/gyro_data_parser.h"
 
 namespace kelrender {
+namespace {
+
+// A file's sample time relative to its clip: times far outside the clip end at the range's ends
+// rather than wrap, and stay in order.
+int64_t ClipTime(int64_t time, int64_t offset) {
+    int64_t relative = 0;
+    if (!__builtin_sub_overflow(time, offset, &relative)) return relative;
+    return offset < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+}  // namespace
 
 FixedGyroRawData::FixedGyroRawData(int kind, int64_t timeOffset, std::shared_ptr<RawDataBuffer<RawGyroItem>> buffer,
                                    std::shared_ptr<extra_info::GyroSampleScreen> screen)
@@ -16,7 +28,7 @@ void FixedGyroRawData::ReadAll(uint64_t chunkSize, const ChunkCallback& callback
     bool stopped = false;
     const auto deliver = [&](RawGyroItem* records, size_t count, bool& stop) {
         if (count == 0) return;
-        for (size_t i = 0; i < count; ++i) records[i].time -= timeOffset_;
+        for (size_t i = 0; i < count; ++i) records[i].time = ClipTime(records[i].time, timeOffset_);
         callback(records, count, chunkIndex, stop);
         ++chunkIndex;
         stopped = stop;

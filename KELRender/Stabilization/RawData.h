@@ -201,6 +201,9 @@ protected:
     int64_t timeOffset_ = 0;
 };
 
+// Samples a file-backed read hands on at once: a few megabytes, so an hour of samples is never held.
+constexpr int64_t kGyroChunkSamples = 65536;
+
 class FixedGyroRawData : public GyroRawData {
 public:
     // With a screen, ReadAll hands on only what the screen lets through, and the screen keeps the

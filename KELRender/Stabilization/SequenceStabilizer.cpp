@@ -1,6 +1,8 @@
 #include "Stabilization/SequenceStabilizer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <vector>
 
@@ -8,6 +10,7 @@
 
 #include "gyrostab/GyroSample.h"
 #include "gyrostab/GyroStabilizer.h"
+#include "gyrostab/OrientationAKF.h"
 #include "llog/llog.h"
 
 namespace kelrender {
@@ -20,6 +23,10 @@ glm::dquat EulerYXZ(double yaw, double pitch, double roll) {
 }
 
 }  // namespace
+
+int64_t SequenceStabilizer::HoldStepMs() {
+    return static_cast<int64_t>(vel::Stabilizer::OrientationAKF::kGapSeconds * 1000.0 * 0.9);
+}
 
 SequenceStabilizer::SequenceStabilizer(std::shared_ptr<GyroRawData> gyro, std::shared_ptr<ExposureRawData> exposure,
                                        std::shared_ptr<TimelapseRawData> timelapse, int32_t mode, int32_t type)
@@ -102,6 +109,11 @@ void SequenceStabilizer::FeedChunk(const RawGyroItem* records, size_t count, int
     if (count == 0) return;
     Shared& sh = *shared_;
     std::lock_guard<std::mutex> lock(sh.mutex);
+    // The screen stands samples in across the stretches it holds: the window holds all that is fed.
+    sh.fedCount += static_cast<int64_t>(count);
+    if (sh.windowOverride < 1 && sh.fedCount > sh.gyroStabilizer->GetWindowSize()) {
+        sh.gyroStabilizer->SetWindowSize(static_cast<int>(std::min<int64_t>(sh.fedCount, INT32_MAX)));
+    }
     const double a = chunkIndex != 0 ? sh.loadedEnd : static_cast<double>(records[0].time) / 1000.0;
     const double b = static_cast<double>(records[count - 1].time) / 1000.0;
     sh.loadedEnd = b;

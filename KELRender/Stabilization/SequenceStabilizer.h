@@ -30,7 +30,7 @@ struct SequenceStabilizerOptions {
     bool autoMode = true;
     int32_t mode = 0;
     bool fileBacked = false;
-    int64_t batchSize = 65536;
+    int64_t batchSize = kGyroChunkSamples;
     bool loadNow = true;
 };
 
@@ -53,6 +53,10 @@ public:
 
     // A stabiliser of the same file with its own mode, and this one's gyro delay and sweep.
     std::shared_ptr<SequenceStabilizer> WithMode(int mode);
+
+    // The longest step between the samples the screen stands in across a held stretch: under the
+    // orientation filter's gap, by a margin for the times' rounding to seconds, so each is integrated.
+    static int64_t HoldStepMs();
 
     // Seconds between the camera-path samples the smoother takes.
     double SmoothingStep() const { return SmoothingStep(mode_); }
@@ -107,6 +111,7 @@ private:
         bool backwardPass = true;
         int64_t batchSize = 0;
         int64_t lastFeedCount = 0;
+        int64_t fedCount = 0;
         std::atomic<bool> refused{false};
     };
 

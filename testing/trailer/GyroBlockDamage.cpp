@@ -1,6 +1,7 @@
 #include "GyroBlockDamage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -35,6 +36,29 @@ std::vector<ByteRange> SeededDamageRanges(const ByteRange& block, int64_t length
         ranges.push_back({at, at + length});
     }
     return ranges;
+}
+
+namespace {
+constexpr int64_t kSampleBytes = 56;
+}  // namespace
+
+bool WriteWithTimes(const std::string& source, const ByteRange& block,
+                    const std::function<int64_t(size_t i, size_t n, int64_t t)>& time, const std::string& target) {
+    std::ifstream in(source, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    if (!in.eof() && in.fail()) return false;
+    if (block.begin < 0 || block.end > static_cast<int64_t>(bytes.size()) || block.begin > block.end) return false;
+    const size_t n = static_cast<size_t>((block.end - block.begin) / kSampleBytes);
+    for (size_t i = 0; i < n; ++i) {
+        char* at = bytes.data() + block.begin + static_cast<int64_t>(i) * kSampleBytes;
+        int64_t t = 0;
+        std::memcpy(&t, at, sizeof t);
+        t = time(i, n, t);
+        std::memcpy(at, &t, sizeof t);
+    }
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
 }
 
 bool WriteWithTextOver(const std::string& source, const ByteRange& range, const std::string& target) {

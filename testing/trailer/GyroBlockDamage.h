@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,10 @@ std::vector<ByteRange> SeededDamageRanges(const ByteRange& block, int64_t length
 
 // Overwrites the range of `source` with English text and writes the result to `target`.
 bool WriteWithTextOver(const std::string& source, const ByteRange& range, const std::string& target);
+
+// Rewrites only the samples' times of the block (their first 8 bytes): `time(i, n, t)` for sample i
+// of n whose time was t, the readings kept.
+bool WriteWithTimes(const std::string& source, const ByteRange& block,
+                    const std::function<int64_t(size_t i, size_t n, int64_t t)>& time, const std::string& target);
 
 }  // namespace vel_testing

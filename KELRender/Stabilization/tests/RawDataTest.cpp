@@ -1,5 +1,6 @@
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,21 @@ TEST(GyroRawData, ReadAllOnceWithTimesReducedByTheOffset) {
     }
     FixedGyroRawData none(0, 0, nullptr);
     EXPECT_EQ(none.Size(), 0u);
+    // Times at the range's ends, far from the clip, end there rather than wrap.
+    constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kBottom = std::numeric_limits<int64_t>::min();
+    for (const int64_t offset : {int64_t(1000), int64_t(-1000)}) {
+        std::vector<RawGyroItem> far = Gyro(2);
+        far[0].time = kBottom + 5;
+        far[1].time = kTop - 5;
+        FixedGyroRawData data(0, offset, std::make_shared<MemoryBuffer<RawGyroItem>>(Bytes(far)));
+        std::vector<int64_t> times;
+        data.ReadAll(2, [&](RawGyroItem* records, size_t count, int, bool&) {
+            for (size_t i = 0; i < count; ++i) times.push_back(records[i].time);
+        });
+        EXPECT_EQ(times, offset > 0 ? (std::vector<int64_t>{kBottom, kTop - 1005})
+                                    : (std::vector<int64_t>{kBottom + 1005, kTop}));
+    }
 }
 
 TEST(ExposureRawData, LastSampleAtOrBeforeTheTime) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CameraModel/VelmoCamera.h"
+#include "extra_info/serializer/gyro_data_parser.h"
 #include "Stabilization/SequenceStabilizer.h"
 #include "Stabilization/SingleGyroStabilizer.h"
 #include "gyrostab/GyroStabilizer.h"
@@ -116,6 +117,38 @@ TEST(SequenceStabilizer, BatchesWindowAndBulletTimeFeeding) {
     empty.LoadData();
     EXPECT_EQ(empty.GetLastFeedCount(), 0);
     EXPECT_NEAR(glm::length(empty.GetRotation(10.0)), 1.0f, 1e-6f);
+}
+
+// The screen stands samples in for every stretch it holds: the window takes them too, so that on the
+// feeds that keep a window the clip's first frames keep their orientation.
+TEST(SequenceStabilizer, TheWindowHoldsWhatTheScreenHandsOn) {
+    // Two seconds at 500 Hz turning fast, with a hole of 1.2 s after every 100 samples.
+    std::vector<RawGyroItem> items;
+    for (int i = 0; i < 1000; ++i) items.push_back({2 * i + 1200 * (i / 100), {0.0, 0.0, -1.0}, {0.0, 0.0, 3.0}});
+    std::vector<uint8_t> bytes(items.size() * sizeof(RawGyroItem));
+    std::memcpy(bytes.data(), items.data(), bytes.size());
+    const auto screened = [&] {
+        return std::make_shared<FixedGyroRawData>(
+            0, 0, std::make_shared<MemoryBuffer<RawGyroItem>>(bytes),
+            std::make_shared<extra_info::GyroSampleScreen>(bytes.size(), SequenceStabilizer::HoldStepMs()));
+    };
+    const struct {
+        const char* feed;
+        int type;
+        int64_t batch;
+    } feeds[] = {{"bullet time", 6, 0}, {"batched", 8, 300}};
+    for (const auto& f : feeds) {
+        SCOPED_TRACE(f.feed);
+        SequenceStabilizer windowed(screened(), nullptr, nullptr, 0, f.type);
+        SequenceStabilizer whole(screened(), nullptr, nullptr, 0, f.type);
+        windowed.SetBatchSize(f.batch);
+        whole.SetBatchSize(f.batch);
+        whole.SetWindowSize(1 << 20);
+        for (double t : {0.0, 10.0, 60.0, 1500.0}) {
+            EXPECT_NEAR(std::abs(glm::dot(windowed.GetRotation(t), whole.GetRotation(t))), 1.0f, 1e-6f) << t;
+        }
+        EXPECT_FALSE(windowed.Refused());
+    }
 }
 
 // Renders of one file hold stabilisers of their own modes over one load of its samples: a mode

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -146,6 +149,60 @@ TEST_F(DamagedInputTest, TextOverTheGyroBlockIsLeftOutOrTheBlockRefused) {
         for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, (std::vector<std::string>{clip.filename().string(), "frame.png", "out.mp4"}));
+    }
+}
+
+// Only the sample times of a sound 2 s clip rewritten, as a tester crafts them: both tools finish
+// unstabilised or stabilised from the rest with the one line on the motion data, or refuse in one
+// line; neither aborts nor takes more memory than a limit well above a clip's needs.
+TEST_F(DamagedInputTest, CraftedSampleTimesCostNoMoreThanTheClip) {
+    vel_testing::FootageConfig config = SmallClip();
+    config.camera = "Velmora Arc2";
+    config.duration = 2.0;
+    const std::string clip2s = Made(config, dir->path() / "arc2").front();
+    vel_testing::ByteRange block;
+    ASSERT_TRUE(vel_testing::GyroBlockOf(clip2s, &block));
+    constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kBottom = std::numeric_limits<int64_t>::min();
+    int64_t first = 0;  // the first sample's time, read as the rewrite starts
+    const struct {
+        const char* what;
+        std::function<int64_t(size_t, size_t, int64_t)> time;
+    } cases[] = {
+        {"four just above 2^63, the rest from 2^62",
+         [&](size_t i, size_t, int64_t t) {
+             if (i == 0) first = t;
+             return i < 4 ? kBottom + int64_t(i) : (int64_t(1) << 62) + (t - first);
+         }},
+        {"near the top, a 2 s hole before the last dozen",
+         [](size_t i, size_t n, int64_t) {
+             const int64_t fromHole = int64_t(i) - int64_t(n - 12);
+             return kTop - 200 + 2 * fromHole - (fromHole < 0 ? 2000 : 0);
+         }},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].what);
+        const fs::path folder = dir->path() / ("crafted" + std::to_string(k));
+        fs::create_directories(folder);
+        const fs::path clip = folder / fs::path(clip2s).filename();
+        ASSERT_TRUE(vel_testing::WriteWithTimes(clip2s, block, cases[k].time, clip.string()));
+        for (const std::string& tool : {kStitch, kExport}) {
+            const fs::path out = folder / (tool == kStitch ? "frame.png" : "out.mp4");
+            std::vector<std::string> argv = {tool, clip.string(), "--out", out.string()};
+#ifndef VEL_SANITIZED
+            // The sanitizers reserve more address space than the limit.
+            argv.insert(argv.begin(), {"prlimit", "--as=" + std::to_string(int64_t(6) << 30), "--"});
+#endif
+            const auto run = RunTool(argv);
+            const std::string name = fs::path(tool).filename().string();
+            EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.describe();
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            if (run.exitCode == 0) {
+                EXPECT_NE(run.err.find(name + ": motion data of " + clip.string() + " is damaged"), std::string::npos)
+                    << run.err;
+                EXPECT_TRUE(fs::exists(out));
+            }
+        }
     }
 }
 

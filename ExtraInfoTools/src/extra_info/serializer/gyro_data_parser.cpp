@@ -25,11 +25,21 @@ constexpr double kMostAccel = 1000.0;  // g, or m/s^2 for cameras that log so
 constexpr int64_t kMostGapMs = 1000;
 // A jump in time is a hole in the record when this many samples in a row bear it out.
 constexpr size_t kConfirming = 3;
-// Held stretches are stepped over at most this far apart (the orientation filter takes half a
-// second and more for a gap it does not step over).
-constexpr int64_t kHoldStepMs = 450;
+// The first samples are held back until this many: a damaged sector (a 4 KiB one holds 73 samples)
+// at the head must not become the record that everything after it is judged against.
+constexpr int64_t kHeadRun = 256;
+// Across a stretch that cannot be held, a run this many times the head's length is the record.
+constexpr int64_t kMuchLonger = 4;
+// Samples that wait for the record to resume: more than the longest held stretch holds at 2 kHz.
+// Past them the clock has stepped away for good, and the rest are left out as they come.
+constexpr size_t kMostWaiting = 8192;
 
 bool Within(double v, double most) { return std::isfinite(v) && std::fabs(v) <= most; }
+
+// How far `to` lies after `from` (0 when before it): file times span the whole 64-bit range.
+uint64_t Span(int64_t from, int64_t to) {
+    return to > from ? static_cast<uint64_t>(to) - static_cast<uint64_t>(from) : 0;
+}
 
 // `next` may follow `previous` in a camera's record. Unsigned: far-apart times do not overflow.
 bool Follows(const GyroSample& previous, const GyroSample& next) {
@@ -55,9 +65,9 @@ GyroSample WithoutRotation(GyroSample s) {
     return s;
 }
 
-std::string Seconds(int64_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(ms) / 1000.0);
+std::string Seconds(double ms) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f s", ms / 1000.0);
     return text;
 }
 
@@ -73,8 +83,8 @@ std::string GyroReadingFault(const GyroSample& s) {
     return {};
 }
 
-GyroSampleScreen::GyroSampleScreen(uint64_t bytes, int64_t originMs, std::string name)
-    : origin_(originMs), name_(std::move(name)) {
+GyroSampleScreen::GyroSampleScreen(uint64_t bytes, int64_t holdStepMs, int64_t originMs, std::string name)
+    : holdStep_(holdStepMs > 0 ? static_cast<uint64_t>(holdStepMs) : 0), origin_(originMs), name_(std::move(name)) {
     if (bytes % kGyroSampleSize != 0) {
         Refuse(std::to_string(bytes) + " bytes are not a whole number of " + std::to_string(kGyroSampleSize) +
                "-byte samples");
@@ -89,7 +99,8 @@ void GyroSampleScreen::Refuse(const std::string& fault) {
 // The usual chunk: every sample follows the one before, nothing waits and nothing was left out.
 bool GyroSampleScreen::TakeRegular(const uint8_t* samples, size_t count) {
     if (!pending_.empty() || gap_.open || count == 0) return false;
-    if (!hasLast_ && count < kConfirming) return false;
+    // A chunk that starts the block with a whole head's run needs no holding back.
+    if (!released_ && (hasLast_ || count < static_cast<size_t>(kHeadRun))) return false;
     GyroSample previous = last_;
     for (size_t i = 0; i < count; ++i) {
         const GyroSample s = Read(samples, i);
@@ -100,6 +111,7 @@ bool GyroSampleScreen::TakeRegular(const uint8_t* samples, size_t count) {
     if (kept_ == 0) firstKept_ = Read(samples, 0).timestamp;
     last_ = previous;
     hasLast_ = true;
+    released_ = true;
     seen_ += static_cast<int64_t>(count);
     kept_ += static_cast<int64_t>(count);
     return true;
@@ -136,23 +148,48 @@ void GyroSampleScreen::DropPending() {
     pending_.clear();
 }
 
+void GyroSampleScreen::Release(std::vector<uint8_t>* kept) {
+    if (released_) return;
+    released_ = true;
+    kept->insert(kept->end(), head_.begin(), head_.end());
+    head_.clear();
+    head_.shrink_to_fit();
+}
+
+void GyroSampleScreen::DropHead() {
+    // Everything before the waiting run is left out: one stretch from the start of the block.
+    const int64_t before = pending_.front().index;
+    leftOut_ += kept_;
+    firstReason_ = "samples 0 to " + std::to_string(before - 1) + ": " + pendingReason_;
+    pending_.front().before = Gap{true, before, 0};
+    head_.clear();
+    kept_ = 0;
+    hasLast_ = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    stretches_.clear();
+}
+
 void GyroSampleScreen::Keep(const GyroSample& s, int64_t index, bool hole, std::vector<uint8_t>* kept) {
+    std::vector<uint8_t>* out = released_ ? kept : &head_;
     if (gap_.open || hole) {
         const GyroStretch stretch{hasLast_ ? last_.timestamp : GyroStretch::kStart, s.timestamp, gap_.samples};
         if (hasLast_) {
             // The camera's turn over the stretch is unknown: none is taken for it. Stand-ins within
             // the filter's gap keep it stepping, so the readings after the stretch level it again.
-            // A stretch too long to hold refuses the block and gets none.
-            const bool held = s.timestamp - last_.timestamp <= kMostHoldMs;
+            // A stretch too long to hold refuses the block and gets none. Counted before any is
+            // written, so that their times stay between the two sound ones.
+            const uint64_t span = Span(last_.timestamp, s.timestamp);
+            const bool held = span <= static_cast<uint64_t>(kMostHoldMs);
+            const uint64_t between = held && span > 0 && holdStep_ > 0 ? (span - 1) / holdStep_ : 0;
             GyroSample standIn = WithoutRotation(last_);
-            Append(standIn, kept);
-            for (standIn.timestamp += kHoldStepMs; held && standIn.timestamp < s.timestamp;
-                 standIn.timestamp += kHoldStepMs) {
-                Append(standIn, kept);
+            Append(standIn, out);
+            for (uint64_t k = 1; k <= between; ++k) {
+                standIn.timestamp = last_.timestamp + static_cast<int64_t>(k * holdStep_);
+                Append(standIn, out);
             }
-            Append(WithoutRotation(s), kept);
+            Append(WithoutRotation(s), out);
             if (!held) {
-                Refuse(Seconds(s.timestamp - last_.timestamp) + " of motion from sample " +
+                Refuse(Seconds(static_cast<double>(span)) + " of motion from sample " +
                        std::to_string(gap_.open ? gap_.first : index) + " are damaged or missing");
             }
         }
@@ -160,11 +197,20 @@ void GyroSampleScreen::Keep(const GyroSample& s, int64_t index, bool hole, std::
         stretches_.push_back(stretch);
         gap_ = Gap{};
     }
-    Append(s, kept);
+    Append(s, out);
     if (kept_ == 0) firstKept_ = s.timestamp;
     last_ = s;
     hasLast_ = true;
     ++kept_;
+    if (kept_ >= kHeadRun) Release(kept);
+}
+
+void GyroSampleScreen::KeepPending(bool hole, std::vector<uint8_t>* kept) {
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        gap_ = pending_[i].before;
+        Keep(pending_[i].sample, pending_[i].index, hole && i == 0, kept);
+    }
+    pending_.clear();
 }
 
 void GyroSampleScreen::TakeOne(const GyroSample& s, std::vector<uint8_t>* kept) {
@@ -184,15 +230,33 @@ void GyroSampleScreen::TakeOne(const GyroSample& s, std::vector<uint8_t>* kept) 
         DropPending();
         pendingReason_ = hasLast_ && s.timestamp < last_.timestamp ? "time goes back" : "time jumps";
     }
+    if (pending_.size() >= kMostWaiting) {
+        // The first of them is the first left out, should they never be taken.
+        if (firstReason_.empty())
+            firstReason_ = "sample " + std::to_string(pending_.front().index) + ": " + pendingReason_;
+        LeaveOut(index, pendingReason_);
+        return;
+    }
     pending_.push_back({s, index, gap_});
     gap_ = Gap{};
-    if (pending_.size() >= kConfirming && (!hasLast_ || pending_.front().sample.timestamp > last_.timestamp)) {
-        const bool hole = hasLast_;
-        for (size_t i = 0; i < pending_.size(); ++i) {
-            gap_ = pending_[i].before;
-            Keep(pending_[i].sample, pending_[i].index, hole && i == 0, kept);
-        }
-        pending_.clear();
+    if (pending_.size() < kConfirming) return;
+    if (!hasLast_) {
+        KeepPending(false, kept);
+        return;
+    }
+    const GyroSample& front = pending_.front().sample;
+    const bool forward = front.timestamp > last_.timestamp;
+    if (released_) {
+        if (forward) KeepPending(true, kept);
+        return;
+    }
+    // The head is still held back: a stretch after it that can be held is a hole as anywhere; across
+    // one that cannot, a much longer run is the record and the head is left out.
+    if (forward && Span(last_.timestamp, front.timestamp) <= static_cast<uint64_t>(kMostHoldMs)) {
+        KeepPending(true, kept);
+    } else if (static_cast<int64_t>(pending_.size()) >= kMuchLonger * kept_) {
+        DropHead();
+        KeepPending(false, kept);
     }
 }
 
@@ -201,13 +265,15 @@ void GyroSampleScreen::Finish(std::vector<uint8_t>* kept) {
     // A short block bears itself out; a lone sample is no sequence to judge.
     if (!hasLast_ && (pending_.size() >= 2 || (seen_ == 1 && pending_.size() == 1))) {
         const Gap after = gap_;
-        for (const Pending& p : pending_) {
-            gap_ = p.before;
-            Keep(p.sample, p.index, false, kept);
-        }
-        pending_.clear();
+        KeepPending(false, kept);
         gap_ = after;
     }
+    // A run after the head that never outgrew it is judged as a jump after any record.
+    if (!released_ && hasLast_ && pending_.size() >= kConfirming &&
+        pending_.front().sample.timestamp > last_.timestamp) {
+        KeepPending(true, kept);
+    }
+    Release(kept);
     DropPending();
     std::string fault;
     {
@@ -228,12 +294,12 @@ void GyroSampleScreen::Finish(std::vector<uint8_t>* kept) {
         // A stretch at either end has no sound time beyond it: its samples at the sound ones'
         // mean interval tell how long it lasts.
         const double interval =
-            kept_ > 1 ? static_cast<double>(last_.timestamp - firstKept_) / static_cast<double>(kept_ - 1) : 0.0;
+            kept_ > 1 ? static_cast<double>(Span(firstKept_, last_.timestamp)) / static_cast<double>(kept_ - 1) : 0.0;
         for (const GyroStretch& stretch : stretches_) {
             if (!fault_.empty() || (stretch.from != GyroStretch::kStart && stretch.to != GyroStretch::kEnd)) continue;
             const double lasts = static_cast<double>(stretch.samples) * interval;
             if (lasts > static_cast<double>(kMostHoldMs)) {
-                fault_ = Seconds(static_cast<int64_t>(lasts)) + " of motion at the " +
+                fault_ = Seconds(lasts) + " of motion at the " +
                          (stretch.from == GyroStretch::kStart ? "start" : "end") + " are damaged" + first;
             }
         }
@@ -265,19 +331,26 @@ std::vector<GyroStretch> GyroSampleScreen::LeftOut() const {
     return stretches_;
 }
 
+// A time before the clip's first frame is its start.
+std::string GyroSampleScreen::ClipTime(int64_t time) const {
+    if (time == GyroStretch::kStart || time < origin_) return "the start";
+    return Seconds(static_cast<double>(Span(origin_, time)));
+}
+
 std::string GyroSampleScreen::Describe() const {
     std::string text;
     for (const GyroStretch& s : LeftOut()) {
         if (!text.empty()) text += ", ";
-        text += s.from == GyroStretch::kStart ? "the start" : Seconds(s.from - origin_);
+        text += ClipTime(s.from);
         text += " to ";
-        text += s.to == GyroStretch::kEnd ? "the end" : Seconds(s.to - origin_);
+        text += s.to == GyroStretch::kEnd ? "the end" : ClipTime(s.to);
     }
     return text;
 }
 
 std::string GyroSampleFault(const uint8_t* bytes, size_t size) {
-    GyroSampleScreen screen(size);
+    // The verdict only: no stand-ins between the ends of a stretch.
+    GyroSampleScreen screen(size, 0);
     std::vector<uint8_t> kept;
     screen.Take(bytes, size / kGyroSampleSize, &kept);
     screen.Finish(&kept);

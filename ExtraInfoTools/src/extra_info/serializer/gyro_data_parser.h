@@ -42,15 +42,22 @@ struct GyroStretch {
 // after it (a jump they bear out is a hole in the record). Across each stretch left out the
 // orientation is held: two samples without rotation, at the sound times on either side, stand in
 // for it. The block is broken as a whole when its bytes are not whole samples, a stretch lasts more
-// than kMostHoldMs, more than a quarter of its samples are left out, or fewer than two are sound.
+// than kMostHoldMs, more than a quarter of its samples are left out (past that the damage is no
+// longer a few stretches, and the samples that pass one by one are as likely damaged), or fewer
+// than two are sound.
 // Take and Finish run on one thread; the verdict may be read from any.
 class GyroSampleScreen {
 public:
+    // Across a held stretch the camera's turn is lost until the readings after it level the
+    // picture again; a hand-held camera turns tens of degrees in a few seconds, more than holding
+    // may hide without the user being told the clip is not stabilised.
     static constexpr int64_t kMostHoldMs = 3000;
 
-    // `bytes`: the block's size. `originMs`: the camera time of the clip's start, for Describe.
-    // `name`: the file, for the log lines of the verdict; none without one.
-    explicit GyroSampleScreen(uint64_t bytes, int64_t originMs = 0, std::string name = {});
+    // `bytes`: the block's size. `holdStepMs`: the longest step the stabiliser's orientation filter
+    // turns across (the stand-ins over a stretch come no farther apart; 0: only the two at its
+    // ends). `originMs`: the camera time of the clip's start, for Describe. `name`: the file, for
+    // the log lines of the verdict; none without one.
+    GyroSampleScreen(uint64_t bytes, int64_t holdStepMs, int64_t originMs = 0, std::string name = {});
 
     // The next `count` packed samples. True when all of them go on as they are; otherwise `kept`
     // holds the packed samples that go on instead.
@@ -80,11 +87,19 @@ private:
     bool TakeRegular(const uint8_t* samples, size_t count);
     void TakeOne(const GyroSample& s, std::vector<uint8_t>* kept);
     void Keep(const GyroSample& s, int64_t index, bool hole, std::vector<uint8_t>* kept);
+    // Keeps the waiting samples in order, a hole before the first when `hole`.
+    void KeepPending(bool hole, std::vector<uint8_t>* kept);
+    // Hands on the samples held back at the head.
+    void Release(std::vector<uint8_t>* kept);
+    // Leaves out the head held back, for the waiting run that outlasts it.
+    void DropHead();
+    std::string ClipTime(int64_t time) const;
     void Widen(int64_t index, int64_t samples);
     void LeaveOut(int64_t index, const std::string& reason);
     void DropPending();
     void Refuse(const std::string& fault);
 
+    const uint64_t holdStep_;
     const int64_t origin_;
     const std::string name_;
     int64_t seen_ = 0;
@@ -93,6 +108,9 @@ private:
     int64_t leftOut_ = 0;
     bool hasLast_ = false;
     GyroSample last_{};
+    // Until the head is released the samples kept wait here.
+    bool released_ = false;
+    std::vector<uint8_t> head_;
     std::vector<Pending> pending_;
     std::string pendingReason_;
     Gap gap_;

@@ -114,8 +114,7 @@ int OrientationAKF::UpdateGyro(const Eigen::Vector3d& rawRate, double time) {
     if (initialized) {
         const double dt = time - lastGyroTime;
         UpdateIntervalStatistics(std::abs(dt));
-        // A gap of half a second or more is not integrated.
-        if (!(std::abs(dt) >= 0.5)) {
+        if (!(std::abs(dt) >= kGapSeconds)) {
             DetectStill(rawRate);
             Eigen::Matrix3d step = Eigen::Matrix3d::Identity();
             if (stillCount < 15) {

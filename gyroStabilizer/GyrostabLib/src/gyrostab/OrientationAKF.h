@@ -11,6 +11,9 @@ namespace Stabilizer {
 // period the accelerometer no longer turns the estimate.
 class OrientationAKF : public IGyroFilterBase {
 public:
+    // Gyroscope samples this far apart or more are a gap: the orientation is held across, not turned.
+    static constexpr double kGapSeconds = 0.5;
+
     OrientationAKF();
     ~OrientationAKF() override;
 

@@ -8,6 +8,10 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "TempDir.h"
 #include "extra_info/serializer/cpp_pb_serializer.h"
 #include "extra_info/serializer/gyro_data_parser.h"
@@ -55,6 +59,9 @@ std::vector<GyroSample> CameraRun(size_t n) {
     return run;
 }
 
+// The stabiliser's step across a held stretch.
+constexpr int64_t kHoldStepMs = 450;
+
 // What the screen hands on of packed samples taken in chunks of `chunk`, and its verdict.
 struct Screened {
     std::vector<GyroSample> kept;
@@ -63,7 +70,7 @@ struct Screened {
     std::string described;
 };
 Screened Screen(const std::vector<uint8_t>& bytes, size_t chunk, int64_t origin = 3600000) {
-    GyroSampleScreen screen(bytes.size(), origin);
+    GyroSampleScreen screen(bytes.size(), kHoldStepMs, origin);
     Screened out;
     std::vector<uint8_t> changed;
     const auto append = [&](const uint8_t* p, size_t n) {
@@ -127,6 +134,22 @@ TEST(GyroSampleScreenTest, LeavesOutWhatNoCameraRecordsAndRefusesOnlyABrokenBloc
          {0},
          "the start to 0.00 s",
          ""},
+        {"three zeroed samples at the head",
+         [](auto& s) {
+             for (size_t i = 0; i < 3; ++i) s[i] = GyroSample{};
+         },
+         0,
+         {0, 1, 2},
+         "the start to 0.01 s",
+         ""},
+        {"three zeroed samples in the middle",
+         [](auto& s) {
+             for (size_t i = 50; i < 53; ++i) s[i] = GyroSample{};
+         },
+         0,
+         {50, 51, 52},
+         "0.10 s to 0.11 s",
+         ""},
         {"the last sample's readings", [&](auto& s) { s.back().az = nan; }, 0, {99}, "0.20 s to the end", ""},
         {"bytes past the last sample", [](auto&) {}, 13, {}, "", "not a whole number"},
         {"a hole of four seconds",
@@ -182,7 +205,7 @@ TEST(GyroSampleScreenTest, LeavesOutWhatNoCameraRecordsAndRefusesOnlyABrokenBloc
                     // Stepped over at most 450 ms apart.
                     GyroSample a = expected.back(), b = run[i];
                     a.gx = a.gy = a.gz = b.gx = b.gy = b.gz = 0;
-                    for (; a.timestamp < b.timestamp; a.timestamp += 450) expected.push_back(a);
+                    for (; a.timestamp < b.timestamp; a.timestamp += kHoldStepMs) expected.push_back(a);
                     expected.push_back(b);
                 }
                 expected.push_back(run[i]);
@@ -215,6 +238,107 @@ TEST(GyroSampleScreenTest, LeavesOutWhatNoCameraRecordsAndRefusesOnlyABrokenBloc
     EXPECT_EQ(Screen(two, 1).kept.size(), 2u);
     EXPECT_EQ(GyroSampleFault(two.data(), two.size()), "");
     EXPECT_EQ(GyroSampleFault(two.data(), kGyroSampleSize), "");
+}
+
+// Runs `screen` in a child whose address space ends `headroomMiB` above this process's: false when
+// the child does not finish well (a failed allocation, a crash). Sanitizers reserve more address
+// space than any limit allows, so their builds run it here.
+bool FinishesWithin(size_t headroomMiB, const std::function<bool()>& screen) {
+#ifdef VEL_SANITIZED
+    return screen();
+#else
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                             (static_cast<rlim_t>(headroomMiB) << 20);
+        const rlimit limit{bytes, bytes};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        try {
+            _exit(screen() ? 0 : 1);
+        } catch (...) {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
+}
+
+// Times crafted over a sound run, the readings untouched: every difference of 64-bit times is taken
+// without overflow, and the stand-ins across a stretch stay as few as the stretch may hold.
+TEST(GyroSampleScreenTest, CraftedTimesCostNoMoreThanTheSamples) {
+    constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kBottom = std::numeric_limits<int64_t>::min();
+    constexpr size_t n = 1000;
+    const struct {
+        const char* what;
+        std::function<int64_t(size_t)> time;
+        const char* fault;  // empty: the block serves
+    } cases[] = {
+        {"four just above 2^63, the rest from 2^62",
+         [](size_t i) { return i < 4 ? kBottom + int64_t(i) * 2 : (int64_t(1) << 62) + int64_t(i) * 2; }, ""},
+        {"near the top, a 2 s hole before the last dozen",
+         [](size_t i) { return kTop - 4300 + int64_t(i) * 2 + (i >= n - 12 ? 2000 : 0); }, ""},
+        {"from the bottom to the top",
+         [](size_t i) { return i < n / 2 ? kBottom + int64_t(i) * 2 : kTop - 2 * int64_t(n - i); },
+         "of motion from sample 500 are damaged or missing"},
+        {"from the top to the bottom",
+         [](size_t i) { return i < n / 2 ? kTop - 2 * int64_t(n / 2 - i) : kBottom + int64_t(i) * 2; },
+         "500 of 1000 samples are damaged"},
+    };
+    for (const auto& c : cases) {
+        std::vector<GyroSample> run = CameraRun(n);
+        for (size_t i = 0; i < n; ++i) run[i].timestamp = c.time(i);
+        const std::vector<uint8_t> bytes = Pack(run);
+        for (size_t chunk : {n, size_t{7}, size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunk));
+            // Eight stand-ins at the most for the one stretch held.
+            const auto bounded = [&] { return Screen(bytes, chunk, run[0].timestamp).kept.size() <= n + 8; };
+            ASSERT_TRUE(FinishesWithin(256, bounded));
+            const Screened screened = Screen(bytes, chunk, run[0].timestamp);
+            if (*c.fault == 0) {
+                EXPECT_EQ(screened.fault, "");
+            } else {
+                EXPECT_NE(screened.fault.find(c.fault), std::string::npos) << screened.fault;
+            }
+            EXPECT_EQ(GyroSampleFault(bytes.data(), bytes.size()), screened.fault);
+        }
+    }
+}
+
+// A clock that steps back for good: the samples after the step wait for the record to resume only
+// so long, then are left out as they come, so an hour of them costs no more than a few seconds.
+TEST(GyroSampleScreenTest, AClockThatStepsBackForGoodCostsABoundedMemory) {
+    constexpr size_t kSamples = 1000 * 4096;  // over an hour at 1 kHz
+    constexpr size_t kChunk = 4096;
+    const auto screen = [&] {
+        GyroSampleScreen screen(kSamples * kGyroSampleSize, kHoldStepMs);
+        std::vector<GyroSample> chunk(kChunk, CameraRun(1)[0]);
+        std::vector<uint8_t> kept;
+        for (size_t at = 0; at < kSamples; at += kChunk) {
+            for (size_t i = 0; i < kChunk; ++i) {
+                chunk[i].timestamp = int64_t(at + i) - (at + i >= 1000 ? 10000000000 : 0);
+            }
+            screen.Take(reinterpret_cast<const uint8_t*>(chunk.data()), kChunk, &kept);
+        }
+        screen.Finish(&kept);
+        return screen.Fault().find("samples are damaged (first: sample 1000: time goes back)") != std::string::npos;
+    };
+    // The waiting samples of today's hour take over 300 MB.
+    EXPECT_TRUE(FinishesWithin(64, screen));
+}
+
+// A stretch before the clip's first frame is named as its start.
+TEST(GyroSampleScreenTest, AStretchBeforeTheFirstFrameStartsAtTheStart) {
+    std::vector<GyroSample> run = CameraRun(100);
+    for (size_t i = 40; i < run.size(); ++i) run[i].timestamp += 2000;
+    const Screened screened = Screen(Pack(run), 7, run[40].timestamp);
+    EXPECT_EQ(screened.fault, "");
+    EXPECT_EQ(screened.described, "the start to 0.00 s");
 }
 
 // Readings are judged alone for the single reading a photo is levelled from.
