@@ -52,6 +52,8 @@ function(vel_add_fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} vel_fuzz_quiet)
   if(VEL_FUZZ)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    # Beside the binary, the seeds it runs from: scripts/fuzz.sh finds every target by these.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.seeds "${F_CORPUS}\n")
   else()
     target_link_libraries(${F_NAME} PRIVATE vel_fuzz_replay)
     add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${F_CORPUS})
