@@ -12,9 +12,16 @@ extern "C" const char* __lsan_default_suppressions() {
         "leak:libharfbuzz.so\n"
         "leak:swrast_dri.so\n"
         "leak:libGLX_mesa.so\n"
-        // glib, under Qt's event dispatcher, keeps its contexts' and threads' records until exit;
-        // built without frame pointers, its frames are where a report's stack ends.
-        "leak:libglib-2.0.so\n"
+        // glib keeps its contexts', threads' and private keys' records until exit. Named by the
+        // functions that make them, not the module: every slot, timer and queued call runs under
+        // glib's dispatch, and a module match would hide each leak made there.
+        "leak:g_main_context_new\n"
+        "leak:g_thread_new\n"
+        "leak:g_thread_self\n"
+        "leak:g_system_thread_new\n"
+        "leak:g_private_get\n"
+        "leak:g_private_set\n"
+        "leak:g_private_replace\n"
         // PoCL's OpenCL device keeps its platform records until exit.
         "leak:libpocl.so\n"
         // Kept for the life of the process on purpose: per-thread string-atom tables and the

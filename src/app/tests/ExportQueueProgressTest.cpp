@@ -11,6 +11,7 @@
 #include "OpenInWindow.h"
 #include "SettledPicture.h"
 #include "app/TaskbarButton.h"
+#include "editor2/preview2/Previewer2.h"
 #include "project/rendering/ProjectPreviewer.h"
 #include "project/rendering/ProjectRenderDelegate.h"
 #include "widgets/common/ProgressButton.h"
@@ -89,9 +90,20 @@ TEST_F(ExportQueueTest, CtrlQInTheOpenTaskListQuitsTheProgram) {
     EXPECT_FALSE(window().isVisible());
 }
 
+// Held: the player brought back between the exports has not presented its first picture when the
+// second export lets it go, as on a loaded machine.
+class PausedPreviewTest : public ExportQueueTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        vel::Previewer2::HoldPreparationsForTesting(false);
+        ExportQueueTest::TearDown();
+    }
+};
+
 // Paused, the preview lets its player go while an export runs and keeps showing its picture; the
 // player is back where it was once nothing is left to export, or at once when the user plays.
-TEST_F(ExportQueueTest, APausedPreviewLetsItsPlayerGoWhileAnExportRunsAndComesBackWhereItWas) {
+TEST_P(PausedPreviewTest, APausedPreviewLetsItsPlayerGoWhileAnExportRunsAndComesBackWhereItWas) {
+    const bool preparationHeld = GetParam();
     openInWindow(window(), longClip(), true);
     studio::PlayerCanvas* canvas = window().findChild<studio::PlayerWidget*>()->canvas();
     const std::shared_ptr<studio::ProjectPreviewer> previewer = canvas->previewer();
@@ -114,6 +126,7 @@ TEST_F(ExportQueueTest, APausedPreviewLetsItsPlayerGoWhileAnExportRunsAndComesBa
     QImage during;
     ASSERT_TRUE(settledPicture(canvas->renderingWidget(), during));
     EXPECT_TRUE(during == paused);
+    if (preparationHeld) vel::Previewer2::HoldPreparationsForTesting(true);
     emit tasks()->taskDeleted(first);
     ASSERT_TRUE(waitStatus(first[0], ended));
     ASSERT_TRUE(PumpUntil([&] { return !previewer->IsPlayerSuspended() && hasPlayer(); }));
@@ -126,6 +139,7 @@ TEST_F(ExportQueueTest, APausedPreviewLetsItsPlayerGoWhileAnExportRunsAndComesBa
     const QStringList second = queueBatch({longClip()});
     ASSERT_EQ(second.size(), 1);
     ASSERT_TRUE(PumpUntil([&] { return previewer->IsPlayerSuspended(); }));
+    vel::Previewer2::HoldPreparationsForTesting(false);
     canvas->onPlayClicked();
     EXPECT_TRUE(hasPlayer());
     EXPECT_TRUE(canvas->isPlaying());
@@ -143,6 +157,9 @@ TEST_F(ExportQueueTest, APausedPreviewLetsItsPlayerGoWhileAnExportRunsAndComesBa
     emit tasks()->taskDeleted(second);
     ASSERT_TRUE(waitStatus(second[0], ended));
 }
+
+INSTANTIATE_TEST_SUITE_P(Preparation, PausedPreviewTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Held" : "Free"; });
 
 TEST_F(ExportQueueTest, ProgressShowsOnTheCornerButtonAndTheTaskBarUntilAllEnded) {
     showTaskList();

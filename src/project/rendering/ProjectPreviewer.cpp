@@ -196,7 +196,8 @@ void ProjectPreviewer::CreatePreviwer(int64_t startMs, bool resume) {
 void ProjectPreviewer::SuspendPlayer() {
     const std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player);
     if (!current || playing || suspended_) return;
-    suspendedAtMs_ = current->GetPlayPosition().position;
+    // A player brought back that has not presented yet reads 0: where it was let go holds.
+    suspendedAtMs_ = PlayPositionMs();
     suspendedVolume_ = current->GetVolume();
     suspended_ = true;
     std::atomic_store(&player, std::shared_ptr<vel::Previewer2>());

@@ -1,6 +1,7 @@
 #include "editor2/preview2/Previewer2.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
 
@@ -14,6 +15,10 @@ namespace {
 
 std::atomic<int32_t> g_serial{0};
 constexpr int64_t kAudioAheadMs = 150;
+
+std::mutex g_prepare_hold_mutex;
+std::condition_variable g_prepare_hold_cond;
+bool g_prepare_held = false;
 
 const void* Ptr(const Previewer2* p) { return static_cast<const void*>(p); }
 
@@ -31,6 +36,12 @@ int64_t TimeOf(const VideoSampleGroup& group) {
 }
 
 }  // namespace
+
+void Previewer2::HoldPreparationsForTesting(bool hold) {
+    std::lock_guard<std::mutex> lock(g_prepare_hold_mutex);
+    g_prepare_held = hold;
+    g_prepare_hold_cond.notify_all();
+}
 
 std::ostream& operator<<(std::ostream& os, PreviewerState state) {
     switch (state) {
@@ -229,6 +240,10 @@ void Previewer2::Release() {
     LLOG(INFO) << "Previewer2 release: " << Ptr(this);
     if (released_.exchange(true)) return;
     {
+        std::lock_guard<std::mutex> lock(g_prepare_hold_mutex);
+        g_prepare_hold_cond.notify_all();
+    }
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         if (video_queue_) video_queue_->Stop();
     }
@@ -272,6 +287,11 @@ void Previewer2::PerformPrepareAsync(const std::shared_ptr<Event>& event) {
         LLOG(INFO) << "no need prepare";
         return;
     }
+    {
+        std::unique_lock<std::mutex> lock(g_prepare_hold_mutex);
+        g_prepare_hold_cond.wait(lock, [this] { return !g_prepare_held || released_.load(); });
+    }
+    if (released_) return;
     source_manager_ = std::make_shared<SourceManager>();
     OutputSettings settings;
     std::string cacheRoot;

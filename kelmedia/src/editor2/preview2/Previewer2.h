@@ -92,6 +92,10 @@ public:
     // Blocks until the readers and threads of the playback are gone. Never from the notifier.
     void Release();
 
+    // Test seam: while held, every preparation waits before it opens its readers (as on a loaded
+    // machine) until the hold is lifted or its player is released.
+    static void HoldPreparationsForTesting(bool hold);
+
     void HandleEvent(const std::shared_ptr<Event>& event) override;
 
 private:
