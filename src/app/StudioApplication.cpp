@@ -4,9 +4,18 @@
 #include <malloc.h>
 #endif
 
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "Core/GLTurn.h"
 #include "models/ProjectManager.h"
@@ -49,6 +58,56 @@ bool drawsWithGL(QObject* receiver, const QEvent* event) {
     }
 }
 
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kPollMs = 100;
+
+// Written by the handlers, read on the GUI thread. The pipe's ends, -1 without one.
+volatile std::sig_atomic_t pendingQuitSignal = 0;
+int quitPipe[2] = {-1, -1};
+
+extern "C" void onQuitSignal(int signal) {
+    const int saved = errno;
+    pendingQuitSignal = signal;
+#ifdef Q_OS_UNIX
+    const int out = quitPipe[1];
+    if (out >= 0) {
+        const unsigned char number = static_cast<unsigned char>(signal);
+        // A full pipe already holds a signal to act on.
+        [[maybe_unused]] const ssize_t written = ::write(out, &number, 1);
+    }
+#endif
+    errno = saved;
+}
+
+void closeQuitPipe() {
+#ifdef Q_OS_UNIX
+    for (int& end : quitPipe) {
+        const int fd = end;
+        end = -1;
+        if (fd >= 0) ::close(fd);
+    }
+#endif
+}
+
+// A hang-up ignored from the start (nohup) stays ignored.
+void handleQuitSignals(bool portable) {
+    for (const int signal : kQuitSignals) {
+#ifdef Q_OS_UNIX
+        if (!portable) {
+            struct sigaction action {};
+            struct sigaction before {};
+            action.sa_handler = onQuitSignal;
+            action.sa_flags = SA_RESTART;
+            sigemptyset(&action.sa_mask);
+            if (sigaction(signal, nullptr, &before) == 0 && signal == SIGHUP && before.sa_handler == SIG_IGN) continue;
+            sigaction(signal, &action, nullptr);
+            continue;
+        }
+#endif
+        if (std::signal(signal, onQuitSignal) == SIG_IGN && signal == SIGHUP) std::signal(signal, SIG_IGN);
+    }
+}
+
 }  // namespace
 
 StudioApplication::StudioApplication(int& argc, char** argv)
@@ -60,9 +119,65 @@ StudioApplication::StudioApplication(int& argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
     TextFit::centreDialogs(this, [this] { return mainWindow_; });
+#ifdef Q_OS_UNIX
+    watchQuitSignals(false);
+#else
+    watchQuitSignals(true);
+#endif
 }
 
-StudioApplication::~StudioApplication() = default;
+StudioApplication::~StudioApplication() {
+    for (const int signal : kQuitSignals) {
+        if (std::signal(signal, SIG_DFL) == SIG_IGN) std::signal(signal, SIG_IGN);
+    }
+    delete quitSignalWatch_;
+    closeQuitPipe();
+}
+
+void StudioApplication::watchQuitSignals(bool portable) {
+    delete quitSignalWatch_;
+    quitSignalWatch_ = nullptr;
+    closeQuitPipe();
+#ifdef Q_OS_UNIX
+    int ends[2];
+    if (!portable && ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        quitPipe[0] = ends[0];
+        quitPipe[1] = ends[1];
+        auto* notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            unsigned char numbers[16];
+            ssize_t got;
+            while ((got = ::read(quitPipe[0], numbers, sizeof numbers)) > 0) {
+                for (ssize_t i = 0; i < got; ++i) takeQuitSignal(numbers[i]);
+            }
+        });
+        quitSignalWatch_ = notifier;
+        handleQuitSignals(false);
+        return;
+    }
+#endif
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] {
+        const int signal = pendingQuitSignal;
+        if (signal == 0) return;
+        pendingQuitSignal = 0;
+        takeQuitSignal(signal);
+    });
+    timer->start(kPollMs);
+    quitSignalWatch_ = timer;
+    handleQuitSignals(true);
+}
+
+void StudioApplication::takeQuitSignal(int signal) {
+    if (quitSignal_ == 0) quitSignal_ = signal;
+    if (quitSignalObserver_) {
+        quitSignalObserver_(signal);
+        return;
+    }
+    // Nothing here keeps edits: the signal does what it would have done.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 void StudioApplication::giveBackFreedMemory() {
 #ifdef __GLIBC__

@@ -44,7 +44,20 @@ public:
     // chooses (its player let go, its last export ended). Any thread.
     static void giveBackFreedMemory();
 
+    // SIGTERM, SIGINT and SIGHUP (unless started ignoring hang-ups, as under nohup) reach the
+    // observer on the GUI thread, from the event loop: the handler itself only notes the number.
+    // Without an observer such a signal ends the process as it would by default. Empty to stop.
+    void setQuitSignalObserver(std::function<void(int)> observer) { quitSignalObserver_ = std::move(observer); }
+    // The first of those signals received, 0 before.
+    int quitSignal() const { return quitSignal_; }
+    // Through a pipe watched by the event loop where the system has pipes; otherwise, and when
+    // asked, a flag the event loop looks at every 100 ms. Installs the handlers.
+    void watchQuitSignals(bool portable);
+
 private:
+    void takeQuitSignal(int signal);
+
+
     QWidget* mainWindow_ = nullptr;
     QString currentFile_;
     QString selectedKeyframe_;
@@ -52,6 +65,9 @@ private:
     std::function<void()> copiedKeyframeObserver_;
     int previewerMode_ = 0;
     std::shared_ptr<ProjectManager> projectManager_;
+    std::function<void(int)> quitSignalObserver_;
+    int quitSignal_ = 0;
+    QObject* quitSignalWatch_ = nullptr;  // the notifier or the timer of watchQuitSignals
 };
 
 }  // namespace studio

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "app/StudioApplication.h"
 #include "app/TaskbarButton.h"
 #include "app/VelmoraStudioClass.h"
 #include "app/gl_test_widget.h"
@@ -63,11 +64,16 @@ VelmoraStudio::VelmoraStudio(QWidget* parent) : QMainWindow(parent) {
     if (WorkspaceSettings::instance()->checkUpdatesOnStartup()) onCheckUpdates();
     MainWindowAccessor::instance().setWindow(this);
     taskbarButton = new TaskbarButton(this);
+    if (StudioApplication* app = qobject_cast<StudioApplication*>(qApp))
+        app->setQuitSignalObserver([this](int signal) { quitOnSignal(signal); });
 }
 
 VelmoraStudio::~VelmoraStudio() {
+    // Its tasks post to the window: none may outlive it.
+    stopMotionChecks();
     // Models outlive the window in tests and at exit: leave them no dangling window.
     if (MainWindowAccessor::instance().window() == this) MainWindowAccessor::instance().setWindow(nullptr);
+    if (StudioApplication* app = qobject_cast<StudioApplication*>(qApp)) app->setQuitSignalObserver(nullptr);
     delete ui;
     ui = nullptr;
     LLOG(INFO) << "Velmora Studio is shutting down...";

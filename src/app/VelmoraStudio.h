@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@ class QKeyEvent;
 class QNetworkAccessManager;
 class QNetworkRequest;
 class QSplitter;
+class QThreadPool;
 class QTimer;
 class VelmoraStudioClass;
 class BatchExportParams;
@@ -73,6 +75,9 @@ public:
     void reportProjectProblems();
     // Flushes the settings and warns, once per run, when they cannot be written.
     void syncSettings();
+    // A termination signal: the edits go to the autosave copy, asking nothing, running exports
+    // stop and the window closes as it does on Exit, ending the loop with 128 + the signal.
+    void quitOnSignal(int signal);
 
     // MainWindowOperations
     void setProjectModified(const QString& filePath) override;
@@ -150,6 +155,17 @@ private:
     // before the attempt (or returns to the no-file state).
     void onPreviewFailed();
     void showPreview(const QString& url);
+    // Reads the clips' motion data on the window's pool and tells what is damaged.
+    void checkMotionData(const QStringList& videos);
+    // Cancels the checks not yet done and waits for the one running; at quit.
+    void stopMotionChecks();
+    // Shows the notes of ended checks once no dialog is open.
+    void showMotionNotes();
+    // Its tasks post to the window, which waits for them before it goes.
+    QThreadPool* motionCheckPool = nullptr;
+    std::shared_ptr<std::atomic<bool>> motionCheckStop = std::make_shared<std::atomic<bool>>(false);
+    QStringList pendingMotionNotes;
+    bool motionNotesWaiting = false;
     void onPreviewerModeChanged();
     void showStatus(const QString& text);
     void setupLayout();
@@ -241,6 +257,11 @@ private:
     void showNoActiveFootage(const QString& text);
     void onExportTaskEnded(const QString& destFile, int state, int errorCode, const QString& desc);
     bool askAbortRunningTasks();
+    // Cancels every running export and waits for its thread, which removes its temporary.
+    void stopRunningExports();
+    // Dismisses open dialogs and menus, then closes once none is left.
+    void finishSignalQuit(int tries);
+    int quitSignal = 0;
 
     std::deque<std::shared_ptr<PersistentExportParam>> pendingTasks;
     std::map<QString, std::shared_ptr<RunnableExporter>> runningExporters;

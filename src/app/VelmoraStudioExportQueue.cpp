@@ -401,8 +401,12 @@ bool VelmoraStudio::askAbortRunningTasks() {
     // The Chinese question is short: the box would cut the title.
     TextFit::keepTitleWhole(&box);
     if (box.exec() != QMessageBox::Yes) return false;
-    for (const auto& entry : runningExporters) cancelAndWait(*entry.second);
+    stopRunningExports();
     return true;
+}
+
+void VelmoraStudio::stopRunningExports() {
+    for (const auto& entry : runningExporters) cancelAndWait(*entry.second);
 }
 
 }  // namespace studio

@@ -2,6 +2,7 @@
 // chosen file.
 #include "app/VelmoraStudio.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -14,7 +15,9 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
 
 #include "Source/VideoAsset.h"
 #include "app/VelmoraStudioClass.h"
@@ -50,14 +53,18 @@ QString otherLensFile(const QString& path) {
 }
 
 // What to tell of the clips' motion data: a damage that leaves a clip unstabilised, or the stretches
-// left out of a stabilised one. Reads every block as it streams, so it runs off the window's thread.
-QStringList motionDataNotes(const QStringList& videos) {
+// left out of a stabilised one. Reads every block as it streams, so it runs off the window's thread;
+// it stops between chunks once `stop` is set, with nothing to tell.
+QStringList motionDataNotes(const QStringList& videos, const std::atomic<bool>& stop) {
     QStringList notes;
     for (const QString& path : videos) {
+        if (stop) return {};
         kelrender::VideoAsset asset(path.toStdString());
-        // The trailer alone: the samples are judged as the stabiliser takes them.
+        // The trailer alone: the samples are judged as the stabiliser takes them, in its chunks.
         asset.Asset::Load(kelrender::Asset::kMetadata);
-        asset.ScreenGyroSamples();
+        if (const auto data = asset.GetGyroRawData(true))
+            data->ReadAll(65536, [&stop](kelrender::RawGyroItem*, size_t, int, bool& end) { end = stop; });
+        if (stop) return {};
         const QString name = QFileInfo(path).fileName();
         const std::string gaps = asset.GyroDataGaps();
         if (!asset.GyroDataFault().empty()) {
@@ -71,24 +78,7 @@ QStringList motionDataNotes(const QStringList& videos) {
     return notes;
 }
 
-// The render core has logged the reasons; the user learns them once the blocks are read.
-void reportMotionDataLater(VelmoraStudio* window, const QStringList& videos) {
-    const QPointer<VelmoraStudio> target(window);
-    QThreadPool::globalInstance()->start([target, videos] {
-        const QStringList notes = motionDataNotes(videos);
-        QCoreApplication* app = QCoreApplication::instance();
-        if (notes.isEmpty() || !app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [target, notes] {
-                if (target) {
-                    CustomMessageBox::warning(target, QCoreApplication::applicationName(), notes.join('\n'),
-                                              QMessageBox::Ok);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
+constexpr int kModalRecheckMs = 200;
 }  // namespace
 
 void VelmoraStudio::setupFootageWiring() {
@@ -282,7 +272,7 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
     if (!damaged.isEmpty()) {
         CustomMessageBox::warning(progress, QCoreApplication::applicationName(), damaged.join('\n'), QMessageBox::Ok);
     }
-    if (!videos.isEmpty()) reportMotionDataLater(this, videos);
+    if (!videos.isEmpty()) checkMotionData(videos);
 
     if (imported.isEmpty()) {
         showStatus(tr("Invalid projects or media files are ignored."));
@@ -304,6 +294,52 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
     }
     delete progress;
     reportProjectProblems();
+}
+
+void VelmoraStudio::checkMotionData(const QStringList& videos) {
+    if (!motionCheckPool) {
+        motionCheckPool = new QThreadPool(this);
+        // One stream read at a time: several would only share the disk.
+        motionCheckPool->setMaxThreadCount(1);
+    }
+    const std::shared_ptr<std::atomic<bool>> stop = motionCheckStop;
+    // The window waits for the pool before it goes: it outlives every task's post.
+    motionCheckPool->start([this, stop, videos] {
+        const QStringList notes = motionDataNotes(videos, *stop);
+        if (notes.isEmpty()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, notes] {
+                pendingMotionNotes << notes;
+                showMotionNotes();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void VelmoraStudio::stopMotionChecks() {
+    *motionCheckStop = true;
+    if (!motionCheckPool) return;
+    motionCheckPool->clear();
+    motionCheckPool->waitForDone();
+}
+
+void VelmoraStudio::showMotionNotes() {
+    if (pendingMotionNotes.isEmpty() || *motionCheckStop) return;
+    // Not over a question the user is answering: told once no dialog is open.
+    if (QApplication::activeModalWidget()) {
+        if (!motionNotesWaiting) {
+            motionNotesWaiting = true;
+            QTimer::singleShot(kModalRecheckMs, this, [this] {
+                motionNotesWaiting = false;
+                showMotionNotes();
+            });
+        }
+        return;
+    }
+    const QString text = pendingMotionNotes.join('\n');
+    pendingMotionNotes.clear();
+    CustomMessageBox::warning(this, QCoreApplication::applicationName(), text, QMessageBox::Ok);
 }
 
 void VelmoraStudio::onPreviewFile(QString url) {

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
+#include <QTimer>
 
 #include "app/VelmoraStudioInternal.h"
 #include "llog/llog.h"
@@ -15,8 +17,17 @@
 
 namespace studio {
 
+namespace {
+constexpr int kDismissRetryMs = 10;
+// A dialog that will not go is left open after this many turns.
+constexpr int kDismissTries = 100;
+}  // namespace
+
 void VelmoraStudio::closeEvent(QCloseEvent* event) {
-    if (!askAbortRunningTasks() || !maybeSave()) {
+    // After a signal nobody answers: the edits are in the autosave copy, the exports stop.
+    if (quitSignal != 0) {
+        stopRunningExports();
+    } else if (!askAbortRunningTasks() || !maybeSave()) {
         event->ignore();
         return;
     }
@@ -25,6 +36,8 @@ void VelmoraStudio::closeEvent(QCloseEvent* event) {
     settings->setWindowState(saveState(0));
     settings->setRecentFiles(recentFiles);
     syncSettings();
+    // Quitting waits for no motion data: what is left unread is not told.
+    stopMotionChecks();
     event->accept();
     QCoreApplication::exit(exitCode);
 }
@@ -106,6 +119,11 @@ void VelmoraStudio::reportProjectProblems() {
 void VelmoraStudio::syncSettings() {
     WorkspaceSettings* settings = WorkspaceSettings::instance();
     if (!settings->takeFirstWriteFailure()) return;
+    if (quitSignal != 0) {
+        LLOG(ERROR) << "The settings could not be saved to " << settings->fileName().toStdString() << ": "
+                    << settings->writeFailureReason().toStdString();
+        return;
+    }
     CustomMessageBox::warning(this, QCoreApplication::applicationName(),
                               tr("The settings could not be saved to %1: %2\nChanges will be lost when the program "
                                  "closes.")
@@ -187,6 +205,49 @@ bool VelmoraStudio::maybeSave() {
         return true;
     }
     return false;
+}
+
+void VelmoraStudio::quitOnSignal(int signal) {
+    if (quitSignal != 0) return;
+    quitSignal = signal;
+    exitCode = 128 + signal;
+    LLOG(WARNING) << "Quitting on signal " << signal;
+    const QString current = currentFile();
+    const auto manager = projects();
+    if (isWindowModified() && !current.isEmpty() && manager) {
+        QString error;
+        if (manager->saveTemporaryProject(current, temporaryProjectOf(current), &error)) {
+            LLOG(INFO) << "The edits of " << current.toStdString() << " are in their autosave copy";
+        } else {
+            LLOG(ERROR) << "The edits of " << current.toStdString()
+                        << " could not be saved to their autosave copy: " << error.toStdString();
+        }
+    }
+    finishSignalQuit(0);
+}
+
+void VelmoraStudio::finishSignalQuit(int tries) {
+    bool dismissed = false;
+    if (tries < kDismissTries) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            dismissed = true;
+        }
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            } else {
+                modal->close();
+            }
+            dismissed = true;
+        }
+    }
+    // Closed once their own loops have returned, so that no close runs inside a question of its own.
+    if (dismissed) {
+        QTimer::singleShot(kDismissRetryMs, this, [this, tries] { finishSignalQuit(tries + 1); });
+        return;
+    }
+    close();
 }
 
 void VelmoraStudio::onExitProgram() {

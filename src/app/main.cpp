@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
         window.show();
         if (argc > 1) window.openFiles(QString::fromLocal8Bit(argv[1]));
         app.setMainWindow(&window);
-        loopCode = app.exec();
+        // A signal during the start may have closed the window already: its loop has nothing to run.
+        loopCode = app.quitSignal() != 0 && !window.isVisible() ? 128 + app.quitSignal() : app.exec();
         app.setMainWindow(nullptr);
     }
     return studio::Relauncher::finish(loopCode, QCoreApplication::applicationFilePath());

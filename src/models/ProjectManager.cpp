@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "llog/llog.h"
+#include "utilities/FileLock.h"
 #include "utilities/path_resolver.h"
 
 namespace studio {
@@ -191,11 +193,31 @@ QList<ProjectManager::DamagedProject> ProjectManager::takeDamagedProjects() {
 }
 
 ProjectManager::~ProjectManager() {
-    for (const int fd : openMarks_) ::close(fd);
+    for (const OpenMark& mark : openMarks_) releaseMark(mark);
 }
 
-QString ProjectManager::openMarkOf(const QString& mediaPath) {
-    return PathResolver::appLocalDataDir() + "/open/" + QFileInfo(projectFileOf(mediaPath)).fileName() + ".lock";
+QString ProjectManager::openMarkOf(const QString& mediaPath) { return projectFileOf(mediaPath) + ".lock"; }
+
+namespace {
+
+// Whether the path names the file open at `fd`: a mark removed by its holder while another
+// instance opened it is no longer the path's.
+bool namesFile(const QString& path, int fd) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+constexpr int kMarkAttempts = 8;
+
+}  // namespace
+
+void ProjectManager::releaseMark(const OpenMark& mark) {
+    // Held under its lock, which every instance takes before it removes a mark: the path is still
+    // ours unless someone else replaced the file.
+    if (namesFile(mark.path, mark.fd)) ::unlink(QFile::encodeName(mark.path).constData());
+    ::close(mark.fd);
 }
 
 QStringList ProjectManager::keepOpen(const QStringList& mediaPaths) {
@@ -205,28 +227,33 @@ QStringList ProjectManager::keepOpen(const QStringList& mediaPaths) {
             ++it;
             continue;
         }
-        ::close(it.value());
+        releaseMark(it.value());
         it = openMarks_.erase(it);
     }
     QStringList elsewhere;
     for (const QString& media : mediaPaths) {
         if (media.isEmpty() || openMarks_.contains(media)) continue;
-        const QString mark = openMarkOf(media);
-        if (!QDir().mkpath(QFileInfo(mark).path())) continue;
-        // The marks stay when released: removing one another instance has just opened would let
-        // two instances hold the same clip unseen.
-        const int fd = ::open(QFile::encodeName(mark).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) continue;
-        struct flock request {};
-        request.l_type = F_WRLCK;
-        request.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_OFD_SETLK, &request) == 0) {
-            openMarks_.insert(media, fd);
-            continue;
+        const QString path = openMarkOf(media);
+        const QByteArray mark = QFile::encodeName(path);
+        for (int attempt = 0; attempt < kMarkAttempts; ++attempt) {
+            const int fd = ::open(mark.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0) {
+                // Another account's mark: it can be looked at, not held.
+                const int probe = errno == EACCES ? ::open(mark.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
+                if (probe >= 0 && util::FileLock::tryLock(probe, false) == util::FileLock::Held) elsewhere << media;
+                if (probe >= 0) ::close(probe);
+                break;
+            }
+            const util::FileLock::Result locked = util::FileLock::tryLock(fd, true);
+            if (locked == util::FileLock::Locked && namesFile(path, fd)) {
+                openMarks_.insert(media, OpenMark{path, fd});
+                break;
+            }
+            ::close(fd);
+            if (locked == util::FileLock::Held) elsewhere << media;
+            // A file system without locks tells nothing either way.
+            if (locked != util::FileLock::Locked) break;
         }
-        // A file system without locks tells nothing either way.
-        if (errno == EAGAIN || errno == EACCES) elsewhere << media;
-        ::close(fd);
     }
     return elsewhere;
 }

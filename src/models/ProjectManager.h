@@ -64,9 +64,10 @@ public:
     // Marks the given media files as open here and no others, each with a lock that the kernel
     // drops when the process ends; the files among them that another running instance (on this
     // machine or one sharing the folder) has open as well, whose edits and ours would be saved
-    // over each other.
+    // over each other. A mark no longer kept is removed, as are all when the manager goes.
     QStringList keepOpen(const QStringList& mediaPaths);
-    // The file whose lock marks a media file as open.
+    // The file whose lock marks a media file as open, beside its project file, where every
+    // instance that saves that project looks.
     static QString openMarkOf(const QString& mediaPath);
 
     // Moves (or copies, with `keep`) a damaged file to a free name "<path>.damaged", ".damaged.2"
@@ -77,14 +78,21 @@ public:
 private:
     bool loadLocked(const QString& mediaPath);
     bool saveLocked(const QString& mediaPath, const QString& filePath, QString* error);
+    // A mark held here: its file, and the descriptor that holds its lock.
+    struct OpenMark {
+        QString path;
+        int fd = -1;
+    };
+    // Removes the mark and closes its descriptor.
+    static void releaseMark(const OpenMark& mark);
 
     std::mutex mutex_;
     QMap<QString, std::shared_ptr<ProjectSettings>> projects_;
     QList<DamagedProject> damaged_;
     // Files no save may write over, by absolute path, with the media path they were met for.
     QMap<QString, QString> keptFiles_;
-    // Media files marked open here, with the descriptor that holds each mark's lock.
-    QMap<QString, int> openMarks_;
+    // Media files marked open here.
+    QMap<QString, OpenMark> openMarks_;
 };
 
 }  // namespace studio

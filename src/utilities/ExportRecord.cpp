@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSysInfo>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "llog/llog.h"
+#include "utilities/FileLock.h"
 #include "utilities/path_resolver.h"
 
 namespace studio {
@@ -21,23 +23,18 @@ namespace {
 
 constexpr char kSuffix[] = ".export";
 
-// A lock of the open file description: the kernel drops it when the description's last descriptor
-// closes, the process's end included, and every process sees it, whatever its id namespace, as do
-// other machines where the file system passes locks on.
-// Where the system has no such locks, no note is known to be released and nothing is removed.
-bool lockNote(int fd, short type) {
-#ifdef F_OFD_SETLK
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-#else
-    (void)fd;
-    (void)type;
-    errno = ENOLCK;
-    return false;
-#endif
+// The note's lock: every process of this kernel sees it, whatever its id namespace.
+bool lockNote(int fd, bool exclusive) { return util::FileLock::tryLock(fd, exclusive) == util::FileLock::Locked; }
+
+// This kernel's boot id; empty where the system tells none.
+QString bootId() {
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromLatin1(file.read(64)).trimmed();
 }
+
+const QString kBootKey = QStringLiteral("boot ");
+const QString kHostKey = QStringLiteral("host ");
 
 enum class NoteState { Held, Released, Unknown };
 
@@ -47,11 +44,11 @@ enum class NoteState { Held, Released, Unknown };
 NoteState noteState(const QString& path, int* fd) {
     *fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (*fd < 0) return NoteState::Unknown;
-    if (lockNote(*fd, F_RDLCK)) return NoteState::Released;
-    const int error = errno;
+    const util::FileLock::Result lock = util::FileLock::tryLock(*fd, false);
+    if (lock == util::FileLock::Locked) return NoteState::Released;
     ::close(*fd);
     *fd = -1;
-    return error == EAGAIN || error == EACCES ? NoteState::Held : NoteState::Unknown;
+    return lock == util::FileLock::Held ? NoteState::Held : NoteState::Unknown;
 }
 
 // The names the exporter gives its temporaries: ".<output name>.part" beside the output.
@@ -66,10 +63,35 @@ bool removeFile(const QString& path) {
     return QFile::remove(path);
 }
 
-QString readRecord(const QString& path) {
+// The temporary's path, then the writer's boot id and machine name (notes of earlier builds
+// hold the path alone).
+struct Record {
+    QString temporary;
+    QString boot;
+    QString host;
+};
+
+Record readRecord(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(file.read(PATH_MAX * 4)).trimmed();
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QStringList lines = QString::fromUtf8(file.read(PATH_MAX * 4)).split('\n');
+    Record record;
+    record.temporary = lines.value(0).trimmed();
+    for (int i = 1; i < lines.size() && i < 3; ++i) {
+        if (lines[i].startsWith(kBootKey)) record.boot = lines[i].mid(kBootKey.size()).trimmed();
+        if (lines[i].startsWith(kHostKey)) record.host = lines[i].mid(kHostKey.size()).trimmed();
+    }
+    return record;
+}
+
+// A note written under another kernel is told released only by a lock that the mount may keep
+// to its own machine: another machine's is left alone. One of an earlier boot of this machine
+// ended with that boot.
+bool writtenElsewhere(const Record& record) {
+    if (record.boot.isEmpty()) return false;
+    const QString boot = bootId();
+    if (!boot.isEmpty() && record.boot == boot) return false;
+    return boot.isEmpty() || record.host != QSysInfo::machineHostName();
 }
 
 }  // namespace
@@ -85,9 +107,12 @@ ExportRecord::ExportRecord(const QString& temporaryPath) {
     // Written and locked under a name no one reads, then moved into place: a note is never seen
     // unlocked while its export runs.
     const QString unlisted = dir + "/." + name + QString::fromLatin1(kSuffix) + ".new";
-    const QByteArray content = QFileInfo(temporaryPath).absoluteFilePath().toUtf8();
+    QString text = QFileInfo(temporaryPath).absoluteFilePath();
+    const QString boot = bootId();
+    if (!boot.isEmpty()) text += "\n" + kBootKey + boot + "\n" + kHostKey + QSysInfo::machineHostName();
+    const QByteArray content = text.toUtf8();
     const int fd = ::open(QFile::encodeName(unlisted).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && lockNote(fd, F_WRLCK) &&
+    const bool written = fd >= 0 && lockNote(fd, true) &&
                          ::write(fd, content.constData(), size_t(content.size())) == ssize_t(content.size());
     if (!written || ::rename(QFile::encodeName(unlisted).constData(), QFile::encodeName(path).constData()) != 0) {
         LLOG(WARNING) << "Could not note the export temporary " << temporaryPath.toStdString() << ": "
@@ -126,8 +151,9 @@ QStringList ExportRecord::removeStale() {
         bool ok = false;
         note.pid = name.section('-', 0, 0).toLongLong(&ok);
         if (!ok) continue;
-        note.temporary = readRecord(note.path);
-        if (noteState(note.path, &note.fd) == NoteState::Released) {
+        const Record record = readRecord(note.path);
+        note.temporary = record.temporary;
+        if (!writtenElsewhere(record) && noteState(note.path, &note.fd) == NoteState::Released) {
             stale.append(note);
         } else {
             inUse.insert(note.temporary);
@@ -152,7 +178,8 @@ QStringList ExportRecord::removeStale() {
     // A note its writer did not live to move into place.
     for (const QString& name : dir.entryList({QString(".*") + kSuffix + ".new"}, QDir::Files | QDir::Hidden)) {
         int fd = -1;
-        if (noteState(dir.filePath(name), &fd) != NoteState::Released) continue;
+        if (writtenElsewhere(readRecord(dir.filePath(name))) || noteState(dir.filePath(name), &fd) != NoteState::Released)
+            continue;
         QFile::remove(dir.filePath(name));
         ::close(fd);
     }

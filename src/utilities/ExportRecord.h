@@ -2,8 +2,11 @@
 // before the file is made until it is gone. The export holds a lock on its note for its whole life,
 // which the kernel drops when the process ends however it ends. An export killed with the program
 // leaves its note unlocked; the next start removes the temporaries such notes name, and nothing
-// else. A note still locked belongs to a running export, whatever its process id, program path,
-// id namespace or machine. Output folders are never searched: a name there that looks like a
+// else. A note still locked belongs to a running export, whatever its process id, program path or
+// id namespace. Mounts that keep locks to their own machine (NFS with nolock, CIFS with nobrl) show
+// another machine's running export unlocked: a note names its writer's boot id and machine name,
+// and the notes of another machine are left alone (those of an earlier build, without them, are
+// judged by their lock alone). Output folders are never searched: a name there that looks like a
 // temporary may be the user's, or another program's.
 #pragma once
 

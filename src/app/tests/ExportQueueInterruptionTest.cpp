@@ -204,6 +204,20 @@ TEST_F(ExportQueueTest, ClosingWithTwoRunningExportsAsksAndYesCancelsBothBeforeC
     EXPECT_EQ(filesIn(out_), QStringList());
 }
 
+// A signal sent to the process, with the task list open: no question, the export stops, the window closes.
+TEST_F(ExportQueueTest, ATerminationSignalStopsTheRunningExportAndClosesLeavingNoFile) {
+    showTaskList();
+    const QStringList dests = queueBatch({longClip()});
+    ASSERT_EQ(dests.size(), 1);
+    ASSERT_TRUE(waitStatus(dests.front(), [](const QString& s) { return s.endsWith('%'); }));
+    DialogScript script(std::vector<DialogScript::Step>{});
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_TRUE(vel_testing::PumpUntil([&] { return !window().isVisible(); }, kExportDeadlineMs));
+    EXPECT_EQ(script.failure(), "");
+    EXPECT_EQ(app()->quitSignal(), SIGTERM);
+    EXPECT_EQ(filesIn(out_), QStringList());
+}
+
 TEST_F(ExportQueueTest, ClosingWithOnlyQueuedTasksAsksNothing) {
     showTaskList();
     pumpTimer()->stop();

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,13 @@ public:
     }
 
     QString dataFolder() const { return home_.filePath("data/Velmora/" + kTitle); }
+    // The autosave copies of projects, below the documents folder.
+    QStringList autosaveCopies() const {
+        QStringList copies;
+        QDirIterator it(home_.path(), {"*.velprj.temp"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) copies << it.next();
+        return copies;
+    }
 
     // Sets a key of the program's settings before it starts.
     void setSetting(const QString& key, const QVariant& value) {
@@ -509,6 +518,55 @@ TEST(Program, AStartRemovesTheTemporaryOfAnExportKilledWithItsProcessAndNoFileOf
     EXPECT_TRUE(window.sendKeys("ctrl+q"));
     ASSERT_TRUE(finishes(*program));
     EXPECT_TRUE(home.log().contains("Removed the temporary of an ended export: " + temporary));
+}
+
+// A shutdown, a container stop or Ctrl+C in the terminal: the unsaved edit is in the autosave copy,
+// the program ends through its normal path, and the next start offers the edit back.
+TEST(Program, ATerminationSignalKeepsTheUnsavedEditForTheNextStartToRestore) {
+    QTemporaryDir clipFolder;
+    const QString clip = stillClip(clipFolder.path());
+    ASSERT_FALSE(clip.isEmpty());
+    const QString modifiedTitle = clip + "* - " + kTitle;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        ProgramHome home;
+        auto program = home.start({}, {clip});
+        vel_testing::XServerWindow window;
+        ASSERT_TRUE(window.find(clip + " - " + kTitle, program->processId())) << program->readAll().toStdString();
+        // A keyframe at the start, not saved: the title gets its asterisk. A second press may
+        // leave its refusal open, which the signal has to get past.
+        vel_testing::XServerWindow modified;
+        for (int press = 0; press < 5 && !modified.find(modifiedTitle, program->processId(), 3000); ++press)
+            ASSERT_TRUE(window.sendKeys("ctrl+k"));
+        ASSERT_TRUE(modified.exists());
+        ASSERT_TRUE(home.autosaveCopies().isEmpty());
+
+        ASSERT_EQ(::kill(pid_t(program->processId()), signal), 0);
+        ASSERT_TRUE(finishes(*program));
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 128 + signal) << program->readAll().toStdString();
+        EXPECT_EQ(home.autosaveCopies().size(), 1);
+        EXPECT_TRUE(home.log().contains("Velmora Studio is shutting down..."));
+        EXPECT_TRUE(crashReports(home).isEmpty());
+
+        // The next start asks; OK brings the edit back, unsaved.
+        auto again = home.start({}, {clip});
+        vel_testing::XServerWindow first;
+        vel_testing::XServerWindow second;
+        ASSERT_TRUE(first.find(kTitle, again->processId())) << again->readAll().toStdString();
+        ASSERT_TRUE(second.findBesides(kTitle, again->processId(), first)) << "no restore question";
+        vel_testing::XServerWindow& question = first.geometry().width() < second.geometry().width() ? first : second;
+        for (int press = 0; press < 5 && question.exists(); ++press) {
+            ASSERT_TRUE(question.sendKeys("Return"));
+            vel_testing::PumpUntil([&] { return !question.exists(); }, 3000);
+        }
+        vel_testing::XServerWindow restored;
+        EXPECT_TRUE(restored.find(modifiedTitle, again->processId()));
+        ASSERT_EQ(::kill(pid_t(again->processId()), SIGTERM), 0);
+        ASSERT_TRUE(finishes(*again));
+        EXPECT_EQ(again->exitCode(), 128 + SIGTERM);
+        EXPECT_EQ(home.autosaveCopies().size(), 1) << "still unsaved";
+    }
 }
 
 // Two instances share one home: the first's export runs (a stand-in that holds its note as an

@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QThread>
+#include <csignal>
 #include <cstdlib>
+#include <vector>
 
 #include "Core/GLTurn.h"
 #include "app/StudioApplication.h"
@@ -99,6 +102,43 @@ TEST(StudioApplicationTest, WindowsComposedWithGLPaintInsideTheGLTurnOthersOutsi
         EXPECT_EQ(probe->inTurn, row.inTurn);
         EXPECT_FALSE(Oryol::GLTurn::Held()) << "the turn ends with the event";
     }
+}
+
+// Both watches: the pipe the event loop reads, and the flag it looks at where there is no pipe.
+TEST(StudioApplicationTest, TerminationSignalsReachTheObserverOnTheEventLoopNotInTheHandler) {
+    std::vector<int> seen;
+    bool onGuiThread = true;
+    app()->setQuitSignalObserver([&](int signal) {
+        seen.push_back(signal);
+        onGuiThread = onGuiThread && QThread::currentThread() == app()->thread();
+    });
+    for (const bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "flag" : "pipe");
+        app()->watchQuitSignals(portable);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            seen.clear();
+            ASSERT_EQ(std::raise(signal), 0);
+            EXPECT_TRUE(seen.empty()) << "told from the handler";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, 10000));
+            EXPECT_EQ(seen, std::vector<int>{signal});
+        }
+    }
+    EXPECT_TRUE(onGuiThread);
+    app()->setQuitSignalObserver(nullptr);
+    app()->watchQuitSignals(false);
+    EXPECT_EQ(app()->quitSignal(), SIGTERM) << "the first one";
+}
+
+TEST(StudioApplicationTest, AHangUpIgnoredFromTheStartStaysIgnored) {
+    std::signal(SIGHUP, SIG_IGN);
+    for (const bool portable : {false, true}) {
+        app()->watchQuitSignals(portable);
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << (portable ? "flag" : "pipe");
+    }
+    std::signal(SIGHUP, SIG_DFL);
+    app()->watchQuitSignals(false);
 }
 
 }  // namespace

@@ -364,6 +364,50 @@ TEST_F(ProjectManagerTest, AClipOpenInAnotherManagerIsToldAndItsMarkGoesWithTheC
     EXPECT_TRUE(QFileInfo(ProjectManager::openMarkOf(clip)).isFile());
 }
 
+// The marks lie beside the projects, one for each clip open, and go when it closes or the program quits.
+TEST_F(ProjectManagerTest, OpeningAndClosingClipsLeavesAMarkForEachOpenClipOnly) {
+    QStringList clips;
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) clips << media(name);
+    const auto marks = [] {
+        return QDir(PathResolver::defaultProjectDir()).entryList({"*.lock"}, QDir::Files | QDir::Hidden).size();
+    };
+    EXPECT_EQ(QFileInfo(ProjectManager::openMarkOf(clips[0])).absolutePath(),
+              QFileInfo(projectFile(clips[0])).absolutePath());
+    {
+        ProjectManager manager;
+        for (int n = 1; n <= clips.size(); ++n) {
+            EXPECT_TRUE(manager.keepOpen(clips.mid(0, n)).isEmpty());
+            EXPECT_EQ(marks(), n);
+        }
+        EXPECT_TRUE(manager.keepOpen({clips[2]}).isEmpty());
+        EXPECT_EQ(marks(), 1);
+        EXPECT_TRUE(manager.keepOpen({}).isEmpty());
+        EXPECT_EQ(marks(), 0);
+        for (int cycle = 0; cycle < 5; ++cycle) {
+            EXPECT_TRUE(manager.keepOpen({clips[cycle % 3]}).isEmpty());
+            EXPECT_EQ(marks(), 1);
+        }
+        EXPECT_TRUE(manager.keepOpen(clips).isEmpty());
+    }
+    EXPECT_EQ(marks(), 0) << "the program has quit";
+}
+
+// A mark replaced under its holder (removed by hand, then made by another instance) is the
+// other's: closing the clip here leaves it.
+TEST_F(ProjectManagerTest, ClosingAClipLeavesAMarkThatIsNoLongerItsOwn) {
+    const QString clip = media("clip.mp4");
+    const QString mark = ProjectManager::openMarkOf(clip);
+    ProjectManager first;
+    ProjectManager second;
+    ProjectManager third;
+    EXPECT_TRUE(first.keepOpen({clip}).isEmpty());
+    ASSERT_TRUE(QFile::remove(mark));
+    EXPECT_TRUE(second.keepOpen({clip}).isEmpty());
+    EXPECT_TRUE(first.keepOpen({}).isEmpty());
+    EXPECT_TRUE(QFileInfo(mark).isFile());
+    EXPECT_EQ(third.keepOpen({clip}), QStringList{clip});
+}
+
 TEST_F(ProjectManagerTest, SameNamedClipsInTwoFoldersKeepTheirOwnProjects) {
     QDir().mkpath(folder_.filePath("cardA"));
     QDir().mkpath(folder_.filePath("cardB"));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
@@ -147,6 +148,47 @@ TEST(ExportRecordTest, TheTemporariesOfAKilledExportGoAtTheNextStartAndNothingEl
         EXPECT_TRUE(QFileInfo::exists(shared));
     }
     EXPECT_TRUE(QDir(ExportRecord::folder()).entryList(QDir::Files).isEmpty());
+}
+
+// On a mount that keeps locks to its own machine every note looks released. Each names the boot and
+// the machine that wrote it: another machine's is left alone; an earlier build's, which names
+// neither, is judged by its lock as before.
+TEST(ExportRecordTest, AnotherMachinesNoteIsLeftAloneAndAnEarlierBuildsIsJudgedByItsLock) {
+    const QString out = QString::fromStdString(vel_testing::scratch("export_hosts"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    QDir(ExportRecord::folder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(ExportRecord::folder()));
+    QFile bootFile("/proc/sys/kernel/random/boot_id");
+    ASSERT_TRUE(bootFile.open(QIODevice::ReadOnly));
+    const QString boot = QString::fromLatin1(bootFile.readAll()).trimmed();
+    const QString host = QSysInfo::machineHostName();
+    const QString otherBoot = "00000000-0000-4000-8000-000000000000";
+    struct Case {
+        const char* name;
+        QString lines;  // after the temporary's path
+        bool removed;
+    };
+    const Case cases[] = {
+        {"earlier build", "", true},
+        {"this boot", "\nboot " + boot + "\nhost " + host, true},
+        {"earlier boot of this machine", "\nboot " + otherBoot + "\nhost " + host, true},
+        {"another machine", "\nboot " + otherBoot + "\nhost " + host + "-elsewhere", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString temporary = out + "/." + c.name + ".mp4.part";
+        touch(temporary);
+        QFile note(ExportRecord::folder() + "/4194305-" + QString::number(n++) + "-0.export");
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write((temporary + c.lines + "\n").toUtf8());
+    }
+    const QStringList removed = ExportRecord::removeStale();
+    for (const Case& c : cases) {
+        const QString temporary = out + "/." + c.name + ".mp4.part";
+        EXPECT_EQ(removed.contains(temporary), c.removed) << c.name;
+        EXPECT_EQ(QFileInfo::exists(temporary), !c.removed) << c.name;
+    }
+    EXPECT_EQ(QDir(ExportRecord::folder()).entryList(QDir::Files), QStringList{"4194305-3-0.export"});
 }
 
 // An export of another instance runs on: started from a copy of the program at another path, it
