@@ -1531,6 +1531,14 @@ visual quality for videos and images</source>
 <context>
     <name>studio::VelmoraStudio</name>
     <message>
+        <source>The snapshot could not be saved to %1: %2</source>
+        <translation>无法将快照保存到 %1：%2</translation>
+    </message>
+    <message>
+        <source>The snapshot could not be saved to %1.</source>
+        <translation>无法将快照保存到 %1。</translation>
+    </message>
+    <message>
         <source>the calibration stopped with an error</source>
         <translation>标定因错误而中止</translation>
     </message>
