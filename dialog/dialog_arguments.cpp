@@ -1,8 +1,22 @@
 #include "dialog_arguments.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace importer_dialog {
+
+const char kUsage[] =
+    "usage: ImporterDialog [CASE STABILIZATION_AVAILABLE STABILIZATION_ON PATH CAMERA IS_VIDEO]\n"
+    "Shows the settings dialog of one clip, as the media library starts it; Confirm writes the shared\n"
+    "settings file. CASE is normal, water_proof, dive_air or dive_water; CAMERA is mica, wisp, arc,\n"
+    "micas or arcx; the three flags are 1 or 0. Without all six the dialog shows its defaults.\n";
+
+bool asksForHelp(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
+}
 
 int32_t mediaCaseFromName(const QString& name) {
     if (name == QLatin1String("water_proof")) return 1;

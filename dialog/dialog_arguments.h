@@ -29,6 +29,11 @@ int32_t mediaCaseFromName(const QString& name);
 // 1 "mica", 2 "wisp", 3 "arc", 4 "micas", 5 "arcx" and any other text.
 int32_t cameraModelFromName(const QString& name);
 
+// The program's usage, printed for "--help" or "-h".
+extern const char kUsage[];
+// True when any argument is "--help" or "-h"; asked before anything opens a display.
+bool asksForHelp(int argc, const char* const* argv);
+
 // All six arguments after the program name, or the defaults; arguments after the sixth are ignored.
 DialogArguments parseDialogArguments(int argc, const char* const* argv);
 

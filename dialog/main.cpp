@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
 
 #include "dialog_arguments.h"
 #include "premiere_dialog.h"
@@ -20,6 +21,10 @@ QString programFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (importer_dialog::asksForHelp(argc, argv)) {
+        std::fputs(importer_dialog::kUsage, stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
 
     const QString folder = programFolder();

@@ -57,6 +57,22 @@ long ChildOf(qint64 parent) {
     return child;
 }
 
+// Asked for its usage, without a display: it prints it and ends well, with nothing written.
+TEST(DialogProgram, AnswersHelpWithItsUsageWithoutADisplay) {
+    for (const char* flag : {"--help", "-h"}) {
+        SCOPED_TRACE(flag);
+        const Install install;
+        vel_testing::ProcessOptions options;
+        options.environment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb", "HOME=" + install.home};
+        options.deadline = std::chrono::seconds(60);
+        const vel_testing::ProcessResult run = vel_testing::RunProcess({IMPORTER_DIALOG, flag}, options);
+        EXPECT_EQ(run.exitCode, 0) << run.describe();
+        EXPECT_EQ(run.out.rfind("usage: ImporterDialog [CASE ", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("Confirm writes the shared"), std::string::npos) << run.out;
+        EXPECT_TRUE(fs::is_empty(install.home));
+    }
+}
+
 TEST(DialogProgram, ShowsTheChineseTranslationOfItsInstallationFolder) {
     Install install;
     const std::string ts = install.dir.File("zh.ts");

@@ -3,12 +3,14 @@
 #include "app/VelmoraStudio.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 
@@ -19,6 +21,7 @@
 #include "llog/llog.h"
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/StitchingOptions.h"
+#include "utilities/helpers.h"
 #include "utilities/metadata_cache.h"
 #include "utilities/offset_utils.h"
 #include "utilities/path_resolver.h"
@@ -53,6 +56,19 @@ int64_t trimMs(double seconds) { return int64_t(seconds * 1000); }
 
 // A transition is named by its two keyframes joined with "-".
 bool isTransition(const QString& name) { return name.contains(QLatin1Char('-')); }
+
+// The proposed snapshot path, moved with its name to the pictures or the home folder when its own
+// folder (the clip's) cannot be written.
+QString snapshotProposal(const QString& proposed) {
+    if (util::Helpers::writeFailure(proposed).isEmpty()) return proposed;
+    const QString name = QFileInfo(proposed).fileName();
+    for (const QString& folder : {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()}) {
+        const QString candidate = folder + QLatin1Char('/') + name;
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && util::Helpers::writeFailure(candidate).isEmpty())
+            return candidate;
+    }
+    return proposed;
+}
 
 bool insideTrims(int64_t t, const TimelineTracksModel* tracks) {
     return t >= trimMs(tracks->trimIn()) && t <= trimMs(tracks->trimOut());
@@ -315,15 +331,25 @@ void VelmoraStudio::onMarkAsTrimEnd() {
 void VelmoraStudio::onTakeSnapshot() {
     const QString current = currentFile();
     if (current.isEmpty()) return;
-    const QString proposed = util::PathResolver::screenshotFileName(current, QStringLiteral(".jpg"));
+    const QString proposed = snapshotProposal(util::PathResolver::screenshotFileName(current, QStringLiteral(".jpg")));
     const QString path = QFileDialog::getSaveFileName(this, tr("Save Screenshot"), proposed, tr("Images (*.jpg)"));
     if (path.isEmpty()) return;
     // Taken before the request: a file already standing there counts only once it changed.
     const FileStamp before = FileStamp::of(path);
-    playerWidget->canvas()->takeSnapshot(path);
-
     auto* check = new QTimer(this);
     auto failures = std::make_shared<int>(0);
+    const QPointer<QTimer> request(check);
+    playerWidget->canvas()->takeSnapshot(path, [this, request, path](bool saved) {
+        if (saved || !request) return;
+        // Told at once with where and why; the check has nothing left to wait for.
+        request->stop();
+        request->deleteLater();
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        const QString reason = util::Helpers::writeFailure(path);
+        warn(reason.isEmpty() ? tr("The snapshot could not be saved to %1.").arg(folder)
+                              : tr("The snapshot could not be saved to %1: %2").arg(folder, reason));
+    });
+
     connect(check, &QTimer::timeout, this, [this, check, failures, path, before] {
         if (FileStamp::of(path).newerThan(before)) {
             check->stop();

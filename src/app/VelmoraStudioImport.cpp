@@ -113,8 +113,11 @@ void VelmoraStudio::openFiles(const QString& path) {
 
 void VelmoraStudio::onOpenFile() {
     if (!maybeSave()) return;
+    // A folder that is not there (a home without a desktop folder) would be typed in as a file name.
+    QString start = WorkspaceSettings::instance()->lastVisitDir();
+    if (!QFileInfo(start).isDir()) start = QDir::homePath();
     const QStringList files =
-        QFileDialog::getOpenFileNames(this, tr("Open Files"), WorkspaceSettings::instance()->lastVisitDir(),
+        QFileDialog::getOpenFileNames(this, tr("Open Files"), start,
                                       tr("Media Files (*.velv *.mp4 *.velp *.jpg *.dng *.velprj)"), nullptr,
                                       QFileDialog::DontResolveSymlinks | QFileDialog::DontUseCustomDirectoryIcons);
     if (files.isEmpty()) return;

@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <QSettings>
 #include <QStandardPaths>
 
 #include "llog/llog.h"
+#include "utilities/helpers.h"
 #include "utilities/path_resolver.h"
 
 namespace studio {
@@ -218,22 +218,7 @@ bool WorkspaceSettings::takeFirstWriteFailure() {
     return true;
 }
 
-QString WorkspaceSettings::writeFailureReason() const {
-    const QString path = fileName();
-    QSaveFile probe(path);
-    QString reason;
-    if (!probe.open(QIODevice::WriteOnly)) {
-        reason = probe.errorString();
-    } else {
-        // As many bytes as the file holds, so that a full disk shows.
-        QFile current(path);
-        const qint64 size = qMax<qint64>(current.size(), 4096);
-        if (probe.write(QByteArray(int(qMin<qint64>(size, 1 << 20)), '\n')) < 0 || !probe.flush())
-            reason = probe.errorString();
-    }
-    probe.cancelWriting();
-    return reason;
-}
+QString WorkspaceSettings::writeFailureReason() const { return util::Helpers::writeFailure(fileName()); }
 
 QString WorkspaceSettings::fileName() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QSaveFile>
 #include <QtGlobal>
 
 #include <mutex>
@@ -217,6 +218,21 @@ void Helpers::applyRecording(const std::shared_ptr<Project>& project,
         animation->SetEasing(transition.easing());
         render->AddTransition(animation);
     }
+}
+
+QString Helpers::writeFailure(const QString& path) {
+    QSaveFile probe(path);
+    QString reason;
+    if (!probe.open(QIODevice::WriteOnly)) {
+        reason = probe.errorString();
+    } else {
+        // As many bytes as the file holds, so that a full disk shows.
+        const qint64 size = qMax<qint64>(QFileInfo(path).size(), 4096);
+        if (probe.write(QByteArray(int(qMin<qint64>(size, 1 << 20)), '\n')) < 0 || !probe.flush())
+            reason = probe.errorString();
+    }
+    probe.cancelWriting();
+    return reason;
 }
 
 bool Helpers::revealInExplorer(const QString& path) {

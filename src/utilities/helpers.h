@@ -42,6 +42,9 @@ public:
                                const std::shared_ptr<RecordingModel>& recording);
     // False when nothing could be asked to show the path.
     static bool revealInExplorer(const QString& path);
+    // Why a file could not be written at the path, as the system says it; empty when it can. A
+    // trial beside the path, which leaves a file standing there as it was.
+    static QString writeFailure(const QString& path);
     static void loadStyleSheet(const QString& path);
     static QString elidedText(const QString& text, const QFont& font, int maxWidth);
     // "a.b.c" as a << 24 | b << 16 | c; 0 for an empty text or fewer than three parts.

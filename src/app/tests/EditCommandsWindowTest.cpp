@@ -2,14 +2,19 @@
 // and the preferences.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 
 #include "EditCommandsFixture.h"
+#include "ReadOnlyFolder.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "models/TimelineQuickWidget.h"
 #include "utilities/helpers.h"
@@ -206,20 +211,25 @@ TEST_F(EditCommandsTest, SnapshotsAreReportedOnlyOnceTheirNewPictureStands) {
     EXPECT_TRUE(snapshotChecks().isEmpty());
     qDeleteAll(window->findChildren<studio::ToastWidget*>());
 
-    // No file can be made under a regular file, even as root: the fifth check says so.
+    // No file can be made under a regular file, even as root: the user is told at once where
+    // and why, and the check stops.
     QFile blocker(folder.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     answer.path = folder.filePath("blocker/shot.jpg");
-    action("action_take_snapshot")->trigger();
-    checks = snapshotChecks();
-    ASSERT_EQ(checks.size(), 1);
-    for (int i = 0; i < 4; ++i) tick(checks[0]);
-    EXPECT_TRUE(toasts().isEmpty());
-    tick(checks[0]);
-    EXPECT_EQ(toasts(), QStringList{failed});
+    {
+        // Armed once the save dialog is answered: the box follows the render thread's answer.
+        action("action_take_snapshot")->trigger();
+        ModalBoxResponder box;
+        box.arm("OK");
+        ASSERT_TRUE(box.waitAnswered(30000)) << box.error().toStdString();
+        EXPECT_EQ(box.seen().icon, int(QMessageBox::Warning));
+        // The dialog makes its own path of one under a file; it names a folder that is not there.
+        EXPECT_TRUE(box.seen().text.startsWith("The snapshot could not be saved to " + folder.path()));
+        EXPECT_TRUE(box.seen().text.endsWith(QString(": ") + std::strerror(ENOENT))) << box.seen().text.toStdString();
+    }
     EXPECT_TRUE(snapshotChecks().isEmpty());
-    qDeleteAll(window->findChildren<studio::ToastWidget*>());
+    EXPECT_TRUE(toasts().isEmpty());
 
     // A request whose picture never comes (the preview gone) leaves the old file: a failure.
     writeOld();
@@ -235,6 +245,52 @@ TEST_F(EditCommandsTest, SnapshotsAreReportedOnlyOnceTheirNewPictureStands) {
     answer.path.clear();
     action("action_take_snapshot")->trigger();
     EXPECT_TRUE(snapshotChecks().isEmpty());
+}
+
+// A clip on a read-only disk: the proposal is a folder that can be written, and a save in the
+// clip's own folder is told at once with the folder and the reason.
+TEST_F(EditCommandsTest, ASnapshotThatCannotBeSavedSaysWhereAndWhy) {
+    const Made clip = make(folder.filePath("clip"), true);
+    const QString clipFolder = QFileInfo(clip.path).absolutePath();
+    ReadOnlyFolder readOnly(clipFolder.toStdString());
+    ASSERT_TRUE(readOnly.error().empty()) << readOnly.error();
+    open(clip.path, true);
+    pause();
+    settledGrab();
+    SaveDialogAnswer answer;
+
+    // Cancelled: only the proposal is looked at.
+    action("action_take_snapshot")->trigger();
+    ASSERT_EQ(answer.shown, 1);
+    const QFileInfo proposed(answer.proposed);
+    EXPECT_NE(proposed.absolutePath(), clipFolder);
+    EXPECT_TRUE(proposed.absolutePath() == QDir::homePath() ||
+                proposed.absolutePath() == QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+        << answer.proposed.toStdString();
+    EXPECT_TRUE(proposed.fileName().startsWith(QFileInfo(clip.path).completeBaseName()));
+    EXPECT_TRUE(proposed.fileName().endsWith("_screenshot.jpg"));
+
+    answer.path = clipFolder + "/shot.jpg";
+    action("action_take_snapshot")->trigger();
+    ModalBoxResponder box;
+    box.arm("OK");
+    ASSERT_TRUE(box.waitAnswered(30000)) << box.error().toStdString();
+    EXPECT_EQ(box.seen().title, kApp);
+    EXPECT_EQ(box.seen().icon, int(QMessageBox::Warning));
+    EXPECT_EQ(box.seen().text.toStdString(), "The snapshot could not be saved to " + clipFolder.toStdString() + ": " +
+                                                 std::strerror(geteuid() == 0 ? EROFS : EACCES));
+    EXPECT_FALSE(QFile::exists(answer.path));
+    EXPECT_TRUE(snapshotChecks().isEmpty());
+
+    // The proposed folder takes the picture.
+    answer.path = answer.proposed;
+    action("action_take_snapshot")->trigger();
+    const QList<QTimer*> checks = snapshotChecks();
+    ASSERT_EQ(checks.size(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !QImage(answer.path).isNull(); }));
+    tick(checks[0]);
+    EXPECT_EQ(toasts(), QStringList{"Screen shot saved successfully"});
+    QFile::remove(answer.path);
 }
 
 // Records what revealing a folder would open.
@@ -386,6 +442,55 @@ QList<QQuickItem*> sceneItems(studio::TimelinePanel* panel, const QString& name)
     };
     walk(panel->timelineWidget()->quickWidget()->quickWindow()->contentItem());
     return found;
+}
+
+// What the screen shows of the visible part of a widget.
+QImage onScreen(QWidget* view) {
+    QWidget* top = view->window();
+    const QRect visible = view->visibleRegion().boundingRect();
+    const QPoint at = view->mapTo(top, visible.topLeft());
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), visible.width(), visible.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether every pixel of the picture has the colour.
+bool allOf(const QImage& picture, QRgb colour) {
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != colour) return false;
+        }
+    }
+    return !picture.isNull();
+}
+
+// Ctrl+W on the only clip: the player is empty again, as at a start with no file.
+TEST_F(EditCommandsTest, ClosingTheLastFileShowsTheEmptyPlayer) {
+    QWidget* view = canvas();
+    QImage empty;
+    ASSERT_TRUE(PumpUntil([&] {
+        empty = onScreen(view);
+        return !empty.isNull() && allOf(empty, empty.pixel(0, 0));
+    })) << "the player at the start shows one colour";
+    const QRgb nothing = empty.pixel(0, 0);
+    const Made clip = make(folder.filePath("clip"), true);
+    open(clip.path, true);
+    pause();
+    settledGrab();
+    ASSERT_FALSE(allOf(onScreen(view), nothing)) << "the clip's picture is shown";
+
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return listedFootage(*window).isEmpty(); }));
+    QImage shown;
+    const bool cleared = PumpUntil([&] {
+        shown = onScreen(view);
+        return allOf(shown, nothing);
+    });
+    shown.save(folder.filePath("closed.png"));
+    folder.setAutoRemove(cleared);
+    EXPECT_TRUE(cleared) << "picture in " << folder.path().toStdString();
 }
 
 TEST_F(EditCommandsTest, TheTimelineDrawsAClipBoxOnlyForFootageWithALength) {

@@ -5,9 +5,14 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QTranslator>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <sys/mount.h>
 
 #include "ExportQueueFixture.h"
+#include "ReadOnlyFolder.h"
 #include "extra_info/serializer/metadata_keys.h"
 #include "footage/RawDng.h"
 #include "utilities/helpers.h"
@@ -36,6 +41,62 @@ QString makePlain(const QString& path, const QString& size, bool video) {
     vel_testing::RunProgram(command, &code);
     EXPECT_EQ(code, 0) << path.toStdString();
     return path;
+}
+
+// Runs its step when it goes.
+struct Undo {
+    explicit Undo(std::function<void()> step) : step(std::move(step)) {}
+    ~Undo() { step(); }
+    std::function<void()> step;
+};
+
+// Exports that fail in a Chinese window: the row gives the common cause in Chinese, the system's
+// own text after it.
+TEST_F(ExportQueueTest, AFailedRowGivesItsCommonCauseInTheWindowsLanguage) {
+    if (geteuid() != 0) GTEST_SKIP() << "a full disk and a read-only one are mounted for the test";
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QString(STUDIO_TRANSLATIONS) + "/zh_studio.qm"));
+    showTaskList();
+    const std::string out = out_.toStdString();
+    struct Case {
+        const char* name;
+        int number;
+        const char* cause;  // the Chinese text before the system's
+        std::function<std::shared_ptr<void>()> make;  // the fault, undone when its holder goes
+    };
+    const Case cases[] = {
+        {"read-only", EROFS, "目标文件夹是只读的（",
+         [&] { return std::make_shared<ReadOnlyFolder>(out); }},
+        {"no space", ENOSPC, "磁盘空间已满（",
+         [&]() -> std::shared_ptr<void> {
+             if (::mount("tmpfs", out.c_str(), "tmpfs", 0, "size=4k") != 0) return nullptr;
+             return std::make_shared<Undo>([out] { ::umount2(out.c_str(), MNT_DETACH); });
+         }},
+        {"folder gone", ENOENT, "目标文件夹已不存在（",
+         [&]() -> std::shared_ptr<void> {
+             QDir(out_).removeRecursively();
+             return std::make_shared<Undo>([this] { QDir().mkpath(out_); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pumpTimer()->stop();
+        const QStringList dests = queueBatch({shortClip()});
+        ASSERT_EQ(dests.size(), 1);
+        {
+            // Chinese from here on: the batch dialog answered in English.
+            QCoreApplication::installTranslator(&chinese);
+            const std::shared_ptr<void> fault = c.make();
+            ASSERT_TRUE(fault) << std::strerror(errno);
+            pumpTimer()->start();
+            const bool ended = waitStatus(dests[0], [](const QString& s) { return s.startsWith("错误："); });
+            QCoreApplication::removeTranslator(&chinese);
+            ASSERT_TRUE(ended) << statusOf(dests[0]).toStdString();
+        }
+        const QString expected = QString("错误：") + c.cause + QString::fromLocal8Bit(std::strerror(c.number));
+        EXPECT_TRUE(statusOf(dests[0]).startsWith(expected)) << statusOf(dests[0]).toStdString();
+        EXPECT_TRUE(statusOf(dests[0]).endsWith("）")) << statusOf(dests[0]).toStdString();
+    }
 }
 
 TEST_F(ExportQueueTest, ADestinationTwiceIsRenamedWithoutOverwritingAnEarlierFile) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <cmath>
 
@@ -63,6 +64,33 @@ double psnr(const QImage& a, const QImage& b) {
     return PictureCompare::Psnr(mat(x), mat(y));
 }
 
+// Where a keyframe's dot is drawn on the timeline.
+QPoint keyframeAt(studio::TimelineTracksModel* tracks, int64_t timeMs) {
+    return QPoint(kPadding + int(tracks->timeMs2Position(timeMs)), kKeyframeY);
+}
+
+// The left button pressed, moved with or released over the timeline.
+void mouse(QQuickWidget* quick, QEvent::Type type, QPoint where) {
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, where, quick->mapToGlobal(where), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+    QApplication::sendEvent(quick, &event);
+}
+
+// The middle of the selected keyframe's dot (drawn pink) on the keyframes' line of the timeline's
+// picture; -1 when there is none.
+int selectedDotIn(const QImage& timeline) {
+    int first = -1, last = -1;
+    for (int x = 0; x < timeline.width(); ++x) {
+        const QColor c = timeline.pixelColor(x, kKeyframeY);
+        if (c.red() > 200 && c.green() > 90 && c.green() < 160 && c.blue() > 90 && c.blue() < 160) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+}
+
 TEST_F(EditCommandsTest, AKeyframeDraggedPastItsNeighbourStaysInOrderAndTheExportFollowsPlayback) {
     const Made clip = make(folder.filePath("clip"), true, [](FootageConfig& config) {
         config.width = 640;
@@ -100,19 +128,10 @@ TEST_F(EditCommandsTest, AKeyframeDraggedPastItsNeighbourStaysInOrderAndTheExpor
     const QString dragged = keyframes()->rows().last().name;
 
     QQuickWidget* quick = timeline()->timelineWidget()->quickWidget();
-    const auto at = [&](int64_t timeMs) {
-        return QPoint(kPadding + int(tracks()->timeMs2Position(timeMs)), kKeyframeY);
-    };
-    const auto mouse = [&](QEvent::Type type, QPoint where) {
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, where, quick->mapToGlobal(where),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(quick, &event);
-    };
-    const QPoint from = at(3600), to = at(2700);
-    mouse(QEvent::MouseButtonPress, from);
-    for (int i = 1; i <= 10; ++i) mouse(QEvent::MouseMove, from + (to - from) * i / 10);
-    mouse(QEvent::MouseButtonRelease, to);
+    const QPoint from = keyframeAt(tracks(), 3600), to = keyframeAt(tracks(), 2700);
+    mouse(quick, QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= 10; ++i) mouse(quick, QEvent::MouseMove, from + (to - from) * i / 10);
+    mouse(quick, QEvent::MouseButtonRelease, to);
     ASSERT_TRUE(PumpUntil([&] { return keyframes()->rows().last().inTime != 3600; }));
 
     // In time order with times of their own, in the timeline and in the project alike.
@@ -202,6 +221,70 @@ TEST_F(EditCommandsTest, AKeyframeDraggedPastItsNeighbourStaysInOrderAndTheExpor
     // The views differ: a test of the poses, not of a still picture.
     EXPECT_LT(psnr(shown[0], shown[2]), 20.0);
     EXPECT_LT(psnr(shown[2], shown[3]), 20.0);
+}
+
+// While a keyframe is dragged past its neighbour, its dot and its "Time:" tip show where it will
+// land, clear of the neighbour, and it lands there on release.
+TEST_F(EditCommandsTest, ADraggedKeyframeShowsWhereItWillLandWhileItMoves) {
+    const Made clip = make(folder.filePath("clip"), true, [](FootageConfig& config) {
+        config.duration = 4.0;
+        config.fps = 25;
+    });
+    open(clip.path, true);
+    pause();
+    QTest::mouseClick(window->findChild<QPushButton*>("captureMode"), Qt::LeftButton);
+    ASSERT_EQ(app()->previewerMode(), 1);
+    for (int64_t t : {1000, 3000}) {
+        seek(t);
+        timeline()->clearKeyframeSelection();
+        action("action_add_keyframe")->trigger();
+    }
+    ASSERT_EQ(keyframeCount(), 2);
+    QQuickWidget* quick = timeline()->timelineWidget()->quickWidget();
+    const auto picture = [&] {
+        QCoreApplication::processEvents();
+        return quick->grabFramebuffer();
+    };
+    // The keyframe added last is the selected one.
+    const int before = selectedDotIn(picture());
+    ASSERT_NEAR(before, keyframeAt(tracks(), 3000).x(), 1) << "the selected dot";
+
+    const QPoint from = keyframeAt(tracks(), keyframes()->rows().last().inTime);
+    const QPoint to = keyframeAt(tracks(), 500);
+    mouse(quick, QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= 10; ++i) mouse(quick, QEvent::MouseMove, from + (to - from) * i / 10);
+    const QImage dragging = picture();
+    dragging.save(folder.filePath("dragging.png"));
+    const int during = selectedDotIn(dragging);
+    // The tip of the keyframe's marker, which the delegate's items hold.
+    QObject* tip = nullptr;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        for (QObject* child : item->children()) {
+            if (child->inherits("QQuickToolTip") && child->property("text").toString().startsWith("Time:")) tip = child;
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(quick->rootObject());
+    ASSERT_TRUE(tip) << "no \"Time:\" tip";
+    const QString tipText = tip->property("text").toString();
+    EXPECT_TRUE(tip->property("visible").toBool());
+    auto* tipMarker = tip->property("parent").value<QQuickItem*>();
+    ASSERT_TRUE(tipMarker);
+    const double tipX = tipMarker->mapToScene(QPointF(tip->property("x").toReal(), 0)).x();
+
+    mouse(quick, QEvent::MouseButtonRelease, to);
+    ASSERT_TRUE(PumpUntil([&] { return keyframes()->rows().last().inTime != 3000; }));
+    const int64_t landed = keyframes()->rows().last().inTime;
+    const int after = selectedDotIn(picture());
+
+    // Drawn during the drag where it landed: beside its neighbour, not under the pointer.
+    EXPECT_EQ(during, after) << "picture in " << folder.path().toStdString();
+    EXPECT_NEAR(after, keyframeAt(tracks(), landed).x(), 1);
+    EXPECT_GT(during, to.x() + 4);
+    EXPECT_GT(landed, keyframes()->rows().first().inTime);
+    EXPECT_EQ(tipText, QString("Time: %1 ").arg(landed / 1000.0, 0, 'f', 1));
+    EXPECT_NEAR(tipX, during - 4, 2) << "the tip stands over the dot's left edge";
+    folder.setAutoRemove(!HasFailure());
 }
 
 }  // namespace

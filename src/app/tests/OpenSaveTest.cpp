@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -971,6 +974,54 @@ TEST_F(OpenSaveTest, FilePropertiesShowTheFirstSelectedFile) {
         ASSERT_TRUE(responder.answered()) << responder.error().toStdString();
         EXPECT_EQ(reader.fileName, QFileInfo(clip).fileName());
     }
+}
+
+// A home without a desktop folder: Ctrl+O starts in a folder that exists, with no name typed in.
+TEST_F(OpenSaveTest, TheOpenDialogStartsInAFolderThatExistsWithAnEmptyName) {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    ASSERT_FALSE(QFileInfo::exists(desktop)) << desktop.toStdString();
+    // Last visited a folder that is gone since: the desktop folder is where it would start.
+    studio::WorkspaceSettings::instance()->setLastVisitDir(folder.filePath("gone"));
+    VelmoraStudio& w = shown();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QString directory, name;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(vel_testing::PumpUntil([&] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        seen = true;
+        directory = dialog->directory().absolutePath();
+        if (auto* field = dialog->findChild<QLineEdit*>("fileNameEdit")) name = field->text();
+        dialog->reject();
+    });
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(QFileInfo(directory).isDir()) << directory.toStdString();
+    EXPECT_EQ(directory, QDir::homePath());
+    EXPECT_EQ(name, QString());
+}
+
+// A file opened with Ctrl+O joins the list, is shown at once and plays.
+TEST_F(OpenSaveTest, AFileOpenedWithTheOpenDialogIsShownAtOnceAndPlays) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    VelmoraStudio& w = shown();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTimer::singleShot(0, [&] {
+        vel_testing::PumpUntil([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->selectFile(clip);
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        }
+    });
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(listedFootage(w), QStringList{clip});
+    EXPECT_EQ(app()->currentFile(), clip);
+    studio::PlayerCanvas* canvas = w.findChild<studio::PlayerCanvas*>();
+    EXPECT_TRUE(vel_testing::PumpUntil([&] { return canvas->isPlaying() && canvas->currentTimeMs() > 0; }))
+        << "the clip plays";
 }
 
 TEST_F(OpenSaveTest, CloseRemovesTheSelectedFilesOrElseTheCurrentOne) {

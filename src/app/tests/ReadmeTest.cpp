@@ -72,6 +72,14 @@ public:
         return captures(QStringLiteral("([\\w-]+) one to show it"), section(QStringLiteral("A first session"))).value(0);
     }
 
+    // What the first session says happens to a file opened with Ctrl+O.
+    QString whatOpeningAFileDoes() const {
+        return captures(QStringLiteral("opened with <kbd>Ctrl\\+O</kbd> ([^.;]+)"),
+                        section(QStringLiteral("A first session")))
+            .value(0)
+            .simplified();
+    }
+
     // Camera names in backquotes.
     QStringList cameras() const {
         QStringList names = captures(QStringLiteral("`(Velmora [^`/]+)`"), text_);
@@ -154,6 +162,12 @@ TEST(Readme, ListsOnlyKeysThatAreShortcutsOfTheWindowsActions) {
 // with the list): the first session says so.
 TEST(Readme, ShowsAListedFileTheWayTheFootageListDoes) {
     EXPECT_EQ(readme().showsAFootageRowBy(), "double-click");
+}
+
+// A file opened with Ctrl+O joins the list, is shown at once and plays (tested with the window's
+// Open command): the first session says so.
+TEST(Readme, SaysWhatOpeningAFileDoes) {
+    EXPECT_EQ(readme().whatOpeningAFileDoes(), "joins the footage list, is shown at once and starts playing");
 }
 
 TEST(Readme, NamesOnlyFilesThatTheBuildMakes) {

@@ -987,6 +987,22 @@ Height should be divisble by 8.</source>
 <context>
     <name>studio::ExportTasksList</name>
     <message>
+        <source>the destination folder is read-only (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is no space left on the disk (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is no permission to write there (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the destination folder is gone (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Export Tasks</source>
         <translation type="unfinished"></translation>
     </message>

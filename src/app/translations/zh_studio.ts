@@ -993,6 +993,22 @@ Height should be divisble by 8.</source>
 <context>
     <name>studio::ExportTasksList</name>
     <message>
+        <source>the destination folder is read-only (%1)</source>
+        <translation>目标文件夹是只读的（%1）</translation>
+    </message>
+    <message>
+        <source>there is no space left on the disk (%1)</source>
+        <translation>磁盘空间已满（%1）</translation>
+    </message>
+    <message>
+        <source>there is no permission to write there (%1)</source>
+        <translation>没有写入该位置的权限（%1）</translation>
+    </message>
+    <message>
+        <source>the destination folder is gone (%1)</source>
+        <translation>目标文件夹已不存在（%1）</translation>
+    </message>
+    <message>
         <source>Export Tasks</source>
         <translation>导出任务</translation>
     </message>
@@ -1530,6 +1546,14 @@ visual quality for videos and images</source>
 </context>
 <context>
     <name>studio::VelmoraStudio</name>
+    <message>
+        <source>The snapshot could not be saved to %1: %2</source>
+        <translation>无法将快照保存到 %1：%2</translation>
+    </message>
+    <message>
+        <source>The snapshot could not be saved to %1.</source>
+        <translation>无法将快照保存到 %1。</translation>
+    </message>
     <message>
         <source>the calibration stopped with an error</source>
         <translation>标定因错误而中止</translation>

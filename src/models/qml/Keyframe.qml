@@ -85,8 +85,15 @@ Item {
             if (!marker.isKeyframe || !(pressedButtons & Qt.LeftButton)) return
             moved = true
             target = landing(mouse.x)
+            // The dot, and the tip with it, shows where the keyframe will land.
+            marker.pinnedX = TimelineModel.timeMs2Position(target) - 4
+            marker.x = marker.pinnedX
             timeTip.text = "Time: %1 ".arg((target / 1000).toFixed(1))
             timeTip.visible = true
+        }
+        onCanceled: {
+            timeTip.visible = false
+            marker.place()
         }
         onReleased: {
             if (!marker.isKeyframe || mouse.button !== Qt.LeftButton) return

@@ -11,6 +11,8 @@
 #include <QSound>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 
 #include "llog/llog.h"
 #include "models/CustomItemModel.h"
@@ -135,6 +137,29 @@ QString rowSizeText(float mb) {
     return QString::asprintf("%.2fMB", mb);
 }
 
+// The common reasons a file cannot be written, in the window's language with the system's own
+// text after them; any other text as it came. FFmpeg's codes of system errors are the negated
+// numbers, and its text of them the system's.
+QString failureText(int errorCode, const QString& desc) {
+    struct Cause {
+        int number;
+        const char* text;
+    };
+    static const Cause causes[] = {
+        {EROFS, QT_TRANSLATE_NOOP("studio::ExportTasksList", "the destination folder is read-only (%1)")},
+        {ENOSPC, QT_TRANSLATE_NOOP("studio::ExportTasksList", "there is no space left on the disk (%1)")},
+        {EACCES, QT_TRANSLATE_NOOP("studio::ExportTasksList", "there is no permission to write there (%1)")},
+        {EPERM, QT_TRANSLATE_NOOP("studio::ExportTasksList", "there is no permission to write there (%1)")},
+        {ENOENT, QT_TRANSLATE_NOOP("studio::ExportTasksList", "the destination folder is gone (%1)")},
+    };
+    for (const Cause& cause : causes) {
+        // The code alone is not enough: our own failures use -1 with a text of their own.
+        if (errorCode == -cause.number && desc.startsWith(QString::fromLocal8Bit(std::strerror(cause.number))))
+            return QCoreApplication::translate("studio::ExportTasksList", cause.text).arg(desc);
+    }
+    return desc;
+}
+
 }  // namespace
 
 ExportTasksList::ExportTasksList(QWidget* parent)
@@ -237,7 +262,7 @@ void ExportTasksList::onSingleTaskProgressChanged(QString destFile, double progr
     updateCounters();
 }
 
-void ExportTasksList::onExportFinished(QString destFile, vel::Exporter::State state, int, QString desc) {
+void ExportTasksList::onExportFinished(QString destFile, vel::Exporter::State state, int errorCode, QString desc) {
     const int row = findTaskRow(destFile);
     if (row < 0) {
         updateCounters();
@@ -257,7 +282,7 @@ void ExportTasksList::onExportFinished(QString destFile, vel::Exporter::State st
         status->setText(tr("Cancel"));
         status->setToolTip(desc);
     } else {
-        status->setText(QObject::tr("Error: %1").arg(desc));
+        status->setText(QObject::tr("Error: %1").arg(failureText(errorCode, desc)));
         status->setToolTip(desc);
         LLOG(ERROR) << "Exporting error description: " << desc.toLocal8Bit().constData();
     }

@@ -90,6 +90,8 @@ void PlayerCanvas::clear() {
         previewer_.reset();
     }
     editor_->Clear();
+    // The view drops the last picture of the file.
+    renderingWidget_->update();
 }
 
 int64_t PlayerCanvas::currentTimeMs() {
@@ -118,8 +120,18 @@ void PlayerCanvas::notifyKeyframesChanged() {
     if (previewer_) previewer_->onKeyframesChanged();
 }
 
-void PlayerCanvas::takeSnapshot(const QString& path) {
-    if (previewer_) previewer_->TakeScreenshot(path);
+void PlayerCanvas::takeSnapshot(const QString& path, std::function<void(bool saved)> done) {
+    if (!previewer_) return;
+    if (done && previewer_->delegate) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(previewer_->delegate.get(), &ProjectRenderDelegate::screenshotFinished, this,
+                              [connection, path, done](const QString& written, bool saved) {
+                                  if (written != path) return;
+                                  QObject::disconnect(*connection);
+                                  done(saved);
+                              });
+    }
+    previewer_->TakeScreenshot(path);
 }
 
 sp<KeyFrame> PlayerCanvas::currentCameraPose(int64_t timeMs) {

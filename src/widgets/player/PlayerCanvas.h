@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "models/KeyFrame.h"
@@ -43,7 +44,8 @@ public:
     void setPlayRangeBegin(int64_t ms);
     void setPlayRangeEnd(int64_t ms);
     void notifyKeyframesChanged();
-    void takeSnapshot(const QString& path);
+    // `done`, when given, hears on the GUI thread whether the picture was written to the path.
+    void takeSnapshot(const QString& path, std::function<void(bool saved)> done = {});
     sp<KeyFrame> currentCameraPose(int64_t timeMs);
     // A paused, prepared video lets its player go while an export runs; the picture stays, and
     // playing, seeking or resumePlayer() brings the player back where it was.

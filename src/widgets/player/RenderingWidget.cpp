@@ -1,6 +1,8 @@
 #include "widgets/player/RenderingWidget.h"
 
 #include <QEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 namespace studio {
 
@@ -18,6 +20,16 @@ bool RenderingWidget::event(QEvent* event) {
         }
     }
     return Oryol::OryolWidget::event(event);
+}
+
+void RenderingWidget::paintGL() {
+    if (GetRenderer()) {
+        Oryol::OryolWidget::paintGL();
+        return;
+    }
+    QOpenGLFunctions* gl = context()->functions();
+    gl->glClearColor(0, 0, 0, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
 }
 
 }  // namespace studio

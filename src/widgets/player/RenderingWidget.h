@@ -15,6 +15,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Without a renderer the view is empty, as at a start with no file: no last picture stays.
+    void paintGL() override;
 };
 
 }  // namespace studio
