@@ -46,10 +46,7 @@ constexpr int kElidedTitleWidth = 220;
 
 // The other lens's file of a per-lens recording, empty for other names.
 QString otherLensFile(const QString& path) {
-    const QFileInfo info(path);
-    const knife::LensFileName name = knife::LensFileName::Of(info.fileName().toStdString());
-    if (name.lens < 0) return {};
-    return info.dir().filePath(QString::fromStdString(name.otherLens));
+    return QString::fromLocal8Bit(knife::LensFileName::OtherLensPath(path.toLocal8Bit().toStdString()).c_str());
 }
 
 // What to tell of the clips' motion data: a damage that leaves a clip unstabilised, or the stretches

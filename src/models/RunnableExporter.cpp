@@ -26,6 +26,7 @@ extern "C" {
 #include "Renderer/OffscreenRender.h"
 #include "SeamlessBlender.h"
 #include "Source/ImageAsset.h"
+#include "Media/RenderFrameGroup.h"
 #include "Source/ImageAssetSource.h"
 #include "Source/Source.h"
 #include "Stabilization/Stabilizer.h"
@@ -404,30 +405,50 @@ void RunnableExporter::renderJpg() {
         }
         auto offscreen = std::make_shared<kelrender::OffscreenRender>(width, height, true);
         offscreen->Init(env->appContext, nullptr);
-        auto source = std::make_shared<kelrender::ImageAssetSource>(local8Bit(params_->sourceFile));
-        source->appContext = env->appContext;
-        source->Prepare();
+        // A per-lens shot: each lens photo is a picture of its own, drawn as the pair.
+        std::vector<std::shared_ptr<kelrender::ImageAssetSource>> lenses;
+        for (const QString& file : util::PathResolver::resolveInputFileNames(params_->sourceFile)) {
+            if (!QFileInfo::exists(file)) break;
+            lenses.push_back(std::make_shared<kelrender::ImageAssetSource>(local8Bit(file)));
+        }
+        if (lenses.size() != 2) {
+            lenses = {std::make_shared<kelrender::ImageAssetSource>(local8Bit(params_->sourceFile))};
+        }
+        kelrender::ImageAssetSource* const source = lenses.front().get();
+        for (const auto& lens : lenses) {
+            lens->appContext = env->appContext;
+            lens->Prepare();
+        }
 
         kelrender::RenderModelType type(kelrender::RenderModelType::PLANE_STITCHING);
         type.SetDynamicVertex(false);
+        if (lenses.size() == 2) type.SetImageLayout(kelrender::ImageLayout::RESPECTIVE_2_IMAGES);
         type = kelrender::Source::ResolveRenderModelType(*source->GetAsset(), type);
         std::shared_ptr<kelrender::RenderModel> root = createStillModel(type, source->GetAsset());
         if (!root) {
-            source->ReleaseResources();
+            for (const auto& lens : lenses) lens->ReleaseResources();
             fail(type.GetType() == kelrender::RenderModelType::PLANE ? damagedMessage(params_->sourceFile)
                                                                      : tr("Unsupported projection layout"));
             return;
         }
-        if (source->CheckUpdate()) source->Update();
+        std::vector<std::shared_ptr<kelrender::RenderFrame>> frames;
+        for (const auto& lens : lenses) {
+            if (lens->CheckUpdate()) lens->Update();
+            if (const auto group = lens->GetRenderFrameGroup()) {
+                frames.insert(frames.end(), group->GetFrames().begin(), group->GetFrames().end());
+            }
+        }
         offscreen->SetRootRenderModel(root);
-        offscreen->UpdateFrameGroup(source->GetRenderFrameGroup());
+        offscreen->UpdateFrameGroup(lenses.size() == 1 ? source->GetRenderFrameGroup()
+                                                       : std::make_shared<kelrender::RenderFrameGroup>(nullptr, frames));
         frame = vel::NewVideoAVFrame(width, height, AV_PIX_FMT_RGBA, 32);
         const bool rendered = frame && offscreen->RenderToSample(std::make_shared<vel::MediaSample>(frame));
         // The frame's own line size: rows may be padded.
         if (rendered) image = QImage(frame->data[0], width, height, frame->linesize[0], QImage::Format_RGBA8888);
         root.reset();
-        source->ReleaseResources();
-        source.reset();
+        frames.clear();
+        for (const auto& lens : lenses) lens->ReleaseResources();
+        lenses.clear();
         offscreen.reset();
         env.reset();
     }

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <memory>
 
+#include <QFileInfo>
+
 #include "CameraModel/VelmoCamera.h"
 #include "Source/ImageAsset.h"
 #include "Source/Source.h"
 #include "Source/VideoAsset.h"
 #include "extra_info/serializer/metadata_value.h"
+#include "knife/LensFileName.h"
 #include "llog/llog.h"
 #include "project/StabilizerFactory.h"
 #include "utilities/asset_facts.h"
@@ -50,6 +53,13 @@ int cameraIndexFromModel(std::string model) {
         if (model.find(row.text) != std::string::npos) return row.index;
     }
     return -1;
+}
+
+bool hasLensTwin(const QString& path) {
+    const std::string local = path.toLocal8Bit().toStdString();
+    return knife::LensFileName::RecordingFiles(local, [](const std::string& file) {
+               return QFileInfo::exists(QString::fromLocal8Bit(file.c_str()));
+           }).size() == 2;
 }
 
 }  // namespace
@@ -164,9 +174,11 @@ MediaMetadata MetadataCache::resolveMetadata(const QString& path) {
         }
     }
 
-    // A file that gave no size is no panorama.
+    // A file that gave no size is no panorama. One lens file of a recording whose twin lies beside
+    // it is the pair's panorama, whatever the lens picture's size.
     meta.isPanorama = (meta.width > 0 && meta.width == 2 * meta.height) ||
-                      (meta.isVideo && meta.width == 2880 && meta.height == 2880) || meta.isRawDng;
+                      (meta.isVideo && meta.width == 2880 && meta.height == 2880) || meta.isRawDng ||
+                      (meta.width > 0 && meta.width == meta.height && hasLensTwin(path));
     meta.isPanoramicVideo = meta.isVideo && !meta.isBulletTime && meta.isPanorama && meta.captureMode == 1;
 
     std::lock_guard<std::mutex> lock(mutex_);

@@ -19,16 +19,16 @@ std::string UnreadableFile(const std::string& path) {
     return "cannot read " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
 }
 
-std::string OtherLensFile(const std::string& path) {
-    const std::filesystem::path file(path);
-    const knife::LensFileName name = knife::LensFileName::Of(file.filename().string());
-    if (name.lens < 0) return {};
-    return (file.parent_path() / name.otherLens).string();
+std::vector<std::string> RecordingFiles(const std::string& path) {
+    return knife::LensFileName::RecordingFiles(path, [](const std::string& file) {
+        std::error_code ec;
+        return std::filesystem::exists(file, ec);
+    });
 }
 
 std::string MissingOtherLens(const std::string& path, int width, int height, bool hasOffset) {
     if (!hasOffset || width <= 0 || width != height) return {};
-    const std::string other = OtherLensFile(path);
+    const std::string other = knife::LensFileName::OtherLensPath(path);
     if (other.empty()) return "one lens of a recording without the other lens's file: " + path;
     std::error_code ec;
     if (std::filesystem::exists(other, ec)) return {};

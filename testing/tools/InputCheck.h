@@ -3,15 +3,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vel_testing {
 
 // "cannot read PATH: REASON" when the file does not open for reading, else empty.
 std::string UnreadableFile(const std::string& path);
 
-// The other lens's file of a per-lens recording's file ("…_00_…" and "…_10_…"), empty for other
-// names.
-std::string OtherLensFile(const std::string& path);
+// The files the product takes for the input, lens 0 first: one file of a per-lens recording
+// ("…_00_…" and "…_10_…") with its twin beside it gives both.
+std::vector<std::string> RecordingFiles(const std::string& path);
 
 // What to say when a lone file is one lens of a recording (a square picture with a lens offset)
 // whose other file is missing; empty otherwise.

@@ -111,6 +111,8 @@ std::string ParseArgs(int argc, char** argv, Options& o) {
         }
     }
     if (o.files.empty() || o.files.size() > 2) return "give one camera file or the two per-lens files";
+    // One file of a per-lens recording stands for the recording, as in the studio.
+    if (o.files.size() == 1) o.files = vel_testing::RecordingFiles(o.files[0]);
     if (o.out.empty()) return "--out is missing";
     if (o.end >= 0 && o.end <= o.start) return "--end must be after --start";
     return "";

@@ -169,6 +169,8 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
     }
     if (o->inputs.empty()) return "no input file";
     if (o->inputs.size() > 2) return "at most two inputs (lens 0 first)";
+    // One file of a per-lens recording stands for the recording, as in the studio.
+    if (o->inputs.size() == 1) o->inputs = vel_testing::RecordingFiles(o->inputs[0]);
     if (o->out.empty()) return "--out is required";
     if (modeGiven && !o->sphere) return "--mode, --yaw, --pitch, --fov and --distance need --model sphere";
     return {};

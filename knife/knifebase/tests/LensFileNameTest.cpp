@@ -32,4 +32,20 @@ TEST(LensFileNameTest, TheNextToLastPartNamesTheLens) {
     }
 }
 
+TEST(LensFileNameTest, EitherFileOfAPairGivesBothLensZeroFirst) {
+    const std::string first = "/a_1/VID_1_2_00_1.velv";
+    const std::string second = "/a_1/VID_1_2_10_1.velv";
+    const auto both = [](const std::string&) { return true; };
+    const auto none = [](const std::string&) { return false; };
+    const std::vector<std::string> pair{first, second};
+    EXPECT_EQ(knife::LensFileName::RecordingFiles(first, both), pair);
+    EXPECT_EQ(knife::LensFileName::RecordingFiles(second, both), pair);
+    // Without the twin, and for a name of no lens, the file stays alone.
+    EXPECT_EQ(knife::LensFileName::RecordingFiles(second, none), std::vector<std::string>{second});
+    EXPECT_EQ(knife::LensFileName::RecordingFiles("/x_0_0_00_/clip.velv", both),
+              std::vector<std::string>{"/x_0_0_00_/clip.velv"});
+    EXPECT_EQ(knife::LensFileName::OtherLensPath("IMG_1_2_10_3.velp"), "IMG_1_2_00_3.velp");
+    EXPECT_EQ(knife::LensFileName::OtherLensPath("/x_0_0_00_/clip.velv"), "");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "project/items/SingleImageSequenceItem.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <cstring>
 
 #include <opencv2/imgproc.hpp>
@@ -38,6 +39,26 @@ SingleImageSequenceItem::SingleImageSequenceItem(const QString& path, int64_t du
         }
     } else {
         image_ = QImage(path);
+        // One lens photo of a per-lens shot whose twin lies beside it: both lenses side by side,
+        // the picture the offset of either file describes.
+        const std::vector<QString> lenses = util::PathResolver::resolveInputFileNames(path);
+        if (lenses.size() == 2 && QFileInfo::exists(lenses[0]) && QFileInfo::exists(lenses[1])) {
+            const QImage first(lenses[0]);
+            const QImage second(lenses[1]);
+            if (!first.isNull() && first.size() == second.size() && first.width() == first.height()) {
+                QImage pair(2 * first.width(), first.height(), QImage::Format_RGB888);
+                QPainter painter(&pair);
+                painter.drawImage(0, 0, first);
+                painter.drawImage(first.width(), 0, second);
+                painter.end();
+                image_ = pair;
+                lensPair_ = true;
+                loadPath = lenses[0];
+            } else {
+                LLOG(WARNING) << "The lens photos " << lenses[0].toStdString() << " and " << lenses[1].toStdString()
+                              << " are not two square pictures of one size";
+            }
+        }
     }
     asset_ = std::make_shared<kelrender::ImageAsset>(std::string(loadPath.toLocal8Bit().constData()));
     asset_->Load(kImageLoadFlags);
@@ -50,9 +71,15 @@ int64_t SingleImageSequenceItem::GetFrameCount() {
     return static_cast<int64_t>(double(duration_) / 1000.0 * frameRate_);
 }
 
-int SingleImageSequenceItem::GetWidth() { return asset_ ? asset_->GetWidth() : 0; }
+int SingleImageSequenceItem::GetWidth() {
+    if (lensPair_) return image_.width();
+    return asset_ ? asset_->GetWidth() : 0;
+}
 
-int SingleImageSequenceItem::GetHeight() { return asset_ ? asset_->GetHeight() : 0; }
+int SingleImageSequenceItem::GetHeight() {
+    if (lensPair_) return image_.height();
+    return asset_ ? asset_->GetHeight() : 0;
+}
 
 std::vector<std::string> SingleImageSequenceItem::GetFiles() { return {std::string(path_.toLocal8Bit().constData())}; }
 
@@ -61,11 +88,15 @@ std::shared_ptr<kelrender::Asset> SingleImageSequenceItem::GetAsset() { return a
 std::shared_ptr<vel::Clip> SingleImageSequenceItem::CreateMediaClip(int trackType) {
     if (trackType != 0) return nullptr;  // stills have no sound
     const std::string local = path_.toLocal8Bit().constData();
-    if (!util::PathResolver::isDngFile(path_)) {
-        return std::make_shared<vel::ImageClip>(local, duration_, frameRate_, 0);
-    }
     cv::Mat picture;
-    if (!ReadDngPicture(local, picture)) return nullptr;
+    if (lensPair_) {
+        picture = cv::Mat(image_.height(), image_.width(), CV_8UC3, const_cast<uchar*>(image_.constBits()),
+                          size_t(image_.bytesPerLine()));
+    } else if (!util::PathResolver::isDngFile(path_)) {
+        return std::make_shared<vel::ImageClip>(local, duration_, frameRate_, 0);
+    } else if (!ReadDngPicture(local, picture)) {
+        return nullptr;
+    }
     const int width = picture.cols;
     const int height = picture.rows;
     std::shared_ptr<AVFrame> frame = vel::NewVideoAVFrame(width, height, AV_PIX_FMT_RGB24, 1);

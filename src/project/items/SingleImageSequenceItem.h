@@ -1,4 +1,5 @@
-// A still picture shown for a fixed time: a photo, or a DNG raw photo decoded when it is played.
+// A still picture shown for a fixed time: a photo (both lens photos of a per-lens shot side by
+// side), or a DNG raw photo decoded when it is played.
 #pragma once
 
 #include <QImage>
@@ -43,6 +44,8 @@ private:
     float frameRate_ = 0;
     QImage image_;
     QString path_;
+    // The image is both lens photos of a per-lens shot side by side.
+    bool lensPair_ = false;
     std::shared_ptr<kelrender::ImageAsset> asset_;
 };
 

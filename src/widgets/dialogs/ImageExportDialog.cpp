@@ -209,6 +209,8 @@ ImageExportDialog::ImageExportDialog(const QString& file, QWidget* parent)
         }
     }
     if (w != 0 && h != 0 && w < h) std::swap(w, h);
+    // One lens photo of a pair: the panorama of both.
+    if (w == h && util::PathResolver::isMultiStreamFile(file)) w = 2 * h;
 
     param->aspectWidth = 2;
     param->aspectHeight = 1;

@@ -234,6 +234,36 @@ TEST_F(DamagedInputTest, ATrailerDamagedOutsideTheGyroBlockIsRefusedInOneLine) {
     }
 }
 
+// A trailer whose tail states a total length it cannot have (past the file's start, or shorter than
+// the tail itself) is damaged, not missing: both tools say so in one line rather than drawing the
+// file as a plain video.
+TEST_F(DamagedInputTest, ATrailerOfAnImpossibleTotalLengthIsDamaged) {
+    const std::vector<uint8_t> bytes = vel_testing::ReadFileBytes(*merged);
+    ASSERT_GT(bytes.size(), 72u);
+    for (const uint32_t total : {uint32_t(bytes.size() + 1), uint32_t(30)}) {
+        SCOPED_TRACE(total);
+        const fs::path file = dir->path() / ("total" + std::to_string(total)) / fs::path(*merged).filename();
+        fs::create_directories(file.parent_path());
+        std::vector<uint8_t> damaged = bytes;
+        // The tail's total length: 32 bytes into the 72-byte tail, little-endian.
+        const size_t at = damaged.size() - 72 + 32;
+        for (int i = 0; i < 4; ++i) damaged[at + size_t(i)] = uint8_t(total >> (8 * i));
+        vel_testing::WriteFileBytes(file.string(), damaged);
+        for (const std::string& tool : {kStitch, kExport}) {
+            SCOPED_TRACE(tool);
+            const fs::path out = file.parent_path() / (tool == kStitch ? "out.png" : "out.mp4");
+            const auto run = RunTool({tool, file.string(), "--out", out.string()});
+            EXPECT_EQ(run.exitCode, 1) << run.describe();
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_TRUE(run.err.find("damaged trailer in " + file.string()) != std::string::npos ||
+                        run.err.find("damaged camera data in " + file.string() + ": damaged trailer") !=
+                            std::string::npos)
+                << run.err;
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
 // The first lens's file of a per-lens recording alone: both tools refuse it, naming the other file.
 TEST_F(DamagedInputTest, ALoneLensFileIsRefusedNamingTheOtherLenssFile) {
     ASSERT_EQ(perLens->size(), 2u);

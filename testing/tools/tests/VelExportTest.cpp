@@ -475,6 +475,42 @@ TEST_F(VelExportTest, ASourceEmptiedWhileExportingFailsAndLeavesNothingEvenAtIts
     }
 }
 
+// The second lens's file of a per-lens recording emptied while it is exported, in the middle or at
+// its last frame: the export of the pair fails as the export of one file does.
+TEST_F(VelExportTest, ASecondLensFileEmptiedWhileExportingFailsThePair) {
+    const std::vector<std::string>& pair = footage[1].files;
+    ASSERT_EQ(pair.size(), 2u);
+    std::vector<long long> positions;
+    for (auto& r : Probe(pair[1], "packet", "pos", "v:0")) positions.push_back(std::stoll(r.at("pos")));
+    ASSERT_EQ(int(positions.size()), footage[1].frameCount);
+    std::sort(positions.begin(), positions.end());
+    const std::string folder = dir->File("emptied_lens");
+    const std::string outFolder = folder + "/out";
+    std::filesystem::create_directories(outFolder);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    for (const size_t frame : {positions.size() / 2, positions.size() - 1}) {
+        SCOPED_TRACE("emptied at the data of frame " + std::to_string(frame));
+        std::vector<std::string> copies;
+        for (const std::string& file : pair) {
+            copies.push_back(folder + "/" + std::filesystem::path(file).filename().string());
+            std::filesystem::copy_file(file, copies.back(), std::filesystem::copy_options::overwrite_existing);
+        }
+        vel_testing::ProcessOptions options;
+        options.environment = {std::string("LD_PRELOAD=") + VEL_EMPTIED_SOURCE_PATH, "VEL_EMPTIED_SOURCE=" + copies[1],
+                               "VEL_EMPTIED_AT=" + std::to_string(positions[frame]),
+                               std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                                   "verify_asan_link_order=0"};
+        const vel_testing::ProcessResult tool = vel_testing::RunProcess(
+            {VEL_EXPORT_PATH, copies[0], copies[1], "--no-stabilize", "--out", outFolder + "/out.mp4"}, options);
+        EXPECT_EQ(tool.exitCode, 1) << tool.describe() << tool.out;
+        EXPECT_EQ(std::filesystem::file_size(copies[1]), 0u) << "the source was not emptied";
+        EXPECT_NE(tool.err.find("The source file ended early"), std::string::npos) << tool.err;
+        EXPECT_NE(tool.err.find(copies[1]), std::string::npos) << tool.err;
+        EXPECT_EQ(tool.out.find("finished"), std::string::npos) << tool.out;
+        EXPECT_TRUE(FilesIn(outFolder).empty());
+    }
+}
+
 // Where a camera file's trailer starts: after its last MP4 box.
 size_t TrailerStart(const std::vector<uint8_t>& bytes) {
     size_t at = 0;

@@ -29,9 +29,10 @@ int32_t V3Reader::Open() {
     if (!HasMarker(tail + kV3MarkerAt, kMarker) || GetU32(tail + kV3VersionAt) != 3 || total == 0) {
         return kNoTrailer;
     }
+    // The marker and version say a trailer is there: a length that cannot be its own is damage.
     if (total < kV3TailSize || total > length || total > std::numeric_limits<int32_t>::max()) {
-        LLOG(WARNING) << "damaged trailer: total length " << total << " in a source of " << length << " bytes.";
-        return kNoTrailer;
+        LLOG(ERROR) << "damaged trailer: total length " << total << " in a source of " << length << " bytes.";
+        return -1;
     }
     const int64_t base = length - total;
 

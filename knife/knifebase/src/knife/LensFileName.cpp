@@ -25,4 +25,21 @@ LensFileName LensFileName::Of(const std::string& fileName) {
     return result;
 }
 
+std::string LensFileName::OtherLensPath(const std::string& path) {
+    // The rule reads the file name only: a folder's "_" parts name no lens.
+    const size_t slash = path.find_last_of('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const LensFileName name = Of(path.substr(start));
+    if (name.lens < 0) return {};
+    return path.substr(0, start) + name.otherLens;
+}
+
+std::vector<std::string> LensFileName::RecordingFiles(const std::string& path,
+                                                      const std::function<bool(const std::string&)>& exists) {
+    const std::string other = OtherLensPath(path);
+    if (other.empty() || !exists(other)) return {path};
+    const bool first = Of(path.substr(path.find_last_of('/') + 1)).lens == 0;
+    return first ? std::vector<std::string>{path, other} : std::vector<std::string>{other, path};
+}
+
 }  // namespace knife

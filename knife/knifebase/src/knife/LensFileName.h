@@ -4,7 +4,9 @@
 // VID_20190101_120000_10_001.velv. The extension plays no part.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace knife {
 
@@ -16,6 +18,16 @@ struct LensFileName {
 
     // fileName: the last component of a path, without its folder.
     static LensFileName Of(const std::string& fileName);
+
+    // The other lens's file beside `path` (same folder, "/" separated); empty when the file name
+    // names no lens.
+    static std::string OtherLensPath(const std::string& path);
+
+    // The files of the recording `path` belongs to, lens 0 first: both lenses' files when `path`
+    // names one lens and `exists` finds the other beside it, else `path` alone. What the studio,
+    // the media library and the tools take for one file of a pair.
+    static std::vector<std::string> RecordingFiles(const std::string& path,
+                                                   const std::function<bool(const std::string&)>& exists);
 };
 
 }  // namespace knife
