@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 extern "C" {
@@ -20,6 +22,7 @@ extern "C" {
 #include "Renderer/TexelFilter.h"
 #include "knife/MachineBudget.h"
 #include "knife/SimdDispatch.h"
+#include "llog/llog.h"
 
 #if VEL_SIMD_X86
 #include <immintrin.h>
@@ -760,15 +763,39 @@ private:
     std::vector<CellKind> kinds_;
 };
 
+std::mutex threadStartFailureMutex;
+std::function<bool(int)> threadStartFailureForTesting;
+
+bool ThreadStartFails(int thread) {
+    const std::lock_guard<std::mutex> lock(threadStartFailureMutex);
+    return threadStartFailureForTesting && threadStartFailureForTesting(thread);
+}
+
 }  // namespace
+
+void CpuFisheyeStitcher::SetThreadStartFailureForTesting(std::function<bool(int thread)> fails) {
+    const std::lock_guard<std::mutex> lock(threadStartFailureMutex);
+    threadStartFailureForTesting = std::move(fails);
+}
 
 // Threads kept for the stitcher's life that run the bands of each picture: threads made afresh for
 // each picture cost their stacks' pages, and the flushes when they go interrupt every core.
 class CpuFisheyeStitcher::Workers {
 public:
     // The calling thread runs jobs too.
+    // A thread that cannot start (its stack finds no room under a memory limit) leaves the stitch
+    // to those that did.
     explicit Workers(const knife::MachineBudget& machine) : bands(machine.StitchBands()) {
-        for (int i = 1; i < machine.StitchThreads(); ++i) threads_.emplace_back([this] { Work(); });
+        for (int i = 1; i < machine.StitchThreads(); ++i) {
+            try {
+                if (ThreadStartFails(i)) throw std::system_error(EAGAIN, std::generic_category(), "thread start");
+                threads_.emplace_back([this] { Work(); });
+            } catch (const std::system_error& e) {
+                LLOG(WARNING) << "the stitch runs on " << i << " of " << machine.StitchThreads()
+                              << " threads: " << e.what();
+                break;
+            }
+        }
     }
     ~Workers() {
         {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
     // does not fit.
     bool Stitch(const CpuStitchGrid& grid, const AVFrame& source, AVFrame& out,
                 const CpuStickerOverlay* overlay = nullptr);
+
+    // A test's refusal of the stitch threads' starts (numbered from 1 in each stitcher), as the
+    // system refuses them when memory runs out; nullptr: none.
+    static void SetThreadStartFailureForTesting(std::function<bool(int thread)> fails);
 
 private:
     // The source converted to RGBA, kept from frame to frame.

@@ -19,6 +19,7 @@ namespace {
 
 constexpr AVRational kMs{1, 1000};
 constexpr int kUpdateFailed = 225;
+constexpr int kNoPicture = 227;
 
 uint64_t ChannelMask(const AVFrame& frame) {
     if (frame.ch_layout.order == AV_CHANNEL_ORDER_NATIVE) return frame.ch_layout.u.mask;
@@ -118,8 +119,7 @@ std::shared_ptr<Error> RenderComponent::ActionVideoUnit(std::shared_ptr<MediaUni
     if (!render_->RendersInTwoSteps()) {
         std::shared_ptr<MediaSample> rendered;
         if (auto error = render_->RenderUnit(unit->time, rendered)) return error;
-        AddVideoOutputs(rendered, decoded, timestamps, outputs);
-        return nullptr;
+        return AddVideoOutputs(rendered, decoded, timestamps, outputs);
     }
     // The unit before this one has drawn while this one loaded.
     if (auto error = Flush(outputs)) return error;
@@ -139,15 +139,18 @@ std::shared_ptr<Error> RenderComponent::Flush(std::vector<std::shared_ptr<MediaU
     const std::unique_ptr<Submitted> submitted = std::move(submitted_);
     std::shared_ptr<MediaSample> rendered;
     if (auto error = render_->TakeSubmitted(rendered)) return error;
-    AddVideoOutputs(rendered, submitted->props.get(), submitted->timestamps, outputs);
+    if (auto error = AddVideoOutputs(rendered, submitted->props.get(), submitted->timestamps, outputs)) return error;
     outputs.insert(outputs.end(), submitted->sound.begin(), submitted->sound.end());
     return nullptr;
 }
 
-void RenderComponent::AddVideoOutputs(const std::shared_ptr<MediaSample>& rendered, const AVFrame* props,
-                                      const std::vector<int64_t>& timestamps,
-                                      std::vector<std::shared_ptr<MediaUnit>>& outputs) {
-    if (!rendered || !rendered->GetFrame()) return;
+std::shared_ptr<Error> RenderComponent::AddVideoOutputs(const std::shared_ptr<MediaSample>& rendered,
+                                                        const AVFrame* props, const std::vector<int64_t>& timestamps,
+                                                        std::vector<std::shared_ptr<MediaUnit>>& outputs) {
+    // A picture that went missing would leave the output short of frames and still "finished".
+    if (!rendered || !rendered->GetFrame() || (!rendered->GetFrame()->buf[0] && !rendered->GetFrame()->data[0])) {
+        return NewError(kNoPicture, kRenderComponentErrorDomain, "the renderer gave no picture");
+    }
     if (props != nullptr) av_frame_copy_props(rendered->GetFrame().get(), props);
     // Kept only while pictures are repeated, taken before the writer's thread stamps the records.
     lastPicture_.reset();
@@ -167,6 +170,7 @@ void RenderComponent::AddVideoOutputs(const std::shared_ptr<MediaSample>& render
         out->samples.push_back(frame);
         outputs.push_back(out);
     }
+    return nullptr;
 }
 
 std::shared_ptr<Error> RenderComponent::EndClip(std::vector<std::shared_ptr<MediaUnit>>& outputs) {
@@ -183,8 +187,7 @@ std::shared_ptr<Error> RenderComponent::EndClip(std::vector<std::shared_ptr<Medi
         timestamps.push_back(pts);
     }
     const std::shared_ptr<MediaSample> picture = std::move(lastPicture_);
-    AddVideoOutputs(picture, nullptr, timestamps, outputs);
-    return nullptr;
+    return AddVideoOutputs(picture, nullptr, timestamps, outputs);
 }
 
 std::shared_ptr<Error> RenderComponent::ActionAudioUnit(std::shared_ptr<MediaUnit>& unit,

@@ -63,9 +63,10 @@ private:
         std::vector<std::shared_ptr<MediaUnit>> sound;  // audio that came after it
     };
 
-    // The output units of one rendered picture, one per output time.
-    void AddVideoOutputs(const std::shared_ptr<MediaSample>& rendered, const AVFrame* props,
-                         const std::vector<int64_t>& timestamps, std::vector<std::shared_ptr<MediaUnit>>& outputs);
+    // The output units of one rendered picture, one per output time; an error without a picture.
+    std::shared_ptr<Error> AddVideoOutputs(const std::shared_ptr<MediaSample>& rendered, const AVFrame* props,
+                                           const std::vector<int64_t>& timestamps,
+                                           std::vector<std::shared_ptr<MediaUnit>>& outputs);
     std::shared_ptr<Error> ActionVideoUnit(std::shared_ptr<MediaUnit>& unit,
                                            std::vector<std::shared_ptr<MediaUnit>>& outputs);
     std::shared_ptr<Error> ActionAudioUnit(std::shared_ptr<MediaUnit>& unit,

@@ -5,11 +5,21 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "editor2/utils/Error.h"
 
 namespace vel {
+
+// Memory that ran out, wherever it did (an allocation, a thread's stack, FFmpeg's own buffers),
+// is one error: FFmpeg's ENOMEM, whose text says so, with where it happened in brackets.
+std::shared_ptr<Error> NewOutOfMemoryError(const std::string& where);
+bool IsOutOfMemory(const std::shared_ptr<Error>& error);
+// The error of an exception a job's step threw: memory that ran out (std::bad_alloc, or a thread
+// that could not start for want of memory) or, for anything else, its text.
+std::shared_ptr<Error> ErrorOfException(const std::exception_ptr& thrown, const std::string& where);
 
 class Exporter {
 public:

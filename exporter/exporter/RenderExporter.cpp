@@ -154,14 +154,32 @@ int64_t RenderExporter::estimateSize() {
 }
 
 void RenderExporter::HandleEvent(const std::shared_ptr<Event>& event) {
-    switch (event->GetType()) {
-        case kEventPrepare: return PerformPrepare();
-        case kEventCancel: return PerformCancel();
-        case kEventProcess: return PerformProcess();
-        case kEventComplete: return PerformComplete();
-        case kEventError: return PerformError();
-        default: LLOG(VERBOSE) << "unknown event: " << event->GetType();
+    // A step that runs out of memory (or cannot start a thread) ends the job with that error; an
+    // exception must not end the process with the output half written.
+    try {
+        switch (event->GetType()) {
+            case kEventPrepare: return PerformPrepare();
+            case kEventCancel: return PerformCancel();
+            case kEventProcess: return PerformProcess();
+            case kEventComplete: return PerformComplete();
+            case kEventError: return PerformError();
+            default: LLOG(VERBOSE) << "unknown event: " << event->GetType();
+        }
+    } catch (...) {
+        lastError = ErrorOfException(std::current_exception(), "export");
+        LLOG(ERROR) << "export step failed: " << *lastError;
+        if (stateNotified_) return;
+        try {
+            PerformError();
+        } catch (...) {
+            if (!stateNotified_) notifyEnd(kError, lastError);
+        }
     }
+}
+
+void RenderExporter::notifyEnd(State state, const std::shared_ptr<Error>& error) {
+    stateNotified_ = true;
+    notifyState(state, error);
 }
 
 void RenderExporter::PostEvent(int type) {
@@ -345,7 +363,13 @@ void RenderExporter::PerformComplete() {
     WaitQueuesEmpty();
     // Errors the workers stored after the last read are still errors.
     if ((lastError = RenderError()) || (lastError = WriterError())) return PostEvent(kEventError);
-    writerQueue->Dispatch([this] { StoreWriterError(WriterError() ? nullptr : WriteAudioTail()); });
+    writerQueue->Dispatch([this] {
+        try {
+            StoreWriterError(WriterError() ? nullptr : WriteAudioTail());
+        } catch (...) {
+            StoreWriterError(ErrorOfException(std::current_exception(), "write"));
+        }
+    });
     writerQueue->WaitEmpty();
     if ((lastError = WriterError())) return PostEvent(kEventError);
     if (writer) {
@@ -356,7 +380,7 @@ void RenderExporter::PerformComplete() {
         }
     }
     LLOG(INFO) << "finish..";
-    notifyState(kFinished, nullptr);
+    notifyEnd(kFinished, nullptr);
 }
 
 void RenderExporter::EndClipAndDrain() {
@@ -373,18 +397,18 @@ void RenderExporter::PerformCancel() {
         lastError = writer->Finish();
         if (lastError) {
             LLOG(INFO) << "writer finish error";
-            return notifyState(kError, lastError);
+            return notifyEnd(kError, lastError);
         }
     }
     LLOG(INFO) << "cancel..";
-    notifyState(kCancelled, nullptr);
+    notifyEnd(kCancelled, nullptr);
 }
 
 void RenderExporter::PerformError() {
     EndClipAndDrain();
     if (writer) writer->Finish();
     LLOG(INFO) << "error..";
-    notifyState(kError, lastError);
+    notifyEnd(kError, lastError);
 }
 
 void RenderExporter::DispatchClipFinished() {
@@ -392,11 +416,15 @@ void RenderExporter::DispatchClipFinished() {
     renderQueue->Dispatch([this, index, component = renderComponent] {
         // The clip's last picture may still be held by a renderer that draws in two steps.
         if (component && !RenderError()) {
-            std::vector<std::shared_ptr<MediaUnit>> outputs;
-            if (auto error = component->EndClip(outputs)) {
-                StoreRenderError(error);
-            } else {
-                DispatchOutputs(outputs);
+            try {
+                std::vector<std::shared_ptr<MediaUnit>> outputs;
+                if (auto error = component->EndClip(outputs)) {
+                    StoreRenderError(error);
+                } else {
+                    DispatchOutputs(outputs);
+                }
+            } catch (...) {
+                StoreRenderError(ErrorOfException(std::current_exception(), "render"));
             }
         }
         if (clipFinishedCallback_) clipFinishedCallback_(index);
@@ -410,10 +438,14 @@ void RenderExporter::WaitQueuesEmpty() {
 
 void RenderExporter::RenderTask(const std::shared_ptr<MediaUnit>& unit) {
     if (RenderError()) return;
-    std::shared_ptr<MediaUnit> input = unit;
-    std::vector<std::shared_ptr<MediaUnit>> outputs;
-    if (auto error = renderComponent->ActionUnit(input, outputs)) return StoreRenderError(error);
-    DispatchOutputs(outputs);
+    try {
+        std::shared_ptr<MediaUnit> input = unit;
+        std::vector<std::shared_ptr<MediaUnit>> outputs;
+        if (auto error = renderComponent->ActionUnit(input, outputs)) return StoreRenderError(error);
+        DispatchOutputs(outputs);
+    } catch (...) {
+        StoreRenderError(ErrorOfException(std::current_exception(), "render"));
+    }
 }
 
 void RenderExporter::DispatchOutputs(const std::vector<std::shared_ptr<MediaUnit>>& outputs) {
@@ -430,7 +462,11 @@ void RenderExporter::DispatchOutputs(const std::vector<std::shared_ptr<MediaUnit
 
 void RenderExporter::WriterTask(const std::shared_ptr<MediaUnit>& unit) {
     if (WriterError()) return;
-    StoreWriterError(WriteUnit(unit));
+    try {
+        StoreWriterError(WriteUnit(unit));
+    } catch (...) {
+        StoreWriterError(ErrorOfException(std::current_exception(), "write"));
+    }
 }
 
 std::shared_ptr<Error> RenderExporter::AppendMixedAudio() {

@@ -103,6 +103,8 @@ private:
     void PerformComplete();
     void PerformCancel();
     void PerformError();
+    // The one end state, on the event thread.
+    void notifyEnd(State state, const std::shared_ptr<Error>& error);
     std::shared_ptr<Error> InitNextFileClip(const std::shared_ptr<ExporterFileClip>& clip);
 
     void DispatchClipFinished();
@@ -159,6 +161,7 @@ private:
     int clipIndex = 0;
     bool clipHasAudio = false;
     bool outputHasAudio_ = true;  // the output has a sound track; settled by prepare
+    bool stateNotified_ = false;  // event thread
 
     std::mutex errorMutex_;  // guards renderError and writerError
 };

@@ -12,6 +12,7 @@
 #include "app/Relauncher.h"
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
+#include "knife/MachineBudget.h"
 #include "llog/llog.h"
 #include "utilities/AppVersion.h"
 #include "utilities/ExportRecord.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     Q_INIT_RESOURCE(studio);
+    // Before any thread starts: under an address-space limit idle arenas would take its room.
+    knife::FitAllocatorToAddressSpace(knife::MachineBudget::Current());
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);

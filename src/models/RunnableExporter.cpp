@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -13,6 +14,7 @@
 #include <glm/gtx/euler_angles.hpp>
 
 extern "C" {
+#include <libavutil/error.h>
 #include <libavutil/frame.h>
 }
 
@@ -33,6 +35,7 @@ extern "C" {
 #include "app/StudioApplication.h"
 #include "av_toolbox/frame_util.h"
 #include "editor2/MediaSample.h"
+#include "exporter/exporter/Exporter.h"
 #include "exporter/util/ExporterInfo.h"
 #include "knife/MachineBudget.h"
 #include "llog/llog.h"
@@ -153,11 +156,21 @@ void RunnableExporter::run() {
             LLOG(ERROR) << "Export refused: " << damaged.toStdString();
             fail(damaged);
         } else {
-            switch (params_->kind) {
-                case 3: renderVideo(); break;
-                case 0: renderJpg(); break;
-                case 2: renderDng(); break;
-                default: break;
+            // Memory that runs out while the export is set up (its threads, its GL objects, its
+            // pictures) ends this export with an error row; the studio goes on.
+            try {
+                switch (params_->kind) {
+                    case 3: renderVideo(); break;
+                    case 0: renderJpg(); break;
+                    case 2: renderDng(); break;
+                    default: break;
+                }
+            } catch (...) {
+                const std::shared_ptr<vel::Error> error = vel::ErrorOfException(std::current_exception(), "export");
+                LLOG(ERROR) << "Export failed: " << *error;
+                QFile::remove(temporaryPath(params_->destFile));
+                emit exportFinished(params_->destFile, vel::Exporter::kError, error->code,
+                                    failureText(error->code, QString::fromStdString(error->desc)));
             }
         }
     }
@@ -243,6 +256,7 @@ void RunnableExporter::renderVideo() {
                 desc = tr("Failed to save!");
             }
             if (state != vel::Exporter::kFinished) QFile::remove(temporary);
+            if (state == vel::Exporter::kError) desc = failureText(errorCode, desc);
             emit exportFinished(destination, state, errorCode, desc);
             std::lock_guard<std::mutex> lock(finishedMutex_);
             finished_ = true;
@@ -275,6 +289,11 @@ QString RunnableExporter::damagedCameraData() const {
         return {};
     }
     return damagedMessage(params_->sourceFile);
+}
+
+QString RunnableExporter::failureText(int errorCode, const QString& desc) {
+    if (errorCode == AVERROR(ENOMEM)) return tr("Memory ran out: the export stopped and nothing was saved.");
+    return desc;
 }
 
 void RunnableExporter::fail(const QString& desc) {

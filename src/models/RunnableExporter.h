@@ -87,6 +87,8 @@ private:
     void renderJpg();
     void renderDng();
     void fail(const QString& desc);
+    // The text of a failed row: memory that ran out says so, other failures keep their own text.
+    static QString failureText(int errorCode, const QString& desc);
     // Why the task is refused before anything is drawn: the source's camera data or the offset it
     // would be stitched with is damaged. Empty for a sound task.
     QString damagedCameraData() const;

@@ -228,9 +228,10 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-}  // namespace
+const char kOutOfMemory[] = "memory ran out";
 
-int main(int argc, char** argv) {
+// The export of main; `temp` is the partial output once it is named.
+int Export(int argc, char** argv, std::filesystem::path& temp) {
     if (vel_testing::AsksForHelp(argc, argv)) return vel_testing::PrintUsage(kUsage);
     vel_testing::QuietProductLog();
     Options o;
@@ -243,6 +244,8 @@ int main(int argc, char** argv) {
     }
 
     if (const char* why = vel_testing::MissingDisplay()) return Fail(why);
+    // Before any thread starts: under an address-space limit idle arenas would take its room.
+    knife::FitAllocatorToAddressSpace(knife::MachineBudget::Current());
     // The engine's offscreen surfaces come from the GUI thread.
     Oryol::PlatformPreSetup();
     QGuiApplication app(argc, argv);
@@ -315,8 +318,7 @@ int main(int argc, char** argv) {
                  info->renderQueueLength);
 
     const std::filesystem::path outPath(o.out);
-    const std::filesystem::path temp =
-        outPath.parent_path() / ("." + outPath.filename().string() + ".part" + std::to_string(getpid()) + ".mp4");
+    temp = outPath.parent_path() / ("." + outPath.filename().string() + ".part" + std::to_string(getpid()) + ".mp4");
     info->outputPath = temp.string();
 
     std::vector<std::shared_ptr<vel::ExporterFileClip>> clips{
@@ -417,7 +419,24 @@ int main(int argc, char** argv) {
         std::fprintf(vel_testing::g_out, "cancelled\n");
         return 1;
     }
+    if (vel::IsOutOfMemory(endError)) return Fail(std::string(kOutOfMemory) + ": " + endError->desc);
     return Fail("export failed: " + (endError ? std::string(endError->domain ? endError->domain : "") + " " +
                                                     std::to_string(endError->code) + " " + endError->desc
                                               : std::string("unknown error")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path temp;
+    // Memory that ran out outside the job (the GL set-up, the job's own threads) is the same error.
+    std::shared_ptr<vel::Error> failure;
+    try {
+        return Export(argc, argv, temp);
+    } catch (...) {
+        failure = vel::ErrorOfException(std::current_exception(), "vel_export");
+    }
+    std::error_code ec;
+    if (!temp.empty()) std::filesystem::remove(temp, ec);
+    return Fail(vel::IsOutOfMemory(failure) ? std::string(kOutOfMemory) + ": " + failure->desc : failure->desc);
 }

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "Media/TextureReader/OryolTextureReader.h"
+#include "knife/MachineBudget.h"
 #include "knife/SimdDispatch.h"
 
 namespace kelrender {
@@ -74,6 +75,25 @@ TEST(CpuFisheyeStitcherTest, PointsFarOutsideThePictureOrNotNumbersDrawItsEdge) 
             EXPECT_EQ(StitchAt(c.s, c.t, body), held);
         }
     }
+}
+
+// Threads the system refuses to start (memory ran out for their stacks) leave the picture to the
+// threads that did start, the calling one at least.
+TEST(CpuFisheyeStitcherTest, ThreadsThatCannotStartLeaveTheStitchToTheOthers) {
+    knife::MachineBudget::SetCurrentForTesting(knife::MachineBudget(4, 0));
+    const std::vector<uint8_t> all = StitchAt(3.0f, 2.0f, SimdBody::kPortable);
+    for (const int firstRefused : {1, 2}) {
+        SCOPED_TRACE(firstRefused);
+        int asked = 0;
+        CpuFisheyeStitcher::SetThreadStartFailureForTesting([&](int thread) {
+            ++asked;
+            return thread >= firstRefused;
+        });
+        EXPECT_EQ(StitchAt(3.0f, 2.0f, SimdBody::kPortable), all);
+        EXPECT_EQ(asked, firstRefused);
+    }
+    CpuFisheyeStitcher::SetThreadStartFailureForTesting(nullptr);
+    knife::MachineBudget::SetCurrentForTesting(std::nullopt);
 }
 
 }  // namespace

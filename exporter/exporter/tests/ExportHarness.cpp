@@ -69,6 +69,10 @@ std::shared_ptr<vel::Error> CodeRender::RenderUnit(int64_t timeMs, std::shared_p
     }
     if (onRender) onRender(call);
     if (call == failOnCall) return failure;
+    if (call == noPictureOnCall) {
+        frame = std::make_shared<vel::MediaSample>(vel::NewAVFrame());
+        return nullptr;
+    }
     auto picture = vel::NewVideoAVFrame(kSize, kSize, AV_PIX_FMT_YUV420P, 32);
     WriteCode(picture->data[0], picture->linesize[0], 0, static_cast<int>(timeMs));
     WriteCode(picture->data[0], picture->linesize[0], kBand, static_cast<int>(outputMs));

@@ -69,6 +69,7 @@ public:
     bool twoSteps = false;
     int failOnCall = 0;      // RenderUnit call N (from 1) returns `failure`
     int badFrameOnCall = 0;  // RenderUnit call N returns a frame the encoder refuses
+    int noPictureOnCall = 0;  // RenderUnit call N returns a frame without planes
     std::shared_ptr<vel::Error> failure = vel::NewError(-7, "TestRender", "render failed");
     // Runs at the start of every RenderUnit call with the call number (from 1).
     std::function<void(int call)> onRender;

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "CutOffHttpServer.h"
@@ -312,6 +315,11 @@ TEST(RenderExporterTest, EveryFailureEndsWithOneStateAfterTheClipFinishedCallbac
     auto isRenderFailure = [](const Job& job, const std::shared_ptr<vel::Error>& error) {
         EXPECT_EQ(error, job.render->failure);
     };
+    auto isOutOfMemory = [](const Job&, const std::shared_ptr<vel::Error>& error) {
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(vel::IsOutOfMemory(error)) << *error;
+        EXPECT_THAT(error->desc, testing::HasSubstr("Cannot allocate memory"));
+    };
     auto none = [](const Job&, const std::shared_ptr<vel::Error>& error) { EXPECT_EQ(error, nullptr); };
     auto any = [](const Job&, const std::shared_ptr<vel::Error>& error) { EXPECT_NE(error, nullptr); };
     std::vector<Case> cases = {
@@ -334,6 +342,34 @@ TEST(RenderExporterTest, EveryFailureEndsWithOneStateAfterTheClipFinishedCallbac
          },
          vel::Exporter::kError,
          isRenderFailure,
+         {0},
+         -1},
+        // Memory that runs out on a worker ends the job as an error that says so.
+        {"allocation fails",
+         [](Job& job, Latch&) {
+             job.render->onRender = [](int call) {
+                 if (call == 3) throw std::bad_alloc();
+             };
+         },
+         vel::Exporter::kError,
+         isOutOfMemory,
+         {0},
+         -1},
+        {"a thread cannot start",
+         [](Job& job, Latch&) {
+             job.render->twoSteps = true;
+             job.render->onRender = [](int call) {
+                 if (call == 3) throw std::system_error(EAGAIN, std::generic_category(), "thread start");
+             };
+         },
+         vel::Exporter::kError,
+         isOutOfMemory,
+         {0},
+         -1},
+        {"a picture without planes",
+         [](Job& job, Latch&) { job.render->noPictureOnCall = 3; },
+         vel::Exporter::kError,
+         isError(227, "RenderComponent", "the renderer gave no picture"),
          {0},
          -1},
         {"writer error on frame 3",

@@ -7,10 +7,19 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <cerrno>
+#include <new>
+
 #include "llog/llog.h"
 
 namespace vel {
 namespace {
+
+// Memory that ran out is thrown, so that whoever runs the work can end it as an error; other
+// refusals (a size FFmpeg cannot make) leave the frame without planes, as before.
+void GetBuffer(AVFrame* frame, int align) {
+    if (av_frame_get_buffer(frame, align) == AVERROR(ENOMEM)) throw std::bad_alloc();
+}
 
 void FreeFrame(AVFrame* frame) { av_frame_free(&frame); }
 
@@ -34,7 +43,7 @@ bool NeedsPacking(const AVFrame& frame) {
 
 std::shared_ptr<AVFrame> NewAVFrame() {
     AVFrame* frame = av_frame_alloc();
-    CHECK_MSG(frame != nullptr, "alloc frame nullptr");
+    if (frame == nullptr) throw std::bad_alloc();
     return Own(frame);
 }
 
@@ -43,13 +52,13 @@ std::shared_ptr<AVFrame> NewVideoAVFrame(int width, int height, int pixelFormat,
     frame->width = width;
     frame->height = height;
     frame->format = pixelFormat;
-    av_frame_get_buffer(frame.get(), align);
+    GetBuffer(frame.get(), align);
     return frame;
 }
 
 std::shared_ptr<AVFrame> CloneAVFrame(const std::shared_ptr<AVFrame>& frame) {
     AVFrame* dst_frame = av_frame_clone(frame.get());
-    CHECK_MSG(dst_frame != nullptr, "");
+    if (dst_frame == nullptr) throw std::bad_alloc();
     return Own(dst_frame);
 }
 
@@ -61,7 +70,7 @@ std::shared_ptr<AVFrame> NewSilentAudioAVFrame(uint64_t channelLayout, int sampl
     frame->sample_rate = sampleRate;
     frame->nb_samples = sampleCount;
     frame->format = sampleFormat;
-    av_frame_get_buffer(frame.get(), 1);
+    GetBuffer(frame.get(), 1);
     av_samples_set_silence(frame->extended_data, 0, sampleCount, frame->ch_layout.nb_channels,
                            static_cast<AVSampleFormat>(sampleFormat));
     return frame;
@@ -73,7 +82,7 @@ std::shared_ptr<AVFrame> NewCompactAVFrame(const std::shared_ptr<AVFrame>& frame
     copy->width = frame->width;
     copy->height = frame->height;
     copy->format = frame->format;
-    av_frame_get_buffer(copy.get(), 1);
+    GetBuffer(copy.get(), 1);
     av_frame_copy(copy.get(), frame.get());
     av_frame_copy_props(copy.get(), frame.get());
     return copy;

@@ -1,4 +1,5 @@
 // Shared AVFrame factories: each frame is freed by av_frame_free when its last holder lets go.
+// They throw std::bad_alloc when memory runs out.
 #pragma once
 
 #include <cstdint>

@@ -247,6 +247,27 @@ TEST(MachineBudgetTest, ControlGroupQuotasAndMemoryLimitsBoundTheMachine) {
           {"/sys/fs/cgroup/box/cpu.max", "100000 100000\n"}},
          16,
          16 * kGiB},
+        {"an address-space limit of 4 GiB with 1 GiB mapped",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/limits",
+           "Limit                     Soft Limit           Hard Limit           Units     \n"
+           "Max stack size            8388608              unlimited            bytes     \n"
+           "Max address space         4294967296           unlimited            bytes     \n"},
+          {"/proc/self/status", "Name:\tvel_export\nVmPeak:\t 2097152 kB\nVmSize:\t 1048576 kB\n"}},
+         16,
+         3 * kGiB},
+        {"more mapped than the address-space limit: the least memory",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/limits", "Max address space         1073741824           1073741824           bytes\n"},
+          {"/proc/self/status", "VmSize:\t 2097152 kB\n"}},
+         16,
+         1},
+        {"no address-space limit",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/limits", "Max address space         unlimited            unlimited            bytes\n"},
+          {"/proc/self/status", "VmSize:\t 1048576 kB\n"}},
+         16,
+         16 * kGiB},
         {"no files at all", {}, 16, 0},
     };
     for (const Case& c : cases) {
@@ -267,6 +288,18 @@ TEST(MachineBudgetTest, ControlGroupQuotasAndMemoryLimitsBoundTheMachine) {
     EXPECT_EQ(box.EncoderThreads(5760, 2880), 4);
     EXPECT_EQ(box.ExportQueueLength(5760, 2880), 2);
     EXPECT_EQ(box.StitchThreads(), 4);
+    // 3 GiB of address space bounds what the threads' stacks and arenas may take: ten stitch
+    // threads of 16 cores, and the encoder's memory share as 3 GiB of memory would.
+    const knife::MachineBudget limited(16, 16 * kGiB, 3 * kGiB);
+    EXPECT_EQ(limited.AvailableBytes(), 3 * kGiB);
+    EXPECT_EQ(limited.StitchThreads(), 10);
+    EXPECT_EQ(limited.EncoderThreads(5760, 2880), knife::MachineBudget(16, 3 * kGiB).EncoderThreads(5760, 2880));
+    EXPECT_EQ(knife::MachineBudget(16, 16 * kGiB, 64 << 20).StitchThreads(), 1);
+    // The allocator's arenas: a quarter of the address space left, a core's worth at most.
+    EXPECT_EQ(knife::FitAllocatorToAddressSpace(knife::MachineBudget(16, 16 * kGiB)), 0);
+    EXPECT_EQ(knife::FitAllocatorToAddressSpace(knife::MachineBudget(16, 16 * kGiB, 2 * kGiB)), 8);
+    EXPECT_EQ(knife::FitAllocatorToAddressSpace(knife::MachineBudget(4, 16 * kGiB, 100 * kGiB)), 4);
+    EXPECT_EQ(knife::FitAllocatorToAddressSpace(knife::MachineBudget(16, 16 * kGiB, 64 << 20)), 1);
 }
 
 // Without an affinity mask the standard library's count serves.

@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <new>
 
 #include "ExportQueueFixture.h"
 #include "Media/TextureLoader/RgbaConvertingTextureLoader.h"
+#include "Renderer/CpuFisheyeStitcher.h"
 #include "widgets/common/TextFit.h"
 
 extern "C" {
@@ -127,6 +130,41 @@ TEST_F(ExportQueueTest, APictureThatFailsToUploadEndsItsExportWithAnErrorAndNoFi
     EXPECT_TRUE(statusOf(dests[0]).startsWith("Error")) << statusOf(dests[0]).toStdString();
     EXPECT_EQ(statusOf(dests[1]), "Finished");
     EXPECT_EQ(filesIn(out_), QStringList{QFileInfo(dests[1]).fileName()});
+}
+
+// Memory that runs out in an export's stitch: stitch threads that cannot start leave the work to
+// the others and the export finishes; an allocation that fails ends the row with an error that
+// says so, leaves no file, and the studio goes on with the next export.
+TEST_F(ExportQueueTest, MemoryThatRunsOutInAnExportsStitchIsAnErrorRowOrASmallerStitch) {
+    showTaskList();
+    struct Case {
+        const char* name;
+        std::function<bool(int)> threadStart;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"no stitch thread starts", [](int) { return true; }, true},
+        {"an allocation fails", [](int) -> bool { throw std::bad_alloc(); }, false},
+        {"nothing refused", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelrender::CpuFisheyeStitcher::SetThreadStartFailureForTesting(c.threadStart);
+        const QStringList dests = queueBatch({shortClip()});
+        ASSERT_EQ(dests.size(), 1);
+        const bool ended = waitStatus(dests[0], [](const QString& s) { return s == "Finished" || s.startsWith("Error"); });
+        kelrender::CpuFisheyeStitcher::SetThreadStartFailureForTesting(nullptr);
+        ASSERT_TRUE(ended);
+        if (c.finished) {
+            EXPECT_EQ(statusOf(dests[0]), "Finished");
+            EXPECT_EQ(probeValue(dests[0], "stream", "nb_frames"), "15");
+        } else {
+            EXPECT_EQ(statusOf(dests[0]), "Error: Memory ran out: the export stopped and nothing was saved.");
+            EXPECT_FALSE(QFileInfo::exists(dests[0]));
+        }
+        for (const QString& name : filesIn(out_)) EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+        QFile::remove(dests[0]);
+    }
 }
 
 TEST_F(ExportQueueTest, AWindowDestroyedWhileAnExportRunsStopsTheThreadFirst) {

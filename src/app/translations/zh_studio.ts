@@ -1414,6 +1414,10 @@ please make sure you have right to access!</source>
         <source>Failed to stitch!</source>
         <translation>拼接失败！</translation>
     </message>
+    <message>
+        <source>Memory ran out: the export stopped and nothing was saved.</source>
+        <translation>内存不足：导出已停止，未保存任何文件。</translation>
+    </message>
 </context>
 <context>
     <name>studio::StitchingDock</name>

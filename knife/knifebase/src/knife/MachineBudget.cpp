@@ -1,5 +1,8 @@
 #include "knife/MachineBudget.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__linux__)
 #include <sched.h>
 #include <unistd.h>
@@ -40,6 +43,14 @@ constexpr int kMaxEncodeThreads = 64;
 constexpr int64_t kEncodeThreadBytesPerPixel = 9;
 // The encoder's threads may hold at most this share of the free memory.
 constexpr int64_t kEncodeMemoryShare = 2;
+
+// Under an address-space limit a thread costs its stack (8 MiB) and, once it allocates, an arena
+// of glibc's allocator (64 MiB reserved); the stitch threads may take this share of what is left.
+constexpr int64_t kThreadAddressBytes = int64_t(72) << 20;
+constexpr int64_t kThreadAddressShare = 4;
+// The allocator's arenas may reserve this share of it.
+constexpr int64_t kArenaAddressBytes = int64_t(64) << 20;
+constexpr int64_t kArenaAddressShare = 4;
 
 // Bands of rows per stitch thread: the seam's bands cost more than the others.
 constexpr int kStitchBandsPerThread = 3;
@@ -256,6 +267,31 @@ std::optional<int64_t> LegacyMemoryLeft(const MachineBudget::FileReader& read, c
                       StatValue(read(folder + "/memory.stat"), "total_inactive_file"));
 }
 
+// What the address-space limit ("Max address space" of a /proc/self/limits text, the soft
+// limit) leaves beyond the process's mapped size ("VmSize" of /proc/self/status): every mapping
+// counts against it, the pictures and every thread's stack and allocator arena among them.
+std::optional<int64_t> AddressSpaceLeft(const std::optional<std::string>& limits,
+                                        const std::optional<std::string>& status) {
+    if (!limits) return std::nullopt;
+    std::optional<int64_t> limit;
+    for (const std::string& line : Split(*limits, '\n')) {
+        const char key[] = "Max address space";
+        if (line.compare(0, sizeof key - 1, key) != 0) continue;
+        const std::vector<std::string> words = Words(line.substr(sizeof key - 1));
+        if (!words.empty()) limit = Number(words[0]);  // "unlimited" bounds nothing
+    }
+    std::optional<int64_t> mappedKib;
+    if (status) {
+        for (const std::string& line : Split(*status, '\n')) {
+            const std::vector<std::string> words = Words(line);
+            if (words.size() >= 2 && words[0] == "VmSize:") mappedKib = Number(words[1]);
+        }
+    }
+    const int64_t mapped =
+        mappedKib && *mappedKib < kNoMemoryLimit / 1024 ? *mappedKib * 1024 : int64_t(0);
+    return MemoryLeft(limit, mapped, std::nullopt);
+}
+
 template <class T, class Reader>
 std::optional<T> Tightest(const Mount& mount, const std::string& group, Reader limitOf) {
     std::optional<T> tightest;
@@ -268,8 +304,15 @@ std::optional<T> Tightest(const Mount& mount, const std::string& group, Reader l
 
 }  // namespace
 
-MachineBudget::MachineBudget(int cores, int64_t availableBytes)
-    : cores_(std::max(1, cores)), availableBytes_(std::max<int64_t>(0, availableBytes)) {}
+MachineBudget::MachineBudget(int cores, int64_t availableBytes, int64_t addressSpaceBytes)
+    : cores_(std::max(1, cores)),
+      availableBytes_(std::max<int64_t>(0, availableBytes)),
+      addressSpaceBytes_(std::max<int64_t>(0, addressSpaceBytes)) {
+    // Whatever is allocated needs room in both.
+    if (addressSpaceBytes_ > 0) {
+        availableBytes_ = availableBytes_ > 0 ? std::min(availableBytes_, addressSpaceBytes_) : addressSpaceBytes_;
+    }
+}
 
 MachineBudget MachineBudget::Current() {
     {
@@ -305,7 +348,8 @@ MachineBudget MachineBudget::FromFiles(int cores, const FileReader& read) {
                                           [&](const std::string& f) { return LegacyMemoryLeft(read, f); }));
     }
     if (memory) available = available > 0 ? std::min(available, *memory) : *memory;
-    MachineBudget budget(quota ? std::min(cores, *quota) : cores, available);
+    const std::optional<int64_t> addressSpace = AddressSpaceLeft(read("/proc/self/limits"), read("/proc/self/status"));
+    MachineBudget budget(quota ? std::min(cores, *quota) : cores, available, addressSpace.value_or(0));
     budget.quotaBelowAffinity_ = quota && *quota < cores;
     return budget;
 }
@@ -336,7 +380,11 @@ int MachineBudget::EncoderThreads(int width, int height) const {
     return threads;
 }
 
-int MachineBudget::StitchThreads() const { return cores_; }
+int MachineBudget::StitchThreads() const {
+    if (addressSpaceBytes_ == 0) return cores_;
+    const int64_t fit = addressSpaceBytes_ / kThreadAddressShare / kThreadAddressBytes;
+    return int(std::min<int64_t>(cores_, std::max<int64_t>(fit, 1)));
+}
 
 int MachineBudget::StitchBands() const { return kStitchBandsPerThread * StitchThreads(); }
 
@@ -351,6 +399,16 @@ int MachineBudget::ExportQueueLength(int width, int height) const {
     if (availableBytes_ == 0) return kMaxExportQueueLength;
     const int64_t fit = availableBytes_ / kExportQueueMemoryShare / unitBytes;
     return int(std::min<int64_t>(std::max<int64_t>(fit, 1), kMaxExportQueueLength));
+}
+
+int FitAllocatorToAddressSpace(const MachineBudget& machine) {
+    if (machine.AddressSpaceBytes() == 0) return 0;
+    const int64_t fit = machine.AddressSpaceBytes() / kArenaAddressShare / kArenaAddressBytes;
+    const int arenas = int(std::min<int64_t>(machine.Cores(), std::max<int64_t>(fit, 1)));
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, arenas);
+#endif
+    return arenas;
 }
 
 int64_t MemAvailableBytes(const char* meminfo) {

@@ -16,8 +16,10 @@ public:
     // The counts below were measured on 16 cores; they scale from there.
     static constexpr int kReferenceCores = 16;
 
-    // cores: at least 1. availableBytes: 0 when unknown, which bounds nothing.
-    MachineBudget(int cores, int64_t availableBytes);
+    // cores: at least 1. availableBytes: 0 when unknown, which bounds nothing. addressSpaceBytes:
+    // what an address-space limit (RLIMIT_AS) leaves, 0 without one; it bounds the available bytes
+    // too, and the threads, whose stacks and allocator arenas count against it.
+    MachineBudget(int cores, int64_t availableBytes, int64_t addressSpaceBytes = 0);
 
     // The whole text of a file of the machine's description, nullopt when it cannot be read.
     using FileReader = std::function<std::optional<std::string>(const std::string& path)>;
@@ -30,14 +32,16 @@ public:
     // are those of "/proc/self/cgroup" where "/proc/self/mountinfo" mounts them: cgroup v2
     // ("cpu.max", "memory.max" less the memory in use), v1 where mounted ("cpu.cfs_quota_us" over
     // "cpu.cfs_period_us", "memory.limit_in_bytes" less the memory in use); each group's ancestors
-    // bound it too. Files that cannot be read bound nothing, so a system without them (one that is
-    // not Linux) gets `cores` and unknown memory.
+    // bound it too. The address-space limit ("/proc/self/limits") less the process's mapped size
+    // ("/proc/self/status") bounds both. Files that cannot be read bound nothing, so a system
+    // without them (one that is not Linux) gets `cores` and unknown memory.
     static MachineBudget FromFiles(int cores, const FileReader& read);
     // A test's machine for Current() (nullopt: the real one again).
     static void SetCurrentForTesting(std::optional<MachineBudget> machine);
 
     int Cores() const { return cores_; }
     int64_t AvailableBytes() const { return availableBytes_; }
+    int64_t AddressSpaceBytes() const { return addressSpaceBytes_; }
 
     // x264's thread count for a software encode of the picture: below 3840x1920 0 (x264's
     // automatic count, which follows the affinity), or that count's share of a CPU quota that
@@ -56,9 +60,16 @@ public:
 private:
     int cores_;
     int64_t availableBytes_;
+    int64_t addressSpaceBytes_;
     // A CPU quota leaves fewer cores than the affinity mask, which automatic counts go by.
     bool quotaBelowAffinity_ = false;
 };
+
+// Under an address-space limit, bounds the allocator's per-thread arenas (glibc reserves 64 MiB
+// of address space for each, one per thread up to eight a core) to what the limit leaves, so that
+// the reservations of idle arenas do not take the room the pictures need. Call it before threads
+// start; without a limit it changes nothing. Returns the arenas allowed, 0 when unbounded.
+int FitAllocatorToAddressSpace(const MachineBudget& machine);
 
 // The parsed helpers of Current(), apart for tests: the "MemAvailable" line of a /proc/meminfo
 // text in bytes (0 when missing); the cores of the process's affinity mask, the main thread's that
