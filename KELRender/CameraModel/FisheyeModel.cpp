@@ -85,6 +85,46 @@ double RadiusAtDegrees(const FisheyeImageModel& l, double theta) {
     return l.radius * poly(theta) / poly(l.fov * 0.5);
 }
 
+// What an offset text states before its lens code is looked up in the camera table.
+struct OffsetReading {
+    int64_t count = 0;
+    OffsetNumbers numbers;
+    int32_t code = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+bool ReadOffset(const std::string& text, bool log, OffsetReading* r) {
+    std::istringstream in(text);
+    int count = 0;
+    const bool countRead = static_cast<bool>(in >> count);
+    if (log) LLOG(INFO) << "lens count: " << count;
+    if (!countRead || count < 1) return false;
+    const int64_t n = count;
+    r->count = n;
+    if (!r->numbers.Read(in, 6 * n + 3, 6 * n + 2)) return false;
+    if (!TruncateToInt(r->numbers.At(6 * n + 3), &r->code) || !TruncateToInt(r->numbers.At(6 * n + 1), &r->width) ||
+        !TruncateToInt(r->numbers.At(6 * n + 2), &r->height)) {
+        return false;
+    }
+    if (r->code == 0) r->code = FisheyeModel::kDefaultLensCode;
+    return true;
+}
+
+// Lens j of the text, its record from the camera table.
+FisheyeImageModel LensOf(const OffsetReading& r, int64_t j, const LensRecord& record) {
+    FisheyeImageModel lens(record);
+    lens.radius = r.numbers.At(6 * j + 1);
+    lens.centerX = r.numbers.At(6 * j + 2);
+    lens.centerY = r.numbers.At(6 * j + 3);
+    lens.yaw = r.numbers.At(6 * j + 4);
+    lens.pitch = r.numbers.At(6 * j + 5);
+    lens.roll = r.numbers.At(6 * j + 6);
+    lens.width = r.width;
+    lens.height = r.height;
+    return lens;
+}
+
 }  // namespace
 
 FisheyeImageModel::FisheyeImageModel(const LensRecord& record) : LensRecord(record) {}
@@ -160,24 +200,10 @@ bool FisheyeModel::ParseOffset(const std::string& text) {
         lastLogged = text;
         LLOG(VERBOSE) << "parse offset" << text;
     }
-    std::istringstream in(text);
-    int count = 0;
-    const bool countRead = static_cast<bool>(in >> count);
-    if (log) LLOG(INFO) << "lens count: " << count;
-    if (!countRead || count < 1) return false;
-
-    const int64_t n = count;
-    OffsetNumbers v;
-    if (!v.Read(in, 6 * n + 3, 6 * n + 2)) return false;
-
-    int32_t code = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    if (!TruncateToInt(v.At(6 * n + 3), &code) || !TruncateToInt(v.At(6 * n + 1), &width) ||
-        !TruncateToInt(v.At(6 * n + 2), &height)) {
-        return false;
-    }
-    if (code == 0) code = kDefaultLensCode;
+    OffsetReading r;
+    if (!ReadOffset(text, log, &r)) return false;
+    const int64_t n = r.count;
+    const int32_t code = r.code;
     cameraType = code >> 8;
     lensId = code & 0xff;
 
@@ -189,16 +215,7 @@ bool FisheyeModel::ParseOffset(const std::string& text) {
 
     std::vector<FisheyeImageModel> parsed;
     for (int64_t j = 0; j < n; ++j) {
-        FisheyeImageModel lens(group->lenses[static_cast<size_t>(j)]);
-        lens.radius = v.At(6 * j + 1);
-        lens.centerX = v.At(6 * j + 2);
-        lens.centerY = v.At(6 * j + 3);
-        lens.yaw = v.At(6 * j + 4);
-        lens.pitch = v.At(6 * j + 5);
-        lens.roll = v.At(6 * j + 6);
-        lens.width = width;
-        lens.height = height;
-        parsed.push_back(lens);
+        parsed.push_back(LensOf(r, j, group->lenses[static_cast<size_t>(j)]));
     }
     lenses = std::move(parsed);
 
@@ -255,6 +272,20 @@ std::string FisheyeModel::OffsetFault(const std::string& text) {
     FisheyeModel model;
     if (!model.ParseOffset(text)) return "the lens offset does not read";
     return model.Fault();
+}
+
+int32_t FisheyeModel::UnknownLensCode(const std::string& text) {
+    OffsetReading r;
+    if (!ReadOffset(text, false, &r) || VelmoCamera::LensGroupByLensType(r.code) != nullptr) return 0;
+    // Numbers a camera could have written: a wide lens of any maker stands in for the record.
+    LensRecord standIn;
+    standIn.lensId = r.code & 0xff;
+    standIn.c1 = 1.0f;
+    standIn.fov = 180.0f;
+    for (int64_t j = 0; j < r.count; ++j) {
+        if (!LensOf(r, j, standIn).Fault().empty()) return 0;
+    }
+    return r.code;
 }
 
 void FisheyeModel::ProjectLens0(const glm::vec3& direction, float& u, float& v) const {

@@ -70,6 +70,9 @@ public:
     // one of its lenses has a fault. Empty for a sound offset text. The one check of every path
     // that takes a lens offset from a file.
     static std::string OffsetFault(const std::string& text);
+    // The lens code of a text that reads as an offset, with lenses a camera could have, whose code
+    // the camera table does not hold (a camera or firmware newer than this build); 0 otherwise.
+    static int32_t UnknownLensCode(const std::string& text);
 
     // Throw std::out_of_range for a lens the model does not have.
     void ProjectLens0(const glm::vec3& direction, float& u, float& v) const;

@@ -12,6 +12,9 @@
 #include "Source/VideoAsset.h"
 #include "extra_info/file_source.h"
 #include "extra_info/io_tool.h"
+#include "extra_info/serializer/cpp_json_serializer.h"
+#include "extra_info/serializer/cpp_pb_serializer.h"
+#include "extra_info/serializer/metadata_container.h"
 #include "extra_info/serializer/metadata_value.h"
 #include "llog/llog.h"
 
@@ -40,6 +43,26 @@ bool ModelServes(const FisheyeModel& model, const RenderModelType& type) {
         return false;
     }
     return true;
+}
+
+constexpr uint8_t kMetadataFrame = 1;
+
+// Why the metadata frame of a version-2+ trailer does not read; empty when it decodes.
+std::string MetadataFrameFault(extra_info::IOTool& trailer) {
+    extra_info::FrameInfo info;
+    if (trailer.ReadFrameInfo(kMetadataFrame, info) != 0) return "no metadata in the trailer";
+    if (info.size <= 0 || info.size > trailer.GetTotalLength()) return "the trailer's metadata size does not fit";
+    std::string payload(static_cast<size_t>(info.size), '\0');
+    if (trailer.ReadFrame(kMetadataFrame, payload.data(), info.size, 0) < 0) return "the trailer's metadata do not read";
+    std::shared_ptr<extra_info::MetadataSerializer> serializer;
+    if (info.aux == 1) {
+        serializer = std::make_shared<extra_info::CppPbSerializer>();
+    } else {
+        serializer = std::make_shared<extra_info::CppJsonSerializer>();
+    }
+    extra_info::MetadataContainer metadata(serializer);
+    if (!metadata.Deserialize(payload)) return "the trailer's metadata do not decode";
+    return {};
 }
 
 std::string CameraName(const Asset& asset) { return asset.GetCamera() ? asset.GetCamera()->GetName() : std::string(); }
@@ -87,11 +110,16 @@ RenderModelType Source::ResolveRenderModelType(Asset& asset, const RenderModelTy
     return result;
 }
 
-std::string Source::CameraDataFault(Asset& asset) {
+CameraData Source::ReadCameraData(Asset& asset) {
+    using Kind = CameraData::Kind;
     const std::string offset = asset.GetOffset();
     if (!offset.empty()) {
+        if (const int32_t code = FisheyeModel::UnknownLensCode(offset)) {
+            return {Kind::kUnknownCamera, "lens code " + std::to_string(code) + " is not in this build's camera table"};
+        }
         const std::string fault = FisheyeModel::OffsetFault(offset);
-        return fault.empty() ? fault : "damaged lens offset: " + fault;
+        if (fault.empty()) return {Kind::kSound, {}};
+        return {Kind::kDamaged, "damaged lens offset: " + fault};
     }
     const Uri uri(asset.GetUri());
     if (uri.IsHttp() || uri.path.empty()) return {};
@@ -99,9 +127,18 @@ std::string Source::CameraDataFault(Asset& asset) {
     extra_info::IOTool trailer(&source);
     const int32_t rc = trailer.SetupReader();
     // -1 is the readers' own finding; other codes are the file's (it cannot be read) and no damage.
-    if (rc == -1) return "damaged trailer";
-    if (rc == 0 && trailer.GetVersion() >= 2) return "no lens offset in the trailer";
-    return {};
+    if (rc == -1) return {Kind::kDamaged, "damaged trailer"};
+    if (rc != 0 || trailer.GetVersion() < 2) return {};
+    // Without an offset, only metadata that read show the trailer sound: a newer camera may leave
+    // the lens data out, a bad card leaves metadata that do not decode.
+    const std::string fault = MetadataFrameFault(trailer);
+    if (!fault.empty()) return {Kind::kDamaged, fault};
+    return {Kind::kNoLensData, "no lens offset in the trailer"};
+}
+
+std::string Source::CameraDataFault(Asset& asset) {
+    CameraData data = ReadCameraData(asset);
+    return data.kind == CameraData::Kind::kDamaged ? data.detail : std::string();
 }
 
 std::string Source::ResolveRenderOffset(Asset& asset, OffsetConverter& converter, const AccessoryOptions& options) {

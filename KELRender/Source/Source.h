@@ -9,6 +9,7 @@
 
 #include "Base/RenderModelType.h"
 #include "CameraModel/VelmoCamera.h"
+#include "Source/CameraData.h"
 #include "Source/OffsetConverter.h"
 #include "Stabilization/SequenceStabilizer.h"
 #include "Stabilization/SingleGyroStabilizer.h"
@@ -50,9 +51,9 @@ public:
     // AUTO types resolve from the asset; a lens-model type gets the asset's lens model, and one
     // that has none, or one that cannot serve the type, becomes PLANE.
     static RenderModelType ResolveRenderModelType(Asset& asset, const RenderModelType& requested);
-    // Why the camera data of the asset (its metadata loaded) cannot be drawn from: a lens offset
-    // with a fault, a trailer that is there but does not read, or one that gives no lens offset.
-    // Empty for a sound camera file, and for a file without a trailer (a plain video or photo).
+    // What the camera data of the asset (its metadata loaded) gives to draw from.
+    static CameraData ReadCameraData(Asset& asset);
+    // The detail of damaged camera data, empty for any other.
     static std::string CameraDataFault(Asset& asset);
     // Empty when the asset is no camera file or its offset is not valid.
     static std::string ResolveRenderOffset(Asset& asset, OffsetConverter& converter, const AccessoryOptions& options);

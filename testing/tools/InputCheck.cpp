@@ -35,8 +35,14 @@ std::string MissingOtherLens(const std::string& path, int width, int height, boo
     return "the other lens's file of the recording is missing: " + other;
 }
 
-std::string DamagedCameraData(const std::string& path, const std::string& fault) {
-    return fault.empty() ? std::string() : "damaged camera data in " + path + ": " + fault;
+std::string CameraDataLine(const std::string& path, const kelrender::CameraData& data) {
+    using Kind = kelrender::CameraData::Kind;
+    switch (data.kind) {
+        case Kind::kDamaged: return "damaged camera data in " + path + ": " + data.detail;
+        case Kind::kUnknownCamera: return "camera this build does not know in " + path + ": " + data.detail;
+        case Kind::kNoLensData: return "no lens data in " + path + ": " + data.detail;
+        default: return {};
+    }
 }
 
 std::string MotionDataNote(const std::string& tool, const std::string& path, bool stabilised, const std::string& fault,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Source/CameraData.h"
+
 namespace vel_testing {
 
 // "cannot read PATH: REASON" when the file does not open for reading, else empty.
@@ -18,9 +20,10 @@ std::vector<std::string> RecordingFiles(const std::string& path);
 // whose other file is missing; empty otherwise.
 std::string MissingOtherLens(const std::string& path, int width, int height, bool hasOffset);
 
-// "damaged camera data in PATH: FAULT" for the render core's fault of the file's camera data
-// (kelrender::Source::CameraDataFault), empty for none.
-std::string DamagedCameraData(const std::string& path, const std::string& fault);
+// Why the file's camera data (kelrender::Source::ReadCameraData) gives nothing to stitch with:
+// "damaged camera data in PATH: …", "camera this build does not know in PATH: …" or "no lens data
+// in PATH: …"; empty for sound camera data and for a file without any.
+std::string CameraDataLine(const std::string& path, const kelrender::CameraData& data);
 
 // The line about a clip's motion data once its stabiliser was asked for: why it is not stabilised
 // (`fault`), or the stretches left out of a stabilised clip (`gaps`); empty when they are sound.

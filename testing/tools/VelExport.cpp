@@ -253,7 +253,7 @@ int Export(int argc, char** argv, std::filesystem::path& temp) {
 
     kelrender::VideoAsset asset(o.files[0]);
     if (!asset.Load(kelrender::Asset::kTrailerMask)) return Fail("not a video: " + o.files[0]);
-    const std::string damaged = vel_testing::DamagedCameraData(o.files[0], kelrender::Source::CameraDataFault(asset));
+    const std::string damaged = vel_testing::CameraDataLine(o.files[0], kelrender::Source::ReadCameraData(asset));
     if (!damaged.empty()) return Fail(damaged);
     if (o.files.size() == 2) {
         kelrender::VideoAsset second(o.files[1]);

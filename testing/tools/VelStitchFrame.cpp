@@ -264,7 +264,7 @@ int Run(const Options& o, FILE* result) {
     asset->Load(kelrender::Asset::kMetadata | kelrender::Asset::kGyroSample);
     if (o.offset.empty()) {
         const std::string damaged =
-            vel_testing::DamagedCameraData(o.inputs[0], kelrender::Source::CameraDataFault(*asset));
+            vel_testing::CameraDataLine(o.inputs[0], kelrender::Source::ReadCameraData(*asset));
         if (!damaged.empty()) return Fail(damaged);
     }
     if (!photo) {

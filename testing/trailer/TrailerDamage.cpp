@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "TempDir.h"
@@ -176,6 +178,33 @@ bool WriteDamaged(const std::string& source, const std::string& offset, const Tr
     WriteFileBytes(target, bytes);
     if (damage.kind == Kind::kOffsetText) return RewriteOffset(target, damage.text, error);
     return true;
+}
+
+bool WriteUpToMovieEnd(const std::string& source, const std::string& target, std::string* error) {
+    std::ifstream in(source, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), {});
+    const auto byteAt = [&data](uint64_t at) { return uint64_t(uint8_t(data[size_t(at)])); };
+    uint64_t at = 0;
+    uint64_t movieEnd = 0;
+    while (at + 8 <= data.size()) {
+        uint64_t size = (byteAt(at) << 24) | (byteAt(at + 1) << 16) | (byteAt(at + 2) << 8) | byteAt(at + 3);
+        if (size == 1 && at + 16 <= data.size()) {
+            size = 0;
+            for (uint64_t i = 8; i < 16; ++i) size = (size << 8) | byteAt(at + i);
+        }
+        if (size < 8 || size > data.size() - at) break;
+        if (data.compare(size_t(at + 4), 4, "moov") == 0) movieEnd = at + size;
+        at += size;
+    }
+    if (movieEnd == 0) {
+        *error = "no moov box in " + source;
+        return false;
+    }
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+    std::ofstream out(target, std::ios::binary);
+    out.write(data.data(), std::streamsize(movieEnd));
+    if (!out) *error = "cannot write " + target;
+    return bool(out);
 }
 
 }  // namespace vel_testing

@@ -38,4 +38,8 @@ std::string OffsetWithNumber(const std::string& offset, size_t k, const std::str
 bool WriteDamaged(const std::string& source, const std::string& offset, const TrailerDamage& damage,
                   const std::string& target, std::string* error);
 
+// Writes the file's MP4 boxes up to the end of its moov box to `target`, as a copy that has not
+// reached the camera trailer yet; false (with a reason) when the file holds no moov box.
+bool WriteUpToMovieEnd(const std::string& source, const std::string& target, std::string* error);
+
 }  // namespace vel_testing

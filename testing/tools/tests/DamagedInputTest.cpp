@@ -264,6 +264,45 @@ TEST_F(DamagedInputTest, ATrailerOfAnImpossibleTotalLengthIsDamaged) {
     }
 }
 
+// A clip and a photo of a camera this build does not know, and with a trailer that carries no lens
+// offset: nothing to stitch with, so both tools refuse them in one line, but say which, not that
+// they are damaged.
+TEST_F(DamagedInputTest, AnUnknownCameraAndMissingLensDataAreNamedNotCalledDamaged) {
+    using Kind = vel_testing::TrailerDamage::Kind;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* said;
+    } cases[] = {
+        {"unknown camera", vel_testing::OffsetWithNumber(*offset, 14, "32611"),
+         "camera this build does not know in "},
+        {"no lens data", "", "no lens data in "},
+    };
+    for (const auto& row : cases) {
+        for (const std::string* source : {merged, photo}) {
+            const bool video = source == merged;
+            SCOPED_TRACE(std::string(row.name) + (video ? " (clip)" : " (photo)"));
+            const fs::path folder = dir->path() / "flat" / row.name / (video ? "clip" : "photo");
+            const fs::path file = folder / fs::path(*source).filename();
+            std::string error;
+            ASSERT_TRUE(vel_testing::WriteDamaged(*source, *offset, {row.name, Kind::kOffsetText, row.text, 0},
+                                                  file.string(), &error))
+                << error;
+            std::vector<std::string> tools = {kStitch};
+            if (video) tools.push_back(kExport);
+            for (const std::string& tool : tools) {
+                const fs::path out = folder / (tool == kStitch ? "out.png" : "out.mp4");
+                const auto run = RunTool({tool, file.string(), "--out", out.string()});
+                EXPECT_EQ(run.exitCode, 1) << run.describe();
+                EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+                EXPECT_NE(run.err.find(row.said + file.string() + ": "), std::string::npos) << run.err;
+                EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
+                EXPECT_FALSE(fs::exists(out));
+            }
+        }
+    }
+}
+
 // The first lens's file of a per-lens recording alone: both tools refuse it, naming the other file.
 TEST_F(DamagedInputTest, ALoneLensFileIsRefusedNamingTheOtherLenssFile) {
     ASSERT_EQ(perLens->size(), 2u);

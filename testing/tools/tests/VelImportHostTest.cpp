@@ -20,6 +20,7 @@ extern "C" {
 
 #include "QtTestEnvironment.h"
 #include "ReferenceRender.h"
+#include "CameraModel/VelmoCamera.h"
 #include "Source/VideoAsset.h"
 #include "GyroBlockDamage.h"
 #include "TempDir.h"
@@ -314,6 +315,68 @@ TEST_F(VelImportHostTest, ATrailerDamagedOutsideTheGyroBlockIsNotOpened) {
         EXPECT_EQ(file[1], "  39 open result=6");
         EXPECT_NE((text + errors).find("The camera data of " + (folder / names[i]).string() + " is damaged: "),
                   std::string::npos);
+    }
+}
+
+// Squared-error PSNR of two 256 x 128 pictures over their colour channels.
+double Psnr(QImage a, QImage b) {
+    a = a.convertToFormat(QImage::Format_RGBA8888);
+    b = b.convertToFormat(QImage::Format_RGBA8888);
+    double sum = 0;
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 256 * 4; ++x) {
+            if (x % 4 == 3) continue;
+            const double d = double(a.constScanLine(y)[x]) - b.constScanLine(y)[x];
+            sum += d * d;
+        }
+    }
+    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / (256.0 * 128 * 3)));
+}
+
+// A clip of a camera this build does not know and one whose trailer carries no lens offset open in
+// the host as the same clip copied only up to its movie (no trailer yet) does: the flat picture.
+TEST_F(VelImportHostTest, UnknownCameraAndNoLensDataOpenFlatAsAFileWithoutTrailer) {
+    vel_testing::TempDir work;
+    const std::string source = Folder("files") + "/b_pal.velv";
+    auto asset = std::make_shared<kelrender::VideoAsset>(source);
+    asset->Load(0x1021D);
+    const std::string offset = asset->GetOffset();
+    ASSERT_FALSE(offset.empty());
+    // Camera type 127, lens 99: in no camera table of this build.
+    ASSERT_EQ(kelrender::VelmoCamera::LensGroupByLensType(32611), nullptr);
+    const fs::path folder = work.path() / "flat";
+    std::string error;
+    using Kind = vel_testing::TrailerDamage::Kind;
+    ASSERT_TRUE(vel_testing::WriteDamaged(source, offset,
+                                          {"unknown camera", Kind::kOffsetText,
+                                           vel_testing::OffsetWithNumber(offset, 14, "32611"), 0},
+                                          (folder / "unknown.velv").string(), &error))
+        << error;
+    ASSERT_TRUE(vel_testing::WriteDamaged(source, offset, {"no lens data", Kind::kOffsetText, "", 0},
+                                          (folder / "nolens.velv").string(), &error))
+        << error;
+    ASSERT_TRUE(vel_testing::WriteUpToMovieEnd(source, (folder / "copying.velv").string(), &error)) << error;
+    int code = -1;
+    std::string errors;
+    const std::string text = kTool.OutputOf(
+        {VELMORA_IMPORTER_PATH, folder.string(), "--frames", "1000", "--out", work.File("out")}, &code, &errors);
+    ASSERT_EQ(code, 0) << errors;
+    const std::vector<std::string> lines = ResultLines(text);
+    for (const char* name : {"unknown.velv", "nolens.velv", "copying.velv"}) {
+        SCOPED_TRACE(name);
+        const auto file = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind(std::string("file ") + name + " ", 0) == 0;
+        });
+        ASSERT_TRUE(file != lines.end() && file + 1 != lines.end());
+        EXPECT_EQ(file[1], "  39 open result=0");
+    }
+    const QImage flat(QString::fromStdString(work.File("out") + "/copying.velv.frame0.png"));
+    ASSERT_FALSE(flat.isNull());
+    for (const char* name : {"unknown.velv", "nolens.velv"}) {
+        SCOPED_TRACE(name);
+        const QImage picture(QString::fromStdString(work.File("out") + "/" + name + ".frame0.png"));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_GT(Psnr(picture, flat), 45.0);
     }
 }
 
