@@ -403,8 +403,8 @@ TEST_F(ProjectManagerTest, TheReleasedMarksOfEarlierBuildsGoAtTheStart) {
     for (const char* name : {"a.mp4.0123456789abcdef.velprj.lock", "b.mp4.0123456789abcdef.velprj.lock",
                              "held.mp4.0123456789abcdef.velprj.lock", "notes.txt"})
         writeFile(folder + "/" + name, "");
-    const int held = ::open(QFile::encodeName(folder + "/held.mp4.0123456789abcdef.velprj.lock").constData(),
-                            O_RDWR | O_CLOEXEC);
+    const int held =
+        ::open(QFile::encodeName(folder + "/held.mp4.0123456789abcdef.velprj.lock").constData(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(studio::util::FileLock::tryLock(held, true), studio::util::FileLock::Locked);
     ProjectManager::removeEarlierMarks();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
