@@ -138,6 +138,7 @@ void StudioApplication::watchQuitSignals(bool portable) {
     delete quitSignalWatch_;
     quitSignalWatch_ = nullptr;
     closeQuitPipe();
+    pendingQuitSignal = 0;
 #ifdef Q_OS_UNIX
     int ends[2];
     if (!portable && ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {

@@ -14,6 +14,7 @@
 #include "app/VelmoraStudio.h"
 #include "knife/MachineBudget.h"
 #include "llog/llog.h"
+#include "models/ProjectManager.h"
 #include "utilities/AppVersion.h"
 #include "utilities/ExportRecord.h"
 #include "utilities/WorkspaceSettings.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     studio::util::Helpers::installCrashHandler();
     // Temporaries of exports that a crash or kill ended; the record names each one.
     studio::ExportRecord::removeStale();
+    studio::ProjectManager::removeEarlierMarks();
 
     QTranslator appTranslator;
     QTranslator qtTranslator;

@@ -220,6 +220,21 @@ void ProjectManager::releaseMark(const OpenMark& mark) {
     ::close(mark.fd);
 }
 
+void ProjectManager::removeEarlierMarks() {
+    const QDir dir(PathResolver::appLocalDataDir() + "/open");
+    for (const QString& name : dir.entryList({"*.velprj.lock"}, QDir::Files | QDir::Hidden)) {
+        const QString path = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        // One still locked is held by an instance of an earlier build that runs.
+        if (util::FileLock::tryLock(fd, true) == util::FileLock::Locked) {
+            releaseMark(OpenMark{path, fd});
+        } else {
+            ::close(fd);
+        }
+    }
+}
+
 QStringList ProjectManager::keepOpen(const QStringList& mediaPaths) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = openMarks_.begin(); it != openMarks_.end();) {

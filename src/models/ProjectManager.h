@@ -69,6 +69,8 @@ public:
     // The file whose lock marks a media file as open, beside its project file, where every
     // instance that saves that project looks.
     static QString openMarkOf(const QString& mediaPath);
+    // Removes the released marks that earlier builds left in the application data, at start.
+    static void removeEarlierMarks();
 
     // Moves (or copies, with `keep`) a damaged file to a free name "<path>.damaged", ".damaged.2"
     // and on; a copy whose bytes are already set aside is not made again. The name used, or

@@ -178,7 +178,8 @@ QStringList ExportRecord::removeStale() {
     // A note its writer did not live to move into place.
     for (const QString& name : dir.entryList({QString(".*") + kSuffix + ".new"}, QDir::Files | QDir::Hidden)) {
         int fd = -1;
-        if (writtenElsewhere(readRecord(dir.filePath(name))) || noteState(dir.filePath(name), &fd) != NoteState::Released)
+        if (writtenElsewhere(readRecord(dir.filePath(name))) ||
+            noteState(dir.filePath(name), &fd) != NoteState::Released)
             continue;
         QFile::remove(dir.filePath(name));
         ::close(fd);

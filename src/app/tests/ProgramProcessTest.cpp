@@ -549,6 +549,20 @@ TEST(Program, ATerminationSignalKeepsTheUnsavedEditForTheNextStartToRestore) {
         EXPECT_TRUE(home.log().contains("Velmora Studio is shutting down..."));
         EXPECT_TRUE(crashReports(home).isEmpty());
 
+        // A signal while the next start asks ends it as well, and keeps the copy for the one after.
+        if (signal == SIGTERM) {
+            auto asking = home.start({}, {clip});
+            vel_testing::XServerWindow main;
+            vel_testing::XServerWindow box;
+            ASSERT_TRUE(main.find(kTitle, asking->processId())) << asking->readAll().toStdString();
+            ASSERT_TRUE(box.findBesides(kTitle, asking->processId(), main)) << "no restore question";
+            ASSERT_EQ(::kill(pid_t(asking->processId()), SIGTERM), 0);
+            ASSERT_TRUE(finishes(*asking));
+            EXPECT_EQ(asking->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(asking->exitCode(), 128 + SIGTERM) << asking->readAll().toStdString();
+            EXPECT_EQ(home.autosaveCopies().size(), 1);
+        }
+
         // The next start asks; OK brings the edit back, unsaved.
         auto again = home.start({}, {clip});
         vel_testing::XServerWindow first;

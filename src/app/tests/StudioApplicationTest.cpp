@@ -129,13 +129,19 @@ TEST(StudioApplicationTest, TerminationSignalsReachTheObserverOnTheEventLoopNotI
     EXPECT_EQ(app()->quitSignal(), SIGTERM) << "the first one";
 }
 
-TEST(StudioApplicationTest, AHangUpIgnoredFromTheStartStaysIgnored) {
+// Under nohup a hang-up stays ignored; an interrupt ignored from the start (a background job of a
+// script) still quits.
+TEST(StudioApplicationTest, AHangUpIgnoredFromTheStartStaysIgnoredAnInterruptIsHandled) {
     std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGINT, SIG_IGN);
     for (const bool portable : {false, true}) {
         app()->watchQuitSignals(portable);
-        struct sigaction now {};
-        ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
-        EXPECT_EQ(now.sa_handler, SIG_IGN) << (portable ? "flag" : "pipe");
+        struct sigaction hangUp {};
+        struct sigaction interrupt {};
+        ASSERT_EQ(sigaction(SIGHUP, nullptr, &hangUp), 0);
+        ASSERT_EQ(sigaction(SIGINT, nullptr, &interrupt), 0);
+        EXPECT_EQ(hangUp.sa_handler, SIG_IGN) << (portable ? "flag" : "pipe");
+        EXPECT_NE(interrupt.sa_handler, SIG_IGN) << (portable ? "flag" : "pipe");
     }
     std::signal(SIGHUP, SIG_DFL);
     app()->watchQuitSignals(false);

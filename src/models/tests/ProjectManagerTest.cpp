@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "DescriptorsExhausted.h"
 #include "LogCapture.h"
@@ -13,6 +15,7 @@
 #include "app/StudioApplication.h"
 #include "models/MainWindowAccessor.h"
 #include "models/ProjectManager.h"
+#include "utilities/FileLock.h"
 #include "utilities/path_resolver.h"
 
 namespace {
@@ -390,6 +393,23 @@ TEST_F(ProjectManagerTest, OpeningAndClosingClipsLeavesAMarkForEachOpenClipOnly)
         EXPECT_TRUE(manager.keepOpen(clips).isEmpty());
     }
     EXPECT_EQ(marks(), 0) << "the program has quit";
+}
+
+// Earlier builds left every mark in the application data: the released ones go at the start, the
+// one an instance of such a build still holds stays.
+TEST_F(ProjectManagerTest, TheReleasedMarksOfEarlierBuildsGoAtTheStart) {
+    const QString folder = PathResolver::appLocalDataDir() + "/open";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"a.mp4.0123456789abcdef.velprj.lock", "b.mp4.0123456789abcdef.velprj.lock",
+                             "held.mp4.0123456789abcdef.velprj.lock", "notes.txt"})
+        writeFile(folder + "/" + name, "");
+    const int held =
+        ::open(QFile::encodeName(folder + "/held.mp4.0123456789abcdef.velprj.lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(studio::util::FileLock::tryLock(held, true), studio::util::FileLock::Locked);
+    ProjectManager::removeEarlierMarks();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"held.mp4.0123456789abcdef.velprj.lock", "notes.txt"}));
+    ::close(held);
 }
 
 // A mark replaced under its holder (removed by hand, then made by another instance) is the
