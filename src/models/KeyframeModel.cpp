@@ -109,6 +109,7 @@ KeyframeModel::Row KeyframeModel::transitionRow(const Row& earlier, const Row& l
 
 bool KeyframeModel::canAddKeyframeAt(int64_t timeMs) const {
     if (timeMs < 0) return false;
+    timeMs = frameTimeNear(timeMs);
     for (const Row& row : rows_) {
         if (row.type == 0 && row.outTime == timeMs) return false;
     }
@@ -117,6 +118,8 @@ bool KeyframeModel::canAddKeyframeAt(int64_t timeMs) const {
 
 void KeyframeModel::addKeyframe(int64_t timeMs, const QString& source) {
     if (timeMs < 0) return;
+    // The playhead may stand between two frames: the keyframe takes the frame's own time.
+    timeMs = frameTimeNear(timeMs);
     QString name;
     do {
         name = QStringLiteral("point%1").arg(nameCounter_++);
@@ -219,6 +222,14 @@ void KeyframeModel::moveRows(int at, int64_t timeMs) {
 KeyframeGrid KeyframeModel::grid() const {
     auto* app = application();
     return KeyframeGrid(app ? MetadataCache::instance()->resolveMetadata(app->currentFile()).frameRate : 0.0);
+}
+
+int64_t KeyframeModel::frameTimeNear(int64_t timeMs) const {
+    const auto project = currentProject();
+    const int64_t start = project ? std::max<int64_t>(0, project->timeline().trimStart()) : 0;
+    const int64_t end = project && project->timeline().trimEnd() > 0 ? project->timeline().trimEnd()
+                                                                     : std::numeric_limits<uint32_t>::max();
+    return grid().place(timeMs, std::nullopt, std::nullopt, start, end).value_or(timeMs);
 }
 
 int64_t KeyframeModel::movableTime(int at, int64_t timeMs, int64_t neighbourRoomMs) const {

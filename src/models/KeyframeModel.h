@@ -82,6 +82,9 @@ private:
     void moveRows(int at, int64_t timeMs);
     // The frames of the current file.
     KeyframeGrid grid() const;
+    // The frame time of the current file nearest the time within the trims: where a keyframe
+    // added there lies.
+    int64_t frameTimeNear(int64_t timeMs) const;
     // The time nearest `timeMs` that the keyframe row at `at` may move to, or its own time when
     // its neighbours leave no room.
     int64_t movableTime(int at, int64_t timeMs, int64_t neighbourRoomMs = 0) const;

@@ -177,6 +177,11 @@ int TimelineTracksModel::appendClip(int trackIndex, const QString& url) {
     beginInsertRows(index(0, 0), row, row);
     tracks_[0].append(clip);
     endInsertRows();
+    // The ruler and the playhead's frame steps count in the clip's own frames.
+    if (clip.frameRate > 0 && clip.frameRate != referenceFrameRate_) {
+        setReferenceFrameRate(clip.frameRate);
+        setCursorStep(tickInterval_ * tickTimeFactor_ / referenceFrameRate_);
+    }
 
     const auto project = currentProject();
     if (!project || project->timeline().trimEnd() == 0) {

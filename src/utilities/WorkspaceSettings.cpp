@@ -1,11 +1,13 @@
 #include "utilities/WorkspaceSettings.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "llog/llog.h"
 #include "utilities/helpers.h"
@@ -14,6 +16,9 @@
 namespace studio {
 
 namespace {
+
+// How long a change waits for the ones that follow it before they are written out together.
+constexpr int kWriteDelayMs = 200;
 
 QString firstDesktop() {
     const QStringList desktops = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation);
@@ -38,7 +43,20 @@ std::unique_ptr<WorkspaceSettings> WorkspaceSettings::open(const QString& folder
 }
 
 WorkspaceSettings::WorkspaceSettings(const QString& folder)
-    : settings_(std::make_unique<QSettings>(folder + "/startup.ini", QSettings::IniFormat)), folder_(folder) {}
+    : settings_(std::make_unique<QSettings>(folder + "/startup.ini", QSettings::IniFormat)), folder_(folder) {
+    writeTimer_ = new QTimer(this);
+    writeTimer_->setSingleShot(true);
+    writeTimer_->setInterval(kWriteDelayMs);
+    connect(writeTimer_, &QTimer::timeout, this, &WorkspaceSettings::writePending);
+    settings_->installEventFilter(this);
+}
+
+bool WorkspaceSettings::eventFilter(QObject* watched, QEvent* event) {
+    // QSettings writes itself out at the next pass after every change, outside the lock; the
+    // timer writes the changes of a burst together instead.
+    if (watched == settings_.get() && event->type() == QEvent::UpdateRequest) return true;
+    return QObject::eventFilter(watched, event);
+}
 
 WorkspaceSettings::~WorkspaceSettings() = default;
 
@@ -53,10 +71,11 @@ void WorkspaceSettings::write(const QString& key, const QVariant& value) const {
         settings_->setValue(key, value);
     }
     // Written out soon, once for a burst of changes (a slider's drag): a failure is known while
-    // the user can still act, not only when a dialog closes.
+    // the user can still act, not only when a dialog closes. The timer is started on the
+    // settings' own thread, whichever thread writes.
     if (!writePending_.exchange(true)) {
-        QMetaObject::invokeMethod(const_cast<WorkspaceSettings*>(this), &WorkspaceSettings::writePending,
-                                  Qt::QueuedConnection);
+        QTimer* timer = writeTimer_;
+        QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QSettings;
+class QTimer;
 
 namespace studio {
 
@@ -122,9 +123,14 @@ public:
     // as it is.
     QString writeFailureReason() const;
     QString fileName() const;
-    // Called when a change could not be written out. Every change is written soon after it is
-    // made, on the thread that owns the settings.
+    // Called when a change could not be written out. Changes are written together a short while
+    // after the first of them (a slider's drag writes once or twice), on the thread that owns the
+    // settings.
     void setWriteFailureListener(std::function<void()> listener);
+
+protected:
+    // Keeps QSettings from writing on its own at the next pass of the event loop.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QVariant read(const QString& key, const QVariant& fallback) const;
@@ -137,6 +143,7 @@ private:
     QString folder_;
     bool writeFailureTaken_ = false;
     mutable std::atomic<bool> writePending_{false};
+    QTimer* writeTimer_ = nullptr;
     std::function<void()> writeFailureListener_;
     mutable std::mutex mutex_;
 };

@@ -43,7 +43,8 @@ Rectangle {
                 objectName: 'rulerLabel'
                 property int tick: index
                 visible: index % 3 == 0
-                text: visible ? TimelineWidget.timecode(index * TimelineModel.referenceFrameRate / TimelineModel.tickTimeFactor) : ''
+                // Rounded: at a rate such as 29.97 the tick's frame count is not whole.
+                text: visible ? TimelineWidget.timecode(Math.round(index * TimelineModel.referenceFrameRate / TimelineModel.tickTimeFactor)) : ''
                 color: 'white'
                 font.pointSize: 8
                 font.family: 'Microsoft Yahei'

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "LogCapture.h"
+#include "ModelsFootage.h"
 #include "TimelineFixture.h"
 #include "models/CustomItemModel.h"
 #include "models/KeyframeModel.h"
@@ -89,6 +90,28 @@ TEST_F(KeyframeModelTest, AddingAndRemovingKeepTheRowsAlternatingAndTheRecording
         EXPECT_EQ(rowNames(model), c.rows);
         EXPECT_EQ(storedRecording(env.recording()), c.recording);
         for (const auto& row : model.rows()) EXPECT_TRUE(row.source.isEmpty());
+    }
+}
+
+// The playhead of a 10 fps clip between two frames: a keyframe added there takes the nearest frame
+// within the trims, and a second one on that frame is refused.
+TEST(KeyframeModelFramesTest, AKeyframeAddedBetweenFramesTakesTheNearestFrameWithinTheTrims) {
+    TimelineEnvironment env(vel_testing::footage("long"));
+    env.project->timeline().setTrimStart(1000);
+    env.project->timeline().setTrimEnd(2950);
+    KeyframeModel model;
+    struct Row {
+        int64_t playhead, lands;
+    };
+    for (const Row& row : {Row{1260, 1300}, Row{1040, 1000}, Row{2960, 2900}, Row{1001, 1100}}) {
+        SCOPED_TRACE(row.playhead);
+        const bool free = model.canAddKeyframeAt(row.playhead);
+        EXPECT_EQ(free, row.playhead != 1001) << "1001 ms lies on 1000's frame, which is taken";
+        if (!free) continue;
+        model.addKeyframe(row.playhead);
+        bool found = false;
+        for (const auto& k : env.recording().keyframes()) found = found || k.keyFrame()->time == uint32_t(row.lands);
+        EXPECT_TRUE(found) << "no keyframe at " << row.lands;
     }
 }
 

@@ -59,6 +59,9 @@ TEST_F(TimelineTracksModelTest, AClipOfTenAndAHalfSeconds) {
     EXPECT_EQ(model.clipIndexAt(0, 5), 0);
     EXPECT_EQ(model.clipIndexAt(0, 0), -1);
     EXPECT_EQ(model.clipIndexAt(1, 5), -1);
+    // The ruler and the playhead's steps count in the clip's 10 frames a second.
+    EXPECT_DOUBLE_EQ(model.referenceFrameRate(), 10);
+    EXPECT_DOUBLE_EQ(model.cursorStep(), 50.0 / 10);
 }
 
 TEST_F(TimelineTracksModelTest, TrimSettersClampAndEmitOnlyOnChange) {

@@ -169,7 +169,9 @@ TEST_F(TimelineWidgetTest, RulerLabelsFollowTheZoom) {
     ASSERT_TRUE(waitFor([&] { return labels().value(1) == "3 00:02:00"; })) << labels().join(';').toStdString();
     EXPECT_EQ(labels().value(2), "6 00:04:00");
     sceneShows("ruler_zoom_8", [](const QImage&) { return true; });
-    EXPECT_EQ(widget.timecode(95), "00:00:03");
+    // Frames of the clip's own rate.
+    ASSERT_DOUBLE_EQ(widget.tracksModel()->referenceFrameRate(), 10);
+    EXPECT_EQ(widget.timecode(95), "00:00:09");
 }
 
 TEST_F(TimelineWidgetTest, ClickingTheRulerSeeksAndPositionsAreClamped) {

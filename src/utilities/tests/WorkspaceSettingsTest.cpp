@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QStandardPaths>
+#include <set>
+#include <sys/stat.h>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -231,6 +236,56 @@ TEST(WorkspaceSettingsTest, ASettingsFileThatCannotBeWrittenIsReportedOnceAndAWr
         EXPECT_FALSE(s.takeFirstWriteFailure());
         EXPECT_EQ(QSettings(folder + "/startup.ini", QSettings::IniFormat).value("preference/max_exporter_thread"), 3);
     }
+}
+
+// Runs the event loop until the condition holds; false at the deadline.
+bool pumpUntil(const std::function<bool()>& done, int deadlineMs = 10000) {
+    QDeadlineTimer deadline(deadlineMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// A slider's drag: a change on every pass of the event loop is written out together with the ones
+// that follow it, soon, and a file that cannot take them is reported then.
+TEST(WorkspaceSettingsTest, ChangesOfADragAreWrittenTogetherSoonAfter) {
+    const QString folder = freshFolder("drag");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WorkspaceSettings s(folder);
+    const QString file = folder + "/startup.ini";
+    int failures = 0;
+    s.setWriteFailureListener([&] { ++failures; });
+    // Each write replaces the file, which gets a new inode.
+    std::set<ino_t> written;
+    const auto note = [&] {
+        struct stat st {};
+        if (::stat(file.toLocal8Bit().constData(), &st) == 0) written.insert(st.st_ino);
+    };
+    QElapsedTimer drag;
+    drag.start();
+    constexpr int kPasses = 40;
+    for (int i = 0; i < kPasses; ++i) {
+        s.setDefaultLogoSize(0.1f + i * 0.01f);
+        QCoreApplication::processEvents();
+        note();
+    }
+    const qint64 took = drag.elapsed();
+    // One write per 200 ms of the drag at most, and one after it.
+    EXPECT_LE(int(written.size()), int(took / 200) + 1) << kPasses << " changes in " << took << " ms";
+    ASSERT_TRUE(pumpUntil([&] {
+        return QSettings(file, QSettings::IniFormat).value("logo/default_logo_size").toFloat() ==
+               0.1f + (kPasses - 1) * 0.01f;
+    })) << "the last change is written";
+    EXPECT_EQ(failures, 0);
+
+    // A folder in the file's place: the next change's write fails, and that is heard soon.
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    s.setDefaultLogoSize(0.5f);
+    EXPECT_TRUE(pumpUntil([&] { return failures == 1; }));
+    QDir(file).removeRecursively();
 }
 
 TEST(WorkspaceSettingsTest, TheSingletonLivesInTheApplicationDataFolder) {
