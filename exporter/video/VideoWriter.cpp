@@ -1,12 +1,14 @@
 #include "exporter/video/VideoWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <string>
 
 extern "C" {
 #include <libavcodec/codec_id.h>
+#include <libavutil/error.h>
 }
 
 #include "knife/MachineBudget.h"
@@ -62,6 +64,15 @@ int H264LevelFor(int width, int height, AVRational frameRate) {
 int HevcLevelFor(int width, int height, AVRational frameRate) {
     return LowestLevel(kHevcLevels, width, height, frameRate);
 }
+
+namespace {
+// x264 reports memory it could not get as an error of the external library; the allocator's
+// errno says what it was.
+std::shared_ptr<Error> NamingMemory(std::shared_ptr<Error> error, const char* where) {
+    if (error && error->code == AVERROR_EXTERNAL && errno == ENOMEM) return NewAVError(AVERROR(ENOMEM), where);
+    return error;
+}
+}  // namespace
 
 VideoWriter::VideoWriter(const std::shared_ptr<ExporterInfo>& info) : info_(info) {}
 
@@ -171,7 +182,8 @@ std::shared_ptr<Error> VideoWriter::Finish() {
 }
 
 std::shared_ptr<Error> VideoWriter::AppendVideo(const std::shared_ptr<MediaSample>& sample) {
-    return videoInput_->AppendFrame(sample);
+    errno = 0;
+    return NamingMemory(videoInput_->AppendFrame(sample), "send frame");
 }
 
 std::shared_ptr<Error> VideoWriter::AppendAudio(const std::shared_ptr<MediaSample>& sample) {

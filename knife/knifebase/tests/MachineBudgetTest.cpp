@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -143,6 +144,8 @@ TEST(MachineBudgetTest, ControlGroupQuotasAndMemoryLimitsBoundTheMachine) {
         Files files;
         int cores;
         int64_t bytes;
+        // x264's threads below 3840x1920 where they differ from its automatic count.
+        std::optional<int> smallEncode = std::nullopt;
     };
     const Case cases[] = {
         {"a 4-core quota and a 3 GiB limit, 1 GiB in use of which 256 MiB page cache",
@@ -255,12 +258,15 @@ TEST(MachineBudgetTest, ControlGroupQuotasAndMemoryLimitsBoundTheMachine) {
            "Max address space         4294967296           unlimited            bytes     \n"},
           {"/proc/self/status", "Name:\tvel_export\nVmPeak:\t 2097152 kB\nVmSize:\t 1048576 kB\n"}},
          16,
-         3 * kGiB},
+         3 * kGiB,
+         // Half of it holds 14 threads' stacks, arenas and pictures at 1920x960, not x264's 24.
+         14},
         {"more mapped than the address-space limit: the least memory",
          {{"/proc/meminfo", meminfo},
           {"/proc/self/limits", "Max address space         1073741824           1073741824           bytes\n"},
           {"/proc/self/status", "VmSize:\t 2097152 kB\n"}},
          16,
+         1,
          1},
         {"no address-space limit",
          {{"/proc/meminfo", meminfo},
@@ -281,7 +287,8 @@ TEST(MachineBudgetTest, ControlGroupQuotasAndMemoryLimitsBoundTheMachine) {
         EXPECT_EQ(budget.Cores(), c.cores);
         EXPECT_EQ(budget.AvailableBytes(), c.bytes);
         // Below 3840x1920 x264 counts the affinity's cores: a quota that leaves fewer sets its count.
-        EXPECT_EQ(budget.EncoderThreads(1920, 960), c.cores < 16 ? std::max(1, c.cores * 3 / 2) : 0);
+        EXPECT_EQ(budget.EncoderThreads(1920, 960),
+                  c.smallEncode.value_or(c.cores < 16 ? std::max(1, c.cores * 3 / 2) : 0));
     }
     // The counts follow: a 4-core, 3 GiB container encodes 5.7K with four threads, not the host's.
     const knife::MachineBudget box(4, 3 * kGiB);
@@ -289,11 +296,12 @@ TEST(MachineBudgetTest, ControlGroupQuotasAndMemoryLimitsBoundTheMachine) {
     EXPECT_EQ(box.ExportQueueLength(5760, 2880), 2);
     EXPECT_EQ(box.StitchThreads(), 4);
     // 3 GiB of address space bounds what the threads' stacks and arenas may take: ten stitch
-    // threads of 16 cores, and the encoder's memory share as 3 GiB of memory would.
+    // threads of 16 cores, and four encoder threads at 5760x2880 where 3 GiB of memory holds ten.
     const knife::MachineBudget limited(16, 16 * kGiB, 3 * kGiB);
     EXPECT_EQ(limited.AvailableBytes(), 3 * kGiB);
     EXPECT_EQ(limited.StitchThreads(), 10);
-    EXPECT_EQ(limited.EncoderThreads(5760, 2880), knife::MachineBudget(16, 3 * kGiB).EncoderThreads(5760, 2880));
+    EXPECT_EQ(knife::MachineBudget(16, 3 * kGiB).EncoderThreads(5760, 2880), 10);
+    EXPECT_EQ(limited.EncoderThreads(5760, 2880), 4);
     EXPECT_EQ(knife::MachineBudget(16, 16 * kGiB, 64 << 20).StitchThreads(), 1);
     // The allocator's arenas: a quarter of the address space left, a core's worth at most.
     EXPECT_EQ(knife::FitAllocatorToAddressSpace(knife::MachineBudget(16, 16 * kGiB)), 0);

@@ -136,6 +136,8 @@ TEST_F(ExportQueueTest, APictureThatFailsToUploadEndsItsExportWithAnErrorAndNoFi
 // the others and the export finishes; an allocation that fails ends the row with an error that
 // says so, leaves no file, and the studio goes on with the next export.
 TEST_F(ExportQueueTest, MemoryThatRunsOutInAnExportsStitchIsAnErrorRowOrASmallerStitch) {
+    // Stabilised, the flat stitch is drawn on the CPU.
+    studio::WorkspaceSettings::instance()->setBatchVideoStabEnabled(true);
     showTaskList();
     struct Case {
         const char* name;

@@ -350,15 +350,22 @@ TEST_F(ContainerExportTest, InAGroupWithAFourCoreQuotaAndAThreeGigabyteLimit) {
 TEST_F(ContainerExportTest, UnderAnAddressSpaceLimitTheExportFinishesOrSaysMemoryRanOut) {
     struct Case {
         int64_t limitMib;
+        const char* size;
         bool finishes;
     };
-    const Case cases[] = {{1400, false}, {4096, true}};
+    // 1200 MiB hold the small export (with glibc's arenas for every thread, 2.4 GiB did not), and
+    // not its picture enlarged to 4096x2048.
+    const Case cases[] = {{1200, "512x256", true}, {1200, "4096x2048", false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.limitMib) + " MiB");
-        const std::filesystem::path folder = dir_->File("limited-" + std::to_string(c.limitMib));
+        SCOPED_TRACE(std::to_string(c.limitMib) + " MiB, " + c.size);
+        const std::filesystem::path folder = dir_->File("limited-" + std::string(c.size));
         std::filesystem::create_directories(folder);
         const std::string out = (folder / "out.mp4").string();
-        const vel_testing::ProcessResult tool = ExportAfter("ulimit -v " + std::to_string(c.limitMib * 1024), out);
+        std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v " + std::to_string(c.limitMib * 1024) +
+                                                           " && ulimit -c 0 && exec \"$@\"", "sh"};
+        for (const std::string& arg : ExportArgs(out)) argv.push_back(arg);
+        argv.insert(argv.end(), {"--size", c.size});
+        const vel_testing::ProcessResult tool = vel_testing::RunProcess(argv);
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             left.push_back(entry.path().filename().string());

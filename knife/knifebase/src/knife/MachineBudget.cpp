@@ -41,6 +41,9 @@ constexpr int kMinSmallMachineEncodeThreads = 4;
 constexpr int kMaxEncodeThreads = 64;
 // What one more x264 thread holds, in bytes a pixel (about 70 MB at 3840x1920).
 constexpr int64_t kEncodeThreadBytesPerPixel = 9;
+// What one more x264 thread maps, in bytes a pixel: about twice what it keeps resident (at
+// 5760x2880 under a 5.4 GB address-space limit eleven threads fail where seven encode).
+constexpr int64_t kEncodeThreadAddressBytesPerPixel = 18;
 // The encoder's threads may hold at most this share of the free memory.
 constexpr int64_t kEncodeMemoryShare = 2;
 
@@ -361,8 +364,16 @@ void MachineBudget::SetCurrentForTesting(std::optional<MachineBudget> machine) {
 
 int MachineBudget::EncoderThreads(int width, int height) const {
     const int64_t pixels = Pixels(width, height);
+    // Under an address-space limit each thread's stack and arena count as well as its pictures.
+    const int64_t addressFit =
+        addressSpaceBytes_ > 0
+            ? addressSpaceBytes_ / kEncodeMemoryShare /
+                  (pixels * kEncodeThreadAddressBytesPerPixel + kThreadAddressBytes)
+            : std::numeric_limits<int64_t>::max();
     if (pixels < kBoundedEncodePixels) {
-        return quotaBelowAffinity_ ? std::max(1, cores_ * kAutoEncodeThreadsPerTwoCores / 2) : 0;
+        const int automatic = std::max(1, cores_ * kAutoEncodeThreadsPerTwoCores / 2);
+        if (addressFit < automatic) return int(std::max<int64_t>(addressFit, 1));
+        return quotaBelowAffinity_ ? automatic : 0;
     }
     const int reference = pixels >= kLargeEncodePixels ? kLargeEncodeThreads : kBoundedEncodeThreads;
     // The reference count's share of the cores, rounded up; on fewer cores, where the encoder is
@@ -377,7 +388,7 @@ int MachineBudget::EncoderThreads(int width, int height) const {
         const int64_t fit = availableBytes_ / kEncodeMemoryShare / (pixels * kEncodeThreadBytesPerPixel);
         threads = int(std::min<int64_t>(threads, std::max<int64_t>(fit, 1)));
     }
-    return threads;
+    return int(std::min<int64_t>(threads, std::max<int64_t>(addressFit, 1)));
 }
 
 int MachineBudget::StitchThreads() const {
