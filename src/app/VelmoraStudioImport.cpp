@@ -294,8 +294,10 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
     QStringList videos;
     for (const QString& file : imported) {
         const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(file);
+        // A file that gives no picture at all is the player's to report.
+        const bool shown = meta.width > 0 && meta.height > 0;
         const QString note = cameraDataNote(meta.cameraData, QFileInfo(file).fileName());
-        if (!note.isEmpty()) unstitched << note;
+        if (!note.isEmpty() && (shown || meta.cameraData != kelrender::CameraData::Kind::kNone)) unstitched << note;
         if (meta.cameraData == kelrender::CameraData::Kind::kDamaged) continue;
         if (util::PathResolver::isVideoFile(file)) videos << file;
     }
