@@ -162,9 +162,10 @@ std::string FisheyeImageModel::Fault() const {
         return "radius " + Number(radius) + " does not fit the " + picture + " picture";
     }
     // The centre may lie outside (a bullet-time band shows the lower halves of the circles), but
-    // the circle meets the picture.
-    if (!(centerX >= -radius && centerX <= float(width) + radius && centerY >= -radius &&
-          centerY <= float(height) + radius)) {
+    // the circle meets the picture: the picture's nearest point lies within the radius.
+    const double dx = std::max({0.0, -double(centerX), double(centerX) - width});
+    const double dy = std::max({0.0, -double(centerY), double(centerY) - height});
+    if (!(std::isfinite(centerX) && std::isfinite(centerY) && dx * dx + dy * dy <= double(radius) * radius)) {
         return "centre (" + Number(centerX) + ", " + Number(centerY) + ") puts the lens circle off the " + picture +
                " picture";
     }

@@ -268,7 +268,8 @@ std::shared_ptr<Stabilizer> Source::CreateSingleGyroStabilizer(Asset& asset,
 
 std::shared_ptr<Stabilizer> Source::CreateStabilizer(Asset& asset) {
     if (auto sequence = CreateSequenceStabilizer(asset, false)) return sequence;
-    if (asset.IsVideo()) return nullptr;
+    // Only the camera record says how a photo's sensor sits: without one, its reading is no level.
+    if (asset.IsVideo() || asset.GetCamera() == nullptr) return nullptr;
     SingleGyroStabilizerOptions options;
     options.skipMode = true;
     return CreateSingleGyroStabilizer(asset, options);

@@ -67,10 +67,11 @@ public:
     static std::shared_ptr<Stabilizer> BuildSequenceStabilizer(Asset& asset, const SequenceStabilizerOptions& options);
     static std::shared_ptr<Stabilizer> CreateSingleGyroStabilizer(Asset& asset,
                                                                   const SingleGyroStabilizerOptions& options);
-    // The stabiliser a file is drawn with, in the studio and the plug-in alike: the sequence
-    // stabiliser of its samples; for a photo without one, the level of its single reading. A video
-    // without one (no samples, or samples refused as damaged) is drawn unstabilised: one reading
-    // does not level a video, whose sensor sits otherwise than a photo's.
+    // The stabiliser a file is drawn with, in the studio and the plug-in alike (the one gate of
+    // both): the sequence stabiliser of its samples, whatever the camera (the samples name their
+    // sensor); for a photo without one, the level of its single reading when its camera is known.
+    // A video without one (no samples, or samples refused as damaged) is drawn unstabilised: one
+    // reading does not level a video, whose sensor sits otherwise than a photo's.
     static std::shared_ptr<Stabilizer> CreateStabilizer(Asset& asset);
 
 protected:

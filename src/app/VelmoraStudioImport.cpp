@@ -48,6 +48,27 @@ QString otherLensFile(const QString& path) {
     return QString::fromLocal8Bit(knife::LensFileName::OtherLensPath(path.toLocal8Bit().toStdString()).c_str());
 }
 
+// Why the file is shown unstitched and cannot be exported; empty for a file that is stitched.
+QString cameraDataNote(kelrender::CameraData::Kind kind, const QString& name) {
+    using Kind = kelrender::CameraData::Kind;
+    switch (kind) {
+        case Kind::kDamaged:
+            return VelmoraStudio::tr("The camera data of %1 is damaged; it is shown unstitched and cannot be exported.")
+                .arg(name);
+        case Kind::kUnknownCamera:
+            return VelmoraStudio::tr(
+                       "%1 is from a camera this version does not know; it is shown unstitched and cannot be exported.")
+                .arg(name);
+        case Kind::kNoLensData:
+            return VelmoraStudio::tr("%1 has no lens data; it is shown unstitched and cannot be exported.").arg(name);
+        case Kind::kNone:
+            // A plain video or photo, or a camera file whose copy has not reached its trailer yet.
+            return VelmoraStudio::tr("%1 has no camera data: shown unstitched, cannot be exported.").arg(name);
+        case Kind::kSound: break;
+    }
+    return {};
+}
+
 // What to tell of the clips' motion data: a damage that leaves a clip unstabilised, or the stretches
 // left out of a stabilised one. Reads every block as it streams, so it runs off the window's thread;
 // it stops between chunks once `stop` is set, with nothing to tell.
@@ -256,20 +277,22 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
     }
     progress->setValue(count);
 
-    // The render core has logged the reasons; the user learns at once why a file is not stitched,
-    // and why a clip is not stabilised once its motion data is read.
-    QStringList damaged;
+    // The render core has logged the reasons; the user learns at once why a file is not stitched
+    // (Export stays off for it), and why a clip is not stabilised once its motion data is read.
+    QStringList unstitched;
     QStringList videos;
     for (const QString& file : imported) {
-        if (!MetadataCache::instance()->resolveMetadata(file).cameraDataFault.empty()) {
-            damaged << tr("The camera data of %1 is damaged; it is shown unstitched and cannot be exported.")
-                           .arg(QFileInfo(file).fileName());
-            continue;
-        }
+        const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(file);
+        // A file that gives no picture at all is the player's to report.
+        const bool shown = meta.width > 0 && meta.height > 0;
+        const QString note = cameraDataNote(meta.cameraData, QFileInfo(file).fileName());
+        if (!note.isEmpty() && (shown || meta.cameraData != kelrender::CameraData::Kind::kNone)) unstitched << note;
+        if (meta.cameraData == kelrender::CameraData::Kind::kDamaged) continue;
         if (util::PathResolver::isVideoFile(file)) videos << file;
     }
-    if (!damaged.isEmpty()) {
-        CustomMessageBox::warning(progress, QCoreApplication::applicationName(), damaged.join('\n'), QMessageBox::Ok);
+    if (!unstitched.isEmpty()) {
+        CustomMessageBox::warning(progress, QCoreApplication::applicationName(), unstitched.join('\n'),
+                                  QMessageBox::Ok);
     }
     if (!videos.isEmpty()) checkMotionData(videos);
 

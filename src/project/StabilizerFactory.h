@@ -4,11 +4,11 @@
 // its own stabiliser of the file's (ForRender), so that its setting reaches no other render.
 #pragma once
 
-#include <cstdint>
-#include <map>
+#include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "Source/StabilizerCache.h"
 
 namespace kelrender {
 class Asset;
@@ -21,7 +21,8 @@ class StabilizerFactory {
 public:
     static StabilizerFactory* instance();
 
-    // Empty, and not remembered, when the asset has no camera record or no usable gyro data.
+    // Empty, and not remembered, for a file the render core makes no stabiliser of
+    // (kelrender::Source::CreateStabilizer), as in the plug-in.
     std::shared_ptr<kelrender::Stabilizer> Resolve(const std::shared_ptr<kelrender::Asset>& asset);
     std::shared_ptr<kelrender::Stabilizer> Resolve(kelrender::Asset* asset);
 
@@ -36,21 +37,9 @@ public:
     bool IsCached(const std::string& path);
 
 private:
-    struct Entry {
-        int64_t lastUse = 0;
-        std::shared_ptr<kelrender::Stabilizer> stabilizer;
-    };
+    StabilizerFactory();
 
-    StabilizerFactory() = default;
-    // Drops the least recently used entries until one more fits.
-    void Evict();
-    std::shared_ptr<kelrender::Stabilizer> Build(kelrender::Asset& asset);
-
-    std::mutex mutex_;
-    const size_t capacity_ = 32;
-    std::map<std::string, Entry> cache_;
-    // Orders the uses; ties cannot happen, the key order would break them.
-    int64_t clock_ = 0;
+    kelrender::StabilizerCache cache_;
 };
 
 }  // namespace studio

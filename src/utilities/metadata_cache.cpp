@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include "CameraModel/VelmoCamera.h"
@@ -81,7 +82,7 @@ MediaMetadata MetadataCache::resolveMetadata(const QString& path) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = records_.constFind(path);
-        if (found != records_.constEnd()) return found.value();
+        if (found != records_.constEnd() && stillHolds(found.value())) return found.value().meta;
     }
 
     MediaMetadata meta;
@@ -122,9 +123,14 @@ MediaMetadata MetadataCache::resolveMetadata(const QString& path) {
         const bool cropped = meta.isVideo && (kite || detail::isCameraModel(*asset, "Velmora Arc2"));
         const bool bulletArc = arc && asset->IsBulletTime();
         const std::string assetOffset = asset->GetOffset();
-        meta.cameraDataFault = kelrender::Source::CameraDataFault(*asset);
-        if (!meta.cameraDataFault.empty()) {
+        const kelrender::CameraData data = kelrender::Source::ReadCameraData(*asset);
+        meta.cameraData = data.kind;
+        if (data.kind == kelrender::CameraData::Kind::kDamaged) {
+            meta.cameraDataFault = data.detail;
             LLOG(ERROR) << "The camera data of " << asset->GetUri() << " is damaged: " << meta.cameraDataFault;
+        } else if (data.kind == kelrender::CameraData::Kind::kUnknownCamera ||
+                   data.kind == kelrender::CameraData::Kind::kNoLensData) {
+            LLOG(WARNING) << asset->GetUri() << " is shown flat: " << data.detail;
         } else if (!assetOffset.empty()) {
             meta.hasOffset = true;
             applyLensTypeFlags(meta, assetOffset);
@@ -181,12 +187,24 @@ MediaMetadata MetadataCache::resolveMetadata(const QString& path) {
                       (meta.width > 0 && meta.width == meta.height && hasLensTwin(path));
     meta.isPanoramicVideo = meta.isVideo && !meta.isBulletTime && meta.isPanorama && meta.captureMode == 1;
 
+    Record record{meta};
+    if (meta.cameraData == kelrender::CameraData::Kind::kNone) {
+        const QFileInfo info(path);
+        record.size = info.size();
+        record.changedMs = info.lastModified().toMSecsSinceEpoch();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     // A record another thread cached meanwhile may already carry an offset set since.
     auto found = records_.constFind(path);
-    if (found != records_.constEnd()) return found.value();
-    records_.insert(path, meta);
+    if (found != records_.constEnd() && stillHolds(found.value())) return found.value().meta;
+    records_.insert(path, record);
     return meta;
+}
+
+bool MetadataCache::stillHolds(const Record& record) {
+    if (record.size < 0) return true;
+    const QFileInfo info(record.meta.path);
+    return info.size() == record.size && info.lastModified().toMSecsSinceEpoch() == record.changedMs;
 }
 
 void MetadataCache::remove(const QString& path) {
@@ -204,14 +222,14 @@ void MetadataCache::setOffset(const QString& path, const std::string& offset) {
     if (path.isEmpty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = records_.find(path);
-    if (found != records_.end()) found->offset = offset;
+    if (found != records_.end()) found->meta.offset = offset;
 }
 
 void MetadataCache::setCustomOffset(const QString& path, const std::string& offset) {
     if (path.isEmpty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = records_.find(path);
-    if (found != records_.end()) found->customOffset = offset;
+    if (found != records_.end()) found->meta.customOffset = offset;
 }
 
 }  // namespace studio

@@ -9,13 +9,16 @@
 #include <cstdint>
 #include <string>
 
+#include "Source/CameraData.h"
+
 namespace studio {
 
 struct MediaMetadata {
     // A lens offset the file can be stitched with.
     bool hasOffset = false;
-    // Why the file's camera data (trailer, lens offset) cannot be used; empty when it is sound or
-    // the file carries none.
+    // What the file's camera data (trailer, lens offset) gives to draw from.
+    kelrender::CameraData::Kind cameraData = kelrender::CameraData::Kind::kNone;
+    // Why damaged camera data cannot be used; empty for any other.
     std::string cameraDataFault;
     std::string originalOffset;
     std::string offset3d;
@@ -59,7 +62,17 @@ public:
 private:
     MetadataCache() = default;
 
-    QHash<QString, MediaMetadata> records_;
+    struct Record {
+        MediaMetadata meta;
+        // Size and change time of a file read without a trailer: once the copy is whole, the file is
+        // read again.
+        int64_t size = -1;
+        int64_t changedMs = -1;
+    };
+    // Whether the record still holds for the file on disk.
+    static bool stillHolds(const Record& record);
+
+    QHash<QString, Record> records_;
     std::mutex mutex_;
 };
 

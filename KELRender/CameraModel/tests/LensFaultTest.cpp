@@ -47,6 +47,9 @@ TEST(LensFaultTest, TextsThatGiveNoDrawableLensAreRefused) {
          "lens 1: centre (3781, 760) puts the lens circle off the 3040x1520 picture"},
         {OffsetWithNumber(kExample, 2, "-741"),
          "lens 0: centre (760, -741) puts the lens circle off the 3040x1520 picture"},
+        // Beyond the corner: within a radius of both edges' lines, but 792 pixels from the corner.
+        {OffsetWithNumber(OffsetWithNumber(kExample, 7, "3600"), 8, "2080"),
+         "lens 1: centre (3600, 2080) puts the lens circle off the 3040x1520 picture"},
         {OffsetWithNumber(kExample, 9, "360.5"), "lens 1: yaw 360.5 is beyond a turn"},
         {OffsetWithNumber(kExample, 12, "0"), "lens 0: picture size 0x1520 is not a camera's"},
         {OffsetWithNumber(kExample, 13, "99999999"), "lens 0: picture size 3040x100000000 is not a camera's"},
@@ -86,7 +89,8 @@ TEST(LensFaultTest, EveryCamerasOffsetIsTaken) {
     for (const std::string& turned :
          {OffsetWithNumber(kExample, 9, "-180"), OffsetWithNumber(kExample, 11, "359.999"),
           OffsetWithNumber(kExample, 10, "-90"), OffsetWithNumber(OffsetWithNumber(kExample, 0, "1520"), 6, "1520"),
-          OffsetWithNumber(kExample, 7, "3780"), OffsetWithNumber(kExample, 2, "-740")}) {
+          OffsetWithNumber(kExample, 7, "3780"), OffsetWithNumber(kExample, 2, "-740"),
+          OffsetWithNumber(OffsetWithNumber(kExample, 7, "3560"), 8, "2040")}) {
         EXPECT_EQ(FisheyeModel::OffsetFault(turned), "") << turned;
     }
 }

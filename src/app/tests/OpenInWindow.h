@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <memory>
 #include <QString>
 #include <QStringList>
 
@@ -17,10 +23,33 @@
 
 namespace vel_testing {
 
-inline void openInWindow(studio::VelmoraStudio& window, const QString& path, bool video) {
+// While it lives, answers OK to the window's word at open that a file has no camera data (a plain
+// video or photo), as a user who has read it; the tests of that word answer it themselves.
+class NoCameraDataAnswer : public QObject {
+public:
+    NoCameraDataAnswer() { qApp->installEventFilter(this); }
+    ~NoCameraDataAnswer() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (event->type() == QEvent::Show && box && box->text().contains(" has no camera data: ")) {
+            QPointer<QMessageBox> target(box);
+            QTimer::singleShot(0, box, [target] {
+                if (target) target->accept();
+            });
+        }
+        return false;
+    }
+};
+
+inline void openInWindow(studio::VelmoraStudio& window, const QString& path, bool video,
+                         bool answerNoCameraData = true) {
     ASSERT_FALSE(path.isEmpty());
     studio::PlayerCanvas* canvas = window.findChild<studio::PlayerWidget*>()->canvas();
     QSignalSpy prepared(canvas, &studio::PlayerCanvas::playerPrepareFinished);
+    std::unique_ptr<NoCameraDataAnswer> answer;
+    if (answerNoCameraData) answer = std::make_unique<NoCameraDataAnswer>();
     window.openFiles(path);
     ASSERT_EQ(static_cast<studio::StudioApplication*>(qApp)->currentFile(), path);
     if (video) {

@@ -928,6 +928,7 @@ TEST_F(OpenSaveTest, PreviewerModeChangeSetsAddKeyframeByTheFileKind) {
         {plain, 0, false}, {plain, 1, false},  // no offset, no video
     };
     shown();
+    const vel_testing::NoCameraDataAnswer plainPicture;
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1 in mode %2").arg(c.file).arg(c.mode).toStdString());
         if (app()->currentFile() != c.file) window->openFiles(c.file);

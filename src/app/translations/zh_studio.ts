@@ -1484,6 +1484,10 @@ visual quality for videos and images</source>
         <translation>潜水壳(水上)</translation>
     </message>
     <message>
+        <source>Stitching does not apply: the file has no lens data.</source>
+        <translation>不适用拼接：该文件没有镜头数据。</translation>
+    </message>
+    <message>
         <source>Projection Type</source>
         <translation>投影方式</translation>
     </message>
@@ -1629,6 +1633,18 @@ Reason: %1.</source>
     <message>
         <source>The camera data of %1 is damaged; it is shown unstitched and cannot be exported.</source>
         <translation>%1 的相机数据已损坏，将以未拼接的方式显示，且无法导出。</translation>
+    </message>
+    <message>
+        <source>%1 is from a camera this version does not know; it is shown unstitched and cannot be exported.</source>
+        <translation>%1 来自当前版本无法识别的相机，将以未拼接的方式显示，且无法导出。</translation>
+    </message>
+    <message>
+        <source>%1 has no lens data; it is shown unstitched and cannot be exported.</source>
+        <translation>%1 没有镜头数据，将以未拼接的方式显示，且无法导出。</translation>
+    </message>
+    <message>
+        <source>%1 has no camera data: shown unstitched, cannot be exported.</source>
+        <translation>%1 没有相机数据：以未拼接的方式显示，无法导出。</translation>
     </message>
     <message>
         <source>The motion data of %1 is damaged from %2; that stretch is not stabilized.</source>

@@ -82,6 +82,7 @@ StitchingDock::StitchingDock(QWidget* parent) : QWidget(parent) {
     lockDirection_->installEventFilter(this);
 
     QGroupBox* stitchingGroup = Group(tr("Stitching"), this);
+    stitchingGroup_ = stitchingGroup;
     normal_ = new QRadioButton(tr("Normal"), stitchingGroup);
     waterproof_ = new QRadioButton(tr("Waterproof Case"), stitchingGroup);
     underWater_ = new QRadioButton(tr("Diving Shell(Under water)"), stitchingGroup);
@@ -96,6 +97,10 @@ StitchingDock::StitchingDock(QWidget* parent) : QWidget(parent) {
     stitchingLayout->setContentsMargins(10, 15, 10, 5);
     stitchingLayout->setSpacing(8);
     for (QRadioButton* button : {normal_, waterproof_, underWater_, aboveWater_}) stitchingLayout->addWidget(button);
+    notStitchedNote_ = new QLabel(tr("Stitching does not apply: the file has no lens data."), stitchingGroup);
+    notStitchedNote_->setWordWrap(true);
+    notStitchedNote_->hide();
+    stitchingLayout->addWidget(notStitchedNote_);
 
     projectionGroup_ = Group(tr("Projection Type"), this);
     projectionList_ = new QListWidget(projectionGroup_);
@@ -137,6 +142,8 @@ QRadioButton* StitchingDock::caseButton(int code) const {
 void StitchingDock::updateForFile(bool enabled, const QString& path) {
     for (QAbstractButton* button : caseGroup_->buttons()) button->setEnabled(enabled);
     normal_->setChecked(true);
+    stitchingGroup_->setEnabled(true);
+    notStitchedNote_->hide();
     if (!enabled || path.isEmpty()) {
         for (QCheckBox* box : {stabilization_, lockDirection_}) {
             QSignalBlocker blocker(box);
@@ -175,6 +182,9 @@ void StitchingDock::updateForFile(bool enabled, const QString& path) {
     } else {
         for (QAbstractButton* button : caseGroup_->buttons()) button->setEnabled(false);
         normal_->setChecked(true);
+        // Greyed cases alone look like a choice that is merely unavailable.
+        stitchingGroup_->setEnabled(false);
+        notStitchedNote_->show();
     }
     syncWithProject(path);
 }

@@ -12,6 +12,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QRadioButton;
@@ -29,6 +30,9 @@ public:
     QCheckBox* lockDirectionBox() const { return lockDirection_; }
     QRadioButton* caseButton(int code) const;
     QGroupBox* projectionGroup() const { return projectionGroup_; }
+    QGroupBox* stitchingGroup() const { return stitchingGroup_; }
+    // Shown for a file that is not stitched (no lens offset to stitch with).
+    QLabel* notStitchedNote() const { return notStitchedNote_; }
     QComboBox* projectionCombo() const { return projectionCombo_; }
     QListWidget* projectionList() const { return projectionList_; }
 
@@ -58,6 +62,8 @@ private:
     QRadioButton* underWater_ = nullptr;
     QRadioButton* aboveWater_ = nullptr;
     QButtonGroup* caseGroup_ = nullptr;
+    QGroupBox* stitchingGroup_ = nullptr;
+    QLabel* notStitchedNote_ = nullptr;
     QGroupBox* projectionGroup_ = nullptr;
     QComboBox* projectionCombo_ = nullptr;
     QListWidget* projectionList_ = nullptr;

@@ -18,7 +18,11 @@ extern "C" {
 #include "GyroBlockDamage.h"
 #include "QtTestEnvironment.h"
 #include "ReferenceRender.h"
+#include "Source/ImageAsset.h"
 #include "Source/VideoAsset.h"
+#include "extra_info/file_source.h"
+#include "extra_info/io_tool.h"
+#include "extra_info/serializer/metadata_value.h"
 #include "Stabilization/SequenceStabilizer.h"
 #include "TempDir.h"
 #include "TestMedia.h"
@@ -58,12 +62,14 @@ QImage Png(const std::string& path) {
 
 // The frame at timeMs as vel_stitch_frame draws it into folder; its line in `line`. A null picture
 // on failure, which is reported.
-QImage StitchedByTool(const std::string& path, int64_t timeMs, const fs::path& folder, std::string* line) {
+QImage StitchedByTool(const std::string& path, int64_t timeMs, const fs::path& folder, std::string* line,
+                      bool stabilize = true) {
     int code = -1;
-    const std::string png = (folder / "stitched.png").string();
-    *line = RunProgram({VEL_STITCH_FRAME_PATH, path, "--time", std::to_string(timeMs), "--size",
-                        std::to_string(kWidth) + "x" + std::to_string(kHeight), "--out", png},
-                       &code);
+    const std::string png = (folder / (stabilize ? "stitched.png" : "unstabilised.png")).string();
+    std::vector<std::string> argv = {VEL_STITCH_FRAME_PATH, path, "--time", std::to_string(timeMs), "--size",
+                                     std::to_string(kWidth) + "x" + std::to_string(kHeight), "--out", png};
+    if (!stabilize) argv.push_back("--no-stabilize");
+    *line = RunProgram(argv, &code);
     if (code != 0) {
         ADD_FAILURE() << *line;
         return {};
@@ -233,6 +239,76 @@ TEST(StabilisedAgreement, ADamagedClipGivesOnePictureInTheStudioAndThePlugIn) {
         } else {
             EXPECT_GE(still, 45.0);
         }
+    }
+}
+
+// A tilted photo whose reading sits only in its metadata (no gyroscope frame), and a shaken clip of
+// a camera this build has no record of: the studio (through vel_stitch_frame) and the plug-in
+// decide alike whether to level them, and show one picture of each, a stabilised one.
+TEST(StabilisedAgreement, APhotoWithItsReadingInTheMetadataAndAClipOfAnUnknownCameraGiveOnePicture) {
+    vel_testing::TempDir dir;
+    vel_testing::FootageConfig config;
+    config.camera = "Velmora Arc2";
+    config.width = kWidth;
+    config.height = kHeight;
+    config.duration = 1.0;
+    config.audio = false;
+    config.timing = vel_testing::CameraTiming{0, 0, false};
+    vel_testing::MotionConfig motion = vel_testing::StillMotion(2.0, 500.0);
+    motion.roll0 = 9 * kPi / 180;
+    motion.pitch0 = -7 * kPi / 180;
+    motion.shake = {{0, 5 * kPi / 180, 0.9, 0.3}};
+    config.motion = motion;
+    const struct {
+        const char* name;
+        bool photo;
+    } cases[] = {{"photo", true}, {"unknown camera", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vel_testing::FootageConfig made = config;
+        if (!c.photo) made.extraMetadata["camera_type"] = extra_info::MetadataValue(std::string("Velmora Zenith"));
+        const fs::path folder = dir.path() / (c.photo ? "photo" : "unknown");
+        vel_testing::FootageResult result;
+        std::string error;
+        vel_testing::FootageGenerator generator(made);
+        ASSERT_TRUE(c.photo ? generator.MakePhoto((folder / "in").string(), &result, &error)
+                            : generator.MakeVideo((folder / "in").string(), &result, &error))
+            << error;
+        const std::string path = result.files[0];
+        if (c.photo) {
+            extra_info::FileSource file(path);
+            extra_info::IOTool trailer(&file);
+            ASSERT_EQ(trailer.SetupReader(), 0);
+            ASSERT_EQ(trailer.EraseFrame(3), 0);
+        }
+        std::shared_ptr<kelrender::Asset> asset;
+        if (c.photo) {
+            asset = std::make_shared<kelrender::ImageAsset>(path);
+            ASSERT_TRUE(asset->Load(0x11D));
+            ASSERT_TRUE(asset->HasMetadata("gyro", kelrender::Asset::kMetadata));
+        } else {
+            asset = std::make_shared<kelrender::VideoAsset>(path);
+            ASSERT_TRUE(asset->Load(0x1021D));
+            ASSERT_EQ(asset->GetCamera(), nullptr);
+        }
+        const int64_t timeMs = c.photo ? 0 : 500;
+        std::string line;
+        const QImage unstabilised = StitchedByTool(path, timeMs, folder, &line, false);
+        ASSERT_EQ(unstabilised.width(), kWidth);
+        const QImage stitched = StitchedByTool(path, timeMs, folder, &line);
+        ASSERT_EQ(stitched.width(), kWidth);
+        EXPECT_EQ(line.find("stabilizer=none"), std::string::npos) << line;
+        const QImage hosted = HostedByPlugIn(folder, fs::path(path).filename().string(), timeMs);
+        ASSERT_EQ(hosted.width(), kWidth);
+
+        const double agreement =
+            Psnr(hosted.constBits(), int(hosted.bytesPerLine()), stitched.constBits(), int(stitched.bytesPerLine()));
+        const double still = Psnr(hosted.constBits(), int(hosted.bytesPerLine()), unstabilised.constBits(),
+                                  int(unstabilised.bytesPerLine()));
+        std::cout << "[ figures ] " << c.name << ": plug-in against vel_stitch_frame " << agreement
+                  << " dB, against unstabilised " << still << " dB" << std::endl;
+        EXPECT_GE(agreement, 45.0);
+        EXPECT_LT(still, 30.0);
     }
 }
 
