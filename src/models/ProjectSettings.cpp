@@ -95,23 +95,22 @@ QByteArray withListsCut(const QByteArray& bytes, int capacity, LeftOut* leftOut)
             // The reader takes an entry's attributes only.
             skipDepth = 1;
             if (stopped) continue;
+            const QXmlStreamAttributes attributes = reader.attributes();
+            bool ok = false;
+            const int64_t time = list == 1 ? attributes.value(QLatin1String("time")).toLongLong(&ok) : place;
+            Kept entry{ok || list == 2 ? time : 0, place++, QByteArray()};
+            const bool full = kept.size() >= size_t(capacity);
+            if (full) ++(list == 1 ? leftOut->keyframes : leftOut->transitions);
+            if (full && !(entry < kept.top())) continue;
+            // Its own text, without children.
             QString text;
             QXmlStreamWriter one(&text);
             one.writeStartElement(reader.qualifiedName().toString());
-            one.writeAttributes(reader.attributes());
+            one.writeAttributes(attributes);
             one.writeEndElement();
-            bool ok = false;
-            const int64_t time = list == 1 ? reader.attributes().value(QLatin1String("time")).toLongLong(&ok) : place;
-            const Kept entry{ok || list == 2 ? time : 0, place++, text.toUtf8()};
-            if (kept.size() < size_t(capacity)) {
-                kept.push(entry);
-                continue;
-            }
-            ++(list == 1 ? leftOut->keyframes : leftOut->transitions);
-            if (entry < kept.top()) {
-                kept.pop();
-                kept.push(entry);
-            }
+            entry.text = text.toUtf8();
+            if (full) kept.pop();
+            kept.push(std::move(entry));
             continue;
         } else if (list) {
             if (stopped || (token == QXmlStreamReader::Characters && reader.isWhitespace())) continue;

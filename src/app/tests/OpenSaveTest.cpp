@@ -784,6 +784,43 @@ TEST_F(OpenSaveTest, AnAutosaveCopyMadeWithoutItsProjectSaysSoAndTheSavedProject
     EXPECT_EQ(contentOf(project + ".saved"), bytes);
 }
 
+// Keyframes that crowd one frame or lie past the clip's end, a thousand more than its six frames
+// hold: the user is told how many were moved and left out, and the file stays as it is until a
+// save, with a copy kept aside.
+TEST_F(OpenSaveTest, KeyframesMovedOrLeftOutOfTheClipAreToldAndTheFileStaysUntilASave) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString project = studio::ProjectManager::projectFileOf(clip);
+    {
+        studio::ProjectSettings settings;
+        settings.setSource(clip);
+        QVector<int64_t> times{100, 100, 2000};
+        times.insert(times.size(), 1000, 300);
+        for (int i = 0; i < times.size(); ++i) {
+            auto frame = std::make_shared<studio::KeyFrame>();
+            frame->time = times[i];
+            settings.timeline().recording().addKeyframe(studio::TransitionKeyFrame(QString("point%1").arg(i), frame));
+        }
+        ASSERT_TRUE(settings.save(project));
+    }
+    const QByteArray bytes = contentOf(project);
+
+    AnswerEach answers({"OK"});
+    open(clip);
+    ASSERT_EQ(answers.shown, 1) << answers.texts.join(" / ").toStdString();
+    EXPECT_EQ(answers.texts.value(0), "Some values of the project file " + project +
+                                          " could not be read and were reset.\n3 keyframes shared a frame with the "
+                                          "one before and were moved to the next frame.\n998 keyframes lay outside "
+                                          "the clip and were left out.\nThe damaged file was kept as " + project +
+                                          ".damaged.");
+    QStringList times;
+    for (const auto& keyframe : app()->currentProject()->timeline().recording().keyframes())
+        times << QString::number(keyframe.keyFrame()->time);
+    EXPECT_EQ(times.join(","), "100,200,300,400,500");
+    EXPECT_EQ(contentOf(project), bytes);
+    EXPECT_EQ(contentOf(project + ".damaged"), bytes);
+}
+
 TEST_F(OpenSaveTest, EveryRestoredFileOfAnImportIsSavedOrDiscardedAndTheNextStartAsksNothing) {
     const QString first = generated(folder.filePath("first"), true);
     const QString second = generated(folder.filePath("second"), true);
