@@ -65,9 +65,10 @@ public:
     QStringList filterImportable(const QStringList& paths);
     // Imports under a progress dialog and hands the accepted files to the footage list.
     void footageImported(const QStringList& paths);
-    // Replaces a file's project settings by its autosave copy; false when the copy was not taken
-    // and the project file was loaded instead.
-    bool restoreTemporaryProject(const QString& media);
+    // Offers a file's autosave copies, asking over `questionParent`, and replaces its project
+    // settings by the one taken; false when none was taken (the project file is loaded then when
+    // the user accepted).
+    bool restoreTemporaryProject(const QString& media, QWidget* questionParent);
     void removeTemporaryProject(const QString& media);
     // Project files an import could not use, told in one message once it ends.
     void noteUnreadableProject(const QString& projectPath);
@@ -168,6 +169,8 @@ private:
     bool motionNotesWaiting = false;
     void onPreviewerModeChanged();
     void showStatus(const QString& text);
+    // Saves the current file's project, as the save command does; `error` takes why it failed.
+    bool saveChanges(QString* error);
     void setupLayout();
     void restoreLayout();
     void startExportTimer();

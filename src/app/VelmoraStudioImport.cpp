@@ -251,15 +251,8 @@ void VelmoraStudio::footageImported(const QStringList& paths) {
         }
         if (!media.isEmpty() && QFileInfo(media).isFile() && manager) {
             MetadataCache::instance()->resolveMetadata(media);
-            bool restored = false;
-            const QString temporary = temporaryProjectOf(media);
-            if (QFile::exists(temporary) &&
-                CustomMessageBox::question(progress, QCoreApplication::applicationName(),
-                                           tr("Detected temporary project file.\nDo you want to restore?"),
-                                           QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
-                // The copy stays until the edits are saved or discarded: another crash keeps them.
-                restored = restoreTemporaryProject(media);
-            }
+            // The copy stays until the edits are saved or discarded: another crash keeps them.
+            const bool restored = restoreTemporaryProject(media, progress);
             if (!restored && !manager->loadProject(media))
                 LLOG(VERBOSE) << "Error occured while parsing project file, will ignore user preferences.";
             if (restored && !restoredUnsaved.contains(media)) restoredUnsaved << media;

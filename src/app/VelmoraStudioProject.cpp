@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "app/VelmoraStudioInternal.h"
@@ -42,41 +44,93 @@ void VelmoraStudio::closeEvent(QCloseEvent* event) {
     QCoreApplication::exit(exitCode);
 }
 
-bool VelmoraStudio::restoreTemporaryProject(const QString& media) {
+namespace {
+
+// An autosave copy as read before the restore question.
+struct AutosaveCopy {
+    QString path;
+    std::shared_ptr<ProjectSettings> settings;  // empty unless it read cleanly
+    int result = ProjectSettings::Read;
+    QString openError;
+};
+
+}  // namespace
+
+bool VelmoraStudio::restoreTemporaryProject(const QString& media, QWidget* questionParent) {
     const auto manager = projects();
-    if (media.isEmpty() || !manager) return false;
-    const QString temporary = temporaryProjectOf(media);
-    std::shared_ptr<ProjectSettings> settings;
-    if (QFile::exists(temporary)) {
-        int result = ProjectSettings::Read;
-        QString openError;
-        settings = manager->createProject(media, temporary, &result, &openError);
-        if (!openError.isEmpty()) {
-            LLOG(ERROR) << "Autosave copy " << temporary.toStdString()
-                        << " could not be opened: " << openError.toStdString();
+    const QStringList paths = ProjectManager::autosaveCopiesOf(media);
+    if (media.isEmpty() || !manager || paths.isEmpty()) return false;
+    // Read before asking: the question says what a restore would replace. Of several that read,
+    // the newest is offered.
+    QVector<AutosaveCopy> copies;
+    int chosen = -1;
+    for (const QString& path : paths) {
+        AutosaveCopy copy;
+        copy.path = path;
+        copy.settings = manager->createProject(media, path, &copy.result, &copy.openError);
+        if (copy.settings &&
+            (chosen < 0 || QFileInfo(path).lastModified() > QFileInfo(copies[chosen].path).lastModified()))
+            chosen = copies.size();
+        copies << copy;
+    }
+    // A project that still cannot be read is not replaced: no save writes over it.
+    const QString project = ProjectManager::projectFileOf(media);
+    QFile saved(project);
+    const bool replacesSaved =
+        chosen >= 0 && copies[chosen].settings->madeWithoutProject() && saved.open(QIODevice::ReadOnly);
+    saved.close();
+    QString question = tr("Detected temporary project file.\nDo you want to restore?");
+    if (replacesSaved) {
+        question += "\n\n" + tr("The autosave copy was made while the project file %1 could not be read, and holds "
+                                 "none of the edits saved there. Restoring it keeps that project file aside.")
+                                  .arg(project);
+    }
+    if (CustomMessageBox::question(questionParent, QCoreApplication::applicationName(), question,
+                                   QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return false;
+
+    for (int i = 0; i < copies.size(); ++i) {
+        const AutosaveCopy& copy = copies[i];
+        if (i == chosen) continue;
+        if (!copy.openError.isEmpty()) {
+            LLOG(ERROR) << "Autosave copy " << copy.path.toStdString()
+                        << " could not be opened: " << copy.openError.toStdString();
             projectProblems << tr("The autosave copy %1 could not be opened: %2\nIt is kept as it is; the saved "
                                   "project is used instead.")
-                                   .arg(temporary, openError);
-        } else if (result == ProjectSettings::OlderVersion || result == ProjectSettings::NewerVersion) {
-            LLOG(ERROR) << "Autosave copy " << temporary.toStdString() << " is of another version, kept";
+                                   .arg(copy.path, copy.openError);
+        } else if (copy.result == ProjectSettings::OlderVersion || copy.result == ProjectSettings::NewerVersion) {
+            LLOG(ERROR) << "Autosave copy " << copy.path.toStdString() << " is of another version, kept";
             projectProblems << tr("The autosave copy %1 was written by another version of the program. It is kept "
                                   "as it is; the saved project is used instead.")
-                                   .arg(temporary);
-        } else if (!settings) {
+                                   .arg(copy.path);
+        } else if (!copy.settings) {
             // Read and found broken: moved out of the way, or every later start would offer it again.
-            const QString aside = ProjectManager::setAside(temporary, false);
-            LLOG(ERROR) << "Unreadable autosave copy " << temporary.toStdString() << " set aside as "
+            const QString aside = ProjectManager::setAside(copy.path, false);
+            LLOG(ERROR) << "Unreadable autosave copy " << copy.path.toStdString() << " set aside as "
                         << aside.toStdString();
             projectProblems << (aside.isEmpty() ? tr("The autosave copy %1 could not be read. The saved project is "
                                                      "used instead.")
-                                                      .arg(temporary)
+                                                      .arg(copy.path)
                                                 : tr("The autosave copy %1 could not be read and was kept as %2. "
                                                      "The saved project is used instead.")
-                                                      .arg(temporary, aside));
+                                                      .arg(copy.path, aside));
         }
     }
-    if (settings) {
-        manager->setProject(media, settings);
+    if (chosen >= 0 && replacesSaved) {
+        const QString aside = ProjectManager::setAside(project, true, ".saved");
+        if (aside.isEmpty()) {
+            LLOG(ERROR) << "Project " << project.toStdString() << " could not be kept aside, not restored";
+            projectProblems << tr("The project file %1 could not be kept aside, so the autosave copy was not "
+                                  "restored. The saved project is used.")
+                                   .arg(project);
+            chosen = -1;
+        } else {
+            projectProblems << tr("The project file %1 was kept as %2 before the autosave copy replaced its edits.")
+                                   .arg(project, aside);
+        }
+    }
+    if (chosen >= 0) {
+        manager->setProject(media, copies[chosen].settings);
         return true;
     }
     manager->loadProject(media);
@@ -104,6 +158,13 @@ void VelmoraStudio::reportProjectProblems() {
                            ? tr("The project file %1 could not be read; the file opens without its edits.")
                            : tr("Some values of the project file %1 could not be read and were reset.");
                 text = text.arg(damage.projectPath);
+            }
+            if (damage.keyframesMoved > 0) {
+                text += "\n" + tr("%1 keyframes shared a frame with the one before and were moved to the next frame.")
+                                   .arg(damage.keyframesMoved);
+            }
+            if (damage.keyframesOutside > 0) {
+                text += "\n" + tr("%1 keyframes lay outside the clip and were left out.").arg(damage.keyframesOutside);
             }
             if (!damage.setAsidePath.isEmpty())
                 text += "\n" + tr("The damaged file was kept as %1.").arg(damage.setAsidePath);
@@ -134,32 +195,35 @@ void VelmoraStudio::syncSettings() {
 void VelmoraStudio::removeTemporaryProject(const QString& media) {
     if (media.isEmpty()) return;
     restoredUnsaved.removeAll(media);
-    const QString temporary = temporaryProjectOf(media);
     // A copy this run could not read (another version's) is not this run's to remove.
     const auto manager = projects();
-    if (manager && manager->isKept(temporary)) return;
-    if (QFile::exists(temporary)) QFile::remove(temporary);
+    for (const QString& copy : ProjectManager::autosaveCopiesOf(media)) {
+        if (!manager || !manager->isKept(copy)) QFile::remove(copy);
+    }
 }
 
-void VelmoraStudio::onSaveChanges() {
-    if (!isWindowModified()) return;
+void VelmoraStudio::onSaveChanges() { saveChanges(nullptr); }
+
+bool VelmoraStudio::saveChanges(QString* error) {
+    if (!isWindowModified()) return true;
     const QString current = currentFile();
     if (current.isEmpty()) {
         setWindowModified(false);
         LLOG(WARNING) << "No active asset in player.";
-        return;
+        return true;
     }
     const auto manager = projects();
     // The flag and the autosave copy go only once the project file holds the edits.
-    if (!manager || !manager->saveProject(current)) {
+    if (!manager || !manager->saveProject(current, error)) {
         showStatus(tr("Failed to save project for %1").arg(current));
-        return;
+        return false;
     }
     setWindowModified(false);
     autoSaveFailureTold = false;
     showStatus(tr("%1 saved").arg(current));
     updateWindowTitle(current);
     removeTemporaryProject(current);
+    return true;
 }
 
 void VelmoraStudio::onAutoSave() {
@@ -167,7 +231,9 @@ void VelmoraStudio::onAutoSave() {
     const auto manager = projects();
     if (!isWindowModified() || current.isEmpty() || !manager) return;
     QString error;
-    if (manager->saveTemporaryProject(current, temporaryProjectOf(current), &error)) {
+    const QString copy = manager->autosaveCopyFor(current);
+    if (copy.isEmpty()) error = tr("every autosave name holds a copy that is kept");
+    if (!copy.isEmpty() && manager->saveTemporaryProject(current, copy, &error)) {
         autoSaveFailureTold = false;
         return;
     }
@@ -177,7 +243,7 @@ void VelmoraStudio::onAutoSave() {
     CustomMessageBox::warning(this, QCoreApplication::applicationName(),
                               tr("The edits of %1 could not be saved to its autosave copy %2: %3\nThey would be "
                                  "lost if the program ended now. Save the project to keep them.")
-                                  .arg(current, temporaryProjectOf(current), error),
+                                  .arg(current, copy.isEmpty() ? temporaryProjectOf(current) : copy, error),
                               QMessageBox::Ok);
 }
 
@@ -191,12 +257,21 @@ bool VelmoraStudio::maybeSave() {
         this, QCoreApplication::applicationName(),
         tr("The changes you made hasn't been saved.\nDo you want to save your changes?"),
         QMessageBox::Save | QMessageBox::Cancel | QMessageBox::Discard, QMessageBox::NoButton);
+    bool discard = answer == QMessageBox::Discard;
     if (answer == QMessageBox::Save) {
-        onSaveChanges();
-        // A failed save leaves the window marked: the edits are still only in memory.
-        return !isWindowModified();
+        QString error;
+        if (saveChanges(&error)) return true;
+        // The edits are still only in memory: the user learns why, and may yet drop them.
+        if (error.isEmpty()) error = tr("the project file could not be written");
+        discard = CustomMessageBox::warning(this, QCoreApplication::applicationName(),
+                                            tr("The project of %1 could not be saved: %2\nDiscard the changes, or "
+                                               "cancel to keep them.")
+                                                .arg(currentFile(), error),
+                                            QMessageBox::Discard | QMessageBox::Cancel,
+                                            QMessageBox::Cancel) == QMessageBox::Discard;
+        if (!discard) return false;
     }
-    if (answer == QMessageBox::Discard) {
+    if (discard) {
         const QString current = currentFile();
         updateWindowTitle(current);
         removeTemporaryProject(current);

@@ -22,6 +22,13 @@ namespace {
 
 QString absolutePath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
+// False also when the path cannot be looked at (a folder on the way that cannot be searched): a
+// project may lie there unseen.
+bool isSurelyAbsent(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 QByteArray contentOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -42,6 +49,38 @@ QString ProjectManager::temporaryProjectOf(const QString& mediaPath) {
     return PathResolver::temporaryProjectPath(projectFileOf(mediaPath));
 }
 
+namespace {
+
+// "<copy>", "<copy>.2", … : a few sessions' worth beside copies they could not read.
+constexpr int kAutosaveNames = 8;
+
+QString autosaveName(const QString& mediaPath, int n) {
+    const QString copy = ProjectManager::temporaryProjectOf(mediaPath);
+    return n == 1 ? copy : copy + "." + QString::number(n);
+}
+
+}  // namespace
+
+QStringList ProjectManager::autosaveCopiesOf(const QString& mediaPath) {
+    QStringList copies;
+    if (mediaPath.isEmpty()) return copies;
+    for (int n = 1; n <= kAutosaveNames; ++n) {
+        const QString name = autosaveName(mediaPath, n);
+        if (QFileInfo::exists(name)) copies << name;
+    }
+    return copies;
+}
+
+QString ProjectManager::autosaveCopyFor(const QString& mediaPath) {
+    if (mediaPath.isEmpty()) return QString();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int n = 1; n <= kAutosaveNames; ++n) {
+        const QString name = autosaveName(mediaPath, n);
+        if (!keptFiles_.contains(absolutePath(name))) return name;
+    }
+    return QString();
+}
+
 bool ProjectManager::loadProject(const QString& mediaPath) {
     std::lock_guard<std::mutex> lock(mutex_);
     return loadLocked(mediaPath);
@@ -56,8 +95,10 @@ bool ProjectManager::loadLocked(const QString& mediaPath) {
     // Files saved before projects were keyed by identity carry the name alone; such a file still
     // opens for the file it was saved from, which it records, and for no other.
     const QString namedOnly = PathResolver::projectFilePath(mediaPath);
-    const QString found = QFileInfo::exists(projectPath) ? projectPath
-                          : QFileInfo::exists(namedOnly) ? namedOnly
+    const QString found = QFileInfo::exists(projectPath)  ? projectPath
+                          : QFileInfo::exists(namedOnly)  ? namedOnly
+                          : !isSurelyAbsent(projectPath) ? projectPath
+                          : !isSurelyAbsent(namedOnly)   ? namedOnly
                                                          : QString();
     QString openError;
     const int result = found.isEmpty() ? int(ProjectSettings::Read) : settings->load(found, &openError);
@@ -74,9 +115,12 @@ bool ProjectManager::loadLocked(const QString& mediaPath) {
         note.openError = openError;
         damaged_.append(note);
         keptFiles_.insert(absolutePath(found), mediaPath);
+        withoutProject_.insert(mediaPath);
         projects_.insert(mediaPath, settings);
         return true;
     }
+    if (result == ProjectSettings::OlderVersion || result == ProjectSettings::NewerVersion)
+        withoutProject_.insert(mediaPath);
     if (found == namedOnly && !settings->source().isEmpty() &&
         absolutePath(settings->source()) != absolutePath(mediaPath)) {
         LLOG(INFO) << "Project " << found.toStdString() << " belongs to " << settings->source().toStdString()
@@ -94,6 +138,8 @@ bool ProjectManager::loadLocked(const QString& mediaPath) {
         damage.projectPath = found;
         damage.unreadable = unreadable;
         damage.setAsidePath = setAside(found, !unreadable);
+        damage.keyframesMoved = settings->timeline().recording().movedKeyframes();
+        damage.keyframesOutside = settings->timeline().recording().keyframesOutside();
         LLOG(ERROR) << "Damaged project " << found.toStdString() << " set aside as "
                     << damage.setAsidePath.toStdString();
         damaged_.append(damage);
@@ -148,7 +194,8 @@ bool ProjectManager::saveLocked(const QString& mediaPath, const QString& filePat
         QFile probe(filePath);
         if (!probe.open(QIODevice::ReadOnly)) reason = probe.errorString();
     }
-    if (reason.isEmpty() && found.value()->save(filePath, &reason)) return true;
+    const bool withoutProject = withoutProject_.contains(mediaPath) && filePath != projectFileOf(mediaPath);
+    if (reason.isEmpty() && found.value()->save(filePath, &reason, withoutProject)) return true;
     if (error) *error = reason;
     return false;
 }
@@ -174,6 +221,7 @@ void ProjectManager::removeProject(const QString& mediaPath) {
     if (mediaPath.isEmpty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     projects_.remove(mediaPath);
+    withoutProject_.remove(mediaPath);
     // Loaded again, the files are tried again.
     for (auto it = keptFiles_.begin(); it != keptFiles_.end();)
         it = it.value() == mediaPath ? keptFiles_.erase(it) : ++it;
@@ -183,6 +231,7 @@ void ProjectManager::removeAllProjects() {
     std::lock_guard<std::mutex> lock(mutex_);
     projects_.clear();
     keptFiles_.clear();
+    withoutProject_.clear();
 }
 
 QList<ProjectManager::DamagedProject> ProjectManager::takeDamagedProjects() {
@@ -273,11 +322,11 @@ QStringList ProjectManager::keepOpen(const QStringList& mediaPaths) {
     return elsewhere;
 }
 
-QString ProjectManager::setAside(const QString& path, bool keep) {
+QString ProjectManager::setAside(const QString& path, bool keep, const QString& suffix) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return QString();
     const QByteArray content = keep ? contentOf(path) : QByteArray();
     for (int n = 1; n < 1000; ++n) {
-        const QString candidate = path + ".damaged" + (n == 1 ? QString() : "." + QString::number(n));
+        const QString candidate = path + suffix + (n == 1 ? QString() : "." + QString::number(n));
         if (QFileInfo::exists(candidate)) {
             if (keep && contentOf(candidate) == content) return candidate;
             continue;

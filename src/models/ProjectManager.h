@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,10 @@ public:
         QString setAsidePath;  // empty when it could not be set aside
         bool unreadable = false;
         QString openError;  // the system's reason, for a file that could not be opened
+        // Of the replaced values: keyframes moved to a frame of their own, and those left out
+        // for lying outside the clip.
+        int keyframesMoved = 0;
+        int keyframesOutside = 0;
     };
 
     ProjectManager() = default;
@@ -35,6 +40,12 @@ public:
     // The project file of a media file (its first stream file), and its autosave copy.
     static QString projectFileOf(const QString& mediaPath);
     static QString temporaryProjectOf(const QString& mediaPath);
+    // The autosave copies of a media file that exist: the copy's own name first, then those
+    // written beside copies that a session could not read.
+    static QStringList autosaveCopiesOf(const QString& mediaPath);
+    // Where this session's autosave copy goes: the first copy name that holds no kept file, so
+    // that a copy this session cannot read stops no autosave. Empty when every name is kept.
+    QString autosaveCopyFor(const QString& mediaPath);
 
     // True without work for a path already held or one without settings (a missing file or a
     // .jpg photo); otherwise derives new settings, reads the project file when there is one and
@@ -53,7 +64,8 @@ public:
     bool isKept(const QString& path);
     void setProject(const QString& mediaPath, const std::shared_ptr<ProjectSettings>& settings);
     // Both refuse to write over a file that could not be read when it was loaded; `error` takes
-    // the reason of a failure.
+    // the reason of a failure. An autosave copy of a file whose project exists but was not read
+    // says so, since restoring it would replace edits it does not hold.
     bool saveProject(const QString& mediaPath, QString* error = nullptr);
     bool saveTemporaryProject(const QString& mediaPath, const QString& filePath, QString* error = nullptr);
     void removeProject(const QString& mediaPath);
@@ -73,9 +85,9 @@ public:
     static void removeEarlierMarks();
 
     // Moves (or copies, with `keep`) a damaged file to a free name "<path>.damaged", ".damaged.2"
-    // and on; a copy whose bytes are already set aside is not made again. The name used, or
-    // empty on failure.
-    static QString setAside(const QString& path, bool keep);
+    // and on (or with another suffix); a copy whose bytes are already set aside is not made
+    // again. The name used, or empty on failure.
+    static QString setAside(const QString& path, bool keep, const QString& suffix = QStringLiteral(".damaged"));
 
 private:
     bool loadLocked(const QString& mediaPath);
@@ -93,6 +105,8 @@ private:
     QList<DamagedProject> damaged_;
     // Files no save may write over, by absolute path, with the media path they were met for.
     QMap<QString, QString> keptFiles_;
+    // Media files whose project file exists but was not read (not opened, another version's).
+    QSet<QString> withoutProject_;
     // Media files marked open here.
     QMap<QString, OpenMark> openMarks_;
 };

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
+#include <queue>
+#include <vector>
 
 #include "llog/llog.h"
 #include "models/ProjectFileValues.h"
@@ -27,6 +32,101 @@ QDomElement appendElement(QDomDocument& document, QDomNode& parent, const QStrin
     QDomElement element = document.createElement(tag);
     parent.appendChild(element);
     return element;
+}
+
+// What a cut of the document's text left out.
+struct LeftOut {
+    int keyframes = 0;
+    int transitions = 0;
+};
+
+// The document's text with each keyframe list cut to the `capacity` keyframes a reading can keep
+// (the earliest: a later one would lie past the clip's end once each has a frame of its own), and
+// each transition list to as many transitions, so that a file's claims cost no more than the clip
+// can hold. Empty when nothing was cut, or when the text does not parse: the reader then takes
+// the text as it is.
+QByteArray withListsCut(const QByteArray& bytes, int capacity, LeftOut* leftOut) {
+    *leftOut = LeftOut();
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    QByteArray cut;
+    QBuffer out(&cut);
+    out.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&out);
+    QVector<QString> open;  // the open elements' names
+    const auto listOpen = [&]() -> int {
+        if (open.size() != 4 || open[1] != QLatin1String("timeline") || open[2] != QLatin1String("recording"))
+            return 0;
+        return open[3] == QLatin1String("keyframes") ? 1 : open[3] == QLatin1String("transitions") ? 2 : 0;
+    };
+    // The kept entries of the list being read, the latest keyframe (or the last transition) on top.
+    struct Kept {
+        int64_t time;
+        int place;
+        QByteArray text;
+        bool operator<(const Kept& other) const { return time != other.time ? time < other.time : place < other.place; }
+    };
+    std::priority_queue<Kept> kept;
+    int place = 0;
+    bool stopped = false;  // at a node the reader stops at: what follows in the list is never read
+    int skipDepth = 0;
+    const auto flush = [&] {
+        writer.writeCharacters(QString());  // closes the list's start tag
+        std::vector<Kept> inPlace;
+        inPlace.reserve(kept.size());
+        for (; !kept.empty(); kept.pop()) inPlace.push_back(kept.top());
+        std::sort(inPlace.begin(), inPlace.end(), [](const Kept& a, const Kept& b) { return a.place < b.place; });
+        for (const Kept& k : inPlace) out.write(k.text);
+    };
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Invalid) break;
+        if (skipDepth > 0) {
+            if (token == QXmlStreamReader::StartElement) ++skipDepth;
+            if (token == QXmlStreamReader::EndElement) --skipDepth;
+            continue;
+        }
+        const int list = listOpen();
+        if (list && token == QXmlStreamReader::EndElement) {
+            flush();
+            place = 0;
+            stopped = false;
+        } else if (list && token == QXmlStreamReader::StartElement) {
+            // The reader takes an entry's attributes only.
+            skipDepth = 1;
+            if (stopped) continue;
+            const QXmlStreamAttributes attributes = reader.attributes();
+            bool ok = false;
+            const int64_t time = list == 1 ? attributes.value(QLatin1String("time")).toLongLong(&ok) : place;
+            Kept entry{ok || list == 2 ? time : 0, place++, QByteArray()};
+            const bool full = kept.size() >= size_t(capacity);
+            if (full) ++(list == 1 ? leftOut->keyframes : leftOut->transitions);
+            if (full && !(entry < kept.top())) continue;
+            // Its own text, without children.
+            QString text;
+            QXmlStreamWriter one(&text);
+            one.writeStartElement(reader.qualifiedName().toString());
+            one.writeAttributes(attributes);
+            one.writeEndElement();
+            entry.text = text.toUtf8();
+            if (full) kept.pop();
+            kept.push(std::move(entry));
+            continue;
+        } else if (list) {
+            if (stopped || (token == QXmlStreamReader::Characters && reader.isWhitespace())) continue;
+            // A comment or text among the entries ends the list where it stands.
+            flush();
+            stopped = true;
+        }
+        if (token == QXmlStreamReader::StartElement) open.append(reader.name().toString());
+        if (token == QXmlStreamReader::EndElement && !open.isEmpty()) open.removeLast();
+        writer.writeCurrentToken(reader);
+    }
+    if (reader.hasError() || (leftOut->keyframes == 0 && leftOut->transitions == 0)) {
+        *leftOut = LeftOut();
+        return QByteArray();
+    }
+    return cut;
 }
 
 }  // namespace
@@ -90,6 +190,7 @@ void TimelineModel::setSource(const QString& path) {
     trimEnd_ = util::Helpers::mediaDuration(path);
     const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(path);
     recording_.setFrameRate(meta.isVideo ? meta.frameRate : 0);
+    recording_.setMediaDuration(meta.isVideo && trimEnd_ > 0 ? trimEnd_ : -1);
     if (meta.isBulletTime && recording_.keyframes().isEmpty()) {
         TransitionKeyFrame first;
         first.setName("point0");
@@ -164,7 +265,7 @@ void ProjectSettings::setSource(const QString& path) {
     stitching_.setSource(path);
 }
 
-bool ProjectSettings::write(QIODevice* device) const {
+bool ProjectSettings::write(QIODevice* device, bool withoutProject) const {
     QDomDocument document;
     document.appendChild(document.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-8\""));
     QDomElement project = document.createElement("project");
@@ -174,6 +275,7 @@ bool ProjectSettings::write(QIODevice* device) const {
     meta.setAttribute("version", kStudioVersion);
     meta.setAttribute("app", QString(kAppName) + " " + kStudioVersion);
     meta.setAttribute("source", source_);
+    if (withoutProject) meta.setAttribute("without_project", "1");
     project.appendChild(meta);
     document.appendChild(project);
     stitching_.serialize(document, project);
@@ -196,9 +298,13 @@ void ProjectSettings::serialize(QIODevice* device) const {
 
 int ProjectSettings::deserialize(QIODevice* device) {
     replacedValues_ = 0;
+    madeWithoutProject_ = false;
     if (!device) return Unreadable;
+    const QByteArray bytes = device->readAll();
+    LeftOut leftOut;
+    const QByteArray cut = withListsCut(bytes, timeline_.recording().capacity(), &leftOut);
     QDomDocument document;
-    if (!document.setContent(device) || document.documentElement().isNull()) {
+    if (!document.setContent(cut.isEmpty() ? bytes : cut) || document.documentElement().isNull()) {
         LLOG(ERROR) << "Invalid project file! Please check your project file syntax!";
         return Unreadable;
     }
@@ -212,6 +318,8 @@ int ProjectSettings::deserialize(QIODevice* device) {
     if (number > current) return NewerVersion;
 
     const projectfile::ValueFaults faults;
+    timeline_.recording().setKeyframesLeftOut(leftOut.keyframes);
+    for (int i = 0; i < leftOut.transitions; ++i) projectfile::ValueFaults::note();
     const int result = readParts(root);
     replacedValues_ = faults.count();
     return result;
@@ -225,6 +333,7 @@ int ProjectSettings::readParts(const QDomElement& root) {
             if (child.hasAttribute("version")) metaVersion_ = projectfile::text(child, "version");
             if (child.hasAttribute("creation_time")) metaCreationTime_ = projectfile::text(child, "creation_time");
             if (child.hasAttribute("source")) source_ = projectfile::text(child, "source");
+            projectfile::read(child, "without_project", madeWithoutProject_);
         } else if (tag == "stitching") {
             if (!stitching_.deserialize(child)) return BadPart;
         } else if (tag == "timeline") {
@@ -236,7 +345,7 @@ int ProjectSettings::readParts(const QDomElement& root) {
     return Read;
 }
 
-bool ProjectSettings::save(const QString& path, QString* error) const {
+bool ProjectSettings::save(const QString& path, QString* error, bool withoutProject) const {
     if (path.isEmpty()) return false;
     QSaveFile file(path);
     const auto failed = [&] {
@@ -244,7 +353,7 @@ bool ProjectSettings::save(const QString& path, QString* error) const {
         return false;
     };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failed();
-    if (!write(&file) || !file.flush()) {
+    if (!write(&file, withoutProject) || !file.flush()) {
         const bool result = failed();
         file.cancelWriting();
         return result;

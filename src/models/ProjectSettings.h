@@ -103,16 +103,19 @@ public:
     int deserialize(QIODevice* device);
     // Writes beside the file and replaces it only once everything is written; the previous file
     // stays as it was on any failure.
-    bool save(const QString& path, QString* error = nullptr) const;
+    // `withoutProject` marks an autosave copy made while the project file was not read.
+    bool save(const QString& path, QString* error = nullptr, bool withoutProject = false) const;
     // Unreadable (4) also when the file cannot be opened or read at all; `openError` then holds
     // the system's reason, and is left empty for a file that was read and found broken.
     int load(const QString& path, QString* openError = nullptr);
     // How many values the last read found unreadable or out of range and replaced; such a file
     // reads, but not as it was written.
     int replacedValues() const { return replacedValues_; }
+    // True when the file read last was an autosave copy made without its project's edits.
+    bool madeWithoutProject() const { return madeWithoutProject_; }
 
 private:
-    bool write(QIODevice* device) const;
+    bool write(QIODevice* device, bool withoutProject = false) const;
     int readParts(const QDomElement& root);
 
     StitchingPrefs stitching_;
@@ -123,6 +126,7 @@ private:
     QString metaCreationTime_;
     QString source_;
     int replacedValues_ = 0;
+    bool madeWithoutProject_ = false;
 };
 
 }  // namespace studio

@@ -2,6 +2,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <numeric>
@@ -208,42 +209,85 @@ bool RecordingModel::deserialize(const QDomElement& element) {
     return ok;
 }
 
+namespace {
+
+// Frames are computed for times within this many ms of 0 (some 31 years): the grid's arithmetic
+// stays far from overflow whatever a file holds.
+constexpr int64_t kFarMs = int64_t(1e12);
+
+int64_t nearTime(int64_t timeMs) { return std::clamp(timeMs, -kFarMs, kFarMs); }
+
+}  // namespace
+
+int RecordingModel::capacity() const {
+    if (durationMs_ < 0) return kMaxKeyframes;
+    const int64_t lastFrame = KeyframeGrid(frameRate_).frameAt(nearTime(durationMs_));
+    return int(std::min<int64_t>(lastFrame + 1, kMaxKeyframes));
+}
+
 void RecordingModel::putInTimeOrder() {
-    if (keyframes_.size() < 2) return;
-    QVector<int> order(keyframes_.size());
-    std::iota(order.begin(), order.end(), 0);
+    movedKeyframes_ = 0;
+    keyframesOutside_ = leftOut_;
+    leftOut_ = 0;
+    const KeyframeGrid grid(frameRate_);
+    const bool bounded = durationMs_ >= 0;
+    const int64_t lastFrame = bounded ? grid.frameAt(nearTime(durationMs_)) : 0;
+    QVector<int> order;
+    order.reserve(keyframes_.size());
+    for (int i = 0; i < keyframes_.size(); ++i) {
+        const int64_t time = keyframes_[i].keyFrame()->time;
+        if (bounded && (time < 0 || time > durationMs_)) {
+            ++keyframesOutside_;
+            continue;
+        }
+        order.append(i);
+    }
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return keyframes_[a].keyFrame()->time < keyframes_[b].keyFrame()->time; });
-    const bool reordered = !std::is_sorted(order.begin(), order.end());
-    int moved = 0;
+    bool changed = keyframesOutside_ > 0 || !std::is_sorted(order.begin(), order.end());
     {
         // Two on one frame would leave two keyframes on one picture, neither reachable by a drag.
-        const KeyframeGrid grid(frameRate_);
         std::lock_guard<std::mutex> lock(KeyFrame::valuesMutex());
         for (int i = 1; i < order.size(); ++i) {
             KeyFrame& frame = *keyframes_[order[i]].keyFrame();
-            const int64_t before = keyframes_[order[i - 1]].keyFrame()->time;
-            if (grid.frameAt(frame.time) <= grid.frameAt(before)) {
-                frame.time = grid.nextFrameTime(before);
-                ++moved;
+            const int64_t before = nearTime(keyframes_[order[i - 1]].keyFrame()->time);
+            if (grid.frameAt(nearTime(frame.time)) > grid.frameAt(before)) continue;
+            frame.time = grid.nextFrameTime(before);
+            // Moved past the end, it and every later one lie outside the clip.
+            if (bounded && grid.frameAt(frame.time) > lastFrame) {
+                keyframesOutside_ += order.size() - i;
+                order.resize(i);
+                changed = true;
+                break;
             }
+            ++movedKeyframes_;
         }
     }
-    if (moved) LLOG(WARNING) << moved << " keyframes shared a frame with the one before: moved to the next frame";
-    if (!reordered) return;
-    LLOG(WARNING) << "Keyframes out of time order: sorted, transitions rebuilt between neighbours";
+    // The user is told of these with the file's other replaced values.
+    for (int i = 0; i < movedKeyframes_ + keyframesOutside_; ++i) projectfile::ValueFaults::note();
+    if (movedKeyframes_) {
+        LLOG(WARNING) << movedKeyframes_ << " keyframes shared a frame with the one before: moved to the next frame";
+    }
+    if (keyframesOutside_) LLOG(WARNING) << keyframesOutside_ << " keyframes lie outside the clip: left out";
+    if (!changed) return;
+    LLOG(WARNING) << "Keyframes out of time order or left out: transitions rebuilt between neighbours";
     QVector<TransitionKeyFrame> sorted;
     sorted.reserve(order.size());
     // Copied by construction: each keeps its shared pose.
     for (int i : order) sorted.append(TransitionKeyFrame(keyframes_[i]));
     // A neighbour pair keeps the easing of a stored transition between the two, in either order.
+    QHash<QString, int> easings;
+    for (const Transition& transition : transitions_) {
+        if (!easings.contains(transition.connection())) easings.insert(transition.connection(), transition.easing());
+    }
     QVector<Transition> transitions;
     for (int i = 0; i + 1 < sorted.size(); ++i) {
         const QString earlier = sorted[i].name();
         const QString later = sorted[i + 1].name();
-        int found = indexOfTransition(earlier + "-" + later);
-        if (found < 0) found = indexOfTransition(later + "-" + earlier);
-        transitions.append(Transition(earlier + "-" + later, found < 0 ? 0 : transitions_[found].easing()));
+        const auto forward = easings.constFind(earlier + "-" + later);
+        const auto backward = easings.constFind(later + "-" + earlier);
+        const int easing = forward != easings.constEnd() ? *forward : backward != easings.constEnd() ? *backward : 0;
+        transitions.append(Transition(earlier + "-" + later, easing));
     }
     keyframes_ = sorted;
     transitions_ = transitions;

@@ -84,6 +84,19 @@ public:
     // The frame rate of the media the keyframes belong to, which a reading spaces them by; 0 for
     // none known.
     void setFrameRate(double frameRate) { frameRate_ = frameRate; }
+    // The media's duration: a reading keeps the keyframes that lie on the clip, on frames 0 to the
+    // one at its end. Negative for none known, when a reading keeps them wherever they lie.
+    void setMediaDuration(int64_t durationMs) { durationMs_ = durationMs; }
+    // The most keyframes a reading keeps: one a frame of the clip, and never more than
+    // kMaxKeyframes, whatever a file claims.
+    static constexpr int kMaxKeyframes = 1 << 16;
+    int capacity() const;
+    // What the last reading changed: keyframes moved to a frame of their own, and keyframes left
+    // out for lying outside the clip (before its start or past its end, also once moved).
+    int movedKeyframes() const { return movedKeyframes_; }
+    int keyframesOutside() const { return keyframesOutside_; }
+    // Keyframes a reading of the file's text left out before this model saw them.
+    void setKeyframesLeftOut(int count) { leftOut_ = count; }
 
     void setContent(const QVector<Transition>& transitions, const QVector<TransitionKeyFrame>& keyframes);
     void clear();
@@ -96,13 +109,18 @@ private:
     int indexOfTransition(const QString& connection) const;
     // Names a file may carry that the program never writes, logged once per reading.
     void warnAboutNames() const;
-    // A file may list its keyframes out of time order or on one frame: sorted, each moved to a
-    // frame of its own, and the transitions joined between the new neighbours.
+    // A file may list its keyframes out of time order, on one frame or outside the clip: sorted,
+    // each moved to a frame of its own, those outside the clip left out, and the transitions
+    // joined between the new neighbours. Each change counts as a replaced value.
     void putInTimeOrder();
 
     QVector<Transition> transitions_;
     QVector<TransitionKeyFrame> keyframes_;
     double frameRate_ = 0;
+    int64_t durationMs_ = -1;
+    int movedKeyframes_ = 0;
+    int keyframesOutside_ = 0;
+    int leftOut_ = 0;
 };
 
 }  // namespace studio

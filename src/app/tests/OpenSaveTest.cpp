@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "DescriptorsExhausted.h"
+#include "FileRightsGivenUp.h"
 #include "QtTestEnvironment.h"
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
@@ -574,44 +575,253 @@ TEST_F(OpenSaveTest, AProjectThatCannotBeOpenedIsToldStaysByteForByteAndNoSaveWr
     window->setWindowModified(false);
 }
 
-TEST_F(OpenSaveTest, AnAutosaveCopyOfANewerVersionIsKeptAndNotWrittenOver) {
+// A project out of reach by its file's mode or by its folder's: the same box, and no save writes
+// over it.
+struct OutOfReach {
+    const char* name;
+    bool folder;  // the folder loses its search right, else the file every right
+};
+const OutOfReach kOutOfReach[] = {{"file of mode 000", false}, {"folder of mode 644", true}};
+
+// Takes the rights away while it lives, and gives the mode back as it was. The window's thread
+// obeys file modes from then on.
+class ProjectOutOfReach {
+public:
+    ProjectOutOfReach(const OutOfReach& how, const QString& project)
+        : path(how.folder ? QFileInfo(project).path() : project), before(QFile::permissions(path)) {
+        QFile::setPermissions(path, how.folder ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                               : QFileDevice::Permissions());
+        rightsGivenUp = vel_testing::GiveUpFileRights();
+    }
+    ~ProjectOutOfReach() { QFile::setPermissions(path, before); }
+    bool rightsGivenUp = false;
+
+private:
+    QString path;
+    QFileDevice::Permissions before;
+};
+
+TEST_F(OpenSaveTest, AProjectOutOfReachByItsFileOrItsFolderGetsOneBoxAndNoSaveWritesOverIt) {
+    for (const OutOfReach& row : kOutOfReach) {
+        SCOPED_TRACE(row.name);
+        const QString clip = generated(folder.filePath(row.name), true);
+        ASSERT_FALSE(clip.isEmpty());
+        const QString project = studio::ProjectManager::projectFileOf(clip);
+        ASSERT_TRUE(saveTrimmed(clip, 300, project));
+        const QByteArray bytes = contentOf(project);
+        {
+            ProjectOutOfReach away(row, project);
+            ASSERT_TRUE(away.rightsGivenUp);
+            AnswerEach answers({"OK"});
+            open(clip);
+            ASSERT_EQ(answers.shown, 1) << answers.texts.join(" / ").toStdString();
+            EXPECT_EQ(answers.texts.value(0), "The project file " + project +
+                                                  " could not be opened: Permission denied\nThe file opens without "
+                                                  "its edits, and no save writes over that project.");
+            EXPECT_EQ(app()->currentFile(), clip);
+            EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 0);
+        }
+        trim(450);
+        action(*window, "action_save_file")->trigger();
+        EXPECT_EQ(status(*window), "Failed to save project for " + clip) << "kept once its mode is back";
+        EXPECT_TRUE(window->isWindowModified());
+        EXPECT_EQ(contentOf(project), bytes);
+        window->setWindowModified(false);
+        window.reset();
+        resetStudioState();
+    }
+}
+
+// Quitting with edits that cannot be saved: the failure is told with its reason, and the edits can
+// still be dropped to quit.
+TEST_F(OpenSaveTest, ASaveAtQuitThatFailsSaysWhyAndStillOffersDiscard) {
     const QString clip = generated(folder.filePath("clip"), true);
     ASSERT_FALSE(clip.isEmpty());
-    ASSERT_TRUE(saveTrimmed(clip, 300, studio::ProjectManager::projectFileOf(clip)));
-    const QString copy = temporaryOf(clip);
-    QByteArray newer = contentOf(studio::ProjectManager::projectFileOf(clip));
-    newer.replace("project version=\"1.0.0\"", "project version=\"1.2.0\"");
-    ASSERT_TRUE(newer.contains("1.2.0"));
-    ASSERT_TRUE(writeContent(copy, newer));
-
-    shown();
+    const QString project = studio::ProjectManager::projectFileOf(clip);
+    ASSERT_TRUE(saveTrimmed(clip, 300, project));
+    const QByteArray bytes = contentOf(project);
     {
-        AnswerEach answers({"OK", "OK"});
-        window->openFiles(clip);
+        ProjectOutOfReach away(kOutOfReach[1], project);
+        AnswerEach told({"OK"});
+        open(clip);
+        ASSERT_EQ(told.shown, 1);
+    }
+    trim(450);
+    {
+        // Cancel keeps the window and the edits.
+        AnswerEach answers({"Save", "Cancel"});
+        action(*window, "action_exit")->trigger();
         ASSERT_EQ(answers.shown, 2) << answers.texts.join(" / ").toStdString();
-        EXPECT_EQ(answers.texts.value(1), "The autosave copy " + copy +
-                                              " was written by another version of the program. It is kept as it is; "
-                                              "the saved project is used instead.");
+        EXPECT_EQ(answers.texts.value(1),
+                  "The project of " + clip + " could not be saved: it could not be read when the file was opened, "
+                  "and is kept as it is\nDiscard the changes, or cancel to keep them.");
+        EXPECT_TRUE(answers.responder.answered()) << answers.responder.error().toStdString();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isWindowModified());
     }
-    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 300);
-    EXPECT_FALSE(window->isWindowModified());
-    EXPECT_EQ(contentOf(copy), newer);
-    EXPECT_FALSE(QFile::exists(copy + ".damaged"));
-
-    // Edited, autosaved, saved and discarded: the newer copy is never written over or removed.
-    trim(500);
     {
-        AnswerEach answers({"OK"});
-        autoSaveTick(*window);
-        EXPECT_EQ(answers.shown, 1) << "the autosave is told that it could not keep the edits";
+        // Quitting ends the application's loop; unlike a local one, it lets later loops run again.
+        AnswerEach answers({"Save", "Discard"});
+        QTimer::singleShot(0, window.get(), [&] { action(*window, "action_exit")->trigger(); });
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        ASSERT_EQ(answers.shown, 2) << answers.texts.join(" / ").toStdString();
+        EXPECT_TRUE(answers.responder.answered()) << answers.responder.error().toStdString();
+        EXPECT_FALSE(window->isVisible());
     }
+    EXPECT_EQ(contentOf(project), bytes);
+}
+
+// A copy this session cannot read is never written over or removed, and stops no autosave: the
+// session's edits go beside it, where the next start finds them.
+TEST_F(OpenSaveTest, AnAutosaveCopyThisSessionCannotReadIsKeptAndItsEditsAreAutosavedBeside) {
+    const struct {
+        const char* name;
+        bool unopenable;  // else of a newer version
+        const char* told;
+    } rows[] = {
+        {"newer version", false,
+         " was written by another version of the program. It is kept as it is; the saved project is used instead."},
+        {"cannot be opened", true,
+         " could not be opened: Permission denied\nIt is kept as it is; the saved project is used instead."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString clip = generated(folder.filePath(row.name), true);
+        ASSERT_FALSE(clip.isEmpty());
+        ASSERT_TRUE(saveTrimmed(clip, 300, studio::ProjectManager::projectFileOf(clip)));
+        const QString copy = temporaryOf(clip);
+        QByteArray kept = contentOf(studio::ProjectManager::projectFileOf(clip));
+        if (!row.unopenable) kept.replace("project version=\"1.0.0\"", "project version=\"1.2.0\"");
+        ASSERT_TRUE(writeContent(copy, kept));
+        if (row.unopenable) {
+            ASSERT_TRUE(QFile::setPermissions(copy, QFileDevice::Permissions()));
+            ASSERT_TRUE(vel_testing::GiveUpFileRights());
+        }
+
+        shown();
+        {
+            AnswerEach answers({"OK", "OK"});
+            window->openFiles(clip);
+            ASSERT_EQ(answers.shown, 2) << answers.texts.join(" / ").toStdString();
+            EXPECT_EQ(answers.texts.value(1), "The autosave copy " + copy + row.told);
+        }
+        EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 300);
+        EXPECT_FALSE(window->isWindowModified());
+        EXPECT_FALSE(QFile::exists(copy + ".damaged"));
+
+        // The session's edits are autosaved beside the kept copy, without a word.
+        const QString beside = copy + ".2";
+        trim(500);
+        {
+            AnswerEach none({});
+            autoSaveTick(*window);
+            EXPECT_EQ(none.shown, 0) << none.texts.join(" / ").toStdString();
+        }
+        studio::ProjectSettings autosaved;
+        ASSERT_EQ(autosaved.load(beside), studio::ProjectSettings::Read);
+        EXPECT_EQ(autosaved.timeline().trimStart(), 500);
+
+        // After a crash the next start offers them.
+        window->setWindowModified(false);
+        window.reset();
+        app()->projectManager()->removeAllProjects();
+        {
+            AnswerEach answers({"OK", "OK"});
+            open(clip);
+            ASSERT_EQ(answers.shown, 2) << answers.texts.join(" / ").toStdString();
+            EXPECT_EQ(answers.texts.value(1), "The autosave copy " + copy + row.told);
+        }
+        EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 500);
+        EXPECT_TRUE(window->isWindowModified());
+
+        // Saved and discarded: this session's copy goes, the kept one stays as it was.
+        action(*window, "action_save_file")->trigger();
+        EXPECT_EQ(status(*window), clip + " saved");
+        EXPECT_FALSE(QFile::exists(beside));
+        trim(600);
+        ModalBoxResponder discard;
+        discard.arm("Discard");
+        EXPECT_TRUE(window->maybeSave());
+        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(contentOf(copy), kept);
+        window.reset();
+        resetStudioState();
+    }
+}
+
+// The project could not be read when its autosave copy was made: restoring that copy would replace
+// the saved edits with ones that never held them, which the question says, and the saved project
+// is kept aside first.
+TEST_F(OpenSaveTest, AnAutosaveCopyMadeWithoutItsProjectSaysSoAndTheSavedProjectIsKeptAside) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString project = studio::ProjectManager::projectFileOf(clip);
+    ASSERT_TRUE(saveTrimmed(clip, 933, project));
+    const QByteArray bytes = contentOf(project);
+    {
+        ProjectOutOfReach away(kOutOfReach[0], project);
+        AnswerEach told({"OK"});
+        open(clip);
+        ASSERT_EQ(told.shown, 1);
+    }
+    app()->currentProject()->timeline().setTrimEnd(2500);
+    studio::MainWindowAccessor::instance().setModified(true);
+    autoSaveTick(*window);
+    ASSERT_TRUE(QFile::exists(temporaryOf(clip)));
+    window->setWindowModified(false);
+    window.reset();
+    app()->projectManager()->removeAllProjects();
+
+    AnswerEach answers({"OK", "OK"});
+    open(clip);
+    ASSERT_EQ(answers.shown, 2) << answers.texts.join(" / ").toStdString();
+    EXPECT_EQ(answers.texts.value(0), "Detected temporary project file.\nDo you want to restore?\n\nThe autosave copy "
+                                      "was made while the project file " + project + " could not be read, and holds "
+                                      "none of the edits saved there. Restoring it keeps that project file aside.");
+    EXPECT_EQ(answers.texts.value(1), "The project file " + project + " was kept as " + project +
+                                          ".saved before the autosave copy replaced its edits.");
+    EXPECT_EQ(app()->currentProject()->timeline().trimEnd(), 2500);
     action(*window, "action_save_file")->trigger();
     EXPECT_EQ(status(*window), clip + " saved");
-    trim(600);
-    ModalBoxResponder discard;
-    discard.arm("Discard");
-    EXPECT_TRUE(window->maybeSave());
-    EXPECT_EQ(contentOf(copy), newer);
+    EXPECT_EQ(contentOf(project + ".saved"), bytes);
+}
+
+// Keyframes that crowd one frame or lie past the clip's end, a thousand more than its six frames
+// hold: the user is told how many were moved and left out, and the file stays as it is until a
+// save, with a copy kept aside.
+TEST_F(OpenSaveTest, KeyframesMovedOrLeftOutOfTheClipAreToldAndTheFileStaysUntilASave) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString project = studio::ProjectManager::projectFileOf(clip);
+    {
+        studio::ProjectSettings settings;
+        settings.setSource(clip);
+        QVector<int64_t> times{100, 100, 2000};
+        times.insert(times.size(), 1000, 300);
+        for (int i = 0; i < times.size(); ++i) {
+            auto frame = std::make_shared<studio::KeyFrame>();
+            frame->time = times[i];
+            settings.timeline().recording().addKeyframe(studio::TransitionKeyFrame(QString("point%1").arg(i), frame));
+        }
+        ASSERT_TRUE(settings.save(project));
+    }
+    const QByteArray bytes = contentOf(project);
+
+    AnswerEach answers({"OK"});
+    open(clip);
+    ASSERT_EQ(answers.shown, 1) << answers.texts.join(" / ").toStdString();
+    EXPECT_EQ(answers.texts.value(0), "Some values of the project file " + project +
+                                          " could not be read and were reset.\n3 keyframes shared a frame with the "
+                                          "one before and were moved to the next frame.\n998 keyframes lay outside "
+                                          "the clip and were left out.\nThe damaged file was kept as " + project +
+                                          ".damaged.");
+    QStringList times;
+    for (const auto& keyframe : app()->currentProject()->timeline().recording().keyframes())
+        times << QString::number(keyframe.keyFrame()->time);
+    EXPECT_EQ(times.join(","), "100,200,300,400,500");
+    EXPECT_EQ(contentOf(project), bytes);
+    EXPECT_EQ(contentOf(project + ".damaged"), bytes);
 }
 
 TEST_F(OpenSaveTest, EveryRestoredFileOfAnImportIsSavedOrDiscardedAndTheNextStartAsksNothing) {
@@ -733,11 +943,13 @@ TEST_F(OpenSaveTest, FailedSaveKeepsTheEditsAndClosingAsksAgain) {
         EXPECT_TRUE(w.isVisible());
     }
     {
-        // Save that fails again keeps the window open too.
-        ModalBoxResponder responder;
-        responder.arm("Save");
+        // Save that fails again is told, and Cancel keeps the window open too.
+        AnswerEach answers({"Save", "Cancel"});
         EXPECT_FALSE(w.close());
-        EXPECT_TRUE(responder.answered()) << responder.error().toStdString();
+        EXPECT_EQ(answers.shown, 2) << answers.texts.join(" / ").toStdString();
+        EXPECT_TRUE(answers.texts.value(1).startsWith("The project of " + clip + " could not be saved: "))
+            << answers.texts.value(1).toStdString();
+        EXPECT_TRUE(answers.responder.answered()) << answers.responder.error().toStdString();
         EXPECT_TRUE(QFile::exists(copy));
     }
     {
@@ -1082,3 +1294,37 @@ TEST_F(OpenSaveTest, RecentFileEntryImportsItsFileOrWarnsWhenItIsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The descriptors this process holds, with what each names.
+QStringList openDescriptors() {
+    QStringList found;
+    const QDir fds("/proc/self/fd");
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        found << fd + " " + QFile::symLinkTarget(fds.filePath(fd));
+    return found;
+}
+
+}  // namespace
+
+TEST_F(OpenSaveTest, OpeningAndClosingAClipAgainAndAgainKeepsNoDescriptors) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    shown();
+    const auto cycle = [&] {
+        vel_testing::openInWindow(*window, clip, true);
+        action(*window, "action_close_file")->trigger();
+        ASSERT_TRUE(listedFootage(*window).isEmpty());
+    };
+    // The first cycles start the pools and caches that live as long as the program.
+    for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+    const QStringList before = openDescriptors();
+    for (int i = 0; i < 25; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+    const QStringList after = openDescriptors();
+    QStringList added;
+    for (const QString& fd : after) {
+        if (!before.contains(fd)) added << fd;
+    }
+    EXPECT_LE(after.size(), before.size()) << added.join(", ").toStdString();
+}

@@ -9,7 +9,15 @@
 #include "models/ProjectSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Half the inputs are read for a clip of 1 s at 10 fps, which holds 11 keyframes: the cut
+    // of long lists and the keyframes past the end are read too.
+    const auto forClip = [size](studio::ProjectSettings& settings) {
+        if (size % 2 == 0) return;
+        settings.timeline().recording().setFrameRate(10);
+        settings.timeline().recording().setMediaDuration(1000);
+    };
     studio::ProjectSettings first;
+    forClip(first);
     QBuffer input;
     input.setData(reinterpret_cast<const char*>(data), int(size));
     input.open(QIODevice::ReadOnly);
@@ -20,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first.serialize(&written);
     written.open(QIODevice::ReadOnly);
     studio::ProjectSettings second;
+    forClip(second);
     const int result = second.deserialize(&written);
     const QStringList before = vel_testing::describe(first);
     const QStringList after = vel_testing::describe(second);

@@ -39,8 +39,15 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+// The full project with its keyframes on the half-second clips of these tests, where a reading
+// keeps them as they are.
+QByteArray fullProject() {
+    return readFile(PROJECT_FILES_DIR "/full.velprj").replace("time=\"1500\"", "time=\"100\"").replace(
+        "time=\"4000\"", "time=\"400\"");
+}
+
 QByteArray withVersion(const QString& version) {
-    QByteArray bytes = readFile(PROJECT_FILES_DIR "/full.velprj");
+    QByteArray bytes = fullProject();
     return bytes.replace("project version=\"1.0.0\"", "project version=\"" + version.toUtf8() + "\"");
 }
 
@@ -100,7 +107,7 @@ TEST_F(ProjectManagerTest, LoadingDerivesSettingsAndReadsTheProjectFile) {
     EXPECT_FALSE(QFileInfo::exists(projectFile(fresh)));
 
     const QString saved = media("saved.mp4");
-    writeFile(projectFile(saved), readFile(PROJECT_FILES_DIR "/full.velprj"));
+    writeFile(projectFile(saved), fullProject());
     EXPECT_EQ(manager_.getProject(saved)->timeline().trimStart(), 1500);
     EXPECT_EQ(manager_.getProject(saved)->timeline().recording().keyframes().size(), 2);
 
@@ -137,7 +144,7 @@ TEST_F(ProjectManagerTest, SavingWritesOnlyTheMediasOwnProjectFile) {
 
     // A project whose meta source points elsewhere keeps it as text and saves only to its own path.
     const QString clip = media("clip.mp4");
-    QByteArray bytes = readFile(PROJECT_FILES_DIR "/full.velprj");
+    QByteArray bytes = fullProject();
     bytes.replace("source=\"/footage/VID_0001.velv\"", "source=\"../../x\"");
     writeFile(projectFile(clip), bytes);
     const QString projects = QFileInfo(projectFile(clip)).absolutePath();
@@ -242,7 +249,7 @@ const ProjectDamage kProjectDamages[] = {
 };
 
 TEST_F(ProjectManagerTest, ADamagedProjectIsReportedAndSetAsideBeforeASaveOverwritesIt) {
-    const QByteArray whole = readFile(PROJECT_FILES_DIR "/full.velprj");
+    const QByteArray whole = fullProject();
     for (const ProjectDamage& row : kProjectDamages) {
         SCOPED_TRACE(row.name);
         const QString clip = media(QString("clip %1.mp4").arg(row.name));
@@ -310,7 +317,7 @@ TEST_F(ProjectManagerTest, ADamagedProjectIsReportedAndSetAsideBeforeASaveOverwr
 }
 
 TEST_F(ProjectManagerTest, AProjectThatCannotBeOpenedStaysAsItIsAndNoSaveWritesOverIt) {
-    const QByteArray whole = readFile(PROJECT_FILES_DIR "/full.velprj");
+    const QByteArray whole = fullProject();
     const QString clip = media("clip.mp4");
     const QString project = projectFile(clip);
     writeFile(project, whole);
@@ -461,7 +468,7 @@ TEST_F(ProjectManagerTest, AProjectFileNamedAfterTheFileAloneOpensOnlyForTheFile
     const QString named = PathResolver::projectFilePath(owner);
     ASSERT_EQ(named, PathResolver::projectFilePath(other));
     const auto recordedFor = [&](const QString& source) {
-        QByteArray bytes = readFile(PROJECT_FILES_DIR "/full.velprj");
+        QByteArray bytes = fullProject();
         return bytes.replace("source=\"/footage/VID_0001.velv\"", "source=\"" + source.toUtf8() + "\"");
     };
     writeFile(named, recordedFor(owner));
