@@ -168,17 +168,23 @@ TEST_F(DamagedInputTest, CraftedSampleTimesCostNoMoreThanTheClip) {
     const struct {
         const char* what;
         std::function<int64_t(size_t, size_t, int64_t)> time;
+        const char* said;  // in the line of a tool that finishes; empty: any
     } cases[] = {
         {"four just above 2^63, the rest from 2^62",
          [&](size_t i, size_t, int64_t t) {
              if (i == 0) first = t;
              return i < 4 ? kBottom + int64_t(i) : (int64_t(1) << 62) + (t - first);
-         }},
+         },
+         ""},
         {"near the top, a 2 s hole before the last dozen",
          [](size_t i, size_t n, int64_t) {
              const int64_t fromHole = int64_t(i) - int64_t(n - 12);
              return kTop - 200 + 2 * fromHole - (fromHole < 0 ? 2000 : 0);
-         }},
+         },
+         ""},
+        // A zeroed sector at the head of the block: the clip is stabilised from the rest.
+        {"three samples at time 0 at the head", [](size_t i, size_t, int64_t t) { return i < 3 ? 0 : t; },
+         "from the start to "},
     };
     for (size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].what);
@@ -200,7 +206,11 @@ TEST_F(DamagedInputTest, CraftedSampleTimesCostNoMoreThanTheClip) {
             if (run.exitCode == 0) {
                 EXPECT_NE(run.err.find(name + ": motion data of " + clip.string() + " is damaged"), std::string::npos)
                     << run.err;
+                EXPECT_NE(run.err.find(cases[k].said), std::string::npos) << run.err;
                 EXPECT_TRUE(fs::exists(out));
+                if (*cases[k].said != 0) {
+                    EXPECT_EQ(run.out.find("stabilizer=none"), std::string::npos) << run.out;
+                }
             }
         }
     }
