@@ -42,9 +42,9 @@ TEST(VelmoCameraTest, VideoTimingAndRowByRowDrawingFollowTheCamera) {
     EXPECT_TRUE(VelmoCamera::DrawnRowByRow(nullptr));
 }
 
-// The timing rule and the drawing are the records' own: a NaN frame rate, or none, takes the
-// slowest band; a camera without timing keeps what it is given.
-TEST(VelmoCameraTest, TimingBandsAndDrawingAreFieldsOfTheRecord) {
+// The timing rule is the records' own: a NaN frame rate, or none, takes the slowest band; a camera
+// without timing keeps what it is given.
+TEST(VelmoCameraTest, TimingBandsAreFieldsOfTheRecord) {
     const VelmoCamera* arc2 = VelmoCamera::CameraByName("Velmora Arc2");
     ASSERT_NE(arc2, nullptr);
     for (double fps : {0.0, -5.0, std::nan("")}) {
@@ -57,14 +57,6 @@ TEST(VelmoCameraTest, TimingBandsAndDrawingAreFieldsOfTheRecord) {
     EXPECT_FALSE(VelmoCamera::CameraByName("Velmora Dot")->FixedVideoTiming(60.0, delay, sweep));
     EXPECT_EQ(delay, 1.0f);
     EXPECT_EQ(sweep, 2.0f);
-    const std::pair<const char*, bool> drawn[] = {
-        {"Velmora Arc2", true},    {"Velmora ARC", true}, {"Velmora Mica", false}, {"Velmora KITE", true},
-        {"Velmora Mica S", false}, {"Velmora Dot", true}, {"Velmora Wisp", false}, {"Velmora 4K", true},
-    };
-    for (const auto& [name, rowByRow] : drawn) {
-        EXPECT_EQ(VelmoCamera::DrawnRowByRow(VelmoCamera::CameraByName(name)), rowByRow) << name;
-    }
-    EXPECT_TRUE(VelmoCamera::DrawnRowByRow(nullptr));
 }
 
 TEST(VelmoCameraTest, CameraRecordsHoldTheGeneratorsNumbers) {

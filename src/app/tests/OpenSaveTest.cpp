@@ -506,7 +506,7 @@ TEST_F(OpenSaveTest, AnAutosaveThatFailsIsToldOnceWithTheReason) {
     trim(100);
     {
         // The settings' own pending changes go out first: the full disk is the autosave's.
-        QCoreApplication::processEvents();
+        studio::WorkspaceSettings::instance()->sync();
         AnswerEach answers({"OK", "OK"});
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit before{};

@@ -4,12 +4,14 @@
 
 
 #include "Core/private/qt/qtPlatform.h"
+#include "DialogsLeftBehind.h"
 #include "TestHome.h"
 #include "app/StudioApplication.h"
 
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(studio);
     ::testing::InitGoogleTest(&argc, argv);
+    vel_testing::AddDialogsLeftBehindCheck();
     vel_testing::TestHome home;
     Oryol::PlatformPreSetup();
     int code = 0;

@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "Core/private/qt/qtPlatform.h"
+#include "DialogsLeftBehind.h"
 #include "TestHome.h"
 #include "app/StudioApplication.h"
 #include "utilities/helpers.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(studio);
     ::testing::InitGoogleTest(&argc, argv);
+    vel_testing::AddDialogsLeftBehindCheck();
     vel_testing::TestHome home;
     Oryol::PlatformPreSetup();
     int code = 0;

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "QtTestEnvironment.h"
+#include "DialogsLeftBehind.h"
 #include "TestHome.h"
 
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(studio);
     ::testing::InitGoogleTest(&argc, argv);
+    vel_testing::AddDialogsLeftBehindCheck();
     vel_testing::TestHome home;
     QCoreApplication::setOrganizationName("Velmora");
     QCoreApplication::setApplicationName("Velmora Studio window tests");
