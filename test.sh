@@ -29,11 +29,10 @@ under_display() {
   xvfb-run -a -f "$XAUTH_FILE" -e "$XVFB_LOG" -s "-screen 0 1920x1080x24 +extension GLX -noreset" "$@"
 }
 
-# A sanitized build runs several times slower than the normal one: its tests get a bound that fits.
-TIMEOUT=300
-if grep -q '^SANITIZE:STRING=..*' "$BUILD_DIR/CMakeCache.txt"; then
-  TIMEOUT=900
-fi
+# A sanitized build runs several times slower than the normal one: its tests get the plain bound
+# times the slowdown the build states for its sanitizer.
+SLOWDOWN=$(sed -n 's/^VEL_TEST_SLOWDOWN:INTERNAL=\([0-9][0-9]*\)$/\1/p' "$BUILD_DIR/CMakeCache.txt")
+TIMEOUT=$((300 * ${SLOWDOWN:-1}))
 
 status=0
 under_display ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout "$TIMEOUT" --no-tests=error \

@@ -33,12 +33,8 @@ namespace vel_testing {
 
 inline studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
 inline const QString kApp = QStringLiteral("Velmora Studio for ARC X");
-// Only a hung export reaches it; a sanitized build runs several times slower, as its test bound says.
-#ifdef VEL_SANITIZED
-constexpr int kExportDeadlineMs = 540000;
-#else
-constexpr int kExportDeadlineMs = 180000;
-#endif
+// Only a hung export reaches it; a sanitized build runs as many times slower as its test bound says.
+constexpr int kExportDeadlineMs = 180000 * VEL_TEST_SLOWDOWN;
 
 // Answers the modal dialogs a command opens, in their order. A step clicks the button of its
 // caption, or hands the dialog to a function that fills it and closes it itself. A dialog beyond

@@ -348,6 +348,9 @@ TEST_F(ContainerExportTest, InAGroupWithAFourCoreQuotaAndAThreeGigabyteLimit) {
 // finishes within it, or ends with one line that says memory ran out; either way nothing but a
 // whole output is left in the folder.
 TEST_F(ContainerExportTest, UnderAnAddressSpaceLimitTheExportFinishesOrSaysMemoryRanOut) {
+#ifdef VEL_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory takes terabytes of address space";
+#endif
     struct Case {
         int64_t limitMib;
         const char* size;
