@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "ProcessStatus.h"
@@ -24,6 +25,13 @@ constexpr double kGoalMb = 1024;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The processor time of this process: on a loaded machine the wall time tells little.
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // The peak resident size starts again from the present one.
@@ -82,8 +90,9 @@ Input& input() {
 }
 
 // The reference: every element of the same file read by a plain stream reader, nothing kept.
-double plainRead(const QString& path) {
+double plainRead(const QString& path, double* cpu) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds();
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&file);
@@ -92,15 +101,16 @@ double plainRead(const QString& path) {
         if (reader.readNext() == QXmlStreamReader::StartElement) ++elements;
     }
     benchmark::DoNotOptimize(elements);
+    *cpu += cpuSeconds() - cpuStart;
     return secondsSince(start);
 }
 
 void BM_OpenAMillionKeyframesOnAFiveSecondClip(benchmark::State& state) {
     Input& in = input();
-    double openTotal = 0, plainTotal = 0, peakMb = 0;
+    double openTotal = 0, plainTotal = 0, peakMb = 0, openCpu = 0, plainCpu = 0;
     int kept = 0, moved = 0, outside = 0;
     for (auto _ : state) {
-        plainTotal += plainRead(in.project);
+        plainTotal += plainRead(in.project, &plainCpu);
         // The file is copied aside on opening; each run makes its copy anew.
         for (const QString& name : QDir(QFileInfo(in.project).path()).entryList({"*.damaged*"}, QDir::Files))
             QFile::remove(QFileInfo(in.project).path() + "/" + name);
@@ -108,7 +118,9 @@ void BM_OpenAMillionKeyframesOnAFiveSecondClip(benchmark::State& state) {
         const int64_t before = vel_testing::ProcessStatusKb("VmRSS");
         resetPeak();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
         manager.loadProject(in.clip);
+        openCpu += cpuSeconds() - cpuStart;
         const double seconds = secondsSince(start);
         state.SetIterationTime(seconds);
         openTotal += seconds;
@@ -123,6 +135,9 @@ void BM_OpenAMillionKeyframesOnAFiveSecondClip(benchmark::State& state) {
     state.counters["open_s"] = openTotal / runs;
     state.counters["plain_read_s"] = plainTotal / runs;
     state.counters["ratio_to_plain_read"] = openTotal / plainTotal;
+    state.counters["open_cpu_s"] = openCpu / runs;
+    state.counters["plain_read_cpu_s"] = plainCpu / runs;
+    state.counters["cpu_ratio_to_plain_read"] = openCpu / plainCpu;
     state.counters["goal_s"] = kGoalSeconds;
     state.counters["peak_mb_over_start"] = peakMb;
     state.counters["goal_mb"] = kGoalMb;

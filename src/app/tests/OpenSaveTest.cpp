@@ -1309,11 +1309,23 @@ QStringList openDescriptors() {
 }  // namespace
 
 TEST_F(OpenSaveTest, OpeningAndClosingAClipAgainAndAgainKeepsNoDescriptors) {
-    const QString clip = generated(folder.filePath("clip"), true);
+    // A clip with sound: the player opens the audio device too.
+    vel_testing::FootageConfig config;
+    config.width = 320;
+    config.height = 160;
+    config.duration = 1;
+    config.fps = 10;
+    const QString clip = generatedFrom(folder.filePath("clip"), true, config);
     ASSERT_FALSE(clip.isEmpty());
     shown();
+    int n = 0;
     const auto cycle = [&] {
-        vel_testing::openInWindow(*window, clip, true);
+        // Closed once it plays, and at once.
+        if (n++ % 2 == 0) {
+            vel_testing::openInWindow(*window, clip, true);
+        } else {
+            window->openFiles(clip);
+        }
         action(*window, "action_close_file")->trigger();
         ASSERT_TRUE(listedFootage(*window).isEmpty());
     };

@@ -1896,6 +1896,40 @@ They would be lost if the program ended now. Save the project to keep them.</sou
         <translation>%1 的编辑无法保存到其自动保存副本 %2：%3
 如果程序此时结束，这些编辑将丢失。请保存项目以保留它们。</translation>
     </message>
+    <message>
+        <source>The autosave copy was made while the project file %1 could not be read, and holds none of the edits saved there. Restoring it keeps that project file aside.</source>
+        <translation>此自动保存副本是在项目文件 %1 无法读取时生成的，不包含其中已保存的编辑。恢复时会将该项目文件另存保留。</translation>
+    </message>
+    <message>
+        <source>The project file %1 could not be kept aside, so the autosave copy was not restored. The saved project is used.</source>
+        <translation>项目文件 %1 无法另存保留，因此未恢复自动保存副本。将使用已保存的项目。</translation>
+    </message>
+    <message>
+        <source>The project file %1 was kept as %2 before the autosave copy replaced its edits.</source>
+        <translation>在自动保存副本替换其编辑之前，项目文件 %1 已保留为 %2。</translation>
+    </message>
+    <message>
+        <source>%1 keyframes shared a frame with the one before and were moved to the next frame.</source>
+        <translation>%1 个关键帧与前一个关键帧处于同一帧，已移至下一帧。</translation>
+    </message>
+    <message>
+        <source>%1 keyframes lay outside the clip and were left out.</source>
+        <translation>%1 个关键帧位于片段之外，已略去。</translation>
+    </message>
+    <message>
+        <source>every autosave name holds a copy that is kept</source>
+        <translation>所有自动保存名称都已被保留的副本占用</translation>
+    </message>
+    <message>
+        <source>the project file could not be written</source>
+        <translation>无法写入项目文件</translation>
+    </message>
+    <message>
+        <source>The project of %1 could not be saved: %2
+Discard the changes, or cancel to keep them.</source>
+        <translation>无法保存 %1 的项目：%2
+放弃更改，或取消以保留更改。</translation>
+    </message>
 </context>
 <context>
     <name>studio::VideoExportSettings</name>
