@@ -324,7 +324,8 @@ QStringList NotedTemporaries() {
     const QDir notes(studio::ExportRecord::folder());
     for (const QString& name : notes.entryList(QDir::Files)) {
         QFile file(notes.filePath(name));
-        if (file.open(QIODevice::ReadOnly)) noted << QString::fromUtf8(file.readAll());
+        // The path is the note's first line; the writer's boot and machine follow.
+        if (file.open(QIODevice::ReadOnly)) noted << QString::fromUtf8(file.readAll()).section('\n', 0, 0);
     }
     return noted;
 }
