@@ -152,42 +152,7 @@ TEST_F(EditCommandsTest, AKeyframeDraggedPastItsNeighbourStaysInOrderAndTheExpor
     const QString out = folder.filePath("out");
     QDir().mkpath(out);
     const QString video = out + "/captured.mp4";
-    const auto exported = [&] {
-        return QFileInfo::exists(video) && window->runningExportTasks().isEmpty() &&
-               window->pendingExportTasks().empty();
-    };
-    bool filled = false;
-    QElapsedTimer waited;
-    waited.start();
-    QTimer filler;
-    QObject::connect(&filler, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
-        if (qobject_cast<studio::ExportTasksList*>(modal)) {
-            // The task list the command shows: closed once the task is through.
-            if (exported() || waited.hasExpired(240000)) modal->close();
-            return;
-        }
-        if (modal->objectName() != "exportVideo") {
-            // Nothing else may ask: shown in the failure, and closed so the test ends.
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className() << " "
-                          << (box ? box->text().toStdString() : modal->objectName().toStdString());
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-            return;
-        }
-        modal->findChild<QLineEdit*>("outWidth")->setText("640");
-        modal->findChild<QLineEdit*>("outHeight")->setText("360");
-        modal->findChild<QLineEdit*>("fileName")->setText("captured.mp4");
-        modal->findChild<QLineEdit*>("filePath")->setText(out);
-        filled = true;
-        modal->findChild<QAbstractButton*>("videoOkButton")->click();
-    });
-    filler.start(50);
-    action("action_export")->trigger();
-    ASSERT_TRUE(filled) << "no export dialog";
-    ASSERT_TRUE(PumpUntil(exported, 240000));
-    filler.stop();
+    exportThroughWindow(video, QSize(640, 360));
 
     const std::vector<QImage> frames = decodeFrames(video, folder.filePath("frames"));
     ASSERT_GE(frames.size(), size_t(shownAt.back() / 40 + 1));
