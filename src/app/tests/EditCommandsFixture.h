@@ -37,6 +37,7 @@
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
 #include "footage/FootageGenerator.h"
+#include "footage/PictureCompare.h"
 #include "models/KeyframeModel.h"
 #include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
@@ -55,6 +56,20 @@
 #include "widgets/player/RenderingWidget.h"
 
 namespace vel_testing {
+
+// PSNR of two pictures scaled to one small size: what a person sees of them, not their pixels.
+inline double scaledPsnr(const QImage& a, const QImage& b) {
+    const QSize size(320, 180);
+    const QImage x =
+        a.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+    const QImage y =
+        b.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+    const auto mat = [](const QImage& image) {
+        return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
+                       size_t(image.bytesPerLine()));
+    };
+    return PictureCompare::Psnr(mat(x), mat(y));
+}
 
 inline studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
 inline const QString kApp = QStringLiteral("Velmora Studio for ARC X");

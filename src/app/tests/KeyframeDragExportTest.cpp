@@ -50,19 +50,6 @@ std::vector<QImage> decodeFrames(const QString& video, const QString& folder) {
     return frames;
 }
 
-double psnr(const QImage& a, const QImage& b) {
-    const QSize size(320, 180);
-    const QImage x =
-        a.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
-    const QImage y =
-        b.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
-    const auto mat = [](const QImage& image) {
-        return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
-                       size_t(image.bytesPerLine()));
-    };
-    return PictureCompare::Psnr(mat(x), mat(y));
-}
-
 TEST_F(EditCommandsTest, AKeyframeDraggedPastItsNeighbourStaysInOrderAndTheExportFollowsPlayback) {
     const Made clip = make(folder.filePath("clip"), true, [](FootageConfig& config) {
         config.width = 640;
@@ -160,13 +147,13 @@ TEST_F(EditCommandsTest, AKeyframeDraggedPastItsNeighbourStaysInOrderAndTheExpor
         SCOPED_TRACE(shownAt[i]);
         const QImage& frame = frames[size_t(shownAt[i] / 40)];
         frame.save(folder.filePath(QString("exported_%1.png").arg(shownAt[i])));
-        const double db = psnr(frame, shown[i]);
+        const double db = scaledPsnr(frame, shown[i]);
         std::cout << "[ keyframes ] export against the player at " << shownAt[i] << " ms: " << db << " dB\n";
         EXPECT_GE(db, 30.0);
     }
     // The views differ: a test of the poses, not of a still picture.
-    EXPECT_LT(psnr(shown[0], shown[2]), 20.0);
-    EXPECT_LT(psnr(shown[2], shown[3]), 20.0);
+    EXPECT_LT(scaledPsnr(shown[0], shown[2]), 20.0);
+    EXPECT_LT(scaledPsnr(shown[2], shown[3]), 20.0);
 }
 
 }  // namespace

@@ -15,19 +15,6 @@
 namespace vel_testing {
 namespace {
 
-double psnr(const QImage& a, const QImage& b) {
-    const QSize size(320, 160);
-    const QImage x =
-        a.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
-    const QImage y =
-        b.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
-    const auto mat = [](const QImage& image) {
-        return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
-                       size_t(image.bytesPerLine()));
-    };
-    return PictureCompare::Psnr(mat(x), mat(y));
-}
-
 // Both layouts of one shot of the camera: the merged file and the two lens files.
 struct Shot {
     QString merged;
@@ -115,7 +102,7 @@ TEST_P(PerLensRecordingTest, APhotoOpenedByEitherFileShowsAndExportsBothLensesAs
         ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
         const QImage pair = settledGrab();
         pair.save(folder.filePath("pair_" + QFileInfo(lens).completeBaseName() + ".png"));
-        const double db = psnr(pair, merged);
+        const double db = scaledPsnr(pair, merged);
         std::cout << "[ per-lens photo ] " << GetParam() << " against the merged photo: " << db << " dB\n";
         EXPECT_GE(db, 25.0);
     }
@@ -127,7 +114,7 @@ TEST_P(PerLensRecordingTest, APhotoOpenedByEitherFileShowsAndExportsBothLensesAs
     const QImage exportedMerged(mergedJpeg);
     ASSERT_FALSE(exportedMerged.isNull());
     EXPECT_EQ(exportedPair.size(), exportedMerged.size());
-    const double db = psnr(exportedPair, exportedMerged);
+    const double db = scaledPsnr(exportedPair, exportedMerged);
     std::cout << "[ per-lens photo ] " << GetParam() << " exported against the merged photo's export: " << db
               << " dB\n";
     EXPECT_GE(db, 25.0);
