@@ -424,11 +424,15 @@ void RunnableExporter::renderJpg() {
         }
         auto offscreen = std::make_shared<kelrender::OffscreenRender>(width, height, true);
         offscreen->Init(env->appContext, nullptr);
-        // A per-lens shot: each lens photo is a picture of its own, drawn as the pair.
+        // A per-lens shot (a square lens photo whose twin lies beside it, the cache's panorama):
+        // each lens photo is a picture of its own, drawn as the pair.
         std::vector<std::shared_ptr<kelrender::ImageAssetSource>> lenses;
-        for (const QString& file : util::PathResolver::resolveInputFileNames(params_->sourceFile)) {
-            if (!QFileInfo::exists(file)) break;
-            lenses.push_back(std::make_shared<kelrender::ImageAssetSource>(local8Bit(file)));
+        const MediaMetadata meta = MetadataCache::instance()->resolveMetadata(params_->sourceFile);
+        if (meta.isPanorama && meta.width == meta.height) {
+            for (const QString& file : util::PathResolver::resolveInputFileNames(params_->sourceFile)) {
+                if (!QFileInfo::exists(file)) break;
+                lenses.push_back(std::make_shared<kelrender::ImageAssetSource>(local8Bit(file)));
+            }
         }
         if (lenses.size() != 2) {
             lenses = {std::make_shared<kelrender::ImageAssetSource>(local8Bit(params_->sourceFile))};

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -32,6 +37,7 @@
 #include "app/StudioApplication.h"
 #include "app/VelmoraStudio.h"
 #include "footage/FootageGenerator.h"
+#include "footage/PictureCompare.h"
 #include "models/KeyframeModel.h"
 #include "models/ProjectManager.h"
 #include "models/ProjectSettings.h"
@@ -43,12 +49,27 @@
 #include "utilities/WorkspaceSettings.h"
 #include "utilities/path_resolver.h"
 #include "widgets/common/ToastWidget.h"
+#include "widgets/dialogs/ExportTasksList.h"
 #include "widgets/player/PlayerCanvas.h"
 #include "widgets/player/PlayerToolBar.h"
 #include "widgets/player/PlayerWidget.h"
 #include "widgets/player/RenderingWidget.h"
 
 namespace vel_testing {
+
+// PSNR of two pictures scaled to one small size: what a person sees of them, not their pixels.
+inline double scaledPsnr(const QImage& a, const QImage& b) {
+    const QSize size(320, 180);
+    const QImage x =
+        a.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+    const QImage y =
+        b.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+    const auto mat = [](const QImage& image) {
+        return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
+                       size_t(image.bytesPerLine()));
+    };
+    return PictureCompare::Psnr(mat(x), mat(y));
+}
 
 inline studio::StudioApplication* app() { return static_cast<studio::StudioApplication*>(qApp); }
 inline const QString kApp = QStringLiteral("Velmora Studio for ARC X");
@@ -190,6 +211,49 @@ protected:
             if (timer->interval() == 1000 && timer->isActive()) checks << timer;
         }
         return checks;
+    }
+
+    // Exports the current file through the window's export command into `file`: a clip at
+    // `videoSize`, a photo in the size its dialog offers. Any other dialog is a failure.
+    void exportThroughWindow(const QString& file, const QSize& videoSize = QSize()) {
+        const auto exported = [&] {
+            return QFileInfo::exists(file) && window->runningExportTasks().isEmpty() &&
+                   window->pendingExportTasks().empty();
+        };
+        bool filled = false;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer filler;
+        QObject::connect(&filler, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            if (qobject_cast<studio::ExportTasksList*>(modal)) {
+                // The task list the command shows: closed once the task is through.
+                if (exported() || waited.hasExpired(240000)) modal->close();
+                return;
+            }
+            const bool image = modal->objectName() == "exportImage";
+            if ((!image && modal->objectName() != "exportVideo") || filled) {
+                // Nothing else may ask: shown in the failure, and closed so the test ends.
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className() << " "
+                              << (box ? box->text().toStdString() : modal->objectName().toStdString());
+                if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                return;
+            }
+            if (!image) {
+                modal->findChild<QLineEdit*>("outWidth")->setText(QString::number(videoSize.width()));
+                modal->findChild<QLineEdit*>("outHeight")->setText(QString::number(videoSize.height()));
+            }
+            modal->findChild<QLineEdit*>("fileName")->setText(QFileInfo(file).fileName());
+            modal->findChild<QLineEdit*>("filePath")->setText(QFileInfo(file).absolutePath());
+            filled = true;
+            modal->findChild<QAbstractButton*>(image ? "imageOkButton" : "videoOkButton")->click();
+        });
+        filler.start(50);
+        action("action_export")->trigger();
+        ASSERT_TRUE(filled) << "no export dialog";
+        ASSERT_TRUE(PumpUntil(exported, 240000));
     }
 
     QTemporaryDir folder;

@@ -51,19 +51,6 @@ std::vector<QImage> decodeFrames(const QString& video, const QString& folder) {
     return frames;
 }
 
-double psnr(const QImage& a, const QImage& b) {
-    const QSize size(320, 180);
-    const QImage x =
-        a.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
-    const QImage y =
-        b.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
-    const auto mat = [](const QImage& image) {
-        return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
-                       size_t(image.bytesPerLine()));
-    };
-    return PictureCompare::Psnr(mat(x), mat(y));
-}
-
 // Where a keyframe's dot is drawn on the timeline.
 QPoint keyframeAt(studio::TimelineTracksModel* tracks, int64_t timeMs) {
     return QPoint(kPadding + int(tracks->timeMs2Position(timeMs)), kKeyframeY);
@@ -171,42 +158,7 @@ TEST_F(EditCommandsTest, AKeyframeDraggedPastItsNeighbourStaysInOrderAndTheExpor
     const QString out = folder.filePath("out");
     QDir().mkpath(out);
     const QString video = out + "/captured.mp4";
-    const auto exported = [&] {
-        return QFileInfo::exists(video) && window->runningExportTasks().isEmpty() &&
-               window->pendingExportTasks().empty();
-    };
-    bool filled = false;
-    QElapsedTimer waited;
-    waited.start();
-    QTimer filler;
-    QObject::connect(&filler, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
-        if (qobject_cast<studio::ExportTasksList*>(modal)) {
-            // The task list the command shows: closed once the task is through.
-            if (exported() || waited.hasExpired(240000)) modal->close();
-            return;
-        }
-        if (modal->objectName() != "exportVideo") {
-            // Nothing else may ask: shown in the failure, and closed so the test ends.
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className() << " "
-                          << (box ? box->text().toStdString() : modal->objectName().toStdString());
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-            return;
-        }
-        modal->findChild<QLineEdit*>("outWidth")->setText("640");
-        modal->findChild<QLineEdit*>("outHeight")->setText("360");
-        modal->findChild<QLineEdit*>("fileName")->setText("captured.mp4");
-        modal->findChild<QLineEdit*>("filePath")->setText(out);
-        filled = true;
-        modal->findChild<QAbstractButton*>("videoOkButton")->click();
-    });
-    filler.start(50);
-    action("action_export")->trigger();
-    ASSERT_TRUE(filled) << "no export dialog";
-    ASSERT_TRUE(PumpUntil(exported, 240000));
-    filler.stop();
+    exportThroughWindow(video, QSize(640, 360));
 
     const std::vector<QImage> frames = decodeFrames(video, folder.filePath("frames"));
     ASSERT_GE(frames.size(), size_t(shownAt.back() / 40 + 1));
@@ -214,13 +166,13 @@ TEST_F(EditCommandsTest, AKeyframeDraggedPastItsNeighbourStaysInOrderAndTheExpor
         SCOPED_TRACE(shownAt[i]);
         const QImage& frame = frames[size_t(shownAt[i] / 40)];
         frame.save(folder.filePath(QString("exported_%1.png").arg(shownAt[i])));
-        const double db = psnr(frame, shown[i]);
+        const double db = scaledPsnr(frame, shown[i]);
         std::cout << "[ keyframes ] export against the player at " << shownAt[i] << " ms: " << db << " dB\n";
         EXPECT_GE(db, 30.0);
     }
     // The views differ: a test of the poses, not of a still picture.
-    EXPECT_LT(psnr(shown[0], shown[2]), 20.0);
-    EXPECT_LT(psnr(shown[2], shown[3]), 20.0);
+    EXPECT_LT(scaledPsnr(shown[0], shown[2]), 20.0);
+    EXPECT_LT(scaledPsnr(shown[2], shown[3]), 20.0);
 }
 
 // While a keyframe is dragged past its neighbour, its dot and its "Time:" tip show where it will

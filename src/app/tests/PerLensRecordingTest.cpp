@@ -1,37 +1,19 @@
 // A recording filmed as one file per lens, opened by either file, is one panorama in the window:
 // a photo shows and exports both lenses, a clip opens in the view chosen last, its view menu and
 // Capture Mode work and its keyframes export.
-#include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <cmath>
 
 #include "EditCommandsFixture.h"
 #include "footage/CameraTable.h"
 #include "footage/PictureCompare.h"
-#include "widgets/dialogs/ExportTasksList.h"
 #include "widgets/player/PlayerSwitcher.h"
 #include "widgets/common/CustomButton.h"
 
 namespace vel_testing {
 namespace {
-
-double psnr(const QImage& a, const QImage& b) {
-    const QSize size(320, 160);
-    const QImage x =
-        a.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
-    const QImage y =
-        b.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
-    const auto mat = [](const QImage& image) {
-        return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
-                       size_t(image.bytesPerLine()));
-    };
-    return PictureCompare::Psnr(mat(x), mat(y));
-}
 
 // Both layouts of one shot of the camera: the merged file and the two lens files.
 struct Shot {
@@ -45,7 +27,8 @@ protected:
         Shot shot;
         for (const auto layout : {PictureLayout::kSideBySide, PictureLayout::kPerLens}) {
             const bool perLens = layout == PictureLayout::kPerLens;
-            const QString where = folder.filePath(QString(video ? "clip_" : "photo_") + (perLens ? "lenses" : "merged"));
+            const QString where =
+                folder.filePath(QString(video ? "clip_" : "photo_") + (perLens ? "lenses" : "merged"));
             const Made made = make(where, video, [&](FootageConfig& config) {
                 config.camera = GetParam();
                 config.layout = layout;
@@ -54,7 +37,8 @@ protected:
                 shot.merged = made.path;
                 continue;
             }
-            for (const QString& name : QDir(where).entryList(QDir::Files, QDir::Name)) shot.lenses << where + "/" + name;
+            for (const QString& name : QDir(where).entryList(QDir::Files, QDir::Name))
+                shot.lenses << where + "/" + name;
         }
         EXPECT_EQ(shot.lenses.size(), 2);
         return shot;
@@ -98,51 +82,6 @@ protected:
         closer.stop();
         return shown;
     }
-
-    // Exports the current clip or photo through the window's export command into `video`, in the
-    // size its dialog offers for a photo.
-    void exportTo(const QString& video) {
-        const auto exported = [&] {
-            return QFileInfo::exists(video) && window->runningExportTasks().isEmpty() &&
-                   window->pendingExportTasks().empty();
-        };
-        bool filled = false;
-        QElapsedTimer waited;
-        waited.start();
-        QTimer filler;
-        QObject::connect(&filler, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal) return;
-            if (qobject_cast<studio::ExportTasksList*>(modal)) {
-                if (exported() || waited.hasExpired(240000)) modal->close();
-                return;
-            }
-            if (modal->objectName() == "exportImage" && !filled) {
-                modal->findChild<QLineEdit*>("fileName")->setText(QFileInfo(video).fileName());
-                modal->findChild<QLineEdit*>("filePath")->setText(QFileInfo(video).absolutePath());
-                filled = true;
-                modal->findChild<QAbstractButton*>("imageOkButton")->click();
-                return;
-            }
-            if (modal->objectName() != "exportVideo" || filled) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className() << " "
-                              << (box ? box->text().toStdString() : modal->objectName().toStdString());
-                if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-                return;
-            }
-            modal->findChild<QLineEdit*>("outWidth")->setText("320");
-            modal->findChild<QLineEdit*>("outHeight")->setText("160");
-            modal->findChild<QLineEdit*>("fileName")->setText(QFileInfo(video).fileName());
-            modal->findChild<QLineEdit*>("filePath")->setText(QFileInfo(video).absolutePath());
-            filled = true;
-            modal->findChild<QAbstractButton*>("videoOkButton")->click();
-        });
-        filler.start(50);
-        action("action_export")->trigger();
-        ASSERT_TRUE(filled) << "no export dialog";
-        ASSERT_TRUE(PumpUntil(exported, 240000));
-    }
 };
 
 TEST_P(PerLensRecordingTest, APhotoOpenedByEitherFileShowsAndExportsBothLensesAsTheMergedPhotoDoes) {
@@ -153,7 +92,7 @@ TEST_P(PerLensRecordingTest, APhotoOpenedByEitherFileShowsAndExportsBothLensesAs
     const QImage merged = settledGrab();
     const QString mergedJpeg = folder.filePath("out/merged.jpg");
     QDir().mkpath(QFileInfo(mergedJpeg).absolutePath());
-    exportTo(mergedJpeg);
+    exportThroughWindow(mergedJpeg);
     for (const QString& lens : shot.lenses) {
         SCOPED_TRACE(lens.toStdString());
         window->openFiles(lens);
@@ -163,19 +102,19 @@ TEST_P(PerLensRecordingTest, APhotoOpenedByEitherFileShowsAndExportsBothLensesAs
         ASSERT_TRUE(PumpUntil([&] { return canvas()->loadingWidget() == nullptr; }));
         const QImage pair = settledGrab();
         pair.save(folder.filePath("pair_" + QFileInfo(lens).completeBaseName() + ".png"));
-        const double db = psnr(pair, merged);
+        const double db = scaledPsnr(pair, merged);
         std::cout << "[ per-lens photo ] " << GetParam() << " against the merged photo: " << db << " dB\n";
         EXPECT_GE(db, 25.0);
     }
 
     // Exported as offered, the pair is the merged photo's panorama.
     const QString pairJpeg = folder.filePath("out/pair.jpg");
-    exportTo(pairJpeg);
+    exportThroughWindow(pairJpeg);
     const QImage exportedPair(pairJpeg);
     const QImage exportedMerged(mergedJpeg);
     ASSERT_FALSE(exportedMerged.isNull());
     EXPECT_EQ(exportedPair.size(), exportedMerged.size());
-    const double db = psnr(exportedPair, exportedMerged);
+    const double db = scaledPsnr(exportedPair, exportedMerged);
     std::cout << "[ per-lens photo ] " << GetParam() << " exported against the merged photo's export: " << db
               << " dB\n";
     EXPECT_GE(db, 25.0);
@@ -226,7 +165,7 @@ TEST_P(PerLensRecordingTest, AClipOpensInTheViewChosenLastWithItsViewMenuAndCapt
     action("action_save_file")->trigger();
     const QString video = folder.filePath("out/captured.mp4");
     QDir().mkpath(QFileInfo(video).absolutePath());
-    exportTo(video);
+    exportThroughWindow(video, QSize(320, 160));
     const ProcessResult probe =
         RunProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
                     "stream=width,height,nb_read_frames", "-of", "csv=p=0", video.toStdString()});
@@ -238,18 +177,8 @@ TEST_P(PerLensRecordingTest, AClipOpensInTheViewChosenLastWithItsViewMenuAndCapt
     EXPECT_GE(frames, 18);
 }
 
-std::vector<std::string> CameraNames() {
-    std::vector<std::string> names;
-    for (const CameraSpec& camera : CameraTable()) names.push_back(camera.name);
-    return names;
-}
-
 INSTANTIATE_TEST_SUITE_P(Cameras, PerLensRecordingTest, ::testing::ValuesIn(CameraNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name;
-                             for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& info) { return CameraCaseName(info.param); });
 
 }  // namespace
 }  // namespace vel_testing

@@ -104,17 +104,9 @@ TEST_P(LensPairInputTest, EitherFileOfAPairDrawsAndExportsTheRecording) {
     }
 }
 
-std::vector<std::string> CameraNames() {
-    std::vector<std::string> names;
-    for (const vel_testing::CameraSpec& camera : vel_testing::CameraTable()) names.push_back(camera.name);
-    return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cameras, LensPairInputTest, ::testing::ValuesIn(CameraNames()),
+INSTANTIATE_TEST_SUITE_P(Cameras, LensPairInputTest, ::testing::ValuesIn(vel_testing::CameraNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name;
-                             for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
+                             return vel_testing::CameraCaseName(info.param);
                          });
 
 }  // namespace

@@ -24,8 +24,8 @@ struct LensFileName {
     static std::string OtherLensPath(const std::string& path);
 
     // The files of the recording `path` belongs to, lens 0 first: both lenses' files when `path`
-    // names one lens and `exists` finds the other beside it, else `path` alone. What the studio,
-    // the media library and the tools take for one file of a pair.
+    // names one lens and `exists` finds the other beside it, else `path` alone: one file of a pair
+    // stands for the recording.
     static std::vector<std::string> RecordingFiles(const std::string& path,
                                                    const std::function<bool(const std::string&)>& exists);
 };

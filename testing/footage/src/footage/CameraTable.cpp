@@ -1,5 +1,6 @@
 #include "footage/CameraTable.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace vel_testing {
@@ -49,6 +50,18 @@ const CameraSpec& CameraByName(const std::string& name) {
         if (c.name == name) return c;
     }
     throw std::invalid_argument("unknown camera: " + name);
+}
+
+std::vector<std::string> CameraNames() {
+    std::vector<std::string> names;
+    for (const CameraSpec& c : CameraTable()) names.push_back(c.name);
+    return names;
+}
+
+std::string CameraCaseName(const std::string& name) {
+    std::string text = name;
+    for (char& c : text) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return text;
 }
 
 }  // namespace vel_testing

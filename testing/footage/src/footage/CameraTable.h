@@ -29,5 +29,9 @@ struct CameraSpec {
 const std::vector<CameraSpec>& CameraTable();
 // Exact name match; throws std::invalid_argument for an unknown name.
 const CameraSpec& CameraByName(const std::string& name);
+// The models' names in the table's order, for tests run on every camera.
+std::vector<std::string> CameraNames();
+// A model's name as a test case name: letters and digits kept, anything else "_".
+std::string CameraCaseName(const std::string& name);
 
 }  // namespace vel_testing
