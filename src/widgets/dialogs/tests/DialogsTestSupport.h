@@ -25,7 +25,9 @@ inline void saveGrab(QWidget* widget, const QString& name) {
 
 // The settings file as it is on disk, after Qt wrote out what it held back.
 inline QByteArray settingsBytes() {
+    // Changes are written a short while after they are made: write them out now.
     QCoreApplication::processEvents();
+    studio::WorkspaceSettings::instance()->sync();
     QFile file(studio::WorkspaceSettings::instance()->appPath() + "/startup.ini");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
