@@ -48,8 +48,9 @@ std::vector<std::string> SettingsDialogArguments(const SourceInfo& info, const M
 
 DialogProcess::~DialogProcess() {
     if (pid_ > 0 && !Reap(false)) {
-        // Through the descriptor the signal cannot reach a process that was given a reused id.
-        if (pidFd_ < 0 || (syscall(SYS_pidfd_send_signal, pidFd_, SIGKILL, nullptr, 0) != 0 && errno == ENOSYS)) {
+        // Through the descriptor the signal cannot reach a process that was given a reused id; the id
+        // only where the kernel cannot signal through it (ESRCH: already ended).
+        if (pidFd_ < 0 || (syscall(SYS_pidfd_send_signal, pidFd_, SIGKILL, nullptr, 0) != 0 && errno != ESRCH)) {
             kill(pid_, SIGKILL);
         }
         Reap(true);
