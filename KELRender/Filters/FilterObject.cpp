@@ -1,5 +1,6 @@
 #include "Filters/FilterObject.h"
 
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -56,6 +57,15 @@ std::string& AssetRoot() {
     return root;
 }
 
+std::string CurrentFolder() {
+    char folder[PATH_MAX];
+    return getcwd(folder, sizeof(folder)) != nullptr ? std::string(folder) : std::string();
+}
+
+// Taken while the program starts, before it may change its working directory: the program's
+// start-up name is relative to this folder.
+const std::string kStartFolder = CurrentFolder();
+
 // The filter assets are installed beside the program: a relative root is taken from the
 // installation folder (VELMORA_INSTALL_LOCATION, else the running binary's folder), not from
 // whatever the working directory happens to be.
@@ -66,17 +76,38 @@ std::string ResolveAgainstInstallation(const std::string& root) {
     if (configured != nullptr && configured[0] != '\0') {
         base = configured;
     } else {
-        char exe[PATH_MAX];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-        if (n <= 0) return root;
-        base.assign(exe, size_t(n));
-        base.erase(base.find_last_of('/'));
+        base = FilterObject::ProgramFolder(true);
+        if (base.empty()) return root;
     }
-    if (base.empty() || base.back() != '/') base += '/';
+    if (base.back() != '/') base += '/';
     return base + root;
 }
 
 }  // namespace
+
+std::string FilterObject::ProgramFolder(bool readProc) {
+    std::string file;
+    char exe[PATH_MAX];
+    const ssize_t n = readProc ? readlink("/proc/self/exe", exe, sizeof(exe) - 1) : -1;
+    if (n > 0) {
+        file.assign(exe, size_t(n));
+    } else {
+        // Without /proc: the name the program was started by, which the kernel keeps for it.
+        const char* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+        if (name == nullptr || name[0] == '\0') return {};
+        file = name;
+        if (file[0] != '/') {
+            if (kStartFolder.empty()) return {};
+            file = kStartFolder + "/" + file;
+        }
+        if (char* resolved = realpath(file.c_str(), nullptr)) {
+            file = resolved;
+            std::free(resolved);
+        }
+    }
+    const size_t slash = file.find_last_of('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash == 0 ? 1 : slash);
+}
 
 FilterObject::~FilterObject() {
     if (resourceLabel_.IsValid() && appContext_ != nullptr) appContext_->GetGfx()->DestroyResources(resourceLabel_);

@@ -61,6 +61,9 @@ public:
     // An empty path restores the default folder; the root always ends with "/".
     static void SetAssetRoot(const std::string& path);
     static const std::string& GetAssetRoot();
+    // The running binary's folder, from /proc when readProc is set and /proc is there, else from
+    // the name the program was started by; empty when neither is known.
+    static std::string ProgramFolder(bool readProc);
 
 protected:
     // LoadAssetTexture, or a 1 x 1 transparent placeholder when the image is missing or does not

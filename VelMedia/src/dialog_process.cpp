@@ -48,7 +48,11 @@ std::vector<std::string> SettingsDialogArguments(const SourceInfo& info, const M
 
 DialogProcess::~DialogProcess() {
     if (pid_ > 0 && !Reap(false)) {
-        kill(pid_, SIGKILL);
+        // Through the descriptor the signal cannot reach a process that was given a reused id; the id
+        // only where the kernel cannot signal through it (ESRCH: already ended).
+        if (pidFd_ < 0 || (syscall(SYS_pidfd_send_signal, pidFd_, SIGKILL, nullptr, 0) != 0 && errno != ESRCH)) {
+            kill(pid_, SIGKILL);
+        }
         Reap(true);
     }
     if (pidFd_ >= 0) close(pidFd_);
@@ -82,7 +86,7 @@ bool DialogProcess::Start(const std::string& program, const std::vector<std::str
     posix_spawnattr_destroy(&attributes);
     if (error != 0) return false;
     pid_ = pid;
-    pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    pidFd_ = useDescriptor_ ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
     return true;
 }
 

@@ -24,7 +24,8 @@ std::vector<std::string> SettingsDialogArguments(const SourceInfo& info, const M
 // One run of a program. Destroying the object ends a program that still runs.
 class DialogProcess {
 public:
-    DialogProcess() = default;
+    // useDescriptor false runs without process descriptors, as on kernels that have none.
+    explicit DialogProcess(bool useDescriptor = true) : useDescriptor_(useDescriptor) {}
     ~DialogProcess();
     DialogProcess(const DialogProcess&) = delete;
     DialogProcess& operator=(const DialogProcess&) = delete;
@@ -39,6 +40,7 @@ public:
 private:
     bool Reap(bool block);
 
+    bool useDescriptor_ = true;
     pid_t pid_ = -1;
     int pidFd_ = -1;
 };

@@ -6,8 +6,12 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "Core/AppContext.h"
@@ -188,6 +192,20 @@ TEST(FilterAssets, RootAlwaysEndsWithASlash) {
         FilterObject::SetAssetRoot(c.path);
         EXPECT_EQ(c.root, FilterObject::GetAssetRoot()) << c.path;
     }
+}
+
+// With /proc and without it (from the start-up name, also after the working directory changed).
+TEST(FilterAssets, ProgramFolderIsTheBinarysFolderEitherWay) {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    ASSERT_GT(n, 0);
+    const std::string expected = std::filesystem::path(std::string(exe, size_t(n))).parent_path().string();
+    const std::filesystem::path start = std::filesystem::current_path();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    std::filesystem::current_path(elsewhere.path().toStdString());
+    for (const bool readProc : {true, false}) EXPECT_EQ(expected, FilterObject::ProgramFolder(readProc)) << readProc;
+    std::filesystem::current_path(start);
 }
 
 TEST_F(FilterObjectTest, AssetTextureIsReadFromTheFolderBesideTheInstallation) {

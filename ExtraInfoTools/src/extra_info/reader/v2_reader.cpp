@@ -20,9 +20,10 @@ int32_t V2Reader::Open() {
         return kNoTrailer;
     }
     int64_t total = meta_size + kV2MetaRecordSize;
+    // The marker and version say a trailer is there: a size that cannot be its own is damage.
     if (total > length || total > std::numeric_limits<int32_t>::max()) {
-        LLOG(WARNING) << "damaged trailer: metadata size " << meta_size << " in a source of " << length << " bytes.";
-        return kNoTrailer;
+        LLOG(ERROR) << "damaged trailer: metadata size " << meta_size << " in a source of " << length << " bytes.";
+        return -1;
     }
     FrameInfo meta;
     meta.type = kMetadataType;

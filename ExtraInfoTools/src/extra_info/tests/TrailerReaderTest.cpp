@@ -254,18 +254,16 @@ TEST_P(DamagedTrailerTest, EndsWithACodeAndChangesNothing) {
     EXPECT_EQ(0, source.truncates());
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, DamagedTrailerTest,
-                         ::testing::Values(DamageCase{3, Damage::kFrameSizePastStart, -1},
-                                           DamageCase{3, Damage::kNegativeFrameSize, -1},
-                                           DamageCase{3, Damage::kTotalLargerThanFile, -1},
-                                           DamageCase{3, Damage::kTotalBelowTail, -1},
-                                           DamageCase{3, Damage::kShorterThanTail, kNoTrailer},
-                                           DamageCase{2, Damage::kTotalLargerThanFile, kNoTrailer},
-                                           DamageCase{2, Damage::kNegativeFrameSize, kNoTrailer},
-                                           DamageCase{2, Damage::kGyroSizePastStart, -1},
-                                           DamageCase{2, Damage::kShorterThanTail, kNoTrailer}),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) {
-                             return "V" + std::to_string(info.param.version) + DamageName(info.param.damage);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedTrailerTest,
+    ::testing::Values(DamageCase{3, Damage::kFrameSizePastStart, -1}, DamageCase{3, Damage::kNegativeFrameSize, -1},
+                      DamageCase{3, Damage::kTotalLargerThanFile, -1}, DamageCase{3, Damage::kTotalBelowTail, -1},
+                      DamageCase{3, Damage::kShorterThanTail, kNoTrailer},
+                      DamageCase{2, Damage::kTotalLargerThanFile, -1}, DamageCase{2, Damage::kNegativeFrameSize, -1},
+                      DamageCase{2, Damage::kGyroSizePastStart, -1},
+                      DamageCase{2, Damage::kShorterThanTail, kNoTrailer}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) {
+        return "V" + std::to_string(info.param.version) + DamageName(info.param.damage);
+    });
 
 }  // namespace
