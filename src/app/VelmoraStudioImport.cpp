@@ -37,6 +37,7 @@
 #include "widgets/player/PlayerWidget.h"
 #include "models/ProjectSettings.h"
 #include "models/TimelinePanel.h"
+#include "project/rendering/ProjectPreviewer.h"
 
 namespace studio {
 
@@ -114,8 +115,18 @@ void VelmoraStudio::setupFootageWiring() {
     });
     connect(playerWidget, &PlayerWidget::previewerModeChanged, this, &VelmoraStudio::onPreviewerModeChanged);
     // Queued: the player is still inside its failed preparation when it reports it.
-    connect(playerWidget->canvas(), &PlayerCanvas::playerPrepareErrorOccured, this, &VelmoraStudio::onPreviewFailed,
-            Qt::QueuedConnection);
+    connect(
+        playerWidget->canvas(), &PlayerCanvas::playerPrepareErrorOccured, this,
+        [this](int code) {
+            // A player let go for an export that cannot come back fails a file that opened: it stays.
+            if (code != ProjectPreviewer::kResumeFailedError) {
+                onPreviewFailed();
+            } else if (!currentFile().isEmpty()) {
+                showStatus(tr("Memory ran out: the preview of %1 could not be shown.")
+                               .arg(QFileInfo(currentFile()).fileName()));
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void VelmoraStudio::openFiles(const QString& path) {

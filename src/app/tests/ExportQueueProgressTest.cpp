@@ -4,8 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <functional>
+#include <new>
 
 #include "ExportQueueFixture.h"
 #include "OpenInWindow.h"
@@ -15,6 +18,8 @@
 #include "project/rendering/ProjectPreviewer.h"
 #include "project/rendering/ProjectRenderDelegate.h"
 #include "widgets/common/ProgressButton.h"
+#include "widgets/footage/FootageListPanel.h"
+#include "widgets/footage/FootageListWidget.h"
 #include "widgets/player/PlayerCanvas.h"
 #include "widgets/player/PlayerWidget.h"
 
@@ -156,6 +161,44 @@ TEST_P(PausedPreviewTest, APausedPreviewLetsItsPlayerGoWhileAnExportRunsAndComes
     canvas->onPlayClicked();
     emit tasks()->taskDeleted(second);
     ASSERT_TRUE(waitStatus(second[0], ended));
+}
+
+// A player that cannot come back after an export (memory taken meanwhile) fails a file that
+// opened before: the clip stays listed and the status bar says why, for a start that fails and
+// for an allocation that fails.
+TEST_F(ExportQueueTest, APlayerThatCannotComeBackAfterAnExportKeepsItsClipListedAndSaysWhy) {
+    openInWindow(window(), longClip(), true);
+    studio::PlayerCanvas* canvas = window().findChild<studio::PlayerWidget*>()->canvas();
+    const std::shared_ptr<studio::ProjectPreviewer> previewer = canvas->previewer();
+    ASSERT_TRUE(previewer);
+    if (canvas->isPlaying()) canvas->onPlayClicked();
+    showTaskList();
+    auto* status = window().findChild<QStatusBar*>();
+    studio::FootageListWidget* list = window().findChild<studio::FootageListPanel*>()->listWidget();
+    struct Reset {
+        ~Reset() { studio::ProjectPreviewer::SetResumeFailureForTesting(nullptr); }
+    } reset;
+    const std::function<bool()> failures[] = {[] { return true; }, []() -> bool { throw std::bad_alloc(); }};
+    for (const std::function<bool()>& fail : failures) {
+        status->clearMessage();
+        const QStringList dests = queueBatch({longClip()});
+        ASSERT_EQ(dests.size(), 1);
+        ASSERT_TRUE(PumpUntil([&] { return previewer->IsPlayerSuspended(); }));
+        studio::ProjectPreviewer::SetResumeFailureForTesting(fail);
+        emit tasks()->taskDeleted(dests);
+        ASSERT_TRUE(waitStatus(dests[0], [](const QString& s) { return s == "Cancel" || s == "Finished"; }));
+        ASSERT_TRUE(PumpUntil([&] { return !status->currentMessage().isEmpty(); }));
+        EXPECT_EQ(status->currentMessage(), "Memory ran out: the preview of " + QFileInfo(longClip()).fileName() +
+                                                " could not be shown.");
+        EXPECT_TRUE(list->fileList().contains(longClip()));
+        EXPECT_TRUE(window().isVisible());
+        studio::ProjectPreviewer::SetResumeFailureForTesting(nullptr);
+        // Chosen again, the clip previews.
+        QSignalSpy prepared(canvas, &studio::PlayerCanvas::playerPrepareFinished);
+        emit window().findChild<studio::FootageListPanel*>()->previewFile(longClip());
+        ASSERT_TRUE(PumpUntil([&] { return prepared.count() > 0; }));
+        if (canvas->isPlaying()) canvas->onPlayClicked();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Preparation, PausedPreviewTest, ::testing::Bool(),

@@ -1689,6 +1689,10 @@ Do you want to restore?</source>
         <translation>%1 个文件打开失败</translation>
     </message>
     <message>
+        <source>Memory ran out: the preview of %1 could not be shown.</source>
+        <translation>内存不足：无法显示 %1 的预览。</translation>
+    </message>
+    <message>
         <source>Failed to save project for %1</source>
         <translation>无法保存 %1 的工程</translation>
     </message>

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <future>
+#include <new>
+#include <system_error>
 
 #include "CameraModel/CameraController.h"
 #include "Core/GLTurn.h"
@@ -37,7 +39,14 @@ std::shared_ptr<ProjectSettings> CurrentSettings() {
     return app ? app->currentProject() : nullptr;
 }
 
+std::function<bool()>& ResumeFailure() {
+    static std::function<bool()> fail;
+    return fail;
+}
+
 }  // namespace
+
+void ProjectPreviewer::SetResumeFailureForTesting(std::function<bool()> fail) { ResumeFailure() = std::move(fail); }
 
 ProjectPreviewer::ProjectPreviewer(std::shared_ptr<Project> project, Oryol::OryolWidget* widget)
     : project(std::move(project)), widget(widget), cudaContext(std::make_shared<CudaContext>()) {
@@ -125,6 +134,31 @@ void ProjectPreviewer::CreateRender() {
 
 void ProjectPreviewer::CreatePreviwer(int64_t startMs, bool resume) {
     if (std::atomic_load(&player)) return;
+    if (!resume) {
+        StartPlayer(startMs, false);
+        return;
+    }
+    // Memory an export took meanwhile can fail the start: the file itself opened before.
+    try {
+        StartPlayer(startMs, true);
+    } catch (const std::bad_alloc&) {
+        FailResume();
+    } catch (const std::system_error&) {
+        FailResume();
+    }
+}
+
+void ProjectPreviewer::FailResume() {
+    LLOG(ERROR) << "The player let go could not come back";
+    resuming_ = false;
+    if (const std::shared_ptr<vel::Previewer2> current = std::atomic_load(&player)) {
+        std::atomic_store(&player, std::shared_ptr<vel::Previewer2>());
+        current->Release();
+    }
+    emit preparedError(kResumeFailedError);
+}
+
+void ProjectPreviewer::StartPlayer(int64_t startMs, bool resume) {
     resuming_ = resume;
     std::atomic_store(&player, std::make_shared<vel::Previewer2>());
     player->SetNotifier([this](vel::Previewer2*, vel::PreviewerNotifyType type, int value, int, const std::string&,
@@ -132,8 +166,9 @@ void ProjectPreviewer::CreatePreviwer(int64_t startMs, bool resume) {
         switch (type) {
             case vel::PREPARE:
                 // Back where it was let go: the canvas already has the file, its range and its state.
-                if (resuming_.exchange(false) && value == 0) {
-                    LLOG(INFO) << "player resumed";
+                if (resuming_.exchange(false)) {
+                    LLOG(INFO) << (value == 0 ? "player resumed" : "player failed to resume");
+                    if (value != 0) emit preparedError(kResumeFailedError);
                     break;
                 }
                 if (value == 0) {
@@ -172,8 +207,13 @@ void ProjectPreviewer::CreatePreviwer(int64_t startMs, bool resume) {
         std::async(std::launch::async, [source] { return source->BuildAudioTrack(); });
     std::shared_ptr<vel::RenderTrack> video = source->BuildVideoTrack();
     std::shared_ptr<vel::RenderTrack> audio = audioBuild.get();
+    if (resume && ResumeFailure() && ResumeFailure()()) video = nullptr;
     if (!video) {
-        emit preparedError(1);
+        if (resume) {
+            FailResume();
+        } else {
+            emit preparedError(1);
+        }
         return;
     }
     std::vector<std::shared_ptr<vel::RenderTrack>> tracks;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <map>
@@ -40,6 +41,10 @@ class ProjectRenderDelegate;
 class ProjectPreviewer : public QObject {
     Q_OBJECT
 public:
+    // Not a code of the player's: the error a player let go reports when it cannot come back
+    // (memory taken meanwhile). Its file opened before, so it is no sign of a broken file.
+    static constexpr int kResumeFailedError = 1 << 20;
+
     ProjectPreviewer(std::shared_ptr<Project> project, Oryol::OryolWidget* widget);
     ~ProjectPreviewer() override;
 
@@ -73,6 +78,8 @@ public:
     void UpdateDelegateState();
     // What the player's decoders get: hardware decoding, decode threads and, with CUDA on, its context.
     std::map<vel::OutputSettingKey, vel::any> DecoderSettings() const;
+    // Tests: asked as a player let go comes back; true fails its start, and it may throw.
+    static void SetResumeFailureForTesting(std::function<bool()> fail);
 
     std::shared_ptr<Project> project;
     Oryol::OryolWidget* widget = nullptr;
@@ -105,6 +112,8 @@ public slots:
 
 private:
     void OnVideoSampleGroup(const std::shared_ptr<vel::VideoSampleGroup>& group);
+    void StartPlayer(int64_t startMs, bool resume);
+    void FailResume();
 
     std::mutex startMutex_;
     std::condition_variable startCondition_;

@@ -264,6 +264,8 @@ void PlayerCanvas::onPreparedError(int errorCode) {
     hideLoading();
     LLOG(VERBOSE) << "player error occurred, code: " << errorCode;
     emit playerPrepareErrorOccured(errorCode);
+    // A file that opened before is not corrupted: the window tells why its player is not back.
+    if (errorCode == ProjectPreviewer::kResumeFailedError) return;
     CustomMessageBox::critical(this, QApplication::applicationName(),
                                tr("Failed to load the file since it's corrupted."), CustomMessageBox::Ok);
 }
