@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include "app/VelmoraStudioInternal.h"
@@ -41,7 +42,9 @@ void VelmoraStudio::closeEvent(QCloseEvent* event) {
     // Quitting waits for no motion data: what is left unread is not told.
     stopMotionChecks();
     event->accept();
-    QCoreApplication::exit(exitCode);
+    // With no loop running nobody takes the request, and Qt keeps it: every later loop, a modal
+    // box's too, would end at once.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
 }
 
 namespace {

@@ -47,6 +47,11 @@ class DialogsLeftBehind : public ::testing::EmptyTestEventListener {
         DialogCloser closer;
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        // A window closed in a local loop, or a Quit left posted by the test's own run of the
+        // application's loop, leaves Qt's exit request set, which ends every later loop at once;
+        // a turn of the application's loop clears it.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
         QStringList left = closer.seen;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QDialog*>(widget);

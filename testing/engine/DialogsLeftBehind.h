@@ -4,6 +4,7 @@
 //  events the test posted run at its end, where a box they open is this test's,
 //  and any dialog still shown then fails the test and is closed. The next test
 //  never meets, answers or waits behind another test's dialog.
+//  Qt's exit request a test left set is cleared, so it ends no later loop.
 //------------------------------------------------------------------------------
 namespace vel_testing {
 

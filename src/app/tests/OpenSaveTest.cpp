@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QEventLoop>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -670,6 +671,14 @@ TEST_F(OpenSaveTest, ASaveAtQuitThatFailsSaysWhyAndStillOffersDiscard) {
         EXPECT_FALSE(window->isVisible());
     }
     EXPECT_EQ(contentOf(project), bytes);
+}
+
+// A window closed while no loop runs asks none to end: later loops, a modal box's among them, run.
+TEST_F(OpenSaveTest, AWindowClosedWithNoLoopRunningLeavesLaterLoopsRunning) {
+    EXPECT_TRUE(shown().close());
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 7);
 }
 
 // A copy this session cannot read is never written over or removed, and stops no autosave: the
