@@ -447,6 +447,9 @@ QList<QQuickItem*> sceneItems(studio::TimelinePanel* panel, const QString& name)
 // What the screen shows of the visible part of a widget.
 QImage onScreen(QWidget* view) {
     QWidget* top = view->window();
+    // The display is shared with other test programs: a window of theirs may lie over ours.
+    top->raise();
+    QCoreApplication::processEvents();
     const QRect visible = view->visibleRegion().boundingRect();
     const QPoint at = view->mapTo(top, visible.topLeft());
     return top->screen()
@@ -478,7 +481,7 @@ TEST_F(EditCommandsTest, ClosingTheLastFileShowsTheEmptyPlayer) {
     open(clip.path, true);
     pause();
     settledGrab();
-    ASSERT_FALSE(allOf(onScreen(view), nothing)) << "the clip's picture is shown";
+    ASSERT_TRUE(PumpUntil([&] { return !allOf(onScreen(view), nothing); })) << "the clip's picture is shown";
 
     QApplication::setActiveWindow(window.get());
     QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
