@@ -156,6 +156,10 @@ void VelmoraStudio::reportProjectProblems() {
                 text = tr("The project file %1 could not be opened: %2\nThe file opens without its edits, and no "
                           "save writes over that project.")
                            .arg(damage.projectPath, damage.openError);
+            } else if (damage.otherVersion) {
+                text = tr("The project file %1 was written by another version of the program.\nThe file opens "
+                          "without its edits, and no save writes over that project.")
+                           .arg(damage.projectPath);
             } else {
                 text = damage.unreadable
                            ? tr("The project file %1 could not be read; the file opens without its edits.")

@@ -119,8 +119,18 @@ bool ProjectManager::loadLocked(const QString& mediaPath) {
         projects_.insert(mediaPath, settings);
         return true;
     }
-    if (result == ProjectSettings::OlderVersion || result == ProjectSettings::NewerVersion)
+    if (result == ProjectSettings::OlderVersion || result == ProjectSettings::NewerVersion) {
+        // Its edits were not read: a save would put this run's empty ones in their place.
+        LLOG(ERROR) << "Project " << found.toStdString() << " is of another version, left as it is";
+        DamagedProject note;
+        note.projectPath = found;
+        note.otherVersion = true;
+        damaged_.append(note);
+        keptFiles_.insert(absolutePath(found), mediaPath);
         withoutProject_.insert(mediaPath);
+        projects_.insert(mediaPath, settings);
+        return true;
+    }
     if (found == namedOnly && !settings->source().isEmpty() &&
         absolutePath(settings->source()) != absolutePath(mediaPath)) {
         LLOG(INFO) << "Project " << found.toStdString() << " belongs to " << settings->source().toStdString()

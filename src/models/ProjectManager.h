@@ -27,6 +27,7 @@ public:
         QString projectPath;
         QString setAsidePath;  // empty when it could not be set aside
         bool unreadable = false;
+        bool otherVersion = false;  // whole, but written by another version: not read, kept as it is
         QString openError;  // the system's reason, for a file that could not be opened
         // Of the replaced values: keyframes moved to a frame of their own, and those left out
         // for lying outside the clip.

@@ -634,6 +634,39 @@ TEST_F(OpenSaveTest, AProjectOutOfReachByItsFileOrItsFolderGetsOneBoxAndNoSaveWr
     }
 }
 
+// A whole project of another version was not read: told at open, and no save puts this run's
+// edits in place of its own.
+TEST_F(OpenSaveTest, AProjectOfAnotherVersionIsToldAndNoSaveWritesOverIt) {
+    const QString clip = generated(folder.filePath("clip"), true);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString project = studio::ProjectManager::projectFileOf(clip);
+    ASSERT_TRUE(saveTrimmed(clip, 300, project));
+    QByteArray bytes = contentOf(project);
+    ASSERT_TRUE(bytes.contains(studio::ProjectSettings::kFileVersion));
+    bytes.replace(QByteArray("version=\"") + studio::ProjectSettings::kFileVersion + "\"", "version=\"9.0.0\"");
+    {
+        QFile out(project);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    {
+        AnswerEach answers({"OK"});
+        open(clip);
+        ASSERT_EQ(answers.shown, 1) << answers.texts.join(" / ").toStdString();
+        EXPECT_EQ(answers.texts.value(0), "The project file " + project +
+                                              " was written by another version of the program.\nThe file opens "
+                                              "without its edits, and no save writes over that project.");
+    }
+    EXPECT_EQ(app()->currentFile(), clip);
+    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 0);
+    trim(450);
+    action(*window, "action_save_file")->trigger();
+    EXPECT_EQ(status(*window), "Failed to save project for " + clip);
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(contentOf(project), bytes) << "no save writes over it";
+    window->setWindowModified(false);
+}
+
 // Quitting with edits that cannot be saved: the failure is told with its reason, and the edits can
 // still be dropped to quit.
 TEST_F(OpenSaveTest, ASaveAtQuitThatFailsSaysWhyAndStillOffersDiscard) {

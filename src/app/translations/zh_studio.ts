@@ -1883,6 +1883,12 @@ It is kept as it is; the saved project is used instead.</source>
         <translation>自动保存副本 %1 由另一版本的程序写入。它已原样保留；改用已保存的项目。</translation>
     </message>
     <message>
+        <source>The project file %1 was written by another version of the program.
+The file opens without its edits, and no save writes over that project.</source>
+        <translation>项目文件 %1 由另一版本的程序写入。
+文件将不带其编辑打开，任何保存都不会覆盖该项目。</translation>
+    </message>
+    <message>
         <source>The project file %1 could not be opened: %2
 The file opens without its edits, and no save writes over that project.</source>
         <translation>无法打开项目文件 %1：%2

@@ -291,14 +291,27 @@ TEST_F(ProjectManagerTest, ADamagedProjectIsReportedAndSetAsideBeforeASaveOverwr
         EXPECT_TRUE(reread.takeDamagedProjects().isEmpty());
     }
 
-    // A whole file and one of another version are not damaged: nothing is set aside.
-    for (const QByteArray& bytes : {whole, withVersion("9.0.0")}) {
-        const QString clip = media(QString("whole %1.mp4").arg(bytes.size()));
+    // A whole file and one of another version are not damaged: nothing is set aside. The other
+    // version's edits were not read, so it is told and no save writes over it.
+    for (const QByteArray& bytes : {whole, withVersion("9.0.0"), withVersion("0.0.1")}) {
+        const bool otherVersion = bytes != whole;
+        const QString clip = media(QString("whole %1 %2.mp4").arg(bytes.size()).arg(bytes.contains("0.0.1")));
         writeFile(projectFile(clip), bytes);
         ProjectManager manager;
         ASSERT_TRUE(manager.loadProject(clip));
-        EXPECT_TRUE(manager.takeDamagedProjects().isEmpty());
-        EXPECT_EQ(readFile(projectFile(clip)), bytes);
+        const auto notes = manager.takeDamagedProjects();
+        ASSERT_EQ(notes.size(), otherVersion ? 1 : 0);
+        if (otherVersion) {
+            EXPECT_TRUE(notes[0].otherVersion);
+            EXPECT_EQ(notes[0].projectPath, projectFile(clip));
+            EXPECT_TRUE(notes[0].setAsidePath.isEmpty());
+        }
+        manager.getProject(clip)->timeline().setTrimStart(250);
+        QString error;
+        EXPECT_EQ(manager.saveProject(clip, &error), !otherVersion) << error.toStdString();
+        if (otherVersion) {
+            EXPECT_EQ(readFile(projectFile(clip)), bytes);
+        }
         EXPECT_FALSE(QFileInfo::exists(projectFile(clip) + ".damaged"));
     }
 
