@@ -1,6 +1,7 @@
 #include "editor2/codec/ALAudioRender.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -255,6 +256,10 @@ bool ALAudioRender::QueueBuffer(Lock& lock, const unsigned char* data, int bytes
 
 int ALAudioRender::GetLantencyUs() {
     Lock lock(mutex_);
+    return GetLantencyUsLocked();
+}
+
+int ALAudioRender::GetLantencyUsLocked() {
     if (!configured_) return 0;
     alGetError();
     ALint processed = 0;
@@ -267,6 +272,23 @@ int ALAudioRender::GetLantencyUs() {
     const int bufferProcessing = kBufferCount - static_cast<int>(freeBuffers_.size()) - processed;
     CHECK_OP(bufferProcessing, 0, >=);
     return bufferDurationUs_ * bufferProcessing;
+}
+
+int ALAudioRender::GetPendingUs() {
+    Lock lock(mutex_);
+    if (!configured_ || bufferSize_ == 0) return 0;
+    alGetError();
+    ALint state = 0;
+    ALint offset = 0;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+    if (ReportALError("get source offset")) return 0;
+    // A stopped source has played all it held; the offset counts from the first buffer still queued.
+    if (state != AL_PLAYING && state != AL_PAUSED) return state == AL_INITIAL ? GetLantencyUsLocked() : 0;
+    const int64_t frames = static_cast<int64_t>(bufferSize_) / (channels_ * kBytesPerSample);
+    const int64_t queued = kBufferCount - static_cast<int64_t>(freeBuffers_.size());
+    const int64_t left = std::max<int64_t>(0, queued * frames - offset);
+    return static_cast<int>(left * 1000000 / sampleRate_);
 }
 
 void ALAudioRender::SetVolume(double gain) {

@@ -33,6 +33,7 @@ public:
     void Stop() override;
     bool Write(const unsigned char* data, int bytes) override;
     int GetLantencyUs() override;
+    int GetPendingUs() override;
     void SetVolume(double gain) override;
     double GetVolume() override;
 
@@ -48,6 +49,7 @@ private:
     void StopLocked();
     void SetVolumeLocked(double gain);
     bool EnsureConfiguredLocked();
+    int GetLantencyUsLocked();
     bool DoPlay(Lock& lock, const unsigned char* data, int bytes);
     // Fills one buffer with the bytes and queues it; may wait (without the lock) for the source
     // to finish a buffer.

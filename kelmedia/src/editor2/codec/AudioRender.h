@@ -14,6 +14,9 @@ public:
     virtual bool Write(const unsigned char* data, int bytes) = 0;
     // Queued audio not heard yet.
     virtual int GetLantencyUs() = 0;
+    // Queued audio not played yet, to the device's played count: the playing buffer counts only
+    // its part still to play.
+    virtual int GetPendingUs() { return GetLantencyUs(); }
     virtual void SetVolume(double gain) = 0;
     virtual double GetVolume() = 0;
     virtual ~AudioRender() = default;

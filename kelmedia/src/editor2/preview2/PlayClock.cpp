@@ -15,7 +15,34 @@ int64_t PlayClock::GetMediaTimeLocked() {
     return static_cast<int64_t>((elapsed * rate_ + static_cast<double>(base_ns_)) / kNsPerMs);
 }
 
+void PlayClock::FollowMaster() {
+    std::lock_guard<std::mutex> guard(master_mutex_);
+    if (!master_) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!started_ || paused_ || rate_ != 1.0) return;
+    }
+    int64_t ms = 0;
+    const bool leads = master_->LeadMs(&ms);
+    std::lock_guard<std::mutex> lock(mutex_);
+    led_ = leads && started_ && !paused_ && rate_ == 1.0;
+    if (led_) RebaseLocked(ms);
+}
+
+void PlayClock::SetMaster(ClockMaster* master) {
+    std::lock_guard<std::mutex> guard(master_mutex_);
+    master_ = master;
+    std::lock_guard<std::mutex> lock(mutex_);
+    led_ = false;
+}
+
+bool PlayClock::IsLed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return led_;
+}
+
 int64_t PlayClock::GetMediaTime() {
+    FollowMaster();
     std::lock_guard<std::mutex> lock(mutex_);
     return GetMediaTimeLocked();
 }
@@ -37,15 +64,18 @@ void PlayClock::Reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     started_ = false;
     paused_ = false;
+    led_ = false;
     paused_total_ns_ = 0;
     start_ns_ = frozen_ns_ = clock_->NowNs();
     base_ns_ = 0;
 }
 
 void PlayClock::SetRate(double rate) {
+    FollowMaster();
     std::lock_guard<std::mutex> lock(mutex_);
     const int64_t current = GetMediaTimeLocked();
     rate_ = rate;
+    if (rate != 1.0) led_ = false;
     if (started_) RebaseLocked(current);
 }
 
@@ -55,8 +85,10 @@ double PlayClock::GetRate() {
 }
 
 void PlayClock::Pause() {
+    FollowMaster();
     std::lock_guard<std::mutex> lock(mutex_);
     if (started_ && !paused_) {
+        led_ = false;
         frozen_ns_ = clock_->NowNs();
         paused_ = true;
     }

@@ -1,5 +1,6 @@
 // The preview's media clock: monotonic time turned into media milliseconds, scaled by a play rate;
 // it can be started, paused, resumed, re-based and reset. Every operation takes the clock's mutex.
+// A master (the sound device's played position) may lead it while it runs at rate 1.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,13 @@ namespace vel {
 // substitution and clock correction.
 constexpr int32_t kPaceByClock = 1;
 constexpr int32_t kPaceByVideo = 2;
+
+class ClockMaster {
+public:
+    virtual ~ClockMaster() = default;
+    // The media time the clock must read now; false when the master does not lead.
+    virtual bool LeadMs(int64_t* ms) = 0;
+};
 
 class PlayClock {
 public:
@@ -40,6 +48,12 @@ public:
 
     bool IsRunning();
 
+    // While the clock runs at rate 1 and the master answers, the clock reads the master's time;
+    // otherwise it goes on from the last answer. Returns once no call into the previous master runs.
+    void SetMaster(ClockMaster* master);
+    // The last reading of the running clock came from the master.
+    bool IsLed();
+
 protected:
     int64_t GetMediaTimeLocked();
     // The time source, for waits that must follow the same clock.
@@ -47,6 +61,8 @@ protected:
 
 private:
     void RebaseLocked(int64_t ms);
+    // Re-bases the running clock to the master's answer, if any; never with mutex_ held.
+    void FollowMaster();
 
     const std::shared_ptr<MonotonicClock> clock_;
     double rate_ = 1.0;
@@ -57,7 +73,11 @@ private:
     int64_t frozen_ns_ = 0;
     int64_t base_ns_ = 0;
     int64_t paused_total_ns_ = 0;
+    bool led_ = false;
     std::mutex mutex_;
+    // Held around every call into the master (taken before mutex_).
+    std::mutex master_mutex_;
+    ClockMaster* master_ = nullptr;
 };
 
 }  // namespace vel

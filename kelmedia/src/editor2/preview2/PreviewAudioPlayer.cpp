@@ -1,6 +1,7 @@
 #include "editor2/preview2/PreviewAudioPlayer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -14,7 +15,7 @@ namespace vel {
 
 namespace {
 constexpr int64_t kNsPerMs = 1000000;
-constexpr int64_t kEarlyMs = 100;
+constexpr int64_t kLateMs = 100;
 constexpr int64_t kClockPollMs = 10;
 }  // namespace
 
@@ -29,6 +30,7 @@ PreviewAudioPlayer::PreviewAudioPlayer(PlayClock* clock, std::shared_ptr<AudioRe
         Loop();
         LLOG(INFO) << "audio player feeding thread end";
     });
+    if (clock) clock->SetMaster(this);
 }
 
 PreviewAudioPlayer::~PreviewAudioPlayer() { Release(); }
@@ -84,13 +86,20 @@ void PreviewAudioPlayer::Suspended(Work&& work) {
 }
 
 void PreviewAudioPlayer::SetPlayClock(PlayClock* clock) {
-    Suspended([&] { clock_ = clock; });
+    PlayClock* previous = nullptr;
+    Suspended([&] {
+        previous = clock_.load();
+        clock_ = clock;
+    });
+    if (previous && previous != clock) previous->SetMaster(nullptr);
+    if (clock) clock->SetMaster(this);
 }
 
 void PreviewAudioPlayer::Flush() {
     Suspended([&] {
         queue_.clear();
         filling_.reset();
+        deviceEndMs_ = AV_NOPTS_VALUE;
         if (render_) render_->Rewind();
     });
 }
@@ -134,9 +143,23 @@ PreviewAudioPlayer::PlayStatus PreviewAudioPlayer::GetPlayStatus() {
 int64_t PreviewAudioPlayer::GetHeardMs() {
     Lock lock(mutex_);
     if (lastPlayedMs_ == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
-    const int64_t end = lastPlayedMs_ + kBufferMs;
-    const int64_t sinceMs = (waitClock_->NowNs() - lastWriteNs_) / kNsPerMs;
-    return std::min(end, end - lastWriteHeldUs_ / 1000 + sinceMs);
+    if (deviceEndMs_ == AV_NOPTS_VALUE || !render_) return lastPlayedMs_ + kBufferMs;
+    return deviceEndMs_ - render_->GetPendingUs() / 1000;
+}
+
+bool PreviewAudioPlayer::LeadMs(int64_t* ms) {
+    Lock lock(mutex_);
+    if (deviceEndMs_ == AV_NOPTS_VALUE || !render_) return false;
+    const int64_t pendingUs = render_->GetPendingUs();
+    if (pendingUs > 0) {
+        *ms = deviceEndMs_ - pendingUs / 1000;
+        return true;
+    }
+    // Run dry: the picture waits for the sound only while its next buffer is here to be written.
+    const int64_t next = heldMs_ != AV_NOPTS_VALUE ? heldMs_ : queue_.empty() ? AV_NOPTS_VALUE : queue_.front()->timeMs;
+    if (next == AV_NOPTS_VALUE || std::llabs(next - deviceEndMs_) > kBufferMs) return false;
+    *ms = deviceEndMs_;
+    return true;
 }
 
 void PreviewAudioPlayer::Release() {
@@ -147,6 +170,7 @@ void PreviewAudioPlayer::Release() {
         released_ = true;
         cond_.notify_all();
     }
+    if (PlayClock* clock = clock_.load()) clock->SetMaster(nullptr);
     if (thread_.joinable()) thread_.join();
     std::shared_ptr<AudioRender> render;
     {
@@ -166,7 +190,12 @@ bool PreviewAudioPlayer::WaitFor(int64_t ms) {
 
 void PreviewAudioPlayer::Loop() {
     std::shared_ptr<AudioData> cur;
-    int64_t tolerance = kEarlyMs;
+    int64_t tolerance = kLateMs;
+    auto letGo = [&] {
+        cur.reset();
+        Lock lock(mutex_);
+        heldMs_ = AV_NOPTS_VALUE;
+    };
     for (;;) {
         {
             Lock lock(mutex_);
@@ -177,6 +206,7 @@ void PreviewAudioPlayer::Loop() {
             }
             if (suspendRequested_) {
                 cur.reset();
+                heldMs_ = AV_NOPTS_VALUE;
                 suspended_ = true;
                 cond_.notify_all();
                 cond_.wait(lock, [this] { return !suspendRequested_ || released_; });
@@ -190,6 +220,7 @@ void PreviewAudioPlayer::Loop() {
             if (!Interrupted()) {
                 cur = std::move(queue_.front());
                 queue_.pop_front();
+                heldMs_ = cur->timeMs;
             }
             if (!cur) continue;
         }
@@ -206,25 +237,26 @@ void PreviewAudioPlayer::Loop() {
                 LLOG(INFO) << "audio buffer delayed " << (now - t) << "ms, dropped"
                            << ", buffer time: " << t;
             }
-            cur.reset();
+            letGo();
             tolerance = 0;
             continue;
         }
         if (now < t) {
-            tolerance = kEarlyMs;
-            if (now < t - kEarlyMs) {
+            tolerance = kLateMs;
+            if (now < t - kAheadMs) {
                 const int64_t w = static_cast<int64_t>((t - now) / rate);
                 if (!WaitFor(std::min(w, kClockPollMs)) || w > kClockPollMs) continue;
             }
         }
-        render_->Write(cur->data.data(), cur->size);
-        const int64_t heldUs = render_->GetLantencyUs();
-        const int64_t writtenNs = waitClock_->NowNs();
         {
+            // Written under the lock, so that the played position is never read between the write
+            // and the end it moves.
             Lock lock(mutex_);
+            if (Interrupted()) continue;
+            const bool taken = render_->Write(cur->data.data(), cur->size);
+            deviceEndMs_ = taken ? t + kBufferMs : AV_NOPTS_VALUE;
             lastPlayedMs_ = t;
-            lastWriteNs_ = writtenNs;
-            lastWriteHeldUs_ = heldUs;
+            heldMs_ = AV_NOPTS_VALUE;
             for (const auto& meta : cur->metas) {
                 if (!meta) continue;
                 trackStatus_[meta->trackName] = {meta->trackName, meta->clipIndex, meta->sourceTimeMs};

@@ -1,7 +1,9 @@
-// Plays the preview's mixed audio in step with the play clock that paces the video. Incoming PCM
-// (48 kHz stereo, signed 16-bit interleaved) is cut into 20 ms buffers; the audio thread writes a
-// buffer to the render once the clock is within 100 ms of its time, and drops buffers the clock
-// has passed.
+// Plays the preview's mixed audio and leads the play clock that paces the video with what the
+// device has played. Incoming PCM (48 kHz stereo, signed 16-bit interleaved) is cut into 20 ms
+// buffers; the audio thread writes a buffer to the render once the clock is within kAheadMs of its
+// time, and drops buffers the clock has passed by more than 100 ms. While the device plays, the
+// clock reads the device's played position; while it has run dry with the next buffer at hand,
+// the clock waits at the end of what was played.
 #pragma once
 
 #include <atomic>
@@ -24,9 +26,11 @@
 
 namespace vel {
 
-class PreviewAudioPlayer {
+class PreviewAudioPlayer : public ClockMaster {
 public:
     static constexpr int32_t kBufferMs = 20;
+    // How far ahead of the clock a buffer is written: what the device holds beyond the one playing.
+    static constexpr int32_t kAheadMs = 2 * kBufferMs;
 
     struct AudioData {
         std::vector<uint8_t> data;
@@ -48,7 +52,7 @@ public:
     // clock times the audio thread's short waits.
     explicit PreviewAudioPlayer(PlayClock* clock, std::shared_ptr<AudioRender> render = nullptr,
                                 std::shared_ptr<MonotonicClock> waitClock = SteadyClock());
-    virtual ~PreviewAudioPlayer();
+    ~PreviewAudioPlayer() override;
     PreviewAudioPlayer(const PreviewAudioPlayer&) = delete;
     PreviewAudioPlayer& operator=(const PreviewAudioPlayer&) = delete;
 
@@ -64,11 +68,13 @@ public:
     void SetMute(bool mute);
     bool IsQueueEmpty();
     PlayStatus GetPlayStatus();
-    // Media time of the audio being heard: the end of the last buffer written less what the device
-    // held right after that write, moved on by the time since (never past that end);
-    // AV_NOPTS_VALUE before the first write.
+    // Media time of the audio being heard: the end of the last buffer the device took less what it
+    // has not played yet (without a device, the end of the last buffer written); AV_NOPTS_VALUE
+    // before the first write.
     int64_t GetHeardMs();
     void Release();
+
+    bool LeadMs(int64_t* ms) override;
 
 private:
     using Lock = std::unique_lock<std::mutex>;
@@ -100,8 +106,10 @@ private:
     std::shared_ptr<MonotonicClock> waitClock_;
     double volume_ = 1.0;
     int64_t lastPlayedMs_ = AV_NOPTS_VALUE;
-    int64_t lastWriteNs_ = 0;
-    int64_t lastWriteHeldUs_ = 0;
+    // End of what the device took since the last flush; AV_NOPTS_VALUE when it took nothing.
+    int64_t deviceEndMs_ = AV_NOPTS_VALUE;
+    // Time of the buffer the audio thread holds.
+    int64_t heldMs_ = AV_NOPTS_VALUE;
     std::map<std::string, TrackPlayStatus> trackStatus_;
 };
 

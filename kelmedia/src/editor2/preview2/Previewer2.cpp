@@ -19,6 +19,7 @@ constexpr int64_t kAudioAheadMs = 150;
 std::mutex g_prepare_hold_mutex;
 std::condition_variable g_prepare_hold_cond;
 bool g_prepare_held = false;
+std::atomic<int64_t> g_picture_delay_ms{0};
 
 const void* Ptr(const Previewer2* p) { return static_cast<const void*>(p); }
 
@@ -42,6 +43,8 @@ void Previewer2::HoldPreparationsForTesting(bool hold) {
     g_prepare_held = hold;
     g_prepare_hold_cond.notify_all();
 }
+
+void Previewer2::DelayPicturesForTesting(int64_t ms) { g_picture_delay_ms = ms; }
 
 std::ostream& operator<<(std::ostream& os, PreviewerState state) {
     switch (state) {
@@ -298,6 +301,7 @@ void Previewer2::PerformPrepareAsync(const std::shared_ptr<Event>& event) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         video_queue_ = std::make_shared<VideoQueue>(video_render_, startMs, play_rate_, kPaceByClock);
+        video_queue_->DelayPicturesForTesting(g_picture_delay_ms.load());
         if (paused_) video_queue_->Pause();
         settings = output_settings_;
         cacheRoot = cutscenes_cache_root_;

@@ -2,8 +2,8 @@
 // render callback and a notifier, then prepares, plays, pauses, seeks, loops and releases it.
 // Everything that touches readers runs on the player's own dispatcher thread in posting order;
 // the public operations are cheap and may be called from any thread. Video groups are released
-// at their media time by the video queue's play clock, and the mixed audio of every track follows
-// that clock through the audio player.
+// at their media time by the video queue's play clock; the audio player plays the mixed audio of
+// every track and, while the device plays, leads that clock with the device's played position.
 #pragma once
 
 #include <atomic>
@@ -95,6 +95,8 @@ public:
     // Test seam: while held, every preparation waits before it opens its readers (as on a loaded
     // machine) until the hold is lifted or its player is released.
     static void HoldPreparationsForTesting(bool hold);
+    // Test seam: players prepared from now on show each picture this much after its sound.
+    static void DelayPicturesForTesting(int64_t ms);
 
     void HandleEvent(const std::shared_ptr<Event>& event) override;
 

@@ -1,5 +1,7 @@
 #include "editor2/preview2/VideoQueue.h"
 
+#include <algorithm>
+
 #include "llog/llog.h"
 
 namespace vel {
@@ -117,6 +119,7 @@ void VideoQueue::PresentSampleGroup(const std::shared_ptr<VideoSampleGroup>& gro
     const int64_t t0 = GroupTime(*group);
     int64_t t = t0;
     if (mode == kPaceByClock && next_due_ms_ != AV_NOPTS_VALUE) t = next_due_ms_;
+    t += picture_delay_ms_.load();
 
     bool late = false;
     for (;;) {
@@ -144,11 +147,8 @@ void VideoQueue::PresentSampleGroup(const std::shared_ptr<VideoSampleGroup>& gro
             LLOG(WARNING) << "VideoQueue queue sample, sample too early: " << wait << "ms"
                           << ", sample time: " << t << "ms, media time: " << media << "ms";
         }
-        if (!WaitFor(static_cast<int64_t>(static_cast<double>(wait) / GetRate()))) return;
-        if (IsRunning()) {
-            late = true;
-            break;
-        }
+        if (!WaitFor(std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(wait) / GetRate())))) return;
+        // Judged again: a master that leads the clock may not have reached the time yet.
     }
 
     if (late) {
@@ -158,8 +158,9 @@ void VideoQueue::PresentSampleGroup(const std::shared_ptr<VideoSampleGroup>& gro
                        << ", sample time: " << t << "ms, media time: " << media << "ms";
         }
         if (mode == kPaceByClock) {
-            // Late groups are never skipped: the clock waits for the video instead.
-            if (media > t0 + kCorrectionMs) SetMediaTime(t0);
+            // Late groups are never skipped: the clock waits for the video instead, unless the
+            // sound leads it, which a late picture never pulls back.
+            if (media > t0 + kCorrectionMs && !IsLed()) SetMediaTime(t0);
         } else if (mode == kPaceByVideo) {
             SetMediaTime(t);
         }

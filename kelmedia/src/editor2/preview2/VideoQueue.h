@@ -4,6 +4,7 @@
 // groups until ResetQueue.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,8 @@ public:
     void ResetQueue();
     PresentedRecord GetLastPresented();
     bool IsFlushing();
+    // Test seam: every group after the first is due this much later on the clock.
+    void DelayPicturesForTesting(int64_t ms) { picture_delay_ms_ = ms; }
 
 private:
     // False only when stopped.
@@ -65,6 +68,7 @@ private:
     bool first_delivered_ = false;
     std::mutex record_mutex_;
     PresentedRecord last_presented_;
+    std::atomic<int64_t> picture_delay_ms_{0};
     // Only touched on the queue thread, or while the queue is empty.
     int64_t next_due_ms_ = AV_NOPTS_VALUE;
 };

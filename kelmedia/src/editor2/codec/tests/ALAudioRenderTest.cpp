@@ -76,6 +76,37 @@ TEST(ALAudioRenderTest, LatencyCountsQueuedBuffers) {
     EXPECT_EQ(render.GetLantencyUs(), 0);
 }
 
+// Pending counts the playing buffer only by what is left of it, to the device's played count;
+// the device plays in real time, mixing a period at a time, so no more than the time since the
+// write and a period (50 ms is more than the null device's) can be played.
+TEST(ALAudioRenderTest, PendingFollowsThePlayedCountInsideABuffer) {
+    ALAudioRender render;
+    render.Configure(kChannels, kRate);
+    EXPECT_EQ(render.GetPendingUs(), 0);
+    const auto block = Block(kOneSecond);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(render.Write(block.data(), kOneSecond));
+    ASSERT_TRUE(render.Write(block.data(), kOneSecond));
+    int64_t pending = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        pending = render.GetPendingUs();
+        return pending < 1900000;
+    }));
+    const auto elapsedUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(pending, 2000000 - elapsedUs - 50000);
+    EXPECT_NE(pending % 1000000, 0);
+    render.Pause();
+    const int paused = render.GetPendingUs();
+    EXPECT_GT(paused, 0);
+    EXPECT_LE(paused, 2000000);
+    EXPECT_EQ(render.GetPendingUs(), paused);
+    render.Rewind();
+    EXPECT_EQ(render.GetPendingUs(), 0);
+    render.Stop();
+    EXPECT_EQ(render.GetPendingUs(), 0);
+}
+
 TEST(ALAudioRenderTest, ShortBlockIsPaddedToTheBufferSize) {
     ALAudioRender render;
     render.Configure(kChannels, kRate);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "FakeClockMaster.h"
 #include "ManualClock.h"
 
 namespace {
@@ -101,6 +102,51 @@ TEST_F(PlayClockTest, ResetStopsTheClockAndKeepsPacingMode) {
     clock.Start(50);
     time->AdvanceMs(10);
     EXPECT_EQ(clock.GetMediaTime(), 60);
+}
+
+TEST_F(PlayClockTest, AMasterLeadsTheRunningClockAtRateOne) {
+    vel_testing::FakeClockMaster master;
+    clock.SetMaster(&master);
+    master.leads = true;
+    master.ms = 700;
+    EXPECT_EQ(clock.GetMediaTime(), 0);  // not started
+    clock.Start(1000);
+    EXPECT_EQ(clock.GetMediaTime(), 700);
+    EXPECT_TRUE(clock.IsLed());
+    master.ms = 1500;
+    time->AdvanceMs(300);
+    EXPECT_EQ(clock.GetMediaTime(), 1500);  // the master's time, not the monotonic one
+    clock.SetMediaTime(900);
+    EXPECT_EQ(clock.GetMediaTime(), 1500);
+
+    // Without an answer it goes on from the last one.
+    master.leads = false;
+    time->AdvanceMs(100);
+    EXPECT_EQ(clock.GetMediaTime(), 1600);
+    EXPECT_FALSE(clock.IsLed());
+
+    // Paused at the master's time of the pause, resumed at its time then.
+    master.leads = true;
+    master.ms = 2000;
+    clock.Pause();
+    master.ms = 2100;
+    time->AdvanceMs(100);
+    EXPECT_EQ(clock.GetMediaTime(), 2000);
+    EXPECT_FALSE(clock.IsLed());
+    clock.Start(0);
+    EXPECT_EQ(clock.GetMediaTime(), 2100);
+
+    // At another rate the master is not followed.
+    clock.SetRate(2.0);
+    master.ms = 5000;
+    time->AdvanceMs(100);
+    EXPECT_EQ(clock.GetMediaTime(), 2300);
+    EXPECT_FALSE(clock.IsLed());
+
+    clock.SetMaster(nullptr);
+    clock.SetRate(1.0);
+    time->AdvanceMs(100);
+    EXPECT_EQ(clock.GetMediaTime(), 2400);
 }
 
 }  // namespace

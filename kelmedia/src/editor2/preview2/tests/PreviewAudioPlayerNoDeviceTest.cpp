@@ -41,7 +41,7 @@ TEST(PreviewAudioPlayerNoDeviceTest, KeepsItsTimingWithoutASoundDevice) {
     }
     EXPECT_EQ(player->GetPlayStatus().lastPlayedMs, 40);
     ASSERT_TRUE(manual->AwaitWaiterAt(manual->InMs(10)));
-    manual->AdvanceMs(950);
+    manual->AdvanceMs(1000 - vel::PreviewAudioPlayer::kAheadMs);
     while (player->GetPlayStatus().lastPlayedMs != 1000 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -48,6 +49,9 @@ public:
         return true;
     }
     int GetLantencyUs() override { return 0; }
+    // What the fake device says it has still to play.
+    int GetPendingUs() override { return pendingUs.load(); }
+    std::atomic<int> pendingUs{0};
     void SetVolume(double gain) override {
         std::lock_guard<std::mutex> lock(mutex_);
         volume_ = gain;
@@ -184,7 +188,7 @@ TEST_F(PreviewAudioPlayerTest, LateBuffersAreDroppedUntilOneIsAheadOfTheClock) {
     player->StartPlay();
     const auto logged = CaptureLog([&] {
         player->EnqueueSample(Mixed(1800, 1920, 0));  // buffers at 1800 and 1820
-        player->EnqueueSample(Mixed(2100, 960, 5000));
+        player->EnqueueSample(Mixed(2000 + PreviewAudioPlayer::kAheadMs, 960, 5000));
         ASSERT_TRUE(render_->AwaitWrites(1));
     });
     EXPECT_TRUE(logged.Has("audio buffer delayed 200ms, dropped, buffer time: 1800")) << logged.out;
@@ -192,10 +196,10 @@ TEST_F(PreviewAudioPlayerTest, LateBuffersAreDroppedUntilOneIsAheadOfTheClock) {
     const auto writes = render_->Writes();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(LeftAt(writes[0].data, 0), 5000);
-    EXPECT_TRUE(AwaitPlayed(*player, 2100));
+    EXPECT_TRUE(AwaitPlayed(*player, 2000 + PreviewAudioPlayer::kAheadMs));
 
     // The tolerance is back at 100 ms: a buffer 80 ms late is written.
-    manual_->AdvanceMs(200);
+    manual_->AdvanceMs(300);
     player->EnqueueSample(Mixed(2220, 960, 7000));
     ASSERT_TRUE(render_->AwaitWrites(2));
     EXPECT_EQ(LeftAt(render_->Writes()[1].data, 0), 7000);
@@ -207,27 +211,60 @@ TEST_F(PreviewAudioPlayerTest, AtDoubleRateLateBuffersAreDroppedWithoutALogLine)
     auto player = Player(&clock_);
     const auto logged = CaptureLog([&] {
         player->EnqueueSample(Mixed(1800, 1920, 0));
-        player->EnqueueSample(Mixed(2050, 960, 5000));
+        player->EnqueueSample(Mixed(2000 + PreviewAudioPlayer::kAheadMs, 960, 5000));
         ASSERT_TRUE(render_->AwaitWrites(1));
     });
     EXPECT_FALSE(logged.Has("audio buffer delayed")) << logged.out;
     EXPECT_EQ(LeftAt(render_->Writes()[0].data, 0), 5000);
 }
 
-TEST_F(PreviewAudioPlayerTest, ABufferFarAheadIsHeldUntilTheClockIsWithin100ms) {
+TEST_F(PreviewAudioPlayerTest, ABufferAheadIsHeldUntilTheClockIsWithinTheWindow) {
     clock_.Start(2000);
     auto player = Player(&clock_);
-    player->EnqueueSample(Mixed(2300, 960));
-    for (int step = 0; step < 10; ++step) {
+    const int64_t t = 2110 + PreviewAudioPlayer::kAheadMs;
+    player->EnqueueSample(Mixed(t, 960));
+    for (int step = 0; step < 11; ++step) {
         ASSERT_TRUE(Holding()) << "at " << clock_.GetMediaTime();
         EXPECT_TRUE(render_->Writes().empty()) << "at " << clock_.GetMediaTime();
         manual_->AdvanceMs(10);
     }
-    // The clock is at 2100 now: 200 ms early is still held.
-    ASSERT_TRUE(Holding());
-    manual_->AdvanceMs(100);
+    // The clock is at 2110 now: the buffer is kAheadMs ahead.
     ASSERT_TRUE(render_->AwaitWrites(1));
-    EXPECT_TRUE(AwaitPlayed(*player, 2300));
+    EXPECT_TRUE(AwaitPlayed(*player, t));
+}
+
+TEST_F(PreviewAudioPlayerTest, WhileTheDevicePlaysTheClockReadsWhatItPlayed) {
+    clock_.Start(1000);
+    render_->pendingUs = 70000;
+    auto player = Player(&clock_);
+    player->StartPlay();
+    player->EnqueueSample(Mixed(1000, 960 * 3));
+    // 1020 taken, 70 ms of it still to play: the buffer at 1020 is more than kAheadMs ahead.
+    ASSERT_TRUE(render_->AwaitWrites(1));
+    ASSERT_TRUE(Holding());
+    EXPECT_EQ(clock_.GetMediaTime(), 950);
+    EXPECT_EQ(player->GetHeardMs(), 950);
+    manual_->AdvanceMs(5);
+    EXPECT_EQ(clock_.GetMediaTime(), 950);
+    render_->pendingUs = 50000;
+    EXPECT_EQ(clock_.GetMediaTime(), 970);
+
+    // Run dry with the next buffer at hand: the clock waits at the end of what was played.
+    render_->pendingUs = 0;
+    EXPECT_EQ(clock_.GetMediaTime(), 1020);
+    manual_->AdvanceMs(4);
+    EXPECT_EQ(clock_.GetMediaTime(), 1020);
+    EXPECT_EQ(render_->Writes().size(), 1u);
+
+    // At its next look the thread writes the rest; with nothing more to come, the monotonic clock
+    // drives again.
+    manual_->AdvanceMs(1);
+    ASSERT_TRUE(render_->AwaitWrites(3));
+    ASSERT_TRUE(AwaitPlayed(*player, 1040));
+    EXPECT_EQ(player->GetHeardMs(), 1060);
+    const int64_t before = clock_.GetMediaTime();
+    manual_->AdvanceMs(100);
+    EXPECT_EQ(clock_.GetMediaTime(), before + 100);
 }
 
 TEST_F(PreviewAudioPlayerTest, NothingIsWrittenWhileTheClockIsPausedOrDetached) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -44,6 +46,41 @@ struct Frame {
     Clock::time_point at;
     int64_t audioMs;
 };
+
+// Lip sync on the player's own clock: for each picture from 200 ms on, what the device had played
+// when the picture was presented, against the picture's time.
+struct LipSync {
+    size_t count = 0;
+    size_t within = 0;
+    double meanMs = 0;
+};
+
+constexpr int64_t kLipSyncWindowMs = 40;
+constexpr double kLipSyncMeanMs = 25;
+
+LipSync JudgeLipSync(const std::vector<Frame>& frames) {
+    LipSync sync;
+    double sum = 0;
+    for (const auto& frame : frames) {
+        if (frame.audioMs == AV_NOPTS_VALUE || frame.time < 200) continue;
+        const int64_t offset = frame.audioMs - frame.time;
+        ++sync.count;
+        sync.within += std::llabs(offset) <= kLipSyncWindowMs;
+        sum += static_cast<double>(offset);
+    }
+    if (sync.count > 0) sync.meanMs = sum / static_cast<double>(sync.count);
+    return sync;
+}
+
+// What a viewer takes for in step: 98 % of the pictures within 40 ms of their sound, 25 ms on average.
+bool InStep(const LipSync& sync) {
+    return sync.count > 0 && sync.within * 100 >= sync.count * 98 && std::abs(sync.meanMs) <= kLipSyncMeanMs;
+}
+
+std::string Describe(const LipSync& sync) {
+    return std::to_string(sync.within) + "/" + std::to_string(sync.count) + " within " +
+           std::to_string(kLipSyncWindowMs) + " ms, mean " + std::to_string(sync.meanMs) + " ms";
+}
 
 // Threads of the process. The first call starts and ends a player, so that threads a process makes
 // once (a sanitizer's own, say) are there before anything is counted. Pool workers that were idle
@@ -197,20 +234,7 @@ TEST_F(Previewer2Test, PlaysEveryGroupOnceInOrderWithTheAudioInStep) {
         EXPECT_EQ(player->GetDurationMs(), 10000);
         ASSERT_TRUE(player.AwaitNote(vel::COMPLETE, 1, 30));
         const auto frames = player.Frames();
-        // Audio heard against the video shown, from the moment the audio started.
-        std::vector<int64_t> offsets;
-        for (const auto& frame : frames) {
-            if (frame.audioMs != AV_NOPTS_VALUE && frame.time >= 200) offsets.push_back(frame.audioMs - frame.time);
-        }
-        // The player's own window: a buffer is written up to 100 ms before the clock reaches it and
-        // dropped once the clock is 100 ms past it, and the device holds a buffer more.
-        const int64_t window = 100 + vel::PreviewAudioPlayer::kBufferMs;
-        size_t within = 0;
-        double mean = 0;
-        for (int64_t offset : offsets) {
-            within += std::llabs(offset) <= window;
-            mean += static_cast<double>(offset) / offsets.size();
-        }
+        const LipSync sync = JudgeLipSync(frames);
 
         ASSERT_GE(frames.size(), 295u);
         EXPECT_LE(frames.size(), 301u);
@@ -223,15 +247,30 @@ TEST_F(Previewer2Test, PlaysEveryGroupOnceInOrderWithTheAudioInStep) {
         const double wallMs = std::chrono::duration<double, std::milli>(frames.back().at - frames.front().at).count();
         EXPECT_GE(wallMs, (frames.back().time - frames.front().time) * 0.95);
 
-        // In step within that window, judged by the median and the mean: a busy machine delivers
-        // some groups late and lets the device run dry for a while, which shows as outliers and
-        // moves the mean by some tens of milliseconds.
-        EXPECT_GT(offsets.size(), 250u);
-        EXPECT_GE(within, offsets.size() / 2) << "mean " << mean;
-        EXPECT_LE(std::abs(mean), double(window));
+        EXPECT_GT(sync.count, 250u);
+        EXPECT_TRUE(InStep(sync)) << Describe(sync);
         player.Release();
     }
     EXPECT_LE(ThreadCountAtMost(threadsBefore), threadsBefore);
+}
+
+TEST_F(Previewer2Test, PicturesOffTheirSoundFailTheLipSyncCheck) {
+    struct Undelay {
+        ~Undelay() { Previewer2::DelayPicturesForTesting(0); }
+    } undelay;
+    for (const int64_t delay : {45, 100}) {
+        SCOPED_TRACE(delay);
+        Previewer2::DelayPicturesForTesting(delay);
+        Harness player(Timeline(2000, 2000), cache_.path().string(), [](Previewer2* self, const Note& note) {
+            if (note.type == vel::PREPARE && note.value == 0) self->Play();
+        });
+        player->PrepareAsync(0);
+        ASSERT_TRUE(player.AwaitNote(vel::COMPLETE, 1, 30));
+        const LipSync sync = JudgeLipSync(player.Frames());
+        EXPECT_GT(sync.count, 80u);
+        EXPECT_FALSE(InStep(sync)) << Describe(sync);
+        EXPECT_GE(sync.meanMs, delay - kLipSyncMeanMs) << Describe(sync);
+    }
 }
 
 TEST_F(Previewer2Test, PauseFreezesVideoAndAudioAndPlayResumes) {
@@ -249,12 +288,13 @@ TEST_F(Previewer2Test, PauseFreezesVideoAndAudioAndPlayResumes) {
     const auto frozen = player.Frames();
     EXPECT_EQ(player->GetPlayPosition().position, frozen.back().time);
     // The device plays out what it held and nothing more is written: what is heard moves on and
-    // then stays. A buffer is written at most 100 ms before the clock reaches it, and the clock
-    // stopped within a frame of the last group shown. (Buffers the clock passed are dropped on a
-    // busy machine, so what is heard may jump by more than the device holds.)
+    // then stays. The clock stopped within a frame of the last group shown, a buffer is written at
+    // most kAheadMs before the clock reaches it, and a group is shown once what is heard reaches it.
     const int64_t drained = player->GetAudioPlayingMs();
     EXPECT_GE(drained, audio);
-    EXPECT_LE(drained - frozen.back().time, 100 + vel::PreviewAudioPlayer::kBufferMs + 34);
+    EXPECT_LE(drained - frozen.back().time,
+              vel::PreviewAudioPlayer::kAheadMs + vel::PreviewAudioPlayer::kBufferMs + 34);
+    EXPECT_GE(drained, frozen.back().time - vel::PreviewAudioPlayer::kBufferMs);
     EXPECT_FALSE(player.Await([&] { return player->GetAudioPlayingMs() != drained; }, 1));
 
     player->Play();

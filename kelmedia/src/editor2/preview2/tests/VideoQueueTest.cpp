@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "FakeClockMaster.h"
 #include "LogCapture.h"
 #include "ManualClock.h"
 
@@ -111,6 +112,8 @@ struct VideoQueueTest : testing::Test {
 
     std::shared_ptr<ManualClock> time = std::make_shared<ManualClock>();
     Deliveries deliveries{time};
+    // Outlives the queue that it may lead.
+    vel_testing::FakeClockMaster master;
     std::unique_ptr<vel::VideoQueue> queue;
 };
 
@@ -212,6 +215,27 @@ TEST_F(VideoQueueTest, LateGroupsAreDeliveredAndPullTheClockBack) {
         EXPECT_EQ(queue->GetMediaTime(), c.pulledBack ? groupTime : groupTime + c.lateMs);
         groupTime += 1000;
     }
+}
+
+TEST_F(VideoQueueTest, ALedClockPacesTheGroupsAndALateOneLeavesItAlone) {
+    Make();
+    master.leads = true;
+    queue->SetMaster(&master);
+    DeliverFirst();
+    master.ms = 400;
+    queue->QueueSampleGroup(Group(100), false);
+    ASSERT_TRUE(deliveries.AwaitCount(2));
+    EXPECT_EQ(queue->GetMediaTime(), 400);
+
+    // Held until the master reaches it, however far the monotonic clock goes.
+    queue->QueueSampleGroup(Group(500), false);
+    ASSERT_TRUE(time->AwaitWaiterAt(time->InMs(95)));
+    time->AdvanceMs(95);
+    ASSERT_TRUE(time->AwaitWaiterAt(time->InMs(95)));
+    EXPECT_EQ(deliveries.Count(), 2u);
+    master.ms = 495;
+    time->AdvanceMs(95);
+    ASSERT_TRUE(deliveries.AwaitCount(3));
 }
 
 TEST_F(VideoQueueTest, FarEarlyGroupWarnsAndWaitsUntilFlushOrStop) {
