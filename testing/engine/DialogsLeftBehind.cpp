@@ -10,6 +10,12 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <memory>
+
+// Qt's own way in for the mouse leaving a window (private API of Qt 5.15, exported).
+extern void qtHandleLeave(QWindow* window) __asm__(
+    "_ZN22QWindowSystemInterface16handleLeaveEventINS_19SynchronousDeliveryEEEvP7QWindow");
 
 namespace vel_testing {
 namespace {
@@ -41,7 +47,32 @@ protected:
     }
 };
 
+// Qt 5.15 takes a window for the one under the mouse on an Enter that comes after a close took
+// its native window (hiding a modal box emulates one for the window beneath, which a quit then
+// closes), and keeps the pointer when the window is destroyed: the next modal dialog reads it.
+// Such an Enter is answered with a Leave, which has Qt forget the window, and goes no further.
+class MouseWindowReset : public QObject {
+public:
+    MouseWindowReset() { qApp->installEventFilter(this); }
+    ~MouseWindowReset() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // From the window system only: a QQuickWidget hands its offscreen window Enters of its own.
+        if (event->type() != QEvent::Enter || !event->spontaneous() || !watched->isWindowType()) return false;
+        auto* window = static_cast<QWindow*>(watched);
+        if (window->handle() ) return false;
+        qtHandleLeave(window);
+        return true;
+    }
+};
+
 class DialogsLeftBehind : public ::testing::EmptyTestEventListener {
+    std::unique_ptr<MouseWindowReset> mouseWindowReset;
+
+    void OnTestStart(const ::testing::TestInfo&) override {
+        if (qApp && qobject_cast<QApplication*>(qApp)) mouseWindowReset = std::make_unique<MouseWindowReset>();
+    }
     void OnTestEnd(const ::testing::TestInfo&) override {
         if (!qApp || !qobject_cast<QApplication*>(qApp)) return;
         DialogCloser closer;
@@ -61,6 +92,7 @@ class DialogsLeftBehind : public ::testing::EmptyTestEventListener {
         }
         QCoreApplication::processEvents();
         EXPECT_TRUE(left.isEmpty()) << "the test left dialogs behind: " << left.join("; ").toStdString();
+        mouseWindowReset.reset();
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -154,18 +155,24 @@ class ExportQueueTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { folder_ = new QTemporaryDir; }
     static void TearDownTestSuite() {
+        clips_.clear();
         delete folder_;
         folder_ = nullptr;
     }
-    // Made on first use: each test runs in a process of its own.
+    // Made on first use in the suite's folder, which goes with the suite.
+    static const QString& suiteClip(const QString& name, const std::function<QString()>& make) {
+        auto found = clips_.find(name);
+        if (found == clips_.end()) found = clips_.emplace(name, make()).first;
+        return found->second;
+    }
     static const QString& shortClip() {
-        static const QString clip = makeClip(clipConfig("Velmora 4K", 320, 0.5, 30), folder_->filePath("short"));
-        return clip;
+        return suiteClip("short",
+                         [] { return makeClip(clipConfig("Velmora 4K", 320, 0.5, 30), folder_->filePath("short")); });
     }
     // Long enough to be cancelled or closed on while it runs.
     static const QString& longClip() {
-        static const QString clip = makeClip(clipConfig("Velmora 4K", 320, 20.0, 30), folder_->filePath("long"));
-        return clip;
+        return suiteClip("long",
+                         [] { return makeClip(clipConfig("Velmora 4K", 320, 20.0, 30), folder_->filePath("long")); });
     }
 
     void SetUp() override {
@@ -269,11 +276,13 @@ protected:
     }
 
     static QTemporaryDir* folder_;
+    static std::map<QString, QString> clips_;
     QString out_;
     std::unique_ptr<studio::VelmoraStudio> window_;
     std::vector<Tick> ticks_;
 };
 
 inline QTemporaryDir* ExportQueueTest::folder_ = nullptr;
+inline std::map<QString, QString> ExportQueueTest::clips_;
 
 }  // namespace vel_testing

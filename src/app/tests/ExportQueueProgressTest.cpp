@@ -3,8 +3,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <functional>
@@ -22,6 +24,9 @@
 #include "widgets/footage/FootageListWidget.h"
 #include "widgets/player/PlayerCanvas.h"
 #include "widgets/player/PlayerWidget.h"
+
+// Qt 5.15's record of the window under the mouse (private): ~QWindow leaves it as it is.
+extern QWindow* qtMouseWindow __asm__("_ZN22QGuiApplicationPrivate18currentMouseWindowE");
 
 namespace vel_testing {
 namespace {
@@ -67,9 +72,12 @@ TEST_F(ExportQueueTest, QueuingOpensTheTaskListModallyAndTasksRunWhileItIsOpen) 
     EXPECT_FALSE(tasks()->isModal());
 }
 
-// The list is modal while open; Quit's shortcut still reaches the window and ends both.
+// The list is modal while open; Quit's shortcut still reaches the window and ends both. The window
+// destroyed afterwards is not left as Qt's window under the mouse, which the next modal box reads.
 TEST_F(ExportQueueTest, CtrlQInTheOpenTaskListQuitsTheProgram) {
-    window();
+    // Under the mouse when the list hides, the window is sent an Enter, which comes after its close.
+    window().move(QCursor::pos() - window().rect().center());
+    ASSERT_TRUE(PumpUntil([&] { return window().frameGeometry().contains(QCursor::pos()); }));
     bool sent = false;
     DialogScript script({{"", [&](QDialog* list) {
                               // The key goes to the active window. Tests beside this one share the
@@ -93,6 +101,12 @@ TEST_F(ExportQueueTest, CtrlQInTheOpenTaskListQuitsTheProgram) {
     EXPECT_TRUE(sent);
     EXPECT_FALSE(tasks()->isVisible());
     EXPECT_FALSE(window().isVisible());
+    // The Enter queued as the list hid comes now, before the window goes.
+    QCoreApplication::processEvents();
+    QList<QWindow*> windows = window().windowHandle()->findChildren<QWindow*>();
+    windows << window().windowHandle();
+    window_.reset();
+    EXPECT_FALSE(windows.contains(qtMouseWindow));
 }
 
 // Held: the player brought back between the exports has not presented its first picture when the

@@ -88,19 +88,18 @@ protected:
     // A second of a hand-held camera that pans quickly: the direction lock follows the pan, the
     // plain stabilisation holds the first heading.
     static const QString& shakenClip() {
-        static const QString clip = [] {
+        return suiteClip("shaken", [] {
             FootageConfig config = clipConfig("Velmora Arc2", 512, 1.0, 30);
             MotionConfig motion = HandShakeMotion(config.duration + 2 * FootageGenerator::kLeadIn, 500.0);
             motion.panRate = 60.0 * kPi / 180.0;
             motion.panStart = 0.0;
             config.motion = motion;
             return makeClip(config, folder_->filePath("shaken"));
-        }();
-        return clip;
+        });
     }
     static const QString& otherClip() {
-        static const QString clip = makeClip(clipConfig("Velmora 4K", 320, 0.5, 30), folder_->filePath("other"));
-        return clip;
+        return suiteClip("other",
+                         [] { return makeClip(clipConfig("Velmora 4K", 320, 0.5, 30), folder_->filePath("other")); });
     }
 
     studio::PlayerCanvas* canvas() { return window().findChild<studio::PlayerWidget*>()->canvas(); }
