@@ -3,6 +3,8 @@
 //------------------------------------------------------------------------------
 #include "QtTestEnvironment.h"
 #include <QApplication>
+#include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <thread>
 #include "Core/private/qt/qtPlatform.h"
@@ -41,6 +43,12 @@ bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+//------------------------------------------------------------------------------
+bool showAndWait(QWidget* widget) {
+    widget->show();
+    return PumpUntil([widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); });
 }
 
 }  // namespace vel_testing

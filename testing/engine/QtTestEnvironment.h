@@ -8,6 +8,8 @@
 #include <string>
 #include <gtest/gtest.h>
 
+class QWidget;
+
 class QApplication;
 
 namespace vel_testing {
@@ -33,5 +35,9 @@ private:
 
 /// process Qt events until cond() is true; false after timeoutMs
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 20000);
+
+/// show a top-level widget without running a loop of its own and wait until the window system
+/// has exposed it; false if it never was
+bool showAndWait(QWidget* widget);
 
 }  // namespace vel_testing

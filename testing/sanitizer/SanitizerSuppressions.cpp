@@ -71,6 +71,9 @@ extern "C" const char* __tsan_default_suppressions() {
         // the libraries' own locks, which the race detector can't see.
         "race:libglib-2.0.so\n"
         "race:libdbus-1.so\n"
+        // glibc's time-zone state is guarded by its own internal lock, which the race detector
+        // can't see: mktime and localtime on two threads both re-read TZ under it.
+        "race:tzset_internal\n"
         "deadlock:libgdal.so\n"
         // The process-wide image decoding weaver lives until exit: a worker that went idle is
         // joined by the weaver's next job, so the last one to retire is still unjoined at exit.

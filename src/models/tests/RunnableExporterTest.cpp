@@ -94,14 +94,14 @@ struct Report : QObject {
 };
 
 // Starts the task and serves the GUI thread's events until its end arrived there and the
-// thread stopped.
+// thread stopped. The bound only ends a hung run; a sanitized build gets its slowdown's share.
 void RunTask(RunnableExporter& task, Report& report, int seconds = 120) {
     task.start();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * VEL_TEST_SLOWDOWN);
     while ((report.queuedEnds == 0 || task.isRunning()) && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_TRUE(task.wait(60000));
+    ASSERT_TRUE(task.wait(60000 * VEL_TEST_SLOWDOWN));
     QCoreApplication::processEvents();
 }
 

@@ -112,14 +112,20 @@ TEST_F(ProjectPreviewerTest, PlaysStitchedAndStabilisedWithAndWithoutLooping) {
     ASSERT_TRUE(previewer->videoTrack);
     EXPECT_EQ(previewer->videoTrack->GetClipCount(), 1);
 
-    QSignalSpy completed(previewer.get(), &ProjectPreviewer::playCompleted);
-    QSignalSpy seeked(previewer.get(), &ProjectPreviewer::seekCompleted);
+    // The player reports on its own thread: counted in the GUI thread, as the window takes them.
+    QObject receiver;
+    int completedCount = 0;
+    int seekedCount = 0;
+    QObject::connect(
+        previewer.get(), &ProjectPreviewer::playCompleted, &receiver, [&] { ++completedCount; }, Qt::QueuedConnection);
+    QObject::connect(
+        previewer.get(), &ProjectPreviewer::seekCompleted, &receiver, [&] { ++seekedCount; }, Qt::QueuedConnection);
     previewer->looping = false;
     previewer->playing = true;
     previewer->player->Play();
-    ASSERT_TRUE(WaitFor([&] { return completed.count() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return completedCount == 1; }));
     EXPECT_FALSE(previewer->playing);
-    EXPECT_EQ(seeked.count(), 0);
+    EXPECT_EQ(seekedCount, 0);
     EXPECT_TRUE(WaitOnRender([&] {
         auto root = previewer->delegate->GetRootModel();
         auto* stabilized = dynamic_cast<kelrender::StabilizerFeature*>(root.get());
@@ -130,14 +136,14 @@ TEST_F(ProjectPreviewerTest, PlaysStitchedAndStabilisedWithAndWithoutLooping) {
 
     previewer->looping = true;
     previewer->SeekTo(0);
-    ASSERT_TRUE(WaitFor([&] { return seeked.count() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return seekedCount == 1; }));
     previewer->playing = true;
     previewer->player->Play();
-    ASSERT_TRUE(WaitFor([&] { return completed.count() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return completedCount == 2; }));
     // The loop seeks back to the start of the play range and plays on.
-    ASSERT_TRUE(WaitFor([&] { return seeked.count() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return seekedCount == 2; }));
     EXPECT_TRUE(previewer->playing);
-    ASSERT_TRUE(WaitFor([&] { return completed.count() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return completedCount == 3; }));
     previewer->looping = false;
 }
 

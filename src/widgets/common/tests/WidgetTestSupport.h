@@ -12,13 +12,6 @@
 
 namespace vel_testing {
 
-// Shows a top-level widget and waits until the window system has exposed it.
-inline bool showAndWait(QWidget* widget) {
-    widget->show();
-    return vel_testing::PumpUntil([widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); },
-                                  5000);
-}
-
 // The widget as it paints now, one pixel per device pixel, non-premultiplied ARGB.
 inline QImage grabImage(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 

@@ -11,13 +11,6 @@
 
 namespace vel_testing {
 
-// Shows a dialog without running its loop and waits until the window system has exposed it.
-inline bool showAndWait(QWidget* widget) {
-    widget->show();
-    return vel_testing::PumpUntil([widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); },
-                                  5000);
-}
-
 // Saves what the user sees, for a person to look at beside the test output.
 inline void saveGrab(QWidget* widget, const QString& name) {
     widget->grab().save(QString(DIALOGS_TEST_OUTPUT) + "/" + name + ".png");
