@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -11,6 +12,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include "editor2/codec/FFmpegEncoder.h"
 #include "knife/MachineBudget.h"
 #include "llog/llog.h"
 
@@ -66,10 +68,12 @@ int HevcLevelFor(int width, int height, AVRational frameRate) {
 }
 
 namespace {
-// x264 reports memory it could not get as an error of the external library; the allocator's
-// errno says what it was.
+// x264 reports memory it could not get as an error of the external library, and FFmpeg a codec
+// that could not open as the encoder's own error; the allocator's errno says what it was.
 std::shared_ptr<Error> NamingMemory(std::shared_ptr<Error> error, const char* where) {
-    if (error && error->code == AVERROR_EXTERNAL && errno == ENOMEM) return NewAVError(AVERROR(ENOMEM), where);
+    const bool encoder = error && (error->code == AVERROR_EXTERNAL ||
+                                   (error->domain && std::strcmp(error->domain, kFFmpegEncoderErrorDomain) == 0));
+    if (encoder && errno == ENOMEM) return NewAVError(AVERROR(ENOMEM), where);
     return error;
 }
 }  // namespace
@@ -140,6 +144,13 @@ void VideoWriter::SetupVideoInput(AVPixelFormat pixelFormat, bool hwaccel, const
         levelEntry->second = HevcLevelFor(info_->width, info_->height, *frameRate);
     }
     videoInput_ = std::make_shared<MediaAssetWriterFrameInput>(settings);
+    // x264 does not survive memory running out in its frame threads: an export that would not fit
+    // does not start.
+    const auto threads = settings.find(InputSettingKey::kVideoThreads);
+    addressNeed_ = info_->softwareEncoding ? knife::MachineBudget::Current().ExportAddressBytes(
+                                                 info_->width, info_->height,
+                                                 threads != settings.end() ? any_cast<int>(threads->second) : 0)
+                                           : 0;
 }
 
 void VideoWriter::SetupAudioInput(AVSampleFormat sampleFormat, int sampleRate, uint64_t channelLayout, int bitRate,
@@ -167,10 +178,17 @@ std::shared_ptr<Error> VideoWriter::Start() {
     settings[InputSettingKey::kFragmentedMp4] = info_->fragmentedMp4 == 1;
     if (writerSettingsCallback_) writerSettingsCallback_(settings);
 
+    const int64_t left = knife::MachineBudget::Current().AddressSpaceBytes();
+    if (addressNeed_ > 0 && left > 0 && left < addressNeed_) {
+        LLOG(ERROR) << "the export of " << info_->width << "x" << info_->height << " needs " << (addressNeed_ >> 20)
+                    << " MiB of address space, " << (left >> 20) << " MiB are left";
+        return NewAVError(AVERROR(ENOMEM), "open encoder");
+    }
     writer_ = std::make_shared<MediaAssetWriter>(info_->outputPath, "mp4", settings);
     writer_->AddInput(videoInput_);
     if (audioInput_) writer_->AddInput(audioInput_);
-    std::shared_ptr<Error> error = writer_->StartWriting();
+    errno = 0;
+    std::shared_ptr<Error> error = NamingMemory(writer_->StartWriting(), "open encoder");
     started_ = error == nullptr;
     return error;
 }

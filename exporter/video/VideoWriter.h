@@ -42,7 +42,9 @@ public:
     void SetupAudioInput(AVSampleFormat sampleFormat, int sampleRate, uint64_t channelLayout, int bitRate,
                          const AVRational* timeBase);
 
-    // Needs SetupVideoInput first. Returns the writer's start error unchanged.
+    // Needs SetupVideoInput first. Returns the writer's start error, AVERROR(ENOMEM) when a
+    // software encode would not fit in the address space left or its encoder ran out of memory
+    // while opening.
     std::shared_ptr<Error> Start();
     // Flushes the encoders and writes the trailer; a second call adds nothing.
     std::shared_ptr<Error> Finish();
@@ -58,6 +60,8 @@ private:
     InputSettingsCallback videoInputSettingsCallback_;
     InputSettingsCallback writerSettingsCallback_;
     bool started_ = false;
+    // What the export maps once the encoder opens; 0 where that is not known (hardware encoding).
+    int64_t addressNeed_ = 0;
 };
 
 }  // namespace vel

@@ -3,12 +3,15 @@
 #include "exporter/video/VideoWriter.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -22,6 +25,7 @@ extern "C" {
 }
 
 #include "AudioFixtures.h"
+#include "ProcessStatus.h"
 #include "TempDir.h"
 #include "TestMachineBudget.h"
 #include "TestMedia.h"
@@ -444,6 +448,66 @@ TEST(VideoWriterTest, HardwareEncodingFailsToStartWithTheEncoderError) {
     EXPECT_STREQ(error->domain, vel::kFFmpegEncoderErrorDomain);
     EXPECT_NE(error->desc.find("open encoder failed"), std::string::npos) << error->desc;
     // Dropping a writer whose start failed is quiet.
+}
+
+bool IsOutOfMemory(const std::shared_ptr<vel::Error>& error) {
+    return error && error->code == AVERROR(ENOMEM) && std::strcmp(error->domain, vel::kFFmpegErrorDomain) == 0;
+}
+
+// A software encode that would not fit in the address space left does not start, and says memory
+// ran out; one that fits starts, and a hardware encode keeps its encoder's own error.
+TEST(VideoWriterTest, AnEncodeThatDoesNotFitTheAddressSpaceSaysMemoryRanOut) {
+    const vel_testing::TestMachineBudget machine(knife::MachineBudget(16, int64_t(16) << 30, int64_t(2) << 30));
+    struct Case {
+        int width, height;
+        bool software;
+        bool outOfMemory;
+    };
+    for (const Case& c : {Case{5760, 2880, true, true}, Case{kW, kH, true, false}, Case{5760, 2880, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.software ? " software" : " hardware"));
+        const vel_testing::TempDir dir;
+        auto info = SoftwareJob(dir.File("out.mp4"));
+        info->width = c.width;
+        info->height = c.height;
+        info->softwareEncoding = c.software;
+        VideoWriter writer(info);
+        writer.SetupVideoInput(c.software ? AV_PIX_FMT_NV12 : AV_PIX_FMT_VIDEOTOOLBOX, !c.software, &kVideoTimeBase,
+                               &kFrameRate);
+        const auto error = writer.Start();
+        EXPECT_EQ(IsOutOfMemory(error), c.outOfMemory) << (error ? error->desc : "started");
+        if (c.outOfMemory) {
+            EXPECT_FALSE(std::filesystem::exists(info->outputPath));
+        }
+        EXPECT_EQ(error == nullptr, c.software && !c.outOfMemory);
+        if (!error) {
+            EXPECT_EQ(writer.Finish(), nullptr);
+        }
+    }
+}
+
+// Starts a 5.7K encode on fourteen threads where the address space ends a little past what is
+// mapped, while the machine's budget knows no limit: 0 when x264's failed open said memory ran out.
+int StartBeyondTheAddressSpace() {
+    const vel_testing::TestMachineBudget machine(knife::MachineBudget(16, int64_t(16) << 30));
+    const vel_testing::TempDir dir;
+    auto info = SoftwareJob(dir.File("out.mp4"));
+    info->width = 5760;
+    info->height = 2880;
+    VideoWriter writer(info);
+    writer.SetupVideoInput(AV_PIX_FMT_NV12, false, &kVideoTimeBase, &kFrameRate);
+    const rlimit limit{rlim_t(vel_testing::ProcessStatusKb("VmSize") * 1024 + (int64_t(256) << 20)), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    const auto error = writer.Start();
+    if (!error) return 3;
+    return IsOutOfMemory(error) ? 0 : 4;
+}
+
+TEST(VideoWriterDeathTest, AnEncoderThatCannotOpenForMemorySaysMemoryRanOut) {
+#ifdef VEL_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory takes terabytes of address space";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(StartBeyondTheAddressSpace()), testing::ExitedWithCode(0), "");
 }
 
 // FFmpeg's messages at warning level and above, collected while installed.

@@ -258,9 +258,7 @@ TEST(MachineBudgetTest, ControlGroupQuotasAndMemoryLimitsBoundTheMachine) {
            "Max address space         4294967296           unlimited            bytes     \n"},
           {"/proc/self/status", "Name:\tvel_export\nVmPeak:\t 2097152 kB\nVmSize:\t 1048576 kB\n"}},
          16,
-         3 * kGiB,
-         // Half of it holds 14 threads' stacks, arenas and pictures at 1920x960, not x264's 24.
-         14},
+         3 * kGiB},
         {"more mapped than the address-space limit: the least memory",
          {{"/proc/meminfo", meminfo},
           {"/proc/self/limits", "Max address space         1073741824           1073741824           bytes\n"},
@@ -296,12 +294,30 @@ TEST(MachineBudgetTest, ControlGroupQuotasAndMemoryLimitsBoundTheMachine) {
     EXPECT_EQ(box.ExportQueueLength(5760, 2880), 2);
     EXPECT_EQ(box.StitchThreads(), 4);
     // 3 GiB of address space bounds what the threads' stacks and arenas may take: ten stitch
-    // threads of 16 cores, and four encoder threads at 5760x2880 where 3 GiB of memory holds ten.
+    // threads of 16 cores; at 5760x2880, where 3 GiB of memory holds ten encoder threads, an
+    // export does not fit even with one.
     const knife::MachineBudget limited(16, 16 * kGiB, 3 * kGiB);
     EXPECT_EQ(limited.AvailableBytes(), 3 * kGiB);
     EXPECT_EQ(limited.StitchThreads(), 10);
     EXPECT_EQ(knife::MachineBudget(16, 3 * kGiB).EncoderThreads(5760, 2880), 10);
-    EXPECT_EQ(limited.EncoderThreads(5760, 2880), 4);
+    EXPECT_EQ(limited.EncoderThreads(5760, 2880), 1);
+    EXPECT_GT(limited.ExportAddressBytes(5760, 2880, 1), limited.AddressSpaceBytes());
+    // Under a limit the encoder gets as many threads as the export then fits, never one more.
+    for (const int64_t mib : {3500, 3900, 4500, 5400, 6800, 12000}) {
+        const knife::MachineBudget machine(16, 16 * kGiB, mib << 20);
+        for (const auto& [w, h] : {std::pair{5760, 2880}, std::pair{3840, 1920}, std::pair{1920, 960}}) {
+            SCOPED_TRACE(testing::Message() << mib << " MiB, " << w << "x" << h);
+            const int threads = machine.EncoderThreads(w, h);
+            if (threads == 0) {
+                EXPECT_LE(machine.ExportAddressBytes(w, h, 0), machine.AddressSpaceBytes());
+                continue;
+            }
+            EXPECT_LE(machine.ExportAddressBytes(w, h, threads), machine.AddressSpaceBytes());
+            if (threads < knife::MachineBudget(16, 16 * kGiB).EncoderThreads(w, h)) {
+                EXPECT_GT(machine.ExportAddressBytes(w, h, threads + 1), machine.AddressSpaceBytes());
+            }
+        }
+    }
     EXPECT_EQ(knife::MachineBudget(16, 16 * kGiB, 64 << 20).StitchThreads(), 1);
     // The allocator's arenas: a quarter of the address space left, a core's worth at most.
     EXPECT_EQ(knife::FitAllocatorToAddressSpace(knife::MachineBudget(16, 16 * kGiB)), 0);

@@ -22,6 +22,7 @@
 
 #include "RunProcess.h"
 #include "TempDir.h"
+#include "TestMedia.h"
 #include "footage/FootageGenerator.h"
 
 namespace {
@@ -351,14 +352,16 @@ TEST_F(ContainerExportTest, UnderAnAddressSpaceLimitTheExportFinishesOrSaysMemor
 #ifdef VEL_SANITIZED
     GTEST_SKIP() << "a sanitizer's shadow memory takes terabytes of address space";
 #endif
+    enum Outcome { kFinishes, kRunsOut, kEither };
     struct Case {
         int64_t limitMib;
         const char* size;
-        bool finishes;
+        Outcome outcome;
     };
     // 1200 MiB hold the small export (with glibc's arenas for every thread, 2.4 GiB did not), and
-    // not its picture enlarged to 4096x2048.
-    const Case cases[] = {{1200, "512x256", true}, {1200, "4096x2048", false}};
+    // not its picture enlarged to 4096x2048. At 4000 MiB a 5760x2880 encode is near the edge:
+    // x264 ran out of memory in a frame thread there and crashed when flushed.
+    const Case cases[] = {{1200, "512x256", kFinishes}, {1200, "4096x2048", kRunsOut}, {4000, "5760x2880", kEither}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.limitMib) + " MiB, " + c.size);
         const std::filesystem::path folder = dir_->File("limited-" + std::string(c.size));
@@ -373,10 +376,13 @@ TEST_F(ContainerExportTest, UnderAnAddressSpaceLimitTheExportFinishesOrSaysMemor
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             left.push_back(entry.path().filename().string());
         }
-        if (c.finishes) {
+        if (c.outcome == kFinishes || (c.outcome == kEither && tool.ok())) {
             ASSERT_TRUE(tool.ok()) << tool.describe();
             EXPECT_EQ(left, std::vector<std::string>{"out.mp4"});
             EXPECT_TRUE(EncoderThreadsInFile(out)) << "not a whole encode";
+            const auto video = vel_testing::Probe(out, "stream", "nb_frames", "v:0");
+            ASSERT_EQ(video.size(), 1u);
+            EXPECT_EQ(video[0].at("nb_frames"), std::to_string(clip_.frameCount));
         } else {
             EXPECT_EQ(tool.exitCode, 1) << tool.describe();
             EXPECT_EQ(std::count(tool.err.begin(), tool.err.end(), '\n'), 1) << tool.err;

@@ -402,8 +402,15 @@ std::shared_ptr<Error> FFmpegEncoder::ReceivePackets(std::vector<std::shared_ptr
             continue;
         }
         if (ret == endCode) return nullptr;
-        return NewAVError(ret, "receive packet");
+        return Failed(NewAVError(ret, "receive packet"));
     }
+}
+
+std::shared_ptr<Error> FFmpegEncoder::Failed(const std::shared_ptr<Error>& error) {
+    // x264 crashes when flushed after a failed encode (an allocation that failed in a frame
+    // thread leaves it half done), so a codec that failed is not called again.
+    error_ = error;
+    return error_;
 }
 
 std::shared_ptr<Error> FFmpegEncoder::EncodeFrame(const std::shared_ptr<AVFrame>& in_frame,
@@ -413,7 +420,8 @@ std::shared_ptr<Error> FFmpegEncoder::EncodeFrame(const std::shared_ptr<AVFrame>
     CHECK_MSG(in_frame != nullptr, "");
     if (useQscale_) in_frame->quality = codecContext_->global_quality;
     const int ret = encoder_->SendFrame(in_frame);
-    if (ret != 0) return NewAVError(ret, "send frame");
+    if (ret == AVERROR(EAGAIN)) return NewAVError(ret, "send frame");
+    if (ret != 0) return Failed(NewAVError(ret, "send frame"));
     return ReceivePackets(packets, AVERROR(EAGAIN));
 }
 
@@ -421,7 +429,7 @@ std::shared_ptr<Error> FFmpegEncoder::SendEOF(std::vector<std::shared_ptr<KELPac
     if (error_) return error_;
     if (!encoder_) return NotOpenError();
     const int ret = encoder_->SendEOF();
-    if (ret != 0) return NewAVError(ret, "send eof");
+    if (ret != 0) return Failed(NewAVError(ret, "send eof"));
     return ReceivePackets(packets, AVERROR_EOF);
 }
 

@@ -1,7 +1,7 @@
 // Encodes raw frames into packets with one FFmpeg codec context: chooses NVIDIA's encoder or a
 // software one, configures the context from an InputSettings map, can bind a CUDA frames context,
-// and fills in every packet's duration. The first open error is kept and returned by every later
-// call.
+// and fills in every packet's duration. The first error of opening or of encoding is kept and
+// returned by every later call, which leaves the codec alone.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +60,8 @@ private:
     // Clamps the level of the H.264 sequence parameter set at the start of the extradata to 50.
     std::shared_ptr<Error> ForceChangeExtradataLevel();
     std::shared_ptr<Error> ReceivePackets(std::vector<std::shared_ptr<KELPacket>>& packets, int endCode);
+    // Keeps the error for every later call and returns it.
+    std::shared_ptr<Error> Failed(const std::shared_ptr<Error>& error);
 
     bool forceVideoToolbox4KAlbumCompatible_ = false;
     bool restoreVideoToolboxPixelFormat_ = false;

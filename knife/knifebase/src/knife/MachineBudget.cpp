@@ -41,9 +41,16 @@ constexpr int kMinSmallMachineEncodeThreads = 4;
 constexpr int kMaxEncodeThreads = 64;
 // What one more x264 thread holds, in bytes a pixel (about 70 MB at 3840x1920).
 constexpr int64_t kEncodeThreadBytesPerPixel = 9;
-// What one more x264 thread maps, in bytes a pixel: about twice what it keeps resident (at
-// 5760x2880 under a 5.4 GB address-space limit eleven threads fail where seven encode).
-constexpr int64_t kEncodeThreadAddressBytesPerPixel = 18;
+// What one more x264 thread maps, in bytes a pixel, besides its stack: x264 maps 250 MB more for
+// each thread at 5760x2880. Its allocations are large enough to be mapped apart from the arenas.
+constexpr int64_t kEncodeThreadAddressBytesPerPixel = 15;
+constexpr int64_t kThreadStackBytes = int64_t(8) << 20;
+// What the rest of an export maps once the encoder opens, whatever its threads: x264's look-ahead
+// pictures, the decoder, the stitch's textures and the allocator's arenas. A 5760x2880 export
+// maps 4.5 GB beyond its start with six encoder threads, and with five it ran out under 3.9 GB
+// of address space left and finished under 4.2 GB.
+constexpr int64_t kExportAddressBytes = int64_t(256) << 20;
+constexpr int64_t kExportAddressBytesPerPixel = 168;
 // The encoder's threads may hold at most this share of the free memory.
 constexpr int64_t kEncodeMemoryShare = 2;
 
@@ -362,16 +369,26 @@ void MachineBudget::SetCurrentForTesting(std::optional<MachineBudget> machine) {
     TestMachine() = machine;
 }
 
+int64_t MachineBudget::ExportAddressBytes(int width, int height, int encoderThreads) const {
+    const int64_t pixels = Pixels(width, height);
+    const int64_t threads = encoderThreads > 0 ? encoderThreads : AutomaticEncoderThreads();
+    return kExportAddressBytes + pixels * kExportAddressBytesPerPixel +
+           threads * (pixels * kEncodeThreadAddressBytesPerPixel + kThreadStackBytes);
+}
+
+int MachineBudget::AutomaticEncoderThreads() const { return std::max(1, cores_ * kAutoEncodeThreadsPerTwoCores / 2); }
+
 int MachineBudget::EncoderThreads(int width, int height) const {
     const int64_t pixels = Pixels(width, height);
-    // Under an address-space limit each thread's stack and arena count as well as its pictures.
-    const int64_t addressFit =
-        addressSpaceBytes_ > 0
-            ? addressSpaceBytes_ / kEncodeMemoryShare /
-                  (pixels * kEncodeThreadAddressBytesPerPixel + kThreadAddressBytes)
-            : std::numeric_limits<int64_t>::max();
+    // Under an address-space limit, the threads that fit beside the rest of the export: x264
+    // cannot be flushed once an allocation failed in one of its frame threads.
+    int64_t addressFit = std::numeric_limits<int64_t>::max();
+    if (addressSpaceBytes_ > 0) {
+        const int64_t thread = pixels * kEncodeThreadAddressBytesPerPixel + kThreadStackBytes;
+        addressFit = (addressSpaceBytes_ - ExportAddressBytes(width, height, 1)) / thread + 1;
+    }
     if (pixels < kBoundedEncodePixels) {
-        const int automatic = std::max(1, cores_ * kAutoEncodeThreadsPerTwoCores / 2);
+        const int automatic = AutomaticEncoderThreads();
         if (addressFit < automatic) return int(std::max<int64_t>(addressFit, 1));
         return quotaBelowAffinity_ ? automatic : 0;
     }

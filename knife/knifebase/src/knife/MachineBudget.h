@@ -47,6 +47,9 @@ public:
     // automatic count, which follows the affinity), or that count's share of a CPU quota that
     // leaves fewer cores than the affinity.
     int EncoderThreads(int width, int height) const;
+    // The address space an export of the picture maps once its encoder opens, with that many
+    // x264 threads (0: x264's automatic count); more than AddressSpaceBytes() does not fit.
+    int64_t ExportAddressBytes(int width, int height, int encoderThreads) const;
     // Threads of the CPU stitch, the calling thread included, and the bands of rows they share.
     int StitchThreads() const;
     int StitchBands() const;
@@ -58,6 +61,8 @@ public:
     int ExportQueueLength(int width, int height) const;
 
 private:
+    int AutomaticEncoderThreads() const;
+
     int cores_;
     int64_t availableBytes_;
     int64_t addressSpaceBytes_;

@@ -3,8 +3,10 @@
 #include "editor2/codec/FFmpegEncoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@ extern "C" {
 }
 
 #include "EncoderTestUtil.h"
+#include "ProcessStatus.h"
 #include "av_toolbox/codec_util.h"
 
 namespace vel {
@@ -399,6 +402,42 @@ TEST(HwaccelContextTest, HoldsOneReferenceOfItsOwn) {
     EXPECT_EQ(av_buffer_get_ref_count(ref), 1);
     av_buffer_unref(&ref);
     EXPECT_EQ(vel::HwaccelContext(nullptr).GetContextRef(), nullptr);
+}
+
+// Opens x264 on 5.7K pictures, then leaves the address space a little past what the open mapped,
+// so that the first pictures outgrow it. 0 when the encode failed and every later call, the
+// flush among them, handed back that failure.
+int EncodeUntilMemoryRunsOut() {
+    constexpr int w = 5760, h = 2880;
+    auto settings = vel_testing::VideoSettings(AV_CODEC_ID_H264, w, h, {30, 1}, {1, 30000});
+    settings[InputSettingKey::kVideoBitrate] = 50000000;
+    settings[InputSettingKey::kVideoThreads] = 4;
+    settings[InputSettingKey::kVideoPreset] = std::string("veryfast");
+    FFmpegEncoder encoder;
+    if (encoder.Open(settings)) return 2;
+    std::shared_ptr<AVFrame> frame = vel_testing::MakeVideoFrame(w, h, 0, 0);
+    const rlimit limit{rlim_t(vel_testing::ProcessStatusKb("VmSize") * 1024 + (int64_t(256) << 20)), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+    Packets packets;
+    std::shared_ptr<vel::Error> failure;
+    for (int i = 0; i < 90 && !failure; ++i) {
+        frame->pts = i * 1000;
+        failure = encoder.EncodeFrame(frame, packets);
+    }
+    if (!failure) return 4;
+    if (encoder.SendEOF(packets) != failure) return 5;
+    if (encoder.EncodeFrame(frame, packets) != failure) return 6;
+    return 0;
+}
+
+// x264 crashes when flushed after an encode whose frame thread ran out of memory: the encoder
+// keeps that failure and hands it back without calling the codec again.
+TEST(FFmpegEncoderDeathTest, AnEncoderThatRanOutOfMemoryIsNotFlushed) {
+#ifdef VEL_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory takes terabytes of address space";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(EncodeUntilMemoryRunsOut()), testing::ExitedWithCode(0), "");
 }
 
 TEST(FFmpegEncoderDeathTest, MissingSettingsAndNullFramesEndTheProcess) {
