@@ -26,7 +26,6 @@ class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
 class QNetworkAccessManager;
-class QNetworkRequest;
 class QSplitter;
 class QThreadPool;
 class QTimer;
@@ -193,7 +192,6 @@ private:
     CustomButton* startExportButton = nullptr;
     ExportTasksList* exportTasksList = nullptr;
     QNetworkAccessManager* networkManager = nullptr;
-    QNetworkRequest* updateRequest = nullptr;
     bool manualUpdateCheck = false;
     QStringList recentFiles;
     // The file previewed before the current one, to go back to when the current one fails to open.

@@ -53,8 +53,6 @@ void VelmoraStudio::onCheckUpdates() {
         delete networkManager;
         networkManager = nullptr;
     }
-    delete updateRequest;
-    updateRequest = nullptr;
 
     WorkspaceSettings* settings = WorkspaceSettings::instance();
     const QString base = settings->updateServiceAddress();
@@ -66,9 +64,9 @@ void VelmoraStudio::onCheckUpdates() {
         return;
     }
     networkManager = new QNetworkAccessManager(this);
-    updateRequest = new QNetworkRequest(url);
-    updateRequest->setTransferTimeout(settings->updateTimeoutMs());
-    networkManager->get(*updateRequest);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(settings->updateTimeoutMs());
+    networkManager->get(request);
     connect(networkManager, &QNetworkAccessManager::finished, this, &VelmoraStudio::onReplyFinished);
 }
 

@@ -42,13 +42,7 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0:i
 // use_sigaltstack: LLVM (PoCL's and Mesa's shader compiler) swaps in a larger alternate signal
 // stack from malloc on the threads where it compiles; at that thread's exit the sanitizer then
 // unmaps the heap block as if it were its own stack and aborts. Its own stack stays off.
-// A program that also links NoLeakCheck.cpp runs without the leak check.
-extern "C" {
-__attribute__((weak)) extern const bool vel_no_leak_check;
-}
-extern "C" const char* __asan_default_options() {
-    return &vel_no_leak_check != nullptr ? "use_sigaltstack=0:detect_leaks=0" : "use_sigaltstack=0";
-}
+extern "C" const char* __asan_default_options() { return "use_sigaltstack=0"; }
 
 extern "C" const char* __tsan_default_suppressions() {
     return

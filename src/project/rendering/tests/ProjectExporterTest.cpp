@@ -120,7 +120,9 @@ protected:
     }
     // Records the model set-up of every rendered frame through the frame allocation.
     void Record(ProjectExporter& exporter) {
-        std::shared_ptr<studio::ProjectExportRender> render = exporter.GetFrameRender();
+        // The allocator is the render's own member: a shared pointer to the render in it would keep
+        // the render, and the project it holds, alive for good.
+        studio::ProjectExportRender* render = exporter.GetFrameRender().get();
         render->frameAllocator = [this, render](int width, int height, int format) {
             std::lock_guard<std::mutex> lock(mutex);
             auto delegate = render->GetDelegate();
