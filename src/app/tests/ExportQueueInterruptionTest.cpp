@@ -180,8 +180,7 @@ TEST_F(ExportQueueTest, AWindowDestroyedWhileAnExportRunsStopsTheThreadFirst) {
     EXPECT_EQ(filesIn(out_), QStringList());
 }
 
-// Closing ends the event loop: no modal dialog of the same process runs afterwards, so these
-// come last and each test runs in a process of its own.
+// Closing the window while exports run: it asks first, and the answer decides the exports.
 TEST_F(ExportQueueTest, ClosingWithTwoRunningExportsAsksAndYesCancelsBothBeforeClosing) {
     studio::WorkspaceSettings::instance()->setMaxExporterThread(2);
     showTaskList();
