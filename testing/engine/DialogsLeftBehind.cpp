@@ -61,7 +61,7 @@ protected:
         // From the window system only: a QQuickWidget hands its offscreen window Enters of its own.
         if (event->type() != QEvent::Enter || !event->spontaneous() || !watched->isWindowType()) return false;
         auto* window = static_cast<QWindow*>(watched);
-        if (window->handle() ) return false;
+        if (window->handle()) return false;
         qtHandleLeave(window);
         return true;
     }
