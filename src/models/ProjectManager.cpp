@@ -105,26 +105,20 @@ bool ProjectManager::loadLocked(const QString& mediaPath) {
     if (result != ProjectSettings::Read) {
         LLOG(ERROR) << "Failed to deserialize projct: " << found.toStdString();
     }
-    if (!openError.isEmpty()) {
-        // Nothing was read: the file may be whole. It stays, and this run writes nothing over it.
-        LLOG(ERROR) << "Project " << found.toStdString() << " could not be opened (" << openError.toStdString()
-                    << "), left as it is";
+    const bool otherVersion = openError.isEmpty() && (result == ProjectSettings::OlderVersion ||
+                                                      result == ProjectSettings::NewerVersion);
+    if (!openError.isEmpty() || otherVersion) {
+        // Nothing was read: the file may be whole (one of another version is). It stays, and this
+        // run writes nothing over it.
+        LLOG(ERROR) << "Project " << found.toStdString()
+                    << (otherVersion ? " is of another version"
+                                     : " could not be opened (" + openError.toStdString() + ")")
+                    << ", left as it is";
         DamagedProject note;
         note.projectPath = found;
-        note.unreadable = true;
+        note.unreadable = !otherVersion;
+        note.otherVersion = otherVersion;
         note.openError = openError;
-        damaged_.append(note);
-        keptFiles_.insert(absolutePath(found), mediaPath);
-        withoutProject_.insert(mediaPath);
-        projects_.insert(mediaPath, settings);
-        return true;
-    }
-    if (result == ProjectSettings::OlderVersion || result == ProjectSettings::NewerVersion) {
-        // Its edits were not read: a save would put this run's empty ones in their place.
-        LLOG(ERROR) << "Project " << found.toStdString() << " is of another version, left as it is";
-        DamagedProject note;
-        note.projectPath = found;
-        note.otherVersion = true;
         damaged_.append(note);
         keptFiles_.insert(absolutePath(found), mediaPath);
         withoutProject_.insert(mediaPath);
