@@ -44,9 +44,11 @@ struct LeftOut {
 // (the earliest: a later one would lie past the clip's end once each has a frame of its own), and
 // each transition list to as many transitions, so that a file's claims cost no more than the clip
 // can hold. Empty when nothing was cut, or when the text does not parse: the reader then takes
-// the text as it is.
-QByteArray withListsCut(const QByteArray& bytes, int capacity, LeftOut* leftOut) {
+// the text as it is. `entities` tells a text that declares entities, which no project file holds
+// and whose nested empty ones cost minutes to expand; nothing is read past them.
+QByteArray withListsCut(const QByteArray& bytes, int capacity, LeftOut* leftOut, bool* entities) {
     *leftOut = LeftOut();
+    *entities = false;
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
     QByteArray cut;
@@ -81,6 +83,11 @@ QByteArray withListsCut(const QByteArray& bytes, int capacity, LeftOut* leftOut)
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::Invalid) break;
+        if (token == QXmlStreamReader::DTD && !reader.entityDeclarations().isEmpty()) {
+            *entities = true;
+            *leftOut = LeftOut();
+            return QByteArray();
+        }
         if (skipDepth > 0) {
             if (token == QXmlStreamReader::StartElement) ++skipDepth;
             if (token == QXmlStreamReader::EndElement) --skipDepth;
@@ -302,9 +309,10 @@ int ProjectSettings::deserialize(QIODevice* device) {
     if (!device) return Unreadable;
     const QByteArray bytes = device->readAll();
     LeftOut leftOut;
-    const QByteArray cut = withListsCut(bytes, timeline_.recording().capacity(), &leftOut);
+    bool entities = false;
+    const QByteArray cut = withListsCut(bytes, timeline_.recording().capacity(), &leftOut, &entities);
     QDomDocument document;
-    if (!document.setContent(cut.isEmpty() ? bytes : cut) || document.documentElement().isNull()) {
+    if (entities || !document.setContent(cut.isEmpty() ? bytes : cut) || document.documentElement().isNull()) {
         LLOG(ERROR) << "Invalid project file! Please check your project file syntax!";
         return Unreadable;
     }

@@ -197,10 +197,15 @@ bool RecordingModel::deserialize(const QDomElement& element) {
                 if (ok) keyframes_.append(keyframe);
             }
         } else if (part.tagName() == "transitions") {
+            // Lists add up, here and across recordings: together they hold no more than the clip.
             for (QDomNode node = part.firstChild(); ok && !node.isNull(); node = node.nextSibling()) {
                 Transition transition;
                 ok = transition.deserialize(node.toElement());
-                if (ok) transitions_.append(transition);
+                if (ok && transitions_.size() >= capacity()) {
+                    projectfile::ValueFaults::note();
+                } else if (ok) {
+                    transitions_.append(transition);
+                }
             }
         }
     }

@@ -176,6 +176,11 @@ TEST(ProjectFileTest, HostileFilesAreReportedAndNeverCrash) {
         {"cut off", full.left(full.size() / 2), 4, nullptr, "Invalid project file!"},
         {"byte-order mark", "\xEF\xBB\xBF" + full, 0, "timeline trim 1500-8000 scale 4 aspect 4:3", nullptr},
         {"nested entities", laughs, 4, nullptr, "Invalid project file!"},
+        // Empty ones never reach an expansion limit, and took minutes to expand.
+        {"nested empty entities",
+         "<!DOCTYPE project [<!ENTITY b \"\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+         "<project version=\"1.0.0\"><timeline><trim start=\"&c;1\"/></timeline></project>",
+         4, nullptr, "Invalid project file!"},
         {"control characters",
          project("<recording><keyframes><keyframe id=\"a&#1;b&#xD800;c\"/></keyframes></recording>"), 0,
          "keyframe [abc] mode 0 time 0 type 0 tilt 0 pan 0 roll 0 fov 1.309 distance 0.6",
