@@ -81,7 +81,8 @@ QStringList motionDataNotes(const QStringList& videos, const std::atomic<bool>& 
         // The trailer alone: the samples are judged as the stabiliser takes them, in its chunks.
         asset.Asset::Load(kelrender::Asset::kMetadata);
         if (const auto data = asset.GetGyroRawData(true))
-            data->ReadAll(65536, [&stop](kelrender::RawGyroItem*, size_t, int, bool& end) { end = stop; });
+            data->ReadAll(kelrender::kGyroChunkSamples,
+                          [&stop](kelrender::RawGyroItem*, size_t, int, bool& end) { end = stop; });
         if (stop) return {};
         const QString name = QFileInfo(path).fileName();
         const std::string gaps = asset.GyroDataGaps();
