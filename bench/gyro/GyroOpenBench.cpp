@@ -151,7 +151,7 @@ void BM_OpenHourClip(benchmark::State& state) {
                 auto sequence =
                     std::make_shared<kelrender::SequenceStabilizer>(asset.Raw(fileBacked), nullptr, nullptr, 0, 8);
                 if (fileBacked) {
-                    sequence->SetBatchSize(65536);
+                    sequence->SetBatchSize(kelrender::kGyroChunkSamples);
                     sequence->SetBackwardPass(0);
                 }
                 sequence->LoadData();
@@ -174,7 +174,7 @@ void BM_OpenHourClip(benchmark::State& state) {
             // The path ran: every sample of the hour reached the stabiliser.
             kelrender::SequenceStabilizer* sequence = stabilizer ? stabilizer->AsSequence() : nullptr;
             const int64_t fed = sequence ? sequence->GetLastFeedCount() : 0;
-            if (!sequence || (fileBacked ? fed != kHourSamples % 65536 : fed != kHourSamples)) {
+            if (!sequence || (fileBacked ? fed != kHourSamples % kelrender::kGyroChunkSamples : fed != kHourSamples)) {
                 state.SkipWithError("the stabiliser did not take the hour's samples");
                 break;
             }

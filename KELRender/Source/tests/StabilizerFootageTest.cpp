@@ -153,7 +153,7 @@ TEST_F(StabiliserFootage, SequenceFollowsTheCameraFileBackedAndInMemory) {
         ASSERT_TRUE(stabilizer);
         SequenceStabilizer* sequence = stabilizer->AsSequence();
         ASSERT_TRUE(sequence);
-        EXPECT_EQ(sequence->GetBatchSize(), fileBacked ? 65536 : 0);
+        EXPECT_EQ(sequence->GetBatchSize(), fileBacked ? kGyroChunkSamples : 0);
         EXPECT_EQ(sequence->GetBackwardPass(), !fileBacked);
         EXPECT_EQ(sequence->GetType(), 8);
         EXPECT_EQ(sequence->GetTimeOffset(), result_->firstFrameTimestamp);
