@@ -44,11 +44,13 @@ struct LeftOut {
 // (the earliest: a later one would lie past the clip's end once each has a frame of its own), and
 // each transition list to as many transitions, so that a file's claims cost no more than the clip
 // can hold. Empty when nothing was cut, or when the text does not parse: the reader then takes
-// the text as it is. `entities` tells a text that declares entities, which no project file holds
-// and whose nested empty ones cost minutes to expand; nothing is read past them.
+// the text as it is. `entities` tells a text that declares entities, or whose prolog (where they
+// are declared) does not parse: no project file holds either, and the document reader would
+// expand what this reader never saw, nested empty ones for minutes. Nothing is read past them.
 QByteArray withListsCut(const QByteArray& bytes, int capacity, LeftOut* leftOut, bool* entities) {
     *leftOut = LeftOut();
     *entities = false;
+    bool rootSeen = false;
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
     QByteArray cut;
@@ -82,8 +84,10 @@ QByteArray withListsCut(const QByteArray& bytes, int capacity, LeftOut* leftOut,
     };
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::Invalid) break;
-        if (token == QXmlStreamReader::DTD && !reader.entityDeclarations().isEmpty()) {
+        if (token == QXmlStreamReader::Invalid && rootSeen) break;
+        if (token == QXmlStreamReader::StartElement) rootSeen = true;
+        if (token == QXmlStreamReader::Invalid ||
+            (token == QXmlStreamReader::DTD && !reader.entityDeclarations().isEmpty())) {
             *entities = true;
             *leftOut = LeftOut();
             return QByteArray();

@@ -181,6 +181,11 @@ TEST(ProjectFileTest, HostileFilesAreReportedAndNeverCrash) {
          "<!DOCTYPE project [<!ENTITY b \"\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
          "<project version=\"1.0.0\"><timeline><trim start=\"&c;1\"/></timeline></project>",
          4, nullptr, "Invalid project file!"},
+        // A prolog that only the document reader takes would have its entities expanded there.
+        {"entities in a prolog that does not parse",
+         "<!DOCTYPE project [<!ENTITY b \"\x01\"><!ENTITY c \"&b;&b;\">]>"
+         "<project version=\"1.0.0\"><timeline><trim start=\"1\"/></timeline></project>",
+         4, nullptr, "Invalid project file!"},
         {"control characters",
          project("<recording><keyframes><keyframe id=\"a&#1;b&#xD800;c\"/></keyframes></recording>"), 0,
          "keyframe [abc] mode 0 time 0 type 0 tilt 0 pan 0 roll 0 fov 1.309 distance 0.6",
