@@ -12,6 +12,10 @@ export BUILD_DIR JOBS
 
 # OpenCV picks GPU OpenCL devices only; the CPU device of PoCL is what this machine has.
 export OPENCV_OPENCL_DEVICE=${OPENCV_OPENCL_DEVICE:-:CPU:}
+# Processes that build the same OpenCL program at once on a fresh cache can crash inside PoCL
+# while OpenCV stores the program's binary beside PoCL's own cache; the suite starts many such
+# processes side by side. PoCL's cache alone keeps the builds quick.
+export OPENCV_OPENCL_CACHE_ENABLE=${OPENCV_OPENCL_CACHE_ENABLE:-false}
 # No sound card: openal-soft's null back end gives a device that plays nothing.
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 export QT_QPA_PLATFORM=xcb
