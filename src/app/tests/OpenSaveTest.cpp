@@ -241,6 +241,15 @@ protected:
         shown().openFiles(path);
         return *window;
     }
+    // An edit saved on a clip whose project was kept as it is: the save is refused and told, the
+    // edit stays unsaved, and the project keeps its bytes.
+    void expectNoSaveWritesOver(const QString& clip, const QString& project, const QByteArray& bytes) {
+        trim(450);
+        action(*window, "action_save_file")->trigger();
+        EXPECT_EQ(status(*window), "Failed to save project for " + clip);
+        EXPECT_TRUE(window->isWindowModified());
+        EXPECT_EQ(contentOf(project), bytes) << "no save writes over it";
+    }
 
     QTemporaryDir folder;
     std::unique_ptr<VelmoraStudio> window;
@@ -567,11 +576,7 @@ TEST_F(OpenSaveTest, AProjectThatCannotBeOpenedIsToldStaysByteForByteAndNoSaveWr
     EXPECT_EQ(contentOf(project), bytes);
     EXPECT_FALSE(QFile::exists(project + ".damaged"));
 
-    trim(450);
-    action(*window, "action_save_file")->trigger();
-    EXPECT_EQ(status(*window), "Failed to save project for " + clip);
-    EXPECT_TRUE(window->isWindowModified());
-    EXPECT_EQ(contentOf(project), bytes) << "no save writes over it";
+    expectNoSaveWritesOver(clip, project, bytes);
     EXPECT_TRUE(QDir(QFileInfo(project).path()).entryList({"*.damaged*"}, QDir::Files).isEmpty());
     window->setWindowModified(false);
 }
@@ -623,11 +628,7 @@ TEST_F(OpenSaveTest, AProjectOutOfReachByItsFileOrItsFolderGetsOneBoxAndNoSaveWr
             EXPECT_EQ(app()->currentFile(), clip);
             EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 0);
         }
-        trim(450);
-        action(*window, "action_save_file")->trigger();
-        EXPECT_EQ(status(*window), "Failed to save project for " + clip) << "kept once its mode is back";
-        EXPECT_TRUE(window->isWindowModified());
-        EXPECT_EQ(contentOf(project), bytes);
+        expectNoSaveWritesOver(clip, project, bytes);  // kept once its mode is back
         window->setWindowModified(false);
         window.reset();
         resetStudioState();
@@ -659,11 +660,7 @@ TEST_F(OpenSaveTest, AProjectOfAnotherVersionIsToldAndNoSaveWritesOverIt) {
     }
     EXPECT_EQ(app()->currentFile(), clip);
     EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 0);
-    trim(450);
-    action(*window, "action_save_file")->trigger();
-    EXPECT_EQ(status(*window), "Failed to save project for " + clip);
-    EXPECT_TRUE(window->isWindowModified());
-    EXPECT_EQ(contentOf(project), bytes) << "no save writes over it";
+    expectNoSaveWritesOver(clip, project, bytes);
     window->setWindowModified(false);
 }
 
