@@ -241,6 +241,13 @@ protected:
         shown().openFiles(path);
         return *window;
     }
+    // The one box an open showed, and the clip opened without its project's edits.
+    void expectOpenedWithoutEdits(const AnswerEach& answers, const QString& clip, const QString& text) {
+        ASSERT_EQ(answers.shown, 1) << answers.texts.join(" / ").toStdString();
+        EXPECT_EQ(answers.texts.value(0), text);
+        EXPECT_EQ(app()->currentFile(), clip);
+        EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 0);
+    }
     // An edit saved on a clip whose project was kept as it is: the save is refused and told, the
     // edit stays unsaved, and the project keeps its bytes.
     void expectNoSaveWritesOver(const QString& clip, const QString& project, const QByteArray& bytes) {
@@ -567,12 +574,10 @@ TEST_F(OpenSaveTest, AProjectThatCannotBeOpenedIsToldStaysByteForByteAndNoSaveWr
     }
     AnswerEach answers({"OK"});
     window->openFiles(clip);
-    ASSERT_EQ(answers.shown, 1) << answers.texts.join(" / ").toStdString();
-    EXPECT_EQ(answers.texts.value(0), "The project file " + project +
-                                          " could not be opened: Too many open files\nThe file opens without its "
-                                          "edits, and no save writes over that project.");
-    EXPECT_EQ(app()->currentFile(), clip);
-    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 0);
+    expectOpenedWithoutEdits(answers, clip,
+                             "The project file " + project +
+                                 " could not be opened: Too many open files\nThe file opens without its edits, and no "
+                                 "save writes over that project.");
     EXPECT_EQ(contentOf(project), bytes);
     EXPECT_FALSE(QFile::exists(project + ".damaged"));
 
@@ -621,12 +626,10 @@ TEST_F(OpenSaveTest, AProjectOutOfReachByItsFileOrItsFolderGetsOneBoxAndNoSaveWr
             ASSERT_TRUE(away.rightsGivenUp);
             AnswerEach answers({"OK"});
             open(clip);
-            ASSERT_EQ(answers.shown, 1) << answers.texts.join(" / ").toStdString();
-            EXPECT_EQ(answers.texts.value(0), "The project file " + project +
-                                                  " could not be opened: Permission denied\nThe file opens without "
-                                                  "its edits, and no save writes over that project.");
-            EXPECT_EQ(app()->currentFile(), clip);
-            EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 0);
+            expectOpenedWithoutEdits(answers, clip,
+                                     "The project file " + project +
+                                         " could not be opened: Permission denied\nThe file opens without its edits, "
+                                         "and no save writes over that project.");
         }
         expectNoSaveWritesOver(clip, project, bytes);  // kept once its mode is back
         window->setWindowModified(false);
@@ -653,13 +656,11 @@ TEST_F(OpenSaveTest, AProjectOfAnotherVersionIsToldAndNoSaveWritesOverIt) {
     {
         AnswerEach answers({"OK"});
         open(clip);
-        ASSERT_EQ(answers.shown, 1) << answers.texts.join(" / ").toStdString();
-        EXPECT_EQ(answers.texts.value(0), "The project file " + project +
-                                              " was written by another version of the program.\nThe file opens "
-                                              "without its edits, and no save writes over that project.");
+        expectOpenedWithoutEdits(answers, clip,
+                                 "The project file " + project +
+                                     " was written by another version of the program.\nThe file opens without its "
+                                     "edits, and no save writes over that project.");
     }
-    EXPECT_EQ(app()->currentFile(), clip);
-    EXPECT_EQ(app()->currentProject()->timeline().trimStart(), 0);
     expectNoSaveWritesOver(clip, project, bytes);
     window->setWindowModified(false);
 }
