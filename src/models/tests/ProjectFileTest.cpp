@@ -162,6 +162,16 @@ TEST(ProjectFileTest, HostileFilesAreReportedAndNeverCrash) {
         "]><project version=\"1.0.0\"><timeline><trim/><recording><keyframes><keyframe id=\"&k;\"/>"
         "</keyframes></recording></timeline></project>";
 
+    // Sound files whose prolog looks odd: read as the plain one is.
+    const int declarationEnd = full.indexOf("?>") + 2;
+    const QByteArray withDoctype = full.left(declarationEnd) + "<!DOCTYPE project>" + full.mid(declarationEnd);
+    const QByteArray withComment =
+        full.left(declarationEnd) + "<!-- kept --><?editor hint?>" + full.mid(declarationEnd);
+    QByteArray latin1 = full;
+    latin1.replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"");
+    const QString wide = QString::fromUtf8(QByteArray(full).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\""));
+    const QByteArray utf16 = "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+
     struct Row {
         const char* label;
         QByteArray bytes;
@@ -175,6 +185,10 @@ TEST(ProjectFileTest, HostileFilesAreReportedAndNeverCrash) {
         {"empty", "", 4, nullptr, "Invalid project file!"},
         {"cut off", full.left(full.size() / 2), 4, nullptr, "Invalid project file!"},
         {"byte-order mark", "\xEF\xBB\xBF" + full, 0, "timeline trim 1500-8000 scale 4 aspect 4:3", nullptr},
+        {"doctype without entities", withDoctype, 0, "timeline trim 1500-8000 scale 4 aspect 4:3", nullptr},
+        {"comment and instruction first", withComment, 0, "timeline trim 1500-8000 scale 4 aspect 4:3", nullptr},
+        {"latin-1 declared", latin1, 0, "timeline trim 1500-8000 scale 4 aspect 4:3", nullptr},
+        {"utf-16 with its mark", utf16, 0, "timeline trim 1500-8000 scale 4 aspect 4:3", nullptr},
         {"nested entities", laughs, 4, nullptr, "Invalid project file!"},
         // Empty ones never reach an expansion limit, and took minutes to expand.
         {"nested empty entities",
