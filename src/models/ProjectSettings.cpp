@@ -44,12 +44,12 @@ struct LeftOut {
 // (the earliest: a later one would lie past the clip's end once each has a frame of its own), and
 // each transition list to as many transitions, so that a file's claims cost no more than the clip
 // can hold. Empty when nothing was cut, or when the text does not parse: the reader then takes
-// the text as it is. `entities` tells a text that declares entities, or whose prolog (where they
+// the text as it is. `refused` tells a text that declares entities, or whose prolog (where they
 // are declared) does not parse: no project file holds either, and the document reader would
 // expand what this reader never saw, nested empty ones for minutes. Nothing is read past them.
-QByteArray withListsCut(const QByteArray& bytes, int capacity, LeftOut* leftOut, bool* entities) {
+QByteArray withListsCut(const QByteArray& bytes, int capacity, LeftOut* leftOut, bool* refused) {
     *leftOut = LeftOut();
-    *entities = false;
+    *refused = false;
     bool rootSeen = false;
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
@@ -88,7 +88,7 @@ QByteArray withListsCut(const QByteArray& bytes, int capacity, LeftOut* leftOut,
         if (token == QXmlStreamReader::StartElement) rootSeen = true;
         if (token == QXmlStreamReader::Invalid ||
             (token == QXmlStreamReader::DTD && !reader.entityDeclarations().isEmpty())) {
-            *entities = true;
+            *refused = true;
             *leftOut = LeftOut();
             return QByteArray();
         }
@@ -313,10 +313,10 @@ int ProjectSettings::deserialize(QIODevice* device) {
     if (!device) return Unreadable;
     const QByteArray bytes = device->readAll();
     LeftOut leftOut;
-    bool entities = false;
-    const QByteArray cut = withListsCut(bytes, timeline_.recording().capacity(), &leftOut, &entities);
+    bool refused = false;
+    const QByteArray cut = withListsCut(bytes, timeline_.recording().capacity(), &leftOut, &refused);
     QDomDocument document;
-    if (entities || !document.setContent(cut.isEmpty() ? bytes : cut) || document.documentElement().isNull()) {
+    if (refused || !document.setContent(cut.isEmpty() ? bytes : cut) || document.documentElement().isNull()) {
         LLOG(ERROR) << "Invalid project file! Please check your project file syntax!";
         return Unreadable;
     }
